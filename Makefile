@@ -1,0 +1,49 @@
+# Velmora: `make test` builds and runs every test, `make run` builds and starts the viewer.
+# Both install the Debian packages they need when they are missing.
+
+TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev locales-all
+RUN_PACKAGES  := cmake ninja-build g++ make
+BENCH_PACKAGES := cmake ninja-build g++ make libbenchmark-dev
+
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Installs every package of the list that dpkg does not report as installed.
+define ensure_packages
+	@missing=""; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+endef
+
+.PHONY: test run bench deps-test deps-run deps-bench clean
+
+deps-test:
+	$(call ensure_packages,$(TEST_PACKAGES))
+
+deps-run:
+	$(call ensure_packages,$(RUN_PACKAGES))
+
+deps-bench:
+	$(call ensure_packages,$(BENCH_PACKAGES))
+
+test: deps-test
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+run: deps-run
+	@echo "The viewer is not built yet: the scene library is still under construction." >&2
+	@exit 1
+
+bench: deps-bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build
