@@ -1,2 +1,4 @@
 // Umbrella header of the foundation layer.
 #pragma once
+
+#include "foundation/KString.h"
