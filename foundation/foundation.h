@@ -2,3 +2,4 @@
 #pragma once
 
 #include "foundation/KString.h"
+#include "foundation/KTime.h"
