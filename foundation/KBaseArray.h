@@ -1,0 +1,69 @@
+// Growable array of fixed-size items whose storage grows by whole blocks of items.
+#pragma once
+
+/// Items are plain bytes: the array copies them with a byte copy and never constructs or
+/// destroys them. Storage grows by one block at a time and only `Clear` gives it back.
+/// Size arithmetic that would overflow and failed allocations leave the array as it was.
+class KBaseArray {
+public:
+    /// Empty array without storage; a block size below 1 counts as 1.
+    KBaseArray(int blockSize, int itemSize);
+    /// Frees the storage (never the things that pointer items point to).
+    ~KBaseArray();
+
+    // Copying would share the storage; the owners copy items explicitly.
+    KBaseArray(const KBaseArray&) = delete;
+    KBaseArray& operator=(const KBaseArray&) = delete;
+
+    /// Copies one item from `item` in at `index` (an index beyond the count appends; the items
+    /// behind move up) and returns the index used. Returns -1 and changes nothing for a negative
+    /// index, a null item, or when the storage cannot grow.
+    int InsertAt(int index, const void* item);
+
+    /// Removes item `index`; the items behind it move down. Returns the new count; an index
+    /// outside 0 to count - 1 changes nothing and returns the count.
+    int RemoveAt(int index);
+
+    /// Frees the storage; count and block count become 0.
+    void Clear();
+
+    /// Appends `n` zero-filled items and returns n (0 for n = 0, nothing changed). Returns -1 and
+    /// changes nothing for a negative n, an overflowing size, or when the storage cannot grow.
+    int Grow(int n);
+
+    /// A larger count grows by the difference (new items are zero); a smaller one only lowers
+    /// the count and keeps the storage. Returns false and changes nothing for a negative count
+    /// or when growing fails.
+    bool SetCount(int count);
+
+    /// Empties the array and sets it up for 32-bit integer items with the given block size
+    /// (below 1 counts as 1).
+    void InitIntArray(int blockSize);
+
+    /// Number of items in use.
+    int GetCount() const { return m_count; }
+    /// Number of blocks of storage held.
+    int GetBlockCount() const { return m_blockCount; }
+    /// Items per block (at least 1).
+    int GetBlockSize() const { return m_blockSize; }
+    /// Bytes per item.
+    int GetItemSize() const { return m_itemSize; }
+    /// Items the storage holds: block count times block size.
+    int GetCapacity() const { return m_blockCount * m_blockSize; }
+
+    /// The storage: item i starts at byte i * item size. Null when nothing is held; any
+    /// insertion or growth may move it.
+    void* GetArray() { return m_data; }
+    const void* GetArray() const { return m_data; }
+
+private:
+    // Re-allocates the storage for `blockCount` blocks; false (nothing changed) when the size
+    // overflows or the heap refuses.
+    [[nodiscard]] bool Reserve(long long blockCount);
+
+    int m_count;
+    int m_blockCount;
+    int m_blockSize;
+    int m_itemSize;
+    void* m_data;
+};
