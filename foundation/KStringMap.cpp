@@ -1,5 +1,6 @@
 // Dictionary from zero-terminated text keys (copied) to pointers, sorted lazily, searched by halving.
 #include "foundation/KStringMap.h"
+#include "foundation/KBlockGrowth.h"
 
 #include <algorithm>
 #include <climits>
@@ -58,19 +59,8 @@ int KStringMap::Add(const char* key, void* value) {
     if (!key) {
         return -1;
     }
-    if (m_count >= m_blockCount * m_blockSize) {
-        // Pair count must stay within the signed 32-bit count; bytes within the address space.
-        const long long capacity = (static_cast<long long>(m_blockCount) + 1) * m_blockSize;
-        if (capacity > INT_MAX ||
-            static_cast<unsigned long long>(capacity) > PTRDIFF_MAX / sizeof(Pair)) {
-            return -1;
-        }
-        void* items = std::realloc(m_items, static_cast<size_t>(capacity) * sizeof(Pair));
-        if (!items) {
-            return -1;
-        }
-        m_items = static_cast<Pair*>(items);
-        ++m_blockCount;
+    if (!detail::GrowPairsForOneMore(m_items, m_count, m_blockCount, m_blockSize)) {
+        return -1;
     }
     const size_t length = std::strlen(key);
     char* copy = static_cast<char*>(std::malloc(length + 1));
