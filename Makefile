@@ -1,9 +1,9 @@
 # Velmora: `make test` builds and runs every test, `make run` builds and starts the viewer.
 # Both install the Debian packages they need when they are missing.
 
-TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev locales-all
-RUN_PACKAGES  := cmake ninja-build g++ make
-BENCH_PACKAGES := cmake ninja-build g++ make libbenchmark-dev
+TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev
+RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev
+BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libgtest-dev libbenchmark-dev
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
