@@ -9,6 +9,8 @@
 #include "foundation/KStringList.h"
 #include "foundation/KError.h"
 #include "foundation/KTime.h"
+#include "foundation/KSettingsFile.h"
+#include "foundation/KDataType.h"
 #include "foundation/KFbxVector2.h"
 #include "foundation/KFbxVector3.h"
 #include "foundation/KFbxVector4.h"

@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/KCFormat.h"
+#include "platform/KComputerName.h"
