@@ -3,6 +3,7 @@
 
 TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev
 RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev
 BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libgtest-dev libbenchmark-dev
 
 JOBS ?= $(shell nproc)
@@ -21,7 +22,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: test run bench deps-test deps-run deps-bench clean
+.PHONY: test run bench fuzz deps-test deps-run deps-bench deps-fuzz clean
 
 deps-test:
 	$(call ensure_packages,$(TEST_PACKAGES))
@@ -31,6 +32,9 @@ deps-run:
 
 deps-bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
+
+deps-fuzz:
+	$(call ensure_packages,$(FUZZ_PACKAGES))
 
 test: deps-test
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
@@ -44,6 +48,13 @@ run: deps-run
 bench: deps-bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+# libFuzzer targets for the record parsers (not part of make test); run e.g.
+#   build/fuzz/fuzz_binary -max_total_time=600 ../shared/testdata/fbx
+fuzz: deps-fuzz
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELMORA_TESTS=OFF -DVELMORA_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
 
 clean:
 	rm -rf build
