@@ -3,3 +3,4 @@
 
 #include "platform/KCFormat.h"
 #include "platform/KComputerName.h"
+#include "platform/KCriticalSection.h"
