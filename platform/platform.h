@@ -4,3 +4,4 @@
 #include "platform/KCFormat.h"
 #include "platform/KComputerName.h"
 #include "platform/KCriticalSection.h"
+#include "platform/KFileSystem.h"

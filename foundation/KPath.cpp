@@ -1,0 +1,382 @@
+// Path texts: cleaning, joining, splitting and relative paths over both separator forms.
+#include "foundation/KPath.h"
+
+#include "foundation/KArray.h"
+#include "platform/KFileSystem.h"
+
+#include <cstring>
+
+namespace {
+
+// Which kind of path a text is. Posix and Relative paths are this platform's own; Drive and
+// Network paths come from files written on Windows and keep their form.
+enum class PathForm { Relative, Posix, Drive, Network };
+
+struct Token {
+    int start;
+    int length;
+};
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+PathForm Classify(const char* path) {
+    if (path[0] == '/') {
+        return PathForm::Posix;
+    }
+    if (path[0] == '\\' && path[1] == '\\') {
+        return PathForm::Network;
+    }
+    // A ':' in a later component is an ordinary character of a name on this platform.
+    const char* p = path;
+    while (IsSeparator(*p)) {
+        ++p;
+    }
+    for (; *p && !IsSeparator(*p); ++p) {
+        if (*p == ':') {
+            return PathForm::Drive;
+        }
+    }
+    return PathForm::Relative;
+}
+
+bool IsWindowsForm(PathForm form) { return form == PathForm::Drive || form == PathForm::Network; }
+
+bool EndsWithSeparator(const char* path) {
+    size_t length = std::strlen(path);
+    return length > 0 && IsSeparator(path[length - 1]);
+}
+
+// The runs of non-separators of `path` from `from` on; false when memory runs out.
+[[nodiscard]] bool Split(const char* path, int from, KArray<Token>& tokens) {
+    int i = from;
+    while (path[i]) {
+        while (IsSeparator(path[i])) {
+            ++i;
+        }
+        int start = i;
+        while (path[i] && !IsSeparator(path[i])) {
+            ++i;
+        }
+        if (i > start && tokens.Add(Token{start, i - start}) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TokenIs(const char* path, const Token& token, const char* text) {
+    return std::strlen(text) == static_cast<size_t>(token.length) &&
+           std::memcmp(path + token.start, text, static_cast<size_t>(token.length)) == 0;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameComponent(const char* a, const Token& ta, const char* b, const Token& tb, bool ignoreCase) {
+    if (ta.length != tb.length) {
+        return false;
+    }
+    for (int i = 0; i < ta.length; ++i) {
+        char ca = a[ta.start + i];
+        char cb = b[tb.start + i];
+        if (ignoreCase ? UpperAscii(ca) != UpperAscii(cb) : ca != cb) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppendToken(KString& out, const char* path, const Token& token) {
+    out += KString(path + token.start, token.length);
+}
+
+int LastSeparator(const KString& path) {
+    int slash = path.ReverseFind('/');
+    int backslash = path.ReverseFind('\\');
+    return slash > backslash ? slash : backslash;
+}
+
+// The full path of `path`: drive and network paths are already rooted and are only cleaned;
+// this platform's paths go to the platform layer with '\\' read as a separator. A trailing
+// separator is kept, since it marks the last component as a folder. False when the path climbs
+// above its root, the current folder cannot be told, or memory runs out.
+[[nodiscard]] bool MakeFullPath(const char* path, KString& out) {
+    PathForm form = Classify(path);
+    if (IsWindowsForm(form)) {
+        out = KPathClean(path);
+        if (out.IsEmpty()) {
+            return false;
+        }
+        if (EndsWithSeparator(path) && !EndsWithSeparator(out.Buffer())) {
+            out += '\\';
+        }
+        return out.IsOK();
+    }
+    KString system(path);
+    for (int i = 0; i < system.GetLen(); ++i) {
+        if (system[i] == '\\') {
+            system[i] = '/';
+        }
+    }
+    platform::SystemText full = platform::GetFullPath(system.Buffer());
+    if (!system.IsOK() || !full) {
+        return false;
+    }
+    out = full.get();
+    return out.IsOK();
+}
+
+}  // namespace
+
+namespace detail {
+
+bool IsWindowsFormPath(const char* path) { return IsWindowsForm(Classify(OrEmpty(path))); }
+
+}  // namespace detail
+
+int KRemoveFile(const char* path) { return platform::RemoveFile(path) ? 0 : -1; }
+
+bool KFileExists(const char* path) {
+    if (!path || !*path || platform::IsDirectory(path)) {
+        return false;
+    }
+    std::FILE* file = platform::OpenFile(path, "rb");
+    if (!file) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+KString KPathClean(const char* path) {
+    path = OrEmpty(path);
+    PathForm form = Classify(path);
+    KArray<Token> tokens;
+    KArray<int> kept;
+    if (!Split(path, 0, tokens)) {
+        return KString(nullptr);
+    }
+
+    int first = 0;
+    KString result;
+    char separator = '/';
+    switch (form) {
+        case PathForm::Drive:
+            // The drive text is the first component, whatever else it holds.
+            AppendToken(result, path, tokens[0]);
+            result += '\\';
+            first = 1;
+            separator = '\\';
+            break;
+        case PathForm::Network:
+            result = "\\\\";
+            separator = '\\';
+            break;
+        case PathForm::Posix:
+            result = "/";
+            break;
+        case PathForm::Relative:
+            break;
+    }
+
+    int leadingUps = 0;
+    for (int i = first; i < tokens.GetCount(); ++i) {
+        if (TokenIs(path, tokens[i], ".")) {
+            continue;
+        }
+        if (TokenIs(path, tokens[i], "..")) {
+            if (kept.GetCount() > 0) {
+                kept.SetCount(kept.GetCount() - 1);
+            } else {
+                ++leadingUps;
+            }
+            continue;
+        }
+        if (kept.Add(i) < 0) {
+            return KString(nullptr);
+        }
+    }
+    if (form != PathForm::Relative && leadingUps > 0) {
+        return KString();  // above the root: there is no such path
+    }
+
+    bool needSeparator = false;
+    for (int i = 0; i < leadingUps; ++i) {
+        if (needSeparator) {
+            result += separator;
+        }
+        result += "..";
+        needSeparator = true;
+    }
+    for (int i = 0; i < kept.GetCount(); ++i) {
+        if (needSeparator) {
+            result += separator;
+        }
+        AppendToken(result, path, tokens[kept[i]]);
+        needSeparator = true;
+    }
+    return result;
+}
+
+void KPathClean(KString& out, const char* path) { out = KPathClean(path); }
+
+KString KPathJoin(const char* directory, const char* name) {
+    directory = OrEmpty(directory);
+    name = OrEmpty(name);
+    if (Classify(name) != PathForm::Relative || !*directory) {
+        // No separator in front of a name joined to nothing: "/name" would be absolute here.
+        return KPathClean(name);
+    }
+    KString joined(directory);
+    if (!EndsWithSeparator(directory)) {
+        joined += '/';
+    }
+    joined += name;
+    if (!joined.IsOK()) {
+        return joined;
+    }
+    return KPathClean(joined.Buffer());
+}
+
+KString KPathChangeExtension(const char* path, const char* suffix) {
+    KString result(OrEmpty(path));
+    int dot = result.ReverseFind('.');
+    if (dot >= 0 && dot > LastSeparator(result)) {
+        result = result.Left(dot);
+    }
+    result += OrEmpty(suffix);
+    return result;
+}
+
+KString KPathGetFileName(const char* path, bool keepExtension) {
+    KString whole(OrEmpty(path));
+    KString name = whole.Mid(LastSeparator(whole) + 1);
+    if (!keepExtension) {
+        int dot = name.ReverseFind('.');
+        if (dot >= 0) {
+            name = name.Left(dot);
+        }
+    }
+    return name;
+}
+
+KString KPathGetExtension(const char* path) {
+    KString whole(OrEmpty(path));
+    int dot = whole.ReverseFind('.');
+    if (dot < 0 || dot < LastSeparator(whole)) {
+        return KString();
+    }
+    return whole.Mid(dot + 1);
+}
+
+void KPathGetExtension(KString& out, const char* path) { out = KPathGetExtension(path); }
+
+KString KPathGetDirectory(const char* path) {
+    KString whole(OrEmpty(path));
+    int slash = whole.ReverseFind('/');
+    if (slash == 0) {
+        return KString("/");  // the root is a folder too; "" would mean the current one
+    }
+    if (slash > 0) {
+        return whole.Left(slash);
+    }
+    int backslash = whole.ReverseFind('\\');
+    return backslash >= 0 ? whole.Left(backslash) : KString();
+}
+
+KString KPathGetRoot(const char* path) {
+    path = OrEmpty(path);
+    KString whole(path);
+    if (Classify(path) == PathForm::Drive) {
+        int end = 0;
+        while (IsSeparator(path[end])) {
+            ++end;
+        }
+        int lastColon = -1;
+        for (; path[end] && !IsSeparator(path[end]); ++end) {
+            if (path[end] == ':') {
+                lastColon = end;
+            }
+        }
+        return whole.Left(lastColon + 1).Upper();
+    }
+    if (IsSeparator(path[0]) && path[1] == path[0]) {
+        int separators = 0;
+        for (int i = 0; path[i]; ++i) {
+            if (IsSeparator(path[i]) && ++separators == 4) {
+                return whole.Left(i).Upper();
+            }
+        }
+        if (separators == 3) {
+            return whole.Upper();
+        }
+    }
+    return KString();
+}
+
+KString KPathGetCurrentDirectory() {
+    platform::SystemText current = platform::GetCurrentDirectory();
+    return current ? KString(current.get()) : KString();
+}
+
+KString KPathGetRelativePath(const char* baseDirectory, const char* target) {
+    baseDirectory = OrEmpty(baseDirectory);
+    target = OrEmpty(target);
+    KString base;
+    KString full;
+    if (!MakeFullPath(baseDirectory, base) || !MakeFullPath(target, full)) {
+        return KString(target);
+    }
+    KString root = KPathGetRoot(full.Buffer());
+    if (KPathGetRoot(base.Buffer()) != root) {
+        return full;
+    }
+
+    KArray<Token> baseParts;
+    KArray<Token> targetParts;
+    if (!Split(base.Buffer(), root.GetLen(), baseParts) ||
+        !Split(full.Buffer(), root.GetLen(), targetParts)) {
+        return KString(nullptr);
+    }
+    // Without a trailing separator the last component is a file name, not a folder.
+    int baseFolders = baseParts.GetCount();
+    if (baseFolders > 0 && !EndsWithSeparator(base.Buffer())) {
+        --baseFolders;
+    }
+    int targetFolders = targetParts.GetCount();
+    bool hasName = targetFolders > 0 && !EndsWithSeparator(full.Buffer());
+    if (hasName) {
+        --targetFolders;
+    }
+
+    bool ignoreCase = IsWindowsForm(Classify(full.Buffer()));
+    int common = 0;
+    while (common < baseFolders && common < targetFolders &&
+           SameComponent(base.Buffer(), baseParts[common], full.Buffer(), targetParts[common], ignoreCase)) {
+        ++common;
+    }
+
+    KString result;
+    for (int i = common; i < baseFolders; ++i) {
+        result += "../";
+    }
+    for (int i = common; i < targetFolders; ++i) {
+        AppendToken(result, full.Buffer(), targetParts[i]);
+        result += '/';
+    }
+    if (hasName) {
+        AppendToken(result, full.Buffer(), targetParts[targetFolders]);
+    }
+    return result;
+}
+
+KString KPathGetRelativeFilePath(const char* baseDirectory, const char* filePath) {
+    filePath = OrEmpty(filePath);
+    KString folder = KPathGetDirectory(filePath);
+    if (folder.IsEmpty()) {
+        folder = KPathGetCurrentDirectory();
+    }
+    KString relative = KPathGetRelativePath(baseDirectory, folder.Buffer());
+    return KPathJoin(relative.Buffer(), KPathGetFileName(filePath, true).Buffer());
+}

@@ -1,0 +1,160 @@
+// KStdioFile: C stdio behind the file operations, with 64-bit positions from the platform layer.
+#include "foundation/KStdioFile.h"
+
+#include "platform/KCFormat.h"
+#include "platform/KFileSystem.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Reads `size` bytes into `bytes`, reversing their order when asked; false on a short read.
+bool ReadSwapped(std::FILE* stream, void* bytes, size_t size, bool swap) {
+    if (!stream || std::fread(bytes, 1, size, stream) != size) {
+        return false;
+    }
+    if (swap) {
+        unsigned char* b = static_cast<unsigned char*>(bytes);
+        for (size_t i = 0; i < size / 2; ++i) {
+            unsigned char t = b[i];
+            b[i] = b[size - 1 - i];
+            b[size - 1 - i] = t;
+        }
+    }
+    return true;
+}
+
+template <typename T>
+T ReadValue(std::FILE* stream, T* out, bool swap) {
+    T value = 0;
+    if (!ReadSwapped(stream, &value, sizeof value, swap)) {
+        value = 0;
+    }
+    if (out) {
+        *out = value;
+    }
+    return value;
+}
+
+}  // namespace
+
+KStdioFile::KStdioFile() : m_stream(nullptr), m_fileName() {}
+
+KStdioFile::~KStdioFile() { KStdioFile::Close(); }
+
+bool KStdioFile::Open(const char* name, const char* mode) {
+    m_fileName = name ? name : "";
+    // Reopening must not lose the stream that is still open.
+    KStdioFile::Close();
+    // The stored copy, not `name`: the caller may pass this file's own name back in.
+    m_stream = name ? platform::OpenFile(m_fileName.Buffer(), mode) : nullptr;
+    return m_stream != nullptr;
+}
+
+bool KStdioFile::OpenForAccess(const char* name, int kind, bool text) {
+    static const char* const kModes[] = {"r", "w", "w+", "a"};
+    if (kind < 0 || kind > 3) {
+        return false;
+    }
+    char mode[4];
+    size_t length = std::strlen(kModes[kind]);
+    std::memcpy(mode, kModes[kind], length);
+    mode[length] = text ? 't' : 'b';
+    mode[length + 1] = '\0';
+    return Open(name, mode);
+}
+
+void KStdioFile::Close() {
+    if (m_stream) {
+        std::fclose(m_stream);
+        m_stream = nullptr;
+    }
+}
+
+int KStdioFile::Read(void* buffer, int count) {
+    if (!m_stream || !buffer || count < 1) {
+        return 0;
+    }
+    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), m_stream));
+}
+
+char* KStdioFile::ReadString(char* buffer, int size) {
+    if (!m_stream || !buffer || size < 1) {
+        return nullptr;
+    }
+    return std::fgets(buffer, size, m_stream);
+}
+
+int32_t KStdioFile::ReadInt32(int32_t* value, bool swap) { return ReadValue(m_stream, value, swap); }
+
+uint32_t KStdioFile::ReadInt32(uint32_t* value, bool swap) { return ReadValue(m_stream, value, swap); }
+
+int16_t KStdioFile::ReadInt16(int16_t* value, bool swap) { return ReadValue(m_stream, value, swap); }
+
+uint16_t KStdioFile::ReadInt16(uint16_t* value, bool swap) { return ReadValue(m_stream, value, swap); }
+
+int8_t KStdioFile::ReadInt8(int8_t* value) { return ReadValue(m_stream, value, false); }
+
+uint8_t KStdioFile::ReadInt8(uint8_t* value) { return ReadValue(m_stream, value, false); }
+
+int KStdioFile::Write(const void* buffer, int count) {
+    if (!m_stream || !buffer || count < 1) {
+        return 0;
+    }
+    return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), m_stream));
+}
+
+bool KStdioFile::Seek(int origin, int64_t offset) {
+    return m_stream && platform::SeekFile(m_stream, offset, origin == 1 || origin == 2 ? origin : 0);
+}
+
+int64_t KStdioFile::Tell() const { return m_stream ? platform::TellFile(m_stream) : 0; }
+
+bool KStdioFile::SeekFromStart(int64_t offset) { return m_stream && platform::SeekFile(m_stream, offset, 0); }
+
+bool KStdioFile::IsOpen() const { return m_stream != nullptr; }
+
+const char* KStdioFile::GetFileName() const { return m_fileName.Buffer(); }
+
+bool KStdioFile::IsError() const { return m_stream && std::ferror(m_stream) != 0; }
+
+void KStdioFile::ClearError() {
+    if (m_stream) {
+        std::clearerr(m_stream);
+    }
+}
+
+bool KStdioFile::IsEOF() const { return m_stream && std::feof(m_stream) != 0; }
+
+int KStdioFile::Printf(const char* format, ...) {
+    if (!format) {
+        return 0;
+    }
+    // Most texts fit on the stack; a longer one is formatted again into a block of its size.
+    char local[1024];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = platform::VFormatC(local, sizeof local, format, args);
+    va_end(args);
+    int written = 0;
+    if (length >= 0 && static_cast<size_t>(length) < sizeof local) {
+        written = Write(local, length);
+    } else if (length >= 0 && length < INT32_MAX) {
+        char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (block) {
+            platform::VFormatC(block, static_cast<size_t>(length) + 1, format, again);
+            written = Write(block, length);
+            std::free(block);
+        }
+    }
+    va_end(again);
+    return written;
+}
+
+int KStdioFile::SetSize(int64_t size) {
+    return m_stream && platform::SetFileSize(m_stream, size) ? 0 : -1;
+}

@@ -1,0 +1,329 @@
+// Files and folders on POSIX: thin wrappers over stdio, unistd, sys/stat and dirent.
+#include "platform/KFileSystem.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+static_assert(sizeof(off_t) >= sizeof(int64_t), "64-bit file offsets are required");
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy) {
+        std::memcpy(copy, text, length + 1);
+    }
+    return copy;
+}
+
+// '*' matches any run of characters, '?' one character; everything else matches itself.
+// Backtracks only to the last '*', which keeps the match linear in practice.
+bool MatchesPattern(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || (*pattern && *pattern == *name)) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') {
+        ++pattern;
+    }
+    return *pattern == '\0';
+}
+
+bool TakesEveryName(const char* pattern) {
+    return !pattern || std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0;
+}
+
+// Appends one path component to `out` (which holds at least "/") during resolution; "." is
+// dropped and ".." climbs, but never above the root.
+void AppendComponent(char* out, size_t& length, const char* component, size_t componentLength) {
+    if (componentLength == 1 && component[0] == '.') {
+        return;
+    }
+    if (componentLength == 2 && component[0] == '.' && component[1] == '.') {
+        while (length > 1 && out[length - 1] != '/') {
+            --length;
+        }
+        if (length > 1) {
+            --length;  // the '/' before the removed component
+        }
+        out[length] = '\0';
+        return;
+    }
+    if (length > 1) {
+        out[length++] = '/';
+    }
+    std::memcpy(out + length, component, componentLength);
+    length += componentLength;
+    out[length] = '\0';
+}
+
+void AppendPath(char* out, size_t& length, const char* path) {
+    const char* p = path;
+    while (*p) {
+        while (*p == '/') {
+            ++p;
+        }
+        const char* start = p;
+        while (*p && *p != '/') {
+            ++p;
+        }
+        if (p > start) {
+            AppendComponent(out, length, start, static_cast<size_t>(p - start));
+        }
+    }
+}
+
+char* g_temporaryFolder = nullptr;
+
+void RemoveTemporaryFolderWhenEmpty() {
+    if (g_temporaryFolder) {
+        rmdir(g_temporaryFolder);  // fails, harmlessly, when anything is left inside
+    }
+}
+
+char* MakeTemporaryFolder() {
+    static const char kName[] = "velmora-XXXXXX";
+    const char* bases[] = {std::getenv("TMPDIR"), "/tmp"};
+    for (const char* base : bases) {
+        // A relative $TMPDIR would make the folder's text depend on the current folder.
+        if (!base || base[0] != '/') {
+            continue;
+        }
+        size_t baseLength = std::strlen(base);
+        bool hasSlash = base[baseLength - 1] == '/';
+        // base, '/', name, the trailing '/', the zero.
+        size_t size = baseLength + 1 + sizeof kName + 1;
+        char* folder = static_cast<char*>(std::malloc(size));
+        if (!folder) {
+            return nullptr;
+        }
+        std::memcpy(folder, base, baseLength);
+        size_t length = baseLength;
+        if (!hasSlash) {
+            folder[length++] = '/';
+        }
+        std::memcpy(folder + length, kName, sizeof kName);
+        if (mkdtemp(folder)) {
+            length = std::strlen(folder);
+            folder[length] = '/';
+            folder[length + 1] = '\0';
+            return folder;
+        }
+        std::free(folder);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::FILE* OpenFile(const char* name, const char* mode) {
+    if (!name || !mode) {
+        return nullptr;
+    }
+    // Modes are a handful of letters; a longer one is no mode at all.
+    char systemMode[16];
+    size_t length = 0;
+    for (const char* p = mode; *p; ++p) {
+        if (*p == 't') {
+            continue;
+        }
+        if (length + 1 >= sizeof systemMode) {
+            return nullptr;
+        }
+        systemMode[length++] = *p;
+    }
+    systemMode[length] = '\0';
+    return std::fopen(name, systemMode);
+}
+
+bool SeekFile(std::FILE* stream, int64_t offset, int origin) {
+    if (!stream) {
+        return false;
+    }
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+}
+
+int64_t TellFile(std::FILE* stream) {
+    if (!stream) {
+        return -1;
+    }
+    return static_cast<int64_t>(ftello(stream));
+}
+
+bool SetFileSize(std::FILE* stream, int64_t size) {
+    if (!stream || size < 0) {
+        return false;
+    }
+    if (std::fflush(stream) != 0) {
+        return false;
+    }
+    int descriptor = fileno(stream);
+    return descriptor >= 0 && ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+}
+
+bool RemoveFile(const char* name) { return name && unlink(name) == 0; }
+
+bool MakeDirectory(const char* name) {
+    if (!name) {
+        return false;
+    }
+    if (mkdir(name, 0777) == 0) {
+        return true;
+    }
+    return errno == EEXIST && IsDirectory(name);
+}
+
+bool RemoveDirectory(const char* name) { return name && rmdir(name) == 0; }
+
+bool IsDirectory(const char* name) {
+    struct stat info;
+    return name && stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const char* name) {
+    struct stat info;
+    return name && lstat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Exists(const char* name) {
+    struct stat info;
+    return name && lstat(name, &info) == 0;
+}
+
+SystemText GetCurrentDirectory() {
+    // Paths have no upper bound here: grow the buffer until the whole path fits.
+    size_t size = 256;
+    for (;;) {
+        char* buffer = static_cast<char*>(std::malloc(size));
+        if (!buffer) {
+            return SystemText();
+        }
+        if (getcwd(buffer, size)) {
+            if (buffer[0] == '/') {
+                return SystemText(buffer);
+            }
+            std::free(buffer);  // an unreachable folder is reported without a leading '/'
+            return SystemText();
+        }
+        std::free(buffer);
+        if (errno != ERANGE || size > (SIZE_MAX / 2)) {
+            return SystemText();
+        }
+        size *= 2;
+    }
+}
+
+SystemText GetFullPath(const char* path) {
+    if (!path) {
+        return SystemText();
+    }
+    SystemText current;
+    if (path[0] != '/') {
+        current = GetCurrentDirectory();
+        if (!current) {
+            return SystemText();
+        }
+    }
+    size_t pathLength = std::strlen(path);
+    size_t currentLength = current ? std::strlen(current.get()) : 0;
+    // Resolution never lengthens: the root, both texts, one joining '/', a trailing '/', zero.
+    char* out = static_cast<char*>(std::malloc(currentLength + pathLength + 4));
+    if (!out) {
+        return SystemText();
+    }
+    out[0] = '/';
+    out[1] = '\0';
+    size_t length = 1;
+    if (current) {
+        AppendPath(out, length, current.get());
+    }
+    AppendPath(out, length, path);
+    if (pathLength > 0 && path[pathLength - 1] == '/' && length > 1) {
+        out[length++] = '/';
+        out[length] = '\0';
+    }
+    return SystemText(out);
+}
+
+const char* GetTemporaryFolder() {
+    // Made once; a static initialised on first use is safe even when several threads ask.
+    static const char* folder = [] {
+        g_temporaryFolder = MakeTemporaryFolder();
+        if (g_temporaryFolder) {
+            std::atexit(RemoveTemporaryFolderWhenEmpty);
+        }
+        return g_temporaryFolder;
+    }();
+    return folder;
+}
+
+DirectoryListing::DirectoryListing() : m_directory(nullptr), m_pattern(nullptr), m_name(nullptr) {}
+
+DirectoryListing::~DirectoryListing() { Close(); }
+
+bool DirectoryListing::Open(const char* folder, const char* pattern) {
+    Close();
+    if (!folder) {
+        return false;
+    }
+    if (!TakesEveryName(pattern)) {
+        m_pattern = CopyText(pattern);
+        if (!m_pattern) {
+            return false;
+        }
+    }
+    m_directory = opendir(folder);
+    if (!m_directory) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool DirectoryListing::Next() {
+    m_name = nullptr;
+    if (!m_directory) {
+        return false;
+    }
+    while (const dirent* entry = readdir(static_cast<DIR*>(m_directory))) {
+        if (!m_pattern || MatchesPattern(m_pattern, entry->d_name)) {
+            m_name = entry->d_name;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* DirectoryListing::GetName() const { return m_name ? m_name : ""; }
+
+void DirectoryListing::Close() {
+    if (m_directory) {
+        closedir(static_cast<DIR*>(m_directory));
+        m_directory = nullptr;
+    }
+    std::free(m_pattern);
+    m_pattern = nullptr;
+    m_name = nullptr;
+}
+
+}  // namespace platform

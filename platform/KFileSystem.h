@@ -1,0 +1,100 @@
+// Files and folders on POSIX: open by UTF-8 name, listings, attributes, paths and a private temp folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+/// Frees a text that this layer allocated.
+struct SystemTextDeleter {
+    void operator()(char* text) const { std::free(text); }
+};
+
+/// A zero-terminated text allocated by this layer; null after a failure.
+using SystemText = std::unique_ptr<char, SystemTextDeleter>;
+
+/// Opens a file by its UTF-8 name (names on this platform are UTF-8 already) with a C mode text.
+/// A 't' in the mode is dropped: text and binary files are the same here. Null when either
+/// argument is null or the file cannot be opened.
+std::FILE* OpenFile(const char* name, const char* mode);
+
+/// Moves the stream's position: origin 0 from the start, 1 from the current position, 2 from
+/// the end (end plus offset). False, position unchanged, on failure.
+bool SeekFile(std::FILE* stream, int64_t offset, int origin);
+
+/// The stream's 64-bit position, or -1 on failure.
+int64_t TellFile(std::FILE* stream);
+
+/// Writes out the stream's buffer, then cuts or extends (with zero bytes) the file to `size`
+/// bytes. False for a null stream, a negative size, or when the file system refuses.
+bool SetFileSize(std::FILE* stream, int64_t size);
+
+/// Deletes the file (or symbolic link) `name`; false for a null name or when it fails, as it
+/// does for a folder.
+bool RemoveFile(const char* name);
+
+/// Creates one folder level with the default permissions. True when it was made or a folder of
+/// that name was already there; false otherwise (a missing parent, a file of that name).
+bool MakeDirectory(const char* name);
+
+/// Removes an empty folder; false when it is not empty, missing, or may not be removed.
+bool RemoveDirectory(const char* name);
+
+/// True when `name` is a folder (a symbolic link to one counts).
+bool IsDirectory(const char* name);
+
+/// True when `name` itself is a regular file: a symbolic link is not one, whatever it points to.
+bool IsRegularFile(const char* name);
+
+/// True when something of that name exists (a dangling symbolic link included).
+bool Exists(const char* name);
+
+/// The process's current folder as an absolute path of any length; null when it cannot be told
+/// (the folder was removed, or memory ran out).
+SystemText GetCurrentDirectory();
+
+/// The absolute form of a '/'-separated path: a relative one is taken from the current folder,
+/// then "." and ".." are resolved by name (".." at the root stays at the root) and runs of '/'
+/// are merged. A trailing '/' is kept. The file system is not asked whether the path exists.
+/// Null when the path is null, or when a relative path is given and the current folder cannot
+/// be told.
+SystemText GetFullPath(const char* path);
+
+/// A folder private to this process (mode 0700), made with a unique name under $TMPDIR, else
+/// under /tmp, at the first call; every later call gives the same text. The text ends in '/'.
+/// At exit the folder is removed when it is empty; anything left in it stays. Null when no
+/// folder could be made.
+const char* GetTemporaryFolder();
+
+/// One listing of a folder's entries, in the order the file system gives them ("." and ".."
+/// included). Not copyable; the destructor ends an open listing.
+class DirectoryListing {
+public:
+    DirectoryListing();
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+    /// Ends any open listing, then starts listing `folder`. Only names that match `pattern` are
+    /// given ('*' any run of characters, '?' one character); a null pattern, "*" and "*.*" take
+    /// every name. False when the folder cannot be opened or memory runs out.
+    bool Open(const char* folder, const char* pattern);
+    /// Moves to the next matching entry; false (and no current entry) at the end.
+    bool Next();
+    /// Name of the current entry, valid until the next call; "" when there is none.
+    const char* GetName() const;
+    /// Ends the listing; nothing happens when none is open.
+    void Close();
+    /// True while a listing is open.
+    bool IsOpen() const { return m_directory != nullptr; }
+
+private:
+    void* m_directory;
+    char* m_pattern;
+    const char* m_name;
+};
+
+}  // namespace platform
