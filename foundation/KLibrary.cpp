@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "foundation/KClassId.h"
 #include "foundation/KMemoryPool.h"
 
 namespace {
@@ -18,7 +19,11 @@ bool KFbxStartLibrary() {
     if (s_startCount == 0) {
         // Services that must be up before any pool exists start here, first: the class-id
         // registry, whose first start also brings up the plug handle pool.
+        if (!KClassId::StartRegistry()) {
+            return false;
+        }
         if (!KMemoryPool::StartAll()) {
+            KClassId::StopRegistry();
             return false;
         }
     }
@@ -35,5 +40,6 @@ void KFbxStopLibrary() {
         KMemoryPool::StopAll();
         // Services started before the pools stop here, last: the class-id registry (and with
         // it the plug handle pool).
+        KClassId::StopRegistry();
     }
 }

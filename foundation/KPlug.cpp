@@ -1,0 +1,880 @@
+// Plugs: the owned, connected and notified nodes of the library's object graph.
+#include "foundation/KPlug.h"
+
+#include <new>
+
+#include "foundation/KClassIdFilter.h"
+#include "foundation/KClassInfo.h"
+#include "foundation/KPlugFilter.h"
+#include "foundation/KPlugHandlePool.h"
+
+namespace {
+
+// Locks a plug for a scope. The unlock may carry out a destroy asked meanwhile, so the plug
+// must not be touched once the scope has ended.
+class ScopedLock {
+public:
+    explicit ScopedLock(KPlug* plug) : m_plug(plug) {
+        if (m_plug) {
+            m_plug->Lock();
+        }
+    }
+    ~ScopedLock() {
+        if (m_plug) {
+            m_plug->Unlock();
+        }
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    KPlug* m_plug;
+};
+
+// Raises a connection event on `target`, which stays locked while its handlers run.
+bool Send(KPlug* target, int event, KPlug* plug, int index, KPlug* other, uint32_t flags,
+          KPlug* extra) {
+    ScopedLock lock(target);
+    return target->NotifyConnection(nullptr, event, plug, index, other, flags, extra);
+}
+
+// A child of a connection's end, as chosen before the events: its handle (children may go
+// away inside handlers), whether it takes part, and later its position.
+struct ChildSlot {
+    KPlugHandle handle;
+    bool takesPart;
+    int position;
+};
+
+int FindSlot(const KArray<ChildSlot>& slots, const KPlugHandle& handle) {
+    for (int i = 0; i < slots.GetCount(); ++i) {
+        if (slots[i].handle.IsSameHandle(handle)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The child of slot `i` while it is still a child of `owner`.
+KPlug* ChildOf(const KArray<ChildSlot>& slots, int i, const KPlug* owner) {
+    KPlug* child = slots[i].handle.GetPlug();
+    return child && child->GetOwner() == owner ? child : nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+
+// The connection algorithms, working on both ends' private lists.
+struct KPlugInternals {
+    using List = KArray<KPlug::Connection>;
+
+    static int FindLast(const List& list, const KPlug* plug) {
+        if (!plug || plug->m_handle.GetSerial() == 0) {
+            return -1;
+        }
+        for (int i = list.GetCount() - 1; i >= 0; --i) {
+            if (list[i].m_handle.IsSameHandle(plug->m_handle)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    static bool TakesSource(const KPlug* dst, const KPlug* src) {
+        const KPlugFilter* filter = dst->GetFilter();
+        return (dst->m_flags & KPlug::kTakesSources) && filter && filter->Accepts(src);
+    }
+
+    static bool TakesDestination(const KPlug* src, const KPlug* dst) {
+        const KPlugFilter* filter = src->GetFilter();
+        return (src->m_flags & KPlug::kTakesDestinations) && filter && filter->Accepts(dst);
+    }
+
+    // Where a child's mirror of `owner` takes the entry that goes to `ownerPosition` of the
+    // owner's list: after every child entry that mirrors an owner entry before it.
+    static int MirrorPosition(const List& child, const List& owner, int ownerPosition) {
+        int position = 0;
+        for (int i = 0; i < ownerPosition && position < child.GetCount(); ++i) {
+            if (child[position].m_handle.IsSameHandle(owner[i].m_handle)) {
+                ++position;
+            }
+        }
+        return position;
+    }
+
+    static bool InsertEntry(List& list, int position, const KPlugHandle& handle, uint32_t flags) {
+        KPlug::Connection connection;
+        connection.m_handle = handle;
+        connection.m_flags = flags;
+        return list.InsertAt(position, connection) >= 0;
+    }
+
+    static List& Sources(KPlug* plug) { return plug->m_sources; }
+    static List& Destinations(KPlug* plug) { return plug->m_destinations; }
+
+    // Children of `end` that may mirror `other`: asked with the request event when `ask`
+    // is set, else by flag and filter alone.
+    static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
+                               KArray<ChildSlot>& slots) {
+        // Handles first: the requests' handlers may change the children.
+        for (int i = 0; i < end->m_children.GetCount(); ++i) {
+            ChildSlot slot;
+            slot.handle = end->m_children[i]->m_handle;
+            slot.takesPart = false;
+            slot.position = -1;
+            slots.Add(slot);
+        }
+        for (int i = 0; i < slots.GetCount(); ++i) {
+            KPlug* child = ChildOf(slots, i, end);
+            if (!child) {
+                continue;
+            }
+            const bool accepts = endIsDestination ? TakesSource(child, other)
+                                                  : TakesDestination(child, other);
+            if (accepts && ask) {
+                const int event = endIsDestination ? KPlug::kEventRequestSource
+                                                   : KPlug::kEventRequestDestination;
+                slots[i].takesPart = Send(child, event, child, -1, other, 0, nullptr);
+            } else {
+                slots[i].takesPart = accepts;
+            }
+        }
+    }
+
+    // The entries the children of `end` take, placed after every event before the insertion.
+    // Children that joined while the handlers ran were not asked; they mirror by their filter.
+    static void PlaceChildren(KPlug* end, KPlug* other, bool endIsDestination, int endPosition,
+                              KArray<ChildSlot>& slots) {
+        for (int i = 0; i < slots.GetCount(); ++i) {
+            slots[i].position = -1;
+        }
+        for (int c = 0; c < end->m_children.GetCount(); ++c) {
+            KPlug* child = end->m_children[c];
+            int i = FindSlot(slots, child->m_handle);
+            if (i < 0) {
+                ChildSlot slot;
+                slot.handle = child->m_handle;
+                slot.takesPart = endIsDestination ? TakesSource(child, other)
+                                                  : TakesDestination(child, other);
+                slot.position = -1;
+                i = slots.Add(slot);
+                if (i < 0) {
+                    continue;
+                }
+            }
+            if (slots[i].takesPart) {
+                const List& childList = endIsDestination ? child->m_sources : child->m_destinations;
+                const List& endList = endIsDestination ? end->m_sources : end->m_destinations;
+                slots[i].position = MirrorPosition(childList, endList, endPosition);
+            }
+        }
+    }
+
+    static void InsertIntoChildren(KPlug* end, KPlug* other, bool endIsDestination,
+                                   uint32_t flags, KArray<ChildSlot>& slots) {
+        for (int i = 0; i < slots.GetCount(); ++i) {
+            KPlug* child = ChildOf(slots, i, end);
+            if (!child || slots[i].position < 0) {
+                slots[i].position = -1;
+                continue;
+            }
+            List& list = endIsDestination ? child->m_sources : child->m_destinations;
+            if (!InsertEntry(list, slots[i].position, other->m_handle, flags)) {
+                slots[i].position = -1;
+            }
+        }
+    }
+
+    static void SendToChildren(const KArray<ChildSlot>& slots, const KPlug* end, int event,
+                               KPlug* other, uint32_t flags, bool withPosition) {
+        for (int i = 0; i < slots.GetCount(); ++i) {
+            if (!slots[i].takesPart || (withPosition && slots[i].position < 0)) {
+                continue;
+            }
+            KPlug* child = ChildOf(slots, i, end);
+            if (child) {
+                Send(child, event, child, withPosition ? slots[i].position : -1, other, flags,
+                     nullptr);
+            }
+        }
+    }
+
+    static bool Connect(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore,
+                        uint32_t flags) {
+        if (!src || !dst || src == dst) {
+            return false;
+        }
+        if (!src->m_handle.IsValid() || !dst->m_handle.IsValid()) {
+            return false;
+        }
+        if (dst->m_flags & KPlug::kOneWayDestination) {
+            flags |= KPlug::kOneWayConnection;
+        }
+        const bool oneWay = (flags & KPlug::kOneWayConnection) != 0;
+
+        ScopedLock lockSrc(src);
+        ScopedLock lockDst(dst);
+        if (!TakesSource(dst, src) ||
+            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, 0, nullptr)) {
+            return false;
+        }
+        if (!oneWay && (!TakesDestination(src, dst) ||
+                        !Send(src, KPlug::kEventRequestDestination, src, -1, dst, 0, nullptr))) {
+            return false;
+        }
+        if (src->IsSubPlug() || dst->IsSubPlug()) {
+            // A connection made on a typed child is made on its owner, asked again there.
+            KPlug* ownerSrc = src->IsSubPlug() ? src->m_owner : src;
+            KPlug* ownerDst = dst->IsSubPlug() ? dst->m_owner : dst;
+            return Connect(ownerSrc, srcBefore, ownerDst, dstBefore, flags);
+        }
+        return Insert(src, srcBefore, dst, dstBefore, flags);
+    }
+
+    // Records a granted connection between two plugs that are not sub-plugs (both locked by
+    // the caller).
+    static bool Insert(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore,
+                       uint32_t flags) {
+        const bool oneWay = (flags & KPlug::kOneWayConnection) != 0;
+
+        Send(dst, KPlug::kEventAddingSource, dst, -1, src, flags, nullptr);
+        if (!oneWay) {
+            Send(src, KPlug::kEventAddingDestination, src, -1, dst, flags, nullptr);
+        }
+
+        KArray<ChildSlot> dstChildren(4);
+        KArray<ChildSlot> srcChildren(4);
+        SelectChildren(dst, src, true, true, dstChildren);
+        if (!oneWay) {
+            SelectChildren(src, dst, false, true, srcChildren);
+        }
+        SendToChildren(dstChildren, dst, KPlug::kEventAddingSource, src, flags, false);
+        SendToChildren(srcChildren, src, KPlug::kEventAddingDestination, dst, flags, false);
+
+        // Positions are taken only now, after every handler of the events before.
+        int dstPosition = FindLast(dst->m_sources, dstBefore);
+        if (dstPosition < 0) {
+            dstPosition = dst->m_sources.GetCount();
+        }
+        int srcPosition = -1;
+        if (!oneWay) {
+            srcPosition = FindLast(src->m_destinations, srcBefore);
+            if (srcPosition < 0) {
+                srcPosition = src->m_destinations.GetCount();
+            }
+        }
+        PlaceChildren(dst, src, true, dstPosition, dstChildren);
+        if (!oneWay) {
+            PlaceChildren(src, dst, false, srcPosition, srcChildren);
+        }
+
+        if (!InsertEntry(dst->m_sources, dstPosition, src->m_handle, flags)) {
+            return false;
+        }
+        if (!oneWay && !InsertEntry(src->m_destinations, srcPosition, dst->m_handle, flags)) {
+            dst->m_sources.RemoveAt(dstPosition);
+            return false;
+        }
+        InsertIntoChildren(dst, src, true, flags, dstChildren);
+        if (!oneWay) {
+            InsertIntoChildren(src, dst, false, flags, srcChildren);
+        }
+
+        Send(dst, KPlug::kEventSourceAdded, dst, dstPosition, src, flags, nullptr);
+        if (!oneWay) {
+            Send(src, KPlug::kEventDestinationAdded, src, srcPosition, dst, flags, nullptr);
+        }
+        SendToChildren(dstChildren, dst, KPlug::kEventSourceAdded, src, flags, true);
+        SendToChildren(srcChildren, src, KPlug::kEventDestinationAdded, dst, flags, true);
+        return true;
+    }
+
+    // Positions of the entries of `other` in the children of `end` that hold one.
+    static void FindInChildren(KPlug* end, const KPlug* other, bool endIsDestination,
+                               KArray<ChildSlot>& slots) {
+        slots.Clear();
+        for (int c = 0; c < end->m_children.GetCount(); ++c) {
+            KPlug* child = end->m_children[c];
+            const List& list = endIsDestination ? child->m_sources : child->m_destinations;
+            const int position = FindLast(list, other);
+            if (position >= 0) {
+                ChildSlot slot;
+                slot.handle = child->m_handle;
+                slot.takesPart = true;
+                slot.position = position;
+                slots.Add(slot);
+            }
+        }
+    }
+
+    static void RemoveFromChildren(KPlug* end, bool endIsDestination, KArray<ChildSlot>& slots) {
+        for (int i = 0; i < slots.GetCount(); ++i) {
+            KPlug* child = ChildOf(slots, i, end);
+            if (child) {
+                List& list = endIsDestination ? child->m_sources : child->m_destinations;
+                list.RemoveAt(slots[i].position);
+            } else {
+                slots[i].position = -1;
+            }
+        }
+    }
+
+    static bool Disconnect(KPlug* src, KPlug* dst) {
+        while (src && src->IsSubPlug()) {
+            src = src->m_owner;
+        }
+        while (dst && dst->IsSubPlug()) {
+            dst = dst->m_owner;
+        }
+        if (!src || !dst) {
+            return false;
+        }
+        const bool inDst = FindLast(dst->m_sources, src) >= 0;
+        const bool inSrc = FindLast(src->m_destinations, dst) >= 0;
+        if (!inDst && !inSrc) {
+            return false;
+        }
+        // Each end that records the connection must still take the other. A one-way
+        // connection is recorded at the destination only, so the source's side is not asked.
+        if ((inDst && !TakesSource(dst, src)) || (inSrc && !TakesDestination(src, dst))) {
+            return false;
+        }
+
+        KArray<ChildSlot> dstChildren(4);
+        KArray<ChildSlot> srcChildren(4);
+        if (inDst) {
+            SelectChildren(dst, src, true, false, dstChildren);
+        }
+        if (inSrc) {
+            SelectChildren(src, dst, false, false, srcChildren);
+        }
+
+        dst->Lock();
+        src->Lock();
+        dst->BeginChange();
+        src->BeginChange();
+        if (inDst) {
+            Send(dst, KPlug::kEventRemovingSource, dst, -1, src, 0, nullptr);
+        }
+        if (inSrc) {
+            Send(src, KPlug::kEventRemovingDestination, src, -1, dst, 0, nullptr);
+        }
+        SendToChildren(dstChildren, dst, KPlug::kEventRemovingSource, src, 0, false);
+        SendToChildren(srcChildren, src, KPlug::kEventRemovingDestination, dst, 0, false);
+
+        // The handlers may have changed the lists: every position is searched again.
+        const int dstPosition = inDst ? FindLast(dst->m_sources, src) : -1;
+        const int srcPosition = inSrc ? FindLast(src->m_destinations, dst) : -1;
+        if (inDst) {
+            FindInChildren(dst, src, true, dstChildren);
+        } else {
+            dstChildren.Clear();
+        }
+        if (inSrc) {
+            FindInChildren(src, dst, false, srcChildren);
+        } else {
+            srcChildren.Clear();
+        }
+        if (dstPosition >= 0) {
+            dst->m_sources.RemoveAt(dstPosition);
+        }
+        if (srcPosition >= 0) {
+            src->m_destinations.RemoveAt(srcPosition);
+        }
+        RemoveFromChildren(dst, true, dstChildren);
+        RemoveFromChildren(src, false, srcChildren);
+
+        if (dstPosition >= 0) {
+            Send(dst, KPlug::kEventSourceRemoved, dst, dstPosition, src, 0, nullptr);
+        }
+        if (srcPosition >= 0) {
+            Send(src, KPlug::kEventDestinationRemoved, src, srcPosition, dst, 0, nullptr);
+        }
+        SendToChildren(dstChildren, dst, KPlug::kEventSourceRemoved, src, 0, true);
+        SendToChildren(srcChildren, src, KPlug::kEventDestinationRemoved, dst, 0, true);
+
+        dst->EndChange();
+        src->EndChange();
+        // Either unlock may carry out a pending destroy.
+        dst->Unlock();
+        src->Unlock();
+        return true;
+    }
+
+    // Move events to one side of a move: the plug itself, then each of its children with the
+    // same arguments (the plug argument stays the owner).
+    static void SendMoveEvent(KPlug* side, int event, KPlug* other, KPlug* newPlug) {
+        KArray<KPlugHandle> children(4);
+        for (int i = 0; i < side->m_children.GetCount(); ++i) {
+            children.Add(side->m_children[i]->m_handle);
+        }
+        Send(side, event, side, -1, other, 0, newPlug);
+        for (int i = 0; i < children.GetCount(); ++i) {
+            KPlug* child = children[i].GetPlug();
+            if (child && child->m_owner == side) {
+                Send(child, event, side, -1, other, 0, newPlug);
+            }
+        }
+    }
+
+    // Detaches a sub-plug from its owner's children; its mirrored entries go with it.
+    static void LeaveOwner(KPlug* plug) {
+        KPlug* owner = plug->m_owner;
+        if (!owner) {
+            return;
+        }
+        const int index = owner->m_children.Find(plug);
+        if (index >= 0) {
+            owner->m_children.RemoveAt(index);
+            plug->m_sources.Clear();
+            plug->m_destinations.Clear();
+        }
+    }
+
+    // A sub-plug joins its owner's children with copies of the owner's connections that its
+    // flags and filter take, in the owner's order, without events.
+    static void Attach(KPlug* plug) {
+        KPlug* owner = plug->m_owner;
+        if (owner->m_children.Find(plug) < 0 && owner->m_children.Add(plug) < 0) {
+            return;
+        }
+        for (int i = 0; i < owner->m_sources.GetCount(); ++i) {
+            const KPlug::Connection connection = owner->m_sources[i];
+            if (TakesSource(plug, connection.m_handle.GetPlug())) {
+                plug->m_sources.Add(connection);
+            }
+        }
+        for (int i = 0; i < owner->m_destinations.GetCount(); ++i) {
+            const KPlug::Connection connection = owner->m_destinations[i];
+            if (TakesDestination(plug, connection.m_handle.GetPlug())) {
+                plug->m_destinations.Add(connection);
+            }
+        }
+    }
+
+    // Releases the children from the last to the first; the auto-destroy ones are destroyed.
+    static void ReleaseChildren(KPlug* plug) {
+        while (plug->m_children.GetCount() > 0) {
+            const int last = plug->m_children.GetCount() - 1;
+            KPlug* child = plug->m_children[last];
+            plug->m_children.RemoveAt(last);
+            if (child->m_owner == plug) {
+                // A released child no longer mirrors anything, and must not reach its owner
+                // once the owner is gone.
+                child->m_sources.Clear();
+                child->m_destinations.Clear();
+                child->m_owner = nullptr;
+            }
+            if (child->m_flags & KPlug::kAutoDestroy) {
+                child->Destroy();
+            }
+        }
+    }
+};
+
+}  // namespace detail
+
+using detail::KPlugInternals;
+
+KPlug::KPlug()
+    : m_handle(), m_owner(nullptr), m_sources(4), m_destinations(4), m_children(16),
+      m_flags(kTakesSources | kTakesDestinations), m_filter(), m_lockCount(0), m_tag(0),
+      m_destroying(false) {
+    m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
+    m_handle = KPlugHandlePool::Acquire(this);
+}
+
+KPlug::~KPlug() {
+    // Handlers of the events below may ask for a destroy: it is already under way.
+    m_destroying = true;
+    if (!IsSubPlug()) {
+        DisconnectAllSrc();
+        DisconnectAllDst();
+    }
+    KPlugInternals::ReleaseChildren(this);
+    if (m_owner) {
+        KPlugInternals::LeaveOwner(this);
+        m_owner = nullptr;
+    }
+    KPlugHandlePool::Release(this, m_handle);
+}
+
+void* KPlug::QueryInterface(uint32_t id, void*) {
+    return id == 0 || id == 2 || id == kPlugInterfaceId ? this : nullptr;
+}
+
+void KPlug::Destroy(int) {
+    if (m_destroying) {
+        return;
+    }
+    if (m_lockCount != 0) {
+        m_flags |= kDestroyPending;
+        return;
+    }
+    m_destroying = true;
+    m_lockCount = 1;
+    PrepareDestroy();
+    delete this;
+}
+
+void KPlug::AddToEntityList(KEntityList*) {}
+
+void KPlug::PrepareDestroy() {
+    NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
+    if (!IsSubPlug()) {
+        DisconnectAllSrc();
+        DisconnectAllDst();
+    }
+    KPlugInternals::ReleaseChildren(this);
+}
+
+bool KPlug::IsA(KClassId id) const {
+    const KClassInfo* info = GetClassInfo();
+    return info && info->IsA(id);
+}
+
+KClassId KPlug::GetClassId() const {
+    const KClassInfo* info = GetClassInfo();
+    return info ? info->GetId() : KClassId(-1);
+}
+
+const char* KPlug::GetClassName() const {
+    const KClassInfo* info = GetClassInfo();
+    return info ? info->GetName() : "";
+}
+
+const KClassInfo* KPlug::GetClassInfo() const { return KClassId::GetClassInfo(KClassIds::KPlug); }
+
+int KPlug::GetPlugKind() const { return 2; }
+
+const char* KPlug::GetNamePrefix() const { return ""; }
+
+KPlug* KPlug::CreatePlug(KPlugFilter*) {
+    KPlug* plug = new (std::nothrow) KPlug;
+    if (plug) {
+        plug->AddToEntityList(nullptr);
+    }
+    return plug;
+}
+
+bool KPlug::IsConnectionMoving(KPlug* plug, KPlug* other) {
+    return m_owner ? m_owner->IsConnectionMoving(plug, other) : false;
+}
+
+bool KPlug::HasOwner(int) { return m_owner != nullptr; }
+
+bool KPlug::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                        const void* word2, const void* word3) {
+    if (!m_owner || (m_flags & kAutoDestroy)) {
+        return true;
+    }
+    KPlug* owner = m_owner;
+    ScopedLock lock(owner);
+    return owner->NotifyValue(chain, event, plug, word1, word2, word3);
+}
+
+bool KPlug::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                        const void* word2, const void* word3) {
+    if (!m_owner || (m_flags & kAutoDestroy)) {
+        return true;
+    }
+    KPlug* owner = m_owner;
+    ScopedLock lock(owner);
+    return owner->NotifyState(chain, event, plug, word1, word2, word3);
+}
+
+bool KPlug::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
+                             KPlug* other, uint32_t flags, KPlug* extra) {
+    if (!m_owner || (m_flags & kAutoDestroy)) {
+        return true;
+    }
+    const KPlugChain link = {chain, this};
+    KPlug* owner = m_owner;
+    ScopedLock lock(owner);
+    return owner->NotifyConnection(&link, event, plug, index, other, flags, extra);
+}
+
+bool KPlug::SetOwner(KPlug* owner) {
+    if (owner == m_owner) {
+        return false;
+    }
+    for (const KPlug* up = owner; up; up = up->m_owner) {
+        if (up == this) {
+            return false;
+        }
+    }
+    if (m_owner && IsSubPlug()) {
+        KPlugInternals::LeaveOwner(this);
+    }
+    m_owner = owner;
+    if (m_owner && IsSubPlug()) {
+        KPlugInternals::Attach(this);
+    }
+    return true;
+}
+
+int KPlug::GetPropertyCount() const { return 0; }
+
+KProperty* KPlug::GetProperty(int) const { return nullptr; }
+
+bool KPlug::AddChild(KPlug* plug) {
+    if (!plug || plug->m_owner == this) {
+        return false;
+    }
+    return plug->SetOwner(this);
+}
+
+bool KPlug::RemoveChild(KPlug* plug) {
+    if (!plug || plug->m_owner != this) {
+        return false;
+    }
+    return plug->SetOwner(nullptr);
+}
+
+bool KPlug::RaiseEvent16() { return Send(this, kEvent16, this, -1, nullptr, 0, nullptr); }
+
+bool KPlug::RaiseEvent17() { return Send(this, kEvent17, this, -1, nullptr, 0, nullptr); }
+
+void KPlug::BeginChange() {}
+
+void KPlug::EndChange() {}
+
+bool KPlug::Connect(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore,
+                    uint32_t flags) {
+    return KPlugInternals::Connect(src, srcBefore, dst, dstBefore, flags);
+}
+
+bool KPlug::Disconnect(KPlug* src, KPlug* dst) { return KPlugInternals::Disconnect(src, dst); }
+
+bool KPlug::ConnectSrc(KPlug* plug, uint32_t flags) {
+    return Connect(plug, nullptr, this, nullptr, flags);
+}
+
+bool KPlug::ConnectDst(KPlug* plug, uint32_t flags) {
+    return Connect(this, nullptr, plug, nullptr, flags);
+}
+
+bool KPlug::ConnectSrcAt(int index, KPlug* plug, uint32_t flags) {
+    return Connect(plug, nullptr, this, GetSrc(index), flags);
+}
+
+bool KPlug::ConnectDstAt(int index, KPlug* plug, uint32_t flags) {
+    return Connect(this, GetDst(index), plug, nullptr, flags);
+}
+
+bool KPlug::DisconnectSrc(KPlug* plug) { return Disconnect(plug, this); }
+
+bool KPlug::DisconnectDst(KPlug* plug) { return Disconnect(this, plug); }
+
+bool KPlug::DisconnectSrcAt(int index) {
+    KPlug* plug = GetSrc(index);
+    return plug && Disconnect(plug, this);
+}
+
+bool KPlug::DisconnectDstAt(int index) {
+    KPlug* plug = GetDst(index);
+    return plug && Disconnect(this, plug);
+}
+
+bool KPlug::DisconnectAllSrc() {
+    bool all = true;
+    // The count is read again after each step: a handler may remove several entries.
+    for (int i = GetSrcCount() - 1; i >= 0;) {
+        KPlug* plug = GetSrc(i);
+        if (plug && !Disconnect(plug, this)) {
+            all = false;
+        }
+        i = i - 1 < GetSrcCount() - 1 ? i - 1 : GetSrcCount() - 1;
+    }
+    return all;
+}
+
+bool KPlug::DisconnectAllDst() {
+    bool all = true;
+    for (int i = GetDstCount() - 1; i >= 0;) {
+        KPlug* plug = GetDst(i);
+        if (plug && !Disconnect(this, plug)) {
+            all = false;
+        }
+        i = i - 1 < GetDstCount() - 1 ? i - 1 : GetDstCount() - 1;
+    }
+    return all;
+}
+
+bool KPlug::MoveSrc(KPlug* oldSrc, KPlug* newSrc, int index) {
+    if (!oldSrc || !newSrc || KPlugInternals::FindLast(m_sources, oldSrc) < 0) {
+        return false;
+    }
+    ScopedLock lockThis(this);
+    ScopedLock lockOld(oldSrc);
+    ScopedLock lockNew(newSrc);
+    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveBegin, oldSrc, newSrc);
+    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveBegin, this, newSrc);
+    bool moved = false;
+    const int position = KPlugInternals::FindLast(m_sources, oldSrc);
+    if (position >= 0 && Disconnect(oldSrc, this)) {
+        // The new source takes the old one's place: before the source that now holds it.
+        KPlug* before = GetSrc(position);
+        moved = Connect(newSrc, index >= 0 ? newSrc->GetDst(index) : nullptr, this, before, 0);
+    }
+    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveEnd, oldSrc, newSrc);
+    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveEnd, this, newSrc);
+    return moved;
+}
+
+bool KPlug::MoveDst(KPlug* oldDst, KPlug* newDst, int index) {
+    if (!oldDst || !newDst || KPlugInternals::FindLast(m_destinations, oldDst) < 0) {
+        return false;
+    }
+    ScopedLock lockThis(this);
+    ScopedLock lockOld(oldDst);
+    ScopedLock lockNew(newDst);
+    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveBegin, this, newDst);
+    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveBegin, oldDst, newDst);
+    bool moved = false;
+    const int position = KPlugInternals::FindLast(m_destinations, oldDst);
+    if (position >= 0 && Disconnect(this, oldDst)) {
+        KPlug* before = GetDst(position);
+        moved = Connect(this, before, newDst, index >= 0 ? newDst->GetSrc(index) : nullptr, 0);
+    }
+    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveEnd, this, newDst);
+    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveEnd, oldDst, newDst);
+    return moved;
+}
+
+bool KPlug::SetSrcAt(int index, KPlug* plug) {
+    if (index < 0) {
+        return false;
+    }
+    if (index >= GetSrcCount()) {
+        return ConnectSrc(plug, 0);
+    }
+    return MoveSrc(GetSrc(index), plug, -1);
+}
+
+bool KPlug::SetDstAt(int index, KPlug* plug) {
+    if (index < 0) {
+        return false;
+    }
+    if (index >= GetDstCount()) {
+        return ConnectDst(plug, 0);
+    }
+    return MoveDst(GetDst(index), plug, -1);
+}
+
+bool KPlug::IsConnectedSrc(const KPlug* plug) const {
+    return KPlugInternals::FindLast(m_sources, plug) >= 0;
+}
+
+bool KPlug::IsConnectedDst(const KPlug* plug) const {
+    return KPlugInternals::FindLast(m_destinations, plug) >= 0;
+}
+
+KPlug* KPlug::GetSrc(int index) const {
+    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle.GetPlug()
+                                                      : nullptr;
+}
+
+const KPlugHandle& KPlug::GetSrcHandle(int index) const {
+    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle
+                                                      : KPlugHandle::GetEmpty();
+}
+
+uint32_t KPlug::GetSrcFlags(int index) const {
+    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_flags : 0;
+}
+
+KPlug* KPlug::GetDst(int index) const {
+    return index >= 0 && index < m_destinations.GetCount()
+               ? m_destinations[index].m_handle.GetPlug()
+               : nullptr;
+}
+
+const KPlugHandle& KPlug::GetDstHandle(int index) const {
+    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_handle
+                                                           : KPlugHandle::GetEmpty();
+}
+
+uint32_t KPlug::GetDstFlags(int index) const {
+    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_flags : 0;
+}
+
+void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {
+    m_filter.Set(filter);
+    const uint32_t bit = subPlugBit & kSubPlug;
+    if ((m_flags & kSubPlug) == bit) {
+        return;
+    }
+    if (bit) {
+        m_flags |= kSubPlug;
+        if (m_owner) {
+            KPlugInternals::Attach(this);
+        }
+    } else {
+        KPlugInternals::LeaveOwner(this);
+        m_flags &= ~kSubPlug;
+    }
+}
+
+void KPlug::SetTypeById(KClassId id, uint32_t subPlugBit) {
+    SetType(KClassId::GetClassTypeObject(id), subPlugBit);
+}
+
+KPlugFilter* KPlug::GetFilter() const { return static_cast<KPlugFilter*>(m_filter.GetPlug()); }
+
+KPlug* KPlug::FindPlugOfType(KPlugFilter* filter) {
+    if (!filter) {
+        return this;
+    }
+    const KPlugFilter* any = KClassId::GetClassTypeObject(KClassId(-1));
+    const KPlugFilter* anyPlug = KClassId::GetClassTypeObject(KClassIds::KPlug);
+    if ((any && filter->IsSameFilter(any)) || (anyPlug && filter->IsSameFilter(anyPlug))) {
+        return this;
+    }
+    for (int i = m_children.GetCount() - 1; i >= 0; --i) {
+        const KPlugFilter* childFilter = m_children[i]->GetFilter();
+        if (childFilter && childFilter->IsSameFilter(filter)) {
+            return m_children[i];
+        }
+    }
+    return nullptr;
+}
+
+KPlug* KPlug::GetPlugOfType(KPlugFilter* filter) {
+    KPlug* found = FindPlugOfType(filter);
+    if (found) {
+        return found;
+    }
+    KPlug* child = CreatePlug(filter);
+    if (!child) {
+        return nullptr;
+    }
+    AddChild(child);
+    child->SetType(filter, kSubPlug);
+    child->m_flags |= kAutoDestroy;
+    return child;
+}
+
+void KPlug::SetDirectionFlags(uint32_t bits) {
+    m_flags = (m_flags & ~kDirectionFlags) | (bits & kDirectionFlags);
+}
+
+void KPlug::SetAutoDestroy(bool on) {
+    m_flags = on ? (m_flags | kAutoDestroy) : (m_flags & ~kAutoDestroy);
+}
+
+void KPlug::Lock() {
+    if (m_lockCount < kMaxLockCount) {
+        ++m_lockCount;
+    }
+}
+
+void KPlug::Unlock() {
+    if (m_lockCount == 0 || m_lockCount == kMaxLockCount) {
+        return;
+    }
+    if (--m_lockCount == 0 && (m_flags & kDestroyPending) && !m_destroying) {
+        Destroy();
+    }
+}

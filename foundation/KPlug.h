@@ -1,0 +1,287 @@
+// Plugs: the owned, connected and notified nodes of the library's object graph.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/KArray.h"
+#include "foundation/KClassId.h"
+#include "foundation/KInterface.h"
+#include "foundation/KPlugHandle.h"
+
+class KClassInfo;
+class KEntityList;
+class KPlugFilter;
+class KProperty;
+class KPlug;
+
+namespace detail {
+struct KPlugInternals;
+}  // namespace detail
+
+/// One link of the chain of plugs that a connection event passed through on its way up the
+/// owners: the receiver sees the plug it came from first, then that plug's predecessors.
+struct KPlugChain {
+    const KPlugChain* m_previous;
+    KPlug* m_plug;
+};
+
+/// A plug can be owned, connected and notified. It keeps two ordered lists of connections,
+/// its sources and its destinations, each entry a weak handle of the plug at the other end
+/// and the connection's flags; a connection is recorded at both ends unless it is one-way
+/// (then only at the destination). Every change of a connection is announced with numbered
+/// events to both ends, to their typed child plugs (sub-plugs) and, through the owner chain,
+/// to the objects that own them; requests (events 0 and 1) may refuse a connection.
+///
+/// A sub-plug mirrors the part of its owner's connections that its filter accepts, in the
+/// owner's order; connections made on a sub-plug are made on its owner.
+///
+/// Handlers may re-enter: an event handler may connect, disconnect or destroy. A plug is
+/// locked while it receives an event, so `Destroy` asked from inside one of its events runs
+/// once the operation that raised the event unlocks it. Objects belong to one thread.
+class KPlug : public KInterface {
+public:
+    /// Plug flag bits.
+    static constexpr uint32_t kTakesSources = 1;       ///< may be the destination of connections
+    static constexpr uint32_t kTakesDestinations = 2;  ///< may be the source of connections
+    static constexpr uint32_t kOneWayDestination = 4;  ///< connections to it are one-way
+    static constexpr uint32_t kDirectionFlags = 7;
+    static constexpr uint32_t kSubPlug = 8;            ///< typed child mirroring its owner
+    static constexpr uint32_t kAutoDestroy = 16;       ///< destroyed by its owner; no forwarding
+    static constexpr uint32_t kDestroyPending = 0x10000;
+
+    /// Connection flag of a connection recorded at the destination only.
+    static constexpr uint32_t kOneWayConnection = 2;
+
+    /// Interface id under which `QueryInterface` gives the plug (as do ids 0 and 2).
+    static constexpr uint32_t kPlugInterfaceId = 0xDE1947F3u;
+
+    /// Connection events (the `event` of NotifyConnection).
+    static constexpr int kEventRequestSource = 0;        ///< may `other` become a source?
+    static constexpr int kEventRequestDestination = 1;   ///< may `other` become a destination?
+    static constexpr int kEventAddingSource = 2;
+    static constexpr int kEventAddingDestination = 3;
+    static constexpr int kEventSourceAdded = 4;          ///< index = its position
+    static constexpr int kEventDestinationAdded = 5;
+    static constexpr int kEventRemovingSource = 6;
+    static constexpr int kEventRemovingDestination = 7;
+    static constexpr int kEventSourceRemoved = 8;        ///< index = its former position
+    static constexpr int kEventDestinationRemoved = 9;
+    static constexpr int kEventSourceSideMoveBegin = 10;  ///< extra = the new plug
+    static constexpr int kEventSourceSideMoveEnd = 11;
+    static constexpr int kEventDestinationSideMoveBegin = 12;
+    static constexpr int kEventDestinationSideMoveEnd = 13;
+    static constexpr int kEvent16 = 16;
+    static constexpr int kEvent17 = 17;
+    /// State event raised on a plug about to be destroyed.
+    static constexpr int kEventDestroying = 23;
+
+    /// Flags 3, no owner, no connections, no children, the "None" type object as filter (none
+    /// while the registry is stopped: such a plug takes part in no connection), a pool entry.
+    KPlug();
+    /// Cuts its connections (unless it is a sub-plug), releases its children (destroying the
+    /// auto-destroy ones), leaves its owner's children and gives its pool entry back.
+    ~KPlug() override;
+
+    KPlug(const KPlug&) = delete;
+    KPlug& operator=(const KPlug&) = delete;
+
+    // Virtual operations.
+
+    /// This plug for ids 0, 2 and kPlugInterfaceId; null for any other id.
+    void* QueryInterface(uint32_t id, void* extra = nullptr) override;
+    /// Destroys the plug (PrepareDestroy, then delete); while it is locked, only marks the
+    /// destroy as pending, to be carried out by the unlock that ends the last lock.
+    void Destroy(int extra = 0) override;
+    /// Nothing for a plug (objects join the list).
+    virtual void AddToEntityList(KEntityList* list);
+    /// Last work before deletion: state event 23, then (unless a sub-plug) every source and
+    /// destination cut, then the children released, the auto-destroy ones destroyed.
+    virtual void PrepareDestroy();
+
+    /// Whether `id` is this class's id or an ancestor's (from the registry's records).
+    virtual bool IsA(KClassId id) const;
+    virtual KClassId GetClassId() const;
+    /// The registered class name; never null.
+    virtual const char* GetClassName() const;
+    /// The class's record; `KPlug`'s for a plain plug.
+    virtual const KClassInfo* GetClassInfo() const;
+
+    /// 2 for a plug (objects answer 1).
+    virtual int GetPlugKind() const;
+    /// The prefix of full names: the empty text.
+    virtual const char* GetNamePrefix() const;
+    /// A new plain plug (the filter is not used); null when memory runs out.
+    virtual KPlug* CreatePlug(KPlugFilter* filter);
+    /// Asks the owner; false without one.
+    virtual bool IsConnectionMoving(KPlug* plug, KPlug* other);
+    /// Whether the plug has an owner.
+    virtual bool HasOwner(int flag = 0);
+
+    /// Value and state events: a plug with an owner and without kAutoDestroy passes them to
+    /// its owner and returns its answer; otherwise answers true.
+    virtual bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                             const void* word2, const void* word3);
+    virtual bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                             const void* word2, const void* word3);
+    /// Connection events: passed to the owner as value events are, with this plug added to
+    /// the chain; false refuses a request.
+    virtual bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
+                                  KPlug* other, uint32_t flags, KPlug* extra);
+
+    /// Changes the owner; a sub-plug leaves the old owner's children (dropping its mirrored
+    /// connections) and joins the new one's, copying the new owner's connections that it
+    /// accepts. False, nothing changed, when the owner is the same, or when the new owner is
+    /// this plug or one of the plugs it owns (owners never form a cycle).
+    virtual bool SetOwner(KPlug* owner);
+
+    /// 0 and null for a plug (objects have properties).
+    virtual int GetPropertyCount() const;
+    virtual KProperty* GetProperty(int index) const;
+
+    /// Makes this plug the owner of `plug`; false for null, when it already is, or when the
+    /// owner would form a cycle.
+    virtual bool AddChild(KPlug* plug);
+    /// Takes away this plug's ownership of `plug`; false when it does not own it.
+    virtual bool RemoveChild(KPlug* plug);
+
+    /// Connection event 16, respectively 17, to the plug itself; its answer.
+    virtual bool RaiseEvent16();
+    virtual bool RaiseEvent17();
+
+    /// Hooks called on both ends around a disconnection; empty.
+    virtual void BeginChange();
+    virtual void EndChange();
+
+    // Connections.
+
+    /// Connects `src` as a source of `dst`: inserted into dst's sources before `dstBefore` (at
+    /// the end when it is null or not among them) and, unless one-way, into src's
+    /// destinations before `srcBefore`. A destination with kOneWayDestination makes the
+    /// connection one-way. An end that is a sub-plug stands for its owner, after its own
+    /// request. False, nothing recorded, for a missing end, a plug connected to itself, a
+    /// missing kTakesSources or kTakesDestinations, a missing or refusing filter, a refused
+    /// request, or when memory runs out. Connecting twice records the connection twice.
+    static bool Connect(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore,
+                        uint32_t flags);
+    /// Removes the last connection of `src` to `dst` (sub-plugs stand for their owners).
+    /// False, nothing raised, for a missing end, an absent connection, or an end whose flags
+    /// or filter no longer take the other.
+    static bool Disconnect(KPlug* src, KPlug* dst);
+
+    /// `plug` becomes the last source of this plug.
+    bool ConnectSrc(KPlug* plug, uint32_t flags = 0);
+    /// This plug becomes the last source of `plug`.
+    bool ConnectDst(KPlug* plug, uint32_t flags = 0);
+    /// As ConnectSrc, inserted before this plug's source at `index` (appended when out of
+    /// range).
+    bool ConnectSrcAt(int index, KPlug* plug, uint32_t flags = 0);
+    /// As ConnectDst, inserted before this plug's destination at `index`.
+    bool ConnectDstAt(int index, KPlug* plug, uint32_t flags = 0);
+
+    bool DisconnectSrc(KPlug* plug);
+    bool DisconnectDst(KPlug* plug);
+    /// False for an index out of range or an entry whose plug is gone.
+    bool DisconnectSrcAt(int index);
+    bool DisconnectDstAt(int index);
+    /// Disconnects the sources, respectively destinations, from the last to the first; entries
+    /// whose plug is gone are skipped. True when every disconnection tried succeeded.
+    bool DisconnectAllSrc();
+    bool DisconnectAllDst();
+
+    /// Replaces the source `oldSrc` by `newSrc` in its place (inserted into newSrc's
+    /// destinations before its destination `index`, at the end for -1), announced with the
+    /// move events 12 and 13 (this plug) and 10 and 11 (old source). False when oldSrc is not
+    /// a source, for a missing plug, or when the new connection fails (the old one is gone).
+    bool MoveSrc(KPlug* oldSrc, KPlug* newSrc, int index);
+    /// The mirror image: replaces the destination `oldDst` by `newDst`, inserted into newDst's
+    /// sources before its source `index`.
+    bool MoveDst(KPlug* oldDst, KPlug* newDst, int index);
+    /// ConnectSrc when `index` is past the last source, else MoveSrc of that source; false
+    /// for a negative index.
+    bool SetSrcAt(int index, KPlug* plug);
+    bool SetDstAt(int index, KPlug* plug);
+
+    bool IsConnectedSrc(const KPlug* plug) const;
+    bool IsConnectedDst(const KPlug* plug) const;
+
+    /// Entry `index` of the lists: its plug (null out of range or when gone), its handle (the
+    /// empty handle out of range) and its connection flags (0 out of range).
+    int GetSrcCount() const { return m_sources.GetCount(); }
+    KPlug* GetSrc(int index) const;
+    const KPlugHandle& GetSrcHandle(int index) const;
+    uint32_t GetSrcFlags(int index) const;
+    int GetDstCount() const { return m_destinations.GetCount(); }
+    KPlug* GetDst(int index) const;
+    const KPlugHandle& GetDstHandle(int index) const;
+    uint32_t GetDstFlags(int index) const;
+
+    // Types and typed children.
+
+    /// Sets the connection filter and the sub-plug bit (0 or kSubPlug). Becoming a sub-plug
+    /// with an owner joins the owner's children with copies of its accepted connections;
+    /// ceasing to be one leaves them and drops the mirrored connections.
+    void SetType(KPlugFilter* filter, uint32_t subPlugBit);
+    /// SetType with the type object of a class id (-1: any plug; none while the registry is
+    /// stopped or for an unregistered id).
+    void SetTypeById(KClassId id, uint32_t subPlugBit);
+    /// The connection filter; null when none (or when it has been destroyed).
+    KPlugFilter* GetFilter() const;
+    /// This plug for no filter or a filter of any plug; else its last child whose filter is
+    /// the same; else null.
+    KPlug* FindPlugOfType(KPlugFilter* filter);
+    /// FindPlugOfType, creating the typed child (auto-destroy sub-plug with copies of the
+    /// matching connections) when there is none. Null when memory runs out.
+    KPlug* GetPlugOfType(KPlugFilter* filter);
+
+    // Owner and children.
+
+    KPlug* GetOwner() const { return m_owner; }
+    /// The sub-plugs this plug owns.
+    int GetChildCount() const { return m_children.GetCount(); }
+    KPlug* GetChild(int index) const { return m_children.GetAt(index); }
+
+    // Flags, tag and locking.
+
+    uint32_t GetPlugFlags() const { return m_flags; }
+    bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
+    /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
+    /// and keeps the others.
+    void SetDirectionFlags(uint32_t bits);
+    /// Sets or clears kAutoDestroy.
+    void SetAutoDestroy(bool on);
+    /// A 32-bit word for the owner's use; 0 at construction.
+    uint32_t GetTag() const { return m_tag; }
+    void SetTag(uint32_t tag) { m_tag = tag; }
+
+    /// Raises the lock count. The count saturates: once at its maximum, the plug stays locked
+    /// for good (a pending destroy then never runs) rather than be freed under a holder.
+    void Lock();
+    /// Lowers the lock count; the unlock that brings it to 0 carries out a pending destroy,
+    /// so the caller must not touch the plug afterwards. Nothing at 0 or at the maximum.
+    void Unlock();
+    uint32_t GetLockCount() const { return m_lockCount; }
+    void SetLockCount(uint32_t count) { m_lockCount = count; }
+    static constexpr uint32_t kMaxLockCount = 0xFFFFFFFFu;
+
+    /// The plug's own handle; the empty handle when it could not get a pool entry.
+    const KPlugHandle& GetHandle() const { return m_handle; }
+
+private:
+    friend struct detail::KPlugInternals;
+
+    struct Connection {
+        KPlugHandle m_handle;
+        uint32_t m_flags;
+    };
+
+    KPlugHandle m_handle;
+    KPlug* m_owner;
+    KArray<Connection> m_sources;
+    KArray<Connection> m_destinations;
+    KArray<KPlug*> m_children;
+    uint32_t m_flags;
+    KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+    uint32_t m_lockCount;
+    uint32_t m_tag;
+    bool m_destroying;
+};

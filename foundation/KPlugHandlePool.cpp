@@ -1,0 +1,203 @@
+// The process-wide pool of handle entries through which plugs are referred to weakly.
+#include "foundation/KPlugHandlePool.h"
+
+#include <climits>
+#include <new>
+
+#include "platform/KCriticalSection.h"
+
+// A live entry holds its plug and the plug's serial. A free entry holds no plug and keeps the
+// last serial it carried, so that a reuse can tell whether the serial counter has come round.
+struct KPlugHandlePool::Entry {
+    uint64_t serial;  // 0: never used
+    KPlug* plug;      // null while free
+    uint32_t next;    // next free entry, while free
+};
+
+namespace {
+
+KPlugHandlePool* s_pool = nullptr;
+int s_startCount = 0;
+int s_livePlugCount = 0;
+bool s_liveCountHoldsStart = false;
+uint64_t s_lastSerial = 0;
+
+// The next serial, skipping 0 (the empty handle's) and the reserved free-entry serial.
+uint64_t NextSerial() {
+    do {
+        ++s_lastSerial;
+    } while (s_lastSerial == 0 || s_lastSerial == KPlugHandlePool::kFreeEntrySerial);
+    return s_lastSerial;
+}
+
+// Holds the pool's lock, when it has one, for a scope.
+class PoolLock {
+public:
+    explicit PoolLock(platform::KCriticalSection* lock) : m_lock(lock) {
+        if (m_lock) {
+            m_lock->Enter();
+        }
+    }
+    ~PoolLock() {
+        if (m_lock) {
+            m_lock->Leave();
+        }
+    }
+    PoolLock(const PoolLock&) = delete;
+    PoolLock& operator=(const PoolLock&) = delete;
+
+private:
+    platform::KCriticalSection* m_lock;
+};
+
+constexpr uint32_t kMaxBlocks = 0xFFFFFFFFu / KPlugHandlePool::kEntriesPerBlock;
+
+}  // namespace
+
+KPlugHandlePool::KPlugHandlePool()
+    : m_blocks(16), m_freeHead(KPlugHandle::kNoEntry),
+      m_lock(new (std::nothrow) platform::KCriticalSection) {}
+
+KPlugHandlePool::~KPlugHandlePool() {
+    {
+        PoolLock lock(m_lock);
+        for (int i = 0; i < m_blocks.GetCount(); ++i) {
+            delete[] m_blocks[i];
+        }
+        m_blocks.Clear();
+        m_freeHead = KPlugHandle::kNoEntry;
+    }
+    delete m_lock;
+}
+
+bool KPlugHandlePool::Start() {
+    if (s_startCount == INT_MAX) {
+        return false;
+    }
+    if (s_startCount == 0) {
+        s_pool = new (std::nothrow) KPlugHandlePool;
+        if (!s_pool) {
+            return false;
+        }
+    }
+    ++s_startCount;
+    return true;
+}
+
+void KPlugHandlePool::Stop() {
+    if (s_startCount == 0) {
+        return;
+    }
+    if (--s_startCount == 0) {
+        delete s_pool;
+        s_pool = nullptr;
+    }
+}
+
+bool KPlugHandlePool::IsStarted() { return s_pool != nullptr; }
+
+KPlugHandlePool::Entry* KPlugHandlePool::GetEntry(uint32_t index) const {
+    const uint32_t block = index / kEntriesPerBlock;
+    if (block >= static_cast<uint32_t>(m_blocks.GetCount())) {
+        return nullptr;
+    }
+    return &m_blocks[static_cast<int>(block)][index % kEntriesPerBlock];
+}
+
+bool KPlugHandlePool::AddBlock() {
+    if (static_cast<uint32_t>(m_blocks.GetCount()) >= kMaxBlocks) {
+        return false;
+    }
+    Entry* block = new (std::nothrow) Entry[kEntriesPerBlock];
+    if (!block) {
+        return false;
+    }
+    const uint32_t first = static_cast<uint32_t>(m_blocks.GetCount()) * kEntriesPerBlock;
+    if (m_blocks.Add(block) < 0) {
+        delete[] block;
+        return false;
+    }
+    // Chained in block order, so entries are handed out from the block's start.
+    for (uint32_t i = 0; i < kEntriesPerBlock; ++i) {
+        block[i].serial = 0;
+        block[i].plug = nullptr;
+        block[i].next = i + 1 < kEntriesPerBlock ? first + i + 1 : m_freeHead;
+    }
+    m_freeHead = first;
+    return true;
+}
+
+bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
+    for (;;) {
+        if (m_freeHead == KPlugHandle::kNoEntry && !AddBlock()) {
+            return false;
+        }
+        const uint32_t head = m_freeHead;
+        Entry* entry = GetEntry(head);
+        m_freeHead = entry->next;
+        // An entry only ever takes serials above its last one, so no handle of an earlier
+        // plug can match it again; an entry that would go back (the counter came round) is
+        // retired for good instead.
+        if (entry->serial != 0 && serial <= entry->serial) {
+            continue;
+        }
+        entry->serial = serial;
+        entry->plug = plug;
+        *index = head;
+        return true;
+    }
+}
+
+KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
+    if (s_livePlugCount == 0) {
+        s_liveCountHoldsStart = Start();
+    }
+    if (s_livePlugCount < INT_MAX) {
+        ++s_livePlugCount;
+    }
+    const uint64_t serial = NextSerial();
+    if (!plug || !s_pool) {
+        return KPlugHandle();
+    }
+    PoolLock lock(s_pool->m_lock);
+    uint32_t index = KPlugHandle::kNoEntry;
+    if (!s_pool->Pop(serial, plug, &index)) {
+        return KPlugHandle();
+    }
+    return KPlugHandle(serial, index);
+}
+
+void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
+    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
+        PoolLock lock(s_pool->m_lock);
+        Entry* entry = s_pool->GetEntry(handle.m_entry);
+        if (entry && entry->plug == plug && entry->serial == handle.m_serial) {
+            entry->plug = nullptr;
+            entry->next = s_pool->m_freeHead;
+            s_pool->m_freeHead = handle.m_entry;
+        }
+    }
+    if (s_livePlugCount > 0 && --s_livePlugCount == 0 && s_liveCountHoldsStart) {
+        s_liveCountHoldsStart = false;
+        Stop();
+    }
+}
+
+KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
+    if (!s_pool || handle.m_serial == 0 || handle.m_entry == KPlugHandle::kNoEntry) {
+        return nullptr;
+    }
+    const Entry* entry = s_pool->GetEntry(handle.m_entry);
+    if (!entry || entry->serial != handle.m_serial) {
+        return nullptr;
+    }
+    return entry->plug;
+}
+
+int KPlugHandlePool::GetBlockCount() { return s_pool ? s_pool->m_blocks.GetCount() : 0; }
+
+int KPlugHandlePool::GetLivePlugCount() { return s_livePlugCount; }
+
+uint64_t KPlugHandlePool::GetLastSerial() { return s_lastSerial; }
+
+void KPlugHandlePool::SetLastSerial(uint64_t serial) { s_lastSerial = serial; }

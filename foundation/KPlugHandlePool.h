@@ -1,0 +1,70 @@
+// The process-wide pool of handle entries through which plugs are referred to weakly.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/KArray.h"
+#include "foundation/KPlugHandle.h"
+
+namespace platform {
+class KCriticalSection;
+}  // namespace platform
+
+/// Entries come from blocks of 1024, are recycled through a free list and carry the serial of
+/// the plug that holds them. Blocks stay allocated until the pool stops, and the pool runs
+/// while a start is outstanding (the class-id registry holds one while the library runs) or a
+/// plug lives. One critical section guards the free list and the blocks while a plug takes or
+/// returns its entry; the counts and the start and stop are for one thread only.
+class KPlugHandlePool {
+public:
+    static constexpr int kEntriesPerBlock = 1024;
+    /// Reserved serial, never handed to a plug (nor is 0).
+    static constexpr uint64_t kFreeEntrySerial = 0x5A5A5A5A;
+
+    /// Counted start; the first one creates the pool and its lock (without a lock when that
+    /// cannot be made). Returns true; false, nothing counted, when the pool cannot be created
+    /// or the count is at its maximum.
+    static bool Start();
+    /// Counts one start off; the last one frees every block and the pool. A stop without a
+    /// start outstanding is ignored.
+    static void Stop();
+    /// Whether the pool exists.
+    static bool IsStarted();
+
+    /// Called by a plug's construction: counts the plug (the first live plug starts the pool),
+    /// takes the next serial and an entry. Returns the plug's handle; the empty handle when no
+    /// entry can be had (null plug, no pool, out of memory), and the plug is then unreachable
+    /// through handles.
+    static KPlugHandle Acquire(KPlug* plug);
+    /// Called by a plug's destruction: frees its entry when it still holds the plug, and
+    /// counts the plug off (the last live plug stops the pool again unless a start is held).
+    static void Release(KPlug* plug, const KPlugHandle& handle);
+    /// The live plug of a handle, or null.
+    static KPlug* Resolve(const KPlugHandle& handle);
+
+    /// Blocks of entries held (0 while stopped).
+    static int GetBlockCount();
+    /// Plugs constructed and not yet destroyed.
+    static int GetLivePlugCount();
+    /// The serial the last plug received (0 before the first).
+    static uint64_t GetLastSerial();
+    /// Test hook: the next plug receives the first allowed serial after `serial`.
+    static void SetLastSerial(uint64_t serial);
+
+    KPlugHandlePool(const KPlugHandlePool&) = delete;
+    KPlugHandlePool& operator=(const KPlugHandlePool&) = delete;
+
+private:
+    struct Entry;
+
+    KPlugHandlePool();
+    ~KPlugHandlePool();
+
+    Entry* GetEntry(uint32_t index) const;
+    [[nodiscard]] bool Pop(uint64_t serial, KPlug* plug, uint32_t* index);
+    [[nodiscard]] bool AddBlock();
+
+    KArray<Entry*> m_blocks;  // each block holds kEntriesPerBlock entries
+    uint32_t m_freeHead;    // KPlugHandle::kNoEntry when the free list is empty
+    platform::KCriticalSection* m_lock;  // null when it could not be created
+};
