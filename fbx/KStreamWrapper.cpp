@@ -337,24 +337,8 @@ int KStreamWrapper::FormatThroughWrite(const char* format, va_list args) {
     if (!format) {
         return 0;
     }
-    // Most texts fit on the stack; a longer one is formatted again into a block of its size.
-    char local[1024];
-    va_list again;
-    va_copy(again, args);
-    int length = platform::VFormatC(local, sizeof local, format, args);
-    int written = 0;
-    if (length >= 0 && static_cast<size_t>(length) < sizeof local) {
-        written = Write(local, length);
-    } else if (length >= 0 && length < std::numeric_limits<int>::max()) {
-        char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (block) {
-            platform::VFormatC(block, static_cast<size_t>(length) + 1, format, again);
-            written = Write(block, length);
-            std::free(block);
-        }
-    }
-    va_end(again);
-    return written;
+    return platform::VFormatAndWrite(
+        format, args, [this](const char* text, int length) { return Write(text, length); });
 }
 
 bool KStreamWrapper::AddOffset(int64_t base, int64_t offset, int64_t* sum) {

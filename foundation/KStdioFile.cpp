@@ -132,26 +132,11 @@ int KStdioFile::Printf(const char* format, ...) {
     if (!format) {
         return 0;
     }
-    // Most texts fit on the stack; a longer one is formatted again into a block of its size.
-    char local[1024];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = platform::VFormatC(local, sizeof local, format, args);
+    const int written = platform::VFormatAndWrite(
+        format, args, [this](const char* text, int length) { return Write(text, length); });
     va_end(args);
-    int written = 0;
-    if (length >= 0 && static_cast<size_t>(length) < sizeof local) {
-        written = Write(local, length);
-    } else if (length >= 0 && length < INT32_MAX) {
-        char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (block) {
-            platform::VFormatC(block, static_cast<size_t>(length) + 1, format, again);
-            written = Write(block, length);
-            std::free(block);
-        }
-    }
-    va_end(again);
     return written;
 }
 
