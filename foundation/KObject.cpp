@@ -1,0 +1,1082 @@
+// Objects: plugs with a name, typed properties, selection and state flags, and object events.
+#include "foundation/KObject.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "foundation/KClassInfo.h"
+#include "foundation/KDataType.h"
+#include "foundation/KEntityList.h"
+#include "foundation/KObjectList.h"
+#include "foundation/KProperty.h"
+#include "foundation/KTypedProperty.h"
+
+namespace {
+
+// Locks a plug for a scope, so that a destroy asked meanwhile waits for the scope's end. The
+// plug must not be touched once the scope has ended.
+class ScopedLock {
+public:
+    explicit ScopedLock(KPlug* plug) : m_plug(plug) {
+        if (m_plug) {
+            m_plug->Lock();
+        }
+    }
+    ~ScopedLock() {
+        if (m_plug) {
+            m_plug->Unlock();
+        }
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    KPlug* m_plug;
+};
+
+// The process-wide state counter; it wraps to 1 rather than overflow.
+int s_stateCounter = 1;
+
+int NextStateStamp() {
+    s_stateCounter = s_stateCounter == INT_MAX ? 1 : s_stateCounter + 1;
+    return s_stateCounter;
+}
+
+// The plug as an object: it must both claim the class and answer the object interface.
+KObject* AsObject(KPlug* plug) {
+    if (!plug || !plug->IsA(KClassIds::KObject)) {
+        return nullptr;
+    }
+    return static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
+}
+
+KProperty* AsProperty(KPlug* plug) {
+    return plug && plug->IsA(KClassIds::KProperty) ? static_cast<KProperty*>(plug) : nullptr;
+}
+
+// The plug itself when it is an object, else the first object up its owner chain.
+KObject* TopObject(KPlug* plug) {
+    for (KPlug* up = plug; up; up = up->GetOwner()) {
+        if (KObject* object = AsObject(up)) {
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+bool IsBlank(const char* text) {
+    for (; *text; ++text) {
+        if (*text != ' ' && *text != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The last occurrence of `separator` in `text`, each search for a further one starting `step`
+// characters after the previous hit; -1 when there is none.
+int FindLast(const KString& text, const char* separator, int step) {
+    int last = -1;
+    for (int at = text.Find(separator, 0); at >= 0; at = text.Find(separator, at + step)) {
+        last = at;
+    }
+    return last;
+}
+
+// Splits `text` at the last `separator`: what follows it stays in `text`.
+void CutAtLast(KString& text, const char* separator, int step) {
+    const int at = FindLast(text, separator, step);
+    if (at >= 0) {
+        text = text.Mid(at + static_cast<int>(std::strlen(separator)));
+    }
+}
+
+// A new, unbound property of the class that holds `code`; null for a code without one.
+KProperty* NewPropertyOfCode(int code) {
+    switch (code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+    case KProperty::kTypeObject:
+    case KProperty::kTypeReference:
+        return new (std::nothrow) KPropertyInt;
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        return new (std::nothrow) KPropertyBool;
+    case KProperty::kTypeDouble:
+        return new (std::nothrow) KPropertyDouble;
+    case KProperty::kTypeTime:
+        return new (std::nothrow) KPropertyTime;
+    case KProperty::kTypeString:
+        return new (std::nothrow) KPropertyString;
+    case KProperty::kTypeVector3D:
+        return new (std::nothrow) KPropertyVector3D;
+    case KProperty::kTypeColorRGB:
+        return new (std::nothrow) KPropertyColorRGB;
+    case KProperty::kTypeColorRGBA:
+        return new (std::nothrow) KPropertyColorRGBA;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+KObject::KObject()
+    : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
+      m_callbacks(nullptr), m_selected(false), m_capabilities(kDefaultCapabilities),
+      m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16),
+      m_spare(0) {}
+
+KObject::~KObject() {
+    // Handlers of the disconnections below may ask for a destroy: the object is already going,
+    // so it stays locked for good and such a request never runs.
+    SetLockCount(kMaxLockCount);
+    delete m_callbacks;
+    m_callbacks = nullptr;
+    for (int i = GetSrcCount() - 1; i >= 0;) {
+        KPlug* source = GetSrc(i);
+        if (AsObject(source)) {
+            Disconnect(source, this);
+        }
+        i = i - 1 < GetSrcCount() - 1 ? i - 1 : GetSrcCount() - 1;
+    }
+    if (KPlug* peer = m_peer.GetPlug()) {
+        Disconnect(this, peer);
+    }
+    // Only an object deleted without Destroy still holds properties here. Member properties
+    // of a derived class have died already (their handles tell); the dynamic ones are ours to
+    // end, and any other must not keep pointing at this object as its owner.
+    while (m_properties.GetCount() > 0) {
+        const int last = m_properties.GetCount() - 1;
+        const PropertySlot slot = m_properties[last];
+        m_properties.RemoveAt(last);
+        KProperty* property = slot.m_handle.IsValid() ? slot.m_property : nullptr;
+        if (!property || property->GetOwner() != this) {
+            continue;
+        }
+        if (property->IsDynamic()) {
+            property->Destroy();
+        } else {
+            property->SetOwner(nullptr);
+        }
+    }
+    LeaveEntityList();
+}
+
+void* KObject::QueryInterface(uint32_t id, void* extra) {
+    return id == kObjectInterfaceId ? this : KPlug::QueryInterface(id, extra);
+}
+
+void KObject::Destroy(int extra) {
+    // As for plugs: asked from inside one of the object's events, the destroy runs once the
+    // operation that raised the event has let go of the object.
+    KPlug::Destroy(extra);
+}
+
+void KObject::AddToEntityList(KEntityList* list) {
+    if (list) {
+        list->AddEntity(this);
+    }
+}
+
+void KObject::PrepareDestroy() {
+    SetFlag(kFlagDestroying, true);
+    SetState(m_state & ~kStateActive);
+    RaiseEvent(kObjectEventDestroying, KPlugHandle::GetEmpty(), nullptr, -1);
+    DisconnectAll();
+    RemoveAllProperties();
+    LeaveEntityList();
+    KPlug::PrepareDestroy();
+}
+
+const KClassInfo* KObject::GetClassInfo() const {
+    return KClassId::GetClassInfo(KClassIds::KObject);
+}
+
+int KObject::GetPlugKind() const { return 1; }
+
+bool KObject::IsConnectionMoving(KPlug* plug, KPlug* other) {
+    for (int i = 0; i < m_moves.GetCount(); ++i) {
+        const MoveRecord& record = m_moves[i];
+        if ((record.m_plug == plug && record.m_other == other) ||
+            (record.m_plug == other && record.m_other == plug)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KObject::HasOwner(int flag) {
+    if (flag != 0 || GetSrcCount() != 0) {
+        return false;
+    }
+    if (GetDstCount() != 0 && !(GetDstCount() == 1 && m_peer.IsValid())) {
+        return false;
+    }
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        const KProperty* property = GetProperty(i);
+        if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+KObjectPeer* KObject::GetPeerReceiver() const {
+    KPlug* peer = m_peer.GetPlug();
+    return peer ? static_cast<KObjectPeer*>(peer->QueryInterface(KObjectPeer::kInterfaceId))
+                : nullptr;
+}
+
+bool KObject::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                          const void* word2, const void* word3) {
+    if (KObjectPeer* peer = GetPeerReceiver()) {
+        ScopedLock lock(m_peer.GetPlug());
+        peer->OnPeerValueEvent(chain, event, plug, word1, word2, word3);
+    }
+    return KPlug::NotifyValue(chain, event, plug, word1, word2, word3);
+}
+
+bool KObject::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                          const void* word2, const void* word3) {
+    if (KObjectPeer* peer = GetPeerReceiver()) {
+        ScopedLock lock(m_peer.GetPlug());
+        peer->OnPeerStateEvent(chain, event, plug, word1, word2, word3);
+    }
+    return KPlug::NotifyState(chain, event, plug, word1, word2, word3);
+}
+
+bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
+                               KPlug* other, uint32_t flags, KPlug* extra) {
+    KObject* otherObject = AsObject(other);
+    const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
+
+    switch (event) {
+    case kEventSourceSideMoveBegin:
+    case kEventDestinationSideMoveBegin: {
+        MoveRecord record = {plug, other, extra, event == kEventSourceSideMoveBegin};
+        m_moves.Add(record);
+        break;
+    }
+    case kEventSourceSideMoveEnd:
+    case kEventDestinationSideMoveEnd: {
+        const bool sourceSide = event == kEventSourceSideMoveEnd;
+        for (int i = 0; i < m_moves.GetCount(); ++i) {
+            const MoveRecord& record = m_moves[i];
+            if (record.m_plug == plug && record.m_other == other &&
+                record.m_sourceSide == sourceSide) {
+                m_moves.RemoveAt(i);
+                break;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    bool answer = true;
+    if (handle.IsValid() && plug == this) {
+        switch (event) {
+        case kEventAddingSource:
+            answer = OnConnectionEvent(plug, kKindAdding, handle, index) &&
+                     OnSourceEvent(kKindAdding, handle, index);
+            break;
+        case kEventSourceAdded:
+            answer = OnConnectionEvent(plug, kKindAdded, handle, index) &&
+                     OnSourceEvent(kKindAdded, handle, index);
+            break;
+        case kEventRemovingSource:
+            answer = OnConnectionEvent(plug, kKindRemoving, handle, index) &&
+                     OnSourceEvent(kKindRemoving, handle, index);
+            break;
+        case kEventSourceRemoved:
+            answer = OnConnectionEvent(plug, kKindRemoved, handle, index) &&
+                     OnSourceEvent(kKindRemoved, handle, index);
+            break;
+        case kEventAddingDestination:
+            answer = OnDestinationEvent(kKindAdding, handle, index);
+            break;
+        case kEventDestinationAdded:
+            answer = OnDestinationEvent(kKindAdded, handle, index);
+            break;
+        case kEventRemovingDestination:
+            answer = OnDestinationEvent(kKindRemoving, handle, index);
+            break;
+        case kEventDestinationRemoved:
+            answer = OnDestinationEvent(kKindRemoved, handle, index);
+            break;
+        default:
+            break;
+        }
+    } else if (handle.IsValid()) {
+        switch (event) {
+        case kEventAddingSource:
+            answer = OnConnectionEvent(plug, kKindAdding, handle, index);
+            break;
+        case kEventSourceAdded:
+            answer = OnConnectionEvent(plug, kKindAdded, handle, index);
+            break;
+        case kEventRemovingSource:
+            answer = OnConnectionEvent(plug, kKindRemoving, handle, index);
+            break;
+        case kEventSourceRemoved:
+            if (!GetFlag(kFlagDestroying)) {
+                answer = OnConnectionEvent(plug, kKindRemoved, handle, index);
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (event == kEventRemovingDestination) {
+        // A reference property dies with its connection to its target, unless the connection
+        // is only being moved.
+        KProperty* source = AsProperty(plug);
+        KProperty* reference = AsProperty(other);
+        if (source && reference && reference->IsReference() &&
+            !IsConnectionMoving(plug, other)) {
+            if (KObject* owner = reference->GetOwnerObject()) {
+                owner->RemoveProperty(reference);
+            }
+        }
+    } else if (event == kEvent16) {
+        answer = OnConnectionEvent(plug, kKindEvent16, handle, index);
+    } else if (event == kEvent17) {
+        answer = OnConnectionEvent(plug, kKindEvent17, handle, index);
+    }
+    if (!answer) {
+        return false;
+    }
+    if (KObjectPeer* peer = GetPeerReceiver()) {
+        ScopedLock lock(m_peer.GetPlug());
+        if (!peer->OnPeerConnectionEvent(chain, event, plug, index, other, flags, extra)) {
+            return false;
+        }
+    }
+    return KPlug::NotifyConnection(chain, event, plug, index, other, flags, extra);
+}
+
+// Properties.
+
+int KObject::GetPropertyCount() const { return m_properties.GetCount(); }
+
+KProperty* KObject::GetProperty(int index) const {
+    if (index < 0 || index >= m_properties.GetCount()) {
+        return nullptr;
+    }
+    const PropertySlot& slot = m_properties[index];
+    return slot.m_handle.IsValid() ? slot.m_property : nullptr;
+}
+
+int KObject::GetPropertyIndex(const KProperty* property) const {
+    if (!property) {
+        return -1;
+    }
+    for (int i = 0; i < m_properties.GetCount(); ++i) {
+        if (m_properties[i].m_property == property && m_properties[i].m_handle.IsValid()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void KObject::DisconnectAll() {
+    ScopedLock lock(this);
+    // Each count is read again after every step: a handler may take several entries away.
+    for (int i = GetPropertyCount() - 1; i >= 0;) {
+        if (KProperty* property = GetProperty(i)) {
+            ScopedLock lockProperty(property);
+            property->DisconnectAllSrc();
+            property->DisconnectAllDst();
+        }
+        i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
+    }
+    DisconnectAllSrc();
+    for (int i = GetDstCount() - 1; i >= 0;) {
+        KPlug* destination = GetDst(i);
+        if (destination && !m_peer.IsSameHandle(GetDstHandle(i))) {
+            Disconnect(this, destination);
+        }
+        i = i - 1 < GetDstCount() - 1 ? i - 1 : GetDstCount() - 1;
+    }
+}
+
+void KObject::RemoveAllProperties() {
+    ScopedLock lock(this);
+    for (int i = GetPropertyCount() - 1; i >= 0;) {
+        DestroyPropertyAt(i);
+        i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
+    }
+}
+
+KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataType,
+                                   bool animatable, bool user, KProperty* target) {
+    if (user && HasCapability(kCapabilityNoUserProperties)) {
+        return nullptr;
+    }
+    // The name is stored without double quotes, so uniqueness is tested on that form.
+    KString base;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c != '"') {
+            base += *c;
+        }
+    }
+    KString unique = base;
+    for (int counter = 0; FindPropertyByName(unique.Buffer()) && counter < INT_MAX; ++counter) {
+        unique = base + " ";
+        unique += counter;
+    }
+    if (!unique.IsOK()) {
+        return nullptr;
+    }
+
+    KProperty* property = NewPropertyOfCode(code);
+    if (!property) {
+        return nullptr;
+    }
+    property->SetDataTypeCode(code);
+    if (code == KProperty::kTypeReference && target) {
+        property->ConnectSrc(target, 0);
+    }
+    ScopedLock lock(this);
+    property->PropertyInit(unique.Buffer(), this);
+    property->Rename(unique.Buffer(), false);
+    KPropertyDef& def = property->GetDef();
+    def.SetFlag(KPropertyDef::kUser, user);
+    def.SetFlag(KPropertyDef::kDynamic, true);
+    property->SetDataType(dataType);
+    if (AddProperty(property) < 0) {
+        property->Destroy();
+        return nullptr;
+    }
+    property->SetMinMax(0.0, 100.0);
+    if (animatable) {
+        def.SetFlag(KPropertyDef::kAnimatable, true);
+    }
+    return property;
+}
+
+int KObject::AddProperty(KProperty* property) {
+    if (!property || !property->GetHandle().IsValid() || GetPropertyIndex(property) >= 0) {
+        return -1;
+    }
+    ScopedLock lock(this);
+    const bool dynamic = property->IsDynamic();
+    OnPropertyEvent(8, property, dynamic, 0);
+    PropertySlot slot;
+    slot.m_property = property;
+    slot.m_handle = property->GetHandle();
+    const int index = m_properties.Add(slot);
+    if (index >= 0) {
+        OnPropertyEvent(11, property, dynamic, 0);
+    }
+    return index;
+}
+
+int KObject::RemovePropertyAt(int index) {
+    if (index < 0 || index >= m_properties.GetCount()) {
+        return 1;
+    }
+    KProperty* property = GetProperty(index);
+    if (!property) {
+        // A property that died without leaving: only its slot is left to drop.
+        m_properties.RemoveAt(index);
+        return 0;
+    }
+    ScopedLock lock(this);
+    ScopedLock lockProperty(property);
+    const bool dynamic = property->IsDynamic();
+    OnPropertyEvent(9, property, dynamic, 0);
+    OnPropertyRemoved(property);
+    // The handlers may have moved it.
+    const int at = GetPropertyIndex(property);
+    if (at >= 0) {
+        m_properties.RemoveAt(at);
+    }
+    OnPropertyEvent(12, property, dynamic, 0);
+    return 0;
+}
+
+int KObject::DestroyPropertyAt(int index) {
+    KProperty* property = GetProperty(index);
+    const KPlugHandle handle = property ? property->GetHandle() : KPlugHandle();
+    if (RemovePropertyAt(index) != 0) {
+        return 1;
+    }
+    if (!handle.IsValid()) {
+        return 0;
+    }
+    if (property->IsDynamic()) {
+        property->Destroy();
+    } else {
+        ScopedLock lockProperty(property);
+        property->DisconnectAllSrc();
+        property->DisconnectAllDst();
+    }
+    return 0;
+}
+
+void KObject::OnPropertyRemoved(KProperty* property) {
+    if (!property || property->IsReference()) {
+        return;
+    }
+    for (int i = property->GetDstCount() - 1; i >= 0;) {
+        KProperty* reference = AsProperty(property->GetDst(i));
+        if (reference && reference->IsReference()) {
+            if (KObject* owner = reference->GetOwnerObject()) {
+                owner->RemoveProperty(reference);
+            }
+        }
+        i = i - 1 < property->GetDstCount() - 1 ? i - 1 : property->GetDstCount() - 1;
+    }
+}
+
+int KObject::RemoveProperty(KProperty* property) {
+    const int index = GetPropertyIndex(property);
+    return index < 0 ? 1 : DestroyPropertyAt(index);
+}
+
+int KObject::RemoveUserProperty(KProperty* property) {
+    return property && property->IsUser() ? RemoveProperty(property) : 1;
+}
+
+KProperty* KObject::FindPropertyByName(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    for (int i = 0; i < m_properties.GetCount(); ++i) {
+        KProperty* property = GetProperty(i);
+        if (property && std::strcmp(property->GetName(), name) == 0) {
+            return property;
+        }
+    }
+    return nullptr;
+}
+
+int KObject::GetUserPropertyCount() const {
+    int count = 0;
+    for (int i = 0; i < m_properties.GetCount(); ++i) {
+        const KProperty* property = GetProperty(i);
+        if (property && property->IsUser()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+KProperty* KObject::GetUserProperty(int index) const {
+    if (index < 0) {
+        return nullptr;
+    }
+    for (int i = 0; i < m_properties.GetCount(); ++i) {
+        KProperty* property = GetProperty(i);
+        if (property && property->IsUser() && index-- == 0) {
+            return property;
+        }
+    }
+    return nullptr;
+}
+
+KProperty* KObject::CreateReferenceProperty(KProperty* target, const char* name) {
+    if (!target || target->GetDataTypeCode() == KProperty::kTypeObject) {
+        return nullptr;
+    }
+    const bool named = name && *name;
+    KString referenceName;
+    if (named) {
+        referenceName = name;
+    } else {
+        const KObject* owner = target->GetOwnerObject();
+        referenceName = owner ? owner->GetName() : "";
+        referenceName += ".";
+        referenceName += target->GetName();
+    }
+    const KPlugHandle targetHandle = target->GetHandle();
+    ScopedLock lock(this);
+    KProperty* property = CreateProperty(referenceName.Buffer(), KProperty::kTypeReference,
+                                         nullptr, target->IsAnimatable(), true, target);
+    if (!property) {
+        return nullptr;
+    }
+    if (!targetHandle.IsValid() || !property->IsConnectedSrc(target)) {
+        RemoveProperty(property);
+        return nullptr;
+    }
+    if (named) {
+        property->GetDef().SetFlag(KPropertyDef::kNamedReference, true);
+    }
+    property->SetMinMax(target->GetMinimum(), target->GetMaximum());
+    return property;
+}
+
+KProperty* KObject::CloneProperty(KProperty* property) {
+    if (!property) {
+        return nullptr;
+    }
+    KProperty* target = property->IsReference() ? property->GetReferencedProperty() : nullptr;
+    const KString name = property->GetName();
+    KProperty* clone;
+    if (property->IsAnimatable()) {
+        KDataType* dataType = property->GetDataType();
+        clone = CreateProperty(name.Buffer(), KDataType::GetPropertyTypeCode(dataType), dataType,
+                               true, property->IsUser(), target);
+    } else {
+        clone = CreateProperty(name.Buffer(), property->GetDataTypeCode(), nullptr, false,
+                               property->IsUser(), target);
+    }
+    if (clone) {
+        clone->SetMinMax(property->GetMinimum(), property->GetMaximum());
+    }
+    return clone;
+}
+
+void KObject::CloneUserProperties(KObject* object) {
+    if (!object || object == this) {
+        return;
+    }
+    for (int i = 0; i < object->GetUserPropertyCount(); ++i) {
+        CloneProperty(object->GetUserProperty(i));
+    }
+}
+
+void KObject::CopyFrom(KObject* object, int flags) {
+    if (flags & kCopyValues) {
+        CopyValues(object);
+    }
+    if (flags & kCopyCloneUserProperties) {
+        CloneUserProperties(object);
+    }
+    if (flags & kCopyUserValues) {
+        CopyUserValues(object);
+    }
+}
+
+void KObject::CopyValues(KObject* object) {
+    if (!object || object == this || !IsA(object->GetClassId())) {
+        return;
+    }
+    for (int i = 0; i < GetPropertyCount() && i < object->GetPropertyCount(); ++i) {
+        KProperty* mine = GetProperty(i);
+        KProperty* theirs = object->GetProperty(i);
+        if (mine && theirs && !mine->IsAnimatable() && !theirs->IsAnimatable() &&
+            std::strcmp(mine->GetName(), theirs->GetName()) == 0) {
+            mine->CopyValue(theirs);
+        }
+    }
+}
+
+void KObject::CopyUserValues(KObject* object) {
+    if (!object || object == this || !IsA(object->GetClassId())) {
+        return;
+    }
+    for (int i = 0; i < object->GetUserPropertyCount(); ++i) {
+        KProperty* theirs = object->GetUserProperty(i);
+        KProperty* mine = theirs ? FindPropertyByName(theirs->GetName()) : nullptr;
+        if (mine && mine->IsUser()) {
+            mine->CopyValue(theirs);
+        }
+    }
+}
+
+bool KObject::OnPropertyEvent(int, KProperty*, bool, int) { return true; }
+
+// Names.
+
+void KObject::SetName(const char* name) {
+    const char* text = name ? name : "";
+    if (m_name == text) {
+        return;
+    }
+    const KString newName = IsBlank(text) ? "1" : text;
+    const KString oldName = m_name;
+    ScopedLock lock(this);
+    RaiseEvent(kObjectEventNameChanging, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameChanging, this, newName.Buffer(), oldName.Buffer(),
+                nullptr);
+    m_name = newName;
+    InvalidateFullName(false);
+    RaiseEvent(kObjectEventNameChanged, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameChanged, this, newName.Buffer(), oldName.Buffer(),
+                nullptr);
+}
+
+const char* KObject::GetName() const { return m_name.Buffer(); }
+
+void KObject::SetNameSpace(const char* nameSpace) {
+    const KString newSpace = nameSpace ? nameSpace : "";
+    if (m_nameSpace == newSpace) {
+        return;
+    }
+    const KString oldSpace = m_nameSpace;
+    ScopedLock lock(this);
+    RaiseEvent(kObjectEventNameSpaceChanging, KPlugHandle::GetEmpty(), newSpace.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), oldSpace.Buffer(),
+                nullptr);
+    m_nameSpace = newSpace;
+    InvalidateFullName(true);
+    RaiseEvent(kObjectEventNameSpaceChanged, KPlugHandle::GetEmpty(), newSpace.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameChanged, this, newSpace.Buffer(), nullptr, nullptr);
+}
+
+void KObject::SetNameRaw(const char* name) {
+    const KString newName = name ? name : "";
+    if (!m_name.IsEmpty() && m_name == newName) {
+        return;
+    }
+    const KString oldName = m_name;
+    ScopedLock lock(this);
+    RaiseEvent(kObjectEventRawNameChanging, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameChanging, this, newName.Buffer(), oldName.Buffer(),
+                nullptr);
+    m_name = newName;
+    InvalidateFullName(false);
+    RaiseEvent(kObjectEventRawNameChanged, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
+    NotifyState(nullptr, kStateEventNameChanged, this, newName.Buffer(), nullptr, nullptr);
+}
+
+void KObject::SetNameSpaceRaw(const char* nameSpace) {
+    const KString newSpace = nameSpace ? nameSpace : "";
+    const KString oldSpace = m_nameSpace;
+    ScopedLock lock(this);
+    RaiseEvent(kObjectEventRawNameSpaceChanging, KPlugHandle::GetEmpty(), newSpace.Buffer(),
+               -1);
+    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), oldSpace.Buffer(),
+                nullptr);
+    m_nameSpace = newSpace;
+    InvalidateFullName(true);
+    RaiseEvent(kObjectEventRawNameSpaceChanged, KPlugHandle::GetEmpty(), newSpace.Buffer(),
+               -1);
+    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), nullptr, nullptr);
+}
+
+void KObject::SetFullName(const char* fullName) {
+    // "a:::b::ns:sub:name": an outer part before ":::", a prefix before "::", the name space
+    // before the last ":" and the name after it; the first two are dropped.
+    KString rest = fullName ? fullName : "";
+    CutAtLast(rest, ":::", 2);
+    CutAtLast(rest, "::", 1);
+    KString nameSpace;
+    const int colon = rest.ReverseFind(':');
+    if (colon >= 0) {
+        nameSpace = rest.Left(colon);
+        rest = rest.Mid(colon + 1);
+    }
+    ScopedLock lock(this);
+    SetNameSpace(nameSpace.Buffer());
+    SetName(rest.Buffer());
+}
+
+void KObject::InvalidateFullName(bool) {
+    // Propagation would reach objects below a name-space parent; no class has one.
+    m_fullNameDirty = true;
+}
+
+KClassId KObject::GetNameSpaceClassId() const { return KClassId(-1); }
+
+const char* KObject::GetNameSpace() const { return m_nameSpace.Buffer(); }
+
+const char* KObject::GetFullName() const {
+    if (m_fullNameDirty) {
+        KString full;
+        const char* prefix = GetNamePrefix();
+        if (prefix && *prefix) {
+            full = prefix;
+            full += "::";
+        }
+        full += GetNameWithNameSpace();
+        m_fullName = full;
+        m_fullNameDirty = !m_fullName.IsOK();
+    }
+    return m_fullName.Buffer();
+}
+
+KString KObject::GetNameWithNameSpace(bool) const {
+    KString text;
+    if (!m_nameSpace.IsEmpty()) {
+        text = m_nameSpace;
+        text += ":";
+    }
+    text += m_name;
+    return text;
+}
+
+// Object events.
+
+void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, int index) {
+    ScopedLock lock(this);
+    if (code == kObjectEventDestroying) {
+        NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
+    }
+    if (KObjectPeer* peer = GetPeerReceiver()) {
+        ScopedLock lockPeer(m_peer.GetPlug());
+        peer->OnPeerObjectEvent(GetHandle(), code, other, text, index);
+    }
+    // The receivers are taken first: a receiver may connect, disconnect or destroy. One that
+    // has died or left since is skipped, and the walk goes on.
+    KArray<KPlugHandle> receivers(8);
+    for (int i = 0; i < GetDstCount(); ++i) {
+        KPlug* destination = GetDst(i);
+        if (AsObject(destination)) {
+            receivers.Add(GetDstHandle(i));
+        }
+    }
+    for (int i = 0; i < receivers.GetCount(); ++i) {
+        KObject* receiver = AsObject(receivers[i].GetPlug());
+        if (!receiver || !IsConnectedDst(receiver)) {
+            continue;
+        }
+        ScopedLock lockReceiver(receiver);
+        receiver->OnObjectEvent(code, GetHandle(), other, text);
+    }
+}
+
+bool KObject::OnObjectEvent(int, const KPlugHandle&, const KPlugHandle&, const char*) {
+    return false;
+}
+
+void KObject::RaiseEvent23() { RaiseEvent(kObjectEvent23, KPlugHandle::GetEmpty(), nullptr, -1); }
+
+void KObject::RaiseEvent24() { RaiseEvent(kObjectEvent24, KPlugHandle::GetEmpty(), nullptr, -1); }
+
+// Selection and state.
+
+void KObject::SetSelected(bool selected) {
+    if (selected == m_selected) {
+        return;
+    }
+    m_selected = selected;
+    RaiseEvent(selected ? kObjectEventSelected : kObjectEventDeselected, KPlugHandle::GetEmpty(),
+               nullptr, -1);
+}
+
+bool KObject::SetState(int state) {
+    const KPlugHandle& none = KPlugHandle::GetEmpty();
+    ScopedLock lock(this);
+    const int old = m_state;
+    if (state == old) {
+        if (old & kStateActive) {
+            RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
+            NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
+        }
+        return false;
+    }
+    m_state = state;
+    if ((old ^ state) & kStateActive) {
+        if (state & kStateActive) {
+            m_stateStamp = NextStateStamp();
+            RaiseEvent(kObjectEventActivated, none, nullptr, -1);
+            NotifyState(nullptr, kStateEventActivated, this, nullptr, nullptr, nullptr);
+        } else {
+            RaiseEvent(kObjectEventDeactivated, none, nullptr, -1);
+            NotifyState(nullptr, kStateEventDeactivated, this, nullptr, nullptr, nullptr);
+        }
+    } else if (state & kStateActive) {
+        m_stateStamp = NextStateStamp();
+        RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
+        NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
+    }
+    if ((old ^ state) & kStateSecond) {
+        RaiseEvent(state & kStateSecond ? kObjectEventSecondStateSet
+                                        : kObjectEventSecondStateCleared,
+                   none, nullptr, -1);
+    }
+    return true;
+}
+
+void KObject::ResetState() {
+    SetState(m_state & ~kStateActive);
+    m_spare = 0;
+}
+
+// Connection hooks.
+
+bool KObject::OnConnectionEvent(KPlug* plug, int kind, const KPlugHandle& other, int) {
+    if (plug == this && m_callbacks) {
+        KObjectConnectionEvent record(this, GetHandle(), other, kind);
+        m_callbacks->Dispatch(nullptr, &record);
+    }
+    return true;
+}
+
+bool KObject::OnSourceEvent(int kind, const KPlugHandle& other, int index) {
+    switch (kind) {
+    case kKindAdding:
+        if (other.IsValid()) {
+            RaiseEvent(kObjectEventSourceAdding, other, nullptr, -1);
+        }
+        break;
+    case kKindRemoving:
+        if (other.IsValid()) {
+            RaiseEvent(kObjectEventSourceRemoving, other, nullptr, -1);
+        }
+        break;
+    case kKindAdded:
+        RaiseEvent(kObjectEventSourceAdded, other, nullptr, index);
+        RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
+        break;
+    case kKindRemoved:
+        RaiseEvent(kObjectEventSourceRemoved, other, nullptr, -1);
+        RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool KObject::OnDestinationEvent(int, const KPlugHandle&, int) { return true; }
+
+// Merging.
+
+bool KObject::MergeFrom(KObject* other, int flags, int word, KObjectList* const* exclusions) {
+    if (!other || other == this) {
+        return false;
+    }
+    ScopedLock lock(this);
+    bool answer = false;
+    if (flags & kMergeCopyValuesToOther) {
+        other->CopyValues(this);
+        answer = true;
+    }
+    if (flags & kMergeMoveDestinations) {
+        MoveConnections(kMoveDestinations, this, other, exclusions);
+    }
+    if (flags & kMergeMoveSources) {
+        MoveConnections(kMoveSources, this, other, exclusions);
+    }
+    if (flags & kMergeAbsorb) {
+        const KString name = other->GetName();
+        const KString nameSpace = other->GetNameSpace();
+        other->OnAbsorbed(word);
+        other->Destroy();
+        SetNameSpace(nameSpace.Buffer());
+        SetName(name.Buffer());
+        answer = true;
+    }
+    return answer;
+}
+
+bool KObject::Excluded(KPlug* plug, KObjectList* const* exclusions) {
+    const KObject* object = TopObject(plug);
+    if (!object || !exclusions) {
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (exclusions[i] && exclusions[i]->FindByFullName(object->GetFullName()).IsValid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KObject::MovePair(int direction, KPlug* from, KPlug* to, KObjectList* const* exclusions) {
+    KObject* fromObject = TopObject(from);
+    const KPlugHandle toHandle = to->GetHandle();
+    if (direction == kMoveSources) {
+        // Moved sources go after the ones `to` had, in their order: walking backwards, each
+        // is put before the one moved just before it.
+        const int insertAt = to->GetSrcCount();
+        for (int i = from->GetSrcCount() - 1; i >= 0 && toHandle.IsValid();) {
+            KPlug* source = from->GetSrc(i);
+            if (source && (!fromObject || fromObject->AcceptsConnectionFrom(TopObject(source)))) {
+                if (Excluded(source, exclusions) || to->IsConnectedSrc(source)) {
+                    Disconnect(source, from);
+                } else {
+                    source->MoveDst(from, to, insertAt < to->GetSrcCount() ? insertAt : -1);
+                }
+            }
+            i = i - 1 < from->GetSrcCount() - 1 ? i - 1 : from->GetSrcCount() - 1;
+        }
+    } else {
+        const int insertAt = to->GetDstCount();
+        for (int i = from->GetDstCount() - 1; i >= 0 && toHandle.IsValid();) {
+            KPlug* destination = from->GetDst(i);
+            if (destination && !destination->IsA(KClassIds::KEntity) &&
+                (!fromObject || fromObject->AcceptsConnectionFrom(TopObject(destination)))) {
+                if (Excluded(destination, exclusions) ||
+                    to->IsConnectedDst(destination)) {
+                    Disconnect(from, destination);
+                } else {
+                    destination->MoveSrc(from, to, insertAt < to->GetDstCount() ? insertAt : -1);
+                }
+            }
+            i = i - 1 < from->GetDstCount() - 1 ? i - 1 : from->GetDstCount() - 1;
+        }
+    }
+}
+
+void KObject::MoveConnections(int direction, KObject* from, KObject* to,
+                              KObjectList* const* exclusions) {
+    if (!from || !to || from == to ||
+        (direction != kMoveSources && direction != kMoveDestinations)) {
+        return;
+    }
+    ScopedLock lockFrom(from);
+    ScopedLock lockTo(to);
+    MovePair(direction, from, to, exclusions);
+    for (int i = 0; i < from->GetPropertyCount(); ++i) {
+        KProperty* property = from->GetProperty(i);
+        if (!property || property->IsSubPlug()) {
+            continue;
+        }
+        if (KProperty* counterpart = to->FindPropertyByName(property->GetName())) {
+            MovePair(direction, property, counterpart, exclusions);
+        }
+    }
+}
+
+void KObject::OnAbsorbed(int) {}
+
+bool KObject::AcceptsConnectionFrom(KObject*) { return true; }
+
+bool KObject::AllDestinationsAccept(KObject* object) {
+    for (int i = 0; i < GetDstCount(); ++i) {
+        KPlug* destination = GetDst(i);
+        if (!destination) {
+            continue;
+        }
+        KPlug* judge = destination->GetOwner() ? destination->GetOwner() : destination;
+        KObject* judgeObject = AsObject(judge);
+        if (judgeObject && !judgeObject->AcceptsConnectionFrom(object)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Peer, flags, callback list, entity list.
+
+void KObject::SetPeer(const KPlugHandle& peer) { m_peer = peer; }
+
+void KObject::SetFlag(uint32_t mask, bool on) {
+    m_objectFlags = on ? (m_objectFlags | mask) : (m_objectFlags & ~mask);
+}
+
+void KObject::SetCapability(uint32_t mask, bool on) {
+    m_capabilities = on ? (m_capabilities | mask) : (m_capabilities & ~mask);
+}
+
+KCallbackList* KObject::GetCallbackList(bool create) {
+    if (!m_callbacks && create) {
+        m_callbacks = new (std::nothrow) KCallbackList;
+    }
+    return m_callbacks;
+}
+
+void KObject::SetCallbackList(KCallbackList* list) {
+    if (list == m_callbacks) {
+        return;
+    }
+    KCallbackList* old = m_callbacks;
+    m_callbacks = list;
+    delete old;
+}
+
+void KObject::LeaveEntityList() {
+    if (m_entityList) {
+        m_entityList->RemoveEntity(this);
+    }
+}
+
+int KObject::GetStateCounter() { return s_stateCounter; }

@@ -1,0 +1,405 @@
+// Objects: plugs with a name, typed properties, selection and state flags, and object events.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/KArray.h"
+#include "foundation/KCallbackList.h"
+#include "foundation/KPlug.h"
+#include "foundation/KPlugHandle.h"
+#include "foundation/KString.h"
+
+class KDataType;
+class KEntityList;
+class KObject;
+class KObjectList;
+class KProperty;
+
+/// The record a `KObject` dispatches to its callback list for each connection event of its
+/// own (event class kEventClass).
+struct KObjectConnectionEvent : KCallbackEvent {
+    static constexpr unsigned int kEventClass = 0x52362u;
+
+    /// Kinds: a source object is about to be added (1), about to be removed (2), was added
+    /// (4), was removed (5); connection events 16 and 17 of the object (6, 7).
+    KObjectConnectionEvent(KObject* object, const KPlugHandle& objectHandle,
+                           const KPlugHandle& otherHandle, int kind)
+        : KCallbackEvent(kEventClass), m_object(object), m_objectHandle(objectHandle),
+          m_otherHandle(otherHandle), m_kind(kind) {}
+
+    KObject* m_object;
+    KPlugHandle m_objectHandle;
+    KPlugHandle m_otherHandle;
+    int m_kind;
+};
+
+/// The receivers of a peer: a plug set with `KObject::SetPeer` that hears an object's events
+/// before anyone else. A peer plug answers `QueryInterface(kInterfaceId)` with this interface;
+/// a peer that does not is not called. No class of the library is a peer.
+class KObjectPeer {
+public:
+    static constexpr uint32_t kInterfaceId = 0x5EE2B7A1u;
+
+    /// Value and state events of the object, with the arguments the object received.
+    virtual void OnPeerValueEvent(const KPlugChain* chain, int event, KPlug* plug,
+                                  const void* word1, const void* word2, const void* word3) = 0;
+    virtual void OnPeerStateEvent(const KPlugChain* chain, int event, KPlug* plug,
+                                  const void* word1, const void* word2, const void* word3) = 0;
+    /// Connection events of the object; the answer replaces the object's own (false refuses a
+    /// request).
+    virtual bool OnPeerConnectionEvent(const KPlugChain* chain, int event, KPlug* plug,
+                                       int index, KPlug* other, uint32_t flags,
+                                       KPlug* extra) = 0;
+    /// Object events: the raising object's handle, the code, the other object's handle, the
+    /// text (may be null) and the index.
+    virtual void OnPeerObjectEvent(const KPlugHandle& object, int code,
+                                   const KPlugHandle& other, const char* text, int index) = 0;
+
+protected:
+    ~KObjectPeer() = default;
+};
+
+/// A plug with a name (and name space), an ordered set of named typed properties, selection
+/// and state flags, an optional callback list and object events of its own, which it raises
+/// to the objects it is a source of and to its peer.
+///
+/// Objects end through `Destroy`: the object announces itself (state event 23, object event
+/// 1), cuts its connections, removes its properties (destroying the dynamic ones) and leaves
+/// its entity list. A destroy asked while the object is locked, inside one of its own events,
+/// runs once that event has returned. Objects belong to one thread.
+class KObject : public KPlug {
+public:
+    /// Interface id under which `QueryInterface` gives the object.
+    static constexpr uint32_t kObjectInterfaceId = 0x98ABD146u;
+
+    /// Object flag: the object is being destroyed.
+    static constexpr uint32_t kFlagDestroying = 8;
+    /// Capability bit that refuses user properties.
+    static constexpr uint32_t kCapabilityNoUserProperties = 32;
+    static constexpr uint32_t kDefaultCapabilities = 0x13DF;
+
+    /// State bits.
+    static constexpr int kStateActive = 1;
+    static constexpr int kStateSecond = 2;
+
+    /// Object event codes (RaiseEvent).
+    static constexpr int kObjectEventDestroying = 1;
+    static constexpr int kObjectEventSourceAdded = 4;       ///< other = the source, its index
+    static constexpr int kObjectEventSourceRemoved = 5;     ///< other = the source, index -1
+    static constexpr int kObjectEventActivated = 6;
+    static constexpr int kObjectEventDeactivated = 7;
+    static constexpr int kObjectEventNameChanging = 8;      ///< text = the new name
+    static constexpr int kObjectEventNameSpaceChanging = 9;
+    static constexpr int kObjectEventRawNameChanging = 10;
+    static constexpr int kObjectEventRawNameSpaceChanging = 11;
+    static constexpr int kObjectEventNameChanged = 12;
+    static constexpr int kObjectEventNameSpaceChanged = 13;
+    static constexpr int kObjectEventRawNameChanged = 14;
+    static constexpr int kObjectEventRawNameSpaceChanged = 15;
+    static constexpr int kObjectEventSecondStateSet = 16;
+    static constexpr int kObjectEventSecondStateCleared = 17;
+    static constexpr int kObjectEventSelected = 19;
+    static constexpr int kObjectEventDeselected = 20;
+    static constexpr int kObjectEvent23 = 23;
+    static constexpr int kObjectEvent24 = 24;
+    static constexpr int kObjectEventActivatedAgain = 25;
+    static constexpr int kObjectEventSourceAdding = 28;
+    static constexpr int kObjectEventSourceRemoving = 29;
+    static constexpr int kObjectEventSourcesChanged = 31;  ///< after 4 and 5
+
+    /// State events (NotifyState) raised by objects, besides the plug's 23; the words are
+    /// texts (`const char*`, null for none).
+    static constexpr int kStateEventActivated = 24;
+    static constexpr int kStateEventDeactivated = 25;
+    static constexpr int kStateEventActivatedAgain = 26;
+    static constexpr int kStateEventNameChanging = 27;  ///< word1 new name, word2 old name
+    static constexpr int kStateEventNameChanged = 28;   ///< word1 new name (or name space)
+    static constexpr int kStateEventNameSpace = 29;     ///< word1 new, word2 old or null
+
+    /// Connection-event kinds of OnConnectionEvent, OnSourceEvent and OnDestinationEvent.
+    static constexpr int kKindAdding = 1;
+    static constexpr int kKindRemoving = 2;
+    static constexpr int kKindAdded = 4;
+    static constexpr int kKindRemoved = 5;
+    static constexpr int kKindEvent16 = 6;
+    static constexpr int kKindEvent17 = 7;
+
+    /// CopyFrom flags.
+    static constexpr int kCopyValues = 1;
+    static constexpr int kCopyCloneUserProperties = 4;
+    static constexpr int kCopyUserValues = 8;
+
+    /// MergeFrom flags.
+    static constexpr int kMergeCopyValuesToOther = 2;
+    static constexpr int kMergeMoveDestinations = 4;
+    static constexpr int kMergeMoveSources = 8;
+    static constexpr int kMergeAbsorb = 64;
+
+    /// MoveConnections directions.
+    static constexpr int kMoveSources = 1;
+    static constexpr int kMoveDestinations = 2;
+
+    /// Everything empty: no name, no properties, entity index -2, capabilities 0x13DF.
+    KObject();
+    /// Deletes the callback list, disconnects the source objects and the peer, and releases
+    /// whatever `Destroy` did not (an object deleted directly still gives its dynamic
+    /// properties and its entity-list index back).
+    ~KObject() override;
+
+    // Plug operations.
+
+    /// This object for kObjectInterfaceId, else as KPlug.
+    void* QueryInterface(uint32_t id, void* extra = nullptr) override;
+    /// PrepareDestroy, then delete; deferred while the object is locked (inside its events).
+    void Destroy(int extra = 0) override;
+    /// Enters the entity list (lowest free index); nothing for a null list.
+    void AddToEntityList(KEntityList* list) override;
+    /// Flag kFlagDestroying, active bit cleared, object event 1, every connection cut except
+    /// the peer's, every property removed, entity list left; then as KPlug.
+    void PrepareDestroy() override;
+    const KClassInfo* GetClassInfo() const override;
+    /// 1 for an object.
+    int GetPlugKind() const override;
+    /// Whether a connection between `plug` and `other` is being moved (between the move
+    /// events that begin and end it), in either order.
+    bool IsConnectionMoving(KPlug* plug, KPlug* other) override;
+    /// True only when `flag` is 0, the object has no sources, no destinations (or only its
+    /// peer), and none of its properties is connected.
+    bool HasOwner(int flag = 0) override;
+    /// The peer hears value and state events first; then as KPlug.
+    bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                     const void* word2, const void* word3) override;
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                     const void* word2, const void* word3) override;
+    /// Turns connection events into object events and callback-list records, keeps the move
+    /// records, lets a reference property die with its connection to its target; then the
+    /// peer's answer decides, then the plug forwarding. False refuses a request.
+    bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
+                          KPlug* other, uint32_t flags, KPlug* extra) override;
+
+    // Properties.
+
+    /// Number of properties.
+    int GetPropertyCount() const override;
+    /// The property at `index` in creation order; null outside 0 to count - 1 and for a
+    /// property that has died.
+    KProperty* GetProperty(int index) const override;
+    /// Index of `property` among the properties; -1 when it is not one of them.
+    int GetPropertyIndex(const KProperty* property) const;
+
+    /// Disconnects every property (last first), then the sources, then every destination
+    /// except the peer.
+    virtual void DisconnectAll();
+    /// DestroyPropertyAt for every property, last first.
+    virtual void RemoveAllProperties();
+
+    /// Creates a free, dynamic property of data-type code `code` (1 int, 2 bool, 4 double,
+    /// 6 enum, 7 time, 8 string, 9 object, 13 vector, 14 colour, 15 colour with alpha, 16
+    /// action, 17 reference to `target`), named `name`, or `name` followed by " 0", " 1", ...
+    /// when taken. Null, nothing added, for another code, for a user property while the
+    /// capability kCapabilityNoUserProperties is on, or when memory runs out.
+    virtual KProperty* CreateProperty(const char* name, int code, KDataType* dataType,
+                                      bool animatable, bool user, KProperty* target = nullptr);
+    /// Appends a property (around events 8 and 11 of OnPropertyEvent). Returns its index; -1,
+    /// nothing added, for null, a property already held, or when memory runs out.
+    virtual int AddProperty(KProperty* property);
+    /// Takes the property at `index` out of the list (around events 9 and 12); references to
+    /// it die. 0; 1, nothing changed, for an index outside the list.
+    virtual int RemovePropertyAt(int index);
+    /// RemovePropertyAt, then destroys a dynamic property or disconnects any other. 0; 1 for
+    /// an index outside the list.
+    virtual int DestroyPropertyAt(int index);
+    /// Removes and destroys every reference property that refers to `property` (unless it is
+    /// itself a reference).
+    virtual void OnPropertyRemoved(KProperty* property);
+    /// DestroyPropertyAt of the property; 1 when it is not one of this object's.
+    int RemoveProperty(KProperty* property);
+    /// RemoveProperty for a user property; 1 for any other.
+    int RemoveUserProperty(KProperty* property);
+    /// The first property named exactly `name`; null when none (or for null).
+    KProperty* FindPropertyByName(const char* name) const;
+    /// Count, and the index-th, of the user properties, in property order (null outside).
+    int GetUserPropertyCount() const;
+    KProperty* GetUserProperty(int index) const;
+
+    /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
+    /// null or empty name, "<target's object name>.<target name>". Null for no target, a
+    /// target of code 9, or when the connection to the target was refused.
+    virtual KProperty* CreateReferenceProperty(KProperty* target, const char* name = nullptr);
+    /// A new property like `property` (same name made unique, code, user flag and range);
+    /// an animatable one keeps its data type, a reference refers to the same target. Null on
+    /// failure.
+    virtual KProperty* CloneProperty(KProperty* property);
+    /// CloneProperty of each user property of `object`.
+    void CloneUserProperties(KObject* object);
+    /// Flags kCopyValues, kCopyCloneUserProperties, kCopyUserValues.
+    virtual void CopyFrom(KObject* object, int flags);
+    /// When this object is-a `object`'s class: the values of the equally named, non-animatable
+    /// properties at equal indices.
+    virtual void CopyValues(KObject* object);
+    /// When this object is-a `object`'s class: the values of its user properties into this
+    /// object's user properties of the same names.
+    virtual void CopyUserValues(KObject* object);
+
+    /// Hook around property changes: code 8 before and 11 after an add, 9 before and 12 after
+    /// a removal. Answers true, does nothing.
+    virtual bool OnPropertyEvent(int code, KProperty* property, bool dynamic, int reserved);
+
+    // Names.
+
+    /// Renames the object (object events 8 and 12, state events 27 and 28). An empty or null
+    /// text, or one of blanks only, names it "1". Nothing when the text is the current name.
+    virtual void SetName(const char* name);
+    /// The name; never null.
+    virtual const char* GetName() const;
+    /// Sets the name space (object events 9 and 13, state events 29 and 28); nothing when it
+    /// is the current one.
+    virtual void SetNameSpace(const char* nameSpace);
+    /// Sets the name as given (object events 10 and 14).
+    virtual void SetNameRaw(const char* name);
+    /// Sets the name space as given, even when unchanged (object events 11 and 15).
+    virtual void SetNameSpaceRaw(const char* nameSpace);
+    /// Splits "prefix::ns:sub:name" into its name space ("ns:sub") and name ("name"); the
+    /// prefix is dropped. A null text counts as empty.
+    virtual void SetFullName(const char* fullName);
+    /// Marks the cached full name for rebuilding.
+    virtual void InvalidateFullName(bool propagate);
+    /// -1: no class has a name-space parent.
+    virtual KClassId GetNameSpaceClassId() const;
+    /// The name space; never null.
+    const char* GetNameSpace() const;
+    /// Prefix (with "::" when not empty), name space (with ":" when not empty) and name;
+    /// never null.
+    const char* GetFullName() const;
+    /// Name space (with ":") and name, without the prefix.
+    KString GetNameWithNameSpace(bool path = false) const;
+
+    // Object events.
+
+    /// Raises object event `code` about another object `other` with a text (may be null) and
+    /// an index: code 1 sends state event 23 first; the peer hears it, then every object this
+    /// object is a source of, in connection order (objects that have died are skipped).
+    virtual void RaiseEvent(int code, const KPlugHandle& other, const char* text, int index);
+    /// Receives an object event of a source object; answers false, does nothing.
+    virtual bool OnObjectEvent(int code, const KPlugHandle& sender, const KPlugHandle& other,
+                               const char* text);
+    /// Object events 23 and 24 without data.
+    virtual void RaiseEvent23();
+    virtual void RaiseEvent24();
+
+    // Selection and state.
+
+    /// Stores the selection; a change raises object event 19 (selected) or 20.
+    virtual void SetSelected(bool selected);
+    bool GetSelected() const { return m_selected; }
+    /// Stores the state and raises the events of its changed bits. False, nothing stored,
+    /// when the state is unchanged (with the active bit on, events 25 and 26 are raised).
+    virtual bool SetState(int state);
+    int GetState() const { return m_state; }
+    /// Value of the process-wide state counter when the active bit was last set; 0 before.
+    int GetStateStamp() const { return m_stateStamp; }
+    /// Clears the active bit (SetState) and the spare word.
+    virtual void ResetState();
+
+    // Connection hooks.
+
+    /// Dispatches a KObjectConnectionEvent of `kind` to the callback list when `plug` is this
+    /// object and a list is installed. Answers true.
+    virtual bool OnConnectionEvent(KPlug* plug, int kind, const KPlugHandle& other, int index);
+    /// Object events about source objects: 28 (adding), 29 (removing), 4 then 31 (added), 5
+    /// then 31 (removed). Answers true.
+    virtual bool OnSourceEvent(int kind, const KPlugHandle& other, int index);
+    /// Answers true, does nothing.
+    virtual bool OnDestinationEvent(int kind, const KPlugHandle& other, int index);
+
+    // Merging.
+
+    /// Flag kMergeCopyValuesToOther: `other` copies this object's values (answer true);
+    /// kMergeMoveDestinations and kMergeMoveSources move this object's connections to
+    /// `other`; kMergeAbsorb destroys `other` and takes its name space and name (answer true).
+    /// `exclusions` holds two object lists (either may be null) whose objects' connections
+    /// are cut rather than moved; null for none.
+    virtual bool MergeFrom(KObject* other, int flags, int word, KObjectList* const* exclusions);
+    /// Moves the sources (kMoveSources) or destinations (kMoveDestinations) of `from`, and of
+    /// each of its properties that `to` has a property of the same name for, over to `to`.
+    virtual void MoveConnections(int direction, KObject* from, KObject* to,
+                                 KObjectList* const* exclusions);
+    /// Called on an object that another one absorbs; nothing.
+    virtual void OnAbsorbed(int word);
+    /// Whether a connection from `object` is welcome; true.
+    virtual bool AcceptsConnectionFrom(KObject* object);
+    /// Whether every destination object (or destination's owner object) accepts `object`.
+    virtual bool AllDestinationsAccept(KObject* object);
+
+    // Peer.
+
+    /// Stores the peer's handle (not a connection: the peer's class connects itself).
+    virtual void SetPeer(const KPlugHandle& peer);
+    const KPlugHandle& GetPeer() const { return m_peer; }
+
+    // Flags, capabilities, callback list, entity list.
+
+    /// Sets or clears `mask` in the object flags.
+    void SetFlag(uint32_t mask, bool on);
+    /// Whether any bit of `mask` is set in the object flags.
+    bool GetFlag(uint32_t mask) const { return (m_objectFlags & mask) != 0; }
+    uint32_t GetFlags() const { return m_objectFlags; }
+    /// Whether any bit of `mask` is set in the capability mask.
+    bool HasCapability(uint32_t mask) const { return (m_capabilities & mask) != 0; }
+    /// Sets or clears capability bits.
+    void SetCapability(uint32_t mask, bool on);
+
+    /// The callback list; with `create`, made when absent (null when memory runs out).
+    KCallbackList* GetCallbackList(bool create = false);
+    /// Installs a list the object then owns, deleting the previous one (null removes it).
+    void SetCallbackList(KCallbackList* list);
+
+    /// The entity list the object is in (null when none) and its index there (-2 for an
+    /// object that never entered one, -1 after leaving).
+    KEntityList* GetEntityList() const { return m_entityList; }
+    int GetEntityIndex() const { return m_entityIndex; }
+    /// Gives the index back to the entity list; nothing when in none.
+    void LeaveEntityList();
+
+    /// The process-wide state counter's current value.
+    static int GetStateCounter();
+
+private:
+    friend class KEntityList;
+
+    struct PropertySlot {
+        KProperty* m_property;
+        KPlugHandle m_handle;  // tells a property that has died from a live one
+    };
+
+    struct MoveRecord {
+        KPlug* m_plug;
+        KPlug* m_other;
+        KPlug* m_extra;
+        bool m_sourceSide;
+    };
+
+    // The peer's receivers; null when the peer is gone or has none.
+    KObjectPeer* GetPeerReceiver() const;
+    // Moves one pair's connections (MoveConnections' step for one object or property).
+    static void MovePair(int direction, KPlug* from, KPlug* to, KObjectList* const* exclusions);
+    // Whether the plug's object is named in one of the exclusion lists.
+    static bool Excluded(KPlug* plug, KObjectList* const* exclusions);
+
+    KEntityList* m_entityList;
+    int m_entityIndex;
+    KPlugHandle m_peer;
+    KString m_name;
+    KString m_nameSpace;
+    mutable KString m_fullName;
+    mutable bool m_fullNameDirty;
+    KCallbackList* m_callbacks;
+    bool m_selected;
+    uint32_t m_capabilities;
+    uint32_t m_objectFlags;
+    int m_state;
+    int m_stateStamp;
+    KArray<MoveRecord> m_moves;
+    KArray<PropertySlot> m_properties;
+    uint32_t m_spare;
+};

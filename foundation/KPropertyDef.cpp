@@ -1,0 +1,57 @@
+// KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
+#include "foundation/KPropertyDef.h"
+
+#include <new>
+
+#include "foundation/KStringList.h"
+
+KPropertyDef::KPropertyDef()
+    : m_flags(0), m_name(""), m_label(""), m_dataType(nullptr), m_minimum(0.0), m_maximum(100.0),
+      m_dataTypeCode(0), m_enumFunction(nullptr), m_enumList(nullptr), m_entityIndex(-1) {}
+
+KPropertyDef::~KPropertyDef() { delete m_enumList; }
+
+void KPropertyDef::SetFlag(uint32_t mask, bool on) {
+    m_flags = on ? (m_flags | mask) : (m_flags & ~mask);
+}
+
+void KPropertyDef::SetName(const char* text) { m_name = text ? text : ""; }
+
+void KPropertyDef::SetNameCopy(const char* text) {
+    KString name;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != '"') {
+            name += *p;
+        }
+    }
+    m_name = name;
+    m_flags |= kNameCopy;
+}
+
+void KPropertyDef::SetLabel(const char* text) { m_label = text ? text : ""; }
+
+void KPropertyDef::SetEnumNameFunction(EnumNameFunction function) {
+    m_enumFunction = function;
+    SetFlag(kEnumFunction, function != nullptr);
+}
+
+KStringList* KPropertyDef::GetEnumList(bool create) {
+    if (!m_enumList && create) {
+        m_enumList = new (std::nothrow) KStringList;
+    }
+    return m_enumList;
+}
+
+const char* KPropertyDef::GetEnumName(int value) const {
+    if (m_enumFunction) {
+        return m_enumFunction(value);
+    }
+    if (m_enumList && value >= 0 && value < m_enumList->GetCount()) {
+        return m_enumList->GetStringAt(value);
+    }
+    return nullptr;
+}
+
+void KPropertyDef::SetEntityIndex(int index) {
+    m_entityIndex = static_cast<int16_t>(index >= 0 && index <= 0x7FFF ? index : -1);
+}

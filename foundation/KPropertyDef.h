@@ -1,0 +1,96 @@
+// KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/KString.h"
+
+class KDataType;
+class KStringList;
+
+/// The descriptive half of a property. Texts are owned copies: a definition never keeps a
+/// caller's pointer. The enumeration names come from a naming function or from an owned
+/// string list; the two are kept apart, so asking for the list of a property that names its
+/// values through a function gives a list of its own.
+class KPropertyDef {
+public:
+    /// Definition flags.
+    static constexpr uint32_t kDynamic = 1;          ///< destroyed, not disconnected, on removal
+    static constexpr uint32_t kAnimatable = 2;
+    static constexpr uint32_t kObjectList4 = 4;      ///< set with kObjectList8 on object lists
+    static constexpr uint32_t kObjectList8 = 8;
+    static constexpr uint32_t kEntity = 0x10;        ///< takes an index in entity lists
+    static constexpr uint32_t kNameCopy = 32;        ///< named through SetNameCopy
+    static constexpr uint32_t kUser = 64;
+    static constexpr uint32_t kTemporary = 128;      ///< user flag 4, or read without "U"
+    static constexpr uint32_t kNamedReference = 256; ///< reference made under a given name
+    static constexpr uint32_t kEnumFunction = 512;   ///< a naming function is set
+
+    /// Maps an enumeration value to its name; null when the value has none.
+    using EnumNameFunction = const char* (*)(int value);
+
+    /// Flags 0, empty name, no label, no data type, range 0 to 100, code 0, no enum names,
+    /// entity index -1.
+    KPropertyDef();
+    /// Frees the texts and the enumeration-name list.
+    ~KPropertyDef();
+
+    KPropertyDef(const KPropertyDef&) = delete;
+    KPropertyDef& operator=(const KPropertyDef&) = delete;
+
+    /// Sets or clears the bits of `mask`.
+    void SetFlag(uint32_t mask, bool on);
+    /// Whether any bit of `mask` is set.
+    bool GetFlag(uint32_t mask) const { return (m_flags & mask) != 0; }
+    uint32_t GetFlags() const { return m_flags; }
+
+    /// The name; never null.
+    const char* GetName() const { return m_name.Buffer(); }
+    /// Stores a copy of `text` (null counts as empty) as the name, as it is.
+    void SetName(const char* text);
+    /// Stores a copy of `text` with every double quote removed and sets kNameCopy.
+    void SetNameCopy(const char* text);
+
+    /// The label; the empty text when there is none.
+    const char* GetLabel() const { return m_label.Buffer(); }
+    /// Stores a copy of `text`; an empty or null text removes the label.
+    void SetLabel(const char* text);
+
+    KDataType* GetDataType() const { return m_dataType; }
+    void SetDataType(KDataType* dataType) { m_dataType = dataType; }
+
+    int GetDataTypeCode() const { return m_dataTypeCode; }
+    void SetDataTypeCode(int code) { m_dataTypeCode = code; }
+
+    double GetMinimum() const { return m_minimum; }
+    double GetMaximum() const { return m_maximum; }
+    void SetMinimum(double value) { m_minimum = value; }
+    void SetMaximum(double value) { m_maximum = value; }
+
+    /// Stores the naming function; kEnumFunction is set when it is present, cleared for null.
+    void SetEnumNameFunction(EnumNameFunction function);
+    EnumNameFunction GetEnumNameFunction() const { return m_enumFunction; }
+    /// The enumeration-name list; with `create`, an empty one is made when there is none.
+    /// Null without one (or when memory runs out).
+    KStringList* GetEnumList(bool create);
+    /// The name of enumeration value `value`: the naming function's answer when one is set,
+    /// else item `value` of the list; null when there is none.
+    const char* GetEnumName(int value) const;
+
+    /// The index that an entity list gave the property; -1 when none.
+    int GetEntityIndex() const { return m_entityIndex; }
+    /// Stores an entity index; values outside 0 to 32767 are stored as -1.
+    void SetEntityIndex(int index);
+
+private:
+    uint32_t m_flags;
+    KString m_name;
+    KString m_label;
+    KDataType* m_dataType;
+    double m_minimum;
+    double m_maximum;
+    int m_dataTypeCode;
+    EnumNameFunction m_enumFunction;
+    KStringList* m_enumList;
+    int16_t m_entityIndex;
+};

@@ -1,0 +1,179 @@
+// Typed properties: the value-holding property classes and the binding of their accessors.
+#pragma once
+
+#include <type_traits>
+
+#include "foundation/KFbxVector4.h"
+#include "foundation/KProperty.h"
+#include "foundation/KString.h"
+#include "foundation/KTime.h"
+
+namespace detail {
+
+// The class of a member function, for the accessor thunks below.
+template <typename Member>
+struct PropertyMemberClass;
+template <typename Class, typename Result, typename... Args>
+struct PropertyMemberClass<Result (Class::*)(Args...)> {
+    using Type = Class;
+};
+template <typename Class, typename Result, typename... Args>
+struct PropertyMemberClass<Result (Class::*)(Args...) const> {
+    using Type = Class;
+};
+
+// Calls a getter member of the owner; the owner is the plug the property was bound to.
+template <typename T, auto kMember>
+T CallPropertyGetter(KPlug* owner) {
+    using Class = typename PropertyMemberClass<decltype(kMember)>::Type;
+    return static_cast<T>((static_cast<Class*>(owner)->*kMember)());
+}
+
+// Calls a setter member of the owner; whatever it answers is dropped.
+template <typename T, auto kMember>
+void CallPropertySetter(KPlug* owner, const T& value) {
+    using Class = typename PropertyMemberClass<decltype(kMember)>::Type;
+    (static_cast<Class*>(owner)->*kMember)(value);
+}
+
+}  // namespace detail
+
+/// A property with a value store of type T and data-type code kCode (set at construction; a
+/// property set may change it, as enumerations change 1 to 6). Bound accessors are plain
+/// functions called with the owner; `PropertyInit<&Set::GetX, &Set::SetX>(name, this)` binds
+/// member functions of the owning set (either may be nullptr).
+///
+/// Vector stores hold four doubles. Vector3D and ColorRGB values travel as x, y and z: their
+/// fourth component stays in the store (1.0), and their setter receives it as 1.0 (Vector3D)
+/// or 0.0 (ColorRGB). ColorRGBA values travel whole.
+template <typename T, int kCode>
+class KTypedProperty : public KProperty {
+public:
+    /// Answers the owner's value; for Vector3D and ColorRGB only x, y and z are taken.
+    using Getter = T (*)(KPlug* owner);
+    /// Receives the owner and the new value.
+    using Setter = void (*)(KPlug* owner, const T& value);
+
+    KTypedProperty() : m_value(InitialValue()), m_getter(nullptr), m_setter(nullptr) {
+        SetDataTypeCode(kCode);
+    }
+
+    using KProperty::PropertyInit;
+    /// Binds the property to `owner` under a copy of `name`, reading through `getter` and
+    /// writing through `setter`; a null accessor leaves that direction to the store.
+    void PropertyInit(const char* name, KPlug* owner, Getter getter, Setter setter) {
+        KProperty::PropertyInit(name, owner);
+        m_getter = getter;
+        m_setter = setter;
+    }
+    /// The same with member functions of the owner's class (or nullptr).
+    template <auto kGetter, auto kSetter>
+    void PropertyInit(const char* name, KPlug* owner) {
+        Getter getter = nullptr;
+        Setter setter = nullptr;
+        if constexpr (!std::is_null_pointer_v<decltype(kGetter)>) {
+            getter = &detail::CallPropertyGetter<T, kGetter>;
+        }
+        if constexpr (!std::is_null_pointer_v<decltype(kSetter)>) {
+            setter = &detail::CallPropertySetter<T, kSetter>;
+        }
+        PropertyInit(name, owner, getter, setter);
+    }
+
+    Getter GetGetter() const { return m_getter; }
+    Setter GetSetter() const { return m_setter; }
+
+    /// The store as it is, without calling the getter: the cache that owners read directly.
+    const T& GetCachedValue() const { return m_value; }
+    /// Writes the store directly: no setter, no events.
+    void SetCachedValue(const T& value) { m_value = value; }
+
+    /// The class's own code.
+    static constexpr int GetTypeCode() { return kCode; }
+    /// Sets the class's own code as the property's.
+    void InitTypeCode() { SetDataTypeCode(kCode); }
+
+protected:
+    ValueKind GetValueKind() const override {
+        if constexpr (std::is_same_v<T, int>) {
+            return ValueKind::kInt;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return ValueKind::kBool;
+        } else if constexpr (std::is_same_v<T, double>) {
+            return ValueKind::kDouble;
+        } else if constexpr (std::is_same_v<T, KTime>) {
+            return ValueKind::kTime;
+        } else if constexpr (std::is_same_v<T, KString>) {
+            return ValueKind::kString;
+        } else {
+            static_assert(std::is_same_v<T, KFbxVector4>, "no property kind for this type");
+            return ValueKind::kVector;
+        }
+    }
+
+    bool ReadValue(void* out) override {
+        KPlug* owner = GetAccessorOwner();
+        if (m_getter && owner) {
+            Store(m_getter(owner));
+        }
+        *static_cast<T*>(out) = m_value;
+        return true;
+    }
+
+    bool WriteValue(const void* in) override {
+        T sent = *static_cast<const T*>(in);
+        if constexpr (kCode == kTypeVector3D) {
+            sent[3] = 1.0;
+        } else if constexpr (kCode == kTypeColorRGB) {
+            sent[3] = 0.0;
+        }
+        return NotifyWrite(&sent, &m_value, [this, &sent](KPlug* owner) {
+            if (m_setter && owner) {
+                m_setter(owner, sent);
+            } else {
+                Store(sent);
+            }
+        });
+    }
+
+private:
+    static T InitialValue() {
+        if constexpr (std::is_same_v<T, KFbxVector4>) {
+            return kCode == kTypeColorRGBA ? T(0.0, 0.0, 0.0, 0.0) : T(0.0, 0.0, 0.0, 1.0);
+        } else {
+            return T();
+        }
+    }
+
+    // Vector3D and ColorRGB keep their fourth component.
+    void Store(const T& value) {
+        if constexpr (std::is_same_v<T, KFbxVector4> && kCode != kTypeColorRGBA) {
+            m_value[0] = value[0];
+            m_value[1] = value[1];
+            m_value[2] = value[2];
+        } else {
+            m_value = value;
+        }
+    }
+
+    T m_value;
+    Getter m_getter;
+    Setter m_setter;
+};
+
+/// Codes 1 "int", 6 "enum", 9 "object" and 17 "Reference" (whose values are not used).
+class KPropertyInt : public KTypedProperty<int, KProperty::kTypeInt> {};
+/// Codes 2 "bool" and 16 "Action".
+class KPropertyBool : public KTypedProperty<bool, KProperty::kTypeBool> {};
+/// Code 4 "double" (and 3 "float").
+class KPropertyDouble : public KTypedProperty<double, KProperty::kTypeDouble> {};
+/// Code 7 "KTime".
+class KPropertyTime : public KTypedProperty<KTime, KProperty::kTypeTime> {};
+/// Code 8 "KString", and 5 "charptr", whose text is an owned copy as well.
+class KPropertyString : public KTypedProperty<KString, KProperty::kTypeString> {};
+/// Code 13: x, y, z (w stays 1.0).
+class KPropertyVector3D : public KTypedProperty<KFbxVector4, KProperty::kTypeVector3D> {};
+/// Code 14: red, green, blue (the fourth stays 1.0).
+class KPropertyColorRGB : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGB> {};
+/// Code 15: red, green, blue, alpha.
+class KPropertyColorRGBA : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGBA> {};

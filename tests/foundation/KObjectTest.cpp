@@ -1,0 +1,797 @@
+// Tests of KObject: names and name spaces, object and state events in order, connection
+// events, properties (unique names, references, removal, cloning), destruction and merging.
+#include "foundation/KObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/KCallbackList.h"
+#include "foundation/KDataType.h"
+#include "foundation/KLibrary.h"
+#include "foundation/KObjectList.h"
+#include "foundation/KPlugHandlePool.h"
+#include "foundation/KProperty.h"
+#include "foundation/KTypedProperty.h"
+
+namespace {
+
+// Everything the test plugs heard, one word each: "A:o8=Cube" is object event 8 raised by A
+// with the text Cube (as its peer hears it), "A:s27" state event 27 of A, "B<o12" object
+// event 12 received by B from a source.
+using Journal = std::vector<std::string>;
+
+std::string Join(const Journal& journal) {
+    std::string text;
+    for (const std::string& word : journal) {
+        text += text.empty() ? word : " " + word;
+    }
+    return text;
+}
+
+// A peer that writes the object events and state events of the object it serves.
+class TestPeer : public KPlug, public KObjectPeer {
+public:
+    TestPeer(Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == KObjectPeer::kInterfaceId ? static_cast<KObjectPeer*>(this)
+                                               : KPlug::QueryInterface(id, extra);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int event, KPlug*, const void*, const void*,
+                          const void*) override {
+        m_journal.push_back(m_name + ":v" + std::to_string(event));
+    }
+    void OnPeerStateEvent(const KPlugChain*, int event, KPlug*, const void*, const void*,
+                          const void*) override {
+        m_journal.push_back(m_name + ":s" + std::to_string(event));
+    }
+    bool OnPeerConnectionEvent(const KPlugChain*, int event, KPlug*, int, KPlug*, uint32_t,
+                               KPlug*) override {
+        if (onConnection) {
+            onConnection(event);
+        }
+        return refuse != event;
+    }
+    void OnPeerObjectEvent(const KPlugHandle&, int code, const KPlugHandle&, const char* text,
+                           int index) override {
+        std::string word = m_name + ":o" + std::to_string(code);
+        if (text) {
+            word += std::string("=") + text;
+        }
+        if (withIndex) {
+            word += "@" + std::to_string(index);
+        }
+        m_journal.push_back(word);
+    }
+
+    std::function<void(int)> onConnection;
+    int refuse = -1;
+    bool withIndex = false;
+
+private:
+    Journal& m_journal;
+    std::string m_name;
+};
+
+// An object that writes the object events it receives from its sources and the property
+// events of its own properties.
+class TestObject : public KObject {
+public:
+    TestObject(Journal* journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+
+    bool OnObjectEvent(int code, const KPlugHandle& sender, const KPlugHandle& other,
+                       const char* text) override {
+        if (m_journal) {
+            m_journal->push_back(m_name + "<o" + std::to_string(code));
+        }
+        lastSender = sender;
+        if (onObjectEvent) {
+            onObjectEvent(code);
+        }
+        return KObject::OnObjectEvent(code, sender, other, text);
+    }
+    bool OnPropertyEvent(int code, KProperty* property, bool dynamic, int reserved) override {
+        if (m_journal && journalProperties) {
+            m_journal->push_back(m_name + ":p" + std::to_string(code) + "=" +
+                                 property->GetName());
+        }
+        return KObject::OnPropertyEvent(code, property, dynamic, reserved);
+    }
+    const char* GetNamePrefix() const override { return prefix; }
+
+    std::function<void(int)> onObjectEvent;
+    KPlugHandle lastSender;
+    bool journalProperties = false;
+    const char* prefix = "";
+
+private:
+    Journal* m_journal;
+    std::string m_name;
+};
+
+class KObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(KFbxStartLibrary());
+        m_livePlugs = KPlugHandlePool::GetLivePlugCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(m_livePlugs, KPlugHandlePool::GetLivePlugCount()) << "a plug outlived its test";
+        KFbxStopLibrary();
+    }
+
+    // A new object with a peer writing into the journal under `name`.
+    TestObject* Observed(const std::string& name, TestPeer*& peer) {
+        TestObject* object = new TestObject(&journal, name);
+        peer = new TestPeer(journal, name);
+        object->SetPeer(peer->GetHandle());
+        return object;
+    }
+
+    Journal journal;
+
+private:
+    int m_livePlugs = 0;
+};
+
+// Names.
+
+TEST_F(KObjectTest, FullNamesSplitIntoNameSpaceAndName) {
+    struct Case {
+        const char* fullName;
+        const char* nameSpace;
+        const char* name;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"Model::Cube", "", "Cube", "Cube"},
+        {"ns:sub:Cube", "ns:sub", "Cube", "ns:sub:Cube"},
+        {"ns:Cube", "ns", "Cube", "ns:Cube"},
+        {"Model::ns:sub:Cube", "ns:sub", "Cube", "ns:sub:Cube"},
+        {"outer:::Model::ns:Cube", "ns", "Cube", "ns:Cube"},
+        {"Cube", "", "Cube", "Cube"},
+        // An empty name equals a new object's name: it stays empty.
+        {"ns:", "ns", "", "ns:"},
+        {"", "", "", ""},
+        {nullptr, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fullName ? c.fullName : "(null)");
+        KObject* object = new KObject;
+        object->SetNameSpace("old");
+        object->SetFullName(c.fullName);
+        EXPECT_STREQ(c.nameSpace, object->GetNameSpace());
+        EXPECT_STREQ(c.name, object->GetName());
+        EXPECT_STREQ(c.full, object->GetFullName());
+        EXPECT_STREQ(c.full, object->GetNameWithNameSpace().Buffer());
+        object->Destroy();
+    }
+}
+
+TEST_F(KObjectTest, EmptyAndBlankNamesBecomeOne) {
+    KObject* object = new KObject;
+    EXPECT_STREQ("", object->GetName());
+    EXPECT_STREQ("", object->GetFullName());
+    for (const char* text : {"", "   ", "\t ", static_cast<const char*>(nullptr)}) {
+        object->SetName("A");
+        object->SetName(text);
+        EXPECT_STREQ("1", object->GetName());
+    }
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, NamesAreOwnedCopiesOfAnyLength) {
+    KObject* object = new KObject;
+    std::string text(3000, 'n');
+    object->SetName(text.c_str());
+    object->SetNameSpace("space");
+    text.assign(3000, 'x');  // the caller's buffer changes; the object's name does not
+    EXPECT_EQ(std::string(3000, 'n'), object->GetName());
+    EXPECT_EQ("space:" + std::string(3000, 'n'), object->GetFullName());
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, FullNameFollowsEveryChangeAndCarriesThePrefix) {
+    TestObject* object = new TestObject(nullptr, "A");
+    object->prefix = "Model";
+    object->SetName("Cube");
+    EXPECT_STREQ("Model::Cube", object->GetFullName());
+    object->SetNameSpace("ns");
+    EXPECT_STREQ("Model::ns:Cube", object->GetFullName());
+    EXPECT_STREQ("ns:Cube", object->GetNameWithNameSpace().Buffer());
+    object->SetNameRaw("Sphere");
+    object->SetNameSpaceRaw("");
+    EXPECT_STREQ("Model::Sphere", object->GetFullName());
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, NameChangesRaiseTheirEventsInOrder) {
+    TestPeer* peer = nullptr;
+    TestObject* a = Observed("A", peer);
+
+    a->SetName("Cube");
+    EXPECT_EQ("A:o8=Cube A:s27 A:o12=Cube A:s28", Join(journal));
+    journal.clear();
+    a->SetName("Cube");  // unchanged: nothing
+    a->SetNameSpace("");
+    a->SetNameRaw("Cube");
+    EXPECT_EQ("", Join(journal));
+
+    a->SetNameSpace("ns");
+    EXPECT_EQ("A:o9=ns A:s29 A:o13=ns A:s28", Join(journal));
+    journal.clear();
+    a->SetNameRaw("Raw");
+    EXPECT_EQ("A:o10=Raw A:s27 A:o14=Raw A:s28", Join(journal));
+    journal.clear();
+    a->SetNameSpaceRaw("ns");  // raised even though unchanged
+    EXPECT_EQ("A:o11=ns A:s29 A:o15=ns A:s29", Join(journal));
+    journal.clear();
+    a->SetFullName("Model::other:Cube");
+    EXPECT_EQ("A:o9=other A:s29 A:o13=other A:s28 A:o8=Cube A:s27 A:o12=Cube A:s28",
+              Join(journal));
+
+    a->Destroy();
+    peer->Destroy();
+}
+
+// Selection and state.
+
+TEST_F(KObjectTest, StateChangesRaiseTheirEventsAndStampTheActiveBit) {
+    TestPeer* peer = nullptr;
+    TestObject* a = Observed("A", peer);
+    EXPECT_EQ(0, a->GetStateStamp());
+
+    EXPECT_TRUE(a->SetState(1));
+    const int stamp = a->GetStateStamp();
+    EXPECT_EQ(KObject::GetStateCounter(), stamp);
+    EXPECT_EQ("A:o6 A:s24", Join(journal));
+    journal.clear();
+
+    EXPECT_FALSE(a->SetState(1));  // again: announced, not stored, not stamped
+    EXPECT_EQ(stamp, a->GetStateStamp());
+    EXPECT_EQ("A:o25 A:s26", Join(journal));
+    journal.clear();
+
+    EXPECT_TRUE(a->SetState(3));  // active stays on: stamped again; the second bit is set
+    EXPECT_GT(a->GetStateStamp(), stamp);
+    EXPECT_EQ("A:o25 A:s26 A:o16", Join(journal));
+    journal.clear();
+
+    EXPECT_TRUE(a->SetState(0));
+    EXPECT_EQ("A:o7 A:s25 A:o17", Join(journal));
+    journal.clear();
+    EXPECT_FALSE(a->SetState(0));  // unchanged and inactive: silent
+    EXPECT_EQ("", Join(journal));
+
+    a->SetSelected(true);
+    a->SetSelected(true);
+    a->SetSelected(false);
+    EXPECT_FALSE(a->GetSelected());
+    EXPECT_EQ("A:o19 A:o20", Join(journal));
+
+    a->Destroy();
+    peer->Destroy();
+}
+
+// Object events.
+
+TEST_F(KObjectTest, ObjectEventsReachEveryDestinationObjectInConnectionOrder) {
+    TestObject* a = new TestObject(&journal, "A");
+    TestObject* b = new TestObject(&journal, "B");
+    TestObject* c = new TestObject(&journal, "C");
+    TestObject* d = new TestObject(&journal, "D");
+    ASSERT_TRUE(a->ConnectDst(c));
+    ASSERT_TRUE(a->ConnectDst(b));
+    ASSERT_TRUE(a->ConnectDst(d));
+    journal.clear();
+
+    a->RaiseEvent23();
+    a->SetName("Cube");
+    EXPECT_EQ("C<o23 B<o23 D<o23 C<o8 B<o8 D<o8 C<o12 B<o12 D<o12", Join(journal));
+    EXPECT_TRUE(b->lastSender.IsSameHandle(a->GetHandle()));
+
+    for (KObject* object : {a, b, c, d}) {
+        object->Destroy();
+    }
+}
+
+TEST_F(KObjectTest, TheEventWalkSkipsAReceiverThatDiedAndGoesOn) {
+    TestObject* a = new TestObject(&journal, "A");
+    TestObject* b = new TestObject(&journal, "B");
+    TestObject* c = new TestObject(&journal, "C");
+    TestObject* d = new TestObject(&journal, "D");
+    for (KObject* receiver : {b, c, d}) {
+        ASSERT_TRUE(a->ConnectDst(receiver));
+    }
+    const KPlugHandle cHandle = c->GetHandle();
+    b->onObjectEvent = [&](int code) {
+        if (code == KObject::kObjectEvent24 && cHandle.IsValid()) {
+            c->Destroy();
+        }
+    };
+    journal.clear();
+    a->RaiseEvent24();
+    EXPECT_EQ("B<o24 D<o24", Join(journal));
+    EXPECT_FALSE(cHandle.IsValid());
+
+    for (KObject* object : {a, b, d}) {
+        object->Destroy();
+    }
+}
+
+TEST_F(KObjectTest, AnObjectDestroyedInsideItsOwnEventDiesAfterTheEvent) {
+    TestPeer* peer = nullptr;
+    TestObject* a = Observed("A", peer);
+    TestObject* b = new TestObject(&journal, "B");
+    TestObject* c = new TestObject(&journal, "C");
+    ASSERT_TRUE(a->ConnectDst(b));
+    ASSERT_TRUE(a->ConnectDst(c));
+    const KPlugHandle aHandle = a->GetHandle();
+    bool aliveAfterDestroy = false;
+    b->onObjectEvent = [&](int code) {
+        if (code == KObject::kObjectEventNameChanging) {
+            a->Destroy();
+            aliveAfterDestroy = aHandle.IsValid();
+        }
+    };
+    journal.clear();
+    a->SetName("Cube");
+    EXPECT_TRUE(aliveAfterDestroy);
+    EXPECT_FALSE(aHandle.IsValid());
+    // The rename finished (C heard both events), then the destroy ran: event 1 reached B and
+    // C while A was cutting its connections.
+    EXPECT_EQ(0u, Join(journal).find("A:o8=Cube B<o8 C<o8 A:s27 A:o12=Cube B<o12 C<o12 A:s28 "
+                                     "A:s23 A:o1 B<o1 C<o1"))
+        << Join(journal);
+    b->onObjectEvent = nullptr;
+
+    b->Destroy();
+    c->Destroy();
+    peer->Destroy();
+}
+
+TEST_F(KObjectTest, SourceObjectsComingAndGoingBecomeObjectEventsAndCallbackRecords) {
+    TestPeer* peer = nullptr;
+    TestObject* t = Observed("T", peer);
+    peer->withIndex = true;
+    KObject* s0 = new KObject;
+    KObject* s1 = new KObject;
+    std::vector<int> kinds;
+    KCallbackList* callbacks = t->GetCallbackList(true);
+    ASSERT_NE(nullptr, callbacks);
+    EXPECT_EQ(callbacks, t->GetCallbackList());
+    callbacks->Add(&kinds, [](void* target, void*, KCallbackEvent* event) {
+        ASSERT_EQ(KObjectConnectionEvent::kEventClass, event->m_eventClass);
+        static_cast<std::vector<int>*>(target)->push_back(
+            static_cast<KObjectConnectionEvent*>(event)->m_kind);
+    });
+
+    ASSERT_TRUE(t->ConnectSrc(s0));
+    ASSERT_TRUE(t->ConnectSrc(s1));
+    EXPECT_EQ("T:o28@-1 T:o4@0 T:o31@0 T:o28@-1 T:o4@1 T:o31@1", Join(journal));
+    journal.clear();
+    ASSERT_TRUE(t->DisconnectSrc(s0));
+    EXPECT_EQ("T:o29@-1 T:o5@-1 T:o31@0", Join(journal));
+    EXPECT_EQ((std::vector<int>{1, 4, 1, 4, 2, 5}), kinds);
+
+    // A connection of a plain plug (not an object) is no object's business.
+    KPlug* plain = new KPlug;
+    journal.clear();
+    ASSERT_TRUE(t->ConnectSrc(plain));
+    EXPECT_EQ("", Join(journal));
+    plain->Destroy();
+
+    t->RaiseEvent16();
+    EXPECT_EQ((std::vector<int>{1, 4, 1, 4, 2, 5, 6}), kinds);
+
+    t->Destroy();
+    s0->Destroy();
+    s1->Destroy();
+    peer->Destroy();
+}
+
+TEST_F(KObjectTest, ACallbackMayDestroyItsObject) {
+    KObject* t = new KObject;
+    KObject* s = new KObject;
+    t->GetCallbackList(true)->Add(t, [](void* target, void*, KCallbackEvent* event) {
+        if (static_cast<KObjectConnectionEvent*>(event)->m_kind == KObject::kKindAdded) {
+            static_cast<KObject*>(target)->Destroy();
+        }
+    });
+    const KPlugHandle handle = t->GetHandle();
+    EXPECT_TRUE(t->ConnectSrc(s));
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(0, s->GetDstCount());
+    s->Destroy();
+}
+
+TEST_F(KObjectTest, ThePeersAnswerDecidesAConnectionRequest) {
+    TestPeer* peer = nullptr;
+    TestObject* t = Observed("T", peer);
+    KObject* s = new KObject;
+    peer->refuse = KPlug::kEventRequestSource;
+    EXPECT_FALSE(t->ConnectSrc(s));
+    EXPECT_EQ(0, t->GetSrcCount());
+    peer->refuse = -1;
+    EXPECT_TRUE(t->ConnectSrc(s));
+    t->Destroy();
+    s->Destroy();
+    peer->Destroy();
+}
+
+TEST_F(KObjectTest, AMoveIsRecordedOnlyBetweenItsBeginAndEnd) {
+    TestPeer* peer = nullptr;
+    TestObject* d1 = Observed("D1", peer);
+    KObject* d2 = new KObject;
+    KObject* s = new KObject;
+    ASSERT_TRUE(s->ConnectDst(d1));
+    std::string seen;
+    peer->onConnection = [&](int event) {
+        seen += std::to_string(event) + (d1->IsConnectionMoving(s, d1) ? "m " : "- ");
+    };
+    ASSERT_TRUE(s->MoveDst(d1, d2, -1));
+    EXPECT_EQ("12m 6m 8m 13- ", seen);
+    EXPECT_FALSE(d1->IsConnectionMoving(d1, s));
+    EXPECT_TRUE(d2->IsConnectedSrc(s));
+    peer->onConnection = nullptr;
+    for (KPlug* plug : {static_cast<KPlug*>(d1), static_cast<KPlug*>(d2),
+                        static_cast<KPlug*>(s), static_cast<KPlug*>(peer)}) {
+        plug->Destroy();
+    }
+}
+
+// Properties.
+
+TEST_F(KObjectTest, CreatedPropertiesGetUniqueNames) {
+    KObject* object = new KObject;
+    KProperty* first = object->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false,
+                                              false);
+    KProperty* second = object->CreateProperty("Weight", KProperty::kTypeDouble, nullptr,
+                                               false, false);
+    KProperty* third = object->CreateProperty("Weight", KProperty::kTypeInt, nullptr, false,
+                                              false);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_STREQ("Weight", first->GetName());
+    EXPECT_STREQ("Weight 0", second->GetName());
+    EXPECT_STREQ("Weight 1", third->GetName());
+    EXPECT_EQ(third, object->FindPropertyByName("Weight 1"));
+    EXPECT_EQ(nullptr, object->FindPropertyByName("weight"));
+    EXPECT_EQ(nullptr, object->FindPropertyByName(nullptr));
+
+    // Quotes are not part of a stored name, so "Weight" in quotes clashes too.
+    KProperty* quoted = object->CreateProperty("\"Weight\"", KProperty::kTypeBool, nullptr,
+                                               false, false);
+    ASSERT_NE(nullptr, quoted);
+    EXPECT_STREQ("Weight 2", quoted->GetName());
+
+    // Empty names are names too.
+    KProperty* empty = object->CreateProperty("", KProperty::kTypeInt, nullptr, false, false);
+    KProperty* empty2 = object->CreateProperty(nullptr, KProperty::kTypeInt, nullptr, false,
+                                               false);
+    ASSERT_TRUE(empty && empty2);
+    EXPECT_STREQ("", empty->GetName());
+    EXPECT_STREQ(" 0", empty2->GetName());
+
+    // Renaming follows the property's own rule, counting from 1.
+    EXPECT_TRUE(second->Rename("Weight", true));
+    EXPECT_STREQ("Weight 3", second->GetName());
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, CreatePropertyMakesFreeDynamicPropertiesByCode) {
+    KObject* object = new KObject;
+    struct Case {
+        int code;
+        bool created;
+    };
+    const Case cases[] = {{0, false},  {1, true},   {2, true},  {3, false}, {4, true},
+                          {5, false},  {6, true},   {7, true},  {8, true},  {9, true},
+                          {10, false}, {11, false}, {12, false}, {13, true}, {14, true},
+                          {15, true},  {16, true},  {17, true}, {18, false}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int before = object->GetPropertyCount();
+        KProperty* property = object->CreateProperty("P", c.code, nullptr, true, false);
+        EXPECT_EQ(c.created, property != nullptr);
+        EXPECT_EQ(before + (c.created ? 1 : 0), object->GetPropertyCount());
+        if (property) {
+            EXPECT_EQ(c.code, property->GetDataTypeCode());
+            EXPECT_TRUE(property->IsDynamic());
+            EXPECT_TRUE(property->IsAnimatable());
+            EXPECT_FALSE(property->IsUser());
+            EXPECT_EQ(object, property->GetOwnerObject());
+            EXPECT_EQ(0.0, property->GetMinimum());
+            EXPECT_EQ(100.0, property->GetMaximum());
+            EXPECT_EQ(property, object->GetProperty(object->GetPropertyCount() - 1));
+        }
+    }
+    KFbxVector4 color;
+    KProperty* rgb = object->CreateProperty("C", KProperty::kTypeColorRGB, nullptr, false, false);
+    ASSERT_TRUE(rgb->Get(color));
+    EXPECT_TRUE(color[0] == 0 && color[1] == 0 && color[2] == 0 && color[3] == 1);
+    KProperty* rgba = object->CreateProperty("C", KProperty::kTypeColorRGBA, nullptr, false,
+                                             false);
+    ASSERT_TRUE(rgba->Get(color));
+    EXPECT_TRUE(color[0] == 0 && color[1] == 0 && color[2] == 0 && color[3] == 0);
+
+    // A user property is refused while the capability says so.
+    object->SetCapability(KObject::kCapabilityNoUserProperties, true);
+    EXPECT_EQ(nullptr, object->CreateProperty("U", KProperty::kTypeInt, nullptr, false, true));
+    object->SetCapability(KObject::kCapabilityNoUserProperties, false);
+    KProperty* user = object->CreateProperty("U", KProperty::kTypeInt, nullptr, false, true);
+    ASSERT_NE(nullptr, user);
+    EXPECT_TRUE(user->IsUser());
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, IndexArgumentsOutsideTheListGiveTheEmptyAnswer) {
+    KObject* object = new KObject;
+    object->CreateProperty("A", KProperty::kTypeInt, nullptr, false, true);
+    object->CreateProperty("B", KProperty::kTypeInt, nullptr, false, false);
+    for (int index : {-1, 2, 1000}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(nullptr, object->GetProperty(index));
+        EXPECT_EQ(1, object->RemovePropertyAt(index));
+        EXPECT_EQ(1, object->DestroyPropertyAt(index));
+    }
+    EXPECT_EQ(1, object->GetUserPropertyCount());
+    EXPECT_EQ(nullptr, object->GetUserProperty(-1));
+    EXPECT_EQ(nullptr, object->GetUserProperty(1));
+    EXPECT_STREQ("A", object->GetUserProperty(0)->GetName());
+    EXPECT_EQ(2, object->GetPropertyCount());
+    EXPECT_EQ(-1, object->GetPropertyIndex(nullptr));
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, AddingAndRemovingPropertiesRaisesTheirEvents) {
+    TestObject* object = new TestObject(&journal, "A");
+    object->journalProperties = true;
+    KPropertyInt* memberProperty = new KPropertyInt;
+    KPropertyInt& member = *memberProperty;
+    member.PropertyInit("Member", object);
+    EXPECT_EQ(0, object->AddProperty(&member));
+    EXPECT_EQ(-1, object->AddProperty(&member));  // already held
+    EXPECT_EQ(-1, object->AddProperty(nullptr));
+    KProperty* dynamic = object->CreateProperty("Dyn", KProperty::kTypeInt, nullptr, false, false);
+    EXPECT_EQ("A:p8=Member A:p11=Member A:p8=Dyn A:p11=Dyn", Join(journal));
+    journal.clear();
+
+    // A dynamic property is destroyed; any other is only disconnected.
+    KObject* other = new KObject;
+    ASSERT_TRUE(member.ConnectDst(other));
+    const KPlugHandle dynamicHandle = dynamic->GetHandle();
+    EXPECT_EQ(1, object->RemoveUserProperty(dynamic));  // not a user property
+    EXPECT_EQ(0, object->RemoveProperty(dynamic));
+    EXPECT_FALSE(dynamicHandle.IsValid());
+    EXPECT_EQ(1, object->RemoveProperty(dynamic));
+    EXPECT_EQ(0, object->DestroyPropertyAt(0));
+    EXPECT_EQ(0, member.GetDstCount());
+    EXPECT_EQ(0, object->GetPropertyCount());
+    EXPECT_EQ("A:p9=Dyn A:p12=Dyn A:p9=Member A:p12=Member", Join(journal));
+
+    memberProperty->Destroy();
+    other->Destroy();
+    object->Destroy();
+}
+
+TEST_F(KObjectTest, AReferencePropertyVanishesWithItsTarget) {
+    TestObject* a = new TestObject(nullptr, "A");
+    TestObject* b = new TestObject(nullptr, "B");
+    b->SetName("B");
+    KProperty* weight = b->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, true, false);
+    weight->SetMinMax(-5.0, 5.0);
+
+    // Disconnected from its target.
+    KProperty* reference = a->CreateReferenceProperty(weight);
+    ASSERT_NE(nullptr, reference);
+    EXPECT_STREQ("B.Weight", reference->GetName());
+    EXPECT_TRUE(reference->IsReference());
+    EXPECT_TRUE(reference->IsUser());
+    EXPECT_TRUE(reference->IsAnimatable());
+    EXPECT_FALSE(reference->GetDef().GetFlag(KPropertyDef::kNamedReference));
+    EXPECT_EQ(-5.0, reference->GetMinimum());
+    EXPECT_EQ(5.0, reference->GetMaximum());
+    EXPECT_EQ(weight, reference->GetReferencedProperty());
+    KPlugHandle handle = reference->GetHandle();
+    ASSERT_TRUE(reference->DisconnectSrc(weight));
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(nullptr, a->FindPropertyByName("B.Weight"));
+
+    // Removed from its object.
+    reference = a->CreateReferenceProperty(weight, "Alias");
+    ASSERT_NE(nullptr, reference);
+    EXPECT_STREQ("Alias", reference->GetName());
+    EXPECT_TRUE(reference->GetDef().GetFlag(KPropertyDef::kNamedReference));
+    handle = reference->GetHandle();
+    EXPECT_EQ(0, b->RemoveProperty(weight));
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(0, a->GetPropertyCount());
+
+    // No target, or an object property as target: nothing.
+    KProperty* objects = b->CreateProperty("Objects", KProperty::kTypeObject, nullptr, false,
+                                           false);
+    EXPECT_EQ(nullptr, a->CreateReferenceProperty(nullptr));
+    EXPECT_EQ(nullptr, a->CreateReferenceProperty(objects));
+    EXPECT_EQ(0, a->GetPropertyCount());
+
+    a->Destroy();
+    b->Destroy();
+}
+
+TEST_F(KObjectTest, CopyAndCloneCarryValuesAndUserProperties) {
+    KObject* a = new KObject;
+    KObject* b = new KObject;
+    KProperty* weight = a->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false, true);
+    KProperty* label = a->CreateProperty("Label", KProperty::kTypeString, nullptr, false, true);
+    KProperty* speed = a->CreateProperty("Speed", KProperty::kTypeDouble,
+                                         KDataType::DTNumber(), true, true);
+    a->CreateProperty("Plain", KProperty::kTypeInt, nullptr, false, false);
+    weight->SetMinMax(1.0, 3.0);
+    ASSERT_TRUE(weight->Set(2.5));
+    ASSERT_TRUE(label->Set("text"));
+
+    b->CopyFrom(a, KObject::kCopyCloneUserProperties | KObject::kCopyUserValues);
+    EXPECT_EQ(3, b->GetUserPropertyCount());
+    EXPECT_EQ(nullptr, b->FindPropertyByName("Plain"));
+    double value = 0;
+    KProperty* copy = b->FindPropertyByName("Weight");
+    ASSERT_TRUE(copy && copy->Get(value));
+    EXPECT_EQ(2.5, value);
+    EXPECT_EQ(1.0, copy->GetMinimum());
+    EXPECT_EQ(3.0, copy->GetMaximum());
+    KString text;
+    ASSERT_TRUE(b->FindPropertyByName("Label")->Get(text));
+    EXPECT_STREQ("text", text.Buffer());
+    KProperty* speedClone = b->FindPropertyByName("Speed");
+    ASSERT_NE(nullptr, speedClone);
+    EXPECT_TRUE(speedClone->IsAnimatable());
+    EXPECT_EQ(KDataType::DTNumber(), speedClone->GetDataType());
+    EXPECT_EQ(speed->GetDataTypeCode(), speedClone->GetDataTypeCode());
+
+    // CopyValues pairs properties by index and name, leaving animatable ones alone.
+    ASSERT_TRUE(weight->Set(7.0));
+    ASSERT_TRUE(speed->Set(9.0));
+    b->CopyFrom(a, KObject::kCopyValues);
+    ASSERT_TRUE(copy->Get(value));
+    EXPECT_EQ(7.0, value);
+    ASSERT_TRUE(speedClone->Get(value));
+    EXPECT_EQ(0.0, value);
+
+    a->Destroy();
+    b->Destroy();
+}
+
+// Destruction.
+
+TEST_F(KObjectTest, DestroyAnnouncesCutsAndRemovesInOrder) {
+    TestPeer* peer = nullptr;
+    TestObject* a = Observed("A", peer);
+    TestObject* b = new TestObject(&journal, "B");
+    KObject* source = new KObject;
+    ASSERT_TRUE(peer->ConnectSrc(a));  // the peer listens through a connection of its own
+    ASSERT_TRUE(a->ConnectDst(b));
+    ASSERT_TRUE(a->ConnectSrc(source));
+    KProperty* dynamic = a->CreateProperty("Dyn", KProperty::kTypeInt, nullptr, false, false);
+    const KPlugHandle dynamicHandle = dynamic->GetHandle();
+    KObject* target = new KObject;
+    ASSERT_TRUE(dynamic->ConnectDst(target));
+    a->SetState(1);
+    EXPECT_FALSE(a->HasOwner());
+    journal.clear();
+
+    a->Destroy();
+    const std::string text = Join(journal);
+    // Deactivated first, then state event 23 and object event 1 (heard by B too).
+    EXPECT_EQ(0u, text.find("A:o7 B<o7 A:s25 A:s23 A:o1 B<o1")) << text;
+    EXPECT_FALSE(dynamicHandle.IsValid());
+    EXPECT_EQ(0, b->GetSrcCount());
+    EXPECT_EQ(0, source->GetDstCount());
+    EXPECT_EQ(0, target->GetSrcCount());
+    EXPECT_EQ(0, peer->GetSrcCount());
+
+    b->Destroy();
+    source->Destroy();
+    target->Destroy();
+    peer->Destroy();
+}
+
+TEST_F(KObjectTest, DisconnectAllSparesThePeer) {
+    TestPeer* peer = nullptr;
+    TestObject* a = Observed("A", peer);
+    KObject* b = new KObject;
+    ASSERT_TRUE(a->ConnectDst(peer));
+    ASSERT_TRUE(a->ConnectDst(b));
+    EXPECT_FALSE(a->HasOwner());
+    a->DisconnectAll();
+    EXPECT_EQ(1, a->GetDstCount());
+    EXPECT_EQ(peer, a->GetDst(0));
+    EXPECT_TRUE(a->HasOwner());
+    EXPECT_FALSE(a->HasOwner(1));
+    a->Destroy();
+    b->Destroy();
+    peer->Destroy();
+}
+
+TEST_F(KObjectTest, AnObjectDeletedDirectlyReleasesItsDynamicProperties) {
+    KObject* a = new KObject;
+    KObject* b = new KObject;
+    KProperty* dynamic = a->CreateProperty("Dyn", KProperty::kTypeInt, nullptr, false, false);
+    const KPlugHandle handle = dynamic->GetHandle();
+    ASSERT_TRUE(a->ConnectSrc(b));
+    delete a;
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(0, b->GetDstCount());
+    b->Destroy();
+}
+
+// Merging.
+
+TEST_F(KObjectTest, MergeMovesConnectionsAndAbsorbsTheOther) {
+    KObject* a = new KObject;
+    KObject* o = new KObject;
+    o->SetFullName("ns:Other");
+    KObject* d0 = new KObject;
+    KObject* d1 = new KObject;
+    KObject* d2 = new KObject;
+    ASSERT_TRUE(o->ConnectDst(d0));
+    ASSERT_TRUE(a->ConnectDst(d1));
+    ASSERT_TRUE(a->ConnectDst(d2));
+    ASSERT_TRUE(a->ConnectDst(d0));  // already a destination of o: only cut from a
+    KProperty* mine = a->CreateProperty("P", KProperty::kTypeInt, nullptr, false, false);
+    KProperty* theirs = o->CreateProperty("P", KProperty::kTypeInt, nullptr, false, false);
+    KObject* listener = new KObject;
+    ASSERT_TRUE(mine->ConnectDst(listener));
+
+    EXPECT_FALSE(a->MergeFrom(o, KObject::kMergeMoveDestinations, 0, nullptr));
+    EXPECT_EQ(0, a->GetDstCount());
+    ASSERT_EQ(3, o->GetDstCount());
+    EXPECT_EQ(d0, o->GetDst(0));
+    EXPECT_EQ(d1, o->GetDst(1));
+    EXPECT_EQ(d2, o->GetDst(2));
+    EXPECT_EQ(0, mine->GetDstCount());
+    EXPECT_EQ(listener, theirs->GetDst(0));
+
+    const KPlugHandle oHandle = o->GetHandle();
+    EXPECT_TRUE(a->MergeFrom(o, KObject::kMergeAbsorb, 0, nullptr));
+    EXPECT_FALSE(oHandle.IsValid());
+    EXPECT_STREQ("ns:Other", a->GetFullName());
+    EXPECT_FALSE(a->MergeFrom(nullptr, KObject::kMergeAbsorb, 0, nullptr));
+
+    for (KObject* object : {a, d0, d1, d2, listener}) {
+        object->Destroy();
+    }
+}
+
+TEST_F(KObjectTest, ExcludedSourcesAreCutRatherThanMoved) {
+    KObject* a = new KObject;
+    KObject* o = new KObject;
+    KObject* s0 = new KObject;
+    KObject* s1 = new KObject;
+    KObject* s2 = new KObject;
+    KObject* own = new KObject;
+    s0->SetName("Skip");
+    ASSERT_TRUE(o->ConnectSrc(own));
+    for (KObject* source : {s0, s1, s2}) {
+        ASSERT_TRUE(a->ConnectSrc(source));
+    }
+    KObjectList* excluded = new KObjectList;
+    excluded->Add(s0);
+    KObjectList* const lists[2] = {nullptr, excluded};
+
+    EXPECT_FALSE(a->MergeFrom(o, KObject::kMergeMoveSources, 0, lists));
+    EXPECT_EQ(0, a->GetSrcCount());
+    EXPECT_EQ(0, s0->GetDstCount());
+    ASSERT_EQ(3, o->GetSrcCount());
+    EXPECT_EQ(own, o->GetSrc(0));
+    EXPECT_EQ(s1, o->GetSrc(1));
+    EXPECT_EQ(s2, o->GetSrc(2));
+
+    for (KObject* object : {a, o, s0, s1, s2, own, static_cast<KObject*>(excluded)}) {
+        object->Destroy();
+    }
+}
+
+}  // namespace

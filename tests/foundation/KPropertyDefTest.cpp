@@ -1,0 +1,98 @@
+// Tests of KPropertyDef: owned names and labels, flags, enumeration names, entity indices.
+#include "foundation/KPropertyDef.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KStringList.h"
+
+namespace {
+
+const char* RotationName(int value) { return value == 0 ? "Euler XYZ" : nullptr; }
+
+TEST(KPropertyDefTest, StartsEmptyWithTheDefaultRange) {
+    KPropertyDef def;
+    EXPECT_EQ(def.GetFlags(), 0u);
+    EXPECT_STREQ(def.GetName(), "");
+    EXPECT_STREQ(def.GetLabel(), "");
+    EXPECT_EQ(def.GetDataType(), nullptr);
+    EXPECT_EQ(def.GetMinimum(), 0.0);
+    EXPECT_EQ(def.GetMaximum(), 100.0);
+    EXPECT_EQ(def.GetDataTypeCode(), 0);
+    EXPECT_EQ(def.GetEntityIndex(), -1);
+    EXPECT_EQ(def.GetEnumList(false), nullptr);
+    EXPECT_EQ(def.GetEnumName(0), nullptr);
+}
+
+TEST(KPropertyDefTest, NamesAndLabelsAreOwnedCopies) {
+    KPropertyDef def;
+    std::string source = "Intensity";
+    def.SetName(source.c_str());
+    def.SetLabel(source.c_str());
+    source.assign(2000, 'x');  // reallocates: a kept pointer would dangle
+    EXPECT_STREQ(def.GetName(), "Intensity");
+    EXPECT_STREQ(def.GetLabel(), "Intensity");
+    EXPECT_FALSE(def.GetFlag(KPropertyDef::kNameCopy));
+
+    def.SetName(source.c_str());
+    EXPECT_EQ(std::string(def.GetName()), source);
+
+    def.SetLabel("");
+    EXPECT_STREQ(def.GetLabel(), "");
+    def.SetName(nullptr);
+    EXPECT_STREQ(def.GetName(), "");
+}
+
+TEST(KPropertyDefTest, NameCopyDropsDoubleQuotesAndSetsItsFlag) {
+    KPropertyDef def;
+    def.SetNameCopy("\"Lcl \"Translation\"");
+    EXPECT_STREQ(def.GetName(), "Lcl Translation");
+    EXPECT_TRUE(def.GetFlag(KPropertyDef::kNameCopy));
+    def.SetNameCopy("\"\"");
+    EXPECT_STREQ(def.GetName(), "");
+}
+
+TEST(KPropertyDefTest, FlagsSetAndClearBitsOfTheMask) {
+    KPropertyDef def;
+    def.SetFlag(KPropertyDef::kDynamic | KPropertyDef::kUser, true);
+    EXPECT_TRUE(def.GetFlag(KPropertyDef::kUser));
+    EXPECT_TRUE(def.GetFlag(KPropertyDef::kAnimatable | KPropertyDef::kDynamic));
+    def.SetFlag(KPropertyDef::kDynamic, false);
+    EXPECT_EQ(def.GetFlags(), KPropertyDef::kUser);
+}
+
+TEST(KPropertyDefTest, EnumNamesComeFromTheFunctionOrFromTheList) {
+    KPropertyDef def;
+    def.SetEnumNameFunction(&RotationName);
+    EXPECT_TRUE(def.GetFlag(KPropertyDef::kEnumFunction));
+    EXPECT_STREQ(def.GetEnumName(0), "Euler XYZ");
+    EXPECT_EQ(def.GetEnumName(1), nullptr);
+
+    // The list is a field of its own: asking for it never reinterprets the function.
+    KStringList* list = def.GetEnumList(true);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(def.GetEnumList(false), list);
+
+    def.SetEnumNameFunction(nullptr);
+    EXPECT_FALSE(def.GetFlag(KPropertyDef::kEnumFunction));
+    list->SetText("Off~On~Auto");
+    EXPECT_STREQ(def.GetEnumName(2), "Auto");
+    EXPECT_EQ(def.GetEnumName(3), nullptr);
+    EXPECT_EQ(def.GetEnumName(-1), nullptr);
+}
+
+TEST(KPropertyDefTest, EntityIndexFitsSixteenBits) {
+    KPropertyDef def;
+    for (int index : {0, 7, 0x7FFF}) {
+        def.SetEntityIndex(index);
+        EXPECT_EQ(def.GetEntityIndex(), index);
+    }
+    for (int index : {0x8000, 70000, -5}) {
+        def.SetEntityIndex(index);
+        EXPECT_EQ(def.GetEntityIndex(), -1) << index;
+    }
+}
+
+}  // namespace
