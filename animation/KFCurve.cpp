@@ -1,0 +1,719 @@
+// KFCurve: paged key storage, key editing, the held value, copies and change callbacks.
+#include "animation/KFCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::size_t g_keyMemoryInUse = 0;
+
+// Every page and page table goes through this pair so that the bytes held can be watched.
+void* AllocateKeyMemory(std::size_t size) {
+    void* block = std::calloc(1, size);
+    if (block) {
+        g_keyMemoryInUse += size;
+    }
+    return block;
+}
+
+void ReleaseKeyMemory(void* block, std::size_t size) {
+    if (block) {
+        std::free(block);
+        g_keyMemoryInUse -= size;
+    }
+}
+
+constexpr std::size_t kTableBlockBytes = KFCurve::kPagePointersPerBlock * sizeof(KFCurveKey*);
+
+KFCurveKey MakeStandardKey(KTime time, float value) {
+    KFCurveKey key;
+    key.Set(time, value, KFCurveKey::kInterpolationCubic, KFCurveKey::kTangentAuto, 0.0f, 0.0f,
+            KFCurveKey::kWeightedNone, KFCurveKey::kDefaultWeight, KFCurveKey::kDefaultWeight, 0.0f, 0.0f);
+    return key;
+}
+
+bool IsWholeTimeLine(KTime start, KTime stop) {
+    return start.IsMinusInfinity() && stop.IsPlusInfinity();
+}
+
+}  // namespace
+
+std::size_t detail::KFCurveKeyMemoryInUse() {
+    return g_keyMemoryInUse;
+}
+
+void KFCurveChange::Clear() {
+    m_eventMask = 0;
+    m_firstIndex = -1;
+    m_lastIndex = -1;
+    m_eventCount = 0;
+}
+
+void KFCurveChange::Add(unsigned int mask, int index) {
+    m_eventMask |= mask;
+    ++m_eventCount;
+    if (index < m_firstIndex || m_firstIndex == -1) {
+        m_firstIndex = index;
+    }
+    if (index > m_lastIndex) {
+        m_lastIndex = index;
+    }
+}
+
+// ---- life cycle --------------------------------------------------------------------------------
+
+KFCurve* KFCurve::Create() {
+    return new (std::nothrow) KFCurve();
+}
+
+KFCurve::KFCurve()
+    : m_color{1.0f, 1.0f, 1.0f},
+      m_value(0.0f),
+      m_updateCounter(0),
+      m_callbacksEnabled(true),
+      m_pages(nullptr),
+      m_keyCount(0),
+      m_capacity(0),
+      m_lastPage(-1),
+      m_preExtrapolation(kExtrapolationConstant),
+      m_preExtrapolationCount(0),
+      m_postExtrapolation(kExtrapolationConstant),
+      m_postExtrapolationCount(0),
+      m_lastSearchIndex(0),
+      m_heldTime(kEmptyHeldTime),
+      m_heldValue(0.0f),
+      m_nextSerial(0) {}
+
+KFCurve::~KFCurve() {
+    ClearKeys();
+    // Forced on without delivering first: pending events and the destroy event reach the
+    // callbacks together in one call.
+    m_callbacksEnabled = true;
+    NotifyChange(kEventDestroy, -1);
+}
+
+// ---- default value, colour, extrapolation ------------------------------------------------------
+
+int KFCurve::SetValue(float value) {
+    m_value = value;
+    NotifyChange(kEventValue, -1);
+    return ++m_updateCounter;
+}
+
+void KFCurve::SetColor(const float* color) {
+    if (color) {
+        m_color[0] = color[0];
+        m_color[1] = color[1];
+        m_color[2] = color[2];
+    }
+}
+
+void KFCurve::SetPreExtrapolation(int mode) {
+    m_preExtrapolation = mode;
+    NotifyChange(kEventKey, -1);
+}
+
+void KFCurve::SetPreExtrapolationCount(int count) {
+    m_preExtrapolationCount = count;
+    NotifyChange(kEventKey, -1);
+}
+
+void KFCurve::SetPostExtrapolation(int mode) {
+    m_postExtrapolation = mode;
+    NotifyChange(kEventKey, -1);
+}
+
+void KFCurve::SetPostExtrapolationCount(int count) {
+    m_postExtrapolationCount = count;
+    NotifyChange(kEventKey, -1);
+}
+
+// ---- key storage -------------------------------------------------------------------------------
+
+KFCurveKey& KFCurve::GetKey(int index) {
+    if (index >= 0 && index < AllocatedKeys()) {
+        return *KeyAt(index);
+    }
+    m_scratchKey = KFCurveKey();
+    return m_scratchKey;
+}
+
+const KFCurveKey& KFCurve::GetKey(int index) const {
+    if (index >= 0 && index < AllocatedKeys()) {
+        return *KeyAt(index);
+    }
+    m_scratchKey = KFCurveKey();
+    return m_scratchKey;
+}
+
+bool KFCurve::GetKeyCopy(KFCurveKey& key, int index) const {
+    if (!IsValidIndex(index)) {
+        return false;
+    }
+    key.Assign(*KeyAt(index));
+    return true;
+}
+
+void KFCurve::ReserveKeys(int count) {
+    if (count > m_capacity) {
+        const int64_t blocks = (static_cast<int64_t>(count) + kKeysPerTableBlock - 1) / kKeysPerTableBlock;
+        const int64_t newCapacity = blocks * kKeysPerTableBlock;
+        if (newCapacity > INT32_MAX) {
+            return;  // beyond what an int key index can address
+        }
+        auto* table = static_cast<KFCurveKey**>(AllocateKeyMemory(static_cast<std::size_t>(blocks) * kTableBlockBytes));
+        if (!table) {
+            return;
+        }
+        const int oldPointers = m_capacity / kKeysPerPage;
+        if (m_pages) {
+            std::memcpy(table, m_pages, static_cast<std::size_t>(oldPointers) * sizeof(KFCurveKey*));
+            ReleaseKeyMemory(m_pages, static_cast<std::size_t>(oldPointers / kPagePointersPerBlock) * kTableBlockBytes);
+        }
+        m_pages = table;
+        m_capacity = static_cast<int>(newCapacity);
+    }
+    if (m_pages && count > 0) {
+        const int wantedLastPage = (count - 1) / kKeysPerPage;
+        while (m_lastPage < wantedLastPage) {
+            void* block = AllocateKeyMemory(kPageBytes);
+            if (!block) {
+                break;
+            }
+            auto* page = static_cast<KFCurveKey*>(block);
+            for (int slot = 0; slot < kKeysPerPage; ++slot) {
+                new (page + slot) KFCurveKey();
+            }
+            m_pages[++m_lastPage] = page;
+        }
+    }
+    EmptyHeldTime();
+}
+
+void KFCurve::FreeStorage() {
+    for (int page = 0; page <= m_lastPage; ++page) {
+        ReleaseKeyMemory(m_pages[page], kPageBytes);
+    }
+    if (m_pages) {
+        ReleaseKeyMemory(m_pages, static_cast<std::size_t>(m_capacity / kKeysPerTableBlock) * kTableBlockBytes);
+    }
+    m_pages = nullptr;
+    m_keyCount = 0;
+    m_capacity = 0;
+    m_lastPage = -1;
+}
+
+void KFCurve::ReleasePagesAfter(int keyCount) {
+    const int keepLastPage = keyCount > 0 ? (keyCount - 1) / kKeysPerPage : -1;
+    while (m_lastPage > keepLastPage) {
+        ReleaseKeyMemory(m_pages[m_lastPage], kPageBytes);
+        m_pages[m_lastPage--] = nullptr;
+    }
+}
+
+void KFCurve::ClearKeys() {
+    FreeStorage();
+    EmptyHeldTime();
+    NotifyChange(kEventKey, -1);
+}
+
+// Keys position .. count-1 move up one slot, page by page from the top; the last key of each
+// page carries over into slot 0 of the page above. Room for count + 1 keys is reserved.
+void KFCurve::MoveKeysUp(int position) {
+    const int top = m_keyCount;  // the slot that receives the current last key
+    const int firstPage = position / kKeysPerPage;
+    for (int page = top / kKeysPerPage; page >= firstPage; --page) {
+        KFCurveKey* keys = m_pages[page];
+        const int fromSlot = page == firstPage ? position % kKeysPerPage : 0;
+        const int toSlot = page == top / kKeysPerPage ? top % kKeysPerPage : kKeysPerPage - 1;
+        if (toSlot > fromSlot) {
+            std::memmove(static_cast<void*>(keys + fromSlot + 1), keys + fromSlot,
+                         static_cast<std::size_t>(toSlot - fromSlot) * sizeof(KFCurveKey));
+        }
+        if (page > firstPage) {
+            keys[0] = m_pages[page - 1][kKeysPerPage - 1];
+        }
+    }
+}
+
+void KFCurve::MoveKeysDown(int position, int distance) {
+    for (int index = position; index + distance < m_keyCount; ++index) {
+        *KeyAt(index) = *KeyAt(index + distance);
+    }
+}
+
+void KFCurve::BeginKeyEdit() {
+    EnableCallbacks(false);
+}
+
+void KFCurve::EndKeyEdit() {
+    EmptyHeldTime();
+    ++m_updateCounter;
+    EnableCallbacks(true);
+}
+
+void KFCurve::BeginKeySet(int count) {
+    EnableCallbacks(false);
+    ReserveKeys(count);
+}
+
+void KFCurve::EndKeySet(int count) {
+    EmptyHeldTime();
+    m_keyCount = std::clamp(count, 0, AllocatedKeys());
+    ++m_updateCounter;
+    EnableCallbacks(true);
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------
+
+void KFCurve::EnableCallbacks(bool enable) {
+    if (enable == m_callbacksEnabled) {
+        return;
+    }
+    if (enable && m_change.m_eventCount > 0) {
+        Dispatch();
+    }
+    m_callbacksEnabled = enable;
+}
+
+void KFCurve::AddCallback(KFCurveCallback callback, void* object) {
+    if (callback) {
+        m_callbacks.push_back(CallbackEntry{callback, object, m_nextSerial++});
+    }
+}
+
+void KFCurve::RemoveCallback(KFCurveCallback callback, void* object) {
+    for (auto it = m_callbacks.rbegin(); it != m_callbacks.rend(); ++it) {
+        if (it->m_function == callback && it->m_object == object) {
+            m_callbacks.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void KFCurve::NotifyChange(unsigned int event, int keyIndex) {
+    m_change.Add(event, keyIndex);
+    ++m_updateCounter;
+    if (m_callbacksEnabled) {
+        Dispatch();
+    }
+}
+
+void KFCurve::ClearChange() {
+    m_change.Clear();
+}
+
+// Calls each callback registered when the dispatch starts and still registered when its turn
+// comes: a callback may remove itself or others (channel bindings do so on the destroy event).
+// The record is handed over and cleared first, so events raised inside a callback form a
+// record of their own.
+void KFCurve::Dispatch() {
+    KFCurveChange change = m_change;
+    m_change.Clear();
+    const std::vector<CallbackEntry> planned = m_callbacks;
+    for (const CallbackEntry& entry : planned) {
+        const bool stillThere = std::any_of(m_callbacks.begin(), m_callbacks.end(), [&](const CallbackEntry& current) {
+            return current.m_serial == entry.m_serial;
+        });
+        if (stillThere) {
+            entry.m_function(this, &change, entry.m_object);
+        }
+    }
+}
+
+// ---- key editing -------------------------------------------------------------------------------
+
+// Where a key at `time` goes: the index of the key holding exactly that time (exact), else the
+// insertion position. Decided on the keys' times, not on the rounded fractional index.
+int KFCurve::FindInsertPosition(KTime time, int* hint, bool& exact) {
+    exact = false;
+    if (m_keyCount == 0) {
+        return 0;
+    }
+    const double where = FindKeyIndex(time, hint);
+    int position = static_cast<int>(std::ceil(std::clamp(where, -1.0, static_cast<double>(m_keyCount))));
+    position = std::clamp(position, 0, m_keyCount);
+    if (position < m_keyCount && KeyAt(position)->GetTime() == time) {
+        exact = true;
+    } else if (position > 0 && KeyAt(position - 1)->GetTime() == time) {
+        exact = true;
+        --position;
+    } else if (position < m_keyCount && KeyAt(position)->GetTime() < time) {
+        ++position;  // the fraction rounded up to a whole index
+    }
+    return position;
+}
+
+int KFCurve::AddKey(KTime time, const KFCurveKey& key, int* index) {
+    ReserveKeys(m_keyCount + 1);
+    if (AllocatedKeys() < m_keyCount + 1) {
+        return -1;
+    }
+    EmptyHeldTime();
+    KFCurveKey stamped;
+    stamped.Assign(key);
+    stamped.SetTime(time);
+
+    bool exact = false;
+    const int position = FindInsertPosition(time, index, exact);
+    if (exact) {
+        SetKey(position, stamped);
+        if (index) {
+            *index = position;
+        }
+        return position;
+    }
+    MoveKeysUp(position);
+    ++m_keyCount;
+    KeyAt(position)->Assign(stamped);
+    if (index) {
+        *index = position;
+    }
+    ++m_updateCounter;
+    NotifyChange(kEventKey, position);
+    return position;
+}
+
+int KFCurve::AppendKeyFast(KTime time, float value) {
+    ReserveKeys(m_keyCount + 1);
+    if (AllocatedKeys() < m_keyCount + 1) {
+        return -1;
+    }
+    const int position = m_keyCount++;
+    // The slot may hold a removed key; the new key starts from a cleared one.
+    KeyAt(position)->Assign(MakeStandardKey(time, value));
+    EmptyHeldTime();
+    ++m_updateCounter;
+    return position;
+}
+
+int KFCurve::AddKeyAtCurrentValue(KTime time, int* index) {
+    const KFCurveKey key = MakeStandardKey(time, Evaluate(time, index));
+    return AddKey(time, key, index);
+}
+
+int KFCurve::InsertKey(KTime time, int* hint) {
+    if (m_keyCount == 0) {
+        AddKeyAtCurrentValue(time, hint);
+        return 0;
+    }
+    bool exact = false;
+    const int position = FindInsertPosition(time, hint, exact);
+    if (exact) {
+        return position;
+    }
+    const KFCurveKey& model = *KeyAt(position == 0 ? 0 : position - 1);
+    const unsigned int interpolation = model.GetInterpolation();
+    const unsigned int tangentMode = model.GetTangentMode();
+    EvaluateAndHold(time, hint);
+    int newIndex = position;
+    KeyHeldValue(&newIndex, interpolation, tangentMode, false, true, m_heldTime, 0.0);
+    return newIndex;
+}
+
+int KFCurve::SetKey(int index, const KFCurveKey& key) {
+    if (!IsValidIndex(index)) {
+        return 1;
+    }
+    EmptyHeldTime();
+    const KTime time = key.GetTime();
+    if ((index > 0 && KeyAt(index - 1)->GetTime() >= time) ||
+        (index < m_keyCount - 1 && time >= KeyAt(index + 1)->GetTime())) {
+        return 1;
+    }
+    KeyAt(index)->Assign(key);
+    NotifyChange(kEventKey, index);
+    return 0;
+}
+
+int KFCurve::RemoveKey(int index) {
+    if (!IsValidIndex(index)) {
+        return 1;
+    }
+    EmptyHeldTime();
+    if (m_keyCount == 1) {
+        m_value = KeyAt(0)->GetValue();
+    }
+    // The left side of the following key lives in the key being removed.
+    const bool keyFollows = index < m_keyCount - 1;
+    KFCurveSideTangent saved;
+    if (keyFollows) {
+        saved = GetLeftTangentInfo(index + 1);
+    }
+    MoveKeysDown(index, 1);
+    --m_keyCount;
+    if (keyFollows) {
+        SetLeftTangentInfo(index, saved);
+    }
+    NotifyChange(kEventKey, index - 1);
+    return 0;
+}
+
+bool KFCurve::RemoveKeys(int first, int last) {
+    if (m_keyCount == 0 || !IsValidIndex(first) || !IsValidIndex(last)) {
+        return false;
+    }
+    EmptyHeldTime();
+    const float firstValue = KeyAt(0)->GetValue();
+    if (first == last) {
+        RemoveKey(first);
+    } else if (first == 0 && last == m_keyCount - 1) {
+        ClearKeys();
+    } else if (first < last) {
+        const bool keyFollows = last < m_keyCount - 1;
+        KFCurveSideTangent saved;
+        if (keyFollows) {
+            saved = GetLeftTangentInfo(last + 1);
+        }
+        const int removed = last - first + 1;
+        MoveKeysDown(first, removed);
+        m_keyCount -= removed;
+        ReleasePagesAfter(m_keyCount);
+        if (keyFollows) {
+            SetLeftTangentInfo(first, saved);
+        }
+        NotifyChange(kEventKey, -1);
+    }
+    if (m_keyCount == 0) {
+        SetValue(firstValue);
+    }
+    return true;
+}
+
+double KFCurve::FindKeyIndex(KTime time, int* hint) {
+    if (m_keyCount == 0) {
+        return -1.0;
+    }
+    int* where = hint ? hint : &m_lastSearchIndex;
+    const int start = std::clamp(*where, 0, m_keyCount - 1);
+    const KTime startTime = KeyAt(start)->GetTime();
+
+    auto fraction = [&](int lower) {
+        const double span = (KeyAt(lower + 1)->GetTime() - KeyAt(lower)->GetTime()).GetSecondDouble();
+        const double offset = (time - KeyAt(lower)->GetTime()).GetSecondDouble();
+        return span > 0.0 ? offset / span : 0.0;
+    };
+
+    if (time < startTime) {
+        for (int j = start - 1; j >= 0; --j) {
+            if (KeyAt(j)->GetTime() <= time) {
+                *where = j;
+                return j + fraction(j);
+            }
+        }
+        *where = 0;
+        return -0.5;
+    }
+    if (time == startTime) {
+        *where = start;
+        return start;
+    }
+    for (int j = start + 1; j < m_keyCount; ++j) {
+        if (time <= KeyAt(j)->GetTime()) {
+            *where = j;
+            if (KeyAt(j)->GetTime() == time) {
+                return j;
+            }
+            return (j - 1) + fraction(j - 1);
+        }
+    }
+    *where = m_keyCount;
+    return m_keyCount - 0.5;
+}
+
+// ---- held value --------------------------------------------------------------------------------
+
+float KFCurve::EvaluateAndHold(KTime time, int* hint) {
+    // The empty held time is the largest time itself: a time equal to it is only held when
+    // something is held.
+    if (HasHeldValue() && time == m_heldTime) {
+        return m_heldValue;
+    }
+    const float value = Evaluate(time, hint);
+    m_heldTime = time;
+    m_heldValue = value;
+    return value;
+}
+
+void KFCurve::SetHeldValue(KTime time, double value) {
+    m_heldTime = time;
+    m_heldValue = detail::ToFloat(value);
+}
+
+void KFCurve::ClearHeldValue() {
+    EmptyHeldTime();
+    m_heldValue = 0.0f;
+}
+
+int KFCurve::KeyHeldValue(int* index, unsigned int interpolation, unsigned int tangentMode, bool corner, bool replace,
+                          KTime time, double tolerance) {
+    if (time.Get() != kEmptyHeldTime) {
+        m_heldTime = time;
+    }
+    if (!HasHeldValue()) {
+        return 1;
+    }
+    const KTime heldTime = m_heldTime;
+    const float heldValue = m_heldValue;
+    const bool cubic = (interpolation & KFCurveKey::kInterpolationMask) == KFCurveKey::kInterpolationCubic;
+    const bool tcbRequest = cubic && tangentMode == KFCurveKey::kTangentTcb;
+    const bool autoRequest = cubic && tangentMode == KFCurveKey::kTangentAuto;
+
+    auto build = [&](KFCurveKey& key, bool withCorner) {
+        if (tcbRequest) {
+            key.SetTCB(heldTime, heldValue, 0.0f, corner ? -1.0f : 0.0f, 0.0f);
+            return;
+        }
+        unsigned int mode = tangentMode;
+        float rightBias = 0.0f;
+        if (autoRequest && withCorner && corner) {
+            mode = KFCurveKey::kTangentAutoBreak;
+            rightBias = 100.0f;
+        }
+        key.Set(heldTime, heldValue, interpolation, mode, rightBias, 0.0f, KFCurveKey::kWeightedNone,
+                KFCurveKey::kDefaultWeight, KFCurveKey::kDefaultWeight, 0.0f, 0.0f);
+    };
+
+    if (m_keyCount == 0) {
+        KFCurveKey key;
+        build(key, true);
+        AddKey(heldTime, key, index);
+        return 0;
+    }
+
+    // A key within the tolerance (in key-index units) is changed rather than a new one added.
+    // Beyond half a key the tolerance could reach a key across a neighbour and break the time
+    // order, so it is kept within [0, 0.5].
+    if (!(tolerance >= 0.0)) {
+        tolerance = 0.0;
+    }
+    tolerance = std::min(tolerance, 0.5);
+    const double where = FindKeyIndex(heldTime);
+    const int lo = static_cast<int>(std::floor(where + tolerance));
+    const int hi = static_cast<int>(std::ceil(where - tolerance));
+    int changed = -1;
+    if (lo >= hi && lo >= 0 && lo < m_keyCount) {
+        changed = lo;
+    } else if (lo > hi && hi >= 0 && hi < m_keyCount) {
+        changed = hi;
+    }
+    int lower = changed >= 0 ? changed - 1 : std::min(lo, hi);
+    int upper = changed >= 0 ? changed + 1 : std::max(lo, hi);
+
+    const bool hasLower = IsValidIndex(lower);
+    const bool hasUpper = IsValidIndex(upper);
+    KFCurveSideTangent lowerRight;
+    KFCurveSideTangent upperLeft;
+    if (hasLower) {
+        lowerRight = GetRightTangentInfo(lower);
+    }
+    if (hasUpper) {
+        upperLeft = GetLeftTangentInfo(upper);
+    }
+
+    KFCurveSideTangent newLeft;
+    KFCurveSideTangent newRight;
+    int keyIndex;
+    if (changed < 0) {
+        newLeft.m_derivative = GetLeftDerivativeAt(heldTime);
+        newRight.m_derivative = GetRightDerivativeAt(heldTime);
+        KFCurveKey key;
+        build(key, true);
+        keyIndex = AddKey(heldTime, key, nullptr);
+        if (keyIndex < 0) {
+            return 0;
+        }
+        if (hasUpper && upper >= keyIndex) {
+            ++upper;  // the new key pushed it up
+        }
+    } else {
+        keyIndex = changed;
+        newLeft = GetLeftTangentInfo(keyIndex);
+        newRight = GetRightTangentInfo(keyIndex);
+        KFCurveKey& key = *KeyAt(keyIndex);
+        if (replace) {
+            build(key, false);
+        } else {
+            key.SetValue(heldValue);
+            key.SetTime(heldTime);
+        }
+        NotifyChange(kEventKey, keyIndex);
+    }
+    if (index) {
+        *index = keyIndex;
+    }
+
+    if (corner) {
+        newLeft.m_derivative = 0.0f;
+        newLeft.m_auto = 100.0f;
+        newRight.m_derivative = 0.0f;
+        newRight.m_auto = 100.0f;
+        KFCurveKey& key = *KeyAt(keyIndex);
+        if (key.GetInterpolation() == KFCurveKey::kInterpolationCubic) {
+            if (tangentMode == KFCurveKey::kTangentAuto) {
+                key.SetTangentMode(KFCurveKey::kTangentAutoBreak);
+            } else if (tangentMode == KFCurveKey::kTangentUser) {
+                key.SetTangentMode(KFCurveKey::kTangentUser);
+            } else if (tangentMode == KFCurveKey::kTangentTcb) {
+                key.SetTCB(key.GetTime(), key.GetValue(), 0.0f, -1.0f, 0.0f);
+            }
+        }
+    }
+
+    SetLeftTangentInfo(keyIndex, newLeft);
+    SetRightTangentInfo(keyIndex, newRight);
+    if (hasLower) {
+        SetRightTangentInfo(lower, lowerRight);
+    }
+    if (hasUpper) {
+        SetLeftTangentInfo(upper, upperLeft);
+    }
+    return 0;
+}
+
+// ---- copies ------------------------------------------------------------------------------------
+
+void KFCurve::CopyFrom(const KFCurve& other, bool withKeys) {
+    if (!withKeys) {
+        ClearKeys();
+    }
+    m_value = other.m_value;
+    if (withKeys && &other != this) {
+        const int count = other.m_keyCount;
+        BeginKeySet(count);
+        const int copied = std::min(count, AllocatedKeys());
+        for (int page = 0; copied > 0 && page <= (copied - 1) / kKeysPerPage; ++page) {
+            std::memcpy(static_cast<void*>(m_pages[page]), other.m_pages[page], kKeysPerPage * sizeof(KFCurveKey));
+        }
+        EndKeySet(copied);
+    }
+    std::memcpy(m_color, other.m_color, sizeof m_color);
+    m_heldTime = other.m_heldTime;
+    m_heldValue = other.m_heldValue;
+    m_preExtrapolation = other.m_preExtrapolation;
+    m_preExtrapolationCount = other.m_preExtrapolationCount;
+    m_postExtrapolation = other.m_postExtrapolation;
+    m_postExtrapolationCount = other.m_postExtrapolationCount;
+    ++m_updateCounter;
+    NotifyChange(kEventKey, -1);
+}
+
+KFCurve* KFCurve::Copy(KTime start, KTime stop) const {
+    KFCurve* copy = Create();
+    if (!copy) {
+        return nullptr;
+    }
+    if (IsWholeTimeLine(start, stop)) {
+        copy->CopyFrom(*this, true);
+    } else {
+        copy->m_value = m_value;
+        copy->m_heldTime = m_heldTime;
+        copy->m_heldValue = m_heldValue;
+        copy->m_updateCounter = m_updateCounter;
+    }
+    return copy;
+}

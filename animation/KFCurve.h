@@ -1,0 +1,330 @@
+// KFCurve: an animated scalar channel: default value, paged sorted keys, tangents, evaluation,
+// extrapolation and change callbacks.
+#pragma once
+
+#include "animation/KFCurveKey.h"
+#include "foundation/KTime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class KFCurve;
+
+/// Events gathered since the callbacks were last called. The event mask comes first, so a
+/// callback may read the record as a pointer to the mask.
+struct KFCurveChange {
+    /// OR of the event codes.
+    unsigned int m_eventMask = 0;
+    /// Lowest key index touched; -1 for none or for the whole curve (which sticks once given).
+    int m_firstIndex = -1;
+    /// Highest key index touched; -1 for none.
+    int m_lastIndex = -1;
+    /// Number of events gathered.
+    int m_eventCount = 0;
+
+    /// Mask 0, indexes -1, count 0.
+    void Clear();
+    /// Adds one event concerning key `index` (-1: many keys or the whole curve).
+    void Add(unsigned int mask, int index);
+};
+
+/// A change callback: the curve, the gathered events and the user object it was registered with.
+using KFCurveCallback = void (*)(KFCurve* curve, KFCurveChange* change, void* object);
+
+/// One side of a key's tangent, as saved before keys move and applied afterwards.
+struct KFCurveSideTangent {
+    float m_derivative = 0.0f;
+    float m_weight = 1.0f / 3.0f;
+    bool m_weighted = false;
+    float m_aux = 0.0f;
+    bool m_auxOn = false;
+    float m_auto = 0.0f;
+};
+
+/// An animated scalar channel. Keys are kept in strictly increasing time order (except under the
+/// bulk protocol and AppendKeyFast, which trust their caller) in pages of 25 keys.
+///
+/// Index arguments are checked: an index outside the keys changes nothing and gives the
+/// operation's failure answer (1, false, 0, or a cleared scratch key for GetKey).
+/// Derivatives are in value units per second; auto biases in percent.
+class KFCurve {
+public:
+    // Change event codes.
+    static constexpr unsigned int kEventValue = 1;
+    static constexpr unsigned int kEventKey = 16;
+    static constexpr unsigned int kEventDestroy = 512;
+
+    // Extrapolation modes.
+    static constexpr int kExtrapolationConstant = 1;
+    static constexpr int kExtrapolationRepetition = 2;
+    static constexpr int kExtrapolationMirror = 3;
+    static constexpr int kExtrapolationKeepSlope = 4;
+
+    static constexpr int kKeysPerPage = 25;
+    static constexpr int kPageBytes = 1024;
+    static constexpr int kPagePointersPerBlock = 64;
+    static constexpr int kKeysPerTableBlock = kKeysPerPage * kPagePointersPerBlock;  // 1600
+
+    /// The empty held time: the largest time value.
+    static constexpr int64_t kEmptyHeldTime = KTime::kPlusInfinityTicks;
+
+    /// A new curve: no keys, default value 0, colour (1, 1, 1), constant extrapolation both ways,
+    /// callbacks on. Null only when memory runs out.
+    static KFCurve* Create();
+    KFCurve();
+    /// Clears the keys, then calls the callbacks (forced on) with the destroy event 512.
+    virtual ~KFCurve();
+    KFCurve(const KFCurve&) = delete;
+    KFCurve& operator=(const KFCurve&) = delete;
+
+    // ---- default value, colour, extrapolation --------------------------------------------------
+
+    /// The default value: the curve's value when it has no keys.
+    float GetValue() const { return m_value; }
+    /// Stores the default value, notifies event 1 and returns the change counter.
+    int SetValue(float value);
+    /// The display colour: three floats red, green, blue.
+    float* GetColor() { return m_color; }
+    const float* GetColor() const { return m_color; }
+    /// Copies three floats; a null pointer changes nothing. No notification.
+    void SetColor(const float* color);
+
+    /// 1 constant, 2 repetition, 3 mirror, 4 keep slope (other values act as constant).
+    int GetPreExtrapolation() const { return m_preExtrapolation; }
+    /// Stores the mode and notifies event 16 (index -1).
+    void SetPreExtrapolation(int mode);
+    /// Repetitions before the first key; -1 (or any negative count) unlimited.
+    int GetPreExtrapolationCount() const { return m_preExtrapolationCount; }
+    void SetPreExtrapolationCount(int count);
+    int GetPostExtrapolation() const { return m_postExtrapolation; }
+    void SetPostExtrapolation(int mode);
+    int GetPostExtrapolationCount() const { return m_postExtrapolationCount; }
+    void SetPostExtrapolationCount(int count);
+
+    /// The change counter: raised by every notification and by bulk edits.
+    int GetUpdateCounter() const { return m_updateCounter; }
+
+    // ---- key storage ----------------------------------------------------------------------------
+
+    int GetKeyCount() const { return m_keyCount; }
+    /// The key in place. Any key of the allocated pages may be reached (the bulk protocol writes
+    /// keys before EndKeySet counts them); outside them a cleared scratch key is returned, whose
+    /// changes are lost.
+    KFCurveKey& GetKey(int index);
+    const KFCurveKey& GetKey(int index) const;
+    /// Copies key `index` into `key`; false (and `key` untouched) outside 0 .. count - 1.
+    bool GetKeyCopy(KFCurveKey& key, int index) const;
+    /// Makes room for `count` keys; empties the held time.
+    void ReserveKeys(int count);
+    /// Frees all keys; notifies event 16 (index -1).
+    void ClearKeys();
+    /// Number of keys the page table can address (a multiple of 1600).
+    int GetCapacity() const { return m_capacity; }
+
+    /// Callbacks off for an edit of many keys.
+    void BeginKeyEdit();
+    /// Empties the held time, raises the counter, callbacks on (pending events delivered).
+    void EndKeyEdit();
+    /// Callbacks off, then room for `count` keys, which the caller writes through GetKey.
+    void BeginKeySet(int count);
+    /// Empties the held time, sets the key count to `count` (clamped to the allocated keys), raises
+    /// the counter, callbacks on.
+    void EndKeySet(int count);
+
+    // ---- callbacks --------------------------------------------------------------------------------
+
+    /// Turning on with events pending calls every callback once with them, then clears them.
+    void EnableCallbacks(bool enable);
+    bool GetCallbacksEnabled() const { return m_callbacksEnabled; }
+    /// Appends a callback; a null function is ignored.
+    void AddCallback(KFCurveCallback callback, void* object);
+    /// Removes the last registration with this function and object; nothing when none.
+    void RemoveCallback(KFCurveCallback callback, void* object);
+    /// Number of registered callbacks.
+    int GetCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+    /// Adds the event, raises the counter and, with callbacks on, calls every callback in
+    /// registration order (over a snapshot: a callback may remove itself or others) and clears
+    /// the record.
+    void NotifyChange(unsigned int event, int keyIndex);
+    /// Forgets pending events.
+    void ClearChange();
+    /// The events gathered so far.
+    const KFCurveChange& GetChange() const { return m_change; }
+
+    // ---- key editing ---------------------------------------------------------------------------
+
+    /// Inserts `key` at `time` (the key takes that time), or replaces the key that has exactly
+    /// that time. `index` (may be null) is the search hint and receives the key's index. Returns
+    /// the index, -1 when memory runs out.
+    int AddKey(KTime time, const KFCurveKey& key, int* index = nullptr);
+    /// Appends a standard cubic Auto key after the last key, unchecked; no event. Returns its
+    /// index, -1 when memory runs out.
+    int AppendKeyFast(KTime time, float value);
+    /// AddKey of a standard key holding the curve's present value at `time`.
+    int AddKeyAtCurrentValue(KTime time, int* index = nullptr);
+    /// Inserts a key at `time` without changing the curve's shape; returns its index (that of the
+    /// existing key when one has this time).
+    int InsertKey(KTime time, int* hint = nullptr);
+    /// Replaces key `index` whole. 1 (nothing changed) for an index outside the keys or a time not
+    /// strictly between the neighbours' times; 0 on success.
+    int SetKey(int index, const KFCurveKey& key);
+    /// Removes one key, keeping the following key's left tangent; the only key's value becomes the
+    /// default value. 1 for an index outside the keys, 0 on success.
+    int RemoveKey(int index);
+    /// Removes keys first .. last inclusive, keeping the left tangent of the key after them; when
+    /// no key is left, the former first key's value becomes the default value. False without keys
+    /// or when first or last lies outside the keys (nothing removed); first > last removes nothing.
+    bool RemoveKeys(int first, int last);
+
+    /// Fractional index of `time`: k + f lies f of the way from key k to key k + 1; -0.5 before
+    /// the first key, count - 0.5 after the last, -1 without keys. `hint` (null: the remembered
+    /// index) is where the search starts and receives where it ended.
+    double FindKeyIndex(KTime time, int* hint = nullptr);
+
+    // ---- held value ------------------------------------------------------------------------------
+
+    /// The held value when `time` is the held time; else Evaluate(time), which becomes held.
+    float EvaluateAndHold(KTime time, int* hint = nullptr);
+    void SetHeldValue(KTime time, double value);
+    /// Empties the held time; held value 0.
+    void ClearHeldValue();
+    bool HasHeldValue() const { return m_heldTime.Get() != kEmptyHeldTime; }
+    KTime GetHeldTime() const { return m_heldTime; }
+    float GetHeldValue() const { return m_heldValue; }
+    /// Turns the held value into a key (at `time` unless that is the empty time), or changes the
+    /// key within `tolerance` key indexes of it (the tolerance is kept within [0, 0.5] so that a
+    /// changed key cannot pass a neighbour). 1 when nothing is held, 0 otherwise.
+    int KeyHeldValue(int* index, unsigned int interpolation, unsigned int tangentMode, bool corner,
+                     bool replace, KTime time = KTime(kEmptyHeldTime), double tolerance = 0.0);
+
+    // ---- copies ----------------------------------------------------------------------------------
+
+    /// Copies the default value, colour, held value, extrapolation and, with `withKeys`, the keys
+    /// (without them this curve's keys are cleared). Notifies event 16 (index -1).
+    void CopyFrom(const KFCurve& other, bool withKeys = true);
+    /// A new curve: a full copy for the whole time line; for any narrower span only the default
+    /// value, the held value and the change counter are copied. Null when memory runs out.
+    KFCurve* Copy(KTime start = KTime(INT64_MIN + 1), KTime stop = KTime(INT64_MAX)) const;
+
+    // ---- tangents and derivatives ---------------------------------------------------------------
+
+    float GetLeftDerivative(int index);
+    float GetRightDerivative(int index);
+    /// Stores a derivative, converted to an auto bias where the slot holds a bias.
+    void SetLeftDerivative(int index, float derivative);
+    void SetRightDerivative(int index, float derivative);
+    /// The side as an auto bias (percent).
+    float GetLeftAuto(int index);
+    float GetRightAuto(int index);
+    /// Stores an auto bias, converted to a derivative where the slot holds a derivative.
+    void SetLeftAuto(int index, float bias);
+    void SetRightAuto(int index, float bias);
+
+    bool IsLeftWeighted(int index) const;
+    bool IsRightWeighted(int index) const;
+    void SetLeftWeighted(int index, bool weighted);
+    void SetRightWeighted(int index, bool weighted);
+    /// The stored weight when the side is weighted, else 1/3.
+    float GetLeftWeight(int index) const;
+    float GetRightWeight(int index) const;
+    /// Turns the side's weight on and stores the weight (clamped to [0.00010001, 0.99]).
+    void SetLeftWeight(int index, float weight);
+    void SetRightWeight(int index, float weight);
+
+    bool IsLeftAux(int index) const;
+    bool IsRightAux(int index) const;
+    void SetLeftAuxOn(int index, bool on);
+    void SetRightAuxOn(int index, bool on);
+    /// The stored aux value when the side's aux is on, else 0.
+    float GetLeftAux(int index) const;
+    float GetRightAux(int index) const;
+    void SetLeftAux(int index, float aux);
+    void SetRightAux(int index, float aux);
+
+    KFCurveSideTangent GetLeftTangentInfo(int index);
+    KFCurveSideTangent GetRightTangentInfo(int index);
+    /// Applies a saved side, as a bias or a derivative depending on what the slot now holds.
+    void SetLeftTangentInfo(int index, const KFCurveSideTangent& tangent);
+    void SetRightTangentInfo(int index, const KFCurveSideTangent& tangent);
+
+    /// Bezier control value before / after key `index`; 0 without keys.
+    float GetLeftControlValue(int index);
+    float GetRightControlValue(int index);
+    /// Key is cubic Auto (or Auto break) with both biases 0 and no weighted side.
+    bool IsDefaultAutoKey(int index);
+
+    /// Derivative for an auto bias, and back; 0 without keys.
+    float AutoToLeftDerivative(float bias, int index);
+    float AutoToRightDerivative(float bias, int index);
+    float LeftDerivativeToAuto(float derivative, int index);
+    float RightDerivativeToAuto(float derivative, int index);
+
+    // ---- evaluation ------------------------------------------------------------------------------
+
+    /// The value at `time`, with extrapolation beyond the keys; the default value without keys.
+    float Evaluate(KTime time, int* hint = nullptr);
+    /// The fractional key index of `time` after folding it into the key span by the
+    /// extrapolation settings; -1 without keys.
+    double FindKeyIndexExtrapolated(KTime time, int* hint = nullptr);
+    /// The value at a fractional key index (clamped to the keys).
+    float EvaluateIndex(double index);
+    /// The curve's derivative at `time` from the left / from the right; 0 with fewer than two
+    /// keys or outside the keys.
+    float GetLeftDerivativeAt(KTime time, int* hint = nullptr);
+    float GetRightDerivativeAt(KTime time, int* hint = nullptr);
+
+private:
+    struct CallbackEntry {
+        KFCurveCallback m_function;
+        void* m_object;
+        unsigned int m_serial;  // tells apart two registrations of the same pair
+    };
+
+    KFCurveKey* KeyAt(int index) const { return m_pages[index / kKeysPerPage] + index % kKeysPerPage; }
+    bool IsValidIndex(int index) const { return index >= 0 && index < m_keyCount; }
+    int AllocatedKeys() const { return (m_lastPage + 1) * kKeysPerPage; }
+    void EmptyHeldTime() { m_heldTime = KTime(kEmptyHeldTime); }
+    void FreeStorage();
+    int FindInsertPosition(KTime time, int* hint, bool& exact);
+    void MoveKeysUp(int position);
+    void MoveKeysDown(int position, int distance);
+    void ReleasePagesAfter(int keyCount);
+    void Dispatch();
+
+    // Tangent helpers (KFCurveTangents.cpp).
+    double Slope(int from, int to) const;
+    double PreviousSlope(int index) const;
+    double NextSlope(int index) const;
+    float TcbLeft(int index, const KFCurveKey& tcbKey) const;
+    float TcbRight(int index, const KFCurveKey& tcbKey) const;
+    double DerivativeToAuto(double derivative, int index, bool left) const;
+
+    // Evaluation helper (KFCurveEvaluation.cpp).
+    float EvaluateSegmentDerivative(int lo, int hi, double fraction);
+
+    float m_color[3];
+    float m_value;
+    int m_updateCounter;
+    bool m_callbacksEnabled;
+    KFCurveKey** m_pages;
+    int m_keyCount;
+    int m_capacity;
+    int m_lastPage;
+    int m_preExtrapolation;
+    int m_preExtrapolationCount;
+    int m_postExtrapolation;
+    int m_postExtrapolationCount;
+    int m_lastSearchIndex;
+    KTime m_heldTime;
+    float m_heldValue;
+    KFCurveChange m_change;
+    std::vector<CallbackEntry> m_callbacks;
+    unsigned int m_nextSerial;
+    mutable KFCurveKey m_scratchKey;
+};
+
+namespace detail {
+/// Bytes of key storage (pages and page tables) currently held by all curves.
+std::size_t KFCurveKeyMemoryInUse();
+}  // namespace detail

@@ -1,0 +1,761 @@
+// KFCurveNode: the tree of animation channels: ownership, search by name, path and data type, clones.
+#include "animation/KFCurveNode.h"
+
+#include "animation/KFCurve.h"
+#include "foundation/KDataType.h"
+#include "foundation/KProperty.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Channel names compare like the platform's case-insensitive compare in the C locale: ASCII
+// letters folded to lower case, other bytes as they are, whatever locale the process runs in.
+unsigned char FoldAscii(char c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+int CompareNoCaseAscii(const char* left, const char* right)
+{
+    for (;; ++left, ++right) {
+        unsigned char a = FoldAscii(*left);
+        unsigned char b = FoldAscii(*right);
+        if (a != b) {
+            return a < b ? -1 : 1;
+        }
+        if (a == 0) {
+            return 0;
+        }
+    }
+}
+
+// True when `name` is exactly the `length` bytes at `segment`, ignoring ASCII case.
+bool EqualsSegmentNoCase(const char* name, const char* segment, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] == '\0' || FoldAscii(name[i]) != FoldAscii(segment[i])) {
+            return false;
+        }
+    }
+    return name[length] == '\0';
+}
+
+// The one-letter path segments that also stand for a transform channel by its data type. They
+// are case-sensitive: "r" only matches by name.
+bool MatchesTransformSegment(const KDataType* dataType, const char* segment, size_t length)
+{
+    if (length != 1 || dataType == nullptr) {
+        return false;
+    }
+    switch (segment[0]) {
+    case 'T':
+        return dataType == KDataType::DTLclTranslation();
+    case 'R':
+        return dataType == KDataType::DTLclRotation();
+    case 'S':
+        return dataType == KDataType::DTLclScaling();
+    default:
+        return false;
+    }
+}
+
+void ReleaseNameRecord(KFCurveNodeNameRecord* record)
+{
+    if (record != nullptr && --record->m_referenceCount <= 0) {
+        delete record;
+    }
+}
+
+void CollectKeyTimes(const KFCurve* curve, bool& found, KTime& earliest, KTime& latest)
+{
+    if (curve == nullptr || curve->GetKeyCount() == 0) {
+        return;
+    }
+    KTime first = curve->GetKey(0).GetTime();
+    KTime last = curve->GetKey(curve->GetKeyCount() - 1).GetTime();
+    if (!found || first.Get() < earliest.Get()) {
+        earliest = first;
+    }
+    if (!found || last.Get() > latest.Get()) {
+        latest = last;
+    }
+    found = true;
+}
+
+}  // namespace
+
+// ---- creation and destruction ------------------------------------------------------------------
+
+KFCurveNode* KFCurveNode::Create(const char* name, KDataType* dataType, int layerType, int layerId)
+{
+    // Time-warp nodes carry no user name: the file gives them none.
+    const char* userName = dataType != nullptr && dataType == KDataType::DTTimeWarp() ? nullptr
+                                                                                       : (name != nullptr ? name : "");
+    KFCurveNode* node = new (std::nothrow) KFCurveNode(name, userName, dataType, layerType, layerId);
+    if (node != nullptr && node->m_nameRecord == nullptr) {
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
+KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId)
+    : m_quaternionInterpolation(false),
+      m_nameRecord(new (std::nothrow) KFCurveNodeNameRecord{KString(name != nullptr ? name : ""), KString(userName),
+                                                             dataType, nullptr, 1}),
+      m_flags(kDefaultFlags),
+      m_referenceCount(0),
+      m_curve(nullptr),
+      m_timeWarp(nullptr),
+      m_nextLayer(nullptr),
+      m_layerRoot(this),
+      m_parent(nullptr),
+      m_layerType(0),
+      m_layerId(0),
+      m_changeCounter(0),
+      m_rotationOrder(0),
+      m_cacheState(1),
+      m_cacheValues{0.0, 0.0, 0.0, 0.0},
+      m_cacheTime(KTime::PlusInfinity()),
+      m_change(nullptr),
+      m_aliveDuringNotify(nullptr)
+{
+    SetLayerType(layerType, nullptr);
+    m_layerId = layerId;
+}
+
+KFCurveNode::KFCurveNode(const KFCurveNode& source)
+    : m_quaternionInterpolation(source.m_quaternionInterpolation),
+      m_nameRecord(source.m_nameRecord),
+      m_flags(kDefaultFlags),
+      m_referenceCount(0),
+      m_curve(nullptr),
+      m_timeWarp(nullptr),
+      m_nextLayer(nullptr),
+      m_layerRoot(this),
+      m_parent(nullptr),
+      m_layerType(0),
+      m_layerId(0),
+      m_changeCounter(0),
+      m_rotationOrder(source.m_rotationOrder),
+      m_cacheState(source.m_cacheState),
+      m_cacheValues{source.m_cacheValues[0], source.m_cacheValues[1], source.m_cacheValues[2],
+                    source.m_cacheValues[3]},
+      m_cacheTime(source.m_cacheTime),
+      m_change(nullptr),
+      m_aliveDuringNotify(nullptr)
+{
+    if (m_nameRecord != nullptr) {
+        ++m_nameRecord->m_referenceCount;
+    }
+    SetLayerType(source.m_layerType, nullptr);
+}
+
+KFCurveNode::~KFCurveNode()
+{
+    NotifyChange(kEventNodeDestroyed);
+    // A dispatch further up the stack that called back into a deletion must stop touching us.
+    if (m_aliveDuringNotify != nullptr) {
+        *m_aliveDuringNotify = false;
+    }
+    delete m_change;
+    m_change = nullptr;
+    KFCurveNode::Clear();
+    if (m_parent != nullptr) {
+        int index = m_parent->m_children.Find(this);
+        if (index >= 0) {
+            m_parent->m_children.RemoveAt(index);
+        }
+    }
+    ReleaseNameRecord(m_nameRecord);
+}
+
+void KFCurveNode::Release(KFCurveNode* node)
+{
+    if (node != nullptr && --node->m_referenceCount <= 0) {
+        delete node;
+    }
+}
+
+// ---- tree ----------------------------------------------------------------------------------------
+
+void KFCurveNode::Clear()
+{
+    // Last child first; re-read the count each time, since a deleted child's callbacks may touch us.
+    while (GetCount() > 0) {
+        if (IsReferenceOnly()) {
+            Remove(GetCount() - 1);
+        } else {
+            Delete(GetCount() - 1);
+        }
+    }
+    m_children.Clear();
+
+    // Detach before deleting, so the curve's destroy callbacks never see it through the node.
+    KFCurve* curve = m_curve;
+    m_curve = nullptr;
+    delete curve;
+
+    KFCurveNode* nextLayer = m_nextLayer;
+    m_nextLayer = nullptr;
+    m_layerRoot = this;
+    Release(nextLayer);
+
+    KFCurveNode* timeWarp = m_timeWarp;
+    m_timeWarp = nullptr;
+    Release(timeWarp);
+}
+
+int KFCurveNode::Add(KFCurveNode* child)
+{
+    if (child == nullptr) {
+        return -1;
+    }
+    int index = m_children.Add(child);
+    if (index >= 0 && !IsReferenceOnly()) {
+        child->SetParent(this);
+    }
+    return index;
+}
+
+int KFCurveNode::Remove(int index)
+{
+    if (index < 0 || index >= GetCount()) {
+        return GetCount();
+    }
+    if (!IsReferenceOnly()) {
+        m_children[index]->SetParent(nullptr);
+    }
+    return m_children.RemoveAt(index);
+}
+
+void KFCurveNode::Delete(int index)
+{
+    if (index < 0 || index >= GetCount()) {
+        return;
+    }
+    KFCurveNode* child = m_children[index];
+    if (!IsReferenceOnly()) {
+        child->SetParent(nullptr);
+    }
+    m_children.RemoveAt(index);
+    // A reference-only node does not own the child, but deleting it is what was asked; its
+    // destructor takes it out of its real parent.
+    delete child;
+}
+
+void KFCurveNode::DeleteChild(KFCurveNode* child)
+{
+    if (child == nullptr) {
+        return;
+    }
+    int index = GetChildIndex(child);
+    if (index >= 0) {
+        Delete(index);
+        return;
+    }
+    // Not ours: its parent link stays, so that its destructor leaves no dangling entry behind.
+    delete child;
+}
+
+int KFCurveNode::GetCount() const
+{
+    return m_children.GetCount();
+}
+
+KFCurveNode* KFCurveNode::Get(int index) const
+{
+    return m_children.GetAt(index);
+}
+
+bool KFCurveNode::IsChild(const KFCurveNode* node, bool recursive) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_children[i] == node) {
+            return true;
+        }
+    }
+    if (recursive) {
+        for (int i = 0; i < GetCount(); ++i) {
+            if (m_children[i]->IsChild(node, true)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+KFCurveNode* KFCurveNode::FindByDataType(const KDataType* dataType) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_children[i]->GetDataType() == dataType) {
+            return m_children[i];
+        }
+    }
+    return nullptr;
+}
+
+int KFCurveNode::GetChildIndex(const KFCurveNode* node) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_children[i] == node) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int KFCurveNode::FindIndex(const char* name) const
+{
+    if (name == nullptr) {
+        return -1;
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        if (CompareNoCaseAscii(m_children[i]->GetName(), name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void KFCurveNode::SetParent(KFCurveNode* parent)
+{
+    m_parent = parent;
+}
+
+KFCurveNode* KFCurveNode::GetParent() const
+{
+    return m_parent;
+}
+
+int KFCurveNode::AddSorted(KFCurveNode* child)
+{
+    if (child == nullptr) {
+        return -1;
+    }
+    const char* name = child->GetName();
+    int index = 0;
+    while (index < GetCount() && CompareNoCaseAscii(m_children[index]->GetName(), name) < 0) {
+        ++index;
+    }
+    return m_children.InsertAt(index, child);
+}
+
+// ---- search and creation -------------------------------------------------------------------------
+
+KFCurveNode* KFCurveNode::FindSegment(const char* segment, int length) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        KFCurveNode* child = m_children[i];
+        if (EqualsSegmentNoCase(child->GetName(), segment, static_cast<size_t>(length)) ||
+            MatchesTransformSegment(child->GetDataType(), segment, static_cast<size_t>(length))) {
+            return child;
+        }
+        if (KFCurveNode* inside = child->FindSegment(segment, length)) {
+            return inside;
+        }
+    }
+    return nullptr;
+}
+
+KFCurveNode* KFCurveNode::Find(const char* path) const
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    // The path is read in place, segment by segment: callers pass literals.
+    const KFCurveNode* current = this;
+    const char* segment = path;
+    for (;;) {
+        const char* slash = std::strchr(segment, '/');
+        size_t length = slash != nullptr ? static_cast<size_t>(slash - segment) : std::strlen(segment);
+        if (length > 0x7fffffffu) {
+            return nullptr;
+        }
+        KFCurveNode* taken = current->FindSegment(segment, static_cast<int>(length));
+        if (taken == nullptr || slash == nullptr) {
+            return taken;
+        }
+        current = taken;
+        segment = slash + 1;
+    }
+}
+
+KFCurveNode* KFCurveNode::FindRecursiveByDataType(const KDataType* dataType) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        KFCurveNode* child = m_children[i];
+        if (child->GetDataType() == dataType) {
+            return child;
+        }
+        if (KFCurveNode* inside = child->FindRecursiveByDataType(dataType)) {
+            return inside;
+        }
+    }
+    return nullptr;
+}
+
+KFCurveNode* KFCurveNode::FindOrCreate(const char* name, bool createCurve)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    KFCurveNode* child = Get(FindIndex(name));
+    if (child == nullptr) {
+        child = Create(name, nullptr, 0, 0);
+        if (child == nullptr) {
+            return nullptr;
+        }
+        if (Add(child) < 0) {
+            delete child;
+            return nullptr;
+        }
+    }
+    if (createCurve && child->m_curve == nullptr) {
+        child->m_curve = KFCurve::Create();
+    }
+    return child;
+}
+
+void KFCurveNode::CreateCurvesOnLeaves()
+{
+    if (GetCount() == 0) {
+        if (m_curve == nullptr) {
+            m_curve = KFCurve::Create();
+        }
+        return;
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        m_children[i]->CreateCurvesOnLeaves();
+    }
+}
+
+// ---- curve -----------------------------------------------------------------------------------------
+
+KFCurve* KFCurveNode::SetCurve(KFCurve* curve, bool deleteOld)
+{
+    if (curve == m_curve) {
+        return nullptr;
+    }
+    KFCurve* previous = m_curve;
+    m_curve = curve;
+    if (deleteOld && previous != nullptr) {
+        // Stored first, so the old curve's destroy callbacks already see the new one.
+        delete previous;
+        previous = nullptr;
+    }
+    NotifyChange(kEventCurveChanged);
+    return previous;
+}
+
+void KFCurveNode::ReplaceCurve(KFCurve* curve)
+{
+    SetCurve(curve, true);
+}
+
+// ---- cloning and copying ----------------------------------------------------------------------------
+
+KFCurveNode* KFCurveNode::Clone(bool useCopyConstructor) const
+{
+    return CloneTree(useCopyConstructor, true, false, -1);
+}
+
+void KFCurveNode::CloneCurveFrom(const KFCurveNode& source, bool copyCurves, bool newEmptyCurves)
+{
+    if (source.m_curve == nullptr) {
+        return;
+    }
+    if (copyCurves) {
+        m_curve = source.m_curve->Copy();
+    } else if (newEmptyCurves) {
+        m_curve = KFCurve::Create();
+    }
+}
+
+KFCurveNode* KFCurveNode::CloneTree(bool useCopyConstructor, bool copyCurves, bool newEmptyCurves, int layerId) const
+{
+    KFCurveNode* copy = nullptr;
+    int childLayerId = layerId;
+    if (useCopyConstructor) {
+        copy = new (std::nothrow) KFCurveNode(*this);
+    } else {
+        int id = layerId == -1 ? m_layerId : layerId;
+        const KString* userName = m_nameRecord != nullptr ? &m_nameRecord->m_userName : nullptr;
+        copy = new (std::nothrow)
+            KFCurveNode(GetName(), userName != nullptr && userName->IsOK() ? userName->Buffer() : nullptr,
+                        GetDataType(), m_layerType, id);
+        if (copy != nullptr && copy->m_nameRecord == nullptr) {
+            delete copy;
+            return nullptr;
+        }
+        if (copy != nullptr) {
+            // The copy is alone in its chain, so storing the settings is all that setting them does.
+            copy->m_quaternionInterpolation = m_quaternionInterpolation;
+            copy->m_rotationOrder = m_rotationOrder;
+            copy->m_flags |= m_flags & kFlagKeptByClone;
+            if (id != 0) {
+                copy->m_layerRoot = m_layerRoot;
+            }
+        }
+        childLayerId = id;
+    }
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    copy->CloneCurveFrom(*this, copyCurves, newEmptyCurves);
+    for (int i = 0; i < GetCount(); ++i) {
+        KFCurveNode* child = m_children[i]->CloneTree(useCopyConstructor, copyCurves, newEmptyCurves, childLayerId);
+        if (child != nullptr && copy->Add(child) < 0) {
+            delete child;
+        }
+    }
+    return copy;
+}
+
+void KFCurveNode::CopyFrom(KFCurveNode* source, bool moveCurves)
+{
+    if (source == nullptr || source == this) {
+        return;
+    }
+    m_cacheTime = source->m_cacheTime;
+    m_cacheState = source->m_cacheState;
+    for (int i = 0; i < 4; ++i) {
+        m_cacheValues[i] = source->m_cacheValues[i];
+    }
+
+    if (source->m_curve != nullptr) {
+        if (moveCurves) {
+            KFCurve* old = m_curve;
+            m_curve = source->m_curve;
+            source->m_curve = nullptr;
+            delete old;
+        } else if (m_curve != nullptr) {
+            m_curve->CopyFrom(*source->m_curve, true);
+        } else {
+            m_curve = source->m_curve->Copy();
+        }
+    }
+
+    SetLayerType(source->m_layerType, nullptr);
+
+    // Paired by index; the counts are read each time since copying may run callbacks.
+    for (int i = 0; i < GetCount(); ++i) {
+        KFCurveNode* mine = Get(i);
+        KFCurveNode* theirs = source->Get(i);
+        if (mine != nullptr && theirs != nullptr) {
+            mine->CopyFrom(theirs, moveCurves);
+        }
+    }
+}
+
+// ---- tree-wide key queries ----------------------------------------------------------------------------
+
+int KFCurveNode::GetKeyCount(bool includeLayers) const
+{
+    int count = m_curve != nullptr ? m_curve->GetKeyCount() : 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        count += m_children[i]->GetKeyCount(false);
+    }
+    if (includeLayers && m_nextLayer != nullptr) {
+        count += m_nextLayer->GetKeyCount(true);
+    }
+    return count;
+}
+
+void KFCurveNode::CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const
+{
+    for (const KFCurveNode* layer = this; layer != nullptr; layer = layer->m_nextLayer) {
+        CollectKeyTimes(layer->m_curve, found, earliest, latest);
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        m_children[i]->CollectKeyTimeSpan(found, earliest, latest);
+    }
+}
+
+bool KFCurveNode::GetKeyTimeSpan(KTime& start, KTime& stop) const
+{
+    bool found = false;
+    KTime earliest;
+    KTime latest;
+    CollectKeyTimeSpan(found, earliest, latest);
+    if (!found) {
+        return false;
+    }
+    if (earliest.Get() < start.Get()) {
+        start = earliest;
+    }
+    if (latest.Get() > stop.Get()) {
+        stop = latest;
+    }
+    return true;
+}
+
+// ---- layer type ------------------------------------------------------------------------------------------
+
+void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
+{
+    if (layerType == m_layerType) {
+        return;
+    }
+    int count = GetCount();
+    int expected = layerType == 2 ? 3 : (layerType == 4 ? 4 : count);
+    if (expected != count) {
+        if (count == 3 && layerType == 4) {
+            // A rotation becoming a quaternion gains its fourth component.
+            KFCurveNode* w = Create("W", KDataType::DTNumber(), 0, m_layerId);
+            if (w != nullptr) {
+                if (Add(w) < 0) {
+                    delete w;
+                } else {
+                    w->m_curve = KFCurve::Create();
+                    if (layerRoot != nullptr) {
+                        w->m_layerRoot = layerRoot;
+                    }
+                }
+            }
+        } else if (count == 4 && m_layerType == 4 && layerType == 2) {
+            Delete(3);
+        }
+    }
+    m_layerType = layerType;
+}
+
+// ---- names -------------------------------------------------------------------------------------------------
+
+const char* KFCurveNode::GetName() const
+{
+    if (m_nameRecord == nullptr) {
+        return "";
+    }
+    if (m_nameRecord->m_property != nullptr) {
+        const char* propertyName = m_nameRecord->m_property->GetName();
+        return propertyName != nullptr ? propertyName : "";
+    }
+    return m_nameRecord->m_name.Buffer();
+}
+
+const char* KFCurveNode::GetUserName() const
+{
+    return m_nameRecord != nullptr ? m_nameRecord->m_userName.Buffer() : "";
+}
+
+void KFCurveNode::SetUserName(const char* userName)
+{
+    if (m_nameRecord != nullptr) {
+        m_nameRecord->m_userName = userName;
+    }
+}
+
+KDataType* KFCurveNode::GetDataType() const
+{
+    return m_nameRecord != nullptr ? m_nameRecord->m_dataType : nullptr;
+}
+
+void KFCurveNode::SetProperty(KProperty* property)
+{
+    if (m_nameRecord != nullptr) {
+        m_nameRecord->m_property = property;
+    }
+}
+
+KProperty* KFCurveNode::GetProperty() const
+{
+    return m_nameRecord != nullptr ? m_nameRecord->m_property : nullptr;
+}
+
+// ---- change notification -----------------------------------------------------------------------------------
+
+bool KFCurveNode::AddCallback(KFCurveNodeCallback function, void* userValue)
+{
+    if (function == nullptr) {
+        return false;
+    }
+    if (m_change == nullptr) {
+        m_change = new (std::nothrow) KFCurveNodeChange();
+        if (m_change == nullptr) {
+            return false;
+        }
+    }
+    if (m_change->m_functions.Add(function) < 0) {
+        return false;
+    }
+    if (m_change->m_userValues.Add(userValue) < 0) {
+        m_change->m_functions.RemoveAt(m_change->m_functions.GetCount() - 1);
+        return false;
+    }
+    return true;
+}
+
+bool KFCurveNode::RemoveCallback(KFCurveNodeCallback function, void* userValue)
+{
+    if (m_change == nullptr) {
+        return false;
+    }
+    for (int i = m_change->m_functions.GetCount() - 1; i >= 0; --i) {
+        if (m_change->m_functions[i] == function && m_change->m_userValues[i] == userValue) {
+            m_change->m_functions.RemoveAt(i);
+            m_change->m_userValues.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KFCurveNode::NotifyChange(unsigned int event)
+{
+    if (m_change == nullptr) {
+        return;
+    }
+    m_change->m_eventMask |= event;
+    ++m_change->m_changeCount;
+    ++m_changeCounter;
+    if (!m_change->m_enabled) {
+        return;
+    }
+
+    // Callbacks may register, unregister or delete the node: call a snapshot, skipping entries
+    // unregistered meanwhile, and stop touching the node once it is gone.
+    struct Entry {
+        KFCurveNodeCallback m_function;
+        void* m_userValue;
+    };
+    std::vector<Entry> snapshot;
+    snapshot.reserve(static_cast<size_t>(m_change->m_functions.GetCount()));
+    for (int i = 0; i < m_change->m_functions.GetCount(); ++i) {
+        snapshot.push_back({m_change->m_functions[i], m_change->m_userValues[i]});
+    }
+
+    bool alive = true;
+    bool* outer = m_aliveDuringNotify;
+    m_aliveDuringNotify = &alive;
+    for (size_t n = snapshot.size(); n > 0; --n) {
+        const Entry& entry = snapshot[n - 1];
+        bool stillRegistered = false;
+        for (int i = 0; m_change != nullptr && i < m_change->m_functions.GetCount(); ++i) {
+            if (m_change->m_functions[i] == entry.m_function && m_change->m_userValues[i] == entry.m_userValue) {
+                stillRegistered = true;
+                break;
+            }
+        }
+        if (!stillRegistered) {
+            continue;
+        }
+        entry.m_function(this, m_change, entry.m_userValue);
+        if (!alive) {
+            if (outer != nullptr) {
+                *outer = false;
+            }
+            return;
+        }
+    }
+    m_aliveDuringNotify = outer;
+    if (m_change != nullptr) {
+        m_change->m_eventMask = 0;
+        m_change->m_changeCount = 0;
+        m_change->m_reserved = 0;
+    }
+}

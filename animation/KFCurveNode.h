@@ -1,0 +1,264 @@
+// KFCurveNode: one node of an object's tree of animation channels for one take.
+#pragma once
+
+#include "foundation/KArray.h"
+#include "foundation/KString.h"
+#include "foundation/KTime.h"
+
+class KDataType;
+class KFCurve;
+class KFCurveNode;
+class KProperty;
+
+/// The naming part of a node, shared by a node and the copies made with its copy constructor.
+/// The last node that lets go deletes it.
+struct KFCurveNodeNameRecord {
+    KString m_name;
+    /// Equal to the name for nodes made by `KFCurveNode::Create`; invalid (reads as "") for
+    /// time-warp nodes.
+    KString m_userName;
+    /// May be null. Compared by identity.
+    KDataType* m_dataType;
+    /// When set, the node answers the property's name as its own. Not owned.
+    KProperty* m_property;
+    int m_referenceCount;
+};
+
+struct KFCurveNodeChange;
+
+/// A node change callback: the node, its change record (the mask holds the events gathered) and
+/// the user value it was registered with.
+using KFCurveNodeCallback = void (*)(KFCurveNode* node, KFCurveNodeChange* change, void* userValue);
+
+/// A node's change record and callback list. A node has none until a client registers a
+/// callback; until then notifications do nothing.
+struct KFCurveNodeChange {
+    KFCurveNodeChange() : m_eventMask(0), m_changeCount(0), m_reserved(0), m_enabled(true) {}
+
+    /// OR of the events since the last dispatch.
+    unsigned int m_eventMask;
+    int m_changeCount;
+    /// Cleared with the mask and the count.
+    int m_reserved;
+    KArray<KFCurveNodeCallback> m_functions;
+    /// One per function, same index.
+    KArray<void*> m_userValues;
+    /// While false, notifications only gather.
+    bool m_enabled;
+};
+
+/// A node of a tree of animation channels ("Transform", its "T", "R" and "S" nodes and their "X",
+/// "Y", "Z" leaves). A node has a shared name record, flags, ordered children, a parent and at most
+/// one curve. A parent owns its children and a node owns its curve: deleting a node deletes its
+/// subtree and its curves (each curve's destroy event reaches the curve's callbacks) and takes it
+/// out of its parent's children. A reference-only node (flag 8) holds children it neither parents
+/// nor deletes. Nothing throws and nothing is reported: look-ups answer null or -1 and index
+/// operations out of range do nothing. Names compare ignoring the case of ASCII letters only.
+class KFCurveNode {
+public:
+    /// Flag bits.
+    static constexpr int kFlagKeptByClone = 0x02;
+    static constexpr int kFlagReferenceOnly = 0x08;
+    static constexpr int kFlagUnused20 = 0x20;
+    static constexpr int kFlagLayersEnabled = 0x40;
+    static constexpr int kFlagCacheAnyTime = 0x80;
+    /// Flags of a new node.
+    static constexpr int kDefaultFlags = 0x60;
+
+    /// Change events.
+    static constexpr unsigned int kEventNodeDestroyed = 2;
+    static constexpr unsigned int kEventCurveChanged = 4;
+    static constexpr unsigned int kEventTimeWarpChanged = 8;
+    static constexpr unsigned int kEventLayersChanged = 16;
+
+    /// A new node of that name and data type (may be null) with no curve and no children; its
+    /// user name is the name, except for the "TimeWarp" data type, which leaves it unset. A null
+    /// name gives an empty one. Null only when memory runs out.
+    static KFCurveNode* Create(const char* name, KDataType* dataType, int layerType, int layerId);
+
+    /// A node with its own new name record; null texts give empty names. If the record cannot be
+    /// allocated the node answers "" and no data type (`Create` returns null instead).
+    KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId);
+    /// A node sharing the source's name record, with the source's layer type, rotation order,
+    /// quaternion flag and evaluation cache, but default flags, layer id 0, and no children,
+    /// curve, parent, layers, time warp or change record.
+    explicit KFCurveNode(const KFCurveNode& source);
+    KFCurveNode& operator=(const KFCurveNode&) = delete;
+    /// Notifies the destroyed event, deletes the change record, clears the node (children,
+    /// curve, layers, time warp), takes the node out of its parent's children and lets go of
+    /// the name record.
+    virtual ~KFCurveNode();
+
+    /// Takes every child off (last first): a reference-only node only removes them, any other
+    /// deletes them. Then deletes the curve and lets go of the next layer and the time warp.
+    virtual void Clear();
+    /// Appends `child` and, unless this node is reference-only, makes this node its parent.
+    /// Returns the child's index; -1 for a null child or when the array cannot grow.
+    virtual int Add(KFCurveNode* child);
+    /// Takes the child at `index` out of the children without deleting it (clearing its parent
+    /// unless this node is reference-only). Returns the new count; out of range changes nothing.
+    virtual int Remove(int index);
+    /// Takes the child at `index` out (clearing its parent unless this node is reference-only)
+    /// and deletes it, also for a reference-only node. Out of range does nothing.
+    virtual void Delete(int index);
+    /// Number of children.
+    virtual int GetCount() const;
+    /// The child at `index`; null outside 0 to count - 1.
+    virtual KFCurveNode* Get(int index) const;
+    /// True when `node` is a child; with `recursive`, also when it is a descendant.
+    virtual bool IsChild(const KFCurveNode* node, bool recursive) const;
+    /// The first child whose data type is `dataType` (by identity); null when none.
+    virtual KFCurveNode* FindByDataType(const KDataType* dataType) const;
+    /// Index of the first child equal to `node`; -1 when none.
+    virtual int GetChildIndex(const KFCurveNode* node) const;
+    /// Index of the first child whose name equals `name` ignoring ASCII case; -1 when none or
+    /// for a null name.
+    virtual int FindIndex(const char* name) const;
+    /// Stores the parent pointer (the parent's children are not changed).
+    virtual void SetParent(KFCurveNode* parent);
+    /// The parent, or null.
+    virtual KFCurveNode* GetParent() const;
+    /// Inserts `child` before the first child whose name is not below its name (ASCII case
+    /// folded to lower case), else appends. Does not set the parent. Returns the index; -1 for a
+    /// null child or when the array cannot grow.
+    virtual int AddSorted(KFCurveNode* child);
+
+    /// Deletes `child`: when it is among the children it is taken out as by `Delete`. A node that
+    /// is not a child is deleted all the same (it leaves its own parent). Null does nothing.
+    void DeleteChild(KFCurveNode* child);
+
+    /// The descendant reached by a '/'-separated path. Each segment is looked for among the
+    /// children in order (name ignoring ASCII case; "T", "R" and "S" exactly also match the
+    /// local translation, rotation and scaling data types) and, for a child that does not match,
+    /// inside its subtree; the first child that matches or yields a node is taken, without
+    /// backtracking. The caller's text is never written. Null when a segment finds nothing or
+    /// for a null path.
+    KFCurveNode* Find(const char* path) const;
+    /// The first descendant, depth-first in child order, whose data type is `dataType`; null.
+    KFCurveNode* FindRecursiveByDataType(const KDataType* dataType) const;
+    /// The child named `name` (as by `FindIndex`), else a new child of that name (no data type,
+    /// layer type 0, layer id 0) appended. With `createCurve`, a child without a curve gets a new
+    /// empty one. Null only when memory runs out (or for a null name).
+    KFCurveNode* FindOrCreate(const char* name, bool createCurve);
+    /// Gives every leaf of the subtree that has no curve a new empty curve.
+    void CreateCurvesOnLeaves();
+
+    /// The node's curve, or null.
+    KFCurve* GetCurve() const { return m_curve; }
+    /// Stores `curve` (null allowed) and notifies the curve-changed event. With `deleteOld` the
+    /// present curve is deleted and null returned, otherwise the present curve is returned to the
+    /// caller. The present curve itself changes nothing and returns null.
+    KFCurve* SetCurve(KFCurve* curve, bool deleteOld);
+    /// SetCurve with the old curve deleted.
+    void ReplaceCurve(KFCurve* curve);
+
+    /// A copy of the subtree with copies of its curves (keys included); layers are not cloned.
+    /// With `useCopyConstructor` every copied node shares its source's name record. Null only
+    /// when memory runs out.
+    KFCurveNode* Clone(bool useCopyConstructor) const;
+    /// A copy of the subtree. `copyCurves`: each curve is copied with its keys; else
+    /// `newEmptyCurves`: each node with a curve gets a new empty one; else no curves. `layerId`
+    /// -1 keeps each source node's layer id (ignored with the copy constructor, which gives 0).
+    /// Null only when memory runs out; a child that cannot be copied is left out.
+    KFCurveNode* CloneTree(bool useCopyConstructor, bool copyCurves, bool newEmptyCurves, int layerId) const;
+    /// Copies the source's evaluation cache, its curve (with `moveCurves` the curve is taken from
+    /// the source, which is left without one, and this node's old curve is deleted; otherwise it
+    /// is copied with its keys) and its layer type, then each child from the source's child of
+    /// the same index; children are neither created nor removed. A null source or the node itself
+    /// changes nothing.
+    void CopyFrom(KFCurveNode* source, bool moveCurves);
+
+    /// Sum of the key counts of the curves of the subtree; with `includeLayers`, plus the next
+    /// layer's count with its layers.
+    int GetKeyCount(bool includeLayers) const;
+    /// Widens start and stop to the first and last key times of the curves of the subtree (and
+    /// of the layers of every node visited). False, both left as they were, when no curve has
+    /// keys.
+    bool GetKeyTimeSpan(KTime& start, KTime& stop) const;
+
+    /// The layer type (0 plain, 1 translation, 2 Euler rotation, 3 scaling, 4 quaternion).
+    int GetLayerType() const { return m_layerType; }
+    /// Stores the layer type. A node with three children going to type 4 first gains a fourth
+    /// child "W" ("Number" data type, this node's layer id, a new empty curve, `layerRoot` as its
+    /// layer root when given); a node with four children going from type 4 to type 2 loses its
+    /// fourth child. The same type changes nothing.
+    void SetLayerType(int layerType, KFCurveNode* layerRoot);
+    /// The layer id (0 for the base layer).
+    int GetLayerId() const { return m_layerId; }
+    /// The base-layer node this node belongs to (itself for a base node).
+    KFCurveNode* GetLayerRoot() const { return m_layerRoot; }
+    /// The rotation order (0 to 11 Euler orders, 12 the half-angle form).
+    int GetRotationOrder() const { return m_rotationOrder; }
+    /// Whether a rotation node interpolates through quaternions.
+    bool GetQuaternionInterpolation() const { return m_quaternionInterpolation; }
+
+    /// The bound property's name when one is bound, else the node's name; never null.
+    const char* GetName() const;
+    /// The user name; "" when unset.
+    const char* GetUserName() const;
+    /// Replaces the user name in the shared name record (null: unset).
+    void SetUserName(const char* userName);
+    /// The data type, or null.
+    KDataType* GetDataType() const;
+    /// Binds a property whose name the node answers as its own (null unbinds). Not owned.
+    void SetProperty(KProperty* property);
+    /// The bound property, or null.
+    KProperty* GetProperty() const;
+    /// The shared name record (null only when it could not be allocated).
+    const KFCurveNodeNameRecord* GetNameRecord() const { return m_nameRecord; }
+
+    /// The flag bits (0x60 for a new node).
+    int GetFlags() const { return m_flags; }
+    /// Replaces the flag bits; for clients that make reference-only nodes.
+    void SetFlags(int flags) { m_flags = flags; }
+    /// Flag 0x08.
+    bool IsReferenceOnly() const { return (m_flags & kFlagReferenceOnly) != 0; }
+    /// How many holders keep the node as their time warp.
+    int GetReferenceCount() const { return m_referenceCount; }
+    /// Raised by each notification that finds a change record.
+    int GetChangeCounter() const { return m_changeCounter; }
+
+    /// Registers a change callback, creating the change record on first use. False when memory
+    /// runs out or for a null function.
+    bool AddCallback(KFCurveNodeCallback function, void* userValue);
+    /// Unregisters the latest registration with this function and user value; false when none.
+    bool RemoveCallback(KFCurveNodeCallback function, void* userValue);
+    /// The change record, or null when no callback was ever registered.
+    KFCurveNodeChange* GetChangeRecord() const { return m_change; }
+    /// Without a change record nothing happens. Otherwise ORs `event` into the record, raises
+    /// its count and the node's change counter and, when the record is enabled, calls the
+    /// callbacks registered at that moment, the last registered first (one removed meanwhile is
+    /// skipped), then clears the record's mask and counts. A callback may delete the node.
+    void NotifyChange(unsigned int event);
+
+private:
+    // Lowers a counted reference and deletes the node when no holder is left.
+    static void Release(KFCurveNode* node);
+    // A one-segment search among the children and their subtrees.
+    KFCurveNode* FindSegment(const char* segment, int length) const;
+    // Widens earliest and latest over the key times of the subtree and of each visited node's layers.
+    void CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const;
+    // Appends a copy of `source`'s curve according to the clone options.
+    void CloneCurveFrom(const KFCurveNode& source, bool copyCurves, bool newEmptyCurves);
+
+    bool m_quaternionInterpolation;
+    KFCurveNodeNameRecord* m_nameRecord;
+    int m_flags;
+    int m_referenceCount;
+    KArray<KFCurveNode*> m_children;
+    KFCurve* m_curve;
+    KFCurveNode* m_timeWarp;
+    KFCurveNode* m_nextLayer;
+    KFCurveNode* m_layerRoot;
+    KFCurveNode* m_parent;
+    int m_layerType;
+    int m_layerId;
+    int m_changeCounter;
+    int m_rotationOrder;
+    int m_cacheState;
+    double m_cacheValues[4];
+    KTime m_cacheTime;
+    KFCurveNodeChange* m_change;
+    // While NotifyChange runs: the flag it watches to learn that a callback deleted the node.
+    bool* m_aliveDuringNotify;
+};

@@ -1,0 +1,685 @@
+// KFCurve tangents: derivatives per interpolation and tangent mode, Tcb and auto biases, weights,
+// aux values, saved sides and Bezier control values.
+#include "animation/KFCurve.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned int kCubic = KFCurveKey::kInterpolationCubic;
+constexpr unsigned int kLinear = KFCurveKey::kInterpolationLinear;
+constexpr unsigned int kConstant = KFCurveKey::kInterpolationConstant;
+
+bool IsCubic(const KFCurveKey& key) {
+    return key.GetInterpolation() == kCubic;
+}
+
+// Auto and Auto break: the side holds a bias.
+bool IsAutoMode(const KFCurveKey& key) {
+    const unsigned int mode = key.GetTangentMode();
+    return mode == KFCurveKey::kTangentAuto || mode == KFCurveKey::kTangentAutoBreak;
+}
+
+// User and User break: the side holds a derivative.
+bool IsUserMode(const KFCurveKey& key) {
+    const unsigned int mode = key.GetTangentMode();
+    return mode == KFCurveKey::kTangentUser || mode == KFCurveKey::kTangentUserBreak;
+}
+
+bool IsTcb(const KFCurveKey& key) {
+    return IsCubic(key) && key.GetTangentMode() == KFCurveKey::kTangentTcb;
+}
+
+bool HasBit(const KFCurveKey& key, unsigned int bit) {
+    return (key.GetTangentMode() & bit) != 0;
+}
+
+double Seconds(KTime later, KTime earlier) {
+    return (later - earlier).GetSecondDouble();
+}
+
+// Quadratic a x^2 + b x + c = 0; a rounding-negative discriminant counts as 0.
+double QuadraticRoot(double a, double b, double c, bool larger) {
+    double discriminant = b * b - 4.0 * a * c;
+    if (!(discriminant > 0.0)) {
+        discriminant = 0.0;
+    }
+    const double root = std::sqrt(discriminant);
+    const double first = (-b + root) / (2.0 * a);
+    const double second = (-b - root) / (2.0 * a);
+    if (larger) {
+        return first > second ? first : second;
+    }
+    return first < second ? first : second;
+}
+
+double ZeroIfTiny(double value) {
+    return std::fabs(value) < 1e-5 ? 0.0 : value;
+}
+
+}  // namespace
+
+// ---- slopes ------------------------------------------------------------------------------------
+
+// The value difference is single precision, the division double; no time difference, no slope.
+double KFCurve::Slope(int from, int to) const {
+    const KFCurveKey& a = *KeyAt(from);
+    const KFCurveKey& b = *KeyAt(to);
+    const double dt = Seconds(b.GetTime(), a.GetTime());
+    if (!(dt > 0.0)) {
+        return 0.0;
+    }
+    const float dv = b.GetValue() - a.GetValue();
+    return static_cast<double>(dv) / dt;
+}
+
+double KFCurve::PreviousSlope(int index) const {
+    if (m_keyCount < 2 || !IsValidIndex(index)) {
+        return 0.0;
+    }
+    return index == 0 ? Slope(0, 1) : Slope(index - 1, index);
+}
+
+double KFCurve::NextSlope(int index) const {
+    if (m_keyCount < 2 || !IsValidIndex(index)) {
+        return 0.0;
+    }
+    return index == m_keyCount - 1 ? Slope(index - 1, index) : Slope(index, index + 1);
+}
+
+// ---- Kochanek-Bartels --------------------------------------------------------------------------
+
+float KFCurve::TcbLeft(int index, const KFCurveKey& tcbKey) const {
+    const double t = tcbKey.GetTCBValue(KFCurveKey::kTcbTension);
+    const double c = tcbKey.GetTCBValue(KFCurveKey::kTcbContinuity);
+    const double b = tcbKey.GetTCBValue(KFCurveKey::kTcbBias);
+    const double p = PreviousSlope(index);
+    const double n = NextSlope(index);
+    if (index == m_keyCount - 1) {
+        return detail::ToFloat((1 - t) * (1 - c) * (1 + b) * p);
+    }
+    return detail::ToFloat(0.5 * (1 - t) * ((1 + c) * (1 - b) * n + (1 - c) * (1 + b) * p));
+}
+
+float KFCurve::TcbRight(int index, const KFCurveKey& tcbKey) const {
+    const double t = tcbKey.GetTCBValue(KFCurveKey::kTcbTension);
+    const double c = tcbKey.GetTCBValue(KFCurveKey::kTcbContinuity);
+    const double b = tcbKey.GetTCBValue(KFCurveKey::kTcbBias);
+    const double p = PreviousSlope(index);
+    const double n = NextSlope(index);
+    if (index == 0) {
+        return detail::ToFloat((1 - t) * (1 - c) * (1 - b) * n);
+    }
+    return detail::ToFloat(0.5 * (1 - t) * ((1 - c) * (1 - b) * n + (1 + c) * (1 + b) * p));
+}
+
+// ---- derivatives -------------------------------------------------------------------------------
+
+float KFCurve::GetLeftDerivative(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    if (index == 0) {
+        return m_keyCount >= 2 ? GetRightDerivative(0) : 0.0f;
+    }
+    const KFCurveKey& previous = *KeyAt(index - 1);
+    const KFCurveKey& key = *KeyAt(index);
+    const unsigned int previousInterpolation = previous.GetInterpolation();
+    if (previousInterpolation == kConstant) {
+        return 0.0f;
+    }
+    if (previousInterpolation == kLinear) {
+        return detail::ToFloat(PreviousSlope(index));
+    }
+    if (previousInterpolation != kCubic) {
+        return 0.0f;
+    }
+    const float stored = previous.GetDataFloat(KFCurveKey::kNextLeftSlope);
+    const unsigned int interpolation = key.GetInterpolation();
+    if (interpolation == kCubic) {
+        switch (key.GetTangentMode()) {
+        case KFCurveKey::kTangentAuto:
+        case KFCurveKey::kTangentAutoBreak:
+            return AutoToLeftDerivative(stored, index);
+        case KFCurveKey::kTangentTcb:
+            return TcbLeft(index, key);
+        case KFCurveKey::kTangentUser:
+            if (IsTcb(previous)) {
+                return index < m_keyCount - 1 ? key.GetDataFloat(KFCurveKey::kRightSlope) : 0.0f;
+            }
+            return stored;
+        case KFCurveKey::kTangentUserBreak:
+            return IsTcb(previous) ? TcbLeft(index, previous) : stored;
+        default:
+            return 0.0f;
+        }
+    }
+    if (interpolation == kLinear) {
+        if (IsAutoMode(previous)) {
+            return AutoToLeftDerivative(stored, index);
+        }
+        if (IsTcb(previous)) {
+            return index < m_keyCount - 1 ? GetRightDerivative(index) : 0.0f;
+        }
+        return IsUserMode(previous) ? stored : 0.0f;
+    }
+    if (interpolation == kConstant) {
+        if (IsAutoMode(previous)) {
+            return AutoToLeftDerivative(stored, index);
+        }
+        return IsUserMode(previous) ? stored : 0.0f;
+    }
+    return 0.0f;
+}
+
+float KFCurve::GetRightDerivative(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    if (index == m_keyCount - 1) {
+        return m_keyCount >= 2 ? GetLeftDerivative(index) : 0.0f;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    switch (key.GetInterpolation()) {
+    case kConstant:
+        return 0.0f;
+    case kLinear:
+        return detail::ToFloat(NextSlope(index));
+    case kCubic:
+        if (IsAutoMode(key)) {
+            return AutoToRightDerivative(key.GetDataFloat(KFCurveKey::kRightSlope), index);
+        }
+        if (key.GetTangentMode() == KFCurveKey::kTangentTcb) {
+            return TcbRight(index, key);
+        }
+        return IsUserMode(key) ? key.GetDataFloat(KFCurveKey::kRightSlope) : 0.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+void KFCurve::SetLeftDerivative(int index, float derivative) {
+    if (index <= 0 || index > m_keyCount) {
+        return;
+    }
+    EmptyHeldTime();
+    KFCurveKey& previous = *KeyAt(index - 1);
+    const bool keyExists = index < m_keyCount;
+    const KFCurveKey* key = keyExists ? KeyAt(index) : nullptr;
+    const unsigned int previousInterpolation = previous.GetInterpolation();
+    if (previousInterpolation == kConstant || previousInterpolation == kLinear) {
+        previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
+    } else if (previousInterpolation == kCubic && IsAutoMode(previous)) {
+        if (!key || (IsCubic(*key) && HasBit(*key, KFCurveKey::kTangentUser))) {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
+        } else {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, LeftDerivativeToAuto(derivative, index));
+        }
+    } else if (previousInterpolation == kCubic && IsUserMode(previous)) {
+        if (!key || !IsCubic(*key) || HasBit(*key, KFCurveKey::kTangentUser)) {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
+        } else {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, LeftDerivativeToAuto(derivative, index));
+        }
+    }
+    // A User tangent is continuous: its right side follows.
+    if (key && IsCubic(*key) && key->GetTangentMode() == KFCurveKey::kTangentUser) {
+        SetRightDerivative(index, derivative);
+    }
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightDerivative(int index, float derivative) {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return;
+    }
+    EmptyHeldTime();
+    KFCurveKey& key = *KeyAt(index);
+    if (IsCubic(key) && IsAutoMode(key)) {
+        key.SetDataFloat(KFCurveKey::kRightSlope, RightDerivativeToAuto(derivative, index));
+    } else if (IsCubic(key) && IsUserMode(key)) {
+        key.SetDataFloat(KFCurveKey::kRightSlope, derivative);
+    }
+    NotifyChange(kEventKey, index);
+}
+
+// ---- auto biases -------------------------------------------------------------------------------
+
+float KFCurve::GetLeftAuto(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    if (index == 0) {
+        const KFCurveKey& first = *KeyAt(0);
+        return IsCubic(first) && IsAutoMode(first) ? first.GetDataFloat(KFCurveKey::kRightSlope) : 0.0f;
+    }
+    const KFCurveKey& previous = *KeyAt(index - 1);
+    const KFCurveKey& key = *KeyAt(index);
+    if (previous.GetInterpolation() == kConstant) {
+        return 0.0f;
+    }
+    if (previous.GetInterpolation() == kLinear) {
+        return 100.0f;
+    }
+    if (IsCubic(key) && IsAutoMode(key)) {
+        return previous.GetDataFloat(KFCurveKey::kNextLeftSlope);
+    }
+    return LeftDerivativeToAuto(GetLeftDerivative(index), index);
+}
+
+float KFCurve::GetRightAuto(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    if (IsCubic(key) && IsAutoMode(key)) {
+        return key.GetDataFloat(KFCurveKey::kRightSlope);
+    }
+    if (index == m_keyCount - 1) {
+        return 0.0f;
+    }
+    return RightDerivativeToAuto(GetRightDerivative(index), index);
+}
+
+void KFCurve::SetLeftAuto(int index, float bias) {
+    if (index <= 0 || index > m_keyCount) {
+        return;
+    }
+    EmptyHeldTime();
+    KFCurveKey& previous = *KeyAt(index - 1);
+    const KFCurveKey* key = index < m_keyCount ? KeyAt(index) : nullptr;
+    const unsigned int previousInterpolation = previous.GetInterpolation();
+    if (previousInterpolation == kConstant || previousInterpolation == kLinear) {
+        previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
+    } else if (previousInterpolation == kCubic && IsAutoMode(previous)) {
+        if (key && IsCubic(*key) && !HasBit(*key, KFCurveKey::kTangentAuto)) {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, AutoToLeftDerivative(bias, index));
+        } else {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
+        }
+    } else if (previousInterpolation == kCubic && IsUserMode(previous)) {
+        if (!key || (IsCubic(*key) && HasBit(*key, KFCurveKey::kTangentAuto))) {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
+        } else {
+            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, AutoToLeftDerivative(bias, index));
+        }
+    }
+    if (key && IsCubic(*key) && key->GetTangentMode() == KFCurveKey::kTangentUser) {
+        SetRightAuto(index, bias);
+    }
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightAuto(int index, float bias) {
+    if (!IsValidIndex(index)) {
+        return;
+    }
+    EmptyHeldTime();
+    KFCurveKey& key = *KeyAt(index);
+    if (IsCubic(key) && IsAutoMode(key)) {
+        key.SetDataFloat(KFCurveKey::kRightSlope, bias);
+    } else if (IsCubic(key) && IsUserMode(key) && index < m_keyCount - 1) {
+        key.SetDataFloat(KFCurveKey::kRightSlope, AutoToRightDerivative(bias, index));
+    }
+    NotifyChange(kEventKey, index);
+}
+
+// Bias 0 is the mean of the neighbouring slopes, +-100 one of them, +-500 extrapolates linearly
+// to 3 x one slope - 2 x the other, and beyond +-500 the derivative grows quadratically.
+float KFCurve::AutoToLeftDerivative(float bias, int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    const double p = PreviousSlope(index);
+    const double n = NextSlope(index);
+    const double b = bias;
+    if (bias == 100.0f) {
+        return detail::ToFloat(p);
+    }
+    if (bias == -100.0f) {
+        return detail::ToFloat(n);
+    }
+    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * n + (100.0 + x) * 0.01 * p); };
+    if (b > 500.0) {
+        const double h = p > n ? 1000.0 : -1000.0;
+        const double s = (b - 500.0) * 0.002;
+        return detail::ToFloat(blend(b) + h * s * s);
+    }
+    if (b < -500.0) {
+        const double h = p > n ? -1000.0 : 1000.0;
+        const double s = (b + 500.0) * -0.002;
+        return detail::ToFloat(blend(b) + h * s * s);
+    }
+    return detail::ToFloat(blend(b));
+}
+
+float KFCurve::AutoToRightDerivative(float bias, int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    const double p = PreviousSlope(index);
+    const double n = NextSlope(index);
+    const double b = bias;
+    if (bias == 100.0f) {
+        return detail::ToFloat(n);
+    }
+    if (bias == -100.0f) {
+        return detail::ToFloat(p);
+    }
+    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * p + (100.0 + x) * 0.01 * n); };
+    if (b > 500.0) {
+        const double h = n >= p ? 1000.0 : -1000.0;
+        const double s = (b - 500.0) * 0.002;
+        return detail::ToFloat(blend(b) + h * s * s);
+    }
+    if (b < -500.0) {
+        const double h = n >= p ? -1000.0 : 1000.0;
+        const double s = (b + 500.0) * -0.002;
+        return detail::ToFloat(blend(b) + h * s * s);
+    }
+    return detail::ToFloat(blend(b));
+}
+
+// The inverse of the conversions above: the linear middle, or the root of the quadratic
+// continuation beyond +-500 on the side the derivative lies.
+double KFCurve::DerivativeToAuto(double derivative, int index, bool left) const {
+    if (!IsValidIndex(index)) {
+        return 0.0;
+    }
+    const double p = PreviousSlope(index);
+    const double n = NextSlope(index);
+    // The left blend weighs p at +100 and rises with the bias when p > n; the right blend weighs
+    // n there and rises when p <= n.
+    const double nearSlope = left ? p : n;
+    const double farSlope = left ? n : p;
+    const bool rising = left ? p > n : p <= n;
+    const double d = ZeroIfTiny(derivative);
+    const double atPlus500 = ZeroIfTiny(3.0 * nearSlope - 2.0 * farSlope);
+    const double atMinus500 = ZeroIfTiny(3.0 * farSlope - 2.0 * nearSlope);
+    const bool above = rising ? d > atPlus500 : d < atPlus500;
+    const bool below = !above && (rising ? d < atMinus500 : d > atMinus500);
+    const double linear = 0.005 * (nearSlope - farSlope);
+    const double constant = 0.5 * (p + n);
+    if (above) {
+        const double h = rising ? 1000.0 : -1000.0;
+        return QuadraticRoot(4e-6 * h, linear - 0.004 * h, constant + h - d, true);
+    }
+    if (below) {
+        const double h = rising ? -1000.0 : 1000.0;
+        return QuadraticRoot(4e-6 * h, linear + 0.004 * h, constant + h - d, false);
+    }
+    if (nearSlope == farSlope) {
+        return 0.0;
+    }
+    return (200.0 * d - 100.0 * p - 100.0 * n) / (nearSlope - farSlope);
+}
+
+float KFCurve::LeftDerivativeToAuto(float derivative, int index) {
+    return detail::ToFloat(DerivativeToAuto(derivative, index, true));
+}
+
+float KFCurve::RightDerivativeToAuto(float derivative, int index) {
+    return detail::ToFloat(DerivativeToAuto(derivative, index, false));
+}
+
+// ---- weights and aux values --------------------------------------------------------------------
+
+bool KFCurve::IsLeftWeighted(int index) const {
+    return index > 0 && index < m_keyCount && (KeyAt(index - 1)->GetTangentWeightMode() & KFCurveKey::kWeightedNextLeft);
+}
+
+bool KFCurve::IsRightWeighted(int index) const {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return false;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    const unsigned int nonTcb = KFCurveKey::kTangentAuto | KFCurveKey::kTangentUser | KFCurveKey::kTangentBreak;
+    return IsCubic(key) && (key.GetTangentMode() & nonTcb) && (key.GetTangentWeightMode() & KFCurveKey::kWeightedRight);
+}
+
+float KFCurve::GetLeftWeight(int index) const {
+    return IsLeftWeighted(index) ? KeyAt(index - 1)->GetDataFloat(KFCurveKey::kNextLeftWeight) : KFCurveKey::kDefaultWeight;
+}
+
+float KFCurve::GetRightWeight(int index) const {
+    return IsRightWeighted(index) ? KeyAt(index)->GetDataFloat(KFCurveKey::kRightWeight) : KFCurveKey::kDefaultWeight;
+}
+
+// A Tcb key keeps its bias where the weights would be: weight writes leave such a key alone.
+void KFCurve::SetLeftWeighted(int index, bool weighted) {
+    if (index <= 0 || index >= m_keyCount) {
+        return;
+    }
+    KFCurveKey& previous = *KeyAt(index - 1);
+    if (!IsCubic(previous) || IsTcb(previous)) {
+        return;
+    }
+    previous.SetTangentWeightMode(weighted ? KFCurveKey::kWeightedNextLeft : 0u, KFCurveKey::kWeightedNextLeft);
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightWeighted(int index, bool weighted) {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return;
+    }
+    KFCurveKey& key = *KeyAt(index);
+    if (!IsCubic(key) || IsTcb(key)) {
+        return;
+    }
+    key.SetTangentWeightMode(weighted ? KFCurveKey::kWeightedRight : 0u, KFCurveKey::kWeightedRight);
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetLeftWeight(int index, float weight) {
+    if (index <= 0 || index >= m_keyCount) {
+        return;
+    }
+    KFCurveKey& previous = *KeyAt(index - 1);
+    if (IsCubic(previous) && !IsTcb(previous)) {
+        previous.SetTangentWeightMode(KFCurveKey::kWeightedNextLeft, KFCurveKey::kWeightedNextLeft);
+        previous.SetDataFloat(KFCurveKey::kNextLeftWeight, weight);
+    }
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightWeight(int index, float weight) {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return;
+    }
+    KFCurveKey& key = *KeyAt(index);
+    if (IsCubic(key) && !IsTcb(key)) {
+        key.SetTangentWeightMode(KFCurveKey::kWeightedRight, KFCurveKey::kWeightedRight);
+        key.SetDataFloat(KFCurveKey::kRightWeight, weight);
+    }
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+bool KFCurve::IsLeftAux(int index) const {
+    return index > 0 && index < m_keyCount && (KeyAt(index - 1)->GetTangentAuxMode() & KFCurveKey::kAuxNextLeft);
+}
+
+bool KFCurve::IsRightAux(int index) const {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return false;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    const unsigned int nonTcb = KFCurveKey::kTangentAuto | KFCurveKey::kTangentUser | KFCurveKey::kTangentBreak;
+    return IsCubic(key) && (key.GetTangentMode() & nonTcb) && (key.GetTangentAuxMode() & KFCurveKey::kAuxRight);
+}
+
+float KFCurve::GetLeftAux(int index) const {
+    return IsLeftAux(index) ? KeyAt(index - 1)->GetDataFloat(KFCurveKey::kNextLeftAux) : 0.0f;
+}
+
+float KFCurve::GetRightAux(int index) const {
+    return IsRightAux(index) ? KeyAt(index)->GetDataFloat(KFCurveKey::kRightAux) : 0.0f;
+}
+
+void KFCurve::SetLeftAuxOn(int index, bool on) {
+    if (index <= 0 || index >= m_keyCount || !IsCubic(*KeyAt(index - 1))) {
+        return;
+    }
+    KeyAt(index - 1)->SetTangentAuxMode(on ? KFCurveKey::kAuxNextLeft : 0u, KFCurveKey::kAuxNextLeft);
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightAuxOn(int index, bool on) {
+    if (index < 0 || index >= m_keyCount - 1 || !IsCubic(*KeyAt(index))) {
+        return;
+    }
+    KeyAt(index)->SetTangentAuxMode(on ? KFCurveKey::kAuxRight : 0u, KFCurveKey::kAuxRight);
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetLeftAux(int index, float aux) {
+    if (index <= 0 || index >= m_keyCount) {
+        return;
+    }
+    KFCurveKey& previous = *KeyAt(index - 1);
+    if (IsCubic(previous)) {
+        previous.SetTangentAuxMode(KFCurveKey::kAuxNextLeft, KFCurveKey::kAuxNextLeft);
+        previous.SetDataFloat(KFCurveKey::kNextLeftAux, aux);
+    }
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+void KFCurve::SetRightAux(int index, float aux) {
+    if (index < 0 || index >= m_keyCount - 1) {
+        return;
+    }
+    KFCurveKey& key = *KeyAt(index);
+    if (IsCubic(key)) {
+        key.SetTangentAuxMode(KFCurveKey::kAuxRight, KFCurveKey::kAuxRight);
+        key.SetDataFloat(KFCurveKey::kRightAux, aux);
+    }
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+// ---- saved sides -------------------------------------------------------------------------------
+
+KFCurveSideTangent KFCurve::GetLeftTangentInfo(int index) {
+    KFCurveSideTangent side;
+    side.m_derivative = GetLeftDerivative(index);
+    side.m_weight = GetLeftWeight(index);
+    side.m_weighted = IsLeftWeighted(index);
+    side.m_aux = GetLeftAux(index);
+    side.m_auxOn = IsLeftAux(index);
+    side.m_auto = GetLeftAuto(index);
+    return side;
+}
+
+KFCurveSideTangent KFCurve::GetRightTangentInfo(int index) {
+    KFCurveSideTangent side;
+    side.m_derivative = GetRightDerivative(index);
+    side.m_weight = GetRightWeight(index);
+    side.m_weighted = IsRightWeighted(index);
+    side.m_aux = GetRightAux(index);
+    side.m_auxOn = IsRightAux(index);
+    side.m_auto = GetRightAuto(index);
+    return side;
+}
+
+// A side is restored as a bias where its slot now holds a bias, else as a derivative.
+void KFCurve::SetLeftTangentInfo(int index, const KFCurveSideTangent& tangent) {
+    if (index <= 0 || index >= m_keyCount) {
+        return;
+    }
+    SetLeftWeight(index, tangent.m_weight);
+    SetLeftWeighted(index, tangent.m_weighted);
+    SetLeftAux(index, tangent.m_aux);
+    SetLeftAuxOn(index, tangent.m_auxOn);
+    const KFCurveKey& key = *KeyAt(index);
+    const KFCurveKey& previous = *KeyAt(index - 1);
+    const bool keyHoldsBias = IsCubic(key) && HasBit(key, KFCurveKey::kTangentAuto);
+    const bool previousHoldsBias = !IsCubic(key) && IsCubic(previous) && HasBit(previous, KFCurveKey::kTangentAuto);
+    if (keyHoldsBias || previousHoldsBias) {
+        SetLeftAuto(index, tangent.m_auto);
+    } else {
+        SetLeftDerivative(index, tangent.m_derivative);
+    }
+}
+
+void KFCurve::SetRightTangentInfo(int index, const KFCurveSideTangent& tangent) {
+    if (!IsValidIndex(index)) {
+        return;
+    }
+    KFCurveKey& key = *KeyAt(index);
+    const bool holdsBias = IsCubic(key) && HasBit(key, KFCurveKey::kTangentAuto);
+    if (index == m_keyCount - 1) {
+        if (holdsBias) {
+            key.SetDataFloat(KFCurveKey::kRightSlope, tangent.m_auto);
+        }
+        return;
+    }
+    SetRightWeight(index, tangent.m_weight);
+    SetRightWeighted(index, tangent.m_weighted);
+    SetRightAux(index, tangent.m_aux);
+    SetRightAuxOn(index, tangent.m_auxOn);
+    if (holdsBias) {
+        SetRightAuto(index, tangent.m_auto);
+    } else {
+        SetRightDerivative(index, tangent.m_derivative);
+    }
+}
+
+// ---- control values ----------------------------------------------------------------------------
+
+float KFCurve::GetRightControlValue(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    if (index == m_keyCount - 1) {
+        return key.GetValue();
+    }
+    switch (key.GetInterpolation()) {
+    case kConstant:
+        return key.GetValue();
+    case kLinear:
+    case kCubic: {
+        const double dt = Seconds(KeyAt(index + 1)->GetTime(), key.GetTime());
+        return detail::ToFloat(key.GetValue() + GetRightDerivative(index) * dt / 3.0);
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+float KFCurve::GetLeftControlValue(int index) {
+    if (!IsValidIndex(index)) {
+        return 0.0f;
+    }
+    if (index == 0 || m_keyCount == 1) {
+        return KeyAt(0)->GetValue();
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    const KFCurveKey& previous = *KeyAt(index - 1);
+    switch (previous.GetInterpolation()) {
+    case kConstant:
+        return key.GetValue();
+    case kLinear:
+    case kCubic: {
+        const double dt = Seconds(key.GetTime(), previous.GetTime());
+        return detail::ToFloat(key.GetValue() - GetLeftDerivative(index) * dt / 3.0);
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+bool KFCurve::IsDefaultAutoKey(int index) {
+    if (!IsValidIndex(index)) {
+        return false;
+    }
+    const KFCurveKey& key = *KeyAt(index);
+    return IsCubic(key) && HasBit(key, KFCurveKey::kTangentAuto) && GetLeftAuto(index) == 0.0f &&
+           GetRightAuto(index) == 0.0f && !IsLeftWeighted(index) && !IsRightWeighted(index);
+}
