@@ -14,26 +14,7 @@
 
 namespace {
 
-// Locks a plug for a scope, so that a destroy asked meanwhile waits for the scope's end. The
-// plug must not be touched once the scope has ended.
-class ScopedLock {
-public:
-    explicit ScopedLock(KPlug* plug) : m_plug(plug) {
-        if (m_plug) {
-            m_plug->Lock();
-        }
-    }
-    ~ScopedLock() {
-        if (m_plug) {
-            m_plug->Unlock();
-        }
-    }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    KPlug* m_plug;
-};
+using ScopedLock = detail::ScopedPlugLock;
 
 // The process-wide state counter; it wraps to 1 rather than overflow.
 int s_stateCounter = 1;

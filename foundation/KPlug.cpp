@@ -10,26 +10,7 @@
 
 namespace {
 
-// Locks a plug for a scope. The unlock may carry out a destroy asked meanwhile, so the plug
-// must not be touched once the scope has ended.
-class ScopedLock {
-public:
-    explicit ScopedLock(KPlug* plug) : m_plug(plug) {
-        if (m_plug) {
-            m_plug->Lock();
-        }
-    }
-    ~ScopedLock() {
-        if (m_plug) {
-            m_plug->Unlock();
-        }
-    }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    KPlug* m_plug;
-};
+using ScopedLock = detail::ScopedPlugLock;
 
 // Raises a connection event on `target`, which stays locked while its handlers run.
 bool Send(KPlug* target, int event, KPlug* plug, int index, KPlug* other, uint32_t flags,

@@ -285,3 +285,28 @@ private:
     uint32_t m_tag;
     bool m_destroying;
 };
+
+namespace detail {
+
+/// Locks a plug for a scope, so that a destroy asked meanwhile waits for the scope's end. The
+/// unlock may carry out that destroy: the plug must not be touched once the scope has ended.
+class ScopedPlugLock {
+public:
+    explicit ScopedPlugLock(KPlug* plug) : m_plug(plug) {
+        if (m_plug) {
+            m_plug->Lock();
+        }
+    }
+    ~ScopedPlugLock() {
+        if (m_plug) {
+            m_plug->Unlock();
+        }
+    }
+    ScopedPlugLock(const ScopedPlugLock&) = delete;
+    ScopedPlugLock& operator=(const ScopedPlugLock&) = delete;
+
+private:
+    KPlug* m_plug;
+};
+
+}  // namespace detail
