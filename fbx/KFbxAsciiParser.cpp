@@ -1,0 +1,414 @@
+// KFbxAsciiParser: reads one scope of an ASCII FBX file as names, values and sub-block positions.
+#include "fbx/KFbxAsciiParser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "fbx/KFbxAsciiTokenizer.h"
+#include "fbx/KStreamWrapper.h"
+
+namespace {
+
+// Sub-block positions are 32-bit file offsets; text past this offset is not read.
+constexpr int64_t kMaxOffset = UINT32_MAX;
+
+// White space as the C locale's scanf skips it, whatever the process locale.
+bool IsScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool EqualsNoCase(const std::string& text, const char* word) {
+    size_t length = std::strlen(word);
+    if (text.size() != length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Converts the header line as scanf's "%c", " ", "%s" and "%d" would, within the line's bounds;
+// a number too large for 32 bits saturates instead of overflowing.
+class HeaderScanner {
+public:
+    HeaderScanner(const char* text, size_t length) : m_next(text), m_end(text + length) {}
+
+    bool Char(char* out) {
+        if (m_next == m_end) {
+            return false;
+        }
+        *out = *m_next++;
+        return true;
+    }
+
+    void Space() {
+        while (m_next != m_end && IsScanSpace(*m_next)) {
+            ++m_next;
+        }
+    }
+
+    bool Word(std::string* out) {
+        Space();
+        const char* begin = m_next;
+        while (m_next != m_end && !IsScanSpace(*m_next)) {
+            ++m_next;
+        }
+        out->assign(begin, m_next);
+        return m_next != begin;
+    }
+
+    bool Int(int32_t* out) {
+        Space();
+        const char* p = m_next;
+        bool negative = false;
+        if (p != m_end && (*p == '+' || *p == '-')) {
+            negative = *p == '-';
+            ++p;
+        }
+        if (p == m_end || !IsDigit(*p)) {
+            return false;
+        }
+        int64_t value = 0;
+        for (; p != m_end && IsDigit(*p); ++p) {
+            if (value <= INT32_MAX) {
+                value = value * 10 + (*p - '0');
+            }
+        }
+        value = negative ? -value : value;
+        *out = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+        m_next = p;
+        return true;
+    }
+
+private:
+    const char* m_next;
+    const char* m_end;
+};
+
+struct HeaderFields {
+    char m_lead = 0;
+    std::string m_product;
+    int32_t m_major = 0;
+    char m_separator1 = 0;
+    int32_t m_minor = 0;
+    char m_separator2 = '.';
+    int32_t m_revision = 0;
+    std::string m_word1;
+    std::string m_word2;
+};
+
+// "%c %s %d%c%d%c%d %s %s" (withRevision) or "%c %s %d%c%d %s %s": the number of items converted.
+int ScanHeader(const char* line, size_t length, bool withRevision, HeaderFields* fields) {
+    HeaderScanner scan(line, length);
+    int items = 0;
+    if (!scan.Char(&fields->m_lead)) return items;
+    ++items;
+    if (!scan.Word(&fields->m_product)) return items;
+    ++items;
+    if (!scan.Int(&fields->m_major)) return items;
+    ++items;
+    if (!scan.Char(&fields->m_separator1)) return items;
+    ++items;
+    if (!scan.Int(&fields->m_minor)) return items;
+    ++items;
+    if (withRevision) {
+        if (!scan.Char(&fields->m_separator2)) return items;
+        ++items;
+        if (!scan.Int(&fields->m_revision)) return items;
+        ++items;
+    }
+    if (!scan.Word(&fields->m_word1)) return items;
+    ++items;
+    if (!scan.Word(&fields->m_word2)) return items;
+    return items + 1;
+}
+
+// The product word of the format's oldest files; their two-part versions map to fixed numbers.
+constexpr char kOldProductWord[] = {0x46, 0x69, 0x6C, 0x6D, 0x62, 0x6F, 0x78};
+
+struct OldVersion {
+    int32_t m_major;
+    int32_t m_minor;
+    int m_version;
+};
+
+constexpr OldVersion kOldVersions[] = {
+    {1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000}, {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050},
+};
+
+}  // namespace
+
+KFbxAsciiParser::KFbxAsciiParser(KStreamWrapper* stream, int64_t startOffset)
+    : m_stream(stream), m_startOffset(startOffset) {}
+
+KFbxAsciiParser::~KFbxAsciiParser() = default;
+
+void KFbxAsciiParser::Start() {
+    m_started = true;
+    m_chunkOffset = m_startOffset;
+    if (m_stream == nullptr || !m_stream->IsOpen() || m_startOffset < 0 || m_startOffset >= kMaxOffset) {
+        m_dataEnded = true;
+        return;
+    }
+    if (m_startOffset > 0) {
+        // A sub-block starts inside a line (after its brace): that first piece of a line is no
+        // comment even when it begins with ';', as it was none for the parent either.
+        char before = 0;
+        bool known = m_stream->SeekTo(m_startOffset - 1) && m_stream->Read(&before, 1) == 1;
+        m_insideLine = known && before != '\n';
+    }
+    if (!m_stream->SeekTo(m_startOffset)) {
+        m_dataEnded = true;
+    }
+}
+
+bool KFbxAsciiParser::FillChunk() {
+    if (m_dataEnded) {
+        return false;
+    }
+    int64_t next = m_chunkOffset + static_cast<int64_t>(m_chunkRead);
+    if (next >= kMaxOffset) {
+        m_dataEnded = true;
+        return false;
+    }
+    int want = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(m_chunkWanted), kMaxOffset - next));
+    m_chunkWanted = std::min(kChunkSize, m_chunkWanted * 2);
+    int got = m_stream->Read(m_chunk, want);
+    if (got <= 0) {
+        m_dataEnded = true;
+        return false;
+    }
+    m_chunkOffset = next;
+    m_chunkRead = static_cast<size_t>(got);
+    m_chunkUsed = 0;
+    return true;
+}
+
+void KFbxAsciiParser::AddPiece(size_t begin, size_t end, int64_t subBlock) {
+    if (subBlock < 0) {
+        size_t k = begin;
+        while (k < end && (KFbxAsciiTokenizer::IsBlank(m_line[k]) || KFbxAsciiTokenizer::IsLineBreak(m_line[k]))) {
+            ++k;
+        }
+        if (k == end) {
+            return;  // nothing but blanks
+        }
+    }
+    m_pieces.push_back(Piece{begin, end, subBlock});
+}
+
+bool KFbxAsciiParser::ReadScopeLine() {
+    m_line.clear();
+    m_pieces.clear();
+    m_pieceIndex = 0;
+    m_piecePosition = 0;
+    m_subBlockDone = false;
+    m_colonSearchedTo = -1;
+    if (m_chunkUsed == m_chunkRead && !FillChunk()) {
+        return false;
+    }
+    m_lineOffset = m_chunkOffset + static_cast<int64_t>(m_chunkUsed);
+    bool insideLine = m_insideLine;
+    m_insideLine = false;
+
+    // The line is read whole, however long (a value is never cut in two), but no further than
+    // the scope's closing brace: what follows it belongs to the enclosing scope.
+    enum { eLeadingBlanks, eComment, eText } state = eLeadingBlanks;
+    bool quoted = false;
+    size_t segment = 0;
+    for (;;) {
+        while (m_chunkUsed < m_chunkRead) {
+            char c = m_chunk[m_chunkUsed++];
+            if (state == eComment) {
+                if (c == '\n') {
+                    return true;
+                }
+                continue;
+            }
+            size_t i = m_line.size();
+            m_line.push_back(c);
+            if (state == eLeadingBlanks) {
+                if (c == '\n') {
+                    return true;  // a blank line
+                }
+                if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
+                    continue;
+                }
+                if (c == ';' && !insideLine) {
+                    state = eComment;
+                    continue;
+                }
+                state = eText;
+                segment = i;
+            }
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\n') {
+                break;
+            } else if (quoted) {
+                continue;
+            } else if (c == '{') {
+                if (m_depth == 0) {
+                    AddPiece(segment, i, m_lineOffset + static_cast<int64_t>(i) + 1);
+                }
+                ++m_depth;
+                segment = i + 1;
+            } else if (c == '}') {
+                if (m_depth == 0) {
+                    // The scope's own closing brace: the text before it is still the scope's.
+                    AddPiece(segment, i, -1);
+                    m_scopeEnded = true;
+                    return true;
+                }
+                --m_depth;  // the text before it belonged to the nested block
+                segment = i + 1;
+            }
+        }
+        if ((!m_line.empty() && m_line.back() == '\n') || !FillChunk()) {
+            break;  // the file's last line may have no line feed
+        }
+    }
+    if (state == eText && m_depth == 0) {
+        AddPiece(segment, m_line.size(), -1);
+    }
+    return true;
+}
+
+bool KFbxAsciiParser::ReadAsciiScope() {
+    if (!m_started) {
+        Start();
+    }
+    while (!m_scopeEnded) {
+        if (!ReadScopeLine()) {
+            m_scopeEnded = true;  // a scope left open ends with the data
+            break;
+        }
+        if (!m_pieces.empty()) {
+            return true;
+        }
+    }
+    m_pieces.clear();
+    m_pieceIndex = 0;
+    return false;
+}
+
+bool KFbxAsciiParser::NextToken(Token* token) {
+    if (token == nullptr) {
+        return false;
+    }
+    for (;;) {
+        if (m_pieceIndex >= m_pieces.size()) {
+            if (!ReadAsciiScope()) {
+                return false;
+            }
+            continue;
+        }
+        const Piece& piece = m_pieces[m_pieceIndex];
+        const char* text = m_line.data() + piece.m_begin;
+        size_t length = piece.m_end - piece.m_begin;
+        while (m_piecePosition < length && (KFbxAsciiTokenizer::IsBlank(text[m_piecePosition]) ||
+                                            KFbxAsciiTokenizer::IsLineBreak(text[m_piecePosition]))) {
+            ++m_piecePosition;
+        }
+        if (m_piecePosition < length) {
+            const char* rest = text + m_piecePosition;
+            int restLength = static_cast<int>(std::min<size_t>(length - m_piecePosition, INT_MAX));
+            int64_t searched = m_colonSearchedTo - static_cast<int64_t>(m_piecePosition);
+            int searchedTo = searched >= 0 && searched <= restLength ? static_cast<int>(searched) : -1;
+            int start = 0;
+            int end = 0;
+            char separator = KFbxAsciiTokenizer::kBlank;
+            bool emptyQuoted = false;
+            int used = KFbxAsciiTokenizer::ScanAsciiToken(rest, restLength, &start, &end, &separator, &emptyQuoted,
+                                                          &searchedTo);
+            m_colonSearchedTo = searchedTo >= 0 ? static_cast<int64_t>(m_piecePosition) + searchedTo : -1;
+            m_piecePosition += static_cast<size_t>(used) + 1;
+            if (used == 0) {
+                continue;  // a separator with no token before it: ",," or a bare colon
+            }
+            if (separator != ':' && end == start && !emptyQuoted) {
+                continue;  // a blank before a comma adds no value
+            }
+            m_tokenText.assign(rest + start, static_cast<size_t>(end - start));
+            token->m_kind = separator == ':' ? eName : eValue;
+            token->m_text = m_tokenText.c_str();
+            token->m_length = static_cast<int>(m_tokenText.size());
+            token->m_offset = -1;
+            return true;
+        }
+        if (piece.m_subBlock >= 0 && !m_subBlockDone) {
+            m_subBlockDone = true;
+            token->m_kind = eSubBlock;
+            token->m_text = "";
+            token->m_length = 0;
+            token->m_offset = piece.m_subBlock;
+            return true;
+        }
+        ++m_pieceIndex;
+        m_piecePosition = 0;
+        m_subBlockDone = false;
+        m_colonSearchedTo = -1;
+    }
+}
+
+bool KFbxAsciiParser::ParseHeaderLine(const char* line, int* version) {
+    if (line == nullptr || version == nullptr) {
+        return false;
+    }
+    // The line is read into a buffer of kHeaderLineSize bytes: nothing after that counts.
+    size_t length = strnlen(line, kHeaderLineSize - 1);
+    HeaderFields fields;
+    bool withRevision = true;
+    if (ScanHeader(line, length, true, &fields) != 9) {
+        fields = HeaderFields();
+        withRevision = false;
+        if (ScanHeader(line, length, false, &fields) != 7) {
+            return false;
+        }
+    }
+    if (fields.m_lead != ';' || fields.m_separator1 != '.' || fields.m_separator2 != '.' ||
+        !EqualsNoCase(fields.m_word1, "project") || !EqualsNoCase(fields.m_word2, "file")) {
+        return false;
+    }
+    if (!withRevision && fields.m_product == std::string(kOldProductWord, sizeof kOldProductWord)) {
+        for (const OldVersion& old : kOldVersions) {
+            if (old.m_major == fields.m_major && old.m_minor == fields.m_minor) {
+                *version = old.m_version;
+                return true;
+            }
+        }
+    }
+    // The format reduces the major number modulo 4294966 as an unsigned value; the sum wraps
+    // as unsigned arithmetic does instead of overflowing.
+    uint32_t major = static_cast<uint32_t>(fields.m_major) % 4294966u;
+    uint32_t sum = major * 1000u + static_cast<uint32_t>((fields.m_minor % 10) * 100) +
+                   static_cast<uint32_t>(fields.m_revision % 100);
+    *version = static_cast<int>(sum);
+    return true;
+}
+
+bool KFbxAsciiParser::ReadHeaderLine(KStreamWrapper* stream, int* version) {
+    if (stream == nullptr || version == nullptr || !stream->IsOpen()) {
+        return false;
+    }
+    int64_t position = stream->Tell();
+    char line[kHeaderLineSize];
+    char* got = stream->ReadLine(line, static_cast<int>(sizeof line));
+    stream->SeekTo(position);
+    if (got == nullptr) {
+        return false;
+    }
+    return ParseHeaderLine(line, version);
+}

@@ -1,0 +1,134 @@
+// KFbxAsciiParser: reads one scope of an ASCII FBX file as names, values and sub-block positions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KStreamWrapper;
+
+/// The scope reader and token walk of the ASCII form. A scope is the text of the main section
+/// (from its start to the end of the file) or of one sub-block (from the character after its
+/// opening brace to the matching closing brace). The parser reads the scope line by line from
+/// the stream, each line whole whatever its length; it keeps the text that stands at the
+/// scope's own level and replaces every nested block by one sub-block mark, held beside the
+/// text (never written into it), whose position is the file offset of the character after the
+/// block's opening brace. The nested block's content is skipped; a child scope reads it later
+/// from that offset.
+///
+/// Lines whose first non-blank character is ';' are comments; they and blank lines are
+/// skipped (a sub-block's first line, which begins after its brace, is never a comment).
+/// Braces inside double quotes do not count, and a quote left open ends with its line. Text before a closing brace on the same
+/// line belongs to the block that the brace closes. A closing brace with no opening one ends
+/// the scope, and nothing after it is read; a scope left open ends with the file. Text beyond
+/// 4 GiB is not read: sub-block positions are 32-bit.
+///
+/// An ASCII scope never fails to parse: text that does not fit the grammar still becomes
+/// names and values.
+class KFbxAsciiParser {
+public:
+    enum ETokenKind {
+        eName,      ///< a field name: the text before a name colon
+        eValue,     ///< a value of the current field (a bare word or a quoted text)
+        eSubBlock,  ///< a nested block of the current field opens here
+    };
+
+    /// One token. `m_text` is a zero-terminated copy of a name's or value's text, `m_length`
+    /// its length (zero bytes from the file included); both stay valid until the next call of
+    /// `NextToken`. `m_offset` is a sub-block's position, -1 for names and values.
+    struct Token {
+        ETokenKind m_kind = eValue;
+        const char* m_text = "";
+        int m_length = 0;
+        int64_t m_offset = -1;
+    };
+
+    /// Size of the buffer the first line of a file is read into: only its first
+    /// kHeaderLineSize - 1 characters count.
+    static constexpr int kHeaderLineSize = 64;
+
+    /// A parser for the scope whose text begins at `startOffset` of `stream` (not owned). Nothing
+    /// is read before the first `NextToken` or `ReadAsciiScope`.
+    KFbxAsciiParser(KStreamWrapper* stream, int64_t startOffset);
+    ~KFbxAsciiParser();
+
+    KFbxAsciiParser(const KFbxAsciiParser&) = delete;
+    KFbxAsciiParser& operator=(const KFbxAsciiParser&) = delete;
+
+    /// Reads the scope's next line that has text or a sub-block at the scope's own level and
+    /// replaces the text held by the previous call with it. False, holding nothing, once the
+    /// scope or the file has ended, when the stream is null or closed, or when the start offset
+    /// cannot be reached.
+    bool ReadAsciiScope();
+
+    /// The next token of the scope, reading lines as needed. False at the end of the scope.
+    bool NextToken(Token* token);
+
+    /// True once the scope's closing brace or the end of the data was met.
+    bool IsScopeEnded() const { return m_scopeEnded; }
+
+    /// Version of a first line of the form "; <product> <major>.<minor>[.<revision>] project
+    /// file" (product and words separated by blanks, the words in any letter case), as major
+    /// x 1000 + minor x 100 + revision with the reductions the format applies; the old product
+    /// word with a known major.minor pair gives that pair's fixed version. Only the first
+    /// kHeaderLineSize - 1 characters of `line` count. Numbers too large for 32 bits are
+    /// clamped. False, `version` unchanged, for any other line or null arguments.
+    static bool ParseHeaderLine(const char* line, int* version);
+
+    /// Reads one line of at most kHeaderLineSize - 1 characters at the stream's position, seeks
+    /// back to that position and gives `ParseHeaderLine` of it. False when nothing could be read
+    /// or the line is no header line.
+    static bool ReadHeaderLine(KStreamWrapper* stream, int* version);
+
+private:
+    // A run of the current line at the scope's level, ended by a sub-block mark or the line's end.
+    struct Piece {
+        size_t m_begin;
+        size_t m_end;
+        int64_t m_subBlock;  // -1: none
+    };
+
+    // Starts reading at the start offset, once.
+    void Start();
+    // Reads the next line of the scope, up to its line feed or the scope's closing brace, and
+    // cuts it into pieces. False at the end of the data.
+    [[nodiscard]] bool ReadScopeLine();
+    [[nodiscard]] bool FillChunk();
+    void AddPiece(size_t begin, size_t end, int64_t subBlock);
+
+    KStreamWrapper* m_stream;
+    int64_t m_startOffset;
+    bool m_started = false;
+    bool m_dataEnded = false;
+    bool m_scopeEnded = false;
+    // Brace depth below the scope's own level; never negative while the scope runs.
+    int64_t m_depth = 0;
+
+    // Raw bytes read ahead from the stream and the file offset of the first one. Small, growing
+    // from a first read of a few hundred bytes, and left uninitialised: every sub-block entered
+    // gets a parser of its own, and most sub-blocks are short.
+    static constexpr size_t kChunkSize = 4096;
+    static constexpr size_t kFirstChunkSize = 256;
+    char m_chunk[kChunkSize];
+    size_t m_chunkWanted = kFirstChunkSize;
+    size_t m_chunkUsed = 0;
+    size_t m_chunkRead = 0;
+    int64_t m_chunkOffset = 0;
+
+    // The current line, whole (comment lines are not kept), and its file offset. A sub-block's
+    // first line starts inside a line, after the opening brace.
+    std::string m_line;
+    int64_t m_lineOffset = 0;
+    bool m_insideLine = false;
+
+    // The pieces of the current line and the read position within them. No name colon lies
+    // before m_colonSearchedTo (an index into the current piece, -1 when unknown): it keeps a
+    // long line of words separated by blanks from being searched over and over.
+    std::vector<Piece> m_pieces;
+    size_t m_pieceIndex = 0;
+    size_t m_piecePosition = 0;
+    bool m_subBlockDone = false;
+    int64_t m_colonSearchedTo = -1;
+
+    std::string m_tokenText;
+};

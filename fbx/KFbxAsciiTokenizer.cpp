@@ -1,0 +1,110 @@
+// KFbxAsciiTokenizer: cuts one line of an ASCII FBX scope into names and values.
+#include "fbx/KFbxAsciiTokenizer.h"
+
+int KFbxAsciiTokenizer::ScanAsciiToken(const char* text, int length, int* tokenStart, int* tokenEnd,
+                                       char* separator, bool* emptyQuoted, int* colonSearchedTo) {
+    int start = 0;
+    int end = -1;  // set by a quoted text, else the separator's index
+    bool quotedEmpty = false;
+    bool inWord = false;
+    char found = kBlank;
+    int limit = text != nullptr && length > 0 ? length : 0;
+    int index = 0;
+    for (; index < limit; ++index) {
+        char c = text[index];
+        if (c == '"') {
+            int close = index + 1;
+            while (close < limit && text[close] != '"') {
+                ++close;
+            }
+            start = index + 1;
+            if (close < limit) {
+                end = close;
+            } else {
+                // A quote left open ends with the line; its line break is no part of the text.
+                end = limit;
+                while (end > start && IsLineBreak(text[end - 1])) {
+                    --end;
+                }
+            }
+            quotedEmpty = end == start;
+            inWord = true;
+            if (close >= limit) {
+                index = limit;
+                break;
+            }
+            index = close;  // the loop steps past the closing quote
+            continue;
+        }
+        if (c == ',' || c == ':') {
+            found = c;
+            break;
+        }
+        if (IsLineBreak(c)) {
+            found = kBlank;
+            break;
+        }
+        if (IsBlank(c)) {
+            if (!inWord) {
+                start = index + 1;  // blanks before the word belong to no token
+                continue;
+            }
+            int colon = -1;
+            if (colonSearchedTo == nullptr || *colonSearchedTo < index) {
+                int stop = index;
+                colon = FindNameColon(text, limit, index, &stop);
+                if (colonSearchedTo != nullptr) {
+                    *colonSearchedTo = colon >= 0 ? -1 : stop;
+                }
+            }
+            if (colon >= 0) {
+                // A name may hold blanks: "Lcl Translation:" is one name.
+                found = ':';
+                index = colon;
+            } else {
+                found = kBlank;
+            }
+            break;
+        }
+        inWord = true;
+    }
+    if (end < 0) {
+        end = index;
+    }
+    if (start > end) {
+        start = end;  // a text of blanks only
+    }
+    if (tokenStart != nullptr) {
+        *tokenStart = start;
+    }
+    if (tokenEnd != nullptr) {
+        *tokenEnd = end;
+    }
+    if (separator != nullptr) {
+        *separator = found;
+    }
+    if (emptyQuoted != nullptr) {
+        *emptyQuoted = quotedEmpty;
+    }
+    return index;
+}
+
+int KFbxAsciiTokenizer::FindNameColon(const char* text, int length, int index, int* stop) {
+    if (stop != nullptr) {
+        *stop = index;
+    }
+    if (text == nullptr || index < 0 || index >= length) {
+        return -1;
+    }
+    int i = index;
+    for (; i < length; ++i) {
+        char c = text[i];
+        if (c == ':' || c == '"' || c == ',' || c == '@' || IsLineBreak(c)) {
+            break;
+        }
+    }
+    if (stop != nullptr) {
+        *stop = i;
+    }
+    return i < length && text[i] == ':' ? i : -1;
+}

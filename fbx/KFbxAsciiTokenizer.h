@@ -1,0 +1,48 @@
+// KFbxAsciiTokenizer: cuts one line of an ASCII FBX scope into names and values.
+#pragma once
+
+/// The token rules of the ASCII form, applied to one line of a scope's text (the scope reader,
+/// `KFbxAsciiParser`, never hands over more than one line, and cuts a line where a sub-block
+/// opens). A token is a bare word or a text in double quotes; it ends at a separator:
+/// ',' or ':' (that character), a line break or the end of the text (a blank), or a blank after
+/// a word (a blank, unless a name colon follows on the line: see `FindNameColon`). Every
+/// character of the file's own text, '@' included, is only ever part of a token or a
+/// separator: nothing in it is read as a position.
+///
+/// Texts are given with their length and need no terminating zero; zero bytes are ordinary
+/// characters. Nothing here allocates or fails.
+class KFbxAsciiTokenizer {
+public:
+    /// Separator reported for a blank, a line break or the end of the text.
+    static constexpr char kBlank = ' ';
+
+    /// Finds the next token from the start of the `length` bytes at `text`. A double quote
+    /// starts a quoted text, which runs to the next double quote (a quote left open runs to the
+    /// end of the text, line break excluded) and may hold blanks, commas, colons and braces;
+    /// scanning goes on after it. `tokenStart` and `tokenEnd` receive the token's bounds (the
+    /// quoted text without its quotes, when there is one), `separator` the separator, and
+    /// `emptyQuoted` whether the token is an empty quoted text (`""`), which counts as a value.
+    /// Returns the separator's index, which is 0 when the text begins with a separator and
+    /// `length` when the text ends first. Null pointers or a length below 1 give 0 with an empty
+    /// token and a blank separator.
+    ///
+    /// `colonSearchedTo` (optional) carries what name-colon searches found from one call to the
+    /// next on the same line: an index into `text` before which no name colon lies (-1: none
+    /// known). The caller passes back the value the previous call left, shifted by the text it
+    /// consumed, so that a long line of words separated by blanks is searched once, not once
+    /// per word.
+    static int ScanAsciiToken(const char* text, int length, int* tokenStart, int* tokenEnd,
+                              char* separator, bool* emptyQuoted, int* colonSearchedTo = nullptr);
+
+    /// Index of the colon that ends a field name whose blank stands at `index`: the first ':' at
+    /// or after `index`, provided that no '"', ',', '@' or line break comes before it. -1 when
+    /// there is none, for a null text, or an index outside 0 to length - 1. `stop` (optional)
+    /// receives the index where the search ended: the colon, the character that ended it, or
+    /// `length` (`index` when nothing was searched).
+    static int FindNameColon(const char* text, int length, int index, int* stop = nullptr);
+
+    /// True for the characters that separate words on a line: blank and tab.
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    /// True for the line-break characters.
+    static bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+};

@@ -1,0 +1,46 @@
+// One field of a parsed FBX scope: every record of one name, in file order.
+#pragma once
+
+#include <vector>
+
+#include "fbx/KFbxFieldValues.h"
+
+/// The records of one name at one level of a file, as `KFbxFieldValues` instances in the order
+/// the parser met them. The parser fills the last-added instance; the read interface reads the
+/// current one.
+class KFbxField {
+public:
+    KFbxField();
+    /// Deletes every instance.
+    ~KFbxField();
+
+    KFbxField(const KFbxField&) = delete;
+    KFbxField& operator=(const KFbxField&) = delete;
+
+    /// Appends a new empty instance and makes it the last-added one; returns it, or null when
+    /// memory runs out.
+    KFbxFieldValues* AddInstance();
+
+    /// Number of instances.
+    int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }
+
+    /// The instance at `index`; null outside 0 to count - 1.
+    KFbxFieldValues* GetInstance(int index) const;
+    /// The last-added instance; null while there is none.
+    KFbxFieldValues* GetLastInstance() const { return GetInstance(m_lastAdded); }
+    /// The instance the read interface reads next; null when the current index is out of range.
+    KFbxFieldValues* GetCurrentInstance() const { return GetInstance(m_current); }
+
+    int GetCurrentIndex() const { return m_current; }
+    int GetLastIndex() const { return m_lastAdded; }
+    /// Sets the current index (any value; an index out of range reads as no instance).
+    void SetCurrentInstance(int index) { m_current = index; }
+
+    /// Last-added and current index back to 0.
+    void Rewind();
+
+private:
+    std::vector<KFbxFieldValues*> m_instances;
+    int m_lastAdded = -1;
+    int m_current = 0;
+};

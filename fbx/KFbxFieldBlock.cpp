@@ -1,0 +1,397 @@
+// One parsed scope of an FBX file: its fields by name, read one level of records at a time.
+#include "fbx/KFbxFieldBlock.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KStreamWrapper.h"
+#include "foundation/KStringMap.h"
+
+namespace {
+
+// Above this extent a level's value lists get allocations of their own instead of one buffer.
+constexpr int64_t kSharedBufferLimit = 0xFA00000;
+
+uint32_t DecodeU32(const unsigned char* p, bool swap) {
+    if (swap) {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
+}
+
+// The same folding as the field map's: ASCII capitals only.
+std::string FoldName(const char* name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+}  // namespace
+
+KFbxFieldBlock::KFbxFieldBlock(KStreamWrapper* stream, int64_t startOffset, bool binary, bool swap)
+    : m_stream(stream), m_startOffset(startOffset), m_binary(binary), m_swap(swap) {}
+
+KFbxFieldBlock::~KFbxFieldBlock() {
+    DestroyChild();
+    if (m_ownsBuffer) {
+        delete[] m_buffer;
+    }
+    for (KFbxField* field : m_fields) {
+        delete field;
+    }
+    delete m_map;
+}
+
+bool KFbxFieldBlock::Parse() {
+    m_errorText = nullptr;
+    m_errorOffset = -1;
+    return m_binary ? ParseBinary() : ParseAscii();
+}
+
+bool KFbxFieldBlock::Fail(int64_t offset, const char* text) {
+    // Only the first fault is kept: later ones are usually its echoes.
+    if (m_errorText == nullptr) {
+        m_errorText = text;
+        m_errorOffset = offset;
+    }
+    return false;
+}
+
+bool KFbxFieldBlock::ReadBytes(int64_t offset, void* buffer, uint32_t count) {
+    if (!m_stream->SeekTo(offset)) {
+        return false;
+    }
+    char* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        int chunk = static_cast<int>(std::min<uint32_t>(count, 1u << 30));
+        if (m_stream->Read(out, chunk) != chunk) {
+            return false;
+        }
+        out += chunk;
+        count -= static_cast<uint32_t>(chunk);
+    }
+    return true;
+}
+
+bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header) {
+    // The caller keeps offset <= limit, so the room left is never negative.
+    if (limit - offset < static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize)) {
+        return Fail(offset, "record header runs past the end of its enclosing record (missing null record?)");
+    }
+    unsigned char bytes[KFbxBinaryFormat::kRecordHeaderSize];
+    if (!ReadBytes(offset, bytes, sizeof bytes)) {
+        return Fail(offset, "record header cut short by the end of the data");
+    }
+    header->m_start = offset;
+    header->m_end = DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
+    header->m_valueCount = DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
+    header->m_listLength = DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
+    header->m_nameLength = bytes[KFbxBinaryFormat::kNameLengthField];
+    if (header->m_end == 0) {
+        return true;  // the null record: only its end offset counts
+    }
+    // A backward or self-pointing end offset would walk in circles.
+    if (header->m_end <= offset) {
+        return Fail(offset, "record end offset does not lie after the record's start");
+    }
+    if (header->m_end > limit) {
+        return Fail(offset, "record end offset lies beyond its enclosing record");
+    }
+    int64_t size = header->m_end - offset;
+    int64_t afterHeader = size - static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (afterHeader < static_cast<int64_t>(header->m_nameLength)) {
+        return Fail(offset, "record name runs past the record's end");
+    }
+    if (static_cast<int64_t>(header->m_listLength) > afterHeader - header->m_nameLength) {
+        return Fail(offset, "value list runs past the record's end");
+    }
+    return true;
+}
+
+bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset) {
+    // Each record ends strictly after its start and within the limit, so the walk ends.
+    int64_t position = m_startOffset;
+    for (;;) {
+        RecordHeader header{};
+        if (!ReadRecordHeader(position, m_endLimit, &header)) {
+            return false;
+        }
+        if (header.m_end == 0) {
+            *nullOffset = position;
+            return true;
+        }
+        records->push_back(header);
+        position = header.m_end;
+    }
+}
+
+void KFbxFieldBlock::PrepareBuffer(int64_t extent) {
+    if (m_sharesParentBuffer || m_buffer != nullptr) {
+        return;  // the parent's remaining room was handed over in CreateChild
+    }
+    if (extent <= 0 || extent > kSharedBufferLimit) {
+        return;  // one allocation per value list
+    }
+    m_buffer = new (std::nothrow) char[static_cast<size_t>(extent)];
+    if (m_buffer != nullptr) {
+        m_ownsBuffer = true;
+        m_capacity = static_cast<uint64_t>(extent);
+        m_used = 0;
+    }
+}
+
+char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
+    if (m_buffer != nullptr) {
+        *owned = false;
+        if (length > m_capacity - m_used) {
+            return nullptr;
+        }
+        char* space = m_buffer + m_used;
+        m_used += length;
+        return space;
+    }
+    *owned = true;
+    return new (std::nothrow) char[length];
+}
+
+bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
+    char name[256];
+    int64_t nameOffset = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (!ReadBytes(nameOffset, name, record.m_nameLength)) {
+        return Fail(nameOffset, "record name cut short by the end of the data");
+    }
+    // A zero byte inside a name ends it, as it ends every text key.
+    std::string nameText(name, strnlen(name, record.m_nameLength));
+    KFbxField* field = AddFieldInstance(nameText.c_str());
+    KFbxFieldValues* instance = field != nullptr ? field->GetLastInstance() : nullptr;
+    if (instance == nullptr) {
+        return Fail(record.m_start, "out of memory for a record");
+    }
+    int64_t listStart = nameOffset + record.m_nameLength;
+    int64_t listEnd = listStart + record.m_listLength;
+    bool indexed = false;
+    if (record.m_valueCount != 0) {
+        // Refuse a count the list cannot hold before reserving anything for it.
+        if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
+            *damaged = !Fail(record.m_start, "value count larger than its value list can hold");
+        } else if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
+            *damaged = !Fail(record.m_start, "value list longer than 2 GB");
+        } else {
+            bool owned = false;
+            bool shared = m_buffer != nullptr;
+            char* list = TakeListSpace(record.m_listLength, &owned);
+            if (list == nullptr) {
+                if (!shared) {
+                    return Fail(listStart, "out of memory for a value list");
+                }
+                *damaged = !Fail(listStart, "value list does not fit the block's buffer");
+            } else {
+                if (!ReadBytes(listStart, list, record.m_listLength)) {
+                    if (owned) {
+                        delete[] list;
+                    }
+                    return Fail(listStart, "value list cut short by the end of the data");
+                }
+                indexed = true;
+                if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
+                                                 static_cast<int>(record.m_listLength), list, m_swap, owned)) {
+                    *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+                }
+            }
+        }
+    }
+    if (!indexed) {
+        // Still a binary instance, with no value to read.
+        (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
+    }
+    if (listEnd < record.m_end) {
+        instance->SetSubBlockOffset(listEnd);
+        m_subBlocks.emplace_back(listEnd, record.m_end);
+    }
+    return true;
+}
+
+bool KFbxFieldBlock::ParseBinary() {
+    if (m_stream == nullptr || !m_stream->IsOpen()) {
+        return true;
+    }
+    if (m_parsed) {
+        return Fail(m_startOffset, "block parsed twice");
+    }
+    m_parsed = true;
+    if (m_startOffset < 0 || m_startOffset > m_endLimit) {
+        return Fail(m_startOffset, "block starts outside its enclosing record");
+    }
+    std::vector<RecordHeader> records;
+    int64_t nullOffset = m_startOffset;
+    if (!WalkLevel(&records, &nullOffset)) {
+        return false;
+    }
+    m_levelEnd = nullOffset + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
+    PrepareBuffer(nullOffset - m_startOffset + 1);
+    bool damaged = false;
+    for (const RecordHeader& record : records) {
+        if (!ReadRecord(record, &damaged)) {
+            return false;
+        }
+    }
+    return !damaged;
+}
+
+bool KFbxFieldBlock::FindFirstField(const char* name, int64_t* position) {
+    if (m_binary) {
+        return FindFirstFieldBinary(name, position);
+    }
+    return FindFirstFieldAscii(name);
+}
+
+bool KFbxFieldBlock::FindFirstFieldBinary(const char* name, int64_t* position) {
+    if (name == nullptr || m_stream == nullptr || !m_stream->IsOpen()) {
+        return false;
+    }
+    if (m_startOffset < 0 || m_startOffset > m_endLimit) {
+        return false;
+    }
+    // Not finding the record is an answer, not a fault of the block: keep the error as it was.
+    const char* errorText = m_errorText;
+    int64_t errorOffset = m_errorOffset;
+    RecordHeader header{};
+    bool found = ReadRecordHeader(m_startOffset, m_endLimit, &header) && header.m_end != 0;
+    m_errorText = errorText;
+    m_errorOffset = errorOffset;
+    if (!found) {
+        return false;
+    }
+    char recordName[256];
+    int64_t nameOffset = m_startOffset + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (!ReadBytes(nameOffset, recordName, header.m_nameLength)) {
+        return false;
+    }
+    size_t nameLength = std::strlen(name);
+    if (nameLength != header.m_nameLength || std::memcmp(recordName, name, nameLength) != 0) {
+        return false;
+    }
+    int64_t nested = nameOffset + header.m_nameLength + header.m_listLength;
+    if (nested >= header.m_end) {
+        return false;
+    }
+    int64_t after = header.m_end;
+    unsigned char next[KFbxBinaryFormat::kNullRecordSize];
+    if (m_endLimit - after >= static_cast<int64_t>(sizeof next) && ReadBytes(after, next, sizeof next) &&
+        DecodeU32(next, m_swap) == 0) {
+        after += static_cast<int64_t>(sizeof next);
+    }
+    m_startOffset = nested;
+    m_endLimit = header.m_end;
+    if (position != nullptr) {
+        *position = after;
+    }
+    return true;
+}
+
+KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
+    if (m_depth >= KFbxBinaryFormat::kMaxDepth) {
+        return nullptr;
+    }
+    DestroyChild();
+    KFbxFieldBlock* child = new (std::nothrow) KFbxFieldBlock(m_stream, offset, m_binary, m_swap);
+    if (child == nullptr) {
+        return nullptr;
+    }
+    child->m_parent = this;
+    child->m_depth = m_depth + 1;
+    // Records were met in file order, so their sub-block offsets are sorted.
+    auto found = std::lower_bound(m_subBlocks.begin(), m_subBlocks.end(), std::make_pair(offset, INT64_MIN));
+    child->m_endLimit = found != m_subBlocks.end() && found->first == offset ? found->second : m_endLimit;
+    if (m_buffer != nullptr) {
+        child->m_buffer = m_buffer + m_used;
+        child->m_capacity = m_capacity - m_used;
+        child->m_sharesParentBuffer = true;
+    }
+    m_child = child;
+    return child;
+}
+
+void KFbxFieldBlock::DestroyChild() {
+    delete m_child;
+    m_child = nullptr;
+}
+
+KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    std::string folded = FoldName(name);
+    KFbxField* field = nullptr;
+    auto found = m_byFoldedName.find(folded);
+    if (found != m_byFoldedName.end()) {
+        field = found->second;
+    } else {
+        field = new (std::nothrow) KFbxField();
+        if (field == nullptr) {
+            return nullptr;
+        }
+        m_fields.push_back(field);
+        m_fieldNames.emplace_back(name);
+        m_byFoldedName.emplace(std::move(folded), field);
+    }
+    return field->AddInstance() != nullptr ? field : nullptr;
+}
+
+int KFbxFieldBlock::Rewind() {
+    DestroyChild();
+    m_currentField = 0;
+    for (KFbxField* field : m_fields) {
+        field->Rewind();
+    }
+    return GetFieldCount();
+}
+
+KStringMap* KFbxFieldBlock::SortedMap() {
+    // Built on demand in one allocation: growing it record by record would copy it over and over.
+    if (m_map != nullptr && m_map->GetCount() == GetFieldCount()) {
+        return m_map;
+    }
+    delete m_map;
+    m_map = new (std::nothrow) KStringMap(std::max(20, GetFieldCount()), false);
+    if (m_map == nullptr) {
+        return nullptr;
+    }
+    for (size_t k = 0; k < m_fields.size(); ++k) {
+        m_map->Add(m_fieldNames[k].c_str(), m_fields[k]);
+    }
+    m_map->Sort();
+    return m_map;
+}
+
+KFbxField* KFbxFieldBlock::GetField(int index) {
+    KStringMap* map = SortedMap();
+    return map != nullptr ? static_cast<KFbxField*>(map->GetAt(index)) : nullptr;
+}
+
+const char* KFbxFieldBlock::GetFieldName(int index) {
+    KStringMap* map = SortedMap();
+    const char* key = nullptr;
+    if (map == nullptr || map->GetAt(index, &key) == nullptr) {
+        return nullptr;
+    }
+    return key;
+}
+
+KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
+    if (index != nullptr) {
+        *index = -1;
+    }
+    KStringMap* map = SortedMap();
+    if (map == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return static_cast<KFbxField*>(map->Find(name, index));
+}

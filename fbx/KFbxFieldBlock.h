@@ -1,0 +1,171 @@
+// One parsed scope of an FBX file: its fields by name, read one level of records at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "fbx/KFbxField.h"
+
+class KStreamWrapper;
+class KStringMap;
+
+/// One level of a file's record tree: the fields of the records that start at the block's start
+/// offset, looked up by name ignoring letter case and indexed in the sorted order of their names
+/// (letters compared as lower case). Nested records stay in the file until a reader enters them
+/// through a child block (`CreateChild`), which shares its parent's value buffer.
+///
+/// Binary blocks are parsed here; ASCII blocks by the ASCII scope reader (`ParseAscii`,
+/// `FindFirstFieldAscii`, which fill the block through `AddFieldInstance`,
+/// `KFbxFieldValues::AddAsciiValue` and `KFbxFieldValues::SetSubBlockOffset`).
+///
+/// A binary walk never leaves its bounds: every record ends after its start and within the end
+/// limit (the enclosing record's end for a child block, the section's end or the end of the
+/// data for a root block), and value lists are checked against their record before anything is
+/// allocated or read. A malformed level fails `Parse`; `GetErrorText` and `GetErrorOffset` then
+/// tell the first fault and its file offset.
+class KFbxFieldBlock {
+public:
+    /// No end limit: a root block's records may run to the end of the data.
+    static constexpr int64_t kNoLimit = INT64_MAX;
+
+    /// A block over `stream` (not owned) whose first record (binary) or scope text (ASCII)
+    /// begins at `startOffset`. `swap` is set when the file's numbers are big-endian.
+    KFbxFieldBlock(KStreamWrapper* stream, int64_t startOffset, bool binary, bool swap);
+    /// Deletes the child, an owned buffer, every field and the map.
+    ~KFbxFieldBlock();
+
+    KFbxFieldBlock(const KFbxFieldBlock&) = delete;
+    KFbxFieldBlock& operator=(const KFbxFieldBlock&) = delete;
+
+    /// Reads one level of records (binary) or one scope (ASCII) from the start offset and fills
+    /// the fields. Succeeds with no fields when the stream is not open. False for a malformed
+    /// binary level: a record that is cut short, ends before its start or beyond the end
+    /// limit, a level without its closing null record, value lists longer than their record or
+    /// than the buffer, counts the list could not hold, unknown type codes or values cut short.
+    /// The fields read before the fault stay in the block. Called once per block.
+    bool Parse();
+
+    /// True when the block's first record is named exactly `name` (letter case included) and
+    /// has nested records; the start offset then moves to the first nested record and the end
+    /// limit to the record's end. `position` (binary only; may be null) receives the offset
+    /// after the record, after a null record that directly follows it. False, with nothing
+    /// changed, otherwise.
+    bool FindFirstField(const char* name, int64_t* position);
+    /// The binary form of `FindFirstField`.
+    bool FindFirstFieldBinary(const char* name, int64_t* position);
+
+    /// The ASCII forms, defined with the ASCII scope reader (fbx/KFbxFieldBlockAscii.cpp).
+    /// `ParseAscii` fills the block from its scope text; `FindFirstFieldAscii` moves the start
+    /// offset to the sub-block of the scope's first field when that field is `name`.
+    bool ParseAscii();
+    bool FindFirstFieldAscii(const char* name);
+
+    /// A block over the same stream at `offset`, with the same flags, owned by this block
+    /// (replacing a previous child). A binary child whose offset is the sub-block of one of this
+    /// block's records is bounded by that record's end (else by this block's end limit) and
+    /// keeps its value lists in this block's buffer after this block's own. Null past the
+    /// nesting limit (`KFbxBinaryFormat::kMaxDepth`) or when memory runs out.
+    KFbxFieldBlock* CreateChild(int64_t offset);
+    /// Deletes the child and its children.
+    void DestroyChild();
+    KFbxFieldBlock* GetChild() const { return m_child; }
+    KFbxFieldBlock* GetParent() const { return m_parent; }
+    /// 0 for a root block, the parent's depth + 1 for a child.
+    int GetDepth() const { return m_depth; }
+
+    /// Finds the field named `name` (ignoring letter case) or creates an empty one, then
+    /// appends a new empty instance to it; returns the field. Null for a null name or when
+    /// memory runs out. Names are texts up to their first zero byte.
+    KFbxField* AddFieldInstance(const char* name);
+
+    /// Drops the child; current field index and every field's instance counters to 0. Returns
+    /// the field count.
+    int Rewind();
+
+    /// Number of fields (distinct names).
+    int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+    /// The field at sorted position `index`; null out of range.
+    KFbxField* GetField(int index);
+    /// The name of the field at sorted position `index` as first met; null out of range.
+    const char* GetFieldName(int index);
+    /// The field named `name` (ignoring letter case) and its sorted position through `index`
+    /// (-1 when absent); null when absent.
+    KFbxField* FindField(const char* name, int* index = nullptr);
+    /// The field at the current index; null when the index is out of range.
+    KFbxField* GetCurrentField() { return GetField(m_currentField); }
+    int GetCurrentFieldIndex() const { return m_currentField; }
+    void SetCurrentFieldIndex(int index) { m_currentField = index; }
+
+    KStreamWrapper* GetStream() const { return m_stream; }
+    int64_t GetStartOffset() const { return m_startOffset; }
+    void SetStartOffset(int64_t offset) { m_startOffset = offset; }
+    /// Offset that no record of this level may pass (a binary walk fails beyond it).
+    int64_t GetEndLimit() const { return m_endLimit; }
+    void SetEndLimit(int64_t limit) { m_endLimit = limit; }
+    bool IsBinary() const { return m_binary; }
+    bool IsSwapped() const { return m_swap; }
+
+    /// Binary: the offset right after the null record that closes this level (where a section's
+    /// tail begins after its top level), once `Parse` has walked the level; -1 before or when the
+    /// walk failed.
+    int64_t GetLevelEnd() const { return m_levelEnd; }
+
+    /// The first fault of the last `Parse` or null when there was none, and its file offset.
+    const char* GetErrorText() const { return m_errorText; }
+    int64_t GetErrorOffset() const { return m_errorOffset; }
+
+private:
+    struct RecordHeader {
+        int64_t m_start;
+        int64_t m_end;
+        uint32_t m_valueCount;
+        uint32_t m_listLength;
+        uint32_t m_nameLength;
+    };
+
+    bool ParseBinary();
+    [[nodiscard]] bool Fail(int64_t offset, const char* text);
+    [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
+    [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
+    [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
+    [[nodiscard]] bool ReadRecord(const RecordHeader& record, bool* damaged);
+    void PrepareBuffer(int64_t extent);
+    char* TakeListSpace(uint32_t length, bool* owned);
+    KStringMap* SortedMap();
+
+    KStreamWrapper* m_stream;
+    int64_t m_startOffset;
+    int64_t m_endLimit = kNoLimit;
+    bool m_binary;
+    bool m_swap;
+    bool m_parsed = false;
+
+    // Fields in the order first met; the lookup by folded name serves the parser, the sorted
+    // map (rebuilt when fields were added since) serves the index questions.
+    std::vector<KFbxField*> m_fields;
+    std::vector<std::string> m_fieldNames;
+    std::unordered_map<std::string, KFbxField*> m_byFoldedName;
+    KStringMap* m_map = nullptr;
+    int m_currentField = 0;
+
+    // Value buffer: one allocation serves a root block and every block opened under it.
+    char* m_buffer = nullptr;
+    bool m_ownsBuffer = false;
+    bool m_sharesParentBuffer = false;
+    uint64_t m_capacity = 0;
+    uint64_t m_used = 0;
+
+    // Sub-block offset of each record that has nested records, with that record's end.
+    std::vector<std::pair<int64_t, int64_t>> m_subBlocks;
+
+    KFbxFieldBlock* m_child = nullptr;
+    KFbxFieldBlock* m_parent = nullptr;
+    int m_depth = 0;
+
+    int64_t m_levelEnd = -1;
+    const char* m_errorText = nullptr;
+    int64_t m_errorOffset = -1;
+};

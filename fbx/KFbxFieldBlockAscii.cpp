@@ -1,0 +1,61 @@
+// The ASCII half of KFbxFieldBlock: a scope's text turned into fields, values and sub-blocks.
+#include "fbx/KFbxFieldBlock.h"
+
+#include <cstring>
+
+#include "fbx/KFbxAsciiParser.h"
+#include "fbx/KStreamWrapper.h"
+
+bool KFbxFieldBlock::ParseAscii() {
+    if (m_stream == nullptr || !m_stream->IsOpen()) {
+        return true;
+    }
+    KFbxAsciiParser parser(m_stream, m_startOffset);
+    KFbxAsciiParser::Token token;
+    KFbxFieldValues* current = nullptr;
+    while (parser.NextToken(&token)) {
+        if (token.m_kind == KFbxAsciiParser::eName || current == nullptr) {
+            // Values or a sub-block before any name belong to a field with the empty name.
+            KFbxField* field = AddFieldInstance(token.m_kind == KFbxAsciiParser::eName ? token.m_text : "");
+            current = field != nullptr ? field->GetLastInstance() : nullptr;
+            if (current == nullptr) {
+                return false;  // out of memory
+            }
+            if (token.m_kind == KFbxAsciiParser::eName) {
+                continue;
+            }
+        }
+        if (token.m_kind == KFbxAsciiParser::eValue) {
+            current->AddAsciiValue(token.m_text, token.m_length);
+        } else {
+            // The parser keeps positions below 4 GiB; a second block of one record replaces the first.
+            current->SetSubBlockOffset(static_cast<uint32_t>(token.m_offset));
+        }
+    }
+    return true;
+}
+
+bool KFbxFieldBlock::FindFirstFieldAscii(const char* name) {
+    if (name == nullptr || m_stream == nullptr || !m_stream->IsOpen()) {
+        return false;
+    }
+    KFbxAsciiParser parser(m_stream, m_startOffset);
+    KFbxAsciiParser::Token token;
+    bool named = false;
+    std::string firstName;
+    while (parser.NextToken(&token)) {
+        if (token.m_kind == KFbxAsciiParser::eName) {
+            if (named) {
+                return false;  // the first field had no sub-block of the name
+            }
+            named = true;
+            firstName.assign(token.m_text, static_cast<size_t>(token.m_length));
+        } else if (token.m_kind == KFbxAsciiParser::eSubBlock) {
+            if (std::strcmp(firstName.c_str(), name) == 0) {
+                m_startOffset = token.m_offset;
+                return true;
+            }
+        }
+    }
+    return false;
+}

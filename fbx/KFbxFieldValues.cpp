@@ -1,0 +1,314 @@
+// The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
+#include "fbx/KFbxFieldValues.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/KCFormat.h"
+
+namespace {
+
+// Every binary value is its code byte plus at least one data byte.
+constexpr uint32_t kSmallestValue = 2;
+
+uint32_t ReadU32(const char* p, bool swap) {
+    unsigned char b[4];
+    std::memcpy(b, p, 4);
+    if (swap) {
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    }
+    return (uint32_t(b[3]) << 24) | (uint32_t(b[2]) << 16) | (uint32_t(b[1]) << 8) | uint32_t(b[0]);
+}
+
+uint64_t ReadU64(const char* p, bool swap) {
+    unsigned char b[8];
+    std::memcpy(b, p, 8);
+    uint64_t value = 0;
+    for (int k = 0; k < 8; ++k) {
+        // Big-endian files store 8-byte values reversed as a whole.
+        value |= uint64_t(b[swap ? 7 - k : k]) << (8 * k);
+    }
+    return value;
+}
+
+// Data bytes that follow a fixed-size code; 0 for the length-prefixed and unknown codes.
+uint32_t FixedDataSize(char code) {
+    switch (code) {
+    case 'C': return 1;
+    case 'I':
+    case 'F': return 4;
+    case 'D':
+    case 'L': return 8;
+    default: return 0;
+    }
+}
+
+// strtoll clamps on overflow and gives 0 for no number: defined for every text.
+int64_t ParseInt64(const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (end == text) {
+        return 0;
+    }
+    return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+KFbxFieldValues::KFbxFieldValues() = default;
+
+KFbxFieldValues::~KFbxFieldValues() {
+    if (m_ownsList) {
+        delete[] m_list;
+    }
+}
+
+int KFbxFieldValues::GetCount() const {
+    if (IsBinary()) {
+        return static_cast<int>(m_offsets.size());
+    }
+    return static_cast<int>(m_tokenStart.size());
+}
+
+void KFbxFieldValues::AddAsciiValue(const char* text) {
+    AddAsciiValue(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0);
+}
+
+void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
+    if (IsBinary()) {
+        return;
+    }
+    if (text == nullptr || length < 0) {
+        length = 0;
+    }
+    m_tokenStart.push_back(static_cast<uint32_t>(m_tokenText.size()));
+    m_tokenText.insert(m_tokenText.end(), text, text + length);
+    m_tokenText.push_back('\0');
+}
+
+const char* KFbxFieldValues::Token(int i) const {
+    if (IsBinary() || i < 0 || i >= static_cast<int>(m_tokenStart.size())) {
+        return nullptr;
+    }
+    return m_tokenText.data() + m_tokenStart[static_cast<size_t>(i)];
+}
+
+bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
+    if (!IsBinary() || i < 0 || i >= static_cast<int>(m_offsets.size())) {
+        return false;
+    }
+    size_t index = static_cast<size_t>(i);
+    *begin = m_offsets[index];
+    // The next value's code byte sits right before its offset.
+    *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
+    return true;
+}
+
+char KFbxFieldValues::BinaryCode(int i) const {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    if (!ValueSpan(i, &begin, &end)) {
+        return 0;
+    }
+    return m_list[begin - 1];
+}
+
+char KFbxFieldValues::GetType(int i) const {
+    char code = BinaryCode(i);
+    return code != 0 ? code : 'S';
+}
+
+char KFbxFieldValues::GetC(int i) const {
+    if (IsBinary()) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'C') {
+            return 0;
+        }
+        return m_list[begin];
+    }
+    const char* token = Token(i);
+    return token != nullptr ? token[0] : 0;
+}
+
+const char* KFbxFieldValues::GetS(int i, bool swap) {
+    (void)swap;  // lengths were checked in the list's own byte order when it was indexed
+    if (!IsBinary()) {
+        const char* token = Token(i);
+        return token != nullptr ? token : "";
+    }
+    m_result.Clear();
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'S') {
+        return "";
+    }
+    const char* text = m_list + begin + 4;
+    uint32_t length = end - begin - 4;
+    const void* zero = std::memchr(text, 0, length);
+    if (zero == nullptr) {
+        m_result = KString(text, static_cast<int>(length));
+        return m_result.Buffer();
+    }
+    uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
+    if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
+        // Object references are stored name first: name, 00, 01, kind.
+        const char* kind = text + nameLength + 2;
+        uint32_t kindRoom = length - nameLength - 2;
+        const void* kindZero = std::memchr(kind, 0, kindRoom);
+        uint32_t kindLength = kindZero != nullptr
+                                  ? static_cast<uint32_t>(static_cast<const char*>(kindZero) - kind)
+                                  : kindRoom;
+        m_result = KString(kind, static_cast<int>(kindLength));
+        m_result += "::";
+        m_result += KString(text, static_cast<int>(nameLength));
+        return m_result.Buffer();
+    }
+    m_result = KString(text, static_cast<int>(nameLength));
+    return m_result.Buffer();
+}
+
+int KFbxFieldValues::GetI(int i, bool swap) const {
+    if (IsBinary()) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'I') {
+            return 0;
+        }
+        return static_cast<int32_t>(ReadU32(m_list + begin, swap));
+    }
+    const char* token = Token(i);
+    if (token == nullptr) {
+        return 0;
+    }
+    int64_t value = ParseInt64(token);
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+int64_t KFbxFieldValues::GetLL(int i, bool swap) const {
+    if (IsBinary()) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'L') {
+            return 0;
+        }
+        return static_cast<int64_t>(ReadU64(m_list + begin, swap));
+    }
+    const char* token = Token(i);
+    return token != nullptr ? ParseInt64(token) : 0;
+}
+
+double KFbxFieldValues::GetD(int i, bool swap) const {
+    if (IsBinary()) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!ValueSpan(i, &begin, &end)) {
+            return 0.0;
+        }
+        char code = m_list[begin - 1];
+        if (code == 'D') {
+            uint64_t bits = ReadU64(m_list + begin, swap);
+            double value = 0.0;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        if (code == 'F') {
+            uint32_t bits = ReadU32(m_list + begin, swap);
+            float value = 0.0f;
+            std::memcpy(&value, &bits, sizeof value);
+            return static_cast<double>(value);
+        }
+        return 0.0;
+    }
+    const char* token = Token(i);
+    if (token == nullptr) {
+        return 0.0;
+    }
+    double value = platform::ParseDoubleC(token, nullptr);
+    // Values below the normal range are written by some exporters as noise: they read as 0.
+    if (value != 0.0 && std::isfinite(value) && std::logb(value) < -1021.0) {
+        return 0.0;
+    }
+    return value;
+}
+
+const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {
+    (void)swap;  // lengths were checked in the list's own byte order when it was indexed
+    if (length != nullptr) {
+        *length = 0;
+    }
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'R') {
+        return nullptr;
+    }
+    uint32_t size = end - begin - 4;
+    if (size == 0) {
+        return nullptr;
+    }
+    if (length != nullptr) {
+        *length = static_cast<int>(size);
+    }
+    return m_list + begin + 4;
+}
+
+bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList) {
+    if (m_ownsList) {
+        delete[] m_list;
+    }
+    m_binary = true;
+    m_list = list;
+    m_ownsList = ownsList && list != nullptr;
+    m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
+    m_offsets.clear();
+    m_indexedEnd = 0;
+    m_tokenText.clear();
+    m_tokenStart.clear();
+    if (count <= 0) {
+        return count == 0;
+    }
+    // A count the list could not hold is refused before anything is allocated for it.
+    if (static_cast<uint32_t>(count) > m_listLength / kSmallestValue) {
+        return false;
+    }
+    m_offsets.reserve(static_cast<size_t>(count));
+    uint32_t position = 0;
+    for (int k = 0; k < count; ++k) {
+        // Every comparison subtracts from the known list length, so no sum can wrap.
+        if (m_listLength - position < kSmallestValue) {
+            return false;
+        }
+        char code = m_list[position];
+        uint32_t room = m_listLength - position - 1;
+        uint32_t size = FixedDataSize(code);
+        if (size == 0) {
+            if (code != 'S' && code != 'R') {
+                return false;
+            }
+            if (room < 4) {
+                return false;
+            }
+            uint32_t length = ReadU32(m_list + position + 1, swap);
+            if (length > room - 4) {
+                return false;
+            }
+            size = 4 + length;
+        } else if (size > room) {
+            return false;
+        }
+        m_offsets.push_back(position + 1);
+        position += 1 + size;
+        m_indexedEnd = position;
+    }
+    return true;
+}

@@ -1,0 +1,110 @@
+// The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/KString.h"
+
+/// One record (an instance of a field). A binary instance keeps the record's value list (each
+/// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
+/// of each text token. An instance is binary exactly when a value list has been indexed into it
+/// (`ParseBinaryValues`), even when that list turned out to hold no value.
+///
+/// Getters never read outside the value list: an index outside 0 to count - 1, or a value of
+/// another type code, gives the neutral result named on each getter.
+class KFbxFieldValues {
+public:
+    KFbxFieldValues();
+    /// Frees the token copies, the offsets and the value list when this instance owns it.
+    ~KFbxFieldValues();
+
+    KFbxFieldValues(const KFbxFieldValues&) = delete;
+    KFbxFieldValues& operator=(const KFbxFieldValues&) = delete;
+
+    /// Number of values (binary: the values indexed; ASCII: the tokens).
+    int GetCount() const;
+
+    /// ASCII instances: appends a copy of the zero-terminated `text` as the next token (a null
+    /// text counts as empty). Ignored by binary instances.
+    void AddAsciiValue(const char* text);
+    /// The same for the `length` bytes at `text` (a zero byte among them ends the token's text).
+    void AddAsciiValue(const char* text, int length);
+
+    /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
+    /// for an index outside 0 to count - 1.
+    char GetType(int i) const;
+
+    /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the token's first character.
+    /// 0 outside the range.
+    char GetC(int i) const;
+
+    /// Binary: the text of an 'S' value up to its first zero byte; a text stored as name, 0x00,
+    /// 0x01, kind reads as kind, "::", name. ASCII: token `i`. The empty text for other codes,
+    /// out of range or an empty value; never null. The pointer stays valid until the next
+    /// `GetS` on this instance or until the instance is deleted.
+    const char* GetS(int i, bool swap);
+
+    /// Binary: the 32-bit integer of an 'I' value, 0 for other codes. ASCII: the decimal integer
+    /// at the start of token `i`, clamped to the 32-bit range (0 when it is not a number).
+    /// 0 outside the range.
+    int GetI(int i, bool swap) const;
+
+    /// Binary: the 64-bit integer of an 'L' value, 0 for other codes. ASCII: the decimal integer
+    /// at the start of token `i`, clamped to the 64-bit range; 0 when it is not a number.
+    /// 0 outside the range.
+    int64_t GetLL(int i, bool swap) const;
+
+    /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
+    /// start of token `i` read under the C locale, where a non-zero value whose binary exponent is
+    /// below -1021 reads as 0. 0 outside the range or when the token is not a number.
+    double GetD(int i, bool swap) const;
+
+    /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
+    /// Null (and length 0) for other codes, an empty value, out of range and for ASCII
+    /// instances. The bytes stay valid while the value list lives. `length` may be null.
+    const char* GetR(int i, bool swap, int* length) const;
+
+    /// Indexes the binary value list of `listLength` bytes at `list` holding `count` values in
+    /// the byte order that `swap` gives (set: big-endian). Keeps the list (and frees it with
+    /// the instance when `ownsList` is set, as an array of char), also on failure.
+    /// Returns false, keeping the values before the fault readable and counted, when `count`
+    /// is more than the list could hold, a type code is unknown, or a value runs past the list.
+    bool ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList);
+
+    /// True once a binary value list was indexed into this instance.
+    bool IsBinary() const { return m_binary; }
+
+    /// File offset where the record's nested records (binary) or its sub-block text (ASCII)
+    /// begin; 0 when the record has none.
+    int64_t GetSubBlockOffset() const { return m_subBlockOffset; }
+    void SetSubBlockOffset(int64_t offset) { m_subBlockOffset = offset; }
+
+    /// The read interface's cursor: index of the next value to read.
+    int GetReadCursor() const { return m_readCursor; }
+    void SetReadCursor(int cursor) { m_readCursor = cursor; }
+
+private:
+    // Binary helpers: value `i`'s data span (after its code byte) and its code.
+    bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const;
+    char BinaryCode(int i) const;
+    const char* Token(int i) const;
+
+    int64_t m_subBlockOffset = 0;
+    int m_readCursor = 0;
+
+    // ASCII tokens: zero-terminated texts packed in one pool, with their starts.
+    std::vector<char> m_tokenText;
+    std::vector<uint32_t> m_tokenStart;
+
+    // Binary value list and the offset (after the code byte) of each indexed value.
+    char* m_list = nullptr;
+    uint32_t m_listLength = 0;
+    std::vector<uint32_t> m_offsets;
+    // End of the last indexed value: value i ends where value i + 1's code byte begins.
+    uint32_t m_indexedEnd = 0;
+    bool m_ownsList = false;
+    bool m_binary = false;
+
+    KString m_result;
+};

@@ -1,0 +1,53 @@
+// Test helper: a parsed record tree as text, one line per record, sub-blocks entered depth first.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "fbx/KFbxFieldBlock.h"
+
+namespace testing_fbx {
+
+/// Fields in sorted order, each instance's values typed ("I5", "D0.5", "S'text'", "R16" for 16
+/// raw bytes); a sub-block that cannot be entered or parsed adds "<child failed>" and ends the
+/// dump.
+inline std::string Dump(KFbxFieldBlock& block, bool swap) {
+    std::string out;
+    for (int f = 0; f < block.GetFieldCount(); ++f) {
+        KFbxField* field = block.GetField(f);
+        for (int i = 0; i < field->GetInstanceCount(); ++i) {
+            KFbxFieldValues* values = field->GetInstance(i);
+            out += std::string(static_cast<size_t>(block.GetDepth()), ' ') + block.GetFieldName(f) + ":";
+            char text[96];
+            for (int v = 0; v < values->GetCount(); ++v) {
+                switch (values->GetType(v)) {
+                case 'C': std::snprintf(text, sizeof text, " C%d", values->GetC(v)); break;
+                case 'I': std::snprintf(text, sizeof text, " I%d", values->GetI(v, swap)); break;
+                case 'L': std::snprintf(text, sizeof text, " L%lld", static_cast<long long>(values->GetLL(v, swap))); break;
+                case 'F':
+                case 'D': std::snprintf(text, sizeof text, " %c%.17g", values->GetType(v), values->GetD(v, swap)); break;
+                case 'R': {
+                    int length = 0;
+                    values->GetR(v, swap, &length);
+                    std::snprintf(text, sizeof text, " R%d", length);
+                    break;
+                }
+                default: std::snprintf(text, sizeof text, " S'%.60s'", values->GetS(v, swap)); break;
+                }
+                out += text;
+            }
+            out += "\n";
+            if (values->GetSubBlockOffset() != 0) {
+                KFbxFieldBlock* child = block.CreateChild(values->GetSubBlockOffset());
+                if (child == nullptr || !child->Parse()) {
+                    return out + "<child failed>\n";
+                }
+                out += Dump(*child, swap);
+                block.DestroyChild();
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace testing_fbx

@@ -1,0 +1,246 @@
+// Tests of KFbxAsciiParser: the scope reader's lines, sub-block positions and the first line.
+#include "fbx/KFbxAsciiParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fbx/KStreamWrapper.h"
+
+namespace {
+
+// An ASCII text served by a stream over its own bytes.
+class TextStream {
+public:
+    explicit TextStream(std::string text) : m_text(std::move(text)) {
+        EXPECT_TRUE(m_stream.OpenMemory(m_text.data(), static_cast<int64_t>(m_text.size())));
+    }
+    KStreamWrapper* Get() { return &m_stream; }
+    const std::string& Text() const { return m_text; }
+    // File offset of the character after the n-th (from 0) '{' of the text.
+    int64_t AfterBrace(int n) const {
+        size_t at = std::string::npos;
+        for (int k = 0; k <= n; ++k) {
+            at = m_text.find('{', at == std::string::npos ? 0 : at + 1);
+        }
+        return static_cast<int64_t>(at) + 1;
+    }
+
+private:
+    std::string m_text;
+    KStreamWrapper m_stream;
+};
+
+// The scope's tokens as "N:name", "V:value" and "B:offset".
+std::vector<std::string> Tokens(KStreamWrapper* stream, int64_t start) {
+    KFbxAsciiParser parser(stream, start);
+    std::vector<std::string> out;
+    KFbxAsciiParser::Token token;
+    while (parser.NextToken(&token)) {
+        switch (token.m_kind) {
+        case KFbxAsciiParser::eName:
+            out.push_back("N:" + std::string(token.m_text, token.m_length));
+            break;
+        case KFbxAsciiParser::eValue:
+            out.push_back("V:" + std::string(token.m_text, token.m_length));
+            break;
+        case KFbxAsciiParser::eSubBlock:
+            out.push_back("B:" + std::to_string(token.m_offset));
+            break;
+        }
+    }
+    EXPECT_TRUE(parser.IsScopeEnded());
+    return out;
+}
+
+std::string Block(int64_t offset) {
+    return "B:" + std::to_string(offset);
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(KFbxAsciiParserTest, ScopeKeepsItsOwnLevelAndMarksNestedBlocks) {
+    TextStream file(
+        "; FBX 6.1.0 project file\n"
+        "; a comment { with braces }\n"
+        "\n"
+        "Objects:  {\n"
+        "\tModel: \"Model::Cube\", \"Mesh\" {\n"
+        "\t\tVersion: 232\n"
+        "\t}\n"
+        "\tVertices: 1.5,-2,\n"
+        "\t\t3e-05 , 4\n"
+        "}\n"
+        "Takes: \"Take 001\"\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Objects", Block(file.AfterBrace(1)), "N:Takes", "V:Take 001"}));
+    // The comment's braces count for nothing: brace 0 is in the comment.
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(1)),
+              (Strings{"N:Model", "V:Model::Cube", "V:Mesh", Block(file.AfterBrace(2)), "N:Vertices", "V:1.5", "V:-2",
+                       "V:3e-05", "V:4"}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(2)), (Strings{"N:Version", "V:232"}));
+}
+
+TEST(KFbxAsciiParserTest, TextBeforeAClosingBraceOnItsLineIsKept) {
+    TextStream file("A: {B: 1} C: 2\nD: {\n\tE: 3 }\nF: {G: {H: 4}}, 5\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:C", "V:2", "N:D",
+                                              Block(file.AfterBrace(1)), "N:F", Block(file.AfterBrace(2)), "V:5"}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(0)), (Strings{"N:B", "V:1"}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(1)), (Strings{"N:E", "V:3"}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(2)), (Strings{"N:G", Block(file.AfterBrace(3))}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(3)), (Strings{"N:H", "V:4"}));
+}
+
+TEST(KFbxAsciiParserTest, FileTextCannotForgeASubBlockPosition) {
+    // In a flattened text with positions written into it, "12@" would read as a sub-block at 12.
+    TextStream file("Evil: 12@, 34 @\nName: \"x\" 7@\nGood: {\n}\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Evil", "V:12@", "V:34", "V:@", "N:Name", "V:x", "V:7@", "N:Good",
+                                              Block(file.AfterBrace(0))}));
+}
+
+TEST(KFbxAsciiParserTest, LinesOfAnyLengthAreReadWhole) {
+    // Far longer than any read chunk: no number may be cut in two.
+    const int count = 30000;
+    std::string line = "Vertices: ";
+    for (int i = 0; i < count; ++i) {
+        line += (i == 0 ? "" : ",") + std::to_string(100000 + i) + ".25";
+    }
+    std::string quoted(70000, 'q');
+    TextStream file(line + "\nText: \"" + quoted + "\"\nLast: 1");
+    KFbxAsciiParser parser(file.Get(), 0);
+    KFbxAsciiParser::Token token;
+    ASSERT_TRUE(parser.NextToken(&token));
+    EXPECT_EQ(KFbxAsciiParser::eName, token.m_kind);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(parser.NextToken(&token));
+        ASSERT_EQ(KFbxAsciiParser::eValue, token.m_kind);
+        ASSERT_EQ(std::to_string(100000 + i) + ".25", std::string(token.m_text, token.m_length)) << "value " << i;
+    }
+    ASSERT_TRUE(parser.NextToken(&token));
+    EXPECT_STREQ("Text", token.m_text);
+    ASSERT_TRUE(parser.NextToken(&token));
+    EXPECT_EQ(quoted, std::string(token.m_text, token.m_length));
+    ASSERT_TRUE(parser.NextToken(&token));
+    EXPECT_STREQ("Last", token.m_text);
+    ASSERT_TRUE(parser.NextToken(&token));
+    EXPECT_STREQ("1", token.m_text);  // the last line has no line feed
+    EXPECT_FALSE(parser.NextToken(&token));
+}
+
+TEST(KFbxAsciiParserTest, QuotedBracesAndLineEndings) {
+    // Braces inside quotes open nothing; a quote left open ends with its line, and so do the
+    // braces it holds. CR LF line ends and blank lines read like plain ones.
+    TextStream file(
+        "Text: \"a { b\"\r\n"
+        "\r\n"
+        "Open: \"x { y\r\n"
+        "   ; comment after blanks\r\n"
+        "Next: 1,2\r\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Text", "V:a { b", "N:Open", "V:x { y", "N:Next", "V:1", "V:2"}));
+}
+
+TEST(KFbxAsciiParserTest, ScopeEndsAtAStrayBraceOrTheEndOfTheData) {
+    TextStream file("A: 1\n}\nB: 2\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", "V:1"}));
+    TextStream open("A: {\n\tB: 1\n\tC: {\n");
+    EXPECT_EQ(Tokens(open.Get(), 0), (Strings{"N:A", Block(open.AfterBrace(0))}));
+    EXPECT_EQ(Tokens(open.Get(), open.AfterBrace(0)), (Strings{"N:B", "V:1", "N:C", Block(open.AfterBrace(1))}));
+    EXPECT_EQ(Tokens(open.Get(), open.AfterBrace(1)), Strings{});
+}
+
+TEST(KFbxAsciiParserTest, ASemicolonAfterABraceStartsNoComment) {
+    // The parent counts the closing brace on this line, so the child must see it too.
+    TextStream file("A: { ;x }\nB: 2\n");
+    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:B", "V:2"}));
+    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(0)), (Strings{"V:;x"}));
+}
+
+TEST(KFbxAsciiParserTest, UnreachableScopesReadNothing) {
+    TextStream file("A: 1\n");
+    EXPECT_EQ(Tokens(file.Get(), 100), Strings{});
+    EXPECT_EQ(Tokens(file.Get(), -1), Strings{});
+    EXPECT_EQ(Tokens(nullptr, 0), Strings{});
+    KStreamWrapper closed;
+    EXPECT_EQ(Tokens(&closed, 0), Strings{});
+    KFbxAsciiParser parser(file.Get(), 0);
+    EXPECT_FALSE(parser.NextToken(nullptr));
+}
+
+TEST(KFbxAsciiParserTest, ReadAsciiScopeSkipsLinesWithNothingAtItsLevel) {
+    TextStream file("; comment\nA: {\n\tB: 1\n\tC: 2\n}\n\nD: 3\n");
+    KFbxAsciiParser parser(file.Get(), 0);
+    EXPECT_TRUE(parser.ReadAsciiScope());  // "A: {"
+    EXPECT_TRUE(parser.ReadAsciiScope());  // "D: 3": the nested lines are passed over
+    EXPECT_FALSE(parser.ReadAsciiScope());
+    EXPECT_TRUE(parser.IsScopeEnded());
+    EXPECT_FALSE(parser.ReadAsciiScope());
+}
+
+struct HeaderCase {
+    std::string line;
+    bool valid;
+    int version;
+};
+
+std::string OldProduct() {
+    // The product word of the format's oldest files.
+    const char bytes[] = {0x46, 0x69, 0x6C, 0x6D, 0x62, 0x6F, 0x78};
+    return std::string(bytes, sizeof bytes);
+}
+
+TEST(KFbxAsciiParserTest, HeaderLineGivesTheVersion) {
+    const HeaderCase cases[] = {
+        {"; FBX 6.1.0 project file\n", true, 6100},
+        {"; FBX 6.0.0 project file\r\n", true, 6000},
+        {"; FBX 5.8.0 Project FILE", true, 5800},
+        {"; FBX 7.5.0 project file\n", true, 7500},
+        {";FBX 6.1 project file\n", true, 6100},
+        {"; FBX 6.13.125 project file\n", true, 6325},  // minor mod 10, revision mod 100
+        {"; " + OldProduct() + " 4.5 project file\n", true, 4050},
+        {"; " + OldProduct() + " 2.7 project file\n", true, 2001},
+        {"; " + OldProduct() + " 1.5 project file\n", true, 1000},
+        {"; " + OldProduct() + " 4.6 project file\n", true, 4600},
+        {"; " + OldProduct() + " 4.5.0 project file\n", true, 4500},  // fixed versions: two-part form only
+        {"; FBX 4.5 project file\n", true, 4500},
+        // Numbers too long for 32 bits saturate; the major number is then reduced modulo 4294966.
+        {"; FBX 99999999999999999999.1.0 project file\n", true, 647100},
+        {"; FBX -99999999999999999999.0.0 project file\n", true, 648000},
+        {"; FBX 6.1.0 project files\n", false, 0},
+        {"# FBX 6.1.0 project file\n", false, 0},
+        {"; FBX 6,1,0 project file\n", false, 0},
+        {"; FBX 6.1.0 project\n", false, 0},
+        {"; FBX project file\n", false, 0},
+        {"FBXHeaderExtension:  {\n", false, 0},
+        {"", false, 0},
+        // Only the first 63 characters count: the words fall outside them here.
+        {"; FBX-with-a-product-word-long-enough-to-push-the-rest-out 6.1.0 project file\n", false, 0},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        int version = -7;
+        EXPECT_EQ(c.valid, KFbxAsciiParser::ParseHeaderLine(c.line.c_str(), &version));
+        EXPECT_EQ(c.valid ? c.version : -7, version);
+    }
+    int version = 0;
+    EXPECT_FALSE(KFbxAsciiParser::ParseHeaderLine(nullptr, &version));
+    EXPECT_FALSE(KFbxAsciiParser::ParseHeaderLine("; FBX 6.1.0 project file", nullptr));
+}
+
+TEST(KFbxAsciiParserTest, ReadHeaderLineLeavesThePositionWhereItWas) {
+    TextStream file("; FBX 6.1.0 project file\nA: 1\n");
+    int version = 0;
+    ASSERT_TRUE(KFbxAsciiParser::ReadHeaderLine(file.Get(), &version));
+    EXPECT_EQ(6100, version);
+    EXPECT_EQ(0, file.Get()->Tell());
+
+    TextStream missing("FBXHeaderExtension:  {\n}\n");
+    ASSERT_TRUE(missing.Get()->SeekTo(3));
+    EXPECT_FALSE(KFbxAsciiParser::ReadHeaderLine(missing.Get(), &version));
+    EXPECT_EQ(3, missing.Get()->Tell());
+
+    TextStream empty("");
+    EXPECT_FALSE(KFbxAsciiParser::ReadHeaderLine(empty.Get(), &version));
+    EXPECT_FALSE(KFbxAsciiParser::ReadHeaderLine(nullptr, &version));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Tests of KFbxFieldBlock's ASCII half: scopes parsed into fields, instances, values and sub-blocks.
+#include "fbx/KFbxFieldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fbx/KStreamWrapper.h"
+
+namespace {
+
+class TextStream {
+public:
+    explicit TextStream(std::string text) : m_text(std::move(text)) {
+        EXPECT_TRUE(m_stream.OpenMemory(m_text.data(), static_cast<int64_t>(m_text.size())));
+    }
+    KStreamWrapper* Get() { return &m_stream; }
+    int64_t After(const char* pattern) const { return static_cast<int64_t>(m_text.find(pattern) + std::strlen(pattern)); }
+
+private:
+    std::string m_text;
+    KStreamWrapper m_stream;
+};
+
+// The block's fields in index order, each instance as name=["v1","v2"], "{}" when it has a sub-block.
+std::string Dump(KFbxFieldBlock& block) {
+    std::string out;
+    for (int i = 0; i < block.GetFieldCount(); ++i) {
+        KFbxField* field = block.GetField(i);
+        for (int n = 0; n < field->GetInstanceCount(); ++n) {
+            KFbxFieldValues* values = field->GetInstance(n);
+            out += out.empty() ? "" : " ";
+            out += std::string(block.GetFieldName(i)) + "=[";
+            for (int v = 0; v < values->GetCount(); ++v) {
+                out += std::string(v == 0 ? "" : ",") + "\"" + values->GetS(v, false) + "\"";
+            }
+            out += values->GetSubBlockOffset() != 0 ? "]{}" : "]";
+        }
+    }
+    return out;
+}
+
+std::string ParseAndDump(const std::string& text) {
+    TextStream file(text);
+    KFbxFieldBlock block(file.Get(), 0, false, false);
+    EXPECT_TRUE(block.Parse());
+    return Dump(block);
+}
+
+struct ScopeCase {
+    const char* text;
+    const char* fields;
+};
+
+TEST(KFbxFieldBlockAsciiTest, ScopesBecomeFieldsInstancesAndValues) {
+    const ScopeCase cases[] = {
+        {"; FBX 6.1.0 project file\nVersion: 232\n", "Version=[\"232\"]"},
+        // Quoted braces open nothing.
+        {"Text: \"a { b\"\nNext: 1\n", "Next=[\"1\"] Text=[\"a { b\"]"},
+        // Blanks around commas, and two commas in a row, add no empty value; "" is one.
+        {"A: 1, 2\nB: 1,,2\nC: 1 ,2\nD: \"\"\nE: \"\",\"\"\n",
+         "A=[\"1\",\"2\"] B=[\"1\",\"2\"] C=[\"1\",\"2\"] D=[\"\"] E=[\"\",\"\"]"},
+        {"Lcl Translation: 1,2,3\n", "Lcl Translation=[\"1\",\"2\",\"3\"]"},
+        // Values run on until the next name.
+        {"Vertices: 1,2,\n\t3,4\n\t,5\nNext: \"x\"\n", "Next=[\"x\"] Vertices=[\"1\",\"2\",\"3\",\"4\",\"5\"]"},
+        // Names that differ in letter case are instances of one field, in file order.
+        {"Model: 1\nOther: 0\nmodel: 2\n", "Model=[\"1\"] Model=[\"2\"] Other=[\"0\"]"},
+        // Values before any name belong to the empty name.
+        {"1, 2\nA: 3\n", "=[\"1\",\"2\"] A=[\"3\"]"},
+        {"A: \"x\" {\n\tB: 1\n}\nC: {\n}\n", "A=[\"x\"]{} C=[]{}"},
+        {"Empty:\nShading: Y\n", "Empty=[] Shading=[\"Y\"]"},
+        {"", ""},
+    };
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseAndDump(c.text), c.fields);
+    }
+}
+
+TEST(KFbxFieldBlockAsciiTest, ChildBlocksParseTheirSubBlocks) {
+    TextStream file(
+        "Objects:  {\n"
+        "\tModel: \"Model::Cube\", \"Mesh\" {\n"
+        "\t\tVersion: 232\n"
+        "\t\tProperties60:  {\n"
+        "\t\t\tProperty: \"Lcl Translation\", \"Lcl Translation\", \"A+\",0,0,-5 }\n"
+        "\t\tInline: {X: 1} }\n"
+        "\tModel: \"Model::Light\", \"Light\" {\n"
+        "\t}\n"
+        "}\n");
+    KFbxFieldBlock root(file.Get(), 0, false, false);
+    ASSERT_TRUE(root.Parse());
+    ASSERT_EQ(Dump(root), "Objects=[]{}");
+    KFbxFieldValues* objects = root.FindField("objects")->GetInstance(0);
+    EXPECT_EQ(file.After("Objects:  {"), objects->GetSubBlockOffset());
+
+    KFbxFieldBlock* level1 = root.CreateChild(objects->GetSubBlockOffset());
+    ASSERT_NE(level1, nullptr);
+    ASSERT_TRUE(level1->Parse());
+    EXPECT_EQ(Dump(*level1), "Model=[\"Model::Cube\",\"Mesh\"]{} Model=[\"Model::Light\",\"Light\"]{}");
+
+    KFbxFieldBlock* level2 = level1->CreateChild(level1->FindField("Model")->GetInstance(0)->GetSubBlockOffset());
+    ASSERT_NE(level2, nullptr);
+    ASSERT_TRUE(level2->Parse());
+    // Both blocks close on the line of their last field: those fields are still read.
+    EXPECT_EQ(Dump(*level2), "Inline=[]{} Properties60=[]{} Version=[\"232\"]");
+
+    KFbxFieldBlock* level3 = level2->CreateChild(level2->FindField("Properties60")->GetInstance(0)->GetSubBlockOffset());
+    ASSERT_NE(level3, nullptr);
+    ASSERT_TRUE(level3->Parse());
+    EXPECT_EQ(Dump(*level3), "Property=[\"Lcl Translation\",\"Lcl Translation\",\"A+\",\"0\",\"0\",\"-5\"]");
+    EXPECT_DOUBLE_EQ(-5.0, level3->FindField("Property")->GetInstance(0)->GetD(5, false));
+
+    KFbxFieldBlock* inlined = level2->CreateChild(level2->FindField("Inline")->GetInstance(0)->GetSubBlockOffset());
+    ASSERT_NE(inlined, nullptr);
+    ASSERT_TRUE(inlined->Parse());
+    EXPECT_EQ(Dump(*inlined), "X=[\"1\"]");
+}
+
+TEST(KFbxFieldBlockAsciiTest, FindFirstFieldEntersTheFirstFieldsSubBlock) {
+    const std::string header =
+        "; FBX 6.1.0 project file\n"
+        "; ----\n"
+        "FBXHeaderExtension:  {\n"
+        "\tFBXHeaderVersion: 1003\n"
+        "\tFBXVersion: 6100\n"
+        "}\n"
+        "Creator: \"x\"\n";
+    TextStream file(header);
+    KFbxFieldBlock block(file.Get(), 0, false, false);
+    int64_t position = -3;
+    ASSERT_TRUE(block.FindFirstField("FBXHeaderExtension", &position));
+    EXPECT_EQ(file.After("FBXHeaderExtension:  {"), block.GetStartOffset());
+    EXPECT_EQ(-3, position);  // ASCII blocks leave the caller's position alone
+    ASSERT_TRUE(block.Parse());
+    EXPECT_EQ(Dump(block), "FBXHeaderVersion=[\"1003\"] FBXVersion=[\"6100\"]");
+
+    struct Miss {
+        std::string text;
+        const char* name;
+    };
+    const Miss misses[] = {
+        {header, "FBXHeaderextension"},  // the name is compared exactly
+        {header, "Creator"},             // not the first field
+        {"Creator: \"x\"\nFBXHeaderExtension:  {\n}\n", "FBXHeaderExtension"},
+        {"FBXHeaderExtension: 1\nOther: {\n}\n", "FBXHeaderExtension"},  // no sub-block of its own
+        {"Other: {\n}\n", "FBXHeaderExtension"},
+        {"", "FBXHeaderExtension"},
+    };
+    for (const Miss& miss : misses) {
+        SCOPED_TRACE(miss.text);
+        TextStream other(miss.text);
+        KFbxFieldBlock missBlock(other.Get(), 0, false, false);
+        EXPECT_FALSE(missBlock.FindFirstField(miss.name, nullptr));
+        EXPECT_EQ(0, missBlock.GetStartOffset());
+    }
+    EXPECT_FALSE(block.FindFirstField(nullptr, nullptr));
+}
+
+TEST(KFbxFieldBlockAsciiTest, ClosedStreamParsesToNothing) {
+    KStreamWrapper closed;
+    KFbxFieldBlock block(&closed, 0, false, false);
+    EXPECT_TRUE(block.Parse());
+    EXPECT_EQ(0, block.GetFieldCount());
+    EXPECT_FALSE(block.FindFirstField("A", nullptr));
+}
+
+}  // namespace

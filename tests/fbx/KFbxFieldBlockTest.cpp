@@ -1,0 +1,364 @@
+// Tests of KFbxFieldBlock's binary form: one level at a time, nesting, byte orders, malformed records.
+#include "fbx/KFbxFieldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KStreamWrapper.h"
+#include "tests/fbx/BinaryRecordBuilder.h"
+#include "tests/fbx/FieldBlockDump.h"
+
+namespace {
+
+using testing_fbx::Dump;
+using testing_fbx::RecordBuilder;
+
+// A memory stream over bytes that the test keeps alive.
+std::unique_ptr<KStreamWrapper> Open(std::vector<unsigned char>& bytes) {
+    auto stream = std::make_unique<KStreamWrapper>();
+    EXPECT_TRUE(stream->OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    return stream;
+}
+
+// A small scene: repeated names in two letter cases, every value code, two levels of nesting.
+void BuildScene(RecordBuilder& b) {
+    b.Begin("Objects");
+    b.Begin("Model").Object("Model", "Cube").S("Mesh");
+    b.Begin("Vertices").D(-1.0).D(0.5).D(1e-300).F(2.5f).End();
+    b.Begin("Flags").C('Y').C('\0').I(-1).L(46186158000LL).End();
+    b.End();
+    b.Begin("model").Object("Model", "Light").S("Light").End();
+    b.Begin("Geometry").R(std::string(16, '\x7f')).End();
+    b.End();
+    b.Begin("Takes").S("Take 001").End();
+    b.Null();
+}
+
+TEST(KFbxFieldBlock, ParsesOneLevelIntoFieldsByName) {
+    RecordBuilder b;
+    BuildScene(b);
+    auto stream = Open(b.Bytes());
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    ASSERT_TRUE(root.Parse()) << root.GetErrorText();
+    EXPECT_EQ(nullptr, root.GetErrorText());
+    ASSERT_EQ(2, root.GetFieldCount());
+    // Only the top level is read; indices follow the sorted names.
+    EXPECT_STREQ("Objects", root.GetFieldName(0));
+    EXPECT_STREQ("Takes", root.GetFieldName(1));
+    int index = -1;
+    EXPECT_EQ(root.GetField(1), root.FindField("TAKES", &index));
+    EXPECT_EQ(1, index);
+    EXPECT_EQ(nullptr, root.FindField("Model", &index));
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(nullptr, root.GetField(2));
+    EXPECT_EQ(nullptr, root.GetFieldName(-1));
+
+    KFbxFieldValues* objects = root.GetField(0)->GetInstance(0);
+    ASSERT_NE(0, objects->GetSubBlockOffset());
+    KFbxFieldBlock* child = root.CreateChild(objects->GetSubBlockOffset());
+    ASSERT_NE(nullptr, child);
+    ASSERT_TRUE(child->Parse());
+    EXPECT_EQ(1, child->GetDepth());
+    EXPECT_EQ(&root, child->GetParent());
+    // "Model" and "model" are two instances of one field, in file order.
+    KFbxField* models = child->FindField("MODEL");
+    ASSERT_NE(nullptr, models);
+    ASSERT_EQ(2, models->GetInstanceCount());
+    EXPECT_STREQ("Model::Cube", models->GetInstance(0)->GetS(0, false));
+    EXPECT_STREQ("Model::Light", models->GetInstance(1)->GetS(0, false));
+    EXPECT_EQ(0, models->GetInstance(1)->GetSubBlockOffset());
+}
+
+TEST(KFbxFieldBlock, BigEndianFilesReadLikeLittleEndianOnes) {
+    RecordBuilder little(false);
+    RecordBuilder big(true);
+    BuildScene(little);
+    BuildScene(big);
+    ASSERT_NE(little.Bytes(), big.Bytes());
+    auto littleStream = Open(little.Bytes());
+    auto bigStream = Open(big.Bytes());
+    KFbxFieldBlock littleRoot(littleStream.get(), 0, true, false);
+    KFbxFieldBlock bigRoot(bigStream.get(), 0, true, true);
+    ASSERT_TRUE(littleRoot.Parse());
+    ASSERT_TRUE(bigRoot.Parse());
+    std::string expected =
+        "Objects:\n"
+        " Geometry: R16\n"
+        " Model: S'Model::Cube' S'Mesh'\n"
+        "  Flags: C89 C0 I-1 L46186158000\n"
+        "  Vertices: D-1 D0.5 D1e-300 F2.5\n"
+        " Model: S'Model::Light' S'Light'\n"
+        "Takes: S'Take 001'\n";
+    EXPECT_EQ(expected, Dump(littleRoot, false));
+    EXPECT_EQ(expected, Dump(bigRoot, true));
+}
+
+TEST(KFbxFieldBlock, EdgesOfTheRecordForm) {
+    // A level that begins with its null record is empty and fine.
+    {
+        RecordBuilder b;
+        b.Null();
+        auto stream = Open(b.Bytes());
+        KFbxFieldBlock block(stream.get(), 0, true, false);
+        EXPECT_TRUE(block.Parse());
+        EXPECT_EQ(0, block.GetFieldCount());
+    }
+    // Value count 0 with a non-zero list length: no values, nested records after the list.
+    {
+        RecordBuilder b;
+        b.Begin("Skipped").I(5).I(6).Begin("Inner").C('i').End().End().Null();
+        b.Patch32(4, 0);
+        auto stream = Open(b.Bytes());
+        KFbxFieldBlock block(stream.get(), 0, true, false);
+        ASSERT_TRUE(block.Parse());
+        KFbxFieldValues* values = block.GetField(0)->GetInstance(0);
+        EXPECT_EQ(0, values->GetCount());
+        EXPECT_EQ(13 + 7 + 10, values->GetSubBlockOffset());
+        KFbxFieldBlock* child = block.CreateChild(values->GetSubBlockOffset());
+        ASSERT_TRUE(child->Parse());
+        EXPECT_EQ('i', child->FindField("Inner")->GetInstance(0)->GetC(0));
+    }
+    // A closed stream parses to nothing, successfully.
+    {
+        KStreamWrapper closed;
+        KFbxFieldBlock block(&closed, 0, true, false);
+        EXPECT_TRUE(block.Parse());
+        EXPECT_EQ(0, block.GetFieldCount());
+        KFbxFieldBlock noStream(nullptr, 0, true, false);
+        EXPECT_TRUE(noStream.Parse());
+    }
+    // Names are texts up to their first zero byte; a field may have an empty name.
+    {
+        RecordBuilder b;
+        b.Begin(std::string("Na\0me", 5)).I(1).End().Begin("").I(2).End().Null();
+        auto stream = Open(b.Bytes());
+        KFbxFieldBlock block(stream.get(), 0, true, false);
+        ASSERT_TRUE(block.Parse());
+        ASSERT_NE(nullptr, block.FindField("Na"));
+        ASSERT_NE(nullptr, block.FindField(""));
+        EXPECT_EQ(2, block.FindField("")->GetInstance(0)->GetI(0, false));
+    }
+}
+
+TEST(KFbxFieldBlock, ChildrenShareAndReuseTheParentsBuffer) {
+    RecordBuilder b;
+    b.Begin("A").I(1).Begin("X").S(std::string(300, 'a')).End().End();
+    b.Begin("B").I(2).Begin("X").S(std::string(200, 'b')).Begin("Y").I(42).End().End().End();
+    b.Null();
+    auto stream = Open(b.Bytes());
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    ASSERT_TRUE(root.Parse());
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : {"A", "B"}) {
+            KFbxFieldValues* values = root.FindField(name)->GetInstance(0);
+            KFbxFieldBlock* child = root.CreateChild(values->GetSubBlockOffset());
+            ASSERT_TRUE(child->Parse()) << child->GetErrorText();
+            std::string text = child->FindField("X")->GetInstance(0)->GetS(0, false);
+            EXPECT_EQ(name[0] == 'A' ? std::string(300, 'a') : std::string(200, 'b'), text);
+            KFbxFieldValues* x = child->FindField("X")->GetInstance(0);
+            if (x->GetSubBlockOffset() != 0) {
+                KFbxFieldBlock* grandchild = child->CreateChild(x->GetSubBlockOffset());
+                ASSERT_TRUE(grandchild->Parse());
+                EXPECT_EQ(42, grandchild->FindField("Y")->GetInstance(0)->GetI(0, false));
+            }
+        }
+        EXPECT_EQ(2, root.Rewind());
+        EXPECT_EQ(nullptr, root.GetChild());
+    }
+}
+
+TEST(KFbxFieldBlock, ChildOutsideItsParentsRecordsDoesNotOverrunTheBuffer) {
+    // A child placed by hand past the parent's level must fit the room the parent left.
+    RecordBuilder b;
+    b.Begin("Small").C('s').End().Null();
+    b.Begin("Big").S(std::string(500, 'z')).End().Null();
+    auto stream = Open(b.Bytes());
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    ASSERT_TRUE(root.Parse());
+    KFbxFieldBlock* stray = root.CreateChild(13 + 5 + 2 + 13);
+    ASSERT_NE(nullptr, stray);
+    EXPECT_FALSE(stray->Parse());
+    EXPECT_STREQ("value list does not fit the block's buffer", stray->GetErrorText());
+    EXPECT_EQ(0, stray->FindField("Big")->GetInstance(0)->GetCount());
+}
+
+TEST(KFbxFieldBlock, FindFirstFieldEntersTheHeaderExtension) {
+    RecordBuilder b(false, 27);
+    b.Begin("FBXHeaderExtension").Begin("FBXVersion").I(6100).End().End().Null();
+    uint32_t mainSection = b.Offset();
+    b.Begin("Objects").I(1).End().Null();
+    std::vector<unsigned char> bytes(27, 0);
+    bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+    auto stream = Open(bytes);
+
+    KFbxFieldBlock wrongCase(stream.get(), 27, true, false);
+    int64_t position = -1;
+    EXPECT_FALSE(wrongCase.FindFirstField("FBXheaderExtension", &position));
+    EXPECT_EQ(27, wrongCase.GetStartOffset());
+    EXPECT_EQ(-1, position);
+
+    KFbxFieldBlock block(stream.get(), 27, true, false);
+    ASSERT_TRUE(block.FindFirstField("FBXHeaderExtension", &position));
+    EXPECT_EQ(mainSection, position);  // past the null record that follows the extension
+    ASSERT_TRUE(block.Parse());
+    EXPECT_EQ(6100, block.FindField("FBXVersion")->GetInstance(0)->GetI(0, false));
+
+    // A first record without nested records is not entered.
+    KFbxFieldBlock main(stream.get(), mainSection, true, false);
+    EXPECT_FALSE(main.FindFirstField("Objects", &position));
+    EXPECT_EQ(mainSection, main.GetStartOffset());
+}
+
+TEST(KFbxFieldBlock, NestingDeeperThanTheLimitIsRefused) {
+    RecordBuilder b;
+    const int levels = KFbxBinaryFormat::kMaxDepth + 20;
+    for (int k = 0; k < levels; ++k) {
+        b.Begin("N");
+    }
+    for (int k = 0; k < levels; ++k) {
+        b.End();
+    }
+    b.Null();
+    auto stream = Open(b.Bytes());
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    ASSERT_TRUE(root.Parse());
+    KFbxFieldBlock* block = &root;
+    int depth = 0;
+    for (;;) {
+        int64_t offset = block->FindField("N")->GetInstance(0)->GetSubBlockOffset();
+        ASSERT_NE(0, offset);
+        KFbxFieldBlock* child = block->CreateChild(offset);
+        if (child == nullptr) {
+            break;
+        }
+        ASSERT_TRUE(child->Parse()) << depth;
+        block = child;
+        ++depth;
+    }
+    EXPECT_EQ(KFbxBinaryFormat::kMaxDepth, depth);
+}
+
+// The malformed-record table: one base fixture, one patch per row, the failure each must give.
+struct Malformed {
+    const char* m_name;
+    std::function<void(RecordBuilder&, std::vector<unsigned char>&)> m_patch;
+    bool m_inChild;          // the fault is met when entering A's nested records
+    const char* m_error;     // expected first fault
+};
+
+// Offsets in the base fixture (the block starts at 16, after bytes that are not records).
+constexpr size_t kA = 16;                 // record A: values I 1, S "xy"
+constexpr size_t kAList = kA + 13 + 1;    // A's value list
+constexpr size_t kB = kAList + 5 + 7;     // record B nested in A: value D 1.0
+constexpr size_t kBEnd = kB + 13 + 1 + 9;
+constexpr size_t kAEnd = kBEnd + 13;      // after B's closing null record
+constexpr size_t kC = kAEnd;              // record C: value C 'c'
+
+void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+    for (int k = 0; k < 4; ++k) {
+        bytes[at + size_t(k)] = static_cast<unsigned char>(value >> (8 * k));
+    }
+}
+
+void PrintTo(const Malformed& row, std::ostream* out) { *out << row.m_name; }
+
+class MalformedRecords : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedRecords, FailWithTheirError) {
+    const Malformed& row = GetParam();
+    RecordBuilder b(false, kA);
+    b.Begin("A").I(1).S("xy").Begin("B").D(1.0).End().End();
+    b.Begin("C").C('c').End();
+    b.Null();
+    std::vector<unsigned char> bytes(kA, 0xAB);
+    bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+    ASSERT_EQ(kC, kA + b.Bytes().size() - 13 - 16);
+    row.m_patch(b, bytes);
+    auto stream = Open(bytes);
+    KFbxFieldBlock root(stream.get(), kA, true, false);
+    bool rootOk = root.Parse();
+    KFbxFieldBlock* failing = &root;
+    if (row.m_inChild) {
+        ASSERT_TRUE(rootOk) << root.GetErrorText();
+        failing = root.CreateChild(kB);
+        ASSERT_NE(nullptr, failing);
+        EXPECT_FALSE(failing->Parse());
+    } else {
+        EXPECT_FALSE(rootOk);
+    }
+    ASSERT_NE(nullptr, failing->GetErrorText());
+    EXPECT_NE(std::string::npos, std::string(failing->GetErrorText()).find(row.m_error))
+        << failing->GetErrorText() << " at " << failing->GetErrorOffset();
+    EXPECT_GE(failing->GetErrorOffset(), static_cast<int64_t>(kA));
+}
+
+const Malformed kMalformed[] = {
+    {"CutInFirstHeader", [](RecordBuilder&, std::vector<unsigned char>& v) { v.resize(kA + 6); }, false,
+     "record header cut short"},
+    {"CutInValueList", [](RecordBuilder&, std::vector<unsigned char>& v) { v.resize(kAList + 3); }, false,
+     "cut short"},
+    {"MissingFinalNullRecord", [](RecordBuilder&, std::vector<unsigned char>& v) { v.resize(v.size() - 13); }, false,
+     "record header cut short"},
+    {"BackwardEndOffset", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA, 4); }, false,
+     "does not lie after the record's start"},
+    {"SelfEndOffset", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA, kA); }, false,
+     "does not lie after the record's start"},
+    {"LoopBackToFirstRecord", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kC, kA); }, false,
+     "does not lie after the record's start"},
+    {"EndOffsetPastTheData", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA, 0xFFFFFFF0u); }, false,
+     "cut short"},
+    {"EndInsideTheHeader", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kC, kC + 5); }, false,
+     "record name runs past"},
+    {"NameLongerThanRecord", [](RecordBuilder&, std::vector<unsigned char>& v) { v[kC + 12] = 200; }, false,
+     "record name runs past"},
+    {"ListLongerThanRecord", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 8, 0x7FFFFFFF); }, false,
+     "value list runs past"},
+    {"ListLengthWrapping", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 8, 0xFFFFFFFF); }, false,
+     "value list runs past"},
+    {"HugeValueCount", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 0xFFFFFFFF); }, false,
+     "value count larger"},
+    {"CountOverListCapacity", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 7); }, false,
+     "value count larger"},
+    {"CountBeyondValues", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 3); }, false,
+     "a value cut short"},
+    {"UnknownTypeCode", [](RecordBuilder&, std::vector<unsigned char>& v) { v[kAList] = 'Q'; }, false,
+     "unknown type code"},
+    {"TextPastItsList", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kAList + 6, 200); }, false,
+     "a value cut short"},
+    {"NestedEndBeyondItsParent", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kB, kC + 4); }, true,
+     "beyond its enclosing record"},
+    {"NestedListWithoutNullRecord",
+     [](RecordBuilder&, std::vector<unsigned char>& v) {
+         // A ends right after B: the child walk reaches A's end with no null record.
+         Put32(v, kA, kBEnd);
+         v.erase(v.begin() + kBEnd, v.begin() + kAEnd);
+         Put32(v, kBEnd, kBEnd + 13 + 1 + 2);
+     },
+     true, "missing null record"},
+    {"NestedUnknownCode", [](RecordBuilder&, std::vector<unsigned char>& v) { v[kB + 14] = 'i'; }, true,
+     "unknown type code"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedRecords, ::testing::ValuesIn(kMalformed),
+                         [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.m_name; });
+
+TEST(KFbxFieldBlock, FieldsBeforeAValueFaultStayReadable) {
+    RecordBuilder b;
+    b.Begin("Good").I(7).End().Begin("Bad").I(1).End().Begin("After").I(9).End().Null();
+    b.Bytes()[13 + 4 + 5 + 13 + 3] = 'Z';  // the code of Bad's value
+    auto stream = Open(b.Bytes());
+    KFbxFieldBlock block(stream.get(), 0, true, false);
+    EXPECT_FALSE(block.Parse());
+    EXPECT_EQ(13 + 4 + 5 + 13 + 3, block.GetErrorOffset());
+    EXPECT_EQ(7, block.FindField("Good")->GetInstance(0)->GetI(0, false));
+    EXPECT_EQ(0, block.FindField("Bad")->GetInstance(0)->GetCount());
+    EXPECT_EQ(9, block.FindField("After")->GetInstance(0)->GetI(0, false));
+}
+
+}  // namespace

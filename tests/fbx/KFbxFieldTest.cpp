@@ -1,0 +1,43 @@
+// Tests of KFbxField: instances in file order, last-added and current instance, rewinding.
+#include "fbx/KFbxField.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KFbxField, InstancesKeepTheirOrder) {
+    KFbxField field;
+    EXPECT_EQ(0, field.GetInstanceCount());
+    EXPECT_EQ(nullptr, field.GetLastInstance());
+    EXPECT_EQ(nullptr, field.GetCurrentInstance());
+
+    KFbxFieldValues* first = field.AddInstance();
+    KFbxFieldValues* second = field.AddInstance();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(2, field.GetInstanceCount());
+    EXPECT_EQ(first, field.GetInstance(0));
+    EXPECT_EQ(second, field.GetInstance(1));
+    EXPECT_EQ(second, field.GetLastInstance());
+    EXPECT_EQ(first, field.GetCurrentInstance());
+    for (int outside : {-1, 2, 1 << 30}) {
+        EXPECT_EQ(nullptr, field.GetInstance(outside));
+    }
+}
+
+TEST(KFbxField, CurrentIndexAndRewind) {
+    KFbxField field;
+    field.AddInstance();
+    field.AddInstance();
+    field.SetCurrentInstance(1);
+    EXPECT_EQ(field.GetInstance(1), field.GetCurrentInstance());
+    field.SetCurrentInstance(2);  // past the end reads as no instance
+    EXPECT_EQ(nullptr, field.GetCurrentInstance());
+    field.Rewind();
+    EXPECT_EQ(0, field.GetCurrentIndex());
+    EXPECT_EQ(0, field.GetLastIndex());
+    EXPECT_EQ(field.GetInstance(0), field.GetCurrentInstance());
+    EXPECT_EQ(field.GetInstance(0), field.GetLastInstance());
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// Tests of KFbxFieldValues: typed binary values in both byte orders, bounds, ASCII tokens.
+#include "fbx/KFbxFieldValues.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/fbx/BinaryRecordBuilder.h"
+#include "tests/support/CommaLocale.h"
+
+namespace {
+
+using testing_fbx::RecordBuilder;
+
+// The value list of the single record that `fill` writes, as an owned copy.
+struct ValueList {
+    std::vector<char> m_bytes;
+    int m_count = 0;
+};
+
+template <typename Fill>
+ValueList ListOf(bool bigEndian, Fill fill) {
+    RecordBuilder builder(bigEndian);
+    builder.Begin("v");
+    fill(builder);
+    builder.End();
+    const std::vector<unsigned char>& bytes = builder.Bytes();
+    auto read32 = [&](size_t at) {
+        uint32_t value = 0;
+        for (int k = 0; k < 4; ++k) {
+            value |= uint32_t(bytes[at + size_t(k)]) << (8 * (bigEndian ? 3 - k : k));
+        }
+        return value;
+    };
+    ValueList list;
+    list.m_count = static_cast<int>(read32(4));
+    uint32_t length = read32(8);
+    list.m_bytes.assign(bytes.begin() + 14, bytes.begin() + 14 + length);
+    return list;
+}
+
+// Indexes a copy of the list that the instance owns (so ASan sees any read past it).
+bool Index(KFbxFieldValues& values, const ValueList& list, bool swap) {
+    char* copy = new char[list.m_bytes.size() + 1];
+    std::memcpy(copy, list.m_bytes.data(), list.m_bytes.size());
+    return values.ParseBinaryValues(list.m_count, static_cast<int>(list.m_bytes.size()), copy, swap, true);
+}
+
+class BothOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BothOrders, ReadsEveryValueCode) {
+    bool big = GetParam();
+    ValueList list = ListOf(big, [](RecordBuilder& b) {
+        b.C('Y').I(-123456789).F(1.5f).D(-2.25e300).L(INT64_MIN + 7).S("Lcl Translation").R(std::string("\0\x01\x02", 3));
+    });
+    KFbxFieldValues values;
+    ASSERT_TRUE(Index(values, list, big));
+    ASSERT_TRUE(values.IsBinary());
+    ASSERT_EQ(7, values.GetCount());
+    EXPECT_EQ(std::string("CIFDLSR"), std::string({values.GetType(0), values.GetType(1), values.GetType(2),
+                                                   values.GetType(3), values.GetType(4), values.GetType(5),
+                                                   values.GetType(6)}));
+    EXPECT_EQ('Y', values.GetC(0));
+    EXPECT_EQ(-123456789, values.GetI(1, big));
+    EXPECT_EQ(1.5, values.GetD(2, big));
+    EXPECT_EQ(-2.25e300, values.GetD(3, big));
+    EXPECT_EQ(INT64_MIN + 7, values.GetLL(4, big));
+    EXPECT_STREQ("Lcl Translation", values.GetS(5, big));
+    int length = -1;
+    const char* raw = values.GetR(6, big, &length);
+    ASSERT_NE(nullptr, raw);
+    EXPECT_EQ(std::string("\0\x01\x02", 3), std::string(raw, static_cast<size_t>(length)));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, BothOrders, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BigEndian" : "LittleEndian";
+                         });
+
+TEST(KFbxFieldValues, BigEndianEightByteValuesAreReversedWhole) {
+    // 1.0 is 3F F0 00 00 00 00 00 00 most significant first.
+    std::vector<char> bytes = {'D', '\x3F', '\xF0', 0, 0, 0, 0, 0, 0, 'L', 0, 0, 0, 0, 0, 0, 0x01, 0x02};
+    char* copy = new char[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    KFbxFieldValues values;
+    ASSERT_TRUE(values.ParseBinaryValues(2, static_cast<int>(bytes.size()), copy, true, true));
+    EXPECT_EQ(1.0, values.GetD(0, true));
+    EXPECT_EQ(0x0102, values.GetLL(1, true));
+}
+
+TEST(KFbxFieldValues, TypedGettersCheckCodeAndRange) {
+    ValueList list = ListOf(false, [](RecordBuilder& b) { b.I(7).S("text").D(3.0).C('x'); });
+    KFbxFieldValues values;
+    ASSERT_TRUE(Index(values, list, false));
+    // Each getter refuses the other codes.
+    EXPECT_EQ(0, values.GetI(1, false));
+    EXPECT_EQ(0, values.GetLL(0, false));
+    EXPECT_EQ(0.0, values.GetD(0, false));
+    EXPECT_EQ(0, values.GetC(0));
+    EXPECT_STREQ("", values.GetS(0, false));
+    EXPECT_EQ(nullptr, values.GetR(1, false, nullptr));
+    // Outside the list: 'S' and neutral values, for the index just past the end and below 0.
+    for (int i : {4, 5, -1, INT_MAX, INT_MIN}) {
+        EXPECT_EQ('S', values.GetType(i)) << i;
+        EXPECT_EQ(0, values.GetI(i, false)) << i;
+        EXPECT_EQ(0, values.GetC(i)) << i;
+        EXPECT_STREQ("", values.GetS(i, false)) << i;
+        int length = 99;
+        EXPECT_EQ(nullptr, values.GetR(i, false, &length)) << i;
+        EXPECT_EQ(0, length) << i;
+    }
+}
+
+TEST(KFbxFieldValues, TextsFollowTheObjectReferenceForm) {
+    struct Case {
+        std::string m_stored;
+        const char* m_read;
+    };
+    const Case cases[] = {
+        {std::string("Cube\0\x01Model", 11), "Model::Cube"},
+        {std::string("Cube\0\x02Model", 11), "Cube"},   // no kind mark: the name alone
+        {std::string("Cube\0", 5), "Cube"},             // zero at the end
+        {std::string("\0\x01Model", 7), "Model::"},      // empty name
+        {std::string("Cube\0\x01", 6), "::Cube"},        // empty kind
+        {std::string("a\0\x01K\0junk", 9), "K::a"},      // a kind ends at its own zero
+        {"", ""},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        ValueList list = ListOf(true, [&](RecordBuilder& b) { b.S(c.m_stored); });
+        KFbxFieldValues values;
+        ASSERT_TRUE(Index(values, list, true));
+        EXPECT_STREQ(c.m_read, values.GetS(0, true)) << c.m_read;
+    }
+}
+
+TEST(KFbxFieldValues, EmptyRawValueIsNull) {
+    ValueList list = ListOf(false, [](RecordBuilder& b) { b.R(""); });
+    KFbxFieldValues values;
+    ASSERT_TRUE(Index(values, list, false));
+    int length = 5;
+    EXPECT_EQ(nullptr, values.GetR(0, false, &length));
+    EXPECT_EQ(0, length);
+}
+
+TEST(KFbxFieldValues, MalformedListsKeepTheValuesBeforeTheFault) {
+    struct Case {
+        const char* m_what;
+        std::string m_tail;   // bytes after two good values
+        int m_extraCount;     // values the count claims beyond the good ones
+    };
+    const Case cases[] = {
+        {"unknown code", std::string("X\0\0\0\0", 5), 1},
+        {"array code of later versions", std::string("i\0\0\0\0", 5), 1},
+        {"cut int", std::string("I\1\2", 3), 1},
+        {"cut double", std::string("D\1\2\3\4\5\6\7", 8), 1},
+        {"text longer than the list", std::string("S\xff\xff\xff\x7f" "ab", 7), 1},
+        {"text length wrapping past 4 GB", std::string("S\xff\xff\xff\xff" "ab", 7), 1},
+        {"cut text length", std::string("S\1\0", 3), 1},
+        {"count beyond the values", std::string("C\1", 2), 2},
+    };
+    for (const Case& c : cases) {
+        ValueList list = ListOf(false, [&](RecordBuilder& b) { b.I(1).C('z'); });
+        list.m_bytes.insert(list.m_bytes.end(), c.m_tail.begin(), c.m_tail.end());
+        list.m_count += c.m_extraCount;
+        KFbxFieldValues values;
+        EXPECT_FALSE(Index(values, list, false)) << c.m_what;
+        ASSERT_GE(values.GetCount(), 2) << c.m_what;
+        EXPECT_EQ(1, values.GetI(0, false)) << c.m_what;
+        EXPECT_EQ('z', values.GetC(1)) << c.m_what;
+        for (int i = 2; i < values.GetCount(); ++i) {
+            EXPECT_EQ('C', values.GetType(i)) << c.m_what;  // only whole values are counted
+        }
+    }
+}
+
+TEST(KFbxFieldValues, RefusesCountsTheListCannotHold) {
+    // Two bytes per value at least: 5 values cannot fit in 9 bytes, whatever they are.
+    char* list = new char[9]();
+    KFbxFieldValues values;
+    EXPECT_FALSE(values.ParseBinaryValues(5, 9, list, false, true));
+    EXPECT_EQ(0, values.GetCount());
+    EXPECT_TRUE(values.IsBinary());
+
+    KFbxFieldValues huge;
+    EXPECT_FALSE(huge.ParseBinaryValues(INT_MAX, 4, new char[4](), false, true));
+    EXPECT_EQ(0, huge.GetCount());
+
+    KFbxFieldValues negative;
+    EXPECT_FALSE(negative.ParseBinaryValues(-1, 4, new char[4](), false, true));
+    EXPECT_EQ(0, negative.GetCount());
+}
+
+TEST(KFbxFieldValues, AsciiTokens) {
+    KFbxFieldValues values;
+    values.AddAsciiValue("Y");
+    values.AddAsciiValue("");  // an empty quoted value still counts
+    values.AddAsciiValue("-2.5");
+    values.AddAsciiValue(nullptr);
+    values.AddAsciiValue("abc\0def", 7);
+    EXPECT_FALSE(values.IsBinary());
+    ASSERT_EQ(5, values.GetCount());
+    EXPECT_EQ('S', values.GetType(2));
+    EXPECT_EQ('Y', values.GetC(0));
+    EXPECT_EQ(0, values.GetC(1));
+    EXPECT_STREQ("", values.GetS(1, false));
+    EXPECT_STREQ("-2.5", values.GetS(2, false));
+    EXPECT_EQ(-2.5, values.GetD(2, false));
+    EXPECT_EQ(-2, values.GetI(2, false));
+    EXPECT_STREQ("", values.GetS(3, false));
+    EXPECT_STREQ("abc", values.GetS(4, false));
+    EXPECT_STREQ("", values.GetS(5, false));
+    EXPECT_EQ(nullptr, values.GetR(0, false, nullptr));
+    // A binary list indexed into an instance makes it binary; tokens are then ignored.
+    KFbxFieldValues binary;
+    (void)binary.ParseBinaryValues(0, 0, nullptr, false, false);
+    binary.AddAsciiValue("1");
+    EXPECT_EQ(0, binary.GetCount());
+}
+
+TEST(KFbxFieldValues, AsciiNumbers) {
+    struct Case {
+        const char* m_token;
+        int m_int;
+        int64_t m_long;
+        double m_double;
+    };
+    const Case cases[] = {
+        {"0", 0, 0, 0.0},
+        {"42", 42, 42, 42.0},
+        {"-7,", -7, -7, -7.0},
+        {"1e-310", 1, 1, 0.0},  // below the normal range reads as 0
+        {"2.5e-308", 2, 2, 0.0},  // exponent -1022
+        {"4.5e-308", 4, 4, 4.5e-308},  // exponent -1021 is kept
+        {"abc", 0, 0, 0.0},
+        {"", 0, 0, 0.0},
+        {"99999999999", INT_MAX, 99999999999LL, 99999999999.0},
+        {"-99999999999", INT_MIN, -99999999999LL, -99999999999.0},
+        {"99999999999999999999999", INT_MAX, INT64_MAX, 1e23},
+        {"-99999999999999999999999", INT_MIN, INT64_MIN, -1e23},
+        {"46186158000", INT_MAX, 46186158000LL, 46186158000.0},
+    };
+    for (const Case& c : cases) {
+        KFbxFieldValues values;
+        values.AddAsciiValue(c.m_token);
+        EXPECT_EQ(c.m_int, values.GetI(0, false)) << c.m_token;
+        EXPECT_EQ(c.m_long, values.GetLL(0, false)) << c.m_token;
+        EXPECT_EQ(c.m_double, values.GetD(0, false)) << c.m_token;
+    }
+}
+
+TEST(KFbxFieldValues, AsciiDoublesIgnoreTheProcessLocale) {
+    testsupport::CommaLocale locale;
+    if (!locale.Active()) {
+        GTEST_SKIP() << "de_DE locale not installed";
+    }
+    KFbxFieldValues values;
+    values.AddAsciiValue("0.25");
+    EXPECT_EQ(0.25, values.GetD(0, false));
+}
+
+TEST(KFbxFieldValues, BorrowedListIsNotFreed) {
+    // The block's shared buffer outlives its instances; ASan reports a wrong delete.
+    char buffer[5] = {'I', 1, 0, 0, 0};
+    {
+        KFbxFieldValues values;
+        ASSERT_TRUE(values.ParseBinaryValues(1, 5, buffer, false, false));
+        EXPECT_EQ(1, values.GetI(0, false));
+    }
+    EXPECT_EQ('I', buffer[0]);
+}
+
+TEST(KFbxFieldValues, SubBlockOffsetAndCursor) {
+    KFbxFieldValues values;
+    EXPECT_EQ(0, values.GetSubBlockOffset());
+    values.SetSubBlockOffset(5000000000LL);
+    EXPECT_EQ(5000000000LL, values.GetSubBlockOffset());
+    values.SetReadCursor(3);
+    EXPECT_EQ(3, values.GetReadCursor());
+}
+
+}  // namespace
