@@ -10,3 +10,5 @@
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxAsciiParser.h"
+#include "fbx/KFbxHeaderInfo.h"
+#include "fbx/KFbxFile.h"

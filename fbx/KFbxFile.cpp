@@ -1,0 +1,952 @@
+// KFbxFile: opening, header, versions, header extension, sections, ids, password and folders.
+#include "fbx/KFbxFile.h"
+
+#include <cstring>
+
+#include "fbx/KCrcStream.h"
+#include "fbx/KEncryptedStream.h"
+#include "fbx/KFbxAsciiParser.h"
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxField.h"
+#include "fbx/KFbxFieldBlock.h"
+#include "fbx/KFbxFieldValues.h"
+#include "fbx/KStreamWrapper.h"
+#include "foundation/KPath.h"
+#include "foundation/KStringMap.h"
+#include "platform/KCFormat.h"
+#include "platform/KFileSystem.h"
+
+namespace {
+
+const char* const kErrorTable[KFbxFile::eErrorCount] = {
+    "File is corrupted",
+    "File version is not supported yet",
+    "File version is not supported anymore",
+    "File not opened",
+    "File not created",
+    "Directory not created",
+    "CRC check failed",
+    "Section does not exist",
+    "Operation canceled",
+    "Count error",
+    "Invalid data",
+    "No space left on device",
+    "Read error",
+};
+
+// Id mixing: every id this system writes and checks is made from these three values.
+constexpr unsigned char kMixStartByte = 0x3d;
+constexpr unsigned char kIdConstant[KFbxFile::kIdSize] = {0x91, 0x2e, 0x57, 0xc4, 0x08, 0xb3, 0x6a, 0xf1,
+                                                          0x1d, 0x84, 0xe9, 0x72, 0x35, 0xcb, 0x0f, 0x66};
+constexpr char kIdText[KFbxFile::kIdSize + 1] = "q8Vz3nRw6Lc1Hx9T";
+
+// Password scrambling.
+constexpr char kPasswordFirst = 0x5b;
+constexpr char kPasswordKey[6] = "eVm2r";
+
+// The header extension that created files carry.
+constexpr int kCreatedHeaderVersion = 1003;
+// Where the cipher key sits in the key block.
+constexpr int kKeyOffset = 38;
+constexpr int kKeySize = 16;
+
+// Results of the footer search.
+enum EFooter { eNoFooter, eFooterFound, eFooterDamaged };
+
+uint32_t ReadU32(const unsigned char* bytes, bool swap) {
+    uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) {
+        value |= static_cast<uint32_t>(bytes[k]) << (8 * (swap ? 3 - k : k));
+    }
+    return value;
+}
+
+void AppendU32(std::vector<unsigned char>& out, uint32_t value, bool swap) {
+    for (int k = 0; k < 4; ++k) {
+        out.push_back(static_cast<unsigned char>(value >> (8 * (swap ? 3 - k : k))));
+    }
+}
+
+void PatchU32(std::vector<unsigned char>& out, size_t at, uint32_t value, bool swap) {
+    for (int k = 0; k < 4; ++k) {
+        out[at + static_cast<size_t>(k)] = static_cast<unsigned char>(value >> (8 * (swap ? 3 - k : k)));
+    }
+}
+
+// One binary record with a single 'I' value, ending at its absolute offset.
+void AppendIntRecord(std::vector<unsigned char>& out, int64_t base, const char* name, int value, bool swap) {
+    size_t start = out.size();
+    size_t nameLength = std::strlen(name);
+    AppendU32(out, 0, swap);
+    AppendU32(out, 1, swap);
+    AppendU32(out, 5, swap);
+    out.push_back(static_cast<unsigned char>(nameLength));
+    out.insert(out.end(), name, name + nameLength);
+    out.push_back(static_cast<unsigned char>(KFbxBinaryFormat::kCodeInt));
+    AppendU32(out, static_cast<uint32_t>(value), swap);
+    PatchU32(out, start, static_cast<uint32_t>(base + static_cast<int64_t>(out.size())), swap);
+}
+
+// The first instance's values of a top-level field of `block`, or null.
+KFbxFieldValues* FirstInstance(KFbxFieldBlock* block, const char* name) {
+    KFbxField* field = block ? block->FindField(name) : nullptr;
+    return field ? field->GetInstance(0) : nullptr;
+}
+
+int ReadInt(KFbxFieldBlock* block, const char* name, int defaultValue) {
+    KFbxFieldValues* values = FirstInstance(block, name);
+    return values ? values->GetI(0, block->IsSwapped()) : defaultValue;
+}
+
+double ReadDouble(KFbxFieldBlock* block, const char* name, double defaultValue) {
+    KFbxFieldValues* values = FirstInstance(block, name);
+    return values ? values->GetD(0, block->IsSwapped()) : defaultValue;
+}
+
+KString ReadText(KFbxFieldBlock* block, const char* name) {
+    KFbxFieldValues* values = FirstInstance(block, name);
+    return KString(values ? values->GetS(0, block->IsSwapped()) : "");
+}
+
+// The parsed sub-block of a top-level field (owned by `block` as its child), or null.
+KFbxFieldBlock* EnterGroup(KFbxFieldBlock* block, const char* name) {
+    KFbxFieldValues* values = FirstInstance(block, name);
+    if (values == nullptr || values->GetSubBlockOffset() == 0) {
+        return nullptr;
+    }
+    KFbxFieldBlock* child = block->CreateChild(values->GetSubBlockOffset());
+    if (child == nullptr || !child->Parse()) {
+        block->DestroyChild();
+        return nullptr;
+    }
+    return child;
+}
+
+bool EndsWithSeparator(const KString& path) {
+    int length = path.GetLen();
+    return length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------
+// Construction, opening and closing
+
+KFbxFile::KFbxFile() : m_error(kErrorTable, eErrorCount) {
+    m_nameSet = new KStringMap(20, false);
+    Reset();
+}
+
+KFbxFile::~KFbxFile() {
+    Close();
+    delete m_nameSet;
+}
+
+bool KFbxFile::Fail(int code, const char* message) {
+    if (message) {
+        m_error.SetErrorCodeAndMessage(code, message);
+    } else {
+        m_error.SetErrorCode(code);
+    }
+    return false;
+}
+
+void KFbxFile::DeleteBlocks() {
+    CloseSection();
+    delete m_mainBlock;
+    m_mainBlock = nullptr;
+}
+
+void KFbxFile::Reset() {
+    // Blocks read through the stream: they go first.
+    DeleteBlocks();
+    m_version2000OrLater = false;
+    m_binary = false;
+    m_swap = false;
+    m_encrypted = false;
+    m_version = 6000;
+    m_openMode = eOpenRead;
+    // The encrypted stream owns the wrapper under it.
+    if (m_stream != m_ownStream) {
+        delete m_stream;
+    } else {
+        delete m_ownStream;
+    }
+    m_stream = nullptr;
+    m_ownStream = nullptr;
+    m_referenceFolder.Clear();
+    m_fullFileName.Clear();
+    m_baseName.Clear();
+    m_dataFilePath.Clear();
+    m_resultText.Clear();
+    m_sectionStarts.clear();
+    m_sectionVersions.clear();
+    m_sectionIdStates.clear();
+    m_fileEnd = 0;
+    m_nameSet->Clear();
+}
+
+void KFbxFile::CreateStream() {
+    DeleteBlocks();
+    if (m_stream != m_ownStream) {
+        delete m_stream;
+    } else {
+        delete m_ownStream;
+    }
+    m_ownStream = new KStreamWrapper();
+    m_stream = m_ownStream;
+}
+
+bool KFbxFile::IsOpen() const { return m_stream != nullptr && m_stream->IsOpen(); }
+
+bool KFbxFile::Close() {
+    if (IsOpen() && m_openMode != eOpenRead) {
+        FinishSection();
+    }
+    // A file opened for reading is never written: its section is only closed.
+    CloseSection();
+    if (m_stream) {
+        m_stream->Close();
+    }
+    Reset();
+    return true;
+}
+
+bool KFbxFile::Open(const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    Reset();
+    m_error.Clear();
+    if (name == nullptr || *name == 0) {
+        return Fail(eFileNotOpened, "Unable to open file ");
+    }
+    KString fullName(name);
+    if (KPathGetExtension(name).CompareNoCase("fbx") != 0) {
+        fullName += ".fbx";
+    }
+    KString projectFolder = KPathChangeExtension(fullName.Buffer(), ".fbd");
+    projectFolder += "/";
+    if (platform::IsDirectory(projectFolder.Buffer())) {
+        KString textFile = projectFolder + "Project.txt";
+        KString dataFile = KFileExists(textFile.Buffer()) ? textFile : projectFolder + "Project.bin";
+        if (!OpenPath(dataFile.Buffer(), "rb", eOpenRead)) {
+            return false;
+        }
+        m_baseName = "Project";
+        m_referenceFolder = KPathClean(projectFolder.Buffer());
+    } else {
+        if (!OpenPath(fullName.Buffer(), "rb", eOpenRead)) {
+            return false;
+        }
+        m_baseName = KPathGetFileName(fullName.Buffer(), false);
+        m_referenceFolder = KPathGetDirectory(fullName.Buffer());
+    }
+    m_fullFileName = fullName;
+    return ReadHeader(true, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenDirect(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    Reset();
+    m_error.Clear();
+    if (!OpenPath(path, "rb", eOpenRead)) {
+        return false;
+    }
+    m_fullFileName = path;
+    m_baseName = KPathGetFileName(path, false);
+    m_referenceFolder = KPathGetDirectory(path);
+    return ReadHeader(false, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenForUpdate(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    Reset();
+    m_error.Clear();
+    if (!OpenPath(path, "r+b", eOpenUpdate)) {
+        return false;
+    }
+    m_fullFileName = path;
+    m_baseName = KPathGetFileName(path, false);
+    m_referenceFolder = KPathGetDirectory(path);
+    return ReadHeader(true, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
+    CreateStream();
+    if (dataPath == nullptr || !m_ownStream->Open(dataPath, mode)) {
+        KString message("Unable to open file ");
+        message += dataPath ? dataPath : "";
+        Reset();
+        return Fail(eFileNotOpened, message.Buffer());
+    }
+    m_openMode = openMode;
+    m_dataFilePath = dataPath;
+    return true;
+}
+
+bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
+    Reset();
+    m_error.Clear();
+    if (key != nullptr && !binary) {
+        return Fail(eInvalidData);
+    }
+    CreateStream();
+    // Read-write: the enciphered stream reads back blocks that it writes in part.
+    if (path == nullptr || !m_ownStream->Open(path, "w+b")) {
+        Reset();
+        return Fail(eFileNotCreated);
+    }
+    m_openMode = eOpenCreate;
+    m_dataFilePath = path;
+    m_fullFileName = path;
+    m_baseName = KPathGetFileName(path, false);
+    m_referenceFolder = KPathGetDirectory(path);
+    m_binary = binary;
+    m_swap = binary && bigEndian;
+    m_version = version;
+    m_version2000OrLater = version >= 2000;
+    if (!WriteCreatedHeader(binary, version, m_swap, key)) {
+        return Fail(eNoSpaceLeftOnDevice);
+    }
+    m_sectionStarts.push_back(m_stream->Tell());
+    m_sectionVersions.push_back(version);
+    m_sectionIdStates.push_back(eIdNotChecked);
+    m_selectedSection = 0;
+    m_writing = true;
+    ResetWriteState();
+    return WriteSectionHeaderFields();
+}
+
+bool KFbxFile::WriteCreatedHeader(bool binary, int version, bool bigEndian, const unsigned char* key) {
+    if (!binary) {
+        int major = 0;
+        int minor = 0;
+        int revision = 0;
+        SplitVersion(version, &major, &minor, &revision);
+        m_stream->Printf("; FBX %d.%d.%d project file\n", major, minor, revision);
+        m_stream->Printf("FBXHeaderExtension:  {\n    FBXHeaderVersion: %d\n    FBXVersion: %d\n}\n",
+                         kCreatedHeaderVersion, version);
+        return !m_stream->HasError();
+    }
+    std::vector<unsigned char> bytes(KFbxBinaryFormat::kSignature,
+                                     KFbxBinaryFormat::kSignature + KFbxBinaryFormat::kSignatureSize);
+    bytes.push_back(0x00);
+    bytes.push_back(0x1a);
+    bytes.push_back(bigEndian ? 1 : 0);
+    AppendU32(bytes, static_cast<uint32_t>(version), bigEndian);
+
+    const char* extensionName = "FBXHeaderExtension";
+    size_t extensionStart = bytes.size();
+    AppendU32(bytes, 0, bigEndian);
+    AppendU32(bytes, 0, bigEndian);
+    AppendU32(bytes, 0, bigEndian);
+    bytes.push_back(static_cast<unsigned char>(std::strlen(extensionName)));
+    bytes.insert(bytes.end(), extensionName, extensionName + std::strlen(extensionName));
+    AppendIntRecord(bytes, 0, "FBXHeaderVersion", kCreatedHeaderVersion, bigEndian);
+    AppendIntRecord(bytes, 0, "FBXVersion", version, bigEndian);
+    if (key) {
+        AppendIntRecord(bytes, 0, "EncryptionType", 1, bigEndian);
+    }
+    bytes.insert(bytes.end(), KFbxBinaryFormat::kNullRecordSize, 0);
+    PatchU32(bytes, extensionStart, static_cast<uint32_t>(bytes.size()), bigEndian);
+    // A reader steps over one null record after the extension: without it, a key block that
+    // begins with zeros would lose its first bytes.
+    bytes.insert(bytes.end(), KFbxBinaryFormat::kNullRecordSize, 0);
+
+    int64_t keyBlockStart = static_cast<int64_t>(bytes.size());
+    if (key) {
+        bytes.insert(bytes.end(), KFbxBinaryFormat::kKeyBlockSize, 0);
+        std::memcpy(bytes.data() + keyBlockStart + kKeyOffset, key, kKeySize);
+    }
+    int count = static_cast<int>(bytes.size());
+    if (m_stream->Write(bytes.data(), count) != count || m_stream->HasError()) {
+        return false;
+    }
+    if (key) {
+        int64_t contentStart = keyBlockStart + static_cast<int64_t>(KFbxBinaryFormat::kKeyBlockSize);
+        m_stream = new KEncryptedStream(key, contentStart, m_ownStream, m_ownStream->GetMode(), true);
+        m_encrypted = true;
+        return m_stream->SeekTo(contentStart);
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------------------------------
+// Header
+
+bool KFbxFile::ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, KFbxHeaderInfo* headerInfo) {
+    if (headerInfo) {
+        headerInfo->m_hasCameraResolution = false;
+        headerInfo->m_hasTimeStamp = false;
+    }
+    KString corrupted("File is corrupted ");
+    corrupted += m_dataFilePath;
+    int magic = ReadBinaryMagic();
+    if (magic < 0) {
+        return Fail(eFileCorrupted, corrupted.Buffer());
+    }
+    if (magic == 0 && !ReadAsciiHeaderLine()) {
+        if (headerRequired) {
+            return Fail(eFileCorrupted, corrupted.Buffer());
+        }
+        m_version = 1000;
+    }
+    m_version2000OrLater = m_version >= 2000;
+
+    int64_t position = m_stream->Tell();
+    bool extensionRead = ReadHeaderExtension(headerInfo, &position);
+    m_stream->SeekTo(position);
+    if (!extensionRead) {
+        return false;
+    }
+
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    SplitVersion(m_version, &major, &minor, &revision);
+    // A header word of 2^31 or more reads as a negative version: as new as it gets.
+    if (m_version < 0 || major >= 7) {
+        uint32_t version = static_cast<uint32_t>(m_version);
+        char message[128];
+        platform::FormatC(message, sizeof message, "FBX file version %u.%u.%u is not supported in this product",
+                          version / 1000u, (version % 1000u) / 100u, version % 100u);
+        m_sectionStarts.assign(1, position);
+        m_sectionVersions.assign(1, m_version);
+        m_sectionIdStates.assign(1, eIdNotChecked);
+        return Fail(eFileVersionNotSupportedYet, message);
+    }
+
+    if (m_encrypted) {
+        if (checkCrc && !CheckCrc()) {
+            return false;
+        }
+        if (!ReadCipherKeyBlock()) {
+            return Fail(eFileCorrupted, corrupted.Buffer());
+        }
+    }
+
+    if (m_binary) {
+        if (!ReadBinarySectionTable()) {
+            return Fail(eFileCorrupted, corrupted.Buffer());
+        }
+    } else {
+        ReadAsciiSectionTable();
+    }
+    return selectMain ? SelectMainSection() : true;
+}
+
+int KFbxFile::ReadBinaryMagic() {
+    int64_t start = m_stream->Tell();
+    unsigned char header[KFbxBinaryFormat::kHeaderSize];
+    int got = m_stream->Read(header, static_cast<int>(sizeof header));
+    if (got < static_cast<int>(KFbxBinaryFormat::kSignatureEndOffset) + 1 ||
+        !KFbxBinaryFormat::IsSignature(header, static_cast<size_t>(got))) {
+        m_stream->ClearError();
+        m_stream->SeekTo(start);
+        return 0;
+    }
+    // A signature without its byte order and version is a file cut short.
+    if (got < static_cast<int>(sizeof header)) {
+        return -1;
+    }
+    m_binary = true;
+    m_swap = KFbxBinaryFormat::IsBigEndianByte(header[KFbxBinaryFormat::kByteOrderOffset]);
+    m_version = static_cast<int>(ReadU32(header + KFbxBinaryFormat::kVersionOffset, m_swap));
+    return 1;
+}
+
+bool KFbxFile::ReadAsciiHeaderLine() {
+    int version = 0;
+    if (!KFbxAsciiParser::ReadHeaderLine(m_stream, &version)) {
+        return false;
+    }
+    m_version = version;
+    return true;
+}
+
+bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position) {
+    KFbxFieldBlock extension(m_stream, *position, m_binary, m_swap);
+    int64_t after = *position;
+    if (!extension.FindFirstField("FBXHeaderExtension", &after)) {
+        return true;
+    }
+    if (!extension.Parse()) {
+        return Fail(eFileCorrupted);
+    }
+    int headerVersion = ReadInt(&extension, "FBXHeaderVersion", 0);
+    m_version = ReadInt(&extension, "FBXVersion", 0);
+    bool encryptionKnown = true;
+    if (m_binary) {
+        int encryption = ReadInt(&extension, "EncryptionType", 0);
+        m_encrypted = encryption == 1;
+        encryptionKnown = encryption == 0 || encryption == 1;
+    }
+    if (headerInfo && headerVersion > 1000) {
+        if (KFbxFieldBlock* group = EnterGroup(&extension, "CurrentCameraResolution")) {
+            headerInfo->m_cameraName = ReadText(group, "CameraName");
+            headerInfo->m_cameraResolutionMode = ReadText(group, "CameraResolutionMode");
+            headerInfo->m_cameraResolutionW = ReadDouble(group, "CameraResolutionW", 0.0);
+            headerInfo->m_cameraResolutionH = ReadDouble(group, "CameraResolutionH", 0.0);
+            headerInfo->m_hasCameraResolution = true;
+            extension.DestroyChild();
+        }
+    }
+    if (headerInfo && headerVersion > 1001) {
+        if (KFbxFieldBlock* group = EnterGroup(&extension, "CreationTimeStamp")) {
+            if (ReadInt(group, "Version", 0) > 999) {
+                headerInfo->m_hasTimeStamp = true;
+                headerInfo->m_year = ReadInt(group, "Year", 0);
+                headerInfo->m_month = ReadInt(group, "Month", 0);
+                headerInfo->m_day = ReadInt(group, "Day", 0);
+                headerInfo->m_hour = ReadInt(group, "Hour", 0);
+                headerInfo->m_minute = ReadInt(group, "Minute", 0);
+                headerInfo->m_second = ReadInt(group, "Second", 0);
+                headerInfo->m_millisecond = ReadInt(group, "Millisecond", 0);
+            }
+            extension.DestroyChild();
+        }
+        headerInfo->m_creator = ReadText(&extension, "Creator");
+    }
+    if (headerInfo && headerVersion > 1002) {
+        if (KFbxFieldBlock* group = EnterGroup(&extension, "OtherFlags")) {
+            headerInfo->m_flagPLE = ReadInt(group, "FlagPLE", 0) == 1;
+            extension.DestroyChild();
+        }
+    }
+    if (!encryptionKnown) {
+        m_encrypted = false;
+        return Fail(eFileVersionNotSupportedYet, "Encryption type is not supported");
+    }
+    // Binary: the main section begins after the extension. ASCII: the extension is its first field.
+    if (m_binary) {
+        *position = after;
+    }
+    return true;
+}
+
+bool KFbxFile::CheckCrc() {
+    if (!m_binary || !m_encrypted || m_openMode == eOpenCreate || !m_ownStream->IsOpen()) {
+        return true;
+    }
+    int64_t position = m_ownStream->Tell();
+    bool valid = false;
+    {
+        KCrcStream crc(0, m_ownStream, m_ownStream->GetMode(), false);
+        valid = crc.IsValid();
+    }
+    m_ownStream->ClearError();
+    m_ownStream->SeekTo(position);
+    return valid || Fail(eCrcCheckFailed);
+}
+
+bool KFbxFile::ReadCipherKeyBlock() {
+    int64_t blockStart = m_ownStream->Tell();
+    unsigned char block[KFbxBinaryFormat::kKeyBlockSize];
+    if (m_ownStream->Read(block, static_cast<int>(sizeof block)) != static_cast<int>(sizeof block)) {
+        return false;
+    }
+    int64_t contentStart = blockStart + static_cast<int64_t>(sizeof block);
+    m_stream = new KEncryptedStream(block + kKeyOffset, contentStart, m_ownStream, m_ownStream->GetMode(), true);
+    return m_stream->SeekTo(contentStart);
+}
+
+// -------------------------------------------------------------------------------------------
+// Sections
+
+void KFbxFile::ReadAsciiSectionTable() {
+    m_sectionStarts.assign(1, m_stream->Tell());
+    m_sectionVersions.assign(1, m_version);
+    m_sectionIdStates.assign(1, eIdNotChecked);
+    m_fileEnd = KFbxFieldBlock::kNoLimit;
+}
+
+int KFbxFile::ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* start, int* version) {
+    const int64_t tail = static_cast<int64_t>(KFbxBinaryFormat::kFooterSize + KFbxBinaryFormat::kFooterMarkerSize);
+    const int64_t unit = static_cast<int64_t>(KFbxBinaryFormat::kTailAlignment);
+    // The marker ends on a 16-byte boundary in most files, right at the end in others, and a
+    // checksum of fewer than 16 bytes may follow it: look at every end in (end - 16, end].
+    unsigned char window[2 * KFbxBinaryFormat::kFooterMarkerSize];
+    int64_t windowStart = end - static_cast<int64_t>(sizeof window);
+    if (windowStart < 0) {
+        windowStart = 0;
+    }
+    if (end - windowStart < static_cast<int64_t>(KFbxBinaryFormat::kFooterMarkerSize)) {
+        return eNoFooter;
+    }
+    int windowSize = static_cast<int>(end - windowStart);
+    if (PeekBytes(windowStart, window, windowSize) != windowSize) {
+        return eNoFooter;
+    }
+    int64_t markerEnd = -1;
+    int64_t aligned = end - end % unit;
+    for (int64_t candidate : {aligned, end, end - 1, end - 2, end - 3, end - 4, end - 5, end - 6, end - 7,
+                              end - 8, end - 9, end - 10, end - 11, end - 12, end - 13, end - 14, end - 15}) {
+        int64_t markerStart = candidate - static_cast<int64_t>(KFbxBinaryFormat::kFooterMarkerSize);
+        if (markerStart < windowStart || candidate - tail < 0) {
+            continue;
+        }
+        if (std::memcmp(window + (markerStart - windowStart), KFbxBinaryFormat::kFooterMarker,
+                        KFbxBinaryFormat::kFooterMarkerSize) == 0) {
+            markerEnd = candidate;
+            break;
+        }
+    }
+    if (markerEnd < 0) {
+        return eNoFooter;
+    }
+    int64_t footer = markerEnd - tail;
+    unsigned char words[8];
+    if (PeekBytes(footer, words, static_cast<int>(sizeof words)) != static_cast<int>(sizeof words)) {
+        return eNoFooter;
+    }
+    uint32_t distance = ReadU32(words + KFbxBinaryFormat::kFooterDistanceField, m_swap);
+    *footerOffset = footer;
+    *version = static_cast<int>(ReadU32(words + KFbxBinaryFormat::kFooterVersionField, m_swap));
+    // A distance past the footer's own offset would put the section before the file.
+    if (static_cast<int64_t>(distance) > footer) {
+        return eFooterDamaged;
+    }
+    *start = distance != 0 ? footer - static_cast<int64_t>(distance) : 0;
+    return eFooterFound;
+}
+
+bool KFbxFile::ReadBinarySectionTable() {
+    int64_t mainStart = m_stream->Tell();
+    m_sectionStarts.assign(1, mainStart);
+    m_sectionVersions.assign(1, m_version);
+    m_sectionIdStates.assign(1, eIdNotChecked);
+    if (!m_stream->Seek(2, 0)) {
+        return false;
+    }
+    int64_t end = m_stream->Tell();
+    m_fileEnd = end;
+    if (end < mainStart) {
+        return false;
+    }
+    for (;;) {
+        int64_t footer = 0;
+        int64_t start = 0;
+        int version = 0;
+        int found = ReadSectionFooter(end, &footer, &start, &version);
+        if (found == eFooterDamaged) {
+            return false;
+        }
+        if (found == eNoFooter || start >= end) {
+            break;
+        }
+        if (start == 0) {
+            if (version != 0) {
+                m_sectionVersions[0] = version;
+            }
+            break;
+        }
+        // An extension section can only begin after the main one does.
+        if (start <= mainStart) {
+            return false;
+        }
+        m_sectionStarts.insert(m_sectionStarts.begin() + 1, start);
+        m_sectionVersions.insert(m_sectionVersions.begin() + 1, version != 0 ? version : 4000);
+        m_sectionIdStates.insert(m_sectionIdStates.begin() + 1, eIdNotChecked);
+        end = start;
+    }
+    m_stream->ClearError();
+    return m_stream->SeekTo(mainStart);
+}
+
+bool KFbxFile::SelectMainSection() { return SelectSection(0); }
+
+bool KFbxFile::SelectExtensionSection(int n) { return SelectSection(n >= 0 && n < INT32_MAX ? n + 1 : -1); }
+
+int KFbxFile::GetExtensionSectionCount() const {
+    return m_sectionStarts.empty() ? 0 : static_cast<int>(m_sectionStarts.size()) - 1;
+}
+
+int KFbxFile::GetSectionVersion(int n) const {
+    return n >= 0 && n < GetSectionCount() ? m_sectionVersions[static_cast<size_t>(n)] : 0;
+}
+
+int64_t KFbxFile::GetSectionStart(int n) const {
+    return n >= 0 && n < GetSectionCount() ? m_sectionStarts[static_cast<size_t>(n)] : -1;
+}
+
+int KFbxFile::GetSectionIdState(int n) const {
+    return n >= 0 && n < GetSectionCount() ? m_sectionIdStates[static_cast<size_t>(n)] : eIdNotChecked;
+}
+
+bool KFbxFile::SelectSection(int n) {
+    if (m_selectedSection >= 0) {
+        return false;
+    }
+    if (n < 0 || n >= GetSectionCount() || !IsOpen()) {
+        return Fail(eSectionDoesNotExist);
+    }
+    size_t index = static_cast<size_t>(n);
+    KFbxFieldBlock* block = nullptr;
+    if (n == 0 && m_mainBlock) {
+        block = m_mainBlock;
+    } else {
+        block = new KFbxFieldBlock(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        if (m_binary) {
+            // A section's records end before the next section begins.
+            block->SetEndLimit(index + 1 < m_sectionStarts.size() ? m_sectionStarts[index + 1] : m_fileEnd);
+        }
+        bool ok = block->Parse();
+        int state = eIdNotChecked;
+        if (ok && m_binary) {
+            m_rootBlock = block;
+            ok = CheckFileId(block->GetLevelEnd(), n == GetSectionCount() - 1, &state);
+            m_rootBlock = nullptr;
+        }
+        m_stream->ClearError();
+        if (!ok) {
+            delete block;
+            CloseSection();
+            return Fail(eFileCorrupted);
+        }
+        m_sectionIdStates[index] = state;
+        if (n == 0) {
+            m_mainBlock = block;
+        }
+    }
+    m_rootBlock = block;
+    m_currentBlock = block;
+    m_selectedSection = n;
+    if (m_binary) {
+        ReadPasswordField();
+    }
+    m_writing = false;
+    return true;
+}
+
+void KFbxFile::CloseSection() {
+    if (m_rootBlock && m_rootBlock == m_mainBlock) {
+        m_mainBlock->Rewind();
+    } else {
+        delete m_rootBlock;
+    }
+    m_rootBlock = nullptr;
+    m_currentBlock = nullptr;
+    m_selectedSection = -1;
+    m_writing = false;
+    m_hasPassword = false;
+    m_password.Clear();
+    ResetWriteState();
+}
+
+int KFbxFile::PeekBytes(int64_t offset, unsigned char* bytes, int count) {
+    int64_t position = m_stream->Tell();
+    int got = 0;
+    if (offset >= 0 && m_stream->SeekTo(offset)) {
+        got = m_stream->Read(bytes, count);
+    }
+    m_stream->ClearError();
+    m_stream->SeekTo(position);
+    return got;
+}
+
+bool KFbxFile::CheckFileId(int64_t idOffset, bool lastSection, int* state) {
+    KFbxFieldBlock* root = m_rootBlock;
+    bool swap = root->IsSwapped();
+    unsigned char fileId[kIdSize] = {};
+    bool hasFileId = false;
+    if (KFbxFieldValues* values = FirstInstance(root, "FileId")) {
+        // A raw value shorter than an id leaves the rest zero: it cannot verify, and nothing
+        // past the value is read.
+        int length = 0;
+        const char* raw = values->GetR(0, swap, &length);
+        if (raw && length > 0) {
+            std::memcpy(fileId, raw, static_cast<size_t>(length < kIdSize ? length : kIdSize));
+        }
+        hasFileId = true;
+    } else if (KFbxFieldValues* source = FirstInstance(root, "Source")) {
+        const char* text = source->GetS(0, swap);
+        size_t length = strnlen(text, kIdSize);
+        std::memcpy(fileId, text, length);
+        hasFileId = true;
+    }
+    bool hasCreationTime = false;
+    if (KFbxFieldValues* values = FirstInstance(root, "CreationTime")) {
+        ParseCreationTime(values->GetS(0, swap), &m_timeStamp);
+        hasCreationTime = true;
+    }
+    unsigned char sectionId[kIdSize];
+    int got = idOffset >= 0 ? PeekBytes(idOffset, sectionId, kIdSize) : 0;
+    if (hasFileId && hasCreationTime) {
+        if (got != kIdSize) {
+            return false;
+        }
+        // Other writers mix their ids with constants of their own: such a section is read all the
+        // same, and the mismatch is kept for whoever asks.
+        *state = VerifyFileId(m_timeStamp, fileId, sectionId) ? eIdVerified : eIdMismatch;
+        return true;
+    }
+    if (hasFileId || hasCreationTime) {
+        return false;
+    }
+    *state = eIdAbsent;
+    return !(lastSection && got > 0);
+}
+
+void KFbxFile::ReadPasswordField() {
+    for (const char* name : {"NodeId", "Param2a"}) {
+        KFbxFieldValues* values = FirstInstance(m_rootBlock, name);
+        if (values && values->GetType(0) == KFbxBinaryFormat::kCodeText) {
+            m_password = values->GetS(0, m_swap);
+            m_hasPassword = true;
+            return;
+        }
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// Versions, ids and password
+
+void KFbxFile::SplitVersion(int version, int* major, int* minor, int* revision) {
+    if (major) {
+        *major = version / 1000;
+    }
+    if (minor) {
+        *minor = (version % 1000) / 100;
+    }
+    if (revision) {
+        *revision = version % 100;
+    }
+}
+
+bool KFbxFile::ParseCreationTime(const char* text, TimeStamp* stamp) {
+    if (text == nullptr || stamp == nullptr) {
+        return false;
+    }
+    TimeStamp parsed;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d:%d", &parsed.m_year, &parsed.m_month, &parsed.m_day, &parsed.m_hour,
+                    &parsed.m_minute, &parsed.m_second, &parsed.m_millisecond) != 7) {
+        return false;
+    }
+    *stamp = parsed;
+    return true;
+}
+
+void KFbxFile::FormatTimeStampKey(const TimeStamp& stamp, char key[kIdSize + 1]) {
+    // Numbers out of their range make a longer text; only its first 16 characters count.
+    char text[96];
+    platform::FormatC(text, sizeof text, "%02d%02d%02d%02d%02d%04d%02d", stamp.m_second, stamp.m_month, stamp.m_hour,
+                      stamp.m_day, stamp.m_millisecond / 10, stamp.m_year, stamp.m_minute);
+    std::memcpy(key, text, kIdSize);
+    key[kIdSize] = 0;
+}
+
+void KFbxFile::MixBytes(unsigned char bytes[kIdSize], const char* text) {
+    unsigned char running = kMixStartByte;
+    for (int i = 0; i < kIdSize; ++i) {
+        running = static_cast<unsigned char>(running ^ static_cast<unsigned char>(text[i]) ^ bytes[i]);
+        bytes[i] = running;
+    }
+}
+
+void KFbxFile::UnmixBytes(unsigned char bytes[kIdSize], const char* text) {
+    unsigned char running = kMixStartByte;
+    for (int i = 0; i < kIdSize; ++i) {
+        unsigned char mixed = bytes[i];
+        bytes[i] = static_cast<unsigned char>(running ^ static_cast<unsigned char>(text[i]) ^ mixed);
+        running = mixed;
+    }
+}
+
+void KFbxFile::MakeFileId(const TimeStamp& stamp, unsigned char id[kIdSize]) {
+    char key[kIdSize + 1];
+    FormatTimeStampKey(stamp, key);
+    std::memcpy(id, kIdConstant, kIdSize);
+    MixBytes(id, key);
+}
+
+void KFbxFile::MakeSectionId(const TimeStamp& stamp, unsigned char id[kIdSize]) {
+    char key[kIdSize + 1];
+    FormatTimeStampKey(stamp, key);
+    std::memcpy(id, kIdConstant, kIdSize);
+    MixBytes(id, key);
+    MixBytes(id, kIdText);
+    MixBytes(id, key);
+}
+
+bool KFbxFile::VerifyFileId(const TimeStamp& stamp, const unsigned char fileId[kIdSize],
+                            const unsigned char sectionId[kIdSize]) {
+    char key[kIdSize + 1];
+    FormatTimeStampKey(stamp, key);
+    unsigned char section[kIdSize];
+    unsigned char file[kIdSize];
+    std::memcpy(section, sectionId, kIdSize);
+    std::memcpy(file, fileId, kIdSize);
+    UnmixBytes(section, key);
+    UnmixBytes(section, kIdText);
+    UnmixBytes(section, key);
+    UnmixBytes(file, key);
+    return std::memcmp(section, file, kIdSize) == 0;
+}
+
+KString KFbxFile::ScramblePassword(const char* text) {
+    KString result;
+    if (text == nullptr) {
+        return result;
+    }
+    char previous = 0;
+    for (size_t i = 0; text[i] != 0; ++i) {
+        char plain = text[i];
+        char scrambled = i == 0 ? static_cast<char>(plain ^ kPasswordFirst)
+                                : static_cast<char>(plain ^ previous ^ kPasswordKey[i % 5]);
+        if (scrambled != 0) {
+            result += scrambled;
+        }
+        previous = plain;
+    }
+    return result;
+}
+
+bool KFbxFile::CheckPassword(const char* text) {
+    if (!m_hasPassword) {
+        return true;
+    }
+    if (ScramblePassword(text) != m_password) {
+        return false;
+    }
+    m_hasPassword = false;
+    return true;
+}
+
+// -------------------------------------------------------------------------------------------
+// Folders and names
+
+KString KFbxFile::GetMediaFolder(bool create, const char* suffix) {
+    if (m_fullFileName.IsEmpty()) {
+        return KString();
+    }
+    KString folder = KPathChangeExtension(m_fullFileName.Buffer(), suffix);
+    if (!EndsWithSeparator(folder)) {
+        folder += "/";
+    }
+    if (platform::IsDirectory(folder.Buffer())) {
+        return folder;
+    }
+    if (!create) {
+        return KString();
+    }
+    if (!platform::MakeDirectory(folder.Buffer())) {
+        KString message("Unable to create directory ");
+        message += folder;
+        m_error.SetErrorCodeAndMessage(eDirectoryNotCreated, message.Buffer());
+    }
+    return folder;
+}
+
+KString KFbxFile::GetProjectFolder(bool create) { return GetMediaFolder(create, ".fbd"); }
+
+KString KFbxFile::GetEmbeddedMediaFolder(bool create) { return GetMediaFolder(create, ".fbm"); }
+
+const char* KFbxFile::GetRelativeFileName(const char* path) {
+    KString base = m_referenceFolder.IsEmpty() ? KPathGetCurrentDirectory() : m_referenceFolder;
+    if (!EndsWithSeparator(base)) {
+        base += "/";
+    }
+    m_resultText = KPathGetRelativeFilePath(base.Buffer(), path);
+    return m_resultText.Buffer();
+}
+
+const char* KFbxFile::GetFullFileName(const char* name) {
+    m_resultText = KPathJoin(m_referenceFolder.Buffer(), name);
+    return m_resultText.Buffer();
+}

@@ -1,0 +1,493 @@
+// KFbxFile: the FBX field file: open, header, versions, sections, and the field read and write interfaces.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fbx/KFbxHeaderInfo.h"
+#include "foundation/KError.h"
+#include "foundation/KString.h"
+#include "foundation/KTime.h"
+
+class KFbxFieldBlock;
+class KStreamWrapper;
+class KStringMap;
+
+/// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
+/// version and the header extension, sets up deciphering and lists the sections; one section at
+/// a time is then selected as the scope of the field read and write interfaces.
+///
+/// Files opened to be read are opened with "rb" and never written: only a file opened for
+/// update (`OpenForUpdate`) or created (`Create`) by an explicit caller is ever changed. Every
+/// failure returns false (or null, -1, the empty text) and sets the error holder; nothing
+/// throws.
+class KFbxFile {
+public:
+    /// Codes of the error table.
+    enum EError {
+        eFileCorrupted = 0,
+        eFileVersionNotSupportedYet,
+        eFileVersionNotSupportedAnymore,
+        eFileNotOpened,
+        eFileNotCreated,
+        eDirectoryNotCreated,
+        eCrcCheckFailed,
+        eSectionDoesNotExist,
+        eOperationCanceled,
+        eCountError,
+        eInvalidData,
+        eNoSpaceLeftOnDevice,
+        eReadError,
+        eErrorCount
+    };
+
+    /// How the file was opened.
+    enum EOpenMode {
+        eOpenRead = 0,    ///< "rb"
+        eOpenCreate = 1,  ///< created for writing (`Create`)
+        eOpenUpdate = 2,  ///< "r+b" (`OpenForUpdate`)
+    };
+
+    /// What the section id check found for a section.
+    enum ESectionId {
+        eIdNotChecked = 0,  ///< not selected yet, or not a binary section
+        eIdAbsent,          ///< neither a file id nor a creation time
+        eIdVerified,        ///< the ids verify against this system's constants
+        eIdMismatch,        ///< both ids present but made by another writer; read all the same
+    };
+
+    /// The creation time stamp of the last section read (or written).
+    struct TimeStamp {
+        int m_year = 0;
+        int m_month = 0;
+        int m_day = 0;
+        int m_hour = 0;
+        int m_minute = 0;
+        int m_second = 0;
+        int m_millisecond = 0;
+    };
+
+    /// Size of a file id and of a section id.
+    static constexpr int kIdSize = 16;
+
+    KFbxFile();
+    /// Closes the file (`Close`).
+    virtual ~KFbxFile();
+
+    KFbxFile(const KFbxFile&) = delete;
+    KFbxFile& operator=(const KFbxFile&) = delete;
+
+    // ---------------------------------------------------------------------------------------
+    // Opening and closing
+
+    /// Each open operation first clears the last error and resets the object (a section still
+    /// selected is closed without being finished).
+    ///
+    /// Opens `name` for reading ("rb"): ".fbx" is appended unless the extension is fbx (any
+    /// letter case); a project folder (the name with ".fbd") is read through its "Project.txt"
+    /// or "Project.bin". The header is required. False with error 3 ("Unable to open file
+    /// ...") when nothing opens, 0 for a missing header or a damaged section table, 1 for
+    /// versions 7 and later or an unknown encryption, 6 for a failed CRC check, and the
+    /// selection's error when `selectMainSection` is set.
+    bool Open(const char* name, bool checkCrc = false, bool selectMainSection = false,
+              KFbxHeaderInfo* headerInfo = nullptr);
+    /// Opens exactly `path` for reading ("rb"); a file without the binary signature or an
+    /// ASCII first line reads as ASCII version 1000. Failures as `Open`.
+    bool OpenDirect(const char* path, bool checkCrc = false, bool selectMainSection = false,
+                    KFbxHeaderInfo* headerInfo = nullptr);
+    /// Opens exactly `path` for update ("r+b", open mode 2), so that sections can be completed
+    /// and appended (`CreateExtensionSection`, `FinishSection`). Failures as `Open`; false with
+    /// error 3 when the file cannot be opened for update (nothing falls back to "rb").
+    bool OpenForUpdate(const char* path, bool checkCrc = false, bool selectMainSection = false,
+                       KFbxHeaderInfo* headerInfo = nullptr);
+    /// Creates `path` (truncating any file there; open mode 1) and writes a header for `version`:
+    /// binary (the signature, byte order `bigEndian`, the version, a header extension with
+    /// "FBXHeaderVersion", "FBXVersion" and, when `key` is given, "EncryptionType" 1, the key
+    /// block and the enciphered stream from there) or ASCII (the first line and the header
+    /// extension). The main section is then selected for writing and its header fields are
+    /// written (`WriteSectionHeaderFields`, with the time stamp set before the call); `Close`
+    /// finishes it. `key` (16 bytes) is for binary files only. False with error 4 when the file
+    /// cannot be created, 10 for an ASCII file with a key, or the writer's error.
+    bool Create(const char* path, bool binary, int version = 6100, bool bigEndian = false,
+                const unsigned char* key = nullptr);
+    /// Finishes a selected section (`FinishSection`, which writes only to files opened for
+    /// update or created), closes the stream and resets. True.
+    bool Close();
+    /// Back to the state after construction (flags cleared, version 6000, no stream, texts and
+    /// lists empty, no section) without finishing anything. The error holder is kept.
+    void Reset();
+
+    // ---------------------------------------------------------------------------------------
+    // Sections
+
+    /// `SelectSection(0)`.
+    bool SelectMainSection();
+    /// `SelectSection(n + 1)`.
+    bool SelectExtensionSection(int n);
+    /// Number of sections after the main one; 0 when none (or nothing is open).
+    int GetExtensionSectionCount() const;
+    /// Number of sections, the main one included; 0 when nothing is open.
+    int GetSectionCount() const { return static_cast<int>(m_sectionStarts.size()); }
+    /// Parses section `n` as the root scope of the field interfaces. False without an error
+    /// code while a section is selected; error 7 for `n` out of range; error 0 (section left
+    /// closed) when the section does not parse, or when its ids break the rules (a creation time
+    /// without a file id, and so on). Ids that are present but made by another writer do not
+    /// refuse the section: that is recorded (`GetSectionIdState`).
+    bool SelectSection(int n);
+    /// Closes the selected section: its block is deleted (the main section's is kept and
+    /// rewound); selection, writing flag, password and write state cleared.
+    void CloseSection();
+    /// Index of the selected section, -1 when none.
+    int GetSelectedSection() const { return m_selectedSection; }
+    /// The version of section `n`; 0 out of range.
+    int GetSectionVersion(int n) const;
+    /// The file offset where section `n` starts; -1 out of range.
+    int64_t GetSectionStart(int n) const;
+    /// What the id check found for section `n` (`ESectionId`); `eIdNotChecked` out of range.
+    int GetSectionIdState(int n) const;
+
+    // ---------------------------------------------------------------------------------------
+    // Versions, form and names
+
+    /// The file version, major x 1000 + minor x 100 + revision.
+    int GetVersion() const { return m_version; }
+    /// Version / 1000, (version mod 1000) / 100, version mod 100. Null outputs are skipped.
+    static void SplitVersion(int version, int* major, int* minor, int* revision);
+    bool IsBinary() const { return m_binary; }
+    bool IsEncrypted() const { return m_encrypted; }
+    bool IsByteSwapped() const { return m_swap; }
+    /// Set when the header's version (before the header extension) is 2000 or later.
+    bool IsVersion2000OrLater() const { return m_version2000OrLater; }
+    /// `EOpenMode`.
+    int GetOpenMode() const { return m_openMode; }
+    /// True while a stream is open.
+    bool IsOpen() const;
+    /// The full file name (the name given, with ".fbx" when it had no fbx extension).
+    const KString& GetFileName() const { return m_fullFileName; }
+    /// "Project" for a project folder, else the file's name.
+    const KString& GetBaseName() const { return m_baseName; }
+    /// The path of the data file actually opened.
+    const KString& GetDataFilePath() const { return m_dataFilePath; }
+    /// The folder that relative file names refer to.
+    const KString& GetReferenceFolder() const { return m_referenceFolder; }
+
+    /// The creation time stamp (from the last section read with a "CreationTime", or set).
+    const TimeStamp& GetTimeStamp() const { return m_timeStamp; }
+    /// Sets the time stamp that the section header fields and ids of written sections use.
+    void SetTimeStamp(const TimeStamp& stamp) { m_timeStamp = stamp; }
+
+    // ---------------------------------------------------------------------------------------
+    // Password
+
+    /// True when the file holds no stored password, or when `text` scrambles to it (which
+    /// clears the stored password's flag); false otherwise.
+    bool CheckPassword(const char* text);
+    /// True while a stored (scrambled) password waits to be checked.
+    bool HasPassword() const { return m_hasPassword; }
+    /// The scrambled form of `text` (characters that scramble to 0 are left out).
+    static KString ScramblePassword(const char* text);
+
+    // ---------------------------------------------------------------------------------------
+    // Folders beside the file
+
+    /// The project folder: the file name with ".fbd" and a separator. The empty text when it
+    /// does not exist and `create` is clear; created when `create` is set (error 5, "Unable to
+    /// create directory ...", when that fails; the path is still returned).
+    KString GetProjectFolder(bool create);
+    /// The embedded-media folder: the file name with ".fbm" and a separator; as above.
+    KString GetEmbeddedMediaFolder(bool create);
+    /// `path` relative to the reference folder; the text stays valid until the next call of a
+    /// name operation.
+    const char* GetRelativeFileName(const char* path);
+    /// `name` joined to the reference folder (an absolute name unchanged); valid until the next
+    /// call of a name operation.
+    const char* GetFullFileName(const char* name);
+    /// The file names that media extraction has used.
+    KStringMap* GetNameSet() const { return m_nameSet; }
+
+    // ---------------------------------------------------------------------------------------
+    // Errors
+
+    KError& GetError() { return m_error; }
+    /// The last error's code, -1 when none.
+    int GetLastErrorID() const { return m_error.GetErrorCode(); }
+    /// The last error's message; never null.
+    const char* GetLastErrorString() const { return m_error.GetMessage(); }
+
+    // ---------------------------------------------------------------------------------------
+    // Ids of sections (one file id at a section's start, one section id after its end)
+
+    /// The 16-character key text of a time stamp: second, month, hour, day, millisecond / 10,
+    /// year, minute, formatted into `key` (17 bytes, terminated). Values out of their range make a
+    /// longer text, of which the first 16 characters are kept.
+    static void FormatTimeStampKey(const TimeStamp& stamp, char key[kIdSize + 1]);
+    /// Mixes 16 bytes with a 16-character text (a running XOR from the built-in start byte).
+    static void MixBytes(unsigned char bytes[kIdSize], const char* text);
+    /// The inverse of `MixBytes`.
+    static void UnmixBytes(unsigned char bytes[kIdSize], const char* text);
+    /// The file id written at the start of a section for `stamp`.
+    static void MakeFileId(const TimeStamp& stamp, unsigned char id[kIdSize]);
+    /// The section id written after a section for `stamp`.
+    static void MakeSectionId(const TimeStamp& stamp, unsigned char id[kIdSize]);
+    /// True when `sectionId` and `fileId` were made for `stamp` with this system's constants.
+    static bool VerifyFileId(const TimeStamp& stamp, const unsigned char fileId[kIdSize],
+                             const unsigned char sectionId[kIdSize]);
+    /// Parses "%d-%d-%d %d:%d:%d:%d" (year, month, day, hour, minute, second, millisecond).
+    /// False, `stamp` unchanged, when not all seven numbers are there.
+    static bool ParseCreationTime(const char* text, TimeStamp* stamp);
+
+    // ---------------------------------------------------------------------------------------
+    // Field read interface (defined in fbx/KFbxFileRead.cpp). Without a selected section every
+    // operation gives its no-field default.
+
+    /// Rewinds the current block; the number of its fields (0 without a block).
+    int FieldReadResetPosition();
+    /// Number of distinct field names in the current block (0 without a block).
+    int FieldGetCount();
+    /// Number of records named `name` in the current block (0 when absent).
+    int FieldGetInstanceCount(const char* name);
+    /// The name of the field at sorted position `index`; the empty text without a block or out
+    /// of range. Never null.
+    const char* FieldGetName(int index);
+    /// Opens the record of `name` at the field's instance counter; false when absent or when all
+    /// its records have been read.
+    bool FieldReadBegin(const char* name);
+    /// Opens record `n` of `name`; false when absent or out of range.
+    bool FieldReadBeginInstance(const char* name, int n);
+    /// Opens record `n` of the field at sorted position `fieldIndex`; false when out of range.
+    bool FieldReadBeginByIndex(int fieldIndex, int n);
+    /// Closes the open field: its instance counter moves on by one.
+    void FieldReadEnd();
+    /// Enters the open record's sub-block. False with no field, without a sub-block, past the
+    /// nesting limit, or (error 0) when the sub-block does not parse; the scope is then unchanged.
+    bool FieldReadBlockBegin();
+    /// Leaves the current sub-block for its parent (deleting it); nothing at the section's root.
+    void FieldReadBlockEnd();
+    /// Number of values of the open record (0 with no field).
+    int FieldReadGetCount();
+    /// Values not yet read (0 with no field).
+    int FieldReadGetRemain();
+    /// Type code of the value at the cursor; always 'S' for ASCII files and with no field.
+    char FieldReadGetType();
+    /// Typed reads at the cursor; each moves the cursor on, also for a missing value or another
+    /// type (which give 0, the empty text or null).
+    char FieldReadC();
+    const char* FieldReadS();
+    int FieldReadI();
+    int64_t FieldReadLL();
+    double FieldReadD();
+    /// The raw bytes of an 'R' value and their count through `count` (may be null); null and 0
+    /// for an empty value, another type, an ASCII file or no field.
+    const char* FieldReadR(int* count);
+    /// A time: ticks for an 'L' value (or ASCII sections of version above 2000), else seconds.
+    KTime FieldReadT();
+    /// Whole-field reads by name: the first value, or the default when the field cannot be
+    /// opened (nothing moves then).
+    char FieldReadCByName(const char* name, char defaultValue);
+    const char* FieldReadSByName(const char* name, const char* defaultValue = "");
+    int FieldReadIByName(const char* name, int defaultValue = 0);
+    double FieldReadDByName(const char* name, double defaultValue = 0.0);
+    /// 0 when absent.
+    KTime FieldReadTByName(const char* name);
+    /// The first two values as times; (0, 0) and false when absent.
+    bool FieldReadTimeSpanByName(const char* name, KTime& start, KTime& stop);
+    /// `count` values as doubles into `values`; when absent, the defaults (if given) are copied
+    /// and the result is false.
+    bool FieldReadDArrayByName(const char* name, double* values, const double* defaults, int count);
+
+    // ---------------------------------------------------------------------------------------
+    // Field write interface and section finishing (defined in fbx/KFbxFileWrite.cpp). Every
+    // write does nothing once an error is set or while the stream is closed.
+
+    /// Opens a record named `name` at the current depth (closing the previous one there).
+    /// Error 10 when a field is still open.
+    void FieldWriteBegin(const char* name);
+    /// Value writes; error 10 when no field is open, or for a null text or block.
+    void FieldWriteS(const char* text);
+    void FieldWriteS(const KString& text);
+    void FieldWriteI(int value);
+    void FieldWriteLL(int64_t value);
+    void FieldWriteD(double value);
+    /// Seconds in sections of version 2000 or less, else ticks.
+    void FieldWriteT(KTime time);
+    void FieldWriteTimeSpan(KTime start, KTime stop);
+    /// A raw value ('R'): header then bytes. Nothing in ASCII files.
+    void FieldWriteR(const void* bytes, int count);
+    void FieldWriteRHeader(int count);
+    void FieldWriteRBytes(const void* bytes, int count);
+    /// Closes the open field.
+    void FieldWriteEnd();
+    /// Opens a sub-block of the open field.
+    void FieldWriteBlockBegin();
+    /// Closes the current sub-block (binary: with its null record).
+    void FieldWriteBlockEnd();
+    /// Begin, one text value, End.
+    void FieldWriteStringField(const char* name, const char* text);
+
+    /// Starts a new extension section at the end of a binary file opened for update or created
+    /// (replacing the last extension section when `replaceLast` is set) and writes its header
+    /// fields. False, nothing changed, when the file cannot take one.
+    bool CreateExtensionSection(bool replaceLast);
+    /// Finishes the selected section (writes its end when it is being written, or completes an
+    /// old main section of a file opened for update) and closes it.
+    void FinishSection();
+    /// "FileId" (binary), "CreationTime" and "Creator"; true when no error is set.
+    bool WriteSectionHeaderFields();
+    /// The section id and the footer of the selected section.
+    bool WriteSectionEnd();
+    /// Zero padding, the 128-byte footer for a section starting at `start` and the marker.
+    bool WriteSectionFooter(int64_t start, int version);
+    /// Completes the open record of the current depth with `endOffset`.
+    void PatchRecordHeader(int64_t endOffset);
+    /// Completes the depth's open record and writes a 13-byte null record.
+    void WriteNullRecord();
+    /// Four blanks per ASCII depth.
+    void WriteIndentation();
+    /// `text` quoted as an ASCII name or value needs.
+    KString QuoteAsciiText(const char* text);
+
+protected:
+    /// Replaces the stream by a new own wrapper (closing the old one).
+    void CreateStream();
+    /// The stream the fields are read from and written to (the encrypted one when enciphered).
+    KStreamWrapper* GetStream() const { return m_stream; }
+    /// The block the field interfaces work on; null when no section is selected.
+    KFbxFieldBlock* GetCurrentBlock() const { return m_currentBlock; }
+
+private:
+    // Opens the data file into a new own stream; error 3 when it cannot be opened.
+    [[nodiscard]] bool OpenPath(const char* dataPath, const char* mode, int openMode);
+    bool ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, KFbxHeaderInfo* headerInfo);
+    // 1 binary header read, 0 no signature (position unchanged), -1 a signature cut short.
+    int ReadBinaryMagic();
+    [[nodiscard]] bool ReadAsciiHeaderLine();
+    // Reads the extension at `position`; a binary file's main section then starts at `position`.
+    [[nodiscard]] bool ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position);
+    [[nodiscard]] bool CheckCrc();
+    [[nodiscard]] bool ReadCipherKeyBlock();
+    [[nodiscard]] bool ReadBinarySectionTable();
+    void ReadAsciiSectionTable();
+    // Looks for a footer whose marker ends just before `end` (at most 15 bytes before it): its
+    // offset, the section start it gives (0 for a main section) and its version. Returns 0 when
+    // there is none, 1 when found, 2 when its distance points before the file.
+    int ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* start, int* version);
+    // The id check of the section parsed into the root block, whose tail starts at `idOffset`.
+    [[nodiscard]] bool CheckFileId(int64_t idOffset, bool lastSection, int* state);
+    // Reads up to `count` bytes at `offset` and goes back; the number read.
+    int PeekBytes(int64_t offset, unsigned char* bytes, int count);
+    void ReadPasswordField();
+    KString GetMediaFolder(bool create, const char* suffix);
+    [[nodiscard]] bool Fail(int code, const char* message = nullptr);
+    [[nodiscard]] bool WriteCreatedHeader(bool binary, int version, bool bigEndian, const unsigned char* key);
+    void DeleteBlocks();
+
+    int m_version = 6000;
+    int m_openMode = eOpenRead;
+    KStreamWrapper* m_ownStream = nullptr;
+    KStreamWrapper* m_stream = nullptr;
+
+    bool m_version2000OrLater = false;
+    bool m_binary = false;
+    bool m_swap = false;
+    bool m_encrypted = false;
+
+    KString m_referenceFolder;
+    KString m_fullFileName;
+    KString m_baseName;
+    KString m_dataFilePath;
+    KString m_resultText;
+
+    // Sections in file order: main first.
+    std::vector<int64_t> m_sectionStarts;
+    std::vector<int> m_sectionVersions;
+    std::vector<int> m_sectionIdStates;
+    // Where the last binary section ends (the file's end when the table was read).
+    int64_t m_fileEnd = 0;
+
+    int m_selectedSection = -1;
+    KFbxFieldBlock* m_rootBlock = nullptr;
+    KFbxFieldBlock* m_currentBlock = nullptr;
+    // The main section's parsed block, kept for later selections.
+    KFbxFieldBlock* m_mainBlock = nullptr;
+
+    bool m_writing = false;
+
+    TimeStamp m_timeStamp;
+
+    bool m_hasPassword = false;
+    KString m_password;
+
+    KStringMap* m_nameSet = nullptr;
+
+    KError m_error;
+
+    // Field read/write state
+    // (The field interfaces' own members; fbx/KFbxFileRead.cpp and fbx/KFbxFileWrite.cpp.)
+
+    /// No open record, depth 0, value counter 0.
+    void ResetWriteState();
+
+    // The read side keeps its state in the blocks (current field, instance counters, cursors).
+    // True when ASCII times of the selected section are ticks (section version above 2000).
+    bool SectionTimesAreTicks() const;
+
+    // One level of the write nesting: the record open there (binary) and the value counter of
+    // its field (0: no field open; 1 after the name; one more per value).
+    struct WriteLevel {
+        bool m_recordOpen = false;
+        int64_t m_recordStart = 0;
+        uint32_t m_valueCount = 0;
+        uint32_t m_listLength = 0;
+        int m_valueCounter = 0;
+    };
+    std::vector<WriteLevel> m_writeLevels;  // one per depth; never empty while writing
+    int m_asciiDepth = 0;
+    int m_asciiWrapColumn = 0;
+    int m_asciiColumn = 0;
+
+    // How to put the file back as it was when the section being written fails part-way:
+    // its length before the write began, bytes of a replaced section to write back, and the
+    // offset of an old main section's closing null record that in-place completion overwrote.
+    int64_t m_rollbackSize = -1;
+    int64_t m_rollbackTailOffset = -1;
+    std::vector<char> m_rollbackTail;
+    int64_t m_rollbackNullOffset = -1;
+    // The section list entry that the write added (removed again) or took over (restored).
+    bool m_rollbackPopsEntry = false;
+    bool m_rollbackRestoresEntry = false;
+    int64_t m_rollbackEntryStart = 0;
+    int m_rollbackEntryVersion = 0;
+    int m_rollbackEntryIdState = 0;
+
+    WriteLevel& CurrentWriteLevel();
+    // Gates of every field write: no error held, the stream open, a section being written.
+    bool CanWriteField() const;
+    // Error 10 with `message`.
+    void SetWriteError(const char* message);
+    // Error 11 when the stream reports a failed write.
+    bool CheckStreamError();
+    // Raw writes of this writer, no gate; numbers in the file's byte order.
+    void WriteBytes(const void* bytes, size_t count);
+    void WriteU32(uint32_t value);
+    void WriteU64(uint64_t value);
+    // Binary: the value counters of the open record after one value of `size` bytes (code
+    // byte included).
+    void CountBinaryValue(uint32_t size);
+    // One text value of `length` bytes (binary: a kind::name text is stored name first).
+    void WriteTextValue(const char* text, size_t length);
+    // ASCII: writes one printed value (separator included) and wraps long lines.
+    void WriteAsciiValue(const char* text, size_t length, size_t columns);
+    // Closes blocks that the caller left open, so that the section ends at depth 0.
+    void CloseOpenBlocks();
+    // Pushes buffered bytes to the file so that a failed write shows now.
+    void FlushByPosition();
+    // Puts the file back as it was before the section write began; forgets the rollback.
+    void RollBackSectionWrite();
+    void ForgetRollback();
+    // The file's length (the stream's end), -1 when unknown; the position is kept.
+    int64_t StreamSize();
+    // In-place completion of an old main section (finishing step of a file opened for update).
+    void CompleteOldMainSection();
+
+    // End of field read/write state
+};

@@ -1,0 +1,270 @@
+// KFbxFile field read interface: named fields of the current scope, typed values, sub-blocks.
+#include "fbx/KFbxFile.h"
+
+#include "fbx/KFbxField.h"
+#include "fbx/KFbxFieldBlock.h"
+#include "fbx/KFbxFieldValues.h"
+
+namespace {
+
+// The record the read interface has open in `block`: the current field's instance at its
+// instance counter, or null ("no field").
+KFbxFieldValues* OpenInstance(KFbxFieldBlock* block) {
+    if (block == nullptr) {
+        return nullptr;
+    }
+    KFbxField* field = block->GetCurrentField();
+    return field != nullptr ? field->GetCurrentInstance() : nullptr;
+}
+
+// The index of the value at the cursor; the cursor moves on. It stops at the count: reads past
+// the end keep giving the empty value and the remaining count stays 0.
+int TakeReadIndex(KFbxFieldValues* values) {
+    int index = values->GetReadCursor();
+    if (index < values->GetCount()) {
+        values->SetReadCursor(index + 1);
+    }
+    return index;
+}
+
+// Makes instance `n` of the field at sorted position `fieldIndex` the open record.
+bool OpenRecord(KFbxFieldBlock* block, int fieldIndex, int n) {
+    KFbxField* field = block->GetField(fieldIndex);
+    if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
+        return false;
+    }
+    block->SetCurrentFieldIndex(fieldIndex);
+    field->SetCurrentInstance(n);
+    field->GetInstance(n)->SetReadCursor(0);
+    return true;
+}
+
+KTime TimeFromSeconds(double seconds) {
+    KTime time;
+    time.SetSecondDouble(seconds);
+    return time;
+}
+
+}  // namespace
+
+bool KFbxFile::SectionTimesAreTicks() const { return GetSectionVersion(m_selectedSection) > 2000; }
+
+int KFbxFile::FieldReadResetPosition() {
+    return m_currentBlock != nullptr ? m_currentBlock->Rewind() : 0;
+}
+
+int KFbxFile::FieldGetCount() { return m_currentBlock != nullptr ? m_currentBlock->GetFieldCount() : 0; }
+
+int KFbxFile::FieldGetInstanceCount(const char* name) {
+    if (m_currentBlock == nullptr || name == nullptr) {
+        return 0;
+    }
+    KFbxField* field = m_currentBlock->FindField(name);
+    return field != nullptr ? field->GetInstanceCount() : 0;
+}
+
+const char* KFbxFile::FieldGetName(int index) {
+    const char* name = m_currentBlock != nullptr ? m_currentBlock->GetFieldName(index) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+bool KFbxFile::FieldReadBegin(const char* name) {
+    if (m_currentBlock == nullptr || name == nullptr) {
+        return false;
+    }
+    int index = -1;
+    KFbxField* field = m_currentBlock->FindField(name, &index);
+    return field != nullptr && OpenRecord(m_currentBlock, index, field->GetCurrentIndex());
+}
+
+bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
+    if (m_currentBlock == nullptr || name == nullptr) {
+        return false;
+    }
+    int index = -1;
+    return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(m_currentBlock, index, n);
+}
+
+bool KFbxFile::FieldReadBeginByIndex(int fieldIndex, int n) {
+    return m_currentBlock != nullptr && OpenRecord(m_currentBlock, fieldIndex, n);
+}
+
+void KFbxFile::FieldReadEnd() {
+    KFbxField* field = m_currentBlock != nullptr ? m_currentBlock->GetCurrentField() : nullptr;
+    // Past the last record the counter has nothing left to move to.
+    if (field != nullptr && field->GetCurrentIndex() < field->GetInstanceCount()) {
+        field->SetCurrentInstance(field->GetCurrentIndex() + 1);
+    }
+}
+
+bool KFbxFile::FieldReadBlockBegin() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    if (values == nullptr || values->GetSubBlockOffset() == 0) {
+        return false;
+    }
+    // Null past the nesting limit (or out of memory): a file nested that deep is refused as
+    // damaged rather than followed down.
+    KFbxFieldBlock* child = m_currentBlock->CreateChild(values->GetSubBlockOffset());
+    if (child == nullptr || !child->Parse()) {
+        m_currentBlock->DestroyChild();
+        m_error.SetErrorCode(eFileCorrupted);
+        return false;
+    }
+    m_currentBlock = child;
+    return true;
+}
+
+void KFbxFile::FieldReadBlockEnd() {
+    if (m_currentBlock == nullptr || m_currentBlock == m_rootBlock) {
+        return;
+    }
+    KFbxFieldBlock* parent = m_currentBlock->GetParent();
+    if (parent != nullptr) {
+        m_currentBlock = parent;
+        parent->DestroyChild();
+    }
+}
+
+int KFbxFile::FieldReadGetCount() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetCount() : 0;
+}
+
+int KFbxFile::FieldReadGetRemain() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    if (values == nullptr) {
+        return 0;
+    }
+    int remain = values->GetCount() - values->GetReadCursor();
+    return remain > 0 ? remain : 0;
+}
+
+char KFbxFile::FieldReadGetType() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
+}
+
+char KFbxFile::FieldReadC() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetC(TakeReadIndex(values)) : 0;
+}
+
+const char* KFbxFile::FieldReadS() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetS(TakeReadIndex(values), m_currentBlock->IsSwapped()) : "";
+}
+
+int KFbxFile::FieldReadI() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetI(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
+}
+
+int64_t KFbxFile::FieldReadLL() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetLL(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
+}
+
+double KFbxFile::FieldReadD() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    return values != nullptr ? values->GetD(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0.0;
+}
+
+const char* KFbxFile::FieldReadR(int* count) {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    int length = 0;
+    const char* bytes = nullptr;
+    if (values != nullptr) {
+        bytes = values->GetR(TakeReadIndex(values), m_currentBlock->IsSwapped(), &length);
+    }
+    if (count != nullptr) {
+        *count = bytes != nullptr ? length : 0;
+    }
+    return bytes;
+}
+
+KTime KFbxFile::FieldReadT() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    if (values == nullptr) {
+        return KTime();
+    }
+    bool swap = m_currentBlock->IsSwapped();
+    int index = TakeReadIndex(values);
+    // Binary values say what they hold; ASCII tokens follow the section's version, as the
+    // writer chose.
+    bool ticks = values->IsBinary() ? values->GetType(index) == 'L' : SectionTimesAreTicks();
+    return ticks ? KTime(values->GetLL(index, swap)) : TimeFromSeconds(values->GetD(index, swap));
+}
+
+char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
+    if (!FieldReadBegin(name)) {
+        return defaultValue;
+    }
+    char value = FieldReadC();
+    FieldReadEnd();
+    return value;
+}
+
+const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValue) {
+    if (!FieldReadBegin(name)) {
+        return defaultValue;
+    }
+    const char* value = FieldReadS();
+    FieldReadEnd();
+    return value;
+}
+
+int KFbxFile::FieldReadIByName(const char* name, int defaultValue) {
+    if (!FieldReadBegin(name)) {
+        return defaultValue;
+    }
+    int value = FieldReadI();
+    FieldReadEnd();
+    return value;
+}
+
+double KFbxFile::FieldReadDByName(const char* name, double defaultValue) {
+    if (!FieldReadBegin(name)) {
+        return defaultValue;
+    }
+    double value = FieldReadD();
+    FieldReadEnd();
+    return value;
+}
+
+KTime KFbxFile::FieldReadTByName(const char* name) {
+    if (!FieldReadBegin(name)) {
+        return KTime();
+    }
+    KTime value = FieldReadT();
+    FieldReadEnd();
+    return value;
+}
+
+bool KFbxFile::FieldReadTimeSpanByName(const char* name, KTime& start, KTime& stop) {
+    if (!FieldReadBegin(name)) {
+        start = KTime();
+        stop = KTime();
+        return false;
+    }
+    start = FieldReadT();
+    stop = FieldReadT();
+    FieldReadEnd();
+    return true;
+}
+
+bool KFbxFile::FieldReadDArrayByName(const char* name, double* values, const double* defaults, int count) {
+    if (values == nullptr || count < 0) {
+        return false;
+    }
+    if (!FieldReadBegin(name)) {
+        for (int i = 0; defaults != nullptr && i < count; ++i) {
+            values[i] = defaults[i];
+        }
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        values[i] = FieldReadD();
+    }
+    FieldReadEnd();
+    return true;
+}

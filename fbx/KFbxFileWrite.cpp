@@ -1,0 +1,779 @@
+// KFbxFile field write interface: records and values in both forms, section header, id and footer.
+#include "fbx/KFbxFile.h"
+
+#include <cstring>
+
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxFieldBlock.h"
+#include "fbx/KStreamWrapper.h"
+#include "platform/KCFormat.h"
+
+namespace {
+
+const char kMessageFieldNotOpened[] = "Write field error : Field not opened";
+const char kMessageFieldNotClosed[] = "Begin Field error last field not closed";
+const char kMessageNullValue[] = "Write field error : K_NULL value";
+const char kMessageNameTooLong[] = "Write field error : name longer than 255 bytes";
+const char kMessageOffsetTooLarge[] = "Write field error : offset beyond 4 GB";
+
+const char kCreator[] = "Velmora scene library build 20050223";
+
+// What the footer search answers.
+constexpr int kFooterFound = 1;
+constexpr int kFooterDamaged = 2;
+
+// ASCII lines of values wrap once their column passes this.
+constexpr int kAsciiWrapLimit = 120;
+
+// Characters that make an ASCII name or value need its double quotes.
+const char kAsciiSpecials[] = "@:;, \t\n\r";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Write state and raw writes
+
+void KFbxFile::ResetWriteState() {
+    m_writeLevels.assign(1, WriteLevel());
+    m_asciiDepth = 0;
+    m_asciiWrapColumn = 0;
+    m_asciiColumn = 0;
+}
+
+KFbxFile::WriteLevel& KFbxFile::CurrentWriteLevel() {
+    if (m_writeLevels.empty()) {
+        m_writeLevels.emplace_back();
+    }
+    return m_writeLevels.back();
+}
+
+bool KFbxFile::CanWriteField() const {
+    return m_error.GetErrorCode() < 0 && m_stream != nullptr && m_stream->IsOpen() && m_writing &&
+           m_selectedSection >= 0;
+}
+
+void KFbxFile::SetWriteError(const char* message) { m_error.SetErrorCodeAndMessage(eInvalidData, message); }
+
+bool KFbxFile::CheckStreamError() {
+    if (m_stream == nullptr || !m_stream->HasError()) {
+        return true;
+    }
+    if (m_error.GetErrorCode() < 0) {
+        m_error.SetErrorCode(eNoSpaceLeftOnDevice);
+    }
+    return false;
+}
+
+void KFbxFile::WriteBytes(const void* bytes, size_t count) {
+    // Large blocks go in pieces: the stream counts in int.
+    const char* data = static_cast<const char*>(bytes);
+    while (count > 0) {
+        int piece = count > (1u << 30) ? (1 << 30) : static_cast<int>(count);
+        m_stream->Write(data, piece);
+        data += piece;
+        count -= static_cast<size_t>(piece);
+    }
+}
+
+void KFbxFile::WriteU32(uint32_t value) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        int shift = m_swap ? 8 * (3 - i) : 8 * i;
+        bytes[i] = static_cast<unsigned char>(value >> shift);
+    }
+    WriteBytes(bytes, sizeof bytes);
+}
+
+void KFbxFile::WriteU64(uint64_t value) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) {
+        int shift = m_swap ? 8 * (7 - i) : 8 * i;
+        bytes[i] = static_cast<unsigned char>(value >> shift);
+    }
+    WriteBytes(bytes, sizeof bytes);
+}
+
+void KFbxFile::CountBinaryValue(uint32_t size) {
+    WriteLevel& level = CurrentWriteLevel();
+    ++level.m_valueCount;
+    level.m_listLength += size;
+}
+
+void KFbxFile::WriteAsciiValue(const char* text, size_t length, size_t columns) {
+    WriteBytes(text, length);
+    m_asciiColumn += static_cast<int>(columns);
+    if (m_asciiColumn > kAsciiWrapLimit) {
+        m_stream->Write("\n", 1);
+        for (int i = 0; i < m_asciiWrapColumn; ++i) {
+            m_stream->Write(" ", 1);
+        }
+        m_asciiColumn = m_asciiWrapColumn;
+    }
+}
+
+void KFbxFile::WriteIndentation() {
+    if (m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return;
+    }
+    for (int i = 0; i < m_asciiDepth; ++i) {
+        m_stream->Write("    ", 4);
+    }
+}
+
+KString KFbxFile::QuoteAsciiText(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return KString("");
+    }
+    size_t length = std::strlen(text);
+    bool opens = text[0] == '"';
+    bool closes = text[length - 1] == '"';
+    if (opens && !closes) {
+        return KString(text) + "\"";
+    }
+    if (closes && !opens) {
+        return KString("\"") + text;
+    }
+    if (!opens && std::strpbrk(text, kAsciiSpecials) != nullptr) {
+        return KString("\"") + text + "\"";
+    }
+    return KString(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+void KFbxFile::PatchRecordHeader(int64_t endOffset) {
+    if (m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (!level.m_recordOpen) {
+        return;
+    }
+    // Record headers hold 32-bit offsets: a larger one would point somewhere else.
+    if (endOffset < 0 || static_cast<uint64_t>(endOffset) > UINT32_MAX) {
+        SetWriteError(kMessageOffsetTooLarge);
+        return;
+    }
+    int64_t position = m_stream->Tell();
+    m_stream->SeekTo(level.m_recordStart);
+    WriteU32(static_cast<uint32_t>(endOffset));
+    WriteU32(level.m_valueCount);
+    WriteU32(level.m_listLength);
+    m_stream->SeekTo(position);
+    level.m_recordOpen = false;
+    CheckStreamError();
+}
+
+void KFbxFile::WriteNullRecord() {
+    if (m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return;
+    }
+    PatchRecordHeader(m_stream->Tell());
+    static const unsigned char zeros[KFbxBinaryFormat::kNullRecordSize] = {};
+    WriteBytes(zeros, sizeof zeros);
+    // The null record needs no completion: the depth keeps no open record after it.
+    CurrentWriteLevel().m_recordOpen = false;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteBegin(const char* name) {
+    if (!CanWriteField()) {
+        return;
+    }
+    if (name == nullptr) {
+        SetWriteError(kMessageNullValue);
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter != 0) {
+        // Reported, and the record is still begun: the error stops everything after it.
+        SetWriteError(kMessageFieldNotClosed);
+    }
+    if (m_binary) {
+        const char* text = name;
+        size_t length = std::strlen(name);
+        if (length > 0 && name[0] == '"') {
+            text = name + 1;
+            length = length >= 2 ? length - 2 : 0;
+        }
+        if (length > 255) {
+            SetWriteError(kMessageNameTooLong);
+            return;
+        }
+        int64_t start = m_stream->Tell();
+        PatchRecordHeader(start);
+        level.m_recordOpen = true;
+        level.m_recordStart = start;
+        level.m_valueCount = 0;
+        level.m_listLength = 0;
+        unsigned char header[KFbxBinaryFormat::kRecordHeaderSize] = {};
+        header[KFbxBinaryFormat::kNameLengthField] = static_cast<unsigned char>(length);
+        WriteBytes(header, sizeof header);
+        WriteBytes(text, length);
+    } else {
+        WriteIndentation();
+        KString quoted = QuoteAsciiText(name);
+        WriteBytes(quoted.Buffer(), static_cast<size_t>(quoted.GetLen()));
+        WriteBytes(": ", 2);
+        m_asciiWrapColumn = m_asciiDepth * m_asciiDepth + 4;
+        m_asciiColumn = m_asciiWrapColumn;
+    }
+    level.m_valueCounter = 1;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteEnd() {
+    if (!CanWriteField()) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    // A binary record is completed when the next record of its depth begins or its depth ends.
+    if (!m_binary) {
+        m_stream->Write("\n", 1);
+    }
+    level.m_valueCounter = 0;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteBlockBegin() {
+    if (!CanWriteField()) {
+        return;
+    }
+    if (CurrentWriteLevel().m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    if (!m_binary) {
+        m_stream->Write(" {\n", 3);
+        ++m_asciiDepth;
+    }
+    m_writeLevels.emplace_back();
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteBlockEnd() {
+    if (!CanWriteField()) {
+        return;
+    }
+    if (m_writeLevels.size() < 2) {
+        SetWriteError(kMessageFieldNotOpened);  // no block to end
+        return;
+    }
+    if (m_binary) {
+        WriteNullRecord();
+    } else {
+        if (CurrentWriteLevel().m_valueCounter != 0) {
+            m_stream->Write("\n", 1);  // the closing brace must stand on a line of its own
+        }
+        --m_asciiDepth;
+        WriteIndentation();
+        m_stream->Write("}", 1);
+    }
+    m_writeLevels.pop_back();
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteStringField(const char* name, const char* text) {
+    FieldWriteBegin(name);
+    FieldWriteS(text);
+    FieldWriteEnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void KFbxFile::WriteTextValue(const char* text, size_t length) {
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    if (m_binary) {
+        // An object reference kind::name is stored name, 0x00, 0x01, kind.
+        const char* separator = nullptr;
+        for (size_t i = 0; i + 1 < length; ++i) {
+            if (text[i] == ':' && text[i + 1] == ':') {
+                separator = text + i;
+                break;
+            }
+        }
+        // Name, 0x00, 0x01, kind: as long as kind, "::", name.
+        uint32_t stored = static_cast<uint32_t>(length);
+        m_stream->Write(&KFbxBinaryFormat::kCodeText, 1);
+        WriteU32(stored);
+        if (separator != nullptr) {
+            size_t kindLength = static_cast<size_t>(separator - text);
+            const char mark[2] = {0x00, KFbxBinaryFormat::kKindMark};
+            WriteBytes(separator + 2, length - kindLength - 2);
+            WriteBytes(mark, 2);
+            WriteBytes(text, kindLength);
+        } else {
+            WriteBytes(text, length);
+        }
+        CountBinaryValue(5 + stored);
+    } else {
+        const char* prefix = level.m_valueCounter > 1 ? ", \"" : "\"";
+        KString printed = KString(prefix) + KString(text, static_cast<int>(length)) + "\"";
+        // The column counts the text, its quotes and the separator, first value or not.
+        WriteAsciiValue(printed.Buffer(), static_cast<size_t>(printed.GetLen()), length + 4);
+    }
+    ++level.m_valueCounter;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteS(const char* text) {
+    if (!CanWriteField()) {
+        return;
+    }
+    if (text == nullptr) {
+        SetWriteError(kMessageNullValue);
+        return;
+    }
+    WriteTextValue(text, std::strlen(text));
+}
+
+void KFbxFile::FieldWriteS(const KString& text) {
+    if (!CanWriteField()) {
+        return;
+    }
+    WriteTextValue(text.Buffer(), static_cast<size_t>(text.GetLen()));
+}
+
+void KFbxFile::FieldWriteI(int value) {
+    if (!CanWriteField()) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    if (m_binary) {
+        m_stream->Write(&KFbxBinaryFormat::kCodeInt, 1);
+        WriteU32(static_cast<uint32_t>(value));
+        CountBinaryValue(5);
+    } else {
+        char text[32];
+        int length = platform::FormatC(text, sizeof text, level.m_valueCounter > 1 ? ",%d" : "%d", value);
+        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
+    }
+    ++level.m_valueCounter;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteLL(int64_t value) {
+    if (!CanWriteField()) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    if (m_binary) {
+        m_stream->Write(&KFbxBinaryFormat::kCodeLong, 1);
+        WriteU64(static_cast<uint64_t>(value));
+        CountBinaryValue(9);
+    } else {
+        char text[32];
+        int length = 0;
+        if (level.m_valueCounter > 1) {
+            text[length++] = ',';
+        }
+        length += platform::FormatInt64(text + length, sizeof text - static_cast<size_t>(length), value);
+        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
+    }
+    ++level.m_valueCounter;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteD(double value) {
+    if (!CanWriteField()) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    if (m_binary) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        m_stream->Write(&KFbxBinaryFormat::kCodeDouble, 1);
+        WriteU64(bits);
+        CountBinaryValue(9);
+    } else {
+        char text[40];
+        int length = platform::FormatC(text, sizeof text, level.m_valueCounter > 1 ? ",%.15g" : "%.15g", value);
+        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
+    }
+    ++level.m_valueCounter;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteT(KTime time) {
+    // The reader makes the same choice from the section's version.
+    if (GetSectionVersion(m_selectedSection) > 2000) {
+        FieldWriteLL(time.Get());
+    } else {
+        FieldWriteD(time.GetSecondDouble());
+    }
+}
+
+void KFbxFile::FieldWriteTimeSpan(KTime start, KTime stop) {
+    FieldWriteT(start);
+    FieldWriteT(stop);
+}
+
+void KFbxFile::FieldWriteR(const void* bytes, int count) {
+    if (!CanWriteField() || !m_binary) {
+        return;
+    }
+    if (bytes == nullptr || count < 0) {
+        SetWriteError(kMessageNullValue);
+        return;
+    }
+    FieldWriteRHeader(count);
+    FieldWriteRBytes(bytes, count);
+}
+
+void KFbxFile::FieldWriteRHeader(int count) {
+    if (!CanWriteField() || !m_binary) {
+        return;
+    }
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+        return;
+    }
+    if (count < 0) {
+        SetWriteError(kMessageNullValue);
+        return;
+    }
+    m_stream->Write(&KFbxBinaryFormat::kCodeRaw, 1);
+    WriteU32(static_cast<uint32_t>(count));
+    // The header counts the bytes that `FieldWriteRBytes` writes next.
+    CountBinaryValue(5 + static_cast<uint32_t>(count));
+    ++level.m_valueCounter;
+    CheckStreamError();
+}
+
+void KFbxFile::FieldWriteRBytes(const void* bytes, int count) {
+    if (!CanWriteField() || !m_binary) {
+        return;
+    }
+    if (bytes == nullptr || count < 0) {
+        SetWriteError(kMessageNullValue);
+        return;
+    }
+    WriteBytes(bytes, static_cast<size_t>(count));
+    CheckStreamError();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections
+
+bool KFbxFile::WriteSectionHeaderFields() {
+    if (!CanWriteField()) {
+        return false;
+    }
+    if (m_binary) {
+        unsigned char fileId[kIdSize];
+        MakeFileId(m_timeStamp, fileId);
+        FieldWriteBegin("FileId");
+        FieldWriteR(fileId, kIdSize);
+        FieldWriteEnd();
+    }
+    // Sized for any seven numbers, whatever the time stamp holds.
+    char creationTime[96];
+    platform::FormatC(creationTime, sizeof creationTime, "%04d-%02d-%02d %02d:%02d:%02d:%03d", m_timeStamp.m_year,
+                      m_timeStamp.m_month, m_timeStamp.m_day, m_timeStamp.m_hour, m_timeStamp.m_minute,
+                      m_timeStamp.m_second, m_timeStamp.m_millisecond);
+    FieldWriteStringField("CreationTime", creationTime);
+    FieldWriteStringField("Creator", kCreator);
+    return m_error.GetErrorCode() < 0;
+}
+
+bool KFbxFile::WriteSectionEnd() {
+    if (m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return false;
+    }
+    unsigned char sectionId[kIdSize];
+    MakeSectionId(m_timeStamp, sectionId);
+    WriteBytes(sectionId, sizeof sectionId);
+    if (!CheckStreamError()) {
+        return false;
+    }
+    int64_t start = m_selectedSection > 0 ? GetSectionStart(m_selectedSection) : 0;
+    return WriteSectionFooter(start, GetSectionVersion(m_selectedSection));
+}
+
+bool KFbxFile::WriteSectionFooter(int64_t start, int version) {
+    if (m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return false;
+    }
+    int64_t position = m_stream->Tell();
+    if (position < 0) {
+        m_error.SetErrorCode(eNoSpaceLeftOnDevice);
+        return false;
+    }
+    // 1 to 16 zero bytes: a tail already aligned still gets a whole unit.
+    static const unsigned char zeros[KFbxBinaryFormat::kTailAlignment] = {};
+    int padding = static_cast<int>(KFbxBinaryFormat::TailPadding(static_cast<uint64_t>(position)));
+    if (m_stream->Write(zeros, padding) != padding) {
+        CheckStreamError();
+        return false;
+    }
+    int64_t footerOffset = position + padding;
+    uint32_t distance = 0;
+    if (start > 0 && start < position) {
+        int64_t span = footerOffset - start;
+        if (static_cast<uint64_t>(span) > UINT32_MAX) {
+            SetWriteError(kMessageOffsetTooLarge);
+            return false;
+        }
+        distance = static_cast<uint32_t>(span);
+    }
+    WriteU32(distance);
+    WriteU32(static_cast<uint32_t>(version));
+    unsigned char rest[KFbxBinaryFormat::kFooterZeroBytes] = {};
+    WriteBytes(rest, sizeof rest);
+    WriteBytes(KFbxBinaryFormat::kFooterMarker, KFbxBinaryFormat::kFooterMarkerSize);
+    return CheckStreamError();
+}
+
+int64_t KFbxFile::StreamSize() {
+    if (m_stream == nullptr || !m_stream->IsOpen()) {
+        return -1;
+    }
+    int64_t position = m_stream->Tell();
+    if (!m_stream->Seek(2, 0)) {
+        return -1;
+    }
+    int64_t size = m_stream->Tell();
+    m_stream->SeekTo(position);
+    return size;
+}
+
+void KFbxFile::FlushByPosition() {
+    // Moving the position makes the file push out what it holds back, so that a failed write
+    // shows in the error indicator before the section is taken as written.
+    if (m_stream != nullptr && m_stream->IsOpen()) {
+        int64_t position = m_stream->Tell();
+        if (!m_stream->SeekTo(position) && m_error.GetErrorCode() < 0) {
+            m_error.SetErrorCode(eNoSpaceLeftOnDevice);
+        }
+        CheckStreamError();
+    }
+}
+
+void KFbxFile::ForgetRollback() {
+    m_rollbackSize = -1;
+    m_rollbackTailOffset = -1;
+    m_rollbackTail.clear();
+    m_rollbackNullOffset = -1;
+    m_rollbackPopsEntry = false;
+    m_rollbackRestoresEntry = false;
+}
+
+void KFbxFile::RollBackSectionWrite() {
+    if (m_rollbackSize < 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        ForgetRollback();
+        return;
+    }
+    m_stream->ClearError();
+    // Drop what the failed write held back: the bytes below go out in order, after it.
+    m_stream->SeekTo(m_rollbackSize);
+    m_stream->ClearError();
+    if (!m_rollbackTail.empty()) {
+        m_stream->SeekTo(m_rollbackTailOffset);
+        WriteBytes(m_rollbackTail.data(), m_rollbackTail.size());
+    }
+    if (m_rollbackNullOffset >= 0) {
+        static const unsigned char zeros[KFbxBinaryFormat::kNullRecordSize] = {};
+        m_stream->SeekTo(m_rollbackNullOffset);
+        WriteBytes(zeros, sizeof zeros);
+    }
+    m_stream->Truncate(m_rollbackSize);
+    m_stream->SeekTo(m_rollbackSize);
+    m_stream->ClearError();
+
+    size_t last = m_sectionStarts.size();
+    if (last > 0 && (m_rollbackPopsEntry || m_rollbackRestoresEntry)) {
+        if (m_rollbackPopsEntry) {
+            m_sectionStarts.pop_back();
+            m_sectionVersions.pop_back();
+            if (m_sectionIdStates.size() == last) {
+                m_sectionIdStates.pop_back();
+            }
+        } else {
+            m_sectionStarts.back() = m_rollbackEntryStart;
+            m_sectionVersions.back() = m_rollbackEntryVersion;
+            if (m_sectionIdStates.size() == last) {
+                m_sectionIdStates.back() = m_rollbackEntryIdState;
+            }
+        }
+    }
+    ForgetRollback();
+}
+
+bool KFbxFile::CreateExtensionSection(bool replaceLast) {
+    if (m_stream == nullptr || !m_stream->IsOpen() || m_selectedSection >= 0 || !m_binary ||
+        m_sectionStarts.empty() || m_error.GetErrorCode() >= 0) {
+        return false;
+    }
+    ForgetRollback();
+    bool reused = false;
+    if (m_openMode == eOpenCreate) {
+        m_rollbackSize = m_stream->Tell();
+    } else if (m_openMode == eOpenUpdate && !m_encrypted) {
+        int64_t size = StreamSize();
+        if (size < 0) {
+            return false;
+        }
+        m_rollbackSize = size;
+        int64_t footerOffset = 0;
+        int64_t footerStart = 0;
+        int footerVersion = 0;
+        int footer = ReadSectionFooter(size, &footerOffset, &footerStart, &footerVersion);
+        if (footer == kFooterDamaged) {
+            ForgetRollback();
+            return false;
+        }
+        if (footer == kFooterFound) {
+            if (replaceLast && footerStart != 0 && m_sectionStarts.size() > 1 &&
+                footerStart == m_sectionStarts.back() && footerStart < size) {
+                // Keep the section's bytes until the new one is written: a failed write puts
+                // them back.
+                m_rollbackTail.resize(static_cast<size_t>(size - footerStart));
+                m_stream->SeekTo(footerStart);
+                size_t got = 0;
+                while (got < m_rollbackTail.size()) {
+                    size_t want = m_rollbackTail.size() - got;
+                    int piece = m_stream->Read(m_rollbackTail.data() + got, want > (1u << 30) ? (1 << 30)
+                                                                                           : static_cast<int>(want));
+                    if (piece <= 0) {
+                        break;
+                    }
+                    got += static_cast<size_t>(piece);
+                }
+                if (got != m_rollbackTail.size() || !m_stream->Truncate(footerStart)) {
+                    m_stream->ClearError();
+                    ForgetRollback();
+                    return false;
+                }
+                m_rollbackTailOffset = footerStart;
+                m_rollbackRestoresEntry = true;
+                m_rollbackEntryStart = m_sectionStarts.back();
+                m_rollbackEntryVersion = m_sectionVersions.back();
+                m_rollbackEntryIdState = m_sectionIdStates.empty() ? eIdNotChecked : m_sectionIdStates.back();
+                m_stream->SeekTo(footerStart);
+                m_sectionVersions.back() = m_version;
+                if (!m_sectionIdStates.empty()) {
+                    m_sectionIdStates.back() = eIdNotChecked;
+                }
+                reused = true;
+            } else {
+                m_stream->SeekTo(size);
+            }
+        } else {
+            // An old main section without id and footer gets its footer first, so that the
+            // footer walk still finds it behind the new section.
+            m_stream->SeekTo(size);
+            if (!WriteSectionFooter(0, m_version)) {
+                RollBackSectionWrite();
+                return false;
+            }
+        }
+    } else {
+        return false;
+    }
+
+    if (!reused) {
+        m_sectionStarts.push_back(m_stream->Tell());
+        m_sectionVersions.push_back(m_version);
+        m_sectionIdStates.resize(m_sectionStarts.size(), eIdNotChecked);
+        m_rollbackPopsEntry = true;
+    }
+    m_selectedSection = static_cast<int>(m_sectionStarts.size()) - 1;
+    m_writing = true;
+    ResetWriteState();
+    if (!WriteSectionHeaderFields()) {
+        FlushByPosition();
+        RollBackSectionWrite();
+        m_selectedSection = -1;
+        m_writing = false;
+        ResetWriteState();
+        return false;
+    }
+    return true;
+}
+
+void KFbxFile::CloseOpenBlocks() {
+    while (m_writeLevels.size() > 1 && CanWriteField()) {
+        FieldWriteBlockEnd();
+    }
+    if (!m_binary && CanWriteField() && CurrentWriteLevel().m_valueCounter != 0) {
+        FieldWriteEnd();
+    }
+}
+
+void KFbxFile::CompleteOldMainSection() {
+    if (m_rootBlock == nullptr || m_error.GetErrorCode() >= 0 || m_stream == nullptr || !m_stream->IsOpen()) {
+        return;
+    }
+    m_rootBlock->Rewind();
+    m_currentBlock = m_rootBlock;
+    if (m_rootBlock->FindField("FileId") != nullptr || m_rootBlock->FindField("Source") != nullptr ||
+        m_rootBlock->FindField("CreationTime") != nullptr) {
+        return;
+    }
+    // Only a file that ends with the main section's closing null record is completed: anything
+    // after it (a footer, a trailer) would be overwritten.
+    int64_t levelEnd = m_rootBlock->GetLevelEnd();
+    int64_t size = StreamSize();
+    if (levelEnd < static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize) || levelEnd != size) {
+        return;
+    }
+    ForgetRollback();
+    m_rollbackSize = size;
+    m_rollbackNullOffset = levelEnd - static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
+    m_stream->SeekTo(m_rollbackNullOffset);
+    m_writing = true;
+    ResetWriteState();
+    WriteSectionHeaderFields();
+    WriteNullRecord();
+    WriteSectionEnd();
+    FlushByPosition();
+    if (m_error.GetErrorCode() >= 0) {
+        RollBackSectionWrite();
+    }
+    m_writing = false;
+}
+
+void KFbxFile::FinishSection() {
+    if (m_writing) {
+        if (m_selectedSection >= 0 && m_stream != nullptr && m_stream->IsOpen()) {
+            CloseOpenBlocks();
+            if (m_binary) {
+                WriteNullRecord();
+                WriteSectionEnd();
+            }
+            FlushByPosition();
+            if (m_error.GetErrorCode() >= 0) {
+                RollBackSectionWrite();
+            }
+        }
+    } else if (m_binary && !m_encrypted && m_openMode == eOpenUpdate && m_selectedSection == 0 &&
+               GetExtensionSectionCount() == 0) {
+        CompleteOldMainSection();
+    }
+    // A section written at the end moves the end that later selections are bounded by.
+    if (m_binary && m_openMode != eOpenRead) {
+        int64_t size = StreamSize();
+        if (size > m_fileEnd) {
+            m_fileEnd = size;
+        }
+    }
+    ForgetRollback();
+    CloseSection();
+}

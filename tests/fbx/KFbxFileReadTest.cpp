@@ -1,0 +1,565 @@
+// KFbxFile field read interface: fields by name and index, typed values, times, sub-blocks, both forms.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxFile.h"
+#include "tests/fbx/BinaryRecordBuilder.h"
+
+namespace {
+
+using testing_fbx::RecordBuilder;
+
+constexpr int64_t kTicksPerSecond = 46186158000LL;
+
+// A binary file of `version`: header, the records of `body` (absolute offsets from 27 on)
+// and the main section's closing null record, without id or footer.
+std::string BinaryFile(RecordBuilder& body, int version = 6100, bool bigEndian = false) {
+    std::string header(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature),
+                       KFbxBinaryFormat::kSignatureSize);
+    header += '\0';
+    header += '\x1a';
+    header += bigEndian ? '\x01' : '\0';
+    for (int k = 0; k < 4; ++k) {
+        header += static_cast<char>(static_cast<uint32_t>(version) >> (8 * (bigEndian ? 3 - k : k)));
+    }
+    body.Null();
+    return header + body.Text();
+}
+
+class KFbxFileReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fbxfilereadXXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        m_folder = pattern;
+    }
+    void TearDown() override {
+        m_file.Close();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        std::string path = (m_folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Opens `bytes` (binary or ASCII) and selects its main section.
+    void OpenMain(const std::string& bytes, const char* name = "scene.fbx") {
+        std::string path = WriteFile(name, bytes);
+        ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
+        ASSERT_TRUE(m_file.SelectMainSection()) << m_file.GetLastErrorString();
+    }
+
+    std::filesystem::path m_folder;
+    KFbxFile m_file;
+};
+
+// The same records in both forms, for the tests that must hold for both.
+struct Form {
+    const char* m_name;
+    bool m_binary;
+};
+const Form kForms[] = {{"binary", true}, {"ascii", false}};
+
+std::string ModelsAscii() {
+    return "; FBX 6.1.0 project file\n"
+           "Model: 1 {\n    Version: 232\n}\n"
+           "Model: 2 {\n    Version: 233\n}\n"
+           "Model: 3\n"
+           "Count: 7\n";
+}
+
+std::string ModelsBinary() {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Model").I(1).Begin("Version").I(232).End().End();
+    body.Begin("Model").I(2).Begin("Version").I(233).End().End();
+    body.Begin("Model").I(3).End();
+    body.Begin("Count").I(7).End();
+    return BinaryFile(body);
+}
+
+TEST_F(KFbxFileReadTest, RecordsOfOneNameOpenInFileOrderThenFail) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.m_name);
+        OpenMain(form.m_binary ? ModelsBinary() : ModelsAscii());
+        EXPECT_EQ(2, m_file.FieldGetCount());
+        EXPECT_EQ(3, m_file.FieldGetInstanceCount("MODEL"));
+        EXPECT_EQ(0, m_file.FieldGetInstanceCount("Absent"));
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(m_file.FieldReadBegin("model"));  // any letter case
+            EXPECT_EQ(1, m_file.FieldReadGetCount());
+            EXPECT_EQ(n, m_file.FieldReadI());
+            m_file.FieldReadEnd();
+        }
+        EXPECT_FALSE(m_file.FieldReadBegin("Model"));
+
+        // A chosen record, then the whole scope again after a rewind.
+        ASSERT_TRUE(m_file.FieldReadBeginInstance("Model", 1));
+        EXPECT_EQ(2, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        ASSERT_TRUE(m_file.FieldReadBegin("Model"));  // the counter moved on from record 1
+        EXPECT_EQ(3, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        EXPECT_FALSE(m_file.FieldReadBeginInstance("Model", 3));
+        EXPECT_FALSE(m_file.FieldReadBeginInstance("Model", -1));
+        EXPECT_EQ(2, m_file.FieldReadResetPosition());
+        ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+        EXPECT_EQ(1, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        m_file.Close();
+    }
+}
+
+TEST_F(KFbxFileReadTest, FieldIndicesFollowTheSortedNamesIgnoringCase) {
+    OpenMain("; FBX 6.1.0 project file\nzeta: 1\nAlpha: 2\nbeta: 3\n");
+    ASSERT_EQ(3, m_file.FieldGetCount());
+    EXPECT_STREQ("Alpha", m_file.FieldGetName(0));
+    EXPECT_STREQ("beta", m_file.FieldGetName(1));
+    EXPECT_STREQ("zeta", m_file.FieldGetName(2));
+    EXPECT_STREQ("", m_file.FieldGetName(3));
+    EXPECT_STREQ("", m_file.FieldGetName(-1));
+    ASSERT_TRUE(m_file.FieldReadBeginByIndex(1, 0));
+    EXPECT_EQ(3, m_file.FieldReadI());
+    m_file.FieldReadEnd();
+    EXPECT_FALSE(m_file.FieldReadBeginByIndex(1, 1));
+    EXPECT_FALSE(m_file.FieldReadBeginByIndex(3, 0));
+}
+
+TEST_F(KFbxFileReadTest, BinaryValuesReadByTypeAndPastTheEnd) {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Values").C('Y').I(-5).F(0.5f).D(2.25).L(-9000000000LL).Object("Model", "Cube").R("raw!").S("").End();
+    OpenMain(BinaryFile(body));
+    ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+    EXPECT_EQ(8, m_file.FieldReadGetCount());
+    const char types[] = "CIFDLSRS";
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(types[i], m_file.FieldReadGetType());
+        EXPECT_EQ(8 - i, m_file.FieldReadGetRemain());
+        switch (types[i]) {
+        case 'C': EXPECT_EQ('Y', m_file.FieldReadC()); break;
+        case 'I': EXPECT_EQ(-5, m_file.FieldReadI()); break;
+        case 'F': EXPECT_EQ(0.5, m_file.FieldReadD()); break;
+        case 'D': EXPECT_EQ(2.25, m_file.FieldReadD()); break;
+        case 'L': EXPECT_EQ(-9000000000LL, m_file.FieldReadLL()); break;
+        case 'R': {
+            int count = -1;
+            const char* raw = m_file.FieldReadR(&count);
+            ASSERT_EQ(4, count);
+            EXPECT_EQ("raw!", std::string(raw, 4));
+            break;
+        }
+        default: EXPECT_STREQ(i == 5 ? "Model::Cube" : "", m_file.FieldReadS()); break;
+        }
+    }
+    // Past the last value: empty values, the cursor stays at the end.
+    EXPECT_EQ(0, m_file.FieldReadGetRemain());
+    EXPECT_EQ('S', m_file.FieldReadGetType());
+    EXPECT_EQ(0, m_file.FieldReadI());
+    EXPECT_STREQ("", m_file.FieldReadS());
+    int count = -1;
+    EXPECT_EQ(nullptr, m_file.FieldReadR(&count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(0, m_file.FieldReadGetRemain());
+    m_file.FieldReadEnd();
+
+    // Another type at the cursor gives the empty value and still moves on.
+    ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+    EXPECT_EQ(0.0, m_file.FieldReadD());   // 'C'
+    EXPECT_STREQ("", m_file.FieldReadS());  // 'I'
+    EXPECT_EQ('F', m_file.FieldReadGetType());
+}
+
+TEST_F(KFbxFileReadTest, BigEndianFilesReadTheSameNumbers) {
+    RecordBuilder body(true, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Values").I(-5).D(2.25).L(1234567890123LL).S("text").End();
+    OpenMain(BinaryFile(body, 6100, true));
+    ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+    EXPECT_EQ(-5, m_file.FieldReadI());
+    EXPECT_EQ(2.25, m_file.FieldReadD());
+    EXPECT_EQ(1234567890123LL, m_file.FieldReadLL());
+    EXPECT_STREQ("text", m_file.FieldReadS());
+}
+
+TEST_F(KFbxFileReadTest, AsciiTokensAreTextsReadAsAnyType) {
+    OpenMain("; FBX 6.1.0 project file\nValues: Y,\"Model::Cube\",-2.5,1e-310,42,\"\",9000000000\n");
+    ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+    EXPECT_EQ(7, m_file.FieldReadGetCount());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ('S', m_file.FieldReadGetType());
+        m_file.FieldReadS();
+    }
+    m_file.FieldReadEnd();
+    EXPECT_FALSE(m_file.FieldReadBegin("Values"));  // the only record has been read
+    ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+    EXPECT_EQ('Y', m_file.FieldReadC());
+    EXPECT_STREQ("Model::Cube", m_file.FieldReadS());
+    EXPECT_EQ(-2.5, m_file.FieldReadD());
+    EXPECT_EQ(0.0, m_file.FieldReadD());  // too small a number reads as 0
+    EXPECT_EQ(42, m_file.FieldReadI());
+    EXPECT_STREQ("", m_file.FieldReadS());
+    EXPECT_EQ(9000000000LL, m_file.FieldReadLL());
+    EXPECT_EQ(nullptr, m_file.FieldReadR(nullptr));
+}
+
+TEST_F(KFbxFileReadTest, TimesAreTicksOrSecondsByValueTypeOrSectionVersion) {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Times").D(1.5).L(1000).I(3).End();
+    OpenMain(BinaryFile(body, 5000));
+    ASSERT_TRUE(m_file.FieldReadBegin("Times"));
+    EXPECT_EQ(3 * kTicksPerSecond / 2, m_file.FieldReadT().Get());
+    EXPECT_EQ(1000, m_file.FieldReadT().Get());
+    EXPECT_EQ(0, m_file.FieldReadT().Get());  // an integer is no number of seconds
+    m_file.Close();
+
+    struct AsciiCase {
+        const char* m_firstLine;
+        int64_t m_expected;
+    };
+    const AsciiCase cases[] = {
+        {"; FBX 6.1.0 project file\n", 1000},                  // above 2000: ticks
+        {"; FBX 2.0.0 project file\n", 1000 * kTicksPerSecond}, // 2000 and below: seconds
+    };
+    for (const AsciiCase& c : cases) {
+        SCOPED_TRACE(c.m_firstLine);
+        OpenMain(std::string(c.m_firstLine) + "Time: 1000\nSpan: 1,2\n");
+        EXPECT_EQ(c.m_expected, m_file.FieldReadTByName("Time").Get());
+        KTime start;
+        KTime stop;
+        ASSERT_TRUE(m_file.FieldReadTimeSpanByName("Span", start, stop));
+        EXPECT_EQ(c.m_expected / 1000, start.Get());
+        EXPECT_EQ(2 * c.m_expected / 1000, stop.Get());
+        m_file.Close();
+    }
+}
+
+TEST_F(KFbxFileReadTest, ByNameReadsGiveTheFirstValueOrTheDefault) {
+    OpenMain("; FBX 6.1.0 project file\nName: \"Cube\",2\nFlag: Y\nScale: 2.5\nVector: 4,5\nCount: 3\n");
+    EXPECT_EQ(100, m_file.FieldReadIByName("Version", 100));
+    EXPECT_EQ(3, m_file.FieldReadIByName("count", 100));
+    EXPECT_EQ(100, m_file.FieldReadIByName("Count", 100));  // its only record was read
+    EXPECT_STREQ("Cube", m_file.FieldReadSByName("Name", "none"));
+    EXPECT_STREQ("none", m_file.FieldReadSByName("Title", "none"));
+    EXPECT_EQ('Y', m_file.FieldReadCByName("Flag", 'N'));
+    EXPECT_EQ('N', m_file.FieldReadCByName("Shown", 'N'));
+    EXPECT_EQ(2.5, m_file.FieldReadDByName("Scale", 1.0));
+    EXPECT_EQ(1.0, m_file.FieldReadDByName("Other", 1.0));
+    EXPECT_EQ(0, m_file.FieldReadTByName("Absent").Get());
+    KTime start(5);
+    KTime stop(6);
+    EXPECT_FALSE(m_file.FieldReadTimeSpanByName("Absent", start, stop));
+    EXPECT_EQ(0, start.Get());
+    EXPECT_EQ(0, stop.Get());
+
+    const double defaults[3] = {1, 2, 3};
+    double values[3] = {0, 0, 0};
+    EXPECT_FALSE(m_file.FieldReadDArrayByName("Absent", values, defaults, 3));
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), std::vector<double>(values, values + 3));
+    EXPECT_TRUE(m_file.FieldReadDArrayByName("Vector", values, defaults, 3));
+    EXPECT_EQ((std::vector<double>{4, 5, 0}), std::vector<double>(values, values + 3));  // one past the values
+}
+
+TEST_F(KFbxFileReadTest, SubBlocksNestAndTheParentContinuesWhereItWas) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.m_name);
+        OpenMain(form.m_binary ? ModelsBinary() : ModelsAscii());
+        for (int expected : {232, 233}) {
+            ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            EXPECT_EQ(1, m_file.FieldGetCount());
+            EXPECT_EQ(expected, m_file.FieldReadIByName("Version", -1));
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+        }
+        // The third record has no sub-block: the scope stays the root.
+        ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+        EXPECT_FALSE(m_file.FieldReadBlockBegin());
+        EXPECT_EQ(2, m_file.FieldGetCount());
+        m_file.FieldReadEnd();
+        // Leaving at the root changes nothing.
+        m_file.FieldReadBlockEnd();
+        EXPECT_EQ(7, m_file.FieldReadIByName("Count", -1));
+
+        // Entering the same sub-block again reads it anew, with fresh counters.
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Model", 0));
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            EXPECT_EQ(232, m_file.FieldReadIByName("Version", -1));
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+        }
+        EXPECT_EQ(-1, m_file.GetLastErrorID());
+        m_file.Close();
+    }
+}
+
+TEST_F(KFbxFileReadTest, ADamagedSubBlockIsRefusedAsCorruptAndTheParentStays) {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Model").I(1).Begin("Bad").Junk("X").End().End();
+    body.Begin("Count").I(7).End();
+    OpenMain(BinaryFile(body));
+    ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+    EXPECT_FALSE(m_file.FieldReadBlockBegin());
+    EXPECT_EQ(KFbxFile::eFileCorrupted, m_file.GetLastErrorID());
+    EXPECT_STREQ("File is corrupted", m_file.GetLastErrorString());
+    EXPECT_EQ(2, m_file.FieldGetCount());
+    EXPECT_EQ(7, m_file.FieldReadIByName("Count", -1));
+}
+
+TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
+    const int levels = KFbxBinaryFormat::kMaxDepth + 20;
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    std::string ascii = "; FBX 6.1.0 project file\n";
+    for (int i = 0; i < levels; ++i) {
+        body.Begin("Node").I(i);
+        ascii += "Node: " + std::to_string(i) + " {\n";
+    }
+    for (int i = 0; i < levels; ++i) {
+        body.End();
+        ascii += "}\n";
+    }
+    const std::string files[] = {BinaryFile(body), ascii};
+    for (const std::string& bytes : files) {
+        OpenMain(bytes);
+        int depth = 0;
+        while (m_file.FieldReadBegin("Node") && m_file.FieldReadBlockBegin()) {
+            ++depth;
+        }
+        EXPECT_EQ(KFbxBinaryFormat::kMaxDepth, depth);
+        EXPECT_EQ(KFbxFile::eFileCorrupted, m_file.GetLastErrorID());
+        EXPECT_EQ(KFbxBinaryFormat::kMaxDepth, m_file.FieldReadI());  // still at the deepest scope
+        for (int i = 0; i < depth; ++i) {
+            m_file.FieldReadBlockEnd();
+        }
+        m_file.FieldReadResetPosition();
+        EXPECT_EQ(0, m_file.FieldReadIByName("Node", -1));
+        m_file.Close();
+    }
+}
+
+TEST_F(KFbxFileReadTest, WithoutASelectedSectionEveryReadGivesItsDefault) {
+    std::string path = WriteFile("scene.fbx", ModelsAscii());
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 1) {
+            ASSERT_TRUE(m_file.Open(path.c_str()));  // open, nothing selected
+        } else if (step == 2) {
+            ASSERT_TRUE(m_file.SelectMainSection());
+            ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+            m_file.CloseSection();
+        }
+        EXPECT_EQ(0, m_file.FieldReadResetPosition());
+        EXPECT_EQ(0, m_file.FieldGetCount());
+        EXPECT_EQ(0, m_file.FieldGetInstanceCount("Model"));
+        EXPECT_STREQ("", m_file.FieldGetName(0));
+        EXPECT_FALSE(m_file.FieldReadBegin("Model"));
+        EXPECT_FALSE(m_file.FieldReadBeginByIndex(0, 0));
+        EXPECT_FALSE(m_file.FieldReadBlockBegin());
+        m_file.FieldReadEnd();
+        m_file.FieldReadBlockEnd();
+        EXPECT_EQ(0, m_file.FieldReadGetCount());
+        EXPECT_EQ(0, m_file.FieldReadGetRemain());
+        EXPECT_EQ('S', m_file.FieldReadGetType());
+        EXPECT_EQ(0, m_file.FieldReadC());
+        EXPECT_STREQ("", m_file.FieldReadS());
+        EXPECT_EQ(0, m_file.FieldReadI());
+        EXPECT_EQ(0, m_file.FieldReadLL());
+        EXPECT_EQ(0.0, m_file.FieldReadD());
+        EXPECT_EQ(0, m_file.FieldReadT().Get());
+        EXPECT_EQ(nullptr, m_file.FieldReadR(nullptr));
+        EXPECT_EQ(9, m_file.FieldReadIByName("Count", 9));
+        EXPECT_EQ(-1, m_file.GetLastErrorID());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The same scene exported in both forms reads the same through the interface.
+
+struct FilePair {
+    std::string m_stem;
+    std::filesystem::path m_ascii;
+    std::filesystem::path m_binary;
+};
+
+std::vector<FilePair> VersionSixPairs() {
+    const std::string suffix = "_6100_ascii.fbx";
+    std::vector<FilePair> pairs;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (!it->is_regular_file() || name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        std::string stem = name.substr(0, name.size() - suffix.size());
+        std::filesystem::path binary = it->path().parent_path() / (stem + "_6100_binary.fbx");
+        if (std::filesystem::is_regular_file(binary)) {
+            pairs.push_back(FilePair{stem, it->path(), binary});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const FilePair& a, const FilePair& b) { return a.m_stem < b.m_stem; });
+    return pairs;
+}
+
+// Scenes whose two exports differ in content (written at other moments, with other settings).
+const char* const kDifferingExports[] = {"maya_nurbs_surface_plane", "maya_node_attribute_zoo", "maya_texture_layers"};
+
+// Records only the binary form carries, by the name of the scope that holds them.
+struct BinaryOnly {
+    const char* m_scope;
+    const char* m_field;
+};
+const BinaryOnly kBinaryOnly[] = {
+    {"", "FileId"},         {"", "CreationTime"},    {"", "Creator"},
+    {"Video", "Content"},   {"Video", "OriginalFilename"}, {"Video", "OriginalFormat"},
+    {"Video", "Version"},   {"BindingTable", "Version"},
+};
+
+bool IsBinaryOnly(const std::string& scope, const std::string& field) {
+    for (const BinaryOnly& only : kBinaryOnly) {
+        if (scope == only.m_scope && field == only.m_field) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class PairWalker {
+public:
+    PairWalker(KFbxFile& ascii, KFbxFile& binary) : m_ascii(ascii), m_binary(binary) {}
+
+    // Compares the current scopes of both files, field by field, through the read interface.
+    void CompareScope(const std::string& path, const std::string& scope) {
+        for (int i = 0; i < m_ascii.FieldGetCount() && m_faults.size() < 5; ++i) {
+            std::string name = m_ascii.FieldGetName(i);
+            // The binary form keeps its header extension before the main section.
+            if (path.empty() && name == "FBXHeaderExtension") {
+                continue;
+            }
+            int count = m_ascii.FieldGetInstanceCount(name.c_str());
+            int binaryCount = m_binary.FieldGetInstanceCount(name.c_str());
+            if (count != binaryCount && !(IsBinaryOnly(scope, name) && binaryCount > count)) {
+                Fault(path + name, "records " + std::to_string(count) + " / " + std::to_string(binaryCount));
+                continue;
+            }
+            for (int n = 0; n < count; ++n) {
+                if (!m_ascii.FieldReadBeginInstance(name.c_str(), n) ||
+                    !m_binary.FieldReadBeginInstance(name.c_str(), n)) {
+                    Fault(path + name, "record does not open");
+                    continue;
+                }
+                CompareRecord(path + name + "/", name);
+                m_ascii.FieldReadEnd();
+                m_binary.FieldReadEnd();
+            }
+        }
+        for (int i = 0; i < m_binary.FieldGetCount(); ++i) {
+            std::string name = m_binary.FieldGetName(i);
+            if (m_ascii.FieldGetInstanceCount(name.c_str()) == 0 && !IsBinaryOnly(scope, name)) {
+                Fault(path + name, "only in the binary form");
+            }
+        }
+    }
+
+    const std::vector<std::string>& Faults() const { return m_faults; }
+
+private:
+    void CompareRecord(const std::string& path, const std::string& name) {
+        int count = m_ascii.FieldReadGetCount();
+        if (count != m_binary.FieldReadGetCount()) {
+            Fault(path, "values " + std::to_string(count) + " / " + std::to_string(m_binary.FieldReadGetCount()));
+            return;
+        }
+        for (int v = 0; v < count; ++v) {
+            EXPECT_EQ('S', m_ascii.FieldReadGetType());
+            switch (m_binary.FieldReadGetType()) {
+            case 'C':
+                Check(path, m_ascii.FieldReadC() == m_binary.FieldReadC(), v);
+                break;
+            case 'I':
+                Check(path, m_ascii.FieldReadI() == m_binary.FieldReadI(), v);
+                break;
+            case 'L':
+                Check(path, m_ascii.FieldReadLL() == m_binary.FieldReadLL(), v);
+                break;
+            case 'F':
+            case 'D': {
+                double expected = m_binary.FieldReadD();
+                double actual = m_ascii.FieldReadD();
+                // The ASCII export prints a few significant digits.
+                Check(path, std::fabs(actual - expected) <= 1e-5 * std::max(1.0, std::fabs(expected)), v);
+                break;
+            }
+            default:
+                // Texts differ between two exports (dates, file names); raw bytes are binary only.
+                m_ascii.FieldReadS();
+                m_binary.FieldReadS();
+                break;
+            }
+        }
+        EXPECT_EQ(0, m_ascii.FieldReadGetRemain());
+        bool asciiBlock = m_ascii.FieldReadBlockBegin();
+        bool binaryBlock = m_binary.FieldReadBlockBegin();
+        if (asciiBlock != binaryBlock) {
+            Fault(path, "sub-block in one form only");
+        } else if (asciiBlock) {
+            CompareScope(path, name);
+        }
+        if (asciiBlock) {
+            m_ascii.FieldReadBlockEnd();
+        }
+        if (binaryBlock) {
+            m_binary.FieldReadBlockEnd();
+        }
+    }
+
+    void Check(const std::string& path, bool same, int value) {
+        if (!same) {
+            Fault(path, "value " + std::to_string(value) + " differs");
+        }
+    }
+    void Fault(const std::string& path, const std::string& what) { m_faults.push_back(path + ": " + what); }
+
+    KFbxFile& m_ascii;
+    KFbxFile& m_binary;
+    std::vector<std::string> m_faults;
+};
+
+TEST(KFbxFileReadPairTest, BothFormsOfASceneGiveTheSameFields) {
+    std::vector<FilePair> pairs = VersionSixPairs();
+    ASSERT_GE(pairs.size(), 20u) << "test data not found under " << VELMORA_TESTDATA_DIR;
+    int compared = 0;
+    for (const FilePair& pair : pairs) {
+        if (std::find(std::begin(kDifferingExports), std::end(kDifferingExports), pair.m_stem) !=
+            std::end(kDifferingExports)) {
+            continue;
+        }
+        SCOPED_TRACE(pair.m_stem);
+        KFbxFile ascii;
+        KFbxFile binary;
+        ASSERT_TRUE(ascii.Open(pair.m_ascii.string().c_str(), false, true)) << ascii.GetLastErrorString();
+        ASSERT_TRUE(binary.Open(pair.m_binary.string().c_str(), false, true)) << binary.GetLastErrorString();
+        EXPECT_FALSE(ascii.IsBinary());
+        EXPECT_TRUE(binary.IsBinary());
+        PairWalker walker(ascii, binary);
+        walker.CompareScope("", "");
+        for (const std::string& fault : walker.Faults()) {
+            ADD_FAILURE() << fault;
+        }
+        EXPECT_EQ(-1, ascii.GetLastErrorID()) << ascii.GetLastErrorString();
+        EXPECT_EQ(-1, binary.GetLastErrorID()) << binary.GetLastErrorString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
+}
+
+}  // namespace
