@@ -72,6 +72,12 @@ int KCallbackList::Clear() {
     return 0;
 }
 
+// The frame's address is kept in the list only while this call runs: every way out unlinks it,
+// or finds the list already destroyed. GCC 12's optimiser cannot follow the second case.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 int KCallbackList::Dispatch(void* sender, KCallbackEvent* event) {
     Frame frame = {m_innermost, this, m_entries.GetCount() - 1, 0};
     m_innermost = &frame;
@@ -95,6 +101,9 @@ int KCallbackList::Dispatch(void* sender, KCallbackEvent* event) {
     }
     return 0;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 KStringMap* KCallbackList::GetNamedLists() {
     if (!s_namedLists && !s_namedListsTried) {

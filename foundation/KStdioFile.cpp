@@ -40,7 +40,7 @@ T ReadValue(std::FILE* stream, T* out, bool swap) {
 
 }  // namespace
 
-KStdioFile::KStdioFile() : m_stream(nullptr), m_fileName() {}
+KStdioFile::KStdioFile() : m_stream(nullptr), m_fileName(), m_seekNeeded(false) {}
 
 KStdioFile::~KStdioFile() { KStdioFile::Close(); }
 
@@ -50,6 +50,7 @@ bool KStdioFile::Open(const char* name, const char* mode) {
     KStdioFile::Close();
     // The stored copy, not `name`: the caller may pass this file's own name back in.
     m_stream = name ? platform::OpenFile(m_fileName.Buffer(), mode) : nullptr;
+    m_seekNeeded = false;
     return m_stream != nullptr;
 }
 
@@ -103,16 +104,30 @@ int KStdioFile::Write(const void* buffer, int count) {
     if (!m_stream || !buffer || count < 1) {
         return 0;
     }
+    m_seekNeeded = true;
     return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), m_stream));
 }
 
 bool KStdioFile::Seek(int origin, int64_t offset) {
+    m_seekNeeded = false;
     return m_stream && platform::SeekFile(m_stream, offset, origin == 1 || origin == 2 ? origin : 0);
 }
 
 int64_t KStdioFile::Tell() const { return m_stream ? platform::TellFile(m_stream) : 0; }
 
-bool KStdioFile::SeekFromStart(int64_t offset) { return m_stream && platform::SeekFile(m_stream, offset, 0); }
+bool KStdioFile::SeekFromStart(int64_t offset) {
+    if (!m_stream) {
+        return false;
+    }
+    // The record parser seeks before every read, mostly to where the stream already is; a real
+    // seek there costs a system call and throws the read buffer away. A seek still clears the
+    // end-of-file indicator and separates a write from a read, so those cases keep it.
+    if (!m_seekNeeded && !std::feof(m_stream) && platform::TellFile(m_stream) == offset) {
+        return true;
+    }
+    m_seekNeeded = false;
+    return platform::SeekFile(m_stream, offset, 0);
+}
 
 bool KStdioFile::IsOpen() const { return m_stream != nullptr; }
 
@@ -141,5 +156,6 @@ int KStdioFile::Printf(const char* format, ...) {
 }
 
 int KStdioFile::SetSize(int64_t size) {
+    m_seekNeeded = true;
     return m_stream && platform::SetFileSize(m_stream, size) ? 0 : -1;
 }

@@ -79,4 +79,6 @@ public:
 private:
     std::FILE* m_stream;
     KString m_fileName;
+    // Set by writes and size changes: C stdio needs a real seek before the next read then.
+    bool m_seekNeeded;
 };

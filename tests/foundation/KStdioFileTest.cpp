@@ -188,6 +188,32 @@ TEST_F(KStdioFileTest, SeekFromTheEndAndBeyondFourGigabytes) {
     EXPECT_EQ("0123", Content());
 }
 
+// A seek to where the stream already is may be skipped, but never where C stdio needs it: after
+// a write on an update stream, and to clear the end-of-file indicator.
+TEST_F(KStdioFileTest, SeekToTheCurrentPositionStillSeparatesWritesAndClearsEnd) {
+    KStdioFile file;
+    ASSERT_TRUE(file.Open(m_name.c_str(), "w+b"));
+    ASSERT_EQ(6, file.Write("abcdef", 6));
+    ASSERT_TRUE(file.SeekFromStart(2));
+    ASSERT_EQ(2, file.Write("XY", 2));
+    ASSERT_TRUE(file.SeekFromStart(4));
+    char buffer[8] = {};
+    EXPECT_EQ(2, file.Read(buffer, 2));
+    EXPECT_STREQ("ef", buffer);
+
+    EXPECT_EQ(0, file.Read(buffer, 1));
+    EXPECT_TRUE(file.IsEOF());
+    ASSERT_TRUE(file.SeekFromStart(6));
+    EXPECT_FALSE(file.IsEOF());
+
+    ASSERT_TRUE(file.SeekFromStart(0));
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(6, file.Read(buffer, 6));
+    EXPECT_STREQ("abXYef", buffer);
+    file.Close();
+    EXPECT_EQ("abXYef", Content());
+}
+
 TEST_F(KStdioFileTest, LinesAndFormattedText) {
     testsupport::CommaLocale comma;
     ASSERT_TRUE(comma.Active()) << "no de_DE locale on this machine";
