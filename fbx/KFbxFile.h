@@ -460,6 +460,8 @@ private:
     int m_rollbackEntryIdState = 0;
 
     WriteLevel& CurrentWriteLevel();
+    // The open record's level, ready for one more value; error 10 when no field was begun.
+    WriteLevel& BeginValue();
     // Gates of every field write: no error held, the stream open, a section being written.
     bool CanWriteField() const;
     // Error 10 with `message`.

@@ -47,6 +47,14 @@ KFbxFile::WriteLevel& KFbxFile::CurrentWriteLevel() {
     return m_writeLevels.back();
 }
 
+KFbxFile::WriteLevel& KFbxFile::BeginValue() {
+    WriteLevel& level = CurrentWriteLevel();
+    if (level.m_valueCounter == 0) {
+        SetWriteError(kMessageFieldNotOpened);
+    }
+    return level;
+}
+
 bool KFbxFile::CanWriteField() const {
     return m_error.GetErrorCode() < 0 && m_stream != nullptr && m_stream->IsOpen() && m_writing &&
            m_selectedSection >= 0;
@@ -227,10 +235,7 @@ void KFbxFile::FieldWriteEnd() {
     if (!CanWriteField()) {
         return;
     }
-    WriteLevel& level = CurrentWriteLevel();
-    if (level.m_valueCounter == 0) {
-        SetWriteError(kMessageFieldNotOpened);
-    }
+    WriteLevel& level = BeginValue();
     // A binary record is completed when the next record of its depth begins or its depth ends.
     if (!m_binary) {
         m_stream->Write("\n", 1);
@@ -286,10 +291,7 @@ void KFbxFile::FieldWriteStringField(const char* name, const char* text) {
 // Values
 
 void KFbxFile::WriteTextValue(const char* text, size_t length) {
-    WriteLevel& level = CurrentWriteLevel();
-    if (level.m_valueCounter == 0) {
-        SetWriteError(kMessageFieldNotOpened);
-    }
+    WriteLevel& level = BeginValue();
     if (m_binary) {
         // An object reference kind::name is stored name, 0x00, 0x01, kind.
         const char* separator = nullptr;
@@ -345,10 +347,7 @@ void KFbxFile::FieldWriteI(int value) {
     if (!CanWriteField()) {
         return;
     }
-    WriteLevel& level = CurrentWriteLevel();
-    if (level.m_valueCounter == 0) {
-        SetWriteError(kMessageFieldNotOpened);
-    }
+    WriteLevel& level = BeginValue();
     if (m_binary) {
         m_stream->Write(&KFbxBinaryFormat::kCodeInt, 1);
         WriteU32(static_cast<uint32_t>(value));
@@ -366,10 +365,7 @@ void KFbxFile::FieldWriteLL(int64_t value) {
     if (!CanWriteField()) {
         return;
     }
-    WriteLevel& level = CurrentWriteLevel();
-    if (level.m_valueCounter == 0) {
-        SetWriteError(kMessageFieldNotOpened);
-    }
+    WriteLevel& level = BeginValue();
     if (m_binary) {
         m_stream->Write(&KFbxBinaryFormat::kCodeLong, 1);
         WriteU64(static_cast<uint64_t>(value));
@@ -391,10 +387,7 @@ void KFbxFile::FieldWriteD(double value) {
     if (!CanWriteField()) {
         return;
     }
-    WriteLevel& level = CurrentWriteLevel();
-    if (level.m_valueCounter == 0) {
-        SetWriteError(kMessageFieldNotOpened);
-    }
+    WriteLevel& level = BeginValue();
     if (m_binary) {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
