@@ -1,3 +1,4 @@
+// Tests of the C-locale formatting layer: points whatever the locale, 64-bit extremes, truncation.
 #include "platform/KCFormat.h"
 #include "tests/support/CommaLocale.h"
 
