@@ -14,35 +14,15 @@
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KStreamWrapper.h"
 #include "platform/KCFormat.h"
+#include "tests/support/FbxFilePairs.h"
 
 namespace {
 
-struct FilePair {
-    std::string m_stem;  // the name without "_ascii.fbx"
-    std::filesystem::path m_ascii;
-    std::filesystem::path m_binary;
-};
+using FilePair = testsupport::FbxFilePair;
 
 // Every "<stem>_ascii.fbx" with a "<stem>_binary.fbx" beside it, wherever they lie.
 std::vector<FilePair> FilePairs() {
-    const std::string suffix = "_ascii.fbx";
-    std::vector<FilePair> pairs;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!it->is_regular_file() || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
-        }
-        std::string stem = name.substr(0, name.size() - suffix.size());
-        std::filesystem::path binary = it->path().parent_path() / (stem + "_binary.fbx");
-        if (std::filesystem::is_regular_file(binary)) {
-            pairs.push_back(FilePair{stem, it->path(), binary});
-        }
-    }
-    std::sort(pairs.begin(), pairs.end(), [](const FilePair& a, const FilePair& b) { return a.m_stem < b.m_stem; });
-    return pairs;
+    return testsupport::FindFbxFilePairs(VELMORA_TESTDATA_DIR, "_ascii.fbx", "_binary.fbx");
 }
 
 std::vector<char> ReadFile(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
+#include "tests/support/FbxFilePairs.h"
 
 namespace {
 
@@ -383,31 +384,10 @@ TEST_F(KFbxFileReadTest, WithoutASelectedSectionEveryReadGivesItsDefault) {
 // ---------------------------------------------------------------------------------------------
 // The same scene exported in both forms reads the same through the interface.
 
-struct FilePair {
-    std::string m_stem;
-    std::filesystem::path m_ascii;
-    std::filesystem::path m_binary;
-};
+using FilePair = testsupport::FbxFilePair;
 
 std::vector<FilePair> VersionSixPairs() {
-    const std::string suffix = "_6100_ascii.fbx";
-    std::vector<FilePair> pairs;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!it->is_regular_file() || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
-        }
-        std::string stem = name.substr(0, name.size() - suffix.size());
-        std::filesystem::path binary = it->path().parent_path() / (stem + "_6100_binary.fbx");
-        if (std::filesystem::is_regular_file(binary)) {
-            pairs.push_back(FilePair{stem, it->path(), binary});
-        }
-    }
-    std::sort(pairs.begin(), pairs.end(), [](const FilePair& a, const FilePair& b) { return a.m_stem < b.m_stem; });
-    return pairs;
+    return testsupport::FindFbxFilePairs(VELMORA_TESTDATA_DIR, "_6100_ascii.fbx", "_6100_binary.fbx");
 }
 
 // Scenes whose two exports differ in content (written at other moments, with other settings).
