@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxField.h"
@@ -44,7 +45,7 @@ std::string LargestFile(const std::string& suffix) {
     std::string best;
     uintmax_t bestSize = 0;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
+    for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
          it.increment(error)) {
         std::string name = it->path().filename().string();
         if (!it->is_regular_file() || name.size() <= suffix.size() ||
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     std::string binary = LargestFile("_6100_binary.fbx");
     std::string ascii = LargestFile("_6100_ascii.fbx");
     if (binary.empty() || ascii.empty()) {
-        std::fprintf(stderr, "no 6100 test files found under %s\n", VELMORA_TESTDATA_DIR);
+        std::fprintf(stderr, "no 6100 test files found under %s\n", testsupport::TestDataDir().c_str());
         return 1;
     }
     std::fprintf(stderr, "binary: %s\nascii:  %s\n", binary.c_str(), ascii.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fbx/KFbxFile.h"
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KTime.h"
 
@@ -14,8 +15,8 @@ namespace {
 // The file opens only by name: every input goes to the same file of a private folder made once.
 const std::string& InputPath() {
     static const std::string path = [] {
-        char folder[] = "/tmp/fuzz_file.XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
+        std::string folder = testsupport::MakeTempFolder("fuzz_file.");
+        if (folder.empty()) {
             std::abort();
         }
         return std::string(folder) + "/input.fbx";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KStreamWrapper.h"
@@ -22,7 +23,7 @@ using FilePair = testsupport::FbxFilePair;
 
 // Every "<stem>_ascii.fbx" with a "<stem>_binary.fbx" beside it, wherever they lie.
 std::vector<FilePair> FilePairs() {
-    return testsupport::FindFbxFilePairs(VELMORA_TESTDATA_DIR, "_ascii.fbx", "_binary.fbx");
+    return testsupport::FindFbxFilePairs(testsupport::TestDataDir(), "_ascii.fbx", "_binary.fbx");
 }
 
 std::vector<char> ReadFile(const std::filesystem::path& path) {
@@ -242,7 +243,7 @@ private:
 
 TEST(AsciiBinaryPairTest, BothFormsOfAScenePairUpRecordByRecord) {
     std::vector<FilePair> pairs = FilePairs();
-    ASSERT_GE(pairs.size(), 40u) << "test data not found under " << VELMORA_TESTDATA_DIR;
+    ASSERT_GE(pairs.size(), 40u) << "test data not found under " << testsupport::TestDataDir();
     for (const FilePair& pair : pairs) {
         SCOPED_TRACE(pair.m_stem);
         std::vector<char> asciiBytes = ReadFile(pair.m_ascii);

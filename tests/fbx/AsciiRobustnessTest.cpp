@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
@@ -26,7 +27,7 @@ struct TestFile {
 std::vector<TestFile> AsciiFiles() {
     std::vector<TestFile> files;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
+    for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
          it.increment(error)) {
         if (!it->is_regular_file() || it->path().extension() != ".fbx") {
             continue;
@@ -126,7 +127,7 @@ private:
 
 TEST(AsciiRobustnessTest, RealFilesParseWhole) {
     std::vector<TestFile> files = AsciiFiles();
-    ASSERT_GT(files.size(), 50u) << "test data not found under " << VELMORA_TESTDATA_DIR;
+    ASSERT_GT(files.size(), 50u) << "test data not found under " << testsupport::TestDataDir();
     for (const TestFile& file : files) {
         SCOPED_TRACE(file.m_name);
         WalkCount count = ReadAscii(file.m_bytes.data(), file.m_bytes.size());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KStreamWrapper.h"
@@ -119,7 +120,7 @@ void FindHeaders(const std::vector<unsigned char>& bytes, size_t start, size_t l
 std::vector<fs::path> TestFiles() {
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end; it.increment(error)) {
         if (it->is_regular_file() && it->path().extension() == ".fbx") {
             files.push_back(it->path());
         }
@@ -183,7 +184,7 @@ void ExpectSectionTail(const std::vector<unsigned char>& bytes, int64_t mainEnd,
 
 TEST(BinaryRobustness, RealFilesParseWhole) {
     std::vector<fs::path> files = TestFiles();
-    ASSERT_FALSE(files.empty()) << "no test files under " << VELMORA_TESTDATA_DIR;
+    ASSERT_FALSE(files.empty()) << "no test files under " << testsupport::TestDataDir();
     int binaries = 0;
     int bigEndian = 0;
     int aligned = 0;

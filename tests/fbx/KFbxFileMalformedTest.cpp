@@ -1,4 +1,5 @@
 // KFbxFile on hand-built binary files: damaged headers, footers, section tables and section ids.
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxFile.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +152,8 @@ size_t LastFooter(const Bytes& bytes) {
 class KFbxFileMalformedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kfbxfile-malformed-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_folder = pattern;
+        m_folder = testsupport::MakeTempFolder("kfbxfile-malformed-");
+        ASSERT_FALSE(m_folder.empty());
     }
     void TearDown() override {
         std::error_code error;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
@@ -387,7 +388,7 @@ TEST_F(KFbxFileReadTest, WithoutASelectedSectionEveryReadGivesItsDefault) {
 using FilePair = testsupport::FbxFilePair;
 
 std::vector<FilePair> VersionSixPairs() {
-    return testsupport::FindFbxFilePairs(VELMORA_TESTDATA_DIR, "_6100_ascii.fbx", "_6100_binary.fbx");
+    return testsupport::FindFbxFilePairs(testsupport::TestDataDir(), "_6100_ascii.fbx", "_6100_binary.fbx");
 }
 
 // Scenes whose two exports differ in content (written at other moments, with other settings).
@@ -516,7 +517,7 @@ private:
 
 TEST(KFbxFileReadPairTest, BothFormsOfASceneGiveTheSameFields) {
     std::vector<FilePair> pairs = VersionSixPairs();
-    ASSERT_GE(pairs.size(), 20u) << "test data not found under " << VELMORA_TESTDATA_DIR;
+    ASSERT_GE(pairs.size(), 20u) << "test data not found under " << testsupport::TestDataDir();
     int compared = 0;
     for (const FilePair& pair : pairs) {
         if (std::find(std::begin(kDifferingExports), std::end(kDifferingExports), pair.m_stem) !=

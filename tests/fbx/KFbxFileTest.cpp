@@ -1,4 +1,5 @@
 // KFbxFile: real files, ASCII first lines, names and folders, ids, and files written and read back.
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxFile.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ bool NameVersion(const std::string& name, int* version, bool* binary) {
 std::vector<fs::path> TestFiles() {
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end; !error && it != end;
+    for (fs::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
          it.increment(error)) {
         if (it->is_regular_file() && it->path().extension() == ".fbx") {
             files.push_back(it->path());
@@ -79,9 +80,8 @@ std::vector<fs::path> TestFiles() {
 class KFbxFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kfbxfile-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_folder = pattern;
+        m_folder = testsupport::MakeTempFolder("kfbxfile-");
+        ASSERT_FALSE(m_folder.empty());
     }
     void TearDown() override {
         std::error_code error;
@@ -137,7 +137,7 @@ const char* const kAsciiScene =
 
 TEST_F(KFbxFileTest, EveryRealFileOpensAsItsNameSaysAndStaysUnchanged) {
     std::vector<fs::path> files = TestFiles();
-    ASSERT_GT(files.size(), 100u) << "test data not found under " << VELMORA_TESTDATA_DIR;
+    ASSERT_GT(files.size(), 100u) << "test data not found under " << testsupport::TestDataDir();
     int withExtensions = 0;
     int withoutExtensions = 0;
     int oldVersions = 0;

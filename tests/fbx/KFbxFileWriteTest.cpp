@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
@@ -197,7 +198,7 @@ protected:
     // A private copy of the first version-6 binary file of the test data.
     std::string CopyOfRealFile() {
         std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(VELMORA_TESTDATA_DIR, error), end;
+        for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end;
              !error && it != end; it.increment(error)) {
             std::string name = it->path().filename().string();
             if (it->is_regular_file() && name.find("_6100_binary.fbx") != std::string::npos &&
@@ -207,7 +208,7 @@ protected:
                 return path;
             }
         }
-        ADD_FAILURE() << "no binary file under " << VELMORA_TESTDATA_DIR;
+        ADD_FAILURE() << "no binary file under " << testsupport::TestDataDir();
         return "";
     }
 

@@ -1,4 +1,5 @@
 // Tests of KDataType: the static types and their order, the registry, reset, print and parse.
+#include "tests/support/TestPaths.h"
 #include "foundation/KDataType.h"
 #include "foundation/KSettingsFile.h"
 #include "foundation/KTime.h"
@@ -358,9 +359,8 @@ struct DecimalsCase {
 };
 
 void PrintWithSettings(const char* fileText) {
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = std::string(base && *base ? base : "/tmp") + "/velmora-decimals-XXXXXX";
-    if (!mkdtemp(&folder[0])) {
+    std::string folder = testsupport::MakeTempFolder("velmora-decimals-");
+    if (folder.empty()) {
         _exit(2);
     }
     char host[300];

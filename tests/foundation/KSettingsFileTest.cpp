@@ -1,4 +1,5 @@
 // Tests of KSettingsFile: paths, look-ups with and without the cache, long lines, saving safely.
+#include "tests/support/TestPaths.h"
 #include "foundation/KSettingsFile.h"
 #include "platform/KComputerName.h"
 
@@ -23,14 +24,12 @@ std::string HostName() {
     return platform::GetComputerName(name, sizeof name) ? name : "?";
 }
 
-// A private folder under $TMPDIR (or /tmp), made the settings directory for the test's span.
+// A private temporary folder, made the settings directory for the test's span.
 class SettingsFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmora-settings-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        m_folder = pattern;
+        m_folder = testsupport::MakeTempFolder("velmora-settings-");
+        ASSERT_FALSE(m_folder.empty());
         KSettingsFile::SetSettingsDirectory(m_folder.c_str());
     }
 
