@@ -85,22 +85,23 @@ KFCurve::KFCurve()
       m_postExtrapolationCount(0),
       m_lastSearchIndex(0),
       m_heldTime(kEmptyHeldTime),
-      m_heldValue(0.0f),
-      m_nextSerial(0) {}
+      m_heldValue(0.0f) {}
 
 KFCurve::~KFCurve() {
-    ClearKeys();
     // Forced on without delivering first: pending events and the destroy event reach the
-    // callbacks together in one call.
+    // callbacks together in one call, before anything of the curve has gone.
     m_callbacksEnabled = true;
-    NotifyChange(kEventDestroy, -1);
+    (void)NotifyChange(kEventDestroy, -1);
+    FreeStorage();
 }
 
 // ---- default value, colour, extrapolation ------------------------------------------------------
 
 int KFCurve::SetValue(float value) {
     m_value = value;
-    NotifyChange(kEventValue, -1);
+    if (!NotifyChange(kEventValue, -1)) {
+        return 0;
+    }
     return ++m_updateCounter;
 }
 
@@ -270,59 +271,53 @@ void KFCurve::EndKeySet(int count) {
 
 // ---- callbacks ---------------------------------------------------------------------------------
 
-void KFCurve::EnableCallbacks(bool enable) {
+bool KFCurve::EnableCallbacks(bool enable) {
     if (enable == m_callbacksEnabled) {
-        return;
+        return true;
     }
-    if (enable && m_change.m_eventCount > 0) {
-        Dispatch();
-    }
+    // Stored first: the callbacks may delete the curve.
     m_callbacksEnabled = enable;
+    if (enable && m_change.m_eventCount > 0) {
+        return Dispatch();
+    }
+    return true;
 }
 
-void KFCurve::AddCallback(KFCurveCallback callback, void* object) {
-    if (callback) {
-        m_callbacks.push_back(CallbackEntry{callback, object, m_nextSerial++});
-    }
+bool KFCurve::AddCallback(KFCurveCallback callback, void* object) {
+    return callback && m_callbacks.Add(CallbackEntry{callback, object});
 }
 
 void KFCurve::RemoveCallback(KFCurveCallback callback, void* object) {
-    for (auto it = m_callbacks.rbegin(); it != m_callbacks.rend(); ++it) {
-        if (it->m_function == callback && it->m_object == object) {
-            m_callbacks.erase(std::next(it).base());
-            return;
-        }
-    }
+    m_callbacks.RemoveNewest([&](const CallbackEntry& entry) {
+        return entry.m_function == callback && entry.m_object == object;
+    });
 }
 
-void KFCurve::NotifyChange(unsigned int event, int keyIndex) {
+bool KFCurve::NotifyChange(unsigned int event, int keyIndex) {
     m_change.Add(event, keyIndex);
     ++m_updateCounter;
-    if (m_callbacksEnabled) {
-        Dispatch();
-    }
+    return m_callbacksEnabled ? Dispatch() : true;
 }
 
 void KFCurve::ClearChange() {
     m_change.Clear();
 }
 
-// Calls each callback registered when the dispatch starts and still registered when its turn
-// comes: a callback may remove itself or others (channel bindings do so on the destroy event).
+void KFCurve::DeliverGathered() {
+    if (m_callbacksEnabled && m_change.m_eventCount > 0) {
+        (void)Dispatch();
+    }
+}
+
 // The record is handed over and cleared first, so events raised inside a callback form a
-// record of their own.
-void KFCurve::Dispatch() {
+// record of their own, and the record outlives a callback that deletes the curve.
+bool KFCurve::Dispatch() {
     KFCurveChange change = m_change;
     m_change.Clear();
-    const std::vector<CallbackEntry> planned = m_callbacks;
-    for (const CallbackEntry& entry : planned) {
-        const bool stillThere = std::any_of(m_callbacks.begin(), m_callbacks.end(), [&](const CallbackEntry& current) {
-            return current.m_serial == entry.m_serial;
-        });
-        if (stillThere) {
-            entry.m_function(this, &change, entry.m_object);
-        }
-    }
+    return m_callbacks.Dispatch(CallbackList::Order::kOldestFirst, [&](const CallbackEntry& entry) {
+        entry.m_function(this, &change, entry.m_object);
+        return true;
+    });
 }
 
 // ---- key editing -------------------------------------------------------------------------------
@@ -447,6 +442,7 @@ int KFCurve::RemoveKey(int index) {
     MoveKeysDown(index, 1);
     --m_keyCount;
     if (keyFollows) {
+        EventGathering gathering(*this);
         SetLeftTangentInfo(index, saved);
     }
     NotifyChange(kEventKey, index - 1);
@@ -457,30 +453,34 @@ bool KFCurve::RemoveKeys(int first, int last) {
     if (m_keyCount == 0 || !IsValidIndex(first) || !IsValidIndex(last)) {
         return false;
     }
-    EmptyHeldTime();
-    const float firstValue = KeyAt(0)->GetValue();
-    if (first == last) {
-        RemoveKey(first);
-    } else if (first == 0 && last == m_keyCount - 1) {
-        ClearKeys();
-    } else if (first < last) {
-        const bool keyFollows = last < m_keyCount - 1;
-        KFCurveSideTangent saved;
-        if (keyFollows) {
-            saved = GetLeftTangentInfo(last + 1);
+    {
+        EventGathering gathering(*this);
+        EmptyHeldTime();
+        const float firstValue = KeyAt(0)->GetValue();
+        if (first == last) {
+            RemoveKey(first);
+        } else if (first == 0 && last == m_keyCount - 1) {
+            ClearKeys();
+        } else if (first < last) {
+            const bool keyFollows = last < m_keyCount - 1;
+            KFCurveSideTangent saved;
+            if (keyFollows) {
+                saved = GetLeftTangentInfo(last + 1);
+            }
+            const int removed = last - first + 1;
+            MoveKeysDown(first, removed);
+            m_keyCount -= removed;
+            ReleasePagesAfter(m_keyCount);
+            if (keyFollows) {
+                SetLeftTangentInfo(first, saved);
+            }
+            NotifyChange(kEventKey, -1);
         }
-        const int removed = last - first + 1;
-        MoveKeysDown(first, removed);
-        m_keyCount -= removed;
-        ReleasePagesAfter(m_keyCount);
-        if (keyFollows) {
-            SetLeftTangentInfo(first, saved);
+        if (m_keyCount == 0) {
+            SetValue(firstValue);
         }
-        NotifyChange(kEventKey, -1);
     }
-    if (m_keyCount == 0) {
-        SetValue(firstValue);
-    }
+    DeliverGathered();
     return true;
 }
 
@@ -551,6 +551,18 @@ void KFCurve::ClearHeldValue() {
 
 int KFCurve::KeyHeldValue(int* index, unsigned int interpolation, unsigned int tangentMode, bool corner, bool replace,
                           KTime time, double tolerance) {
+    // The steps notify as they go; the callbacks hear them together once the key is done.
+    int result;
+    {
+        EventGathering gathering(*this);
+        result = KeyHeldValueSteps(index, interpolation, tangentMode, corner, replace, time, tolerance);
+    }
+    DeliverGathered();
+    return result;
+}
+
+int KFCurve::KeyHeldValueSteps(int* index, unsigned int interpolation, unsigned int tangentMode, bool corner,
+                               bool replace, KTime time, double tolerance) {
     if (time.Get() != kEmptyHeldTime) {
         m_heldTime = time;
     }
@@ -678,28 +690,33 @@ int KFCurve::KeyHeldValue(int* index, unsigned int interpolation, unsigned int t
 // ---- copies ------------------------------------------------------------------------------------
 
 void KFCurve::CopyFrom(const KFCurve& other, bool withKeys) {
-    if (!withKeys) {
-        ClearKeys();
-    }
-    m_value = other.m_value;
-    if (withKeys && &other != this) {
-        const int count = other.m_keyCount;
-        BeginKeySet(count);
-        const int copied = std::min(count, AllocatedKeys());
-        for (int page = 0; copied > 0 && page <= (copied - 1) / kKeysPerPage; ++page) {
-            std::memcpy(static_cast<void*>(m_pages[page]), other.m_pages[page], kKeysPerPage * sizeof(KFCurveKey));
+    {
+        EventGathering gathering(*this);
+        if (!withKeys) {
+            ClearKeys();
         }
-        EndKeySet(copied);
+        m_value = other.m_value;
+        if (withKeys && &other != this) {
+            const int count = other.m_keyCount;
+            ReserveKeys(count);
+            const int copied = std::min(count, AllocatedKeys());
+            for (int page = 0; copied > 0 && page <= (copied - 1) / kKeysPerPage; ++page) {
+                std::memcpy(static_cast<void*>(m_pages[page]), other.m_pages[page], kKeysPerPage * sizeof(KFCurveKey));
+            }
+            m_keyCount = copied;
+            ++m_updateCounter;
+        }
+        std::memcpy(m_color, other.m_color, sizeof m_color);
+        m_heldTime = other.m_heldTime;
+        m_heldValue = other.m_heldValue;
+        m_preExtrapolation = other.m_preExtrapolation;
+        m_preExtrapolationCount = other.m_preExtrapolationCount;
+        m_postExtrapolation = other.m_postExtrapolation;
+        m_postExtrapolationCount = other.m_postExtrapolationCount;
+        ++m_updateCounter;
+        NotifyChange(kEventKey, -1);
     }
-    std::memcpy(m_color, other.m_color, sizeof m_color);
-    m_heldTime = other.m_heldTime;
-    m_heldValue = other.m_heldValue;
-    m_preExtrapolation = other.m_preExtrapolation;
-    m_preExtrapolationCount = other.m_preExtrapolationCount;
-    m_postExtrapolation = other.m_postExtrapolation;
-    m_postExtrapolationCount = other.m_postExtrapolationCount;
-    ++m_updateCounter;
-    NotifyChange(kEventKey, -1);
+    DeliverGathered();
 }
 
 KFCurve* KFCurve::Copy(KTime start, KTime stop) const {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "animation/KFCurveKey.h"
+#include "foundation/KDispatchList.h"
 #include "foundation/KTime.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class KFCurve;
 
@@ -73,7 +73,10 @@ public:
     /// callbacks on. Null only when memory runs out.
     static KFCurve* Create();
     KFCurve();
-    /// Clears the keys, then calls the callbacks (forced on) with the destroy event 512.
+    /// Calls the callbacks (forced on) with the destroy event 512, together with any events still
+    /// pending, while the keys are still there; then frees the keys without further events. The
+    /// destroy event is the first thing callbacks hear of the curve's end; they must not delete
+    /// the curve from it.
     virtual ~KFCurve();
     KFCurve(const KFCurve&) = delete;
     KFCurve& operator=(const KFCurve&) = delete;
@@ -82,7 +85,8 @@ public:
 
     /// The default value: the curve's value when it has no keys.
     float GetValue() const { return m_value; }
-    /// Stores the default value, notifies event 1 and returns the change counter.
+    /// Stores the default value, notifies event 1 and returns the change counter; 0 when a
+    /// callback deleted the curve.
     int SetValue(float value);
     /// The display colour: three floats red, green, blue.
     float* GetColor() { return m_color; }
@@ -135,18 +139,20 @@ public:
     // ---- callbacks --------------------------------------------------------------------------------
 
     /// Turning on with events pending calls every callback once with them, then clears them.
-    void EnableCallbacks(bool enable);
+    /// False when a callback deleted the curve.
+    bool EnableCallbacks(bool enable);
     bool GetCallbacksEnabled() const { return m_callbacksEnabled; }
-    /// Appends a callback; a null function is ignored.
-    void AddCallback(KFCurveCallback callback, void* object);
+    /// Appends a callback. False, nothing added, for a null function or when memory runs out.
+    bool AddCallback(KFCurveCallback callback, void* object);
     /// Removes the last registration with this function and object; nothing when none.
     void RemoveCallback(KFCurveCallback callback, void* object);
     /// Number of registered callbacks.
-    int GetCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
-    /// Adds the event, raises the counter and, with callbacks on, calls every callback in
-    /// registration order (over a snapshot: a callback may remove itself or others) and clears
-    /// the record.
-    void NotifyChange(unsigned int event, int keyIndex);
+    int GetCallbackCount() const { return m_callbacks.GetCount(); }
+    /// Adds the event, raises the counter and, with callbacks on, calls the callbacks registered
+    /// now, in registration order, and clears the record. A callback may add or remove callbacks
+    /// (one removed before its turn is not called) or delete the curve (no further callback runs).
+    /// False when a callback deleted the curve: the caller must not touch it again.
+    bool NotifyChange(unsigned int event, int keyIndex);
     /// Forgets pending events.
     void ClearChange();
     /// The events gathered so far.
@@ -278,8 +284,8 @@ private:
     struct CallbackEntry {
         KFCurveCallback m_function;
         void* m_object;
-        unsigned int m_serial;  // tells apart two registrations of the same pair
     };
+    using CallbackList = detail::KDispatchList<CallbackEntry>;
 
     KFCurveKey* KeyAt(int index) const { return m_pages[index / kKeysPerPage] + index % kKeysPerPage; }
     bool IsValidIndex(int index) const { return index >= 0 && index < m_keyCount; }
@@ -290,7 +296,27 @@ private:
     void MoveKeysUp(int position);
     void MoveKeysDown(int position, int distance);
     void ReleasePagesAfter(int keyCount);
-    void Dispatch();
+    [[nodiscard]] bool Dispatch();
+    // Delivers what an operation gathered, as its last step: the callbacks may delete the curve.
+    void DeliverGathered();
+    int KeyHeldValueSteps(int* index, unsigned int interpolation, unsigned int tangentMode, bool corner, bool replace,
+                          KTime time, double tolerance);
+
+    // While alive, notifications only gather, so that callbacks hear a compound operation once,
+    // at its end, and never halfway through it.
+    class EventGathering {
+    public:
+        explicit EventGathering(KFCurve& curve) : m_curve(curve), m_wasEnabled(curve.m_callbacksEnabled) {
+            curve.m_callbacksEnabled = false;
+        }
+        ~EventGathering() { m_curve.m_callbacksEnabled = m_wasEnabled; }
+        EventGathering(const EventGathering&) = delete;
+        EventGathering& operator=(const EventGathering&) = delete;
+
+    private:
+        KFCurve& m_curve;
+        bool m_wasEnabled;
+    };
 
     // Tangent helpers (KFCurveTangents.cpp).
     double Slope(int from, int to) const;
@@ -319,8 +345,7 @@ private:
     KTime m_heldTime;
     float m_heldValue;
     KFCurveChange m_change;
-    std::vector<CallbackEntry> m_callbacks;
-    unsigned int m_nextSerial;
+    CallbackList m_callbacks;
     mutable KFCurveKey m_scratchKey;
 };
 

@@ -121,8 +121,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
       m_cacheState(1),
       m_cacheValues{0.0, 0.0, 0.0, 0.0},
       m_cacheTime(KTime::PlusInfinity()),
-      m_change(nullptr),
-      m_aliveDuringNotify(nullptr)
+      m_change()
 {
     SetLayerType(layerType, nullptr);
     m_layerId = layerId;
@@ -146,8 +145,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_cacheValues{source.m_cacheValues[0], source.m_cacheValues[1], source.m_cacheValues[2],
                     source.m_cacheValues[3]},
       m_cacheTime(source.m_cacheTime),
-      m_change(nullptr),
-      m_aliveDuringNotify(nullptr)
+      m_change()
 {
     if (m_nameRecord != nullptr) {
         ++m_nameRecord->m_referenceCount;
@@ -158,12 +156,9 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
 KFCurveNode::~KFCurveNode()
 {
     NotifyChange(kEventNodeDestroyed);
-    // A dispatch further up the stack that called back into a deletion must stop touching us.
-    if (m_aliveDuringNotify != nullptr) {
-        *m_aliveDuringNotify = false;
-    }
-    delete m_change;
-    m_change = nullptr;
+    // Its callback list tells a dispatch further up the stack (one whose callback deleted us)
+    // to stop touching us.
+    m_change.reset();
     KFCurveNode::Clear();
     if (m_parent != nullptr) {
         int index = m_parent->m_children.Find(this);
@@ -675,87 +670,42 @@ bool KFCurveNode::AddCallback(KFCurveNodeCallback function, void* userValue)
         return false;
     }
     if (m_change == nullptr) {
-        m_change = new (std::nothrow) KFCurveNodeChange();
+        m_change.reset(new (std::nothrow) KFCurveNodeChange());
         if (m_change == nullptr) {
             return false;
         }
     }
-    if (m_change->m_functions.Add(function) < 0) {
-        return false;
-    }
-    if (m_change->m_userValues.Add(userValue) < 0) {
-        m_change->m_functions.RemoveAt(m_change->m_functions.GetCount() - 1);
-        return false;
-    }
-    return true;
+    return m_change->m_callbacks.Add(KFCurveNodeChange::Callback{function, userValue});
 }
 
 bool KFCurveNode::RemoveCallback(KFCurveNodeCallback function, void* userValue)
 {
-    if (m_change == nullptr) {
-        return false;
-    }
-    for (int i = m_change->m_functions.GetCount() - 1; i >= 0; --i) {
-        if (m_change->m_functions[i] == function && m_change->m_userValues[i] == userValue) {
-            m_change->m_functions.RemoveAt(i);
-            m_change->m_userValues.RemoveAt(i);
-            return true;
-        }
-    }
-    return false;
+    return m_change != nullptr && m_change->m_callbacks.RemoveNewest([&](const KFCurveNodeChange::Callback& entry) {
+        return entry.m_function == function && entry.m_userValue == userValue;
+    });
 }
 
 void KFCurveNode::NotifyChange(unsigned int event)
 {
-    if (m_change == nullptr) {
+    KFCurveNodeChange* change = m_change.get();
+    if (change == nullptr) {
         return;
     }
-    m_change->m_eventMask |= event;
-    ++m_change->m_changeCount;
+    change->m_eventMask |= event;
+    ++change->m_changeCount;
     ++m_changeCounter;
-    if (!m_change->m_enabled) {
+    if (!change->m_enabled) {
         return;
     }
-
-    // Callbacks may register, unregister or delete the node: call a snapshot, skipping entries
-    // unregistered meanwhile, and stop touching the node once it is gone.
-    struct Entry {
-        KFCurveNodeCallback m_function;
-        void* m_userValue;
-    };
-    std::vector<Entry> snapshot;
-    snapshot.reserve(static_cast<size_t>(m_change->m_functions.GetCount()));
-    for (int i = 0; i < m_change->m_functions.GetCount(); ++i) {
-        snapshot.push_back({m_change->m_functions[i], m_change->m_userValues[i]});
+    using Order = detail::KDispatchList<KFCurveNodeChange::Callback>::Order;
+    const bool alive = change->m_callbacks.Dispatch(Order::kNewestFirst, [&](const KFCurveNodeChange::Callback& entry) {
+        entry.m_function(this, change, entry.m_userValue);
+        return true;
+    });
+    if (!alive) {
+        return;  // a callback deleted the node, and the record with it
     }
-
-    bool alive = true;
-    bool* outer = m_aliveDuringNotify;
-    m_aliveDuringNotify = &alive;
-    for (size_t n = snapshot.size(); n > 0; --n) {
-        const Entry& entry = snapshot[n - 1];
-        bool stillRegistered = false;
-        for (int i = 0; m_change != nullptr && i < m_change->m_functions.GetCount(); ++i) {
-            if (m_change->m_functions[i] == entry.m_function && m_change->m_userValues[i] == entry.m_userValue) {
-                stillRegistered = true;
-                break;
-            }
-        }
-        if (!stillRegistered) {
-            continue;
-        }
-        entry.m_function(this, m_change, entry.m_userValue);
-        if (!alive) {
-            if (outer != nullptr) {
-                *outer = false;
-            }
-            return;
-        }
-    }
-    m_aliveDuringNotify = outer;
-    if (m_change != nullptr) {
-        m_change->m_eventMask = 0;
-        m_change->m_changeCount = 0;
-        m_change->m_reserved = 0;
-    }
+    change->m_eventMask = 0;
+    change->m_changeCount = 0;
+    change->m_reserved = 0;
 }

@@ -1,7 +1,10 @@
 // KFCurveNode: one node of an object's tree of animation channels for one take.
 #pragma once
 
+#include <memory>
+
 #include "foundation/KArray.h"
+#include "foundation/KDispatchList.h"
 #include "foundation/KString.h"
 #include "foundation/KTime.h"
 
@@ -33,6 +36,12 @@ using KFCurveNodeCallback = void (*)(KFCurveNode* node, KFCurveNodeChange* chang
 /// A node's change record and callback list. A node has none until a client registers a
 /// callback; until then notifications do nothing.
 struct KFCurveNodeChange {
+    /// One registration.
+    struct Callback {
+        KFCurveNodeCallback m_function;
+        void* m_userValue;
+    };
+
     KFCurveNodeChange() : m_eventMask(0), m_changeCount(0), m_reserved(0), m_enabled(true) {}
 
     /// OR of the events since the last dispatch.
@@ -40,9 +49,8 @@ struct KFCurveNodeChange {
     int m_changeCount;
     /// Cleared with the mask and the count.
     int m_reserved;
-    KArray<KFCurveNodeCallback> m_functions;
-    /// One per function, same index.
-    KArray<void*> m_userValues;
+    /// The registrations, oldest first.
+    detail::KDispatchList<Callback> m_callbacks;
     /// While false, notifications only gather.
     bool m_enabled;
 };
@@ -224,7 +232,7 @@ public:
     /// Unregisters the latest registration with this function and user value; false when none.
     bool RemoveCallback(KFCurveNodeCallback function, void* userValue);
     /// The change record, or null when no callback was ever registered.
-    KFCurveNodeChange* GetChangeRecord() const { return m_change; }
+    KFCurveNodeChange* GetChangeRecord() const { return m_change.get(); }
     /// Without a change record nothing happens. Otherwise ORs `event` into the record, raises
     /// its count and the node's change counter and, when the record is enabled, calls the
     /// callbacks registered at that moment, the last registered first (one removed meanwhile is
@@ -258,7 +266,5 @@ private:
     int m_cacheState;
     double m_cacheValues[4];
     KTime m_cacheTime;
-    KFCurveNodeChange* m_change;
-    // While NotifyChange runs: the flag it watches to learn that a callback deleted the node.
-    bool* m_aliveDuringNotify;
+    std::unique_ptr<KFCurveNodeChange> m_change;
 };

@@ -1,7 +1,7 @@
 // Ordered (target, function) callbacks, dispatched oldest first, safe against changes made by callbacks.
 #pragma once
 
-#include "foundation/KArray.h"
+#include "foundation/KDispatchList.h"
 
 class KStringMap;
 class KCallbackRegistration;
@@ -21,8 +21,7 @@ struct KCallbackEvent {
 /// event record (may be null).
 using KCallbackFunction = void (*)(void* target, void* sender, KCallbackEvent* event);
 
-/// A list of (target, function) pairs. Each pair is added at the front, and a dispatch walks from
-/// the back, so callbacks run in the order they were added. A callback may add, remove, clear,
+/// A list of (target, function) pairs, called in the order they were added. A callback may add, remove, clear,
 /// dispatch again, or destroy the list while it runs: every running dispatch then carries on over
 /// the entries it had planned that are still there, and ends right after a callback that cleared
 /// or destroyed the list, without touching the list again.
@@ -72,16 +71,5 @@ private:
         KCallbackFunction m_function;
     };
 
-    // One per running dispatch, on the dispatcher's stack. Indices are positions in m_entries:
-    // the dispatch calls m_current and then lower ones down to m_stop; entries below m_stop were
-    // added while it ran. A null m_list means the list has been destroyed.
-    struct Frame {
-        Frame* m_outer;
-        KCallbackList* m_list;
-        int m_current;
-        int m_stop;
-    };
-
-    KArray<Entry> m_entries;
-    Frame* m_innermost;
+    detail::KDispatchList<Entry> m_entries;
 };

@@ -794,22 +794,23 @@ void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, i
         peer->OnPeerObjectEvent(GetHandle(), code, other, text, index);
     }
     // The receivers are taken first: a receiver may connect, disconnect or destroy. One that
-    // has died or left since is skipped, and the walk goes on.
-    KArray<KPlugHandle> receivers(8);
+    // has died or left since is skipped, and the walk goes on. This object stays locked, so a
+    // destroy asked meanwhile waits until the walk is over.
+    detail::KDispatchList<KPlugHandle> receivers(8);
     for (int i = 0; i < GetDstCount(); ++i) {
-        KPlug* destination = GetDst(i);
-        if (AsObject(destination)) {
+        if (AsObject(GetDst(i))) {
             receivers.Add(GetDstHandle(i));
         }
     }
-    for (int i = 0; i < receivers.GetCount(); ++i) {
-        KObject* receiver = AsObject(receivers[i].GetPlug());
-        if (!receiver || !IsConnectedDst(receiver)) {
-            continue;
+    using Order = detail::KDispatchList<KPlugHandle>::Order;
+    receivers.Dispatch(Order::kOldestFirst, [&](const KPlugHandle& handle) {
+        KObject* receiver = AsObject(handle.GetPlug());
+        if (receiver && IsConnectedDst(receiver)) {
+            ScopedLock lockReceiver(receiver);
+            receiver->OnObjectEvent(code, GetHandle(), other, text);
         }
-        ScopedLock lockReceiver(receiver);
-        receiver->OnObjectEvent(code, GetHandle(), other, text);
-    }
+        return true;
+    });
 }
 
 bool KObject::OnObjectEvent(int, const KPlugHandle&, const KPlugHandle&, const char*) {

@@ -4,7 +4,6 @@
 #include <climits>
 #include <new>
 
-#include "platform/KCriticalSection.h"
 
 // A live entry holds its plug and the plug's serial. A free entry holds no plug and keeps the
 // last serial it carried, so that a reuse can tell whether the serial counter has come round.
@@ -30,33 +29,14 @@ uint64_t NextSerial() {
     return s_lastSerial;
 }
 
-// Holds the pool's lock, when it has one, for a scope.
-class PoolLock {
-public:
-    explicit PoolLock(platform::KCriticalSection* lock) : m_lock(lock) {
-        if (m_lock) {
-            m_lock->Enter();
-        }
-    }
-    ~PoolLock() {
-        if (m_lock) {
-            m_lock->Leave();
-        }
-    }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-
-private:
-    platform::KCriticalSection* m_lock;
-};
+using PoolLock = platform::KCriticalSection::Scope;
 
 constexpr uint32_t kMaxBlocks = 0xFFFFFFFFu / KPlugHandlePool::kEntriesPerBlock;
 
 }  // namespace
 
 KPlugHandlePool::KPlugHandlePool()
-    : m_blocks(16), m_freeHead(KPlugHandle::kNoEntry),
-      m_lock(new (std::nothrow) platform::KCriticalSection) {}
+    : m_blocks(16), m_freeHead(KPlugHandle::kNoEntry) {}
 
 KPlugHandlePool::~KPlugHandlePool() {
     {
@@ -67,7 +47,6 @@ KPlugHandlePool::~KPlugHandlePool() {
         m_blocks.Clear();
         m_freeHead = KPlugHandle::kNoEntry;
     }
-    delete m_lock;
 }
 
 bool KPlugHandlePool::Start() {

@@ -5,25 +5,25 @@
 
 #include "foundation/KArray.h"
 #include "foundation/KPlugHandle.h"
-
-namespace platform {
-class KCriticalSection;
-}  // namespace platform
+#include "platform/KCriticalSection.h"
 
 /// Entries come from blocks of 1024, are recycled through a free list and carry the serial of
 /// the plug that holds them. Blocks stay allocated until the pool stops, and the pool runs
 /// while a start is outstanding (the class-id registry holds one while the library runs) or a
-/// plug lives. One critical section guards the free list and the blocks while a plug takes or
-/// returns its entry; the counts and the start and stop are for one thread only.
+/// plug lives.
+///
+/// The pool is for one thread, like the plugs that use it: nothing here may be called from
+/// two threads at once. Its critical section guards the free list and the blocks while a plug
+/// takes or returns its entry, and nothing more; the counts, the serial counter, the start and
+/// stop, and Resolve run outside it.
 class KPlugHandlePool {
 public:
     static constexpr int kEntriesPerBlock = 1024;
     /// Reserved serial, never handed to a plug (nor is 0).
     static constexpr uint64_t kFreeEntrySerial = 0x5A5A5A5A;
 
-    /// Counted start; the first one creates the pool and its lock (without a lock when that
-    /// cannot be made). Returns true; false, nothing counted, when the pool cannot be created
-    /// or the count is at its maximum.
+    /// Counted start; the first one creates the pool with its lock. Returns true; false,
+    /// nothing counted, when the pool cannot be created or the count is at its maximum.
     static bool Start();
     /// Counts one start off; the last one frees every block and the pool. A stop without a
     /// start outstanding is ignored.
@@ -66,5 +66,5 @@ private:
 
     KArray<Entry*> m_blocks;  // each block holds kEntriesPerBlock entries
     uint32_t m_freeHead;    // KPlugHandle::kNoEntry when the free list is empty
-    platform::KCriticalSection* m_lock;  // null when it could not be created
+    platform::KCriticalSection m_lock;
 };

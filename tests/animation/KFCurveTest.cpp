@@ -540,7 +540,95 @@ TEST(KFCurveCallbacks, DestroyAndPendingChangeArriveTogether) {
     curve->SetValue(3.0f);
     delete curve;
     ASSERT_EQ(1u, recorder.masks.size());
-    EXPECT_EQ(KFCurve::kEventValue | KFCurve::kEventKey | KFCurve::kEventDestroy, recorder.masks[0]);
+    EXPECT_EQ(KFCurve::kEventValue | KFCurve::kEventDestroy, recorder.masks[0]);
+}
+
+// What a callback saw of the curve when it heard of it.
+struct Witness {
+    std::vector<unsigned int> masks;
+    std::vector<int> keyCounts;
+};
+
+void Witnessing(KFCurve* curve, KFCurveChange* change, void* object) {
+    auto* witness = static_cast<Witness*>(object);
+    witness->masks.push_back(change->m_eventMask);
+    witness->keyCounts.push_back(curve->GetKeyCount());
+}
+
+TEST(KFCurveCallbacks, TheDestroyEventIsTheFirstThingCallbacksHearOfTheEnd) {
+    auto* curve = new KFCurve();
+    curve->AddKey(KTime(1), LinearKey(1.0f));
+    curve->AddKey(KTime(2), LinearKey(2.0f));
+    Witness witness;
+    curve->AddCallback(Witnessing, &witness);
+    delete curve;
+    // One call, the destroy event alone, with the curve still whole.
+    ASSERT_EQ(1u, witness.masks.size());
+    EXPECT_EQ(KFCurve::kEventDestroy, witness.masks[0]);
+    EXPECT_EQ(2, witness.keyCounts[0]);
+}
+
+// Deletes the curve it hears from (as an owner that drops a channel on its first change would).
+struct Deleter {
+    bool deleted = false;
+    int calls = 0;
+};
+
+void DeleteTheCurve(KFCurve* curve, KFCurveChange* change, void* object) {
+    auto* deleter = static_cast<Deleter*>(object);
+    ++deleter->calls;
+    if (!deleter->deleted && !(change->m_eventMask & KFCurve::kEventDestroy)) {
+        deleter->deleted = true;
+        delete curve;
+    }
+}
+
+void CountCall(KFCurve*, KFCurveChange*, void* object) {
+    ++*static_cast<int*>(object);
+}
+
+// Every operation that notifies, with a curve holding four keys; ASan reports any touch of the
+// deleted curve.
+TEST(KFCurveCallbacks, ACallbackMayDeleteItsCurveInsideAnyOperation) {
+    struct Case {
+        const char* name;
+        void (*operation)(KFCurve& curve);
+    };
+    const Case cases[] = {
+        {"SetValue", [](KFCurve& c) { EXPECT_EQ(0, c.SetValue(9.0f)); }},
+        {"AddKey", [](KFCurve& c) { c.AddKey(KTime(25), LinearKey(1.0f)); }},
+        {"AddKey on a key's time", [](KFCurve& c) { c.AddKey(KTime(20), LinearKey(1.0f)); }},
+        {"InsertKey", [](KFCurve& c) { c.InsertKey(KTime(15)); }},
+        {"SetKey", [](KFCurve& c) { KFCurveKey key = LinearKey(7.0f); key.SetTime(KTime(20)); c.SetKey(1, key); }},
+        {"RemoveKey", [](KFCurve& c) { c.RemoveKey(1); }},
+        {"RemoveKeys of a range", [](KFCurve& c) { c.RemoveKeys(1, 2); }},
+        {"RemoveKeys of all", [](KFCurve& c) { c.RemoveKeys(0, 3); }},
+        {"ClearKeys", [](KFCurve& c) { c.ClearKeys(); }},
+        {"EndKeyEdit", [](KFCurve& c) { c.BeginKeyEdit(); c.SetValue(1.0f); c.EndKeyEdit(); }},
+        {"EndKeySet", [](KFCurve& c) { c.EnableCallbacks(false); c.SetValue(1.0f); c.BeginKeySet(4); c.EndKeySet(4); }},
+        {"KeyHeldValue, new key", [](KFCurve& c) { c.SetHeldValue(KTime(15), 3.0); c.KeyHeldValue(nullptr, KFCurveKey::kInterpolationCubic, KFCurveKey::kTangentAuto, true, true); }},
+        {"KeyHeldValue, changed key", [](KFCurve& c) { c.SetHeldValue(KTime(20), 3.0); c.KeyHeldValue(nullptr, KFCurveKey::kInterpolationCubic, KFCurveKey::kTangentAuto, true, true); }},
+        {"CopyFrom with keys", [](KFCurve& c) { KFCurve other; c.CopyFrom(other, true); }},
+        {"CopyFrom without keys", [](KFCurve& c) { KFCurve other; c.CopyFrom(other, false); }},
+        {"SetPostExtrapolation", [](KFCurve& c) { c.SetPostExtrapolation(2); }},
+        {"SetLeftDerivative", [](KFCurve& c) { c.SetLeftDerivative(1, 0.5f); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto* curve = new KFCurve();
+        for (int i = 0; i < 4; ++i) {
+            curve->AddKey(KTime(10 * (i + 1)), LinearKey(static_cast<float>(i)));
+        }
+        Deleter deleter;
+        int laterCalls = 0;
+        curve->AddCallback(DeleteTheCurve, &deleter);
+        curve->AddCallback(CountCall, &laterCalls);
+        test.operation(*curve);
+        ASSERT_TRUE(deleter.deleted);
+        // The later callback heard only the destroy event of the deletion, not the change
+        // whose dispatch had been cut short.
+        EXPECT_EQ(1, laterCalls);
+    }
 }
 
 }  // namespace
