@@ -153,9 +153,9 @@ public:
 
     /// The node's curve, or null.
     KFCurve* GetCurve() const { return m_curve; }
-    /// Stores `curve` (null allowed) and notifies the curve-changed event. With `deleteOld` the
-    /// present curve is deleted and null returned, otherwise the present curve is returned to the
-    /// caller. The present curve itself changes nothing and returns null.
+    /// Stores `curve` (null allowed; the node then owns it) and notifies the curve-changed event.
+    /// With `deleteOld` the present curve is deleted and null returned, otherwise the present curve
+    /// is returned to the caller, who then owns it. The present curve itself changes nothing and returns null.
     KFCurve* SetCurve(KFCurve* curve, bool deleteOld);
     /// SetCurve with the old curve deleted.
     void ReplaceCurve(KFCurve* curve);

@@ -105,44 +105,26 @@ KProperty* NewPropertyOfCode(int code) {
 
 KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
-      m_callbacks(nullptr), m_selected(false), m_capabilities(kDefaultCapabilities),
+      m_callbacks(), m_selected(false), m_capabilities(kDefaultCapabilities),
       m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16),
       m_spare(0) {}
 
 KObject::~KObject() {
-    // Handlers of the disconnections below may ask for a destroy: the object is already going,
-    // so it stays locked for good and such a request never runs.
+    // Handlers of the teardown's events may ask for a destroy: the object is already going, so
+    // it stays locked for good and such a request never runs.
     SetLockCount(kMaxLockCount);
-    delete m_callbacks;
-    m_callbacks = nullptr;
-    for (int i = GetSrcCount() - 1; i >= 0;) {
-        KPlug* source = GetSrc(i);
-        if (AsObject(source)) {
-            Disconnect(source, this);
-        }
-        i = i - 1 < GetSrcCount() - 1 ? i - 1 : GetSrcCount() - 1;
+    // Objects end on one path, PrepareDestroy. After Destroy it has run; an object deleted
+    // directly (on the stack, as a member) runs this class's part of it now, its derived parts
+    // being gone already.
+    if (!GetFlag(kFlagDestroying)) {
+        KObject::PrepareDestroy();
     }
+    // What the teardown leaves to the very end: the callback list, and the peer, which hears
+    // the object's events until then.
+    m_callbacks.reset();
     if (KPlug* peer = m_peer.GetPlug()) {
         Disconnect(this, peer);
     }
-    // Only an object deleted without Destroy still holds properties here. Member properties
-    // of a derived class have died already (their handles tell); the dynamic ones are ours to
-    // end, and any other must not keep pointing at this object as its owner.
-    while (m_properties.GetCount() > 0) {
-        const int last = m_properties.GetCount() - 1;
-        const PropertySlot slot = m_properties[last];
-        m_properties.RemoveAt(last);
-        KProperty* property = slot.m_handle.IsValid() ? slot.m_property : nullptr;
-        if (!property || property->GetOwner() != this) {
-            continue;
-        }
-        if (property->IsDynamic()) {
-            property->Destroy();
-        } else {
-            property->SetOwner(nullptr);
-        }
-    }
-    LeaveEntityList();
 }
 
 void* KObject::QueryInterface(uint32_t id, void* extra) {
@@ -1041,18 +1023,15 @@ void KObject::SetCapability(uint32_t mask, bool on) {
 
 KCallbackList* KObject::GetCallbackList(bool create) {
     if (!m_callbacks && create) {
-        m_callbacks = new (std::nothrow) KCallbackList;
+        m_callbacks.reset(new (std::nothrow) KCallbackList);
     }
-    return m_callbacks;
+    return m_callbacks.get();
 }
 
 void KObject::SetCallbackList(KCallbackList* list) {
-    if (list == m_callbacks) {
-        return;
+    if (list != m_callbacks.get()) {
+        m_callbacks.reset(list);
     }
-    KCallbackList* old = m_callbacks;
-    m_callbacks = list;
-    delete old;
 }
 
 void KObject::LeaveEntityList() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/KArray.h"
 #include "foundation/KCallbackList.h"
@@ -141,9 +142,9 @@ public:
 
     /// Everything empty: no name, no properties, entity index -2, capabilities 0x13DF.
     KObject();
-    /// Deletes the callback list, disconnects the source objects and the peer, and releases
-    /// whatever `Destroy` did not (an object deleted directly still gives its dynamic
-    /// properties and its entity-list index back).
+    /// Finishes the end that `Destroy` began: deletes the callback list and disconnects the
+    /// peer. An object deleted directly (on the stack, as a member) first runs this class's
+    /// `PrepareDestroy`, so it ends on the same path, with the same events.
     ~KObject() override;
 
     // Plug operations.
@@ -351,7 +352,8 @@ public:
 
     /// The callback list; with `create`, made when absent (null when memory runs out).
     KCallbackList* GetCallbackList(bool create = false);
-    /// Installs a list the object then owns, deleting the previous one (null removes it).
+    /// Installs a list the object then owns (ownership passes with the pointer), deleting the
+    /// previous one (null removes it).
     void SetCallbackList(KCallbackList* list);
 
     /// The entity list the object is in (null when none) and its index there (-2 for an
@@ -393,7 +395,7 @@ private:
     KString m_nameSpace;
     mutable KString m_fullName;
     mutable bool m_fullNameDirty;
-    KCallbackList* m_callbacks;
+    std::unique_ptr<KCallbackList> m_callbacks;
     bool m_selected;
     uint32_t m_capabilities;
     uint32_t m_objectFlags;

@@ -727,6 +727,19 @@ TEST_F(KObjectTest, AnObjectDeletedDirectlyReleasesItsDynamicProperties) {
     b->Destroy();
 }
 
+TEST_F(KObjectTest, AnObjectDeletedDirectlyEndsOnTheDestroyPath) {
+    KObject* a = new KObject;
+    TestObject* b = new TestObject(&journal, "B");
+    ASSERT_TRUE(a->ConnectDst(b));
+    a->SetState(1);
+    journal.clear();
+    delete a;
+    // The same announcements as Destroy's: deactivated, then object event 1.
+    EXPECT_EQ("B<o7 B<o1", Join(journal));
+    EXPECT_EQ(0, b->GetSrcCount());
+    b->Destroy();
+}
+
 // Merging.
 
 TEST_F(KObjectTest, MergeMovesConnectionsAndAbsorbsTheOther) {

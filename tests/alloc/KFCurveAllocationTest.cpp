@@ -1,0 +1,70 @@
+// Curves with keys and callbacks, and trees of curve nodes, built, cloned and deleted while each
+// allocation fails in turn: every run ends in a reported failure or in success, never a crash or
+// a leak.
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+#include "tests/support/FailingAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void CountChange(KFCurve*, KFCurveChange*, void* object) {
+    ++*static_cast<int*>(object);
+}
+
+TEST(KFCurveAllocation, CurvesWithKeysAndCallbacks) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFCurve> curve(KFCurve::Create());
+        if (!curve) {
+            return;
+        }
+        int changes = 0;
+        const bool listening = curve->AddCallback(CountChange, &changes);
+        for (int i = 0; i < 30; ++i) {
+            curve->AddKey(KTime(1000 * i), KFCurveKey());
+        }
+        std::unique_ptr<KFCurve> copy(curve->Copy());
+        if (copy) {
+            EXPECT_EQ(curve->GetKeyCount(), copy->GetKeyCount());
+        }
+        if (listening) {
+            EXPECT_EQ(curve->GetKeyCount(), changes);
+        }
+    });
+    EXPECT_EQ(2u, allocations) << "the curve and its copy; keys live in malloc'd pages";
+}
+
+TEST(KFCurveAllocation, CurveNodeTrees) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Transform", nullptr, 0, 0));
+        if (!root) {
+            return;
+        }
+        KFCurveNode* translation = root->FindOrCreate("T", false);
+        if (translation) {
+            for (const char* axis : {"X", "Y", "Z"}) {
+                if (KFCurveNode* leaf = translation->FindOrCreate(axis, true)) {
+                    if (KFCurve* curve = leaf->GetCurve()) {
+                        curve->AddKey(KTime(0), KFCurveKey());
+                    }
+                }
+            }
+        }
+        root->FindOrCreate("R", false);
+        root->CreateCurvesOnLeaves();
+        int heard = 0;
+        root->AddCallback([](KFCurveNode*, KFCurveNodeChange*, void* count) { ++*static_cast<int*>(count); }, &heard);
+        std::unique_ptr<KFCurveNode> clone(root->Clone(false));
+        if (clone) {
+            EXPECT_LE(clone->GetKeyCount(true), root->GetKeyCount(true));
+        }
+        std::unique_ptr<KFCurveNode> shared(root->Clone(true));
+    });
+    EXPECT_GE(allocations, 10u);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Objects, properties, connections, callback lists and string lists built while each allocation
+// fails in turn: every run ends in a reported failure or in success, never a crash or a leak.
+#include "foundation/KCallbackList.h"
+#include "foundation/KLibrary.h"
+#include "foundation/KObject.h"
+#include "foundation/KProperty.h"
+#include "foundation/KStringList.h"
+#include "tests/support/FailingAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace {
+
+class KObjectAllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(KFbxStartLibrary()); }
+    void TearDown() override { KFbxStopLibrary(); }
+};
+
+void CountCall(void* target, void*, KCallbackEvent*) {
+    ++*static_cast<int*>(target);
+}
+
+TEST_F(KObjectAllocationTest, ObjectsWithPropertiesAndConnections) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        int calls = 0;  // heard until the destination is destroyed
+        KObject* source = new (std::nothrow) KObject;
+        KObject* destination = new (std::nothrow) KObject;
+        if (source && destination) {
+            source->SetName("Source");
+            destination->SetName("Destination");
+            KProperty* weight = source->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false, true);
+            KProperty* weight0 = source->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false, true);
+            KProperty* colour = destination->CreateProperty("Colour", KProperty::kTypeColorRGB, nullptr, true, false);
+            KProperty* label = destination->CreateProperty("Label", KProperty::kTypeString, nullptr, false, true);
+            // What was made is whole; what was not is null and left nothing behind.
+            if (weight) {
+                EXPECT_EQ(weight, source->FindPropertyByName("Weight"));
+                KProperty* reference = destination->CreateReferenceProperty(weight);
+                if (reference) {
+                    EXPECT_EQ(1, reference->GetSrcCount());
+                }
+            }
+            if (weight0) {
+                EXPECT_EQ(weight0, source->FindPropertyByName(weight ? "Weight 0" : "Weight"));
+            }
+            if (colour) {
+                EXPECT_EQ(colour, destination->FindPropertyByName("Colour"));
+            }
+            if (label) {
+                EXPECT_EQ(label, destination->FindPropertyByName("Label"));
+            }
+            KCallbackList* callbacks = destination->GetCallbackList(true);
+            if (callbacks && callbacks->Add(&calls, CountCall) == 0 && destination->ConnectSrc(source)) {
+                EXPECT_EQ(2, calls) << "about to be added, added";
+            }
+            source->RaiseEvent(KObject::kObjectEvent23, KPlugHandle::GetEmpty(), nullptr, -1);
+        }
+        if (destination) {
+            destination->Destroy();
+        }
+        if (source) {
+            source->Destroy();
+        }
+    });
+    EXPECT_GT(allocations, 5u);
+}
+
+TEST_F(KObjectAllocationTest, StringLists) {
+    testsupport::ForEachAllocationFailure([] {
+        KStringList list;
+        int added = 0;
+        for (const char* text : {"one", "two", "three", "four"}) {
+            added += list.Add(text, added) >= 0 ? 1 : 0;
+        }
+        EXPECT_EQ(added, list.GetCount());
+    });
+}
+
+}  // namespace
