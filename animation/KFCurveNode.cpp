@@ -109,7 +109,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
                                                              dataType, nullptr, 1}),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_curve(nullptr),
+      m_curve(),
       m_timeWarp(nullptr),
       m_nextLayer(nullptr),
       m_layerRoot(this),
@@ -132,7 +132,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_nameRecord(source.m_nameRecord),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_curve(nullptr),
+      m_curve(),
       m_timeWarp(nullptr),
       m_nextLayer(nullptr),
       m_layerRoot(this),
@@ -191,9 +191,7 @@ void KFCurveNode::Clear()
     m_children.Clear();
 
     // Detach before deleting, so the curve's destroy callbacks never see it through the node.
-    KFCurve* curve = m_curve;
-    m_curve = nullptr;
-    delete curve;
+    m_curve.reset();
 
     KFCurveNode* nextLayer = m_nextLayer;
     m_nextLayer = nullptr;
@@ -411,7 +409,7 @@ KFCurveNode* KFCurveNode::FindOrCreate(const char* name, bool createCurve)
         }
     }
     if (createCurve && child->m_curve == nullptr) {
-        child->m_curve = KFCurve::Create();
+        child->m_curve.reset(KFCurve::Create());
     }
     return child;
 }
@@ -420,7 +418,7 @@ void KFCurveNode::CreateCurvesOnLeaves()
 {
     if (GetCount() == 0) {
         if (m_curve == nullptr) {
-            m_curve = KFCurve::Create();
+            m_curve.reset(KFCurve::Create());
         }
         return;
     }
@@ -433,18 +431,17 @@ void KFCurveNode::CreateCurvesOnLeaves()
 
 KFCurve* KFCurveNode::SetCurve(KFCurve* curve, bool deleteOld)
 {
-    if (curve == m_curve) {
+    if (curve == m_curve.get()) {
         return nullptr;
     }
-    KFCurve* previous = m_curve;
-    m_curve = curve;
-    if (deleteOld && previous != nullptr) {
+    std::unique_ptr<KFCurve> previous(m_curve.release());
+    m_curve.reset(curve);
+    if (deleteOld) {
         // Stored first, so the old curve's destroy callbacks already see the new one.
-        delete previous;
-        previous = nullptr;
+        previous.reset();
     }
     NotifyChange(kEventCurveChanged);
-    return previous;
+    return previous.release();
 }
 
 void KFCurveNode::ReplaceCurve(KFCurve* curve)
@@ -465,9 +462,9 @@ void KFCurveNode::CloneCurveFrom(const KFCurveNode& source, bool copyCurves, boo
         return;
     }
     if (copyCurves) {
-        m_curve = source.m_curve->Copy();
+        m_curve.reset(source.m_curve->Copy());
     } else if (newEmptyCurves) {
-        m_curve = KFCurve::Create();
+        m_curve.reset(KFCurve::Create());
     }
 }
 
@@ -524,14 +521,11 @@ void KFCurveNode::CopyFrom(KFCurveNode* source, bool moveCurves)
 
     if (source->m_curve != nullptr) {
         if (moveCurves) {
-            KFCurve* old = m_curve;
-            m_curve = source->m_curve;
-            source->m_curve = nullptr;
-            delete old;
+            m_curve = std::move(source->m_curve);  // the old curve goes once the new one is in place
         } else if (m_curve != nullptr) {
             m_curve->CopyFrom(*source->m_curve, true);
         } else {
-            m_curve = source->m_curve->Copy();
+            m_curve.reset(source->m_curve->Copy());
         }
     }
 
@@ -564,7 +558,7 @@ int KFCurveNode::GetKeyCount(bool includeLayers) const
 void KFCurveNode::CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const
 {
     for (const KFCurveNode* layer = this; layer != nullptr; layer = layer->m_nextLayer) {
-        CollectKeyTimes(layer->m_curve, found, earliest, latest);
+        CollectKeyTimes(layer->m_curve.get(), found, earliest, latest);
     }
     for (int i = 0; i < GetCount(); ++i) {
         m_children[i]->CollectKeyTimeSpan(found, earliest, latest);
@@ -606,7 +600,7 @@ void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
                 if (Add(w) < 0) {
                     delete w;
                 } else {
-                    w->m_curve = KFCurve::Create();
+                    w->m_curve.reset(KFCurve::Create());
                     if (layerRoot != nullptr) {
                         w->m_layerRoot = layerRoot;
                     }

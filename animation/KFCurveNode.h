@@ -152,7 +152,7 @@ public:
     void CreateCurvesOnLeaves();
 
     /// The node's curve, or null.
-    KFCurve* GetCurve() const { return m_curve; }
+    KFCurve* GetCurve() const { return m_curve.get(); }
     /// Stores `curve` (null allowed; the node then owns it) and notifies the curve-changed event.
     /// With `deleteOld` the present curve is deleted and null returned, otherwise the present curve
     /// is returned to the caller, who then owns it. The present curve itself changes nothing and returns null.
@@ -254,7 +254,7 @@ private:
     int m_flags;
     int m_referenceCount;
     KArray<KFCurveNode*> m_children;
-    KFCurve* m_curve;
+    std::unique_ptr<KFCurve> m_curve;
     KFCurveNode* m_timeWarp;
     KFCurveNode* m_nextLayer;
     KFCurveNode* m_layerRoot;

@@ -7,9 +7,9 @@
 
 KPropertyDef::KPropertyDef()
     : m_flags(0), m_name(""), m_label(""), m_dataType(nullptr), m_minimum(0.0), m_maximum(100.0),
-      m_dataTypeCode(0), m_enumFunction(nullptr), m_enumList(nullptr), m_entityIndex(-1) {}
+      m_dataTypeCode(0), m_enumFunction(nullptr), m_enumList(), m_entityIndex(-1) {}
 
-KPropertyDef::~KPropertyDef() { delete m_enumList; }
+KPropertyDef::~KPropertyDef() = default;
 
 void KPropertyDef::SetFlag(uint32_t mask, bool on) {
     m_flags = on ? (m_flags | mask) : (m_flags & ~mask);
@@ -37,9 +37,9 @@ void KPropertyDef::SetEnumNameFunction(EnumNameFunction function) {
 
 KStringList* KPropertyDef::GetEnumList(bool create) {
     if (!m_enumList && create) {
-        m_enumList = new (std::nothrow) KStringList;
+        m_enumList.reset(new (std::nothrow) KStringList);
     }
-    return m_enumList;
+    return m_enumList.get();
 }
 
 const char* KPropertyDef::GetEnumName(int value) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/KString.h"
 
@@ -91,6 +92,6 @@ private:
     double m_maximum;
     int m_dataTypeCode;
     EnumNameFunction m_enumFunction;
-    KStringList* m_enumList;
+    std::unique_ptr<KStringList> m_enumList;
     int16_t m_entityIndex;
 };

@@ -127,7 +127,7 @@ KString& SettingsDirectory() {
 }  // namespace
 
 KSettingsFile::KSettingsFile(const char* name, bool cache)
-    : m_path(), m_backupPath(), m_value(), m_cache(nullptr), m_unsavedChanges(false) {
+    : m_path(), m_backupPath(), m_value(), m_cache(), m_unsavedChanges(false) {
     if (!name) {
         name = "";
     }
@@ -152,7 +152,6 @@ KSettingsFile::~KSettingsFile() {
             Save();
         }
         ClearCache();
-        delete m_cache;
     }
 }
 
@@ -216,7 +215,7 @@ bool KSettingsFile::LoadCache() {
     if (m_cache) {
         ClearCache();
     } else {
-        m_cache = new (std::nothrow) KStringMap(20, false);
+        m_cache.reset(new (std::nothrow) KStringMap(20, false));
         if (!m_cache) {
             return false;
         }

@@ -4,6 +4,7 @@
 #include "foundation/KString.h"
 
 #include <cstddef>
+#include <memory>
 
 class KStringMap;
 
@@ -62,7 +63,7 @@ private:
     KString m_path;
     KString m_backupPath;
     KString m_value;
-    KStringMap* m_cache;
+    std::unique_ptr<KStringMap> m_cache;
     bool m_unsavedChanges;
 };
 
