@@ -236,7 +236,8 @@ public:
     /// Without a change record nothing happens. Otherwise ORs `event` into the record, raises
     /// its count and the node's change counter and, when the record is enabled, calls the
     /// callbacks registered at that moment, the last registered first (one removed meanwhile is
-    /// skipped), then clears the record's mask and counts. A callback may delete the node.
+    /// skipped), then clears the record's mask and counts. A callback may delete the node (no
+    /// further callback then runs), except from the destroy event 2, which the deletion raises.
     void NotifyChange(unsigned int event);
 
 private:

@@ -543,6 +543,27 @@ TEST(KFCurveCallbacks, DestroyAndPendingChangeArriveTogether) {
     EXPECT_EQ(KFCurve::kEventValue | KFCurve::kEventDestroy, recorder.masks[0]);
 }
 
+TEST(KFCurveCallbacks, ACompoundOperationIsHeardOnceAtItsEnd) {
+    Recorder recorder;  // outlives the curve, which calls it once more as it ends
+    KFCurve curve;
+    for (int i = 0; i < 5; ++i) {
+        curve.AddKey(KTime(10 * (i + 1)), LinearKey(static_cast<float>(i)));
+    }
+    recorder.expected = &curve;
+    curve.AddCallback(Record, &recorder);
+    curve.RemoveKey(1);  // restores the next key's left tangent on the way
+    curve.SetHeldValue(KTime(25), 3.0);
+    curve.KeyHeldValue(nullptr, KFCurveKey::kInterpolationCubic, KFCurveKey::kTangentAuto, true, true);
+    curve.RemoveKeys(1, 2);
+    KFCurve other;
+    curve.CopyFrom(other, false);
+    ASSERT_EQ(4u, recorder.masks.size());
+    for (unsigned int mask : recorder.masks) {
+        EXPECT_NE(0u, mask & KFCurve::kEventKey);
+    }
+    EXPECT_EQ(0, recorder.firsts[0]) << "the removal (index 0) and the restored tangent (index 1)";
+}
+
 // What a callback saw of the curve when it heard of it.
 struct Witness {
     std::vector<unsigned int> masks;
