@@ -68,6 +68,25 @@ TEST_F(KObjectAllocationTest, ObjectsWithPropertiesAndConnections) {
     EXPECT_GT(allocations, 5u);
 }
 
+// The library's services (class registry, handle pool with its entry blocks) made inside each
+// run too, so that their allocations fail in turn as well.
+TEST(KObjectAllocationStartUp, StartObjectsAndStop) {
+    testsupport::ForEachAllocationFailure([] {
+        if (!KFbxStartLibrary()) {
+            return;
+        }
+        KObject* object = new (std::nothrow) KObject;
+        if (object) {
+            KProperty* weight = object->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false, true);
+            if (weight) {
+                EXPECT_EQ(weight, object->GetProperty(0));
+            }
+            object->Destroy();
+        }
+        KFbxStopLibrary();
+    });
+}
+
 TEST_F(KObjectAllocationTest, StringLists) {
     testsupport::ForEachAllocationFailure([] {
         KStringList list;
