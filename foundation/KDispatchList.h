@@ -25,19 +25,6 @@ class KDispatchList {
 public:
     enum class Order { kOldestFirst, kNewestFirst };
 
-private:
-    // One per running dispatch, on the dispatcher's stack, chained innermost first. An
-    // oldest-first dispatch calls m_next up to m_end (excluded); a newest-first one calls m_next
-    // down to 0. A null m_list means the list has been destroyed.
-    struct Frame {
-        Frame* m_outer;
-        KDispatchList* m_list;
-        Order m_order;
-        int m_next;
-        int m_end;
-    };
-
-public:
     explicit KDispatchList(int entriesPerBlock = 16) : m_entries(entriesPerBlock) {}
     /// Running dispatches learn that the list is gone and stop after their current callback.
     ~KDispatchList() {
@@ -136,6 +123,17 @@ public:
     }
 
 private:
+    // One per running dispatch, on the dispatcher's stack, chained innermost first. An
+    // oldest-first dispatch calls m_next up to m_end (excluded); a newest-first one calls m_next
+    // down to 0. A null m_list means the list has been destroyed.
+    struct Frame {
+        Frame* m_outer;
+        KDispatchList* m_list;
+        Order m_order;
+        int m_next;
+        int m_end;
+    };
+
     KArray<Entry> m_entries;
     Frame* m_innermost = nullptr;
 };
