@@ -1,0 +1,138 @@
+// KFbxManager: the factory and owner of every scene object, and a user of the library services.
+#pragma once
+
+#include "foundation/KError.h"
+#include "foundation/KString.h"
+#include "scene/KOwnedPointerList.h"
+
+class KFbxExporter;
+class KFbxImageHandlerRegistry;
+class KFbxImporter;
+class KFbxUserProperty;
+class KProperty;
+
+/// A record holding one address: a manager's NewPointerHolder gives one holding the manager.
+struct KPointerHolder {
+    void* m_pointer;
+};
+
+/// Every user of the scene library starts here. The manager creates scene objects, keeps each
+/// in the list of its kind (creation order), destroys one on request, finds them by name, and
+/// destroys everything still listed when it is deleted. Nothing else deletes a listed object.
+///
+/// New operations (virtual) only construct: null when memory runs out or a required argument
+/// is missing. Create operations call them and list the result; an object that cannot be
+/// listed for lack of memory is destroyed and null returned. Destroy and Find operations
+/// record code 0 "Object not found" in the manager's error when the object is not listed or
+/// nothing matches, and answer false or null. Importers, exporters and image handler registries
+/// come from the reading layer above the scene (KFbxIOFactory.h): without it they are null.
+///
+/// The library's services run from program start to exit; every manager counts itself as one
+/// more user, so creating and deleting managers neither starts nor stops them.
+class KFbxManager {
+public:
+    /// Error codes.
+    static constexpr int kObjectNotFound = 0;
+
+    /// A new manager; null when memory runs out or the library's services cannot be started.
+    static KFbxManager* Create();
+
+    /// Empty lists, no error; counts the manager as a user of the library's services.
+    KFbxManager();
+    /// Destroys every listed object (DestroyAllObjects), then stops counting as a user.
+    virtual ~KFbxManager();
+
+    KFbxManager(const KFbxManager&) = delete;
+    KFbxManager& operator=(const KFbxManager&) = delete;
+
+    // ---- New operations: construct only; the caller of a New owns what it gets --------------
+
+    /// A user property wrapping `property`; null for null.
+    virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);
+    /// A user property from a definition (type by TypeOfName of `typeName`); null for a null
+    /// name or label.
+    virtual KFbxUserProperty* NewUserProperty(const char* name, const char* typeName, const char* label);
+    /// A record holding this manager's address; the caller owns it.
+    virtual KPointerHolder* NewPointerHolder();
+    /// A new image handler registry; the caller owns it. Null without the reading layer.
+    virtual KFbxImageHandlerRegistry* NewImageHandlerRegistry();
+    /// A new exporter; the caller owns it. Null without the reading layer.
+    virtual KFbxExporter* NewExporter();
+    /// A new importer bound to this manager. Null without the reading layer.
+    virtual KFbxImporter* NewImporter();
+
+    // ---- Destroy and Find --------------------------------------------------------------------
+
+    /// Unlists and deletes a user property. Not listed: "Object not found", false.
+    virtual bool DestroyUserProperty(KFbxUserProperty* userProperty);
+    /// The first listed user property named `name`; null (no error recorded) when none.
+    virtual KFbxUserProperty* FindUserProperty(const char* name);
+    /// Destroys every listed object, list by list in a fixed order, until every list is empty.
+    virtual void DestroyAllObjects();
+
+    // ---- Create operations: New, then listed --------------------------------------------------
+
+    KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
+    KFbxUserProperty* CreateUserPropertyFromProperty(KProperty* property);
+    KFbxImporter* CreateImporter();
+    /// Unlists and deletes an importer. Not listed: "Object not found", false.
+    bool DestroyImporter(KFbxImporter* importer);
+    /// A new registry kept (and deleted) by the manager; the media reader asks the kept ones,
+    /// in order, to convert images. Null without the reading layer.
+    KFbxImageHandlerRegistry* CreateImageHandlerRegistry();
+    /// Unlists and deletes a registry. Not listed: "Object not found", false.
+    bool DestroyImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
+
+    // ---- Lists --------------------------------------------------------------------------------
+
+    int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
+    KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
+    int GetImporterCount() const { return m_importers.GetCount(); }
+    KFbxImporter* GetImporter(int index) const { return m_importers.Get(index); }
+    /// The kept image handler registries (none unless one was created), in creation order.
+    int GetImageHandlerRegistryCount() const { return m_imageHandlerRegistries.GetCount(); }
+    KFbxImageHandlerRegistry* GetImageHandlerRegistry(int index) const {
+        return m_imageHandlerRegistries.Get(index);
+    }
+
+    /// The last error.
+    KError& GetError() { return m_error; }
+
+    // ---- Names --------------------------------------------------------------------------------
+
+    /// `prefix` followed by the part of `name` after its first "::" (all of it when it has none),
+    /// "Name" when that part is empty; a null or empty prefix adds nothing.
+    static KString MakeObjectName(const char* prefix, const char* name);
+    /// "SubDeformer::" for the type name "Cluster" in any letter case, else "Deformer::".
+    static const char* DeformerPrefix(const char* typeName);
+
+private:
+    // Lists a new object: null stays null; an object the list cannot take is disposed of.
+    template <typename T>
+    static T* Keep(detail::KOwnedPointerList<T>& list, T* object) {
+        return list.Add(object) ? object : nullptr;
+    }
+    // Unlists and disposes of `object`; not listed: "Object not found", false.
+    template <typename T>
+    bool DestroyListed(detail::KOwnedPointerList<T>& list, T* object) {
+        if (!list.Dispose(object)) {
+            m_error.SetErrorCode(kObjectNotFound);
+            return false;
+        }
+        return true;
+    }
+
+    // The disposal of each kind.
+    static void DeleteUserProperty(KFbxUserProperty* userProperty);
+    static void DeleteImporter(KFbxImporter* importer);
+    static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
+
+    // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
+    // later is a list here, its disposal above and its row in that table.
+    detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
+    detail::KOwnedPointerList<KFbxImporter> m_importers;
+    detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;
+    KError m_error;
+    // Whether this manager counted itself as a user of the library's services.
+    bool m_counted;
+};

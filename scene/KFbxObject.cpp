@@ -1,0 +1,115 @@
+// KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
+#include "scene/KFbxObject.h"
+
+#include <cstring>
+
+#include "scene/KFbxManager.h"
+#include "scene/KFbxUserProperty.h"
+
+KFbxObject::KFbxObject(KFbxManager* manager, const char* name)
+    : m_userProperties(16), m_manager(manager) {
+    m_names.SetBoth(name);
+}
+
+KFbxObject::~KFbxObject() = default;
+
+void KFbxObject::Destroy() {}
+
+KFbxPropertyHandler* KFbxObject::GetPropertyHandler() { return nullptr; }
+
+void KFbxObject::AppendProperties(KArray<KProperty*>&) {}
+
+KString KFbxObject::GetTypeName() const { return KString(); }
+
+KStringList KFbxObject::GetTypeFlags() const { return KStringList(); }
+
+void KFbxObject::OnUserPropertyAdded(KFbxUserProperty*) {}
+
+void KFbxObject::OnUserPropertyRemoved(KFbxUserProperty*) {}
+
+void KFbxObject::SetName(const char* name) {
+    m_names.SetCurrent(KFbxManager::MakeObjectName(GetTypePrefix().Buffer(), name));
+}
+
+KString KFbxObject::GetNameWithoutPrefix() const {
+    const KString name(GetName());
+    const KString prefix = GetTypePrefix();
+    if (std::strncmp(name.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0) {
+        // An empty prefix (type 10) matches every name, which so stays whole.
+        return name.Mid(prefix.GetLen());
+    }
+    const int separator = name.Find("::");
+    return separator >= 0 ? name.Mid(separator + 2) : name;
+}
+
+KString KFbxObject::GetTypePrefix() const { return TypePrefixOf(GetType()); }
+
+KString KFbxObject::TypePrefixOf(int type) {
+    switch (type) {
+        case kTypeNode:
+            return KString("Model::");
+        case kTypeTexture:
+            return KString("Texture::");
+        case kTypeMaterial:
+            return KString("Material::");
+        case 4:
+        case kTypeVideo:
+            return KString("Video::");
+        case 6:
+        case kTypeCharacter:
+            return KString("Constraint::");
+        case 7:
+            return KString("MarkerSet::");
+        case kTypeCharacterPose:
+        case kTypePose:
+            return KString("Pose::");
+        case kTypeControlSetPlug:
+            return KString("ControlSetPlug::");
+        default:
+            return KString();
+    }
+}
+
+int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
+    int count = 0;
+    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+        if (m_userProperties[i]->GetFlag(flag)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
+    if (!userProperty || m_userProperties.Find(userProperty) >= 0) {
+        return;
+    }
+    if (m_userProperties.Add(userProperty) < 0) {
+        return;
+    }
+    OnUserPropertyAdded(userProperty);
+}
+
+KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* property) const {
+    if (!property) {
+        return nullptr;
+    }
+    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+        if (m_userProperties[i]->IsProperty(property)) {
+            return m_userProperties[i];
+        }
+    }
+    return nullptr;
+}
+
+KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+        if (m_userProperties[i]->GetName() == name) {
+            return m_userProperties[i];
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,113 @@
+// KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
+#pragma once
+
+#include "foundation/KArray.h"
+#include "foundation/KString.h"
+#include "foundation/KStringList.h"
+
+class KFbxManager;
+class KFbxPropertyHandler;
+class KFbxUserProperty;
+class KProperty;
+
+/// The two names of an object: the initial one, given at construction or by SetNames, and the
+/// current full name (prefix included) that every look-up by name uses.
+class KFbxObjectNames {
+public:
+    void SetBoth(const char* name) {
+        m_initial = name;
+        m_current = name;
+    }
+    void SetCurrent(const char* name) { m_current = name; }
+    void SetCurrent(const KString& name) { m_current = name; }
+    const char* GetCurrent() const { return m_current.Buffer(); }
+    const char* GetInitial() const { return m_initial.Buffer(); }
+
+private:
+    KString m_initial;
+    KString m_current;
+};
+
+/// A named scene object made by the manager: nodes, materials, textures, videos, generic nodes,
+/// deformers, poses, characters, character poses and control-set plugs. Its type number gives
+/// the prefix of its full name. It lists its user properties in the order they were added;
+/// the manager owns them. The manager ends an object with Destroy and then deletes it.
+/// Operations report nothing: bad indices and null arguments give null or change nothing.
+class KFbxObject {
+public:
+    /// Type numbers.
+    static constexpr int kTypeNode = 1;
+    static constexpr int kTypeTexture = 2;
+    static constexpr int kTypeMaterial = 3;
+    static constexpr int kTypeVideo = 5;
+    static constexpr int kTypeCharacter = 8;
+    static constexpr int kTypeCharacterPose = 9;
+    static constexpr int kTypeGeneric = 10;
+    static constexpr int kTypePose = 11;
+    static constexpr int kTypeControlSetPlug = 12;
+
+    /// Both names set to `name` as given (no prefix is added).
+    KFbxObject(KFbxManager* manager, const char* name);
+    /// Releases the names and the list; the user properties stay with the manager.
+    virtual ~KFbxObject();
+
+    KFbxObject(const KFbxObject&) = delete;
+    KFbxObject& operator=(const KFbxObject&) = delete;
+
+    /// Prepares the object for deletion; nothing here.
+    virtual void Destroy();
+    /// The type number.
+    virtual int GetType() const = 0;
+    /// The object's property set; null here.
+    virtual KFbxPropertyHandler* GetPropertyHandler();
+    /// Appends the object's properties to `properties`; nothing here.
+    virtual void AppendProperties(KArray<KProperty*>& properties);
+    /// "" here.
+    virtual KString GetTypeName() const;
+    /// An empty list here.
+    virtual KStringList GetTypeFlags() const;
+    /// Called after `userProperty` was added; nothing here.
+    virtual void OnUserPropertyAdded(KFbxUserProperty* userProperty);
+    /// Called when `userProperty` is to be removed; nothing here.
+    virtual void OnUserPropertyRemoved(KFbxUserProperty* userProperty);
+
+    /// The current full name, prefix included; never null.
+    const char* GetName() const { return m_names.GetCurrent(); }
+    /// The initial name; never null.
+    const char* GetInitialName() const { return m_names.GetInitial(); }
+    /// Current name = the type's prefix and the part of `name` after its first "::" ("Name"
+    /// when nothing is left); the initial name stays.
+    void SetName(const char* name);
+    /// Both names = `name` as given.
+    void SetNames(const char* name) { m_names.SetBoth(name); }
+    /// The current name without the object's own prefix or, failing that, without everything
+    /// up to its first "::"; unchanged when neither applies.
+    KString GetNameWithoutPrefix() const;
+    /// TypePrefixOf(GetType()).
+    KString GetTypePrefix() const;
+    /// "Model::" 1, "Texture::" 2, "Material::" 3, "Video::" 4 and 5, "Constraint::" 6 and 8,
+    /// "MarkerSet::" 7, "Pose::" 9 and 11, "ControlSetPlug::" 12; "" for any other type.
+    static KString TypePrefixOf(int type);
+
+    /// Number of user properties.
+    int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
+    /// Number of user properties whose flag test (1 animatable, 2 user, 4 temporary) holds.
+    int GetUserPropertyCountWithFlag(int flag) const;
+    /// Appends `userProperty` and calls OnUserPropertyAdded with it; null, one already listed,
+    /// or no memory for the list: nothing.
+    void AddUserProperty(KFbxUserProperty* userProperty);
+    /// The user property at `index`; null out of range.
+    KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.GetAt(index); }
+    /// The first user property wrapping `property`; null when none or for null.
+    KFbxUserProperty* FindUserPropertyByProperty(const KProperty* property) const;
+    /// The first user property named exactly `name`; null when none or for null.
+    KFbxUserProperty* FindUserProperty(const char* name) const;
+
+    /// The manager that created the object; not owned.
+    KFbxManager* GetManager() const { return m_manager; }
+
+private:
+    KFbxObjectNames m_names;
+    KArray<KFbxUserProperty*> m_userProperties;
+    KFbxManager* m_manager;
+};

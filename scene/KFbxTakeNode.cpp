@@ -1,0 +1,91 @@
+// KFbxTakeNode: one object's tree of animation channels in one take.
+#include "scene/KFbxTakeNode.h"
+
+#include <initializer_list>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+
+namespace {
+
+const char* const kTakeNodeMessages[] = {"Curve not found"};
+
+}  // namespace
+
+void KFbxTakeNode::RootDeleter::operator()(KFCurveNode* node) const {
+    if (node && node->IsReferenceOnly()) {
+        // A reference-only node deletes none of its children: the structure nodes that belong
+        // to the take node go here, the channels they point at stay with their owners.
+        DeleteReferenceOnlyChildren(node);
+    }
+    delete node;
+}
+
+KFbxTakeNode::KFbxTakeNode(const char* name)
+    : m_name(name),
+      m_root(KFCurveNode::Create("Defaults", nullptr, 0, 0)),
+      m_error(kTakeNodeMessages, 1) {}
+
+KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
+    : m_name(other.m_name),
+      m_root(other.m_root ? other.m_root->Clone(false) : nullptr),
+      m_error(kTakeNodeMessages, 1) {}
+
+KFbxTakeNode::~KFbxTakeNode() = default;
+
+void KFbxTakeNode::DeleteReferenceOnlyChildren(KFCurveNode* node) {
+    for (int i = node->GetCount() - 1; i >= 0; --i) {
+        KFCurveNode* child = node->Get(i);
+        if (child && child->IsReferenceOnly()) {
+            DeleteReferenceOnlyChildren(child);
+            node->Delete(i);
+        }
+    }
+}
+
+KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2) {
+    KFCurveNode* channel = m_root.get();
+    for (const char* level : {level1, level2}) {
+        if (channel && level) {
+            channel = channel->Find(level);
+        }
+    }
+    if (!channel) {
+        m_error.SetErrorCode(kCurveNotFound);
+    }
+    return channel;
+}
+
+KFCurve* KFbxTakeNode::CurveOf(const KFCurveNode* channel) {
+    KFCurve* curve = channel ? channel->GetCurve() : nullptr;
+    if (!curve) {
+        m_error.SetErrorCode(kCurveNotFound);
+    }
+    return curve;
+}
+
+KFCurve* KFbxTakeNode::FindCurve(const char* level1, const char* level2, const char* level3) {
+    KFCurveNode* channel = FindChannel(level1, level2);
+    if (channel && level3) {
+        channel = channel->Find(level3);
+    }
+    return CurveOf(channel);
+}
+
+KFCurve* KFbxTakeNode::FindCurveByDataType(const char* level1, const char* level2,
+                                           const KDataType* dataType) {
+    KFCurveNode* channel = FindChannel(level1, level2);
+    if (channel && dataType) {
+        channel = channel->FindRecursiveByDataType(dataType);
+    }
+    return CurveOf(channel);
+}
+
+KFCurve* KFbxTakeNode::GetIKReachTranslation() {
+    return FindCurveByDataType(nullptr, nullptr, KDataType::FindByName("IK Reach Translation"));
+}
+
+KFCurve* KFbxTakeNode::GetIKReachRotation() {
+    return FindCurveByDataType(nullptr, nullptr, KDataType::FindByName("IK Reach Rotation"));
+}

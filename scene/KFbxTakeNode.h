@@ -1,0 +1,117 @@
+// KFbxTakeNode: one object's tree of animation channels in one take.
+#pragma once
+
+#include <memory>
+
+#include "foundation/KError.h"
+#include "foundation/KString.h"
+
+class KDataType;
+class KFCurve;
+class KFCurveNode;
+
+/// The channels of one object in one take: a root curve node "Defaults" (no data type) with
+/// every channel below it, and named getters for the curves that the scene classes and the
+/// viewer ask for. A getter whose channel or curve is missing answers null and leaves code 0
+/// "Curve not found" in the take node's error.
+class KFbxTakeNode {
+public:
+    /// Error codes.
+    static constexpr int kCurveNotFound = 0;
+
+    /// A take node of that name with a new root channel. The root is null only when memory ran
+    /// out; containers do not keep such a take node.
+    explicit KFbxTakeNode(const char* name);
+    /// Same name; the root is a copy of the other's whole channel tree with copies of its
+    /// curves (null when memory ran out or the other has none).
+    KFbxTakeNode(const KFbxTakeNode& other);
+    KFbxTakeNode& operator=(const KFbxTakeNode&) = delete;
+    /// Deletes the reference-only structure nodes of a reference-only root first (their
+    /// children belong to others), then the root with what it owns.
+    ~KFbxTakeNode();
+
+    const char* GetName() const { return m_name.Buffer(); }
+    void SetName(const char* name) { m_name = name; }
+    /// The root channel "Defaults"; null only after an allocation failure at construction.
+    KFCurveNode* GetRootCurveNode() const { return m_root.get(); }
+    KError& GetError() { return m_error; }
+
+    /// The curve reached from the root by the non-null levels in order, each found among the
+    /// descendants of the last one (names ignoring case; "T", "R" and "S" also by data type).
+    /// Null, with "Curve not found", when a level is missing or the last channel has no curve.
+    KFCurve* FindCurve(const char* level1, const char* level2, const char* level3);
+    /// As FindCurve, the last level found by data type among all descendants (null skips it).
+    KFCurve* FindCurveByDataType(const char* level1, const char* level2, const KDataType* dataType);
+
+    KFCurve* GetTranslationX() { return FindCurve("Transform", "T", "X"); }
+    KFCurve* GetTranslationY() { return FindCurve("Transform", "T", "Y"); }
+    KFCurve* GetTranslationZ() { return FindCurve("Transform", "T", "Z"); }
+    KFCurve* GetEulerRotationX() { return FindCurve("Transform", "R", "X"); }
+    KFCurve* GetEulerRotationY() { return FindCurve("Transform", "R", "Y"); }
+    KFCurve* GetEulerRotationZ() { return FindCurve("Transform", "R", "Z"); }
+    KFCurve* GetScaleX() { return FindCurve("Transform", "S", "X"); }
+    KFCurve* GetScaleY() { return FindCurve("Transform", "S", "Y"); }
+    KFCurve* GetScaleZ() { return FindCurve("Transform", "S", "Z"); }
+    KFCurve* GetColorR() { return FindCurve(nullptr, "Color", "X"); }
+    KFCurve* GetColorG() { return FindCurve(nullptr, "Color", "Y"); }
+    KFCurve* GetColorB() { return FindCurve(nullptr, "Color", "Z"); }
+    KFCurve* GetIntensity() { return FindCurve(nullptr, nullptr, "Intensity"); }
+    KFCurve* GetConeAngle() { return FindCurve(nullptr, nullptr, "Cone angle"); }
+    KFCurve* GetFog() { return FindCurve(nullptr, nullptr, "Fog"); }
+    KFCurve* GetFieldOfView() { return FindCurve(nullptr, nullptr, "FieldOfView"); }
+    KFCurve* GetFieldOfViewX() { return FindCurve(nullptr, nullptr, "FieldOfViewX"); }
+    KFCurve* GetFieldOfViewY() { return FindCurve(nullptr, nullptr, "FieldOfViewY"); }
+    KFCurve* GetOpticalCenterX() { return FindCurve(nullptr, nullptr, "OpticalCenterX"); }
+    KFCurve* GetOpticalCenterY() { return FindCurve(nullptr, nullptr, "OpticalCenterY"); }
+    KFCurve* GetRoll() { return FindCurve(nullptr, nullptr, "Roll"); }
+    KFCurve* GetTurnTable() { return FindCurve(nullptr, nullptr, "TurnTable"); }
+    KFCurve* GetBackgroundColorR() { return FindCurve(nullptr, "BackgroundColor", "X"); }
+    KFCurve* GetBackgroundColorG() { return FindCurve(nullptr, "BackgroundColor", "Y"); }
+    KFCurve* GetBackgroundColorB() { return FindCurve(nullptr, "BackgroundColor", "Z"); }
+    KFCurve* GetCameraIndex() { return FindCurve(nullptr, nullptr, "Camera Index"); }
+    KFCurve* GetTextureTranslationX() { return FindCurve(nullptr, "Translation", "X"); }
+    KFCurve* GetTextureTranslationY() { return FindCurve(nullptr, "Translation", "Y"); }
+    KFCurve* GetTextureTranslationZ() { return FindCurve(nullptr, "Translation", "Z"); }
+    KFCurve* GetTextureRotationX() { return FindCurve(nullptr, "Rotation", "X"); }
+    KFCurve* GetTextureRotationY() { return FindCurve(nullptr, "Rotation", "Y"); }
+    KFCurve* GetTextureRotationZ() { return FindCurve(nullptr, "Rotation", "Z"); }
+    KFCurve* GetTextureScalingX() { return FindCurve(nullptr, "Scaling", "X"); }
+    KFCurve* GetTextureScalingY() { return FindCurve(nullptr, "Scaling", "Y"); }
+    KFCurve* GetTextureScalingZ() { return FindCurve(nullptr, "Scaling", "Z"); }
+    KFCurve* GetTextureAlpha() { return FindCurve(nullptr, nullptr, "Alpha"); }
+    KFCurve* GetMaterialEmissiveR() { return FindCurve(nullptr, "Emissive", "X"); }
+    KFCurve* GetMaterialEmissiveG() { return FindCurve(nullptr, "Emissive", "Y"); }
+    KFCurve* GetMaterialEmissiveB() { return FindCurve(nullptr, "Emissive", "Z"); }
+    KFCurve* GetMaterialAmbientR() { return FindCurve(nullptr, "Ambient", "X"); }
+    KFCurve* GetMaterialAmbientG() { return FindCurve(nullptr, "Ambient", "Y"); }
+    KFCurve* GetMaterialAmbientB() { return FindCurve(nullptr, "Ambient", "Z"); }
+    KFCurve* GetMaterialDiffuseR() { return FindCurve(nullptr, "Diffuse", "X"); }
+    KFCurve* GetMaterialDiffuseG() { return FindCurve(nullptr, "Diffuse", "Y"); }
+    KFCurve* GetMaterialDiffuseB() { return FindCurve(nullptr, "Diffuse", "Z"); }
+    KFCurve* GetMaterialSpecularR() { return FindCurve(nullptr, "Specular", "X"); }
+    KFCurve* GetMaterialSpecularG() { return FindCurve(nullptr, "Specular", "Y"); }
+    KFCurve* GetMaterialSpecularB() { return FindCurve(nullptr, "Specular", "Z"); }
+    KFCurve* GetMaterialOpacity() { return FindCurve(nullptr, nullptr, "Opacity"); }
+    KFCurve* GetMaterialReflectivity() { return FindCurve(nullptr, nullptr, "Reflectivity"); }
+    KFCurve* GetMaterialShininess() { return FindCurve(nullptr, nullptr, "Shininess"); }
+    /// The curve of the first channel, at any depth, of the data type "IK Reach Translation"
+    /// (or "IK Reach Rotation").
+    KFCurve* GetIKReachTranslation();
+    KFCurve* GetIKReachRotation();
+
+private:
+    // Deletes the reference-only descendants of `node`, last child first.
+    static void DeleteReferenceOnlyChildren(KFCurveNode* node);
+    // Walks the name levels from the root; null (error recorded) when one is missing.
+    KFCurveNode* FindChannel(const char* level1, const char* level2);
+    // The channel's curve, or null with the error recorded.
+    KFCurve* CurveOf(const KFCurveNode* channel);
+
+    struct RootDeleter {
+        void operator()(KFCurveNode* node) const;
+    };
+
+    KString m_name;
+    std::unique_ptr<KFCurveNode, RootDeleter> m_root;
+    KError m_error;
+};

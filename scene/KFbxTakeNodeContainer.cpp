@@ -1,0 +1,525 @@
+// KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
+#include "scene/KFbxTakeNodeContainer.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+#include "foundation/KError.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+
+namespace {
+
+const char* const kDefaultTakeName = "Default";
+const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
+constexpr int kMaxComponents = 4;
+
+// Values, by data-type code, that a property holds as an array of components.
+int ComponentCountOfCode(int code) {
+    switch (code) {
+        case KProperty::kTypeVector3D:
+        case KProperty::kTypeColorRGB:
+            return 3;
+        case KProperty::kTypeVector4D:
+        case KProperty::kTypeColorRGBA:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// The number of channels a property gets: its data type's component count, or by code.
+int ChannelCountOf(const KProperty* property) {
+    const KDataType* dataType = property->GetDataType();
+    return dataType ? dataType->GetComponentCount() : ComponentCountOfCode(property->GetDataTypeCode());
+}
+
+// Writes a default with the curve's callbacks held, so the write never comes back to a
+// binding as a change.
+void WriteCurveDefault(KFCurve* curve, double value) {
+    if (!curve) {
+        return;
+    }
+    curve->EnableCallbacks(false);
+    curve->SetValue(static_cast<float>(value));
+    curve->ClearChange();
+    curve->EnableCallbacks(true);
+}
+
+// The channel's curve, made when it has none; null only when memory runs out.
+KFCurve* CurveOf(KFCurveNode* channel) {
+    if (!channel->GetCurve()) {
+        channel->SetCurve(KFCurve::Create(), false);
+    }
+    return channel->GetCurve();
+}
+
+bool IsVectorLike(const KFbxUserProperty* userProperty) {
+    const int type = userProperty->GetType();
+    return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor;
+}
+
+// The transform channel a local transform property's values go to; null for other names.
+const char* TransformChannelOf(const KString& name) {
+    if (name == "Lcl Translation") {
+        return "T";
+    }
+    if (name == "Lcl Rotation") {
+        return "R";
+    }
+    if (name == "Lcl Scaling") {
+        return "S";
+    }
+    return nullptr;
+}
+
+// Writes `value` into component `component` of the property, by the property's code: ints,
+// booleans and enumerations take it truncated toward zero, reals as it is, vectors and colours
+// in the one component. Other codes, or a component the value does not have: nothing.
+void WriteComponent(KProperty* property, int component, double value) {
+    const int code = property->GetDataTypeCode();
+    switch (code) {
+        case KProperty::kTypeInt:
+        case KProperty::kTypeBool:
+        case KProperty::kTypeEnum:
+            if (component == 0 && std::isfinite(value)) {
+                property->SetAsInt(static_cast<int>(std::trunc(value)));
+            }
+            return;
+        case KProperty::kTypeFloat:
+        case KProperty::kTypeDouble:
+            if (component == 0) {
+                property->SetAsDouble(value);
+            }
+            return;
+        default:
+            break;
+    }
+    double values[kMaxComponents] = {};
+    const int count = property->GetValues(values, kMaxComponents);
+    if (ComponentCountOfCode(code) < 2 || component >= count) {
+        return;
+    }
+    values[component] = value;
+    property->SetFromValues(values, count);
+}
+
+}  // namespace
+
+KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error)
+    : KFbxObject(manager, name), m_current(-1), m_error(error) {}
+
+KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
+    m_takeNodes.DisposeAllLastFirst();
+    m_current = -1;
+    RemoveAllChannelBindings();
+}
+
+void KFbxTakeNodeContainer::Fail(const char* message) {
+    if (m_error) {
+        m_error->SetErrorCodeAndMessage(0, message);
+    }
+}
+
+void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    if (!handler) {
+        return;
+    }
+    for (int i = 0; i < handler->GetPropertyCount(); ++i) {
+        if (KProperty* property = handler->GetProperty(i)) {
+            properties.Add(property);
+        }
+    }
+}
+
+KFbxUserProperty* KFbxTakeNodeContainer::NewUserProperty(KProperty* property) {
+    KFbxManager* manager = GetManager();
+    return manager ? manager->CreateUserPropertyFromProperty(property) : nullptr;
+}
+
+// ---- take nodes ----------------------------------------------------------------------------
+
+KFbxTakeNode* KFbxTakeNodeContainer::Keep(KFbxTakeNode* takeNode) {
+    if (takeNode && !takeNode->GetRootCurveNode()) {
+        // A copy or a root that memory did not allow: no take node without its root is kept.
+        delete takeNode;
+        return nullptr;
+    }
+    return m_takeNodes.Add(takeNode) ? takeNode : nullptr;
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
+    KFbxTakeNode* takeNode = AddTakeNode(kDefaultTakeName);
+    if (takeNode) {
+        m_current = 0;
+    }
+    return takeNode;
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
+    for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
+        if (std::strcmp(m_takeNodes.Get(i)->GetName(), name ? name : "") == 0) {
+            Fail("Take node already exists");
+            return nullptr;
+        }
+    }
+    if (KFbxTakeNode* defaultTake = GetDefaultTakeNode()) {
+        KFbxTakeNode* copy = new (std::nothrow) KFbxTakeNode(*defaultTake);
+        if (copy) {
+            copy->SetName(name);
+        }
+        return Keep(copy);
+    }
+    KFbxTakeNode* takeNode = Keep(new (std::nothrow) KFbxTakeNode(name));
+    if (takeNode) {
+        CreateTakeNodeChannels(takeNode);
+    }
+    return takeNode;
+}
+
+bool KFbxTakeNodeContainer::RemoveTakeNode(int index) {
+    if (index == 0) {
+        Fail("Cannot remove default take node");
+        return false;
+    }
+    if (index < 0 || index >= m_takeNodes.GetCount()) {
+        Fail("Index out of range");
+        return false;
+    }
+    // The current take stays the one it was: removing it selects the one before it, removing
+    // one before it moves its index down with it.
+    if (index <= m_current) {
+        --m_current;
+    }
+    m_takeNodes.DisposeAt(index);
+    return true;
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::GetTakeNode(int index) {
+    KFbxTakeNode* takeNode = m_takeNodes.Get(index);
+    if (!takeNode) {
+        Fail("Take node does not exist");
+    }
+    return takeNode;
+}
+
+const char* KFbxTakeNodeContainer::GetTakeNodeName(int index) {
+    KFbxTakeNode* takeNode = GetTakeNode(index);
+    return takeNode ? takeNode->GetName() : nullptr;
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::GetCurrentTakeNode() { return GetTakeNode(m_current); }
+
+bool KFbxTakeNodeContainer::SetCurrentTakeNode(const char* name) {
+    for (int i = 0; name && i < m_takeNodes.GetCount(); ++i) {
+        if (std::strcmp(m_takeNodes.Get(i)->GetName(), name) == 0) {
+            m_current = i;
+            return true;
+        }
+    }
+    Fail("Unknown take node name");
+    m_current = 0;
+    return false;
+}
+
+bool KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(int index) {
+    if (index < 0 || index >= m_takeNodes.GetCount()) {
+        Fail("Index out of range");
+        m_current = 0;
+        return false;
+    }
+    m_current = index;
+    return true;
+}
+
+bool KFbxTakeNodeContainer::GetAnimationInterval(KTime& start, KTime& stop) {
+    KFbxTakeNode* takeNode = GetCurrentTakeNode();
+    if (!takeNode || !takeNode->GetRootCurveNode()) {
+        return false;
+    }
+    KTime localStart = KTime::PlusInfinity();
+    KTime localStop = KTime::MinusInfinity();
+    if (!takeNode->GetRootCurveNode()->GetKeyTimeSpan(localStart, localStop)) {
+        return false;
+    }
+    if (localStart.Get() < start.Get()) {
+        start = localStart;
+    }
+    if (localStop.Get() > stop.Get()) {
+        stop = localStop;
+    }
+    return true;
+}
+
+// ---- channels of properties and user properties ----------------------------------------------
+
+void KFbxTakeNodeContainer::CreateUserProperties() {
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    if (!handler) {
+        return;
+    }
+    for (int i = 0; i < handler->GetPropertyCount(); ++i) {
+        KProperty* property = handler->GetProperty(i);
+        if (!property || FindUserPropertyByProperty(property)) {
+            continue;
+        }
+        if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
+            AddUserProperty(userProperty);
+            userProperty->SetOwner(handler);
+        }
+    }
+}
+
+void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    if (!property || !root || root->Find(property->GetName())) {
+        return;
+    }
+    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase(kDefaultTakeName) == 0;
+    const int count = ChannelCountOf(property);
+    KFCurveNode* channel = root->FindOrCreate(property->GetName(), count < 2);
+    if (!channel) {
+        return;
+    }
+    if (count < 2) {
+        if (defaultTake) {
+            AddChannelBinding(property, 0, channel->GetCurve());
+        }
+    } else {
+        for (int i = 0; i < count && i < kMaxComponents; ++i) {
+            KFCurveNode* child = channel->Get(i);
+            if (!child) {
+                child = channel->FindOrCreate(kComponentNames[i], true);
+            }
+            if (child && defaultTake) {
+                AddChannelBinding(property, i, child->GetCurve());
+            }
+        }
+    }
+    SetChannelDefaultsFromProperty(channel, property);
+}
+
+void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) {
+    if (!userProperty) {
+        return;
+    }
+    if (KFbxPropertyHandler* handler = GetPropertyHandler()) {
+        handler->CreateUserProperty(userProperty);
+    }
+    if (!userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
+        return;
+    }
+    KProperty* property = userProperty->GetProperty();
+    if (property) {
+        property->SetFlag(KProperty::kFlagMarked, true);
+    }
+    const KString name = userProperty->GetName();
+    const bool vectorLike = IsVectorLike(userProperty);
+    for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
+        KFCurveNode* root = m_takeNodes.Get(i)->GetRootCurveNode();
+        if (const char* transform = TransformChannelOf(name)) {
+            // The node's own transform channels: their defaults only.
+            if (KFCurveNode* channel = root->Find(transform)) {
+                SetChannelDefaultsFromUserProperty(channel, userProperty);
+            }
+            continue;
+        }
+        if (KFCurveNode* channel = root->Find(name.Buffer())) {
+            SetChannelDefaultsFromUserProperty(channel, userProperty);
+            continue;
+        }
+        KFCurveNode* channel = root->FindOrCreate(name.Buffer(), !vectorLike);
+        if (!channel) {
+            continue;
+        }
+        if (i == 0 && property) {
+            if (vectorLike) {
+                for (int j = 0; j < 3; ++j) {
+                    KFCurveNode* child = channel->Get(j);
+                    if (!child) {
+                        child = channel->FindOrCreate(kComponentNames[j], true);
+                    }
+                    if (child) {
+                        AddChannelBinding(property, j, CurveOf(child));
+                    }
+                }
+            } else {
+                AddChannelBinding(property, 0, channel->GetCurve());
+            }
+        }
+        SetChannelDefaultsFromUserProperty(channel, userProperty);
+    }
+}
+
+void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty) {
+    if (!userProperty) {
+        return;
+    }
+    const KString name = userProperty->GetName();
+    for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
+        KFCurveNode* channel = m_takeNodes.Get(i)->GetRootCurveNode()->Find(name.Buffer());
+        if (channel && channel->GetParent()) {
+            // Deleted rather than only detached, which would lose it: its curves' ends take
+            // their bindings with them.
+            channel->GetParent()->DeleteChild(channel);
+        }
+    }
+    if (KFbxPropertyHandler* handler = GetPropertyHandler()) {
+        handler->RemoveUserProperty(userProperty);
+    }
+}
+
+void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userProperty) {
+    if (!userProperty || !userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
+        return;
+    }
+    KFbxTakeNode* current = m_takeNodes.Get(m_current);
+    if (!current) {
+        return;
+    }
+    const KString channelName = ChannelNameOfProperty(userProperty->GetName().Buffer());
+    auto push = [&](KFbxTakeNode* takeNode) {
+        if (KFCurveNode* channel = takeNode->GetRootCurveNode()->Find(channelName.Buffer())) {
+            SetChannelDefaultsFromUserProperty(channel, userProperty);
+        }
+    };
+    push(current);
+    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    if (defaultTake != current) {
+        push(defaultTake);
+    }
+}
+
+void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
+    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    if (!defaultTake) {
+        return;
+    }
+    KArray<KProperty*> properties;
+    AppendProperties(properties);
+    for (int i = 0; i < properties.GetCount(); ++i) {
+        const KString channelName = ChannelNameOfProperty(properties[i]->GetName());
+        if (KFCurveNode* channel = defaultTake->GetRootCurveNode()->Find(channelName.Buffer())) {
+            SetChannelDefaultsFromProperty(channel, properties[i]);
+        }
+    }
+}
+
+void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* channel,
+                                                               KFbxUserProperty* userProperty) {
+    if (!channel || !userProperty) {
+        return;
+    }
+    if (IsVectorLike(userProperty)) {
+        double values[3] = {0.0, 0.0, 0.0};
+        userProperty->GetDefaultVector(values[0], values[1], values[2]);
+        for (int i = 0; i < 3; ++i) {
+            KFCurveNode* child = channel->Get(i);
+            if (!child) {
+                child = channel->FindOrCreate(kComponentNames[i], true);
+            }
+            if (child) {
+                WriteCurveDefault(CurveOf(child), values[i]);
+            }
+        }
+        return;
+    }
+    double value = 0.0;
+    userProperty->GetDefaultReal(value);
+    WriteCurveDefault(CurveOf(channel), value);
+}
+
+void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel, KProperty* property) {
+    if (!channel || !property) {
+        return;
+    }
+    int count = ComponentCountOfCode(property->GetDataTypeCode());
+    if (const KDataType* dataType = property->GetDataType()) {
+        count = dataType->GetComponentCount();
+        if (count != 3 && count != 4) {
+            count = 1;
+        }
+    }
+    double values[kMaxComponents] = {};
+    const int valueCount = property->GetValues(values, kMaxComponents);
+    if (count == 1) {
+        if (valueCount > 0) {
+            WriteCurveDefault(channel->GetCurve(), values[0]);
+        }
+        return;
+    }
+    for (int i = 0; i < count && i < valueCount; ++i) {
+        if (KFCurveNode* child = channel->Get(i)) {
+            WriteCurveDefault(child->GetCurve(), values[i]);
+        }
+    }
+}
+
+KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
+    const KString text(name);
+    const char* transform = TransformChannelOf(text);
+    return transform ? KString(transform) : text;
+}
+
+// ---- bindings --------------------------------------------------------------------------------
+
+void KFbxTakeNodeContainer::AddChannelBinding(KProperty* property, int component, KFCurve* curve) {
+    if (!property || !curve || component < 0 || component >= kMaxComponents) {
+        return;
+    }
+    KFbxChannelBinding* binding =
+        new (std::nothrow) KFbxChannelBinding{KPlugHandle(property), component, curve, this};
+    if (!binding) {
+        return;
+    }
+    if (!m_bindings.Add(binding)) {
+        return;  // disposed of by the list
+    }
+    if (!curve->AddCallback(&OnCurveChanged, binding)) {
+        m_bindings.Dispose(binding);
+    }
+}
+
+void KFbxTakeNodeContainer::RemoveChannelBinding(KFbxChannelBinding*& binding) {
+    const int index = m_bindings.IndexOf(binding);
+    if (index < 0) {
+        return;
+    }
+    binding->m_curve->RemoveCallback(&OnCurveChanged, binding);
+    m_bindings.DisposeAt(index);
+    binding = nullptr;
+}
+
+void KFbxTakeNodeContainer::RemoveAllChannelBindings() {
+    while (m_bindings.GetCount() > 0) {
+        KFbxChannelBinding* binding = m_bindings.Get(0);
+        RemoveChannelBinding(binding);
+    }
+}
+
+void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* user) {
+    auto* binding = static_cast<KFbxChannelBinding*>(user);
+    if (!curve || !change || !binding) {
+        return;
+    }
+    KFbxTakeNodeContainer* container = binding->m_container;
+    auto* property = static_cast<KProperty*>(binding->m_property.GetPlug());
+    if (!property || (change->m_eventMask & KFCurve::kEventDestroy) != 0) {
+        if (property && (change->m_eventMask & KFCurve::kEventValue) != 0) {
+            WriteComponent(property, binding->m_component, curve->GetValue());
+        }
+        // The property or the curve has died: the binding goes with it.
+        container->RemoveChannelBinding(binding);
+        return;
+    }
+    if ((change->m_eventMask & KFCurve::kEventValue) != 0) {
+        WriteComponent(property, binding->m_component, curve->GetValue());
+    }
+}

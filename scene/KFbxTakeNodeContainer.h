@@ -1,0 +1,159 @@
+// KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
+#pragma once
+
+#include "foundation/KArray.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KPlugHandle.h"
+#include "foundation/KString.h"
+#include "foundation/KTime.h"
+#include "scene/KFbxObject.h"
+#include "scene/KOwnedPointerList.h"
+
+class KError;
+class KFCurve;
+class KFCurveNode;
+class KFbxTakeNode;
+class KFbxTakeNodeContainer;
+class KProperty;
+struct KFCurveChange;
+
+/// A property tied to a curve of the "Default" take: a change of the curve's default value is
+/// written into the property. The binding holds the property weakly and is removed when the
+/// property or the curve dies.
+struct KFbxChannelBinding {
+    KPlugHandle m_property;
+    /// 0 for a one-value property, else the vector or colour component (0 to 3).
+    int m_component;
+    KFCurve* m_curve;
+    KFbxTakeNodeContainer* m_container;
+};
+
+/// An animatable scene object: one take node per take, take 0 named "Default" and never
+/// removed, one of them current. The object's properties are bound to the curves of the
+/// "Default" take so that a change on either side reaches the other; user properties get
+/// channels in every take node.
+///
+/// Failures record code 0 in the derived object's error holder with a message of their own
+/// ("Index out of range", "Unknown take node name", "Take node does not exist", "Take node
+/// already exists", "Cannot remove default take node") and answer false or null.
+class KFbxTakeNodeContainer : public KFbxObject {
+public:
+    /// Empty take-node and binding lists, current index -1. `error` is the derived object's
+    /// error holder (not owned; null records nothing). Derived constructors then call
+    /// CreateDefaultTakeNode once their channels can be made.
+    KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error);
+    /// Deletes the take nodes (last first; their curves' ends remove their bindings), then
+    /// every binding left.
+    ~KFbxTakeNodeContainer() override;
+
+    /// The property handler's properties, in order.
+    void AppendProperties(KArray<KProperty*>& properties) override;
+    /// Has the handler make the user property's property; for an animatable one, marks the
+    /// property (flag word 8) and gives it channels in every take node, bound in "Default".
+    void OnUserPropertyAdded(KFbxUserProperty* userProperty) override;
+    /// Deletes the user property's channel in every take node, then has the handler remove
+    /// its property.
+    void OnUserPropertyRemoved(KFbxUserProperty* userProperty) override;
+
+    /// The first take node named exactly `name` becomes current. Unknown name: "Unknown take
+    /// node name", current index 0, false.
+    virtual bool SetCurrentTakeNode(const char* name);
+    /// Out of range: "Index out of range", current index 0, false.
+    virtual bool SetCurrentTakeNodeByIndex(int index);
+    /// Widens start and stop by the key span of the current take node's channels. False, both
+    /// untouched, without a current take node or without keys.
+    virtual bool GetAnimationInterval(KTime& start, KTime& stop);
+    /// Fills a new, empty take node with the object's channels.
+    virtual void CreateTakeNodeChannels(KFbxTakeNode* takeNode) = 0;
+    /// A new user property wrapping `property`, made through the manager; null without one.
+    virtual KFbxUserProperty* NewUserProperty(KProperty* property);
+
+    /// AddTakeNode("Default"), which then becomes current.
+    KFbxTakeNode* CreateDefaultTakeNode();
+    /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
+    /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
+    /// current index unchanged. A name already taken: "Take node already exists", null. Null
+    /// as well when memory runs out.
+    KFbxTakeNode* AddTakeNode(const char* name);
+    /// Removes and deletes take node `index`. 0: "Cannot remove default take node"; outside
+    /// the list: "Index out of range"; false. The current take stays the same take node; when
+    /// it is the one removed, the one before it becomes current.
+    bool RemoveTakeNode(int index);
+    int GetTakeNodeCount() const { return m_takeNodes.GetCount(); }
+    /// Out of range: "Take node does not exist", null.
+    KFbxTakeNode* GetTakeNode(int index);
+    /// The take node's name; out of range: "Take node does not exist", null.
+    const char* GetTakeNodeName(int index);
+    /// Take node 0; null (no error) when there is none.
+    KFbxTakeNode* GetDefaultTakeNode() const { return m_takeNodes.Get(0); }
+    /// The current take node; an invalid index: "Take node does not exist", null.
+    KFbxTakeNode* GetCurrentTakeNode();
+    /// The current index (-1 before the default take node exists).
+    int GetCurrentTakeNodeIndex() const { return m_current; }
+
+    /// Gives every property of the property handler that has none a user property (through
+    /// NewUserProperty), added to the object with the handler as its owner.
+    void CreateUserProperties();
+    /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
+    /// and set from its value; nothing when the take node has a channel of that name already.
+    void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode);
+    /// For an animatable user property: its value into the defaults of its channel in the
+    /// current and in the default take node.
+    void PushUserPropertyToChannels(KFbxUserProperty* userProperty);
+    /// Each property's value into the defaults of its channel of the default take node.
+    void PushPropertiesToDefaultChannels();
+
+    /// Binds `component` (0 to 3) of `property` to `curve`. Null arguments, a component
+    /// outside 0 to 3, or no memory: nothing.
+    void AddChannelBinding(KProperty* property, int component, KFCurve* curve);
+    /// Takes the binding off its curve, deletes it and sets `binding` to null; nothing for
+    /// null or a binding that is not this container's.
+    void RemoveChannelBinding(KFbxChannelBinding*& binding);
+    void RemoveAllChannelBindings();
+    int GetChannelBindingCount() const { return m_bindings.GetCount(); }
+    KFbxChannelBinding* GetChannelBinding(int index) const { return m_bindings.Get(index); }
+
+    /// The user property's value into the channel's curve defaults: a vector or colour into the
+    /// curves of children 0 to 2 (made "X", "Y", "Z" when missing), another value into the
+    /// channel's own curve (made when missing). Callbacks are not called.
+    static void SetChannelDefaultsFromUserProperty(KFCurveNode* channel, KFbxUserProperty* userProperty);
+    /// The property's value into the channel's curve defaults: components into the existing
+    /// children's curves, one value into the channel's own curve. Callbacks are not called.
+    static void SetChannelDefaultsFromProperty(KFCurveNode* channel, KProperty* property);
+    /// "T", "R", "S" for "Lcl Translation", "Lcl Rotation", "Lcl Scaling"; other names as
+    /// they are.
+    static KString ChannelNameOfProperty(const char* name);
+    /// A binding's curve callback: a changed default goes into the property (converted by the
+    /// property's data-type code); the curve's end, or the property's, removes the binding.
+    static void OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* binding);
+
+private:
+    // Records a failure: code 0 with `message` in the derived object's error holder.
+    void Fail(const char* message);
+    // A take node with a root, appended; null (and deleted) otherwise.
+    KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
+
+    detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
+    detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
+    int m_current;
+    KError* m_error;
+};
+
+namespace detail {
+
+/// A property set owned by a take-node container: it answers the container as its owner and
+/// hands changed user properties to the container's channels, as every set of an animatable
+/// object does.
+class ContainerPropertyHandler : public KFbxPropertyHandler {
+public:
+    explicit ContainerPropertyHandler(KFbxTakeNodeContainer* owner) : m_owner(owner) {}
+    void OnUserPropertyChanged(KFbxUserProperty* userProperty) override {
+        m_owner->PushUserPropertyToChannels(userProperty);
+    }
+    KFbxObject* GetOwner() const override { return m_owner; }
+
+private:
+    KFbxTakeNodeContainer* m_owner;
+};
+
+}  // namespace detail

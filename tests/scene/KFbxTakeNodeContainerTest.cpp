@@ -1,0 +1,349 @@
+// Tests of KFbxTakeNodeContainer: take nodes added, found, removed and switched; channels of
+// properties and user properties; bindings between curve defaults and properties.
+#include "scene/KFbxTakeNodeContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+#include "foundation/KFbxColor.h"
+#include "foundation/KFbxVector4.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+#include "tests/scene/SceneTestObjects.h"
+
+namespace {
+
+using scenetest::TestContainer;
+
+class KFbxTakeNodeContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_manager.reset(KFbxManager::Create());
+        ASSERT_NE(nullptr, m_manager);
+        m_object = std::make_unique<TestContainer>(m_manager.get());
+    }
+    void TearDown() override {
+        m_object.reset();
+        m_manager.reset();
+    }
+    std::string ErrorText() const { return m_object->m_error.GetMessage(); }
+
+    std::unique_ptr<KFbxManager> m_manager;
+    std::unique_ptr<TestContainer> m_object;
+};
+
+TEST_F(KFbxTakeNodeContainerTest, StartsWithTheDefaultTakeCurrent) {
+    EXPECT_EQ(0, m_object->GetTakeNodeCount());
+    EXPECT_EQ(-1, m_object->GetCurrentTakeNodeIndex());
+    EXPECT_EQ(nullptr, m_object->GetDefaultTakeNode());
+    EXPECT_EQ(nullptr, m_object->GetCurrentTakeNode());
+    EXPECT_EQ("Take node does not exist", ErrorText());
+
+    m_object->Finish();
+    ASSERT_EQ(1, m_object->GetTakeNodeCount());
+    EXPECT_EQ(0, m_object->GetCurrentTakeNodeIndex());
+    EXPECT_STREQ("Default", m_object->GetTakeNodeName(0));
+    EXPECT_EQ(m_object->GetDefaultTakeNode(), m_object->GetCurrentTakeNode());
+    EXPECT_STREQ("Defaults", m_object->GetDefaultTakeNode()->GetRootCurveNode()->GetName());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, AddedTakesCopyTheDefaultTakeNotTheCurrentOne) {
+    m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
+    m_object->Finish();
+    KFbxTakeNode* walk = m_object->AddTakeNode("Walk");
+    ASSERT_NE(nullptr, walk);
+    EXPECT_EQ(0, m_object->GetCurrentTakeNodeIndex()) << "adding does not select";
+    EXPECT_EQ(nullptr, m_object->AddTakeNode("Walk"));
+    EXPECT_EQ(0, m_object->m_error.GetErrorCode());
+    EXPECT_EQ("Take node already exists", ErrorText());
+
+    // A channel of Walk only, while Walk is current, does not reach the next take.
+    ASSERT_TRUE(m_object->SetCurrentTakeNode("Walk"));
+    walk->GetRootCurveNode()->FindOrCreate("WalkOnly", true);
+    m_object->Curve("Weight", 1)->SetValue(5.0f);
+    KFbxTakeNode* run = m_object->AddTakeNode("Run");
+    ASSERT_NE(nullptr, run);
+    EXPECT_EQ(nullptr, run->GetRootCurveNode()->Find("WalkOnly"));
+    KFCurve* runWeight = m_object->Curve("Weight", 2);
+    ASSERT_NE(nullptr, runWeight);
+    EXPECT_NE(m_object->Curve("Weight", 0), runWeight) << "copies, not shared curves";
+    EXPECT_EQ(0.0f, runWeight->GetValue());
+    // Names are compared exactly.
+    EXPECT_NE(nullptr, m_object->AddTakeNode("run"));
+}
+
+TEST_F(KFbxTakeNodeContainerTest, SwitchingTakes) {
+    m_object->Finish();
+    m_object->AddTakeNode("A");
+    m_object->AddTakeNode("B");
+    EXPECT_TRUE(m_object->SetCurrentTakeNode("B"));
+    EXPECT_EQ(2, m_object->GetCurrentTakeNodeIndex());
+
+    EXPECT_FALSE(m_object->SetCurrentTakeNode("b"));
+    EXPECT_EQ(0, m_object->GetCurrentTakeNodeIndex());
+    EXPECT_EQ(0, m_object->m_error.GetErrorCode());
+    EXPECT_EQ("Unknown take node name", ErrorText());
+    EXPECT_FALSE(m_object->SetCurrentTakeNode(nullptr));
+
+    EXPECT_TRUE(m_object->SetCurrentTakeNodeByIndex(1));
+    EXPECT_STREQ("A", m_object->GetCurrentTakeNode()->GetName());
+    for (int index : {-1, 3}) {
+        EXPECT_TRUE(m_object->SetCurrentTakeNodeByIndex(1));
+        EXPECT_FALSE(m_object->SetCurrentTakeNodeByIndex(index));
+        EXPECT_EQ(0, m_object->GetCurrentTakeNodeIndex());
+        EXPECT_EQ("Index out of range", ErrorText());
+    }
+    EXPECT_EQ(nullptr, m_object->GetTakeNode(3));
+    EXPECT_EQ(nullptr, m_object->GetTakeNodeName(-1));
+    EXPECT_EQ("Take node does not exist", ErrorText());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, RemovingTakesKeepsTheCurrentTake) {
+    m_object->Finish();
+    for (const char* name : {"A", "B", "C"}) {
+        m_object->AddTakeNode(name);
+    }
+    EXPECT_FALSE(m_object->RemoveTakeNode(0));
+    EXPECT_EQ("Cannot remove default take node", ErrorText());
+    EXPECT_FALSE(m_object->RemoveTakeNode(4));
+    EXPECT_FALSE(m_object->RemoveTakeNode(-1));
+    EXPECT_EQ("Index out of range", ErrorText());
+
+    // A take before the current one goes: the same take stays current.
+    ASSERT_TRUE(m_object->SetCurrentTakeNode("C"));
+    EXPECT_TRUE(m_object->RemoveTakeNode(1));
+    EXPECT_STREQ("C", m_object->GetCurrentTakeNode()->GetName());
+    // A take after it goes: nothing moves.
+    ASSERT_TRUE(m_object->SetCurrentTakeNode("B"));
+    EXPECT_TRUE(m_object->RemoveTakeNode(2));
+    EXPECT_STREQ("B", m_object->GetCurrentTakeNode()->GetName());
+    // The current take goes: the one before it is current.
+    EXPECT_TRUE(m_object->RemoveTakeNode(1));
+    EXPECT_EQ(0, m_object->GetCurrentTakeNodeIndex());
+    EXPECT_EQ(1, m_object->GetTakeNodeCount());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, AnimationIntervalOfTheCurrentTake) {
+    m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
+    m_object->Finish();
+    KTime start(100), stop(200);
+    EXPECT_FALSE(m_object->GetAnimationInterval(start, stop)) << "no keys";
+    EXPECT_EQ(100, start.Get());
+    EXPECT_EQ(200, stop.Get());
+
+    m_object->AddTakeNode("Keys");
+    KFCurve* curve = m_object->Curve("Weight", 1);
+    curve->AppendKeyFast(KTime(50), 1.0f);
+    curve->AppendKeyFast(KTime(150), 2.0f);
+    EXPECT_FALSE(m_object->GetAnimationInterval(start, stop)) << "the current take has none";
+    ASSERT_TRUE(m_object->SetCurrentTakeNode("Keys"));
+    EXPECT_TRUE(m_object->GetAnimationInterval(start, stop));
+    EXPECT_EQ(50, start.Get());
+    EXPECT_EQ(200, stop.Get()) << "only widened";
+}
+
+TEST_F(KFbxTakeNodeContainerTest, ChannelsOfProperties) {
+    KProperty* flag = m_object->AddAnimatable("Visible", KProperty::kTypeBool);
+    KProperty* colour = m_object->AddAnimatable("Tint", KProperty::kTypeColorRGBA);
+    KProperty* plain = m_object->AddPlain("Plain", KProperty::kTypeDouble);
+    ASSERT_TRUE(flag && colour && plain);
+    ASSERT_TRUE(colour->Set(KFbxVector4(0.25, 0.5, 0.75, 1.0)));
+    m_object->Finish();
+
+    KFCurveNode* visible = m_object->Channel("Visible");
+    ASSERT_NE(nullptr, visible);
+    EXPECT_EQ(0, visible->GetCount());
+    EXPECT_NE(nullptr, visible->GetCurve());
+
+    KFCurveNode* tint = m_object->Channel("Tint");
+    ASSERT_NE(nullptr, tint);
+    EXPECT_EQ(nullptr, tint->GetCurve());
+    ASSERT_EQ(4, tint->GetCount());
+    const char* names[] = {"X", "Y", "Z", "toto"};
+    const float values[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(names[i], tint->Get(i)->GetName());
+        ASSERT_NE(nullptr, tint->Get(i)->GetCurve());
+        EXPECT_EQ(values[i], tint->Get(i)->GetCurve()->GetValue());
+    }
+    EXPECT_EQ(nullptr, m_object->Channel("Plain"));
+    EXPECT_EQ(5, m_object->GetChannelBindingCount()) << "one per curve of the Default take";
+
+    // An added take has the channels, unbound.
+    m_object->AddTakeNode("Other");
+    EXPECT_NE(nullptr, m_object->Channel("Tint/toto", 1));
+    EXPECT_EQ(5, m_object->GetChannelBindingCount());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, CurveDefaultsReachThePropertyByItsTypeCode) {
+    KProperty* count = m_object->AddAnimatable("Count", KProperty::kTypeInt);
+    KProperty* on = m_object->AddAnimatable("On", KProperty::kTypeBool);
+    KProperty* weight = m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
+    KProperty* position = m_object->AddAnimatable("Position", KProperty::kTypeVector3D);
+    m_object->Finish();
+
+    m_object->Curve("Count")->SetValue(2.75f);
+    EXPECT_EQ(2, count->GetAsInt());
+    m_object->Curve("Count")->SetValue(-2.75f);
+    EXPECT_EQ(-2, count->GetAsInt()) << "toward zero";
+    m_object->Curve("On")->SetValue(0.5f);
+    EXPECT_EQ(0, on->GetAsInt());
+    m_object->Curve("On")->SetValue(1.0f);
+    EXPECT_EQ(1, on->GetAsInt());
+    m_object->Curve("Weight")->SetValue(0.5f);
+    EXPECT_EQ(0.5, weight->GetAsDouble());
+    m_object->Curve("Position/Y")->SetValue(7.0f);
+    KFbxVector4 value;
+    ASSERT_TRUE(position->Get(value));
+    EXPECT_EQ(0.0, value[0]);
+    EXPECT_EQ(7.0, value[1]);
+    EXPECT_EQ(0.0, value[2]);
+
+    // A curve of another take is not bound.
+    m_object->AddTakeNode("Other");
+    m_object->Curve("Weight", 1)->SetValue(9.0f);
+    EXPECT_EQ(0.5, weight->GetAsDouble());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, BindingsOfComponentsBeyondTheValueAreRefused) {
+    KProperty* position = m_object->AddAnimatable("Position", KProperty::kTypeVector3D);
+    m_object->Finish();
+    const int bindings = m_object->GetChannelBindingCount();
+    std::unique_ptr<KFCurve> curve(KFCurve::Create());
+    m_object->AddChannelBinding(position, 4, curve.get());
+    m_object->AddChannelBinding(position, -1, curve.get());
+    m_object->AddChannelBinding(nullptr, 0, curve.get());
+    m_object->AddChannelBinding(position, 0, nullptr);
+    EXPECT_EQ(bindings, m_object->GetChannelBindingCount());
+    EXPECT_EQ(0, curve->GetCallbackCount());
+
+    // The fourth component of a three-component value: bound, but the write does nothing.
+    m_object->AddChannelBinding(position, 3, curve.get());
+    EXPECT_EQ(bindings + 1, m_object->GetChannelBindingCount());
+    curve->SetValue(5.0f);
+    KFbxVector4 value;
+    ASSERT_TRUE(position->Get(value));
+    EXPECT_EQ(1.0, value[3]);
+    curve.reset();
+    EXPECT_EQ(bindings, m_object->GetChannelBindingCount()) << "the curve's end takes its binding";
+}
+
+TEST_F(KFbxTakeNodeContainerTest, BindingsGoWhenTheirCurveOrPropertyDies) {
+    KProperty* weight = m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
+    KProperty* position = m_object->AddAnimatable("Position", KProperty::kTypeVector3D);
+    m_object->Finish();
+    ASSERT_EQ(4, m_object->GetChannelBindingCount());
+
+    // A channel deleted: its curves' bindings go.
+    KFCurveNode* channel = m_object->Channel("Position");
+    channel->GetParent()->DeleteChild(channel);
+    EXPECT_EQ(1, m_object->GetChannelBindingCount());
+
+    // The property destroyed: the binding goes at its curve's next change, touching nothing.
+    KFCurve* curve = m_object->Curve("Weight");
+    EXPECT_EQ(0, m_object->GetPropertyHandler()->RemoveProperty(weight));
+    curve->SetValue(3.0f);
+    EXPECT_EQ(0, m_object->GetChannelBindingCount());
+    EXPECT_EQ(0, curve->GetCallbackCount());
+    (void)position;
+}
+
+TEST_F(KFbxTakeNodeContainerTest, DefaultsAndPropertiesStayInStepWithoutFeedback) {
+    KProperty* weight = m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
+    m_object->Finish();
+    m_object->AddTakeNode("Walk");
+    ASSERT_TRUE(m_object->SetCurrentTakeNode("Walk"));
+    m_object->CreateUserProperties();
+    KFbxUserProperty* user = m_object->FindUserPropertyByProperty(weight);
+    ASSERT_NE(nullptr, user);
+    EXPECT_EQ(m_object->GetPropertyHandler(), user->GetOwner());
+    EXPECT_TRUE(user->GetFlag(KFbxUserProperty::kAnimatable));
+
+    // Property side to curves: the current and the default take.
+    user->SetDefaultReal(0.1);
+    EXPECT_EQ(0.1f, m_object->Curve("Weight", 0)->GetValue());
+    EXPECT_EQ(0.1f, m_object->Curve("Weight", 1)->GetValue());
+    // Had the write come back through the binding, the property would hold 0.1 as a float.
+    EXPECT_EQ(0.1, weight->GetAsDouble());
+
+    // Curve side to property.
+    m_object->Curve("Weight", 0)->SetValue(0.5f);
+    EXPECT_EQ(0.5, weight->GetAsDouble());
+    EXPECT_EQ(0.1f, m_object->Curve("Weight", 1)->GetValue()) << "other takes keep their defaults";
+
+    // The reader's push: property values into the default take.
+    weight->SetAsDouble(2.0);
+    m_object->PushPropertiesToDefaultChannels();
+    EXPECT_EQ(2.0f, m_object->Curve("Weight", 0)->GetValue());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, UserPropertiesGetChannelsInEveryTake) {
+    m_object->Finish();
+    m_object->AddTakeNode("Walk");
+    KFbxUserProperty* speed = m_manager->CreateUserProperty("Speed", "Real", "How fast");
+    KFbxUserProperty* tint = m_manager->CreateUserProperty("Tint", "Color", "");
+    KFbxUserProperty* still = m_manager->CreateUserProperty("Still", "Integer", "");
+    ASSERT_TRUE(speed && tint && still);
+    speed->SetFlag(KFbxUserProperty::kAnimatable | KFbxUserProperty::kUser, true);
+    tint->SetFlag(KFbxUserProperty::kAnimatable, true);
+    m_object->AddUserProperty(speed);
+    m_object->AddUserProperty(tint);
+    m_object->AddUserProperty(still);
+    EXPECT_EQ(3, m_object->GetUserPropertyCount());
+    EXPECT_EQ(2, m_object->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable));
+    EXPECT_EQ(1, m_object->GetUserPropertyCountWithFlag(KFbxUserProperty::kUser));
+
+    // Each has its property now, made by the property set.
+    ASSERT_NE(nullptr, speed->GetProperty());
+    EXPECT_TRUE(speed->GetProperty()->GetFlag(KProperty::kFlagMarked));
+    EXPECT_STREQ("How fast", speed->GetProperty()->GetLabel());
+    ASSERT_NE(nullptr, still->GetProperty());
+    EXPECT_EQ(nullptr, m_object->Channel("Still")) << "not animatable";
+
+    for (int take = 0; take < 2; ++take) {
+        EXPECT_NE(nullptr, m_object->Curve("Speed", take));
+        KFCurveNode* channel = m_object->Channel("Tint", take);
+        ASSERT_NE(nullptr, channel);
+        EXPECT_EQ(3, channel->GetCount());
+    }
+    EXPECT_EQ(4, m_object->GetChannelBindingCount()) << "bound in the default take only";
+
+    tint->SetDefaultColor(KFbxColor(0.25, 0.5, 1.0));
+    EXPECT_EQ(0.5f, m_object->Curve("Tint/Y", 0)->GetValue());
+    m_object->Curve("Speed", 0)->SetValue(3.0f);
+    double speedValue = 0.0;
+    speed->GetDefaultReal(speedValue);
+    EXPECT_EQ(3.0, speedValue);
+
+    // Removed: channels deleted, bindings gone with their curves, property removed.
+    m_object->OnUserPropertyRemoved(tint);
+    EXPECT_EQ(nullptr, m_object->Channel("Tint", 0));
+    EXPECT_EQ(nullptr, m_object->Channel("Tint", 1));
+    EXPECT_EQ(nullptr, tint->GetProperty());
+    EXPECT_EQ(1, m_object->GetChannelBindingCount());
+}
+
+TEST_F(KFbxTakeNodeContainerTest, LocalTransformUserPropertiesOnlySetTheTransformChannels) {
+    m_object->Finish();
+    KFCurveNode* root = m_object->GetDefaultTakeNode()->GetRootCurveNode();
+    KFCurveNode* translation = root->FindOrCreate("Transform", false)->FindOrCreate("T", false);
+    ASSERT_NE(nullptr, translation);
+    KFbxUserProperty* user = m_manager->CreateUserProperty("Lcl Translation", "Vector", "");
+    user->SetFlag(KFbxUserProperty::kAnimatable, true);
+    m_object->AddUserProperty(user);
+    user->SetDefaultVector(1.0, 2.0, 3.0);
+    ASSERT_EQ(3, translation->GetCount());
+    EXPECT_EQ(3.0f, translation->Get(2)->GetCurve()->GetValue());
+    EXPECT_EQ(nullptr, root->Find("Lcl Translation"));
+    EXPECT_EQ(0, m_object->GetChannelBindingCount());
+    EXPECT_STREQ("S", KFbxTakeNodeContainer::ChannelNameOfProperty("Lcl Scaling").Buffer());
+    EXPECT_STREQ("lcl scaling", KFbxTakeNodeContainer::ChannelNameOfProperty("lcl scaling").Buffer());
+}
+
+}  // namespace
