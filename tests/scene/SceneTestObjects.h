@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -33,7 +34,7 @@ public:
                            int type = KFbxObject::kTypeMaterial)
         : KFbxTakeNodeContainer(manager, name, &m_error),
           m_error(nullptr, 0),
-          m_handler(new detail::ContainerPropertyHandler(this)),
+          m_handler(new (std::nothrow) detail::ContainerPropertyHandler(this)),
           m_type(type) {}
     ~TestContainer() override { Destroy(); }
 
@@ -49,11 +50,12 @@ public:
         }
     }
 
+    /// Null when the set or the property could not be made.
     KProperty* AddAnimatable(const char* name, int code) {
-        return m_handler->CreateProperty(name, code, nullptr, true, false);
+        return m_handler ? m_handler->CreateProperty(name, code, nullptr, true, false) : nullptr;
     }
     KProperty* AddPlain(const char* name, int code) {
-        return m_handler->CreateProperty(name, code, nullptr, false, false);
+        return m_handler ? m_handler->CreateProperty(name, code, nullptr, false, false) : nullptr;
     }
     void Finish() { CreateDefaultTakeNode(); }
 
@@ -71,7 +73,11 @@ public:
 
 private:
     struct HandlerEnd {
-        void operator()(KFbxPropertyHandler* handler) const { handler->Destroy(); }
+        void operator()(KFbxPropertyHandler* handler) const {
+            if (handler) {
+                handler->Destroy();
+            }
+        }
     };
 
     std::unique_ptr<KFbxPropertyHandler, HandlerEnd> m_handler;
