@@ -101,9 +101,12 @@ void KFbxManager::DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry)
 }
 
 void KFbxManager::DestroyAllObjects() {
-    // The order in which kinds go. A disposal may destroy objects of other kinds through this
-    // manager, which leave their lists themselves, or even make new ones: the passes repeat
-    // until every list is empty.
+    // The order in which kinds go; the kinds still to come take their places in it: scenes,
+    // node attributes (taken off their nodes first), nodes, clusters, materials, shapes,
+    // textures, videos, poses, user properties, generic nodes, deformers, thumbnails, scene
+    // infos, then importers and image handler registries. A disposal may destroy objects of
+    // other kinds through this manager, which leave their lists themselves, or even make new
+    // ones: the passes repeat until every list is empty.
     detail::KOwnedPointerListBase* const lists[] = {
         &m_userProperties,
         &m_importers,
@@ -173,13 +176,12 @@ bool KFbxManager::DestroyUserProperty(KFbxUserProperty* userProperty) {
 }
 
 KFbxUserProperty* KFbxManager::FindUserProperty(const char* name) {
-    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        KFbxUserProperty* userProperty = m_userProperties.Get(i);
-        if (userProperty->GetName() == KString(name)) {
-            return userProperty;
-        }
+    if (!name) {
+        return nullptr;
     }
-    return nullptr;
+    return FindListed(
+        m_userProperties, [name](const KFbxUserProperty* userProperty) { return userProperty->GetName() == name; },
+        0);
 }
 
 KFbxImporter* KFbxManager::CreateImporter() { return Keep(m_importers, NewImporter()); }

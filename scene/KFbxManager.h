@@ -65,7 +65,8 @@ public:
 
     /// Unlists and deletes a user property. Not listed: "Object not found", false.
     virtual bool DestroyUserProperty(KFbxUserProperty* userProperty);
-    /// The first listed user property named `name`; null (no error recorded) when none.
+    /// The first listed user property named `name`; null (no error recorded) when none or for
+    /// null.
     virtual KFbxUserProperty* FindUserProperty(const char* name);
     /// Destroys every listed object, list by list in a fixed order, until every list is empty.
     virtual void DestroyAllObjects();
@@ -122,13 +123,27 @@ private:
         return true;
     }
 
+    // The `matchIndex`-th listed object (0 the first) that `match` accepts; null when the list
+    // ends first. Finds by name record "Object not found" themselves where theirs do.
+    template <typename T, typename Match>
+    static T* FindListed(const detail::KOwnedPointerList<T>& list, Match match, int matchIndex) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            T* object = list.Get(i);
+            if (match(object) && matchIndex-- == 0) {
+                return object;
+            }
+        }
+        return nullptr;
+    }
+
     // The disposal of each kind.
     static void DeleteUserProperty(KFbxUserProperty* userProperty);
     static void DeleteImporter(KFbxImporter* importer);
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 
     // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
-    // later is a list here, its disposal above and its row in that table.
+    // later is a list here, its disposal above and its row in that table; its Create, Destroy and
+    // Find are one-line uses of Keep, DestroyListed and FindListed.
     detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;

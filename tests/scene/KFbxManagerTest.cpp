@@ -119,6 +119,7 @@ TEST(KFbxManager, UserPropertiesAreListedFoundAndDestroyed) {
     EXPECT_EQ(manager.get(), first->GetManager());
     EXPECT_EQ(first, manager->FindUserProperty("Speed"));
     EXPECT_EQ(nullptr, manager->FindUserProperty("speed"));
+    EXPECT_EQ(nullptr, manager->FindUserProperty(nullptr));
     EXPECT_EQ(-1, manager->GetError().GetErrorCode()) << "a user property not found records nothing";
 
     EXPECT_TRUE(manager->DestroyUserProperty(first));
