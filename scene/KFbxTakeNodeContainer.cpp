@@ -1,7 +1,6 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -80,18 +79,15 @@ const char* TransformChannelOf(const KString& name) {
 }
 
 // Writes `value` into component `component` of the property, by the property's code: ints,
-// booleans and enumerations take it truncated toward zero, reals as it is, vectors and colours
-// in the one component. Other codes, or a component the value does not have: nothing.
+// booleans and enumerations take it truncated toward zero (and clamped to their range), reals
+// as it is, vectors and colours in the one component. Other codes, or a component the value
+// does not have: nothing.
 void WriteComponent(KProperty* property, int component, double value) {
     const int code = property->GetDataTypeCode();
     switch (code) {
         case KProperty::kTypeInt:
         case KProperty::kTypeBool:
         case KProperty::kTypeEnum:
-            if (component == 0 && std::isfinite(value)) {
-                property->SetAsInt(static_cast<int>(std::trunc(value)));
-            }
-            return;
         case KProperty::kTypeFloat:
         case KProperty::kTypeDouble:
             if (component == 0) {
@@ -509,17 +505,13 @@ void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change
     if (!curve || !change || !binding) {
         return;
     }
-    KFbxTakeNodeContainer* container = binding->m_container;
     auto* property = static_cast<KProperty*>(binding->m_property.GetPlug());
-    if (!property || (change->m_eventMask & KFCurve::kEventDestroy) != 0) {
-        if (property && (change->m_eventMask & KFCurve::kEventValue) != 0) {
-            WriteComponent(property, binding->m_component, curve->GetValue());
-        }
-        // The property or the curve has died: the binding goes with it.
-        container->RemoveChannelBinding(binding);
-        return;
-    }
-    if ((change->m_eventMask & KFCurve::kEventValue) != 0) {
+    const unsigned int mask = change->m_eventMask;
+    if (property && (mask & KFCurve::kEventValue) != 0) {
         WriteComponent(property, binding->m_component, curve->GetValue());
+    }
+    if (!property || (mask & KFCurve::kEventDestroy) != 0) {
+        // The property or the curve has died: the binding goes with it.
+        binding->m_container->RemoveChannelBinding(binding);
     }
 }

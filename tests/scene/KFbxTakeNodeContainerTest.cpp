@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "animation/KFCurve.h"
@@ -184,6 +185,7 @@ TEST_F(KFbxTakeNodeContainerTest, ChannelsOfProperties) {
 TEST_F(KFbxTakeNodeContainerTest, CurveDefaultsReachThePropertyByItsTypeCode) {
     KProperty* count = m_object->AddAnimatable("Count", KProperty::kTypeInt);
     KProperty* on = m_object->AddAnimatable("On", KProperty::kTypeBool);
+    KProperty* mode = m_object->AddAnimatable("Mode", KProperty::kTypeEnum);
     KProperty* weight = m_object->AddAnimatable("Weight", KProperty::kTypeDouble);
     KProperty* position = m_object->AddAnimatable("Position", KProperty::kTypeVector3D);
     m_object->Finish();
@@ -192,6 +194,10 @@ TEST_F(KFbxTakeNodeContainerTest, CurveDefaultsReachThePropertyByItsTypeCode) {
     EXPECT_EQ(2, count->GetAsInt());
     m_object->Curve("Count")->SetValue(-2.75f);
     EXPECT_EQ(-2, count->GetAsInt()) << "toward zero";
+    m_object->Curve("Count")->SetValue(1e30f);
+    EXPECT_EQ(std::numeric_limits<int>::max(), count->GetAsInt()) << "clamped";
+    m_object->Curve("Mode")->SetValue(3.9f);
+    EXPECT_EQ(3, mode->GetAsInt());
     m_object->Curve("On")->SetValue(0.5f);
     EXPECT_EQ(0, on->GetAsInt());
     m_object->Curve("On")->SetValue(1.0f);
