@@ -1,0 +1,82 @@
+// Tests of detail::KOwnedPointerList: order, hand-over, disposal, and disposals that change the
+// list while it is being emptied.
+#include "scene/KOwnedPointerList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Item {
+    explicit Item(int value) : m_value(value) {}
+    int m_value;
+};
+
+std::string s_disposed;
+detail::KOwnedPointerList<Item>* s_list = nullptr;
+
+// Records the disposal; item 1's disposal also disposes of item 3 and adds item 9.
+void Dispose(Item* item) {
+    s_disposed += std::to_string(item->m_value);
+    if (item->m_value == 1 && s_list) {
+        for (int i = 0; i < s_list->GetCount(); ++i) {
+            if (s_list->Get(i)->m_value == 3) {
+                s_list->DisposeAt(i);
+                break;
+            }
+        }
+        s_list->Add(new Item(9));
+    }
+    delete item;
+}
+
+TEST(KOwnedPointerList, KeepsOrderAndHandsObjectsOver) {
+    detail::KOwnedPointerList<Item> list;
+    EXPECT_FALSE(list.Add(nullptr));
+    Item* first = new Item(1);
+    Item* second = new Item(2);
+    ASSERT_TRUE(list.Add(first));
+    ASSERT_TRUE(list.Add(second));
+    EXPECT_EQ(2, list.GetCount());
+    EXPECT_EQ(second, list.Get(1));
+    EXPECT_EQ(nullptr, list.Get(2));
+    EXPECT_EQ(nullptr, list.Get(-1));
+    EXPECT_EQ(1, list.IndexOf(second));
+    EXPECT_EQ(-1, list.IndexOf(nullptr));
+
+    Item* taken = list.Take(0);
+    EXPECT_EQ(first, taken);
+    EXPECT_EQ(second, list.Get(0)) << "later objects move up";
+    EXPECT_EQ(nullptr, list.Take(5));
+    EXPECT_FALSE(list.Dispose(taken)) << "no longer held";
+    delete taken;
+    // The list deletes what is left.
+}
+
+TEST(KOwnedPointerList, EmptiedWhileDisposalsChangeIt) {
+    s_disposed.clear();
+    {
+        detail::KOwnedPointerList<Item> list(&Dispose);
+        s_list = &list;
+        for (int value : {1, 2, 3, 4}) {
+            list.Add(new Item(value));
+        }
+        EXPECT_TRUE(list.Dispose(list.Get(3)));
+        EXPECT_EQ("4", s_disposed);
+        list.DisposeAll();
+        EXPECT_EQ(0, list.GetCount());
+        // 1 first, whose disposal takes 3 and adds 9; then 2 and the newcomer.
+        EXPECT_EQ("41329", s_disposed);
+
+        list.Add(new Item(5));
+        list.Add(new Item(6));
+        list.DisposeAllLastFirst();
+        EXPECT_EQ("4132965", s_disposed);
+        list.Add(new Item(7));
+        s_list = nullptr;
+    }
+    EXPECT_EQ("41329657", s_disposed) << "the list's end disposes of the rest";
+}
+
+}  // namespace
