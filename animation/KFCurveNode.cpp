@@ -539,6 +539,8 @@ void KFCurveNode::CopyFrom(KFCurveNode* source, bool moveCurves)
             mine->CopyFrom(theirs, moveCurves);
         }
     }
+
+    CopyLayersFrom(source, moveCurves);
 }
 
 // ---- tree-wide key queries ----------------------------------------------------------------------------
@@ -587,7 +589,7 @@ bool KFCurveNode::GetKeyTimeSpan(KTime& start, KTime& stop) const
 
 void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
 {
-    if (layerType == m_layerType) {
+    if (layerType == m_layerType || layerType < 0 || layerType > 4) {
         return;
     }
     int count = GetCount();
