@@ -356,8 +356,8 @@ private:
     void CloneCurveFrom(const KFCurveNode& source, bool copyCurves, bool newEmptyCurves);
     // The layer-chain step of CopyFrom: the chain after this node made like the source's.
     void CopyLayersFrom(KFCurveNode* source, bool moveCurves);
-    // Sets each new curve of a fresh layer subtree to the neutral value, in the colour of the
-    // corresponding curve of `model`.
+    // Sets the new curves of this node and its channels (a fresh layer) to the neutral value of
+    // the layer type, in the colours of the corresponding curves of `model`.
     void SetNeutralCurves(const KFCurveNode& model);
     // The values of this node's own layer alone (EvaluateLayer on the node found).
     double* EvaluateLayerNode(double* values, KTime time, int* hint);

@@ -84,6 +84,8 @@ KFCurveNode* KFCurveNode::InsertLayerAfter(int layerId, bool deleteOld)
     if ((m_flags & kFlagLayersEnabled) == 0) {
         return nullptr;
     }
+    // The layer combines with this node by this node's type, so only the curves of this node and
+    // of its channels take that type's neutral value; deeper curves start at 0, which adds nothing.
     KFCurveNode* layer = CloneTree(false, false, true, layerId);
     if (layer == nullptr) {
         return nullptr;
@@ -120,13 +122,6 @@ void KFCurveNode::SetNeutralCurves(const KFCurveNode& model)
         KFCurveNode* child = m_children[i];
         const KFCurveNode* modelChild = model.Get(i);
         apply(child->m_curve.get(), modelChild != nullptr ? modelChild->m_curve.get() : nullptr, i);
-        // Deeper channels take the neutral value of their own node's type.
-        for (int j = 0; j < child->GetCount(); ++j) {
-            const KFCurveNode* modelGrandchild = modelChild != nullptr ? modelChild->Get(j) : nullptr;
-            if (modelGrandchild != nullptr) {
-                child->m_children[j]->SetNeutralCurves(*modelGrandchild);
-            }
-        }
     }
 }
 
