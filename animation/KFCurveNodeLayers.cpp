@@ -19,6 +19,12 @@ constexpr int kLayerQuaternion = 4;
 
 constexpr double kIdentityQuaternion[4] = {0.0, 0.0, 0.0, 1.0};
 
+// Time warps nested deeper than this are not applied: nodes read from a file may warp each
+// other's time in a ring, which would otherwise evaluate without end. The library runs on one
+// thread, so one counter serves.
+constexpr int kMaxTimeWarpDepth = 16;
+int g_timeWarpDepth = 0;
+
 double NeutralValue(int layerType, int channel)
 {
     if (layerType == kLayerScaling) {
@@ -176,7 +182,10 @@ void KFCurveNode::SetTimeWarp(KFCurveNode* timeWarp)
     if (timeWarp != nullptr) {
         ++timeWarp->m_referenceCount;
     }
+    // Held while letting go, in case the old time warp holds this node in a ring.
+    ++m_referenceCount;
     Release(previous);
+    --m_referenceCount;
     NotifyChange(kEventTimeWarpChanged);
 }
 
@@ -274,11 +283,15 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     // The time warp's value, in seconds, is the time this node is evaluated at.
-    if (m_timeWarp != nullptr) {
+    if (m_timeWarp != nullptr && g_timeWarpDepth < kMaxTimeWarpDepth) {
         detail::KNodeValueBuffer warped(m_timeWarp->GetValueCount());
         int warpHint = 0;
         double* warpValues = warped.Get();
-        if (warpValues != nullptr && m_timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache) > warpValues) {
+        ++g_timeWarpDepth;
+        double* warpEnd = warpValues != nullptr ? m_timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache)
+                                                : nullptr;
+        --g_timeWarpDepth;
+        if (warpValues != nullptr && warpEnd > warpValues) {
             time.SetSecondDouble(warpValues[0]);
         }
     }

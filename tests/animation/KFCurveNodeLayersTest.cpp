@@ -300,6 +300,33 @@ TEST(KFCurveNodeLayersTest, ATimeWarpChangesTheTimeOfEvaluation)
     EXPECT_NEAR(35.0, value, 1e-4);
 }
 
+TEST(KFCurveNodeLayersTest, TimeWarpsInARingStillEvaluate)
+{
+    // Two time-warp nodes warping each other's time, as a malformed file may make them.
+    KFCurveNode* first = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    KFCurveNode* second = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    first->CreateCurvesOnLeaves();
+    second->CreateCurvesOnLeaves();
+    first->GetCurve()->AppendKeyFast(KTime(0), 1.0f);
+    second->GetCurve()->AppendKeyFast(KTime(0), 2.0f);
+    first->SetTimeWarp(second);
+    second->SetTimeWarp(first);
+    double value = 0.0;
+    EXPECT_EQ(&value + 1, first->Evaluate(&value, Sec(5)));
+    EXPECT_DOUBLE_EQ(1.0, value);
+    // Letting go of a ring deletes the other node, which lets go of this one without deleting it.
+    second->SetTimeWarp(nullptr);
+    EXPECT_EQ(0, second->GetReferenceCount());
+    delete second;
+
+    // Deleting one node of a ring deletes the other once, and itself once.
+    KFCurveNode* third = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    KFCurveNode* fourth = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    third->SetTimeWarp(fourth);
+    fourth->SetTimeWarp(third);
+    delete third;
+}
+
 TEST(KFCurveNodeLayersTest, TheCacheAnswersUntilInvalidated)
 {
     auto node = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
