@@ -172,8 +172,10 @@ public:
     /// Copies the source's evaluation cache, its curve (with `moveCurves` the curve is taken from
     /// the source, which is left without one, and this node's old curve is deleted; otherwise it
     /// is copied with its keys) and its layer type, then each child from the source's child of
-    /// the same index; children are neither created nor removed. A null source or the node itself
-    /// changes nothing.
+    /// the same index; children are neither created nor removed. Then the chain of layers after
+    /// this node is made like the source's: layers the source lacks are deleted, missing ones
+    /// inserted (with layers enabled), and each copies from the source's layer of its id. A null
+    /// source or the node itself changes nothing.
     void CopyFrom(KFCurveNode* source, bool moveCurves);
 
     /// Sum of the key counts of the curves of the subtree; with `includeLayers`, plus the next
