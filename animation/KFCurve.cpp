@@ -498,31 +498,67 @@ double KFCurve::FindKeyIndex(KTime time, int* hint) {
         return span > 0.0 ? offset / span : 0.0;
     };
 
+    // The answer is the one a walk from the hint would give, found by a few steps near the hint
+    // (constant time for times that advance slowly) and by halving beyond them, so that a search
+    // never costs more than the logarithm of the key count.
     if (time < startTime) {
-        for (int j = start - 1; j >= 0; --j) {
-            if (KeyAt(j)->GetTime() <= time) {
-                *where = j;
-                return j + fraction(j);
+        // The last key at or before the time, below the start.
+        int below = std::max(start - kNearSteps, 0);
+        if (KeyAt(below)->GetTime() > time) {
+            if (KeyAt(0)->GetTime() > time) {
+                *where = 0;
+                return -0.5;
             }
+            below = LastKeyAtOrBefore(time, 0, below);
+        } else {
+            below = LastKeyAtOrBefore(time, below, start);
         }
-        *where = 0;
-        return -0.5;
+        *where = below;
+        return below + fraction(below);
     }
     if (time == startTime) {
         *where = start;
         return start;
     }
-    for (int j = start + 1; j < m_keyCount; ++j) {
-        if (time <= KeyAt(j)->GetTime()) {
-            *where = j;
-            if (KeyAt(j)->GetTime() == time) {
-                return j;
-            }
-            return (j - 1) + fraction(j - 1);
+    // The first key at or after the time, above the start.
+    if (KeyAt(m_keyCount - 1)->GetTime() < time) {
+        *where = m_keyCount;
+        return m_keyCount - 0.5;
+    }
+    int above = std::min(start + kNearSteps, m_keyCount - 1);
+    above = KeyAt(above)->GetTime() >= time ? FirstKeyAtOrAfter(time, start, above)
+                                            : FirstKeyAtOrAfter(time, above, m_keyCount - 1);
+    *where = above;
+    if (KeyAt(above)->GetTime() == time) {
+        return above;
+    }
+    return (above - 1) + fraction(above - 1);
+}
+
+// Keys lo .. hi with key lo at or before the time and key hi after it: the last key at or before it.
+int KFCurve::LastKeyAtOrBefore(KTime time, int lo, int hi) const {
+    while (hi - lo > 1) {
+        const int middle = lo + (hi - lo) / 2;
+        if (KeyAt(middle)->GetTime() <= time) {
+            lo = middle;
+        } else {
+            hi = middle;
         }
     }
-    *where = m_keyCount;
-    return m_keyCount - 0.5;
+    return lo;
+}
+
+// Keys lo .. hi with key lo before the time and key hi at or after it: the first key at or after it.
+int KFCurve::FirstKeyAtOrAfter(KTime time, int lo, int hi) const {
+    while (hi - lo > 1) {
+        const int middle = lo + (hi - lo) / 2;
+        if (KeyAt(middle)->GetTime() >= time) {
+            hi = middle;
+        } else {
+            lo = middle;
+        }
+    }
+    return hi;
 }
 
 // ---- held value --------------------------------------------------------------------------------

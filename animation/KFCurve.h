@@ -213,6 +213,27 @@ public:
     /// value, the held value and the change counter are copied. Null when memory runs out.
     KFCurve* Copy(KTime start = KTime(INT64_MIN + 1), KTime stop = KTime(INT64_MAX)) const;
 
+    // ---- span replacement (KFCurveReplace.cpp) -----------------------------------------------------
+
+    /// Removes the keys strictly between start and stop (keys at start or stop stay). True when
+    /// the curve has keys.
+    bool RemoveKeysInSpan(KTime start, KTime stop);
+    /// Replaces this curve's keys from start to stop by the source's keys in that span, keeping
+    /// the tangents that enter and leave the span. An unbounded start (minus infinity) or stop
+    /// (plus infinity) reaches the source's first or last key. Unless `exactSpan`, the span
+    /// shrinks to the source keys inside it. A source without keys empties the span and, with
+    /// `keyWhenEmpty`, holds it flat at the source's default value. A null source, or the curve
+    /// itself, changes nothing.
+    void Replace(KFCurve* source, KTime start, KTime stop, bool exactSpan, bool keyWhenEmpty);
+    /// Replace with the copied values moved by `offsetInSpan` (or mirrored: offset - value, with
+    /// user tangents negated) and the keys after the span by `offsetAfterSpan` likewise.
+    void ReplaceWithOffset(KFCurve* source, KTime start, KTime stop, float offsetInSpan, float offsetAfterSpan,
+                           bool mirrorInSpan, bool mirrorAfterSpan, bool exactSpan, bool keyWhenEmpty);
+    /// Replace with each copied value scaled by a ramp from `scaleAtStart` to `scaleAtStop` over
+    /// the span (the start factor alone when stop is not after start).
+    void ReplaceWithScale(KFCurve* source, KTime start, KTime stop, float scaleAtStart, float scaleAtStop,
+                          bool exactSpan, bool keyWhenEmpty);
+
     // ---- tangents and derivatives ---------------------------------------------------------------
 
     float GetLeftDerivative(int index);
@@ -293,6 +314,10 @@ private:
     void EmptyHeldTime() { m_heldTime = KTime(kEmptyHeldTime); }
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
+    // Key searches by halving; see FindKeyIndex.
+    static constexpr int kNearSteps = 4;
+    int LastKeyAtOrBefore(KTime time, int lo, int hi) const;
+    int FirstKeyAtOrAfter(KTime time, int lo, int hi) const;
     void MoveKeysUp(int position);
     void MoveKeysDown(int position, int distance);
     void ReleasePagesAfter(int keyCount);
@@ -326,6 +351,12 @@ private:
     float TcbRight(int index, const KFCurveKey& tcbKey) const;
     double DerivativeToAuto(double derivative, int index, bool left) const;
 
+    // Span replacement (KFCurveReplace.cpp): how the copied keys and those after the span change.
+    struct SpanTransform;
+    void ReplaceSpan(KFCurve* source, KTime start, KTime stop, const SpanTransform& transform, bool exactSpan,
+                     bool keyWhenEmpty);
+    void HoldSpanFlat(const KFCurve& source, KTime start, KTime stop, bool boundedStart, bool boundedStop);
+
     // Evaluation helper (KFCurveEvaluation.cpp).
     float EvaluateSegmentDerivative(int lo, int hi, double fraction);
 
@@ -350,6 +381,10 @@ private:
 };
 
 namespace detail {
+/// The derivative on a key's left / right side for an auto bias (percent), given the slopes
+/// before and after the key: 0 their mean, +100 the slope on that side, -100 the other.
+double AutoBiasToLeftDerivative(double bias, double previous, double next);
+double AutoBiasToRightDerivative(double bias, double previous, double next);
 /// Bytes of key storage (pages and page tables) currently held by all curves.
 std::size_t KFCurveKeyMemoryInUse();
 }  // namespace detail

@@ -193,6 +193,9 @@ void KFCurveNode::Clear()
     // Detach before deleting, so the curve's destroy callbacks never see it through the node.
     m_curve.reset();
 
+    // Held while letting go: a time warp that (through its own warps) holds this node would
+    // otherwise delete it from inside this call.
+    ++m_referenceCount;
     KFCurveNode* nextLayer = m_nextLayer;
     m_nextLayer = nullptr;
     m_layerRoot = this;
@@ -201,6 +204,7 @@ void KFCurveNode::Clear()
     KFCurveNode* timeWarp = m_timeWarp;
     m_timeWarp = nullptr;
     Release(timeWarp);
+    --m_referenceCount;
 }
 
 int KFCurveNode::Add(KFCurveNode* child)
@@ -539,6 +543,8 @@ void KFCurveNode::CopyFrom(KFCurveNode* source, bool moveCurves)
             mine->CopyFrom(theirs, moveCurves);
         }
     }
+
+    CopyLayersFrom(source, moveCurves);
 }
 
 // ---- tree-wide key queries ----------------------------------------------------------------------------
@@ -587,7 +593,7 @@ bool KFCurveNode::GetKeyTimeSpan(KTime& start, KTime& stop) const
 
 void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
 {
-    if (layerType == m_layerType) {
+    if (layerType == m_layerType || layerType < 0 || layerType > 4) {
         return;
     }
     int count = GetCount();

@@ -172,8 +172,10 @@ public:
     /// Copies the source's evaluation cache, its curve (with `moveCurves` the curve is taken from
     /// the source, which is left without one, and this node's old curve is deleted; otherwise it
     /// is copied with its keys) and its layer type, then each child from the source's child of
-    /// the same index; children are neither created nor removed. A null source or the node itself
-    /// changes nothing.
+    /// the same index; children are neither created nor removed. Then the chain of layers after
+    /// this node is made like the source's: layers the source lacks are deleted, missing ones
+    /// inserted (with layers enabled), and each copies from the source's layer of its id. A null
+    /// source or the node itself changes nothing.
     void CopyFrom(KFCurveNode* source, bool moveCurves);
 
     /// Sum of the key counts of the curves of the subtree; with `includeLayers`, plus the next
@@ -186,7 +188,7 @@ public:
 
     /// The layer type (0 plain, 1 translation, 2 Euler rotation, 3 scaling, 4 quaternion).
     int GetLayerType() const { return m_layerType; }
-    /// Stores the layer type. A node with three children going to type 4 first gains a fourth
+    /// Stores the layer type (0 to 4; another type changes nothing). A node with three children going to type 4 first gains a fourth
     /// child "W" ("Number" data type, this node's layer id, a new empty curve, `layerRoot` as its
     /// layer root when given); a node with four children going from type 4 to type 2 loses its
     /// fourth child. The same type changes nothing.
@@ -195,10 +197,115 @@ public:
     int GetLayerId() const { return m_layerId; }
     /// The base-layer node this node belongs to (itself for a base node).
     KFCurveNode* GetLayerRoot() const { return m_layerRoot; }
+    /// Cache states.
+    static constexpr int kCacheInvalid = 1;
+    static constexpr int kCacheValid = 2;
+
     /// The rotation order (0 to 11 Euler orders, 12 the half-angle form).
     int GetRotationOrder() const { return m_rotationOrder; }
     /// Whether a rotation node interpolates through quaternions.
     bool GetQuaternionInterpolation() const { return m_quaternionInterpolation; }
+
+    // ---- layers, rotation settings and time warp (KFCurveNodeLayers.cpp) ----------------------
+
+    /// The next layer of the chain (owned), or null.
+    KFCurveNode* GetNextLayer() const { return m_nextLayer; }
+    /// Links `layer` as the next layer and notifies event 16 on the layer root. The present next
+    /// layer is deleted with `deleteOld` (null returned), else handed back to the caller, who then
+    /// owns it. The present layer itself, or this node, changes nothing and returns null.
+    KFCurveNode* SetNextLayer(KFCurveNode* layer, bool deleteOld);
+    /// Stores the layer root (the base-layer node of the chain); not owned.
+    void SetLayerRoot(KFCurveNode* root) { m_layerRoot = root; }
+    /// The node of the chain, from this one on, whose layer id is `layerId`; null when the chain
+    /// ends or passes that id.
+    KFCurveNode* FindLayer(int layerId) const;
+    /// With layers enabled, adds a layer with `layerId` to the chain in id order (nothing when it
+    /// is there already, when it is this node's id, or for id 0 on a node without layers).
+    /// Returns the new layer; null when none was made or memory ran out.
+    KFCurveNode* CreateLayer(int layerId);
+    /// With layers enabled, makes a copy of this subtree (new empty curves where it has curves,
+    /// each holding the layer type's neutral value and its source curve's colour) with
+    /// `layerId` and links it as the next layer (the present one deleted with `deleteOld`, else
+    /// linked after the new one). Null with layers disabled or when memory runs out.
+    KFCurveNode* InsertLayerAfter(int layerId, bool deleteOld);
+    /// Writes the layer type's neutral value for each channel (one per child, or one for a
+    /// childless node with a curve): 1 for scaling, (0, 0, 0, 1) for a quaternion, else 0.
+    /// Returns how many were written; `values` must hold GetChannelCount() doubles.
+    int GetNeutralValues(double* values) const;
+    /// The number of children, or 1 for a childless node with a curve.
+    int GetChannelCount() const;
+    /// Stores the rotation order in this node and its following layers. False, nothing changed,
+    /// for an order outside 0 to 12.
+    bool SetRotationOrder(int order);
+    /// Stores the flag in this node and its following layers, invalidates the caches of the chain
+    /// and notifies event 16 on the layer root.
+    void SetQuaternionInterpolation(bool on);
+    /// Holds `timeWarp` (a node whose value is a time in seconds; counted, shared) in place of the
+    /// present one, which is let go, and notifies event 8. The same node, or this node itself,
+    /// changes nothing.
+    void SetTimeWarp(KFCurveNode* timeWarp);
+    /// The time-warp node, or null.
+    KFCurveNode* GetTimeWarp() const { return m_timeWarp; }
+
+    // ---- evaluation and cache (KFCurveNodeLayers.cpp) --------------------------------------------
+
+    /// How many doubles EvaluateLayered writes: 1 for the node's own curve, then 3 for a rotation
+    /// node and for a base-layer quaternion node, 4 for a quaternion layer, else what the
+    /// children write.
+    int GetValueCount() const;
+    /// How many doubles EvaluateCurves writes: one per curve of the subtree.
+    int GetCurveCount() const;
+    /// How many doubles EvaluateLayer writes for `layerId` (0 when the chain has no such layer).
+    int GetLayerValueCount(int layerId) const;
+    /// EvaluateLayered with the cache on.
+    double* Evaluate(double* values, KTime time, int* hint = nullptr);
+    /// The node's values at `time` (after its time warp), combined with the values of its layers
+    /// by layer type, written at `values` (which must hold GetValueCount() doubles). `hint`, the
+    /// key index where curve searches start, is updated; null uses a local one from key 0. With
+    /// `useCache`, a base-layer node of at most four values answers from its cache when it holds
+    /// that time and stores what it wrote. Returns the position after the values written.
+    double* EvaluateLayered(double* values, KTime time, int* hint, bool useCache);
+    /// The values of the one layer `layerId` (0 with layers disabled) without time warps, layers
+    /// or cache; nothing written when the chain has no such layer. Returns the position after
+    /// the values written.
+    double* EvaluateLayer(double* values, KTime time, int layerId, int* hint = nullptr);
+    /// Every curve of the subtree at `time`, depth-first (own curve first), through plain curve
+    /// evaluation. Returns the position after the values written.
+    double* EvaluateCurves(double* values, KTime time, int* hint = nullptr);
+    /// The X, Y and Z angles of a rotation node (three doubles): between two keys of X with the
+    /// quaternion flag set, interpolated as a rotation; otherwise the children's values. Returns
+    /// the position after the three values.
+    double* EvaluateQuaternionRotation(double* values, KTime time, int* hint, bool useCache);
+    /// The cache holds valid values.
+    bool IsCacheValid() const { return m_cacheState == kCacheValid; }
+    /// Invalidates the cache (and its curve's held value) of the layer `layerId` of the chain and
+    /// of its subtree, and with `followingLayers` those of every later layer too. With layers
+    /// disabled the id is taken as 0.
+    void InvalidateCache(int layerId, bool followingLayers);
+
+    // ---- rotation continuity and key writing (KFCurveNodeRotation.cpp) -------------------------
+
+    /// Writes to `result` (by axis X, Y, Z) the triple nearest `reference` among `candidate` and
+    /// its flipped equivalent, each moved by whole turns, with the first and third angles evened
+    /// out at the gimbal poles. `axes` is the (i, j, k) of an order without a repeated axis (with
+    /// one, the flipped triple is not the same rotation). True when the flipped form was chosen
+    /// (also on a tie). `result` may be `candidate`.
+    static bool MakeEulerContinuous(double result[3], const double candidate[3], const double reference[3],
+                                    const int axes[3]);
+    /// The latest key time strictly before `time` among the curves of the subtree; `time` itself
+    /// when there is none. `childMask` (null: every child) holds a flag per child; child i is
+    /// searched only when its flag is set, with the mask handed on from flag i.
+    KTime GetPreviousKeyTime(KTime time, const bool* childMask = nullptr) const;
+    /// Appends a cubic auto key at `time` to each curve of the subtree, depth-first, taking the
+    /// values in order from `values` (which must hold GetCurveCount() doubles). With
+    /// `continuity`, a three-channel rotation node first makes its triple continuous with the
+    /// values at its previous key. Returns the position after the values used.
+    const double* KeyAppendFast(KTime time, const double* values, bool continuity);
+    /// Replaces the keys from `start` to `stop` by those `source` has there: a rotation node
+    /// keeps its angles continuous with what lies before and after the span, a quaternion node
+    /// scales the copied keys between its lengths at the ends, any other node copies its curve
+    /// and its children's. See KFCurve::Replace for the two options.
+    void ReplaceKeys(KFCurveNode* source, KTime start, KTime stop, bool exactSpan, bool keyWhenEmpty);
 
     /// The bound property's name when one is bound, else the node's name; never null.
     const char* GetName() const;
@@ -249,6 +356,20 @@ private:
     void CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const;
     // Appends a copy of `source`'s curve according to the clone options.
     void CloneCurveFrom(const KFCurveNode& source, bool copyCurves, bool newEmptyCurves);
+    // The layer-chain step of CopyFrom: the chain after this node made like the source's.
+    void CopyLayersFrom(KFCurveNode* source, bool moveCurves);
+    // Sets the new curves of this node and its channels (a fresh layer) to the neutral value of
+    // the layer type, in the colours of the corresponding curves of `model`.
+    void SetNeutralCurves(const KFCurveNode& model);
+    // The values of this node's own layer alone (EvaluateLayer on the node found).
+    double* EvaluateLayerNode(double* values, KTime time, int* hint);
+    int LayerNodeValueCount() const;
+    // The children's values evaluated into exactly `count` doubles (missing ones from `fill`).
+    double* EvaluateChildrenInto(double* values, int count, const double* fill, KTime time, int* hint, bool useCache);
+    // Combines this node's values with those of its next layer.
+    void CombineWithLayer(double* values, int valueCount, double* quaternion, KTime time, bool useCache);
+    // Sets the cache of a child of a rotation node to its interpolated angle.
+    void StoreChannelCache(KTime time, double value);
 
     bool m_quaternionInterpolation;
     KFCurveNodeNameRecord* m_nameRecord;

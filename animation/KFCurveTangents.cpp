@@ -324,61 +324,73 @@ void KFCurve::SetRightAuto(int index, float bias) {
     NotifyChange(kEventKey, index);
 }
 
-// Bias 0 is the mean of the neighbouring slopes, +-100 one of them, +-500 extrapolates linearly
-// to 3 x one slope - 2 x the other, and beyond +-500 the derivative grows quadratically.
 float KFCurve::AutoToLeftDerivative(float bias, int index) {
     if (!IsValidIndex(index)) {
         return 0.0f;
     }
-    const double p = PreviousSlope(index);
-    const double n = NextSlope(index);
-    const double b = bias;
-    if (bias == 100.0f) {
-        return detail::ToFloat(p);
-    }
-    if (bias == -100.0f) {
-        return detail::ToFloat(n);
-    }
-    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * n + (100.0 + x) * 0.01 * p); };
-    if (b > 500.0) {
-        const double h = p > n ? 1000.0 : -1000.0;
-        const double s = (b - 500.0) * 0.002;
-        return detail::ToFloat(blend(b) + h * s * s);
-    }
-    if (b < -500.0) {
-        const double h = p > n ? -1000.0 : 1000.0;
-        const double s = (b + 500.0) * -0.002;
-        return detail::ToFloat(blend(b) + h * s * s);
-    }
-    return detail::ToFloat(blend(b));
+    return detail::ToFloat(detail::AutoBiasToLeftDerivative(bias, PreviousSlope(index), NextSlope(index)));
 }
 
 float KFCurve::AutoToRightDerivative(float bias, int index) {
     if (!IsValidIndex(index)) {
         return 0.0f;
     }
-    const double p = PreviousSlope(index);
-    const double n = NextSlope(index);
+    return detail::ToFloat(detail::AutoBiasToRightDerivative(bias, PreviousSlope(index), NextSlope(index)));
+}
+
+namespace detail {
+
+// Bias 0 is the mean of the neighbouring slopes, +-100 one of them, +-500 extrapolates linearly
+// to 3 x one slope - 2 x the other, and beyond +-500 the derivative grows quadratically.
+double AutoBiasToLeftDerivative(double bias, double previous, double next) {
+    const double p = previous;
+    const double n = next;
     const double b = bias;
-    if (bias == 100.0f) {
-        return detail::ToFloat(n);
+    if (b == 100.0) {
+        return p;
     }
-    if (bias == -100.0f) {
-        return detail::ToFloat(p);
+    if (b == -100.0) {
+        return n;
+    }
+    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * n + (100.0 + x) * 0.01 * p); };
+    if (b > 500.0) {
+        const double h = p > n ? 1000.0 : -1000.0;
+        const double s = (b - 500.0) * 0.002;
+        return blend(b) + h * s * s;
+    }
+    if (b < -500.0) {
+        const double h = p > n ? -1000.0 : 1000.0;
+        const double s = (b + 500.0) * -0.002;
+        return blend(b) + h * s * s;
+    }
+    return blend(b);
+}
+
+double AutoBiasToRightDerivative(double bias, double previous, double next) {
+    const double p = previous;
+    const double n = next;
+    const double b = bias;
+    if (b == 100.0) {
+        return n;
+    }
+    if (b == -100.0) {
+        return p;
     }
     auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * p + (100.0 + x) * 0.01 * n); };
     if (b > 500.0) {
         const double h = n >= p ? 1000.0 : -1000.0;
         const double s = (b - 500.0) * 0.002;
-        return detail::ToFloat(blend(b) + h * s * s);
+        return blend(b) + h * s * s;
     }
     if (b < -500.0) {
         const double h = n >= p ? -1000.0 : 1000.0;
         const double s = (b + 500.0) * -0.002;
-        return detail::ToFloat(blend(b) + h * s * s);
+        return blend(b) + h * s * s;
     }
-    return detail::ToFloat(blend(b));
+    return blend(b);
 }
+
+}  // namespace detail
 
 // The inverse of the conversions above: the linear middle, or the root of the quadratic
 // continuation beyond +-500 on the side the derivative lies.

@@ -67,4 +67,33 @@ TEST(KFCurveAllocation, CurveNodeTrees) {
     EXPECT_GE(allocations, 10u);
 }
 
+TEST(KFCurveAllocation, LayersCopiesAndEvaluation) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        // A node of twenty channels, so that evaluating its layers needs room beyond the stack.
+        std::unique_ptr<KFCurveNode> node(KFCurveNode::Create("Wide", nullptr, 0, 0));
+        std::unique_ptr<KFCurveNode> source(KFCurveNode::Create("Wide", nullptr, 0, 0));
+        if (!node || !source) {
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            const char name[2] = {static_cast<char>('a' + i), 0};
+            node->FindOrCreate(name, true);
+            source->FindOrCreate(name, true);
+        }
+        source->CreateLayer(1);
+        source->CreateLayer(3);
+        node->CreateLayer(2);
+        node->CopyFrom(source.get(), false);
+        double values[20];
+        ASSERT_LE(node->GetValueCount(), 20);
+        node->Evaluate(values, KTime(0));
+        node->InvalidateCache(0, true);
+        KFCurveNode* rotation = KFCurveNode::Create("R", KDataType::DTLclRotation(), 2, 0);
+        if (rotation && node->Add(rotation) < 0) {
+            delete rotation;
+        }
+    });
+    EXPECT_GE(allocations, 40u);
+}
+
 }  // namespace
