@@ -1,6 +1,7 @@
 // One field of a parsed FBX scope: every record of one name, in file order.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "fbx/KFbxFieldValues.h"
@@ -17,8 +18,8 @@ public:
     KFbxField(const KFbxField&) = delete;
     KFbxField& operator=(const KFbxField&) = delete;
 
-    /// Appends a new empty instance and makes it the last-added one; returns it, or null when
-    /// memory runs out.
+    /// Appends a new empty instance and makes it the last-added one; returns it. A failed
+    /// allocation throws `std::bad_alloc` and changes nothing.
     KFbxFieldValues* AddInstance();
 
     /// Number of instances.
@@ -40,7 +41,7 @@ public:
     void Rewind();
 
 private:
-    std::vector<KFbxFieldValues*> m_instances;
+    std::vector<std::unique_ptr<KFbxFieldValues>> m_instances;
     int m_lastAdded = -1;
     int m_current = 0;
 };

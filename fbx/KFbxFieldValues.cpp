@@ -262,7 +262,7 @@ const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {
     return m_list + begin + 4;
 }
 
-bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList) {
+bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
     if (m_ownsList) {
         delete[] m_list;
     }

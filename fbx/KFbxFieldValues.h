@@ -70,7 +70,7 @@ public:
     /// the instance when `ownsList` is set, as an array of char), also on failure.
     /// Returns false, keeping the values before the fault readable and counted, when `count`
     /// is more than the list could hold, a type code is unknown, or a value runs past the list.
-    bool ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList);
+    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList);
 
     /// True once a binary value list was indexed into this instance.
     bool IsBinary() const { return m_binary; }
@@ -98,7 +98,7 @@ private:
     std::vector<uint32_t> m_tokenStart;
 
     // Binary value list and the offset (after the code byte) of each indexed value.
-    char* m_list = nullptr;
+    const char* m_list = nullptr;
     uint32_t m_listLength = 0;
     std::vector<uint32_t> m_offsets;
     // End of the last indexed value: value i ends where value i + 1's code byte begins.
