@@ -327,6 +327,7 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     KFbxFieldBlock* child = owned.get();
     child->m_memory = m_memory;
     child->m_memorySize = m_memorySize;
+    child->m_blockEnds = m_blockEnds;
     child->m_parent = this;
     child->m_depth = m_depth + 1;
     // Records were met in file order, so their sub-block offsets are sorted.
@@ -363,8 +364,12 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
         } else {
             // Every container grows before anything is linked, so a failed allocation leaves
             // the block as it was.
-            m_fields.reserve(m_fields.size() + 1);
-            m_fieldNames.reserve(m_fieldNames.size() + 1);
+            if (m_fields.size() == m_fields.capacity()) {
+                m_fields.reserve(m_fields.size() * 2 + 4);
+            }
+            if (m_fieldNames.size() == m_fieldNames.capacity()) {
+                m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+            }
             auto created = std::make_unique<KFbxField>();
             std::string original(name, length);
             m_byFoldedName.emplace(m_foldedKey, created.get());

@@ -179,6 +179,9 @@ private:
     // The whole file in memory when the block parses from there (SetMemory), else null.
     const char* m_memory = nullptr;
     int64_t m_memorySize = 0;
+    // ASCII from memory: where each nested block of the root's text ends, found by the root's
+    // pass and shared with every block under it, so that no scope's text is read twice.
+    std::shared_ptr<std::vector<std::pair<int64_t, int64_t>>> m_blockEnds;
 
     std::unique_ptr<KFbxFieldBlock> m_child;
     KFbxFieldBlock* m_parent = nullptr;
