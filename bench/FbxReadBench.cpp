@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <malloc.h>
 
 #include "tests/support/TestPaths.h"
 #include "fbx/KFbxAsciiParser.h"
@@ -22,6 +25,34 @@
 #include "fbx/KFbxFieldValues.h"
 #include "fbx/KFbxFile.h"
 #include "fbx/KStreamWrapper.h"
+
+// ---------------------------------------------------------------------------------------------
+// Memory: every allocation of the process is counted, so that the peak that one open + walk
+// adds over what was live before it can be told beside the file's size.
+
+namespace {
+size_t g_liveBytes = 0;
+size_t g_peakBytes = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    g_liveBytes += malloc_usable_size(block);
+    g_peakBytes = std::max(g_peakBytes, g_liveBytes);
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (block != nullptr) {
+        g_liveBytes -= malloc_usable_size(block);
+        std::free(block);
+    }
+}
+
+void operator delete(void* block, size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -391,6 +422,25 @@ private:
     std::map<std::string, bool> m_fromAggregate;
 };
 
+// The peak of live allocations that one open + walk of `path` adds, over the file's size.
+void PrintMemory(const std::string& label, const std::string& path, AsciiReads asciiReads) {
+    std::error_code error;
+    double size = static_cast<double>(std::filesystem::file_size(path, error));
+    size_t before = g_liveBytes;
+    g_peakBytes = g_liveBytes;
+    {
+        KFbxFile file;
+        WalkTotals totals;
+        if (file.Open(path.c_str(), false, true)) {
+            (void)WalkScope(file, asciiReads, &totals);
+        }
+        file.Close();
+    }
+    std::printf("%-52s %9.2f MB %10.2f x file\n", ("peak memory added: " + label).c_str(),
+                static_cast<double>(g_peakBytes - before) / (1024.0 * 1024.0),
+                static_cast<double>(g_peakBytes - before) / size);
+}
+
 int64_t TotalSize(const std::vector<std::string>& paths) {
     int64_t bytes = 0;
     for (const std::string& path : paths) {
@@ -458,6 +508,9 @@ int main(int argc, char** argv) {
     reporter.AddPair("ParseRecords/ascii", "ReadIntoMemory/ascii", TotalSize({ascii}));
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    PrintMemory("binary", binary, AsciiReads::eText);
+    PrintMemory("ascii (as numbers)", ascii, AsciiReads::eNumbers);
     benchmark::Shutdown();
     return 0;
 }

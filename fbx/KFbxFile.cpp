@@ -373,6 +373,17 @@ bool KFbxFile::LoadIntoMemory() {
 }
 
 bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
+    try {
+        return CreateBody(path, binary, version, bigEndian, key);
+    } catch (const std::bad_alloc&) {
+        Reset();
+        bool result = Fail(eFileNotCreated);
+        m_errorDetail = "out of memory";
+        return result;
+    }
+}
+
+bool KFbxFile::CreateBody(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
     Reset();
     m_error.Clear();
     m_errorDetail.Clear();

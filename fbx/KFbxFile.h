@@ -394,6 +394,7 @@ private:
     bool OpenAny(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
     bool OpenBody(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
     bool SelectSectionBody(int n);
+    bool CreateBody(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key);
     // Lets `block` parse from the memory copy of a file opened to be read.
     void UseMemory(KFbxFieldBlock& block) const;
     // Reads the whole data file into memory and puts the own stream over that copy.
@@ -527,6 +528,10 @@ private:
     int64_t StreamSize();
     // In-place completion of an old main section (finishing step of a file opened for update).
     void CompleteOldMainSection();
+    // The bodies of CreateExtensionSection and FinishSection, which turn a failed allocation
+    // into a rolled-back write and error 11.
+    bool CreateExtensionSectionBody(bool replaceLast);
+    void FinishSectionBody();
 
     // End of field read/write state
 };

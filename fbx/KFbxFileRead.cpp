@@ -213,7 +213,12 @@ int64_t KFbxFile::FieldReadLL() {
 
 double KFbxFile::FieldReadD() {
     KFbxFieldValues* values = OpenInstance(m_currentBlock);
-    return values != nullptr ? values->GetD(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0.0;
+    if (values == nullptr) {
+        return 0.0;
+    }
+    int index = TakeReadIndex(values);
+    // An ASCII number of an unusual form is converted from a copy, which may fail.
+    return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_currentBlock->IsSwapped()); });
 }
 
 const char* KFbxFile::FieldReadR(int* count) {
@@ -239,7 +244,10 @@ KTime KFbxFile::FieldReadT() {
     // Binary values say what they hold; ASCII tokens follow the section's version, as the
     // writer chose.
     bool ticks = values->IsBinary() ? values->GetType(index) == 'L' : SectionTimesAreTicks();
-    return ticks ? KTime(values->GetLL(index, swap)) : TimeFromSeconds(values->GetD(index, swap));
+    if (ticks) {
+        return KTime(values->GetLL(index, swap));
+    }
+    return TimeFromSeconds(Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, swap); }));
 }
 
 char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
