@@ -14,13 +14,6 @@ KFbxFieldValues* KFbxField::AddInstance() {
     return m_instances.back().get();
 }
 
-KFbxFieldValues* KFbxField::GetInstance(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_instances.size())) {
-        return nullptr;
-    }
-    return m_instances[static_cast<size_t>(index)].get();
-}
-
 void KFbxField::Rewind() {
     m_lastAdded = 0;
     m_current = 0;

@@ -26,7 +26,10 @@ public:
     int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }
 
     /// The instance at `index`; null outside 0 to count - 1.
-    KFbxFieldValues* GetInstance(int index) const;
+    KFbxFieldValues* GetInstance(int index) const {
+        return index >= 0 && index < static_cast<int>(m_instances.size()) ? m_instances[static_cast<size_t>(index)].get()
+                                                                           : nullptr;
+    }
     /// The last-added instance; null while there is none.
     KFbxFieldValues* GetLastInstance() const { return GetInstance(m_lastAdded); }
     /// The instance the read interface reads next; null when the current index is out of range.

@@ -403,22 +403,31 @@ KStringMap* KFbxFieldBlock::SortedMap() {
         map->Add(m_fieldNames[k].c_str(), m_fields[k].get());
     }
     map->Sort();
+    std::vector<KFbxField*> fields(m_fields.size());
+    std::vector<const char*> names(m_fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const char* key = nullptr;
+        fields[k] = static_cast<KFbxField*>(map->GetAt(static_cast<int>(k), &key));
+        names[k] = key;
+    }
+    m_sortedFields.swap(fields);
+    m_sortedNames.swap(names);
     m_map = std::move(map);
     return m_map.get();
 }
 
 KFbxField* KFbxFieldBlock::GetField(int index) {
-    KStringMap* map = SortedMap();
-    return map != nullptr ? static_cast<KFbxField*>(map->GetAt(index)) : nullptr;
+    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedFields.size()) {
+        return nullptr;
+    }
+    return m_sortedFields[static_cast<size_t>(index)];
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {
-    KStringMap* map = SortedMap();
-    const char* key = nullptr;
-    if (map == nullptr || map->GetAt(index, &key) == nullptr) {
+    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedNames.size()) {
         return nullptr;
     }
-    return key;
+    return m_sortedNames[static_cast<size_t>(index)];
 }
 
 KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {

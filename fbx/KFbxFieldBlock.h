@@ -164,6 +164,9 @@ private:
     KFbxField* m_lastField = nullptr;
     std::string m_lastFoldedKey;
     std::unique_ptr<KStringMap> m_map;
+    // The map's entries in its sorted order, for the questions by index.
+    std::vector<KFbxField*> m_sortedFields;
+    std::vector<const char*> m_sortedNames;
     int m_currentField = 0;
 
     // Value buffer: one allocation serves a root block and every block opened under it.

@@ -133,7 +133,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         std::vector<char> pool;
-        std::vector<TokenSpan> spans;
+        detail::KFbxSmallVector<TokenSpan, 4> spans;
         spans.reserve(m_tokens.size() + 1);
         for (const TokenSpan& span : m_tokens) {
             spans.push_back(TokenSpan{static_cast<uint32_t>(pool.size()), span.m_length});
@@ -147,7 +147,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     // Both grow before either changes: a failed allocation leaves the instance as it was.
     uint32_t start = static_cast<uint32_t>(m_tokenText.size());
     if (m_tokens.size() == m_tokens.capacity()) {
-        m_tokens.reserve(m_tokens.size() * 2 + 4);
+        m_tokens.reserve(m_tokens.size() * 2);
     }
     m_tokenText.insert(m_tokenText.end(), text, text + length);
     m_tokenText.push_back('\0');

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fbx/KFbxSmallVector.h"
+
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
 /// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
 /// of each text token. An instance is binary exactly when a value list has been indexed into it
@@ -107,12 +109,12 @@ private:
     };
     const char* m_tokenBase = nullptr;
     std::vector<char> m_tokenText;
-    std::vector<TokenSpan> m_tokens;
+    detail::KFbxSmallVector<TokenSpan, 4> m_tokens;
 
     // Binary value list and the offset (after the code byte) of each indexed value.
     const char* m_list = nullptr;
     uint32_t m_listLength = 0;
-    std::vector<uint32_t> m_offsets;
+    detail::KFbxSmallVector<uint32_t, 4> m_offsets;
     // End of the last indexed value: value i ends where value i + 1's code byte begins.
     uint32_t m_indexedEnd = 0;
     bool m_ownsList = false;
