@@ -230,12 +230,15 @@ bool ParseBinary(std::vector<char>& bytes, WalkTotals* totals) {
         return false;
     }
     int64_t mainSection = KFbxBinaryFormat::kHeaderSize;
+    int64_t size = static_cast<int64_t>(bytes.size());
     KFbxFieldBlock extension(&stream, mainSection, true, swap);
+    extension.SetMemory(bytes.data(), size);
     if (extension.FindFirstField("FBXHeaderExtension", &mainSection) &&
         !(extension.Parse() && WalkBlock(extension, totals))) {
         return false;
     }
     KFbxFieldBlock main(&stream, mainSection, true, swap);
+    main.SetMemory(bytes.data(), size);
     return main.Parse() && WalkBlock(main, totals);
 }
 
@@ -250,6 +253,7 @@ bool ParseAscii(std::vector<char>& bytes, WalkTotals* totals) {
     }
     // The root scope holds the header extension as its first field.
     KFbxFieldBlock root(&stream, 0, false, false);
+    root.SetMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
     return root.Parse() && WalkBlock(root, totals);
 }
 
