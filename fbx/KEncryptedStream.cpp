@@ -143,6 +143,14 @@ void KEncryptedStream::DecryptBlock(const unsigned char* in, unsigned char* out)
     twofish_decrypt(&m_twofish, kBlockSize, out, in);
 }
 
+void KEncryptedStream::DecipherInPlace(unsigned char* bytes, size_t length) const {
+    size_t whole = length - length % kBlockSize;
+    if (bytes != nullptr && whole > 0) {
+        // Each block is read whole before it is written, so the cipher may work in place.
+        twofish_decrypt(&m_twofish, whole, bytes, bytes);
+    }
+}
+
 void KEncryptedStream::FindLastBlock() {
     m_lastPresentBlock = -1;
     m_lastMovedBlock = -1;

@@ -72,6 +72,10 @@ public:
     /// again. False when the inner stream refuses.
     bool Truncate(int64_t size) override;
 
+    /// Deciphers `length` bytes in place, whole 16-byte blocks in turn (a length that is not a
+    /// multiple of 16 leaves the last bytes as they are). Reads and writes nothing else.
+    void DecipherInPlace(unsigned char* bytes, size_t length) const;
+
 private:
     enum { eNone = 0, eLastRead = 1, eLastWrite = 2 };
 

@@ -18,6 +18,11 @@ bool IsScanSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The characters that end a run of plain text in a scope line: quote, line feed, braces.
+bool IsTextSpecial(char c) {
+    return c == '"' || c == '\n' || c == '{' || c == '}';
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -155,9 +160,25 @@ KFbxAsciiParser::KFbxAsciiParser(KStreamWrapper* stream, int64_t startOffset)
 
 KFbxAsciiParser::~KFbxAsciiParser() = default;
 
+void KFbxAsciiParser::SetMemory(const char* data, int64_t size, BlockEnds* blockEnds, bool record) {
+    m_memory = data;
+    m_memoryEnd = data != nullptr ? std::min<int64_t>(std::max<int64_t>(size, 0), kMaxOffset) : 0;
+    m_blockEnds = blockEnds;
+    m_recordBlockEnds = record && blockEnds != nullptr;
+}
+
 void KFbxAsciiParser::Start() {
     m_started = true;
     m_chunkOffset = m_startOffset;
+    if (m_memory != nullptr) {
+        m_memoryPosition = m_startOffset;
+        if (m_startOffset < 0 || m_startOffset >= m_memoryEnd) {
+            m_dataEnded = true;
+            return;
+        }
+        m_insideLine = m_startOffset > 0 && m_memory[m_startOffset - 1] != '\n';
+        return;
+    }
     if (m_stream == nullptr || !m_stream->IsOpen() || m_startOffset < 0 || m_startOffset >= kMaxOffset) {
         m_dataEnded = true;
         return;
@@ -199,7 +220,8 @@ bool KFbxAsciiParser::FillChunk() {
 void KFbxAsciiParser::AddPiece(size_t begin, size_t end, int64_t subBlock) {
     if (subBlock < 0) {
         size_t k = begin;
-        while (k < end && (KFbxAsciiTokenizer::IsBlank(m_line[k]) || KFbxAsciiTokenizer::IsLineBreak(m_line[k]))) {
+        const char* line = LineText();
+        while (k < end && (KFbxAsciiTokenizer::IsBlank(line[k]) || KFbxAsciiTokenizer::IsLineBreak(line[k]))) {
             ++k;
         }
         if (k == end) {
@@ -209,79 +231,152 @@ void KFbxAsciiParser::AddPiece(size_t begin, size_t end, int64_t subBlock) {
     m_pieces.push_back(Piece{begin, end, subBlock});
 }
 
-bool KFbxAsciiParser::ReadScopeLine() {
-    m_line.clear();
+KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, LineState* line, int64_t* jumpTo) {
+    if (line->m_state == eComment) {
+        return c == '\n' ? eLineDone : eNext;
+    }
+    if (line->m_state == eLeadingBlanks) {
+        if (c == '\n') {
+            return eLineDone;  // a blank line
+        }
+        if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
+            return eNext;
+        }
+        if (c == ';' && !line->m_insideLine) {
+            line->m_state = eComment;
+            return eNext;
+        }
+        line->m_state = eText;
+        line->m_segment = i;
+    }
+    if (c == '"') {
+        line->m_quoted = !line->m_quoted;
+    } else if (c == '\n') {
+        return eLineBreak;
+    } else if (line->m_quoted) {
+        return eNext;
+    } else if (c == '{') {
+        if (m_depth == 0) {
+            AddPiece(line->m_segment, i, after);
+            if (!m_recordBlockEnds && m_blockEnds != nullptr) {
+                auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(after, INT64_MIN));
+                if (found != m_blockEnds->end() && found->first == after && found->second >= after) {
+                    // A nested block whose end an earlier pass found: on to its closing brace,
+                    // which the walk meets next at depth 1.
+                    m_depth = 1;
+                    *jumpTo = found->second;
+                    return eJump;
+                }
+            }
+        }
+        if (m_recordBlockEnds) {
+            m_openBlocks.push_back(m_blockEnds->size());
+            m_blockEnds->emplace_back(after, -1);
+        }
+        ++m_depth;
+        line->m_segment = i + 1;
+    } else if (c == '}') {
+        if (m_depth == 0) {
+            // The scope's own closing brace: the text before it is still the scope's.
+            AddPiece(line->m_segment, i, -1);
+            m_scopeEnded = true;
+            return eLineDone;
+        }
+        --m_depth;  // the text before it belonged to the nested block
+        if (m_recordBlockEnds && !m_openBlocks.empty()) {
+            (*m_blockEnds)[m_openBlocks.back()].second = after - 1;
+            m_openBlocks.pop_back();
+        }
+        line->m_segment = i + 1;
+    }
+    return eNext;
+}
+
+void KFbxAsciiParser::StartLine(LineState* line) {
     m_pieces.clear();
     m_pieceIndex = 0;
     m_piecePosition = 0;
     m_subBlockDone = false;
     m_colonSearchedTo = -1;
+    *line = LineState();
+    line->m_insideLine = m_insideLine;
+    m_insideLine = false;
+}
+
+bool KFbxAsciiParser::ReadScopeLineInMemory() {
+    LineState line;
+    StartLine(&line);
+    if (m_dataEnded || m_memoryPosition >= m_memoryEnd) {
+        m_dataEnded = true;
+        return false;
+    }
+    m_lineOffset = m_memoryPosition;
+    // The walk of ReadScopeLine, on the bytes where they lie.
+    const char* data = m_memory;
+    int64_t p = m_memoryPosition;
+    bool lineBreak = false;
+    while (p < m_memoryEnd && !lineBreak) {
+        if (line.m_state == eText) {
+            // Within a line's text only quotes, line feeds and braces change anything.
+            while (p < m_memoryEnd && !IsTextSpecial(data[p])) {
+                ++p;
+            }
+            if (p == m_memoryEnd) {
+                break;
+            }
+        }
+        char c = data[p++];
+        int64_t jumpTo = 0;
+        switch (Step(c, static_cast<size_t>(p - 1 - m_lineOffset), p, &line, &jumpTo)) {
+        case eNext: break;
+        case eJump: p = jumpTo; break;
+        case eLineBreak: lineBreak = true; break;
+        case eLineDone: m_memoryPosition = p; return true;
+        }
+    }
+    m_memoryPosition = p;
+    if (line.m_state == eText && m_depth == 0) {
+        AddPiece(line.m_segment, static_cast<size_t>(p - m_lineOffset), -1);
+    }
+    return true;
+}
+
+bool KFbxAsciiParser::ReadScopeLine() {
+    if (m_memory != nullptr) {
+        return ReadScopeLineInMemory();
+    }
+    m_line.clear();
+    LineState line;
+    StartLine(&line);
     if (m_chunkUsed == m_chunkRead && !FillChunk()) {
         return false;
     }
     m_lineOffset = m_chunkOffset + static_cast<int64_t>(m_chunkUsed);
-    bool insideLine = m_insideLine;
-    m_insideLine = false;
 
     // The line is read whole, however long (a value is never cut in two), but no further than
     // the scope's closing brace: what follows it belongs to the enclosing scope.
-    enum { eLeadingBlanks, eComment, eText } state = eLeadingBlanks;
-    bool quoted = false;
-    size_t segment = 0;
     for (;;) {
-        while (m_chunkUsed < m_chunkRead) {
+        bool lineBreak = false;
+        while (m_chunkUsed < m_chunkRead && !lineBreak) {
             char c = m_chunk[m_chunkUsed++];
-            if (state == eComment) {
-                if (c == '\n') {
-                    return true;
-                }
-                continue;
-            }
             size_t i = m_line.size();
-            m_line.push_back(c);
-            if (state == eLeadingBlanks) {
-                if (c == '\n') {
-                    return true;  // a blank line
-                }
-                if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
-                    continue;
-                }
-                if (c == ';' && !insideLine) {
-                    state = eComment;
-                    continue;
-                }
-                state = eText;
-                segment = i;
+            if (line.m_state != eComment) {
+                m_line.push_back(c);  // comment lines are not kept
             }
-            if (c == '"') {
-                quoted = !quoted;
-            } else if (c == '\n') {
-                break;
-            } else if (quoted) {
-                continue;
-            } else if (c == '{') {
-                if (m_depth == 0) {
-                    AddPiece(segment, i, m_lineOffset + static_cast<int64_t>(i) + 1);
-                }
-                ++m_depth;
-                segment = i + 1;
-            } else if (c == '}') {
-                if (m_depth == 0) {
-                    // The scope's own closing brace: the text before it is still the scope's.
-                    AddPiece(segment, i, -1);
-                    m_scopeEnded = true;
-                    return true;
-                }
-                --m_depth;  // the text before it belonged to the nested block
-                segment = i + 1;
+            int64_t jumpTo = 0;
+            switch (Step(c, i, m_lineOffset + static_cast<int64_t>(i) + 1, &line, &jumpTo)) {
+            case eNext:
+            case eJump: break;  // no block ends are known to a stream's parser
+            case eLineBreak: lineBreak = true; break;
+            case eLineDone: return true;
             }
         }
         if ((!m_line.empty() && m_line.back() == '\n') || !FillChunk()) {
             break;  // the file's last line may have no line feed
         }
     }
-    if (state == eText && m_depth == 0) {
-        AddPiece(segment, m_line.size(), -1);
+    if (line.m_state == eText && m_depth == 0) {
+        AddPiece(line.m_segment, m_line.size(), -1);
     }
     return true;
 }
@@ -316,7 +411,7 @@ bool KFbxAsciiParser::NextToken(Token* token) {
             continue;
         }
         const Piece& piece = m_pieces[m_pieceIndex];
-        const char* text = m_line.data() + piece.m_begin;
+        const char* text = LineText() + piece.m_begin;
         size_t length = piece.m_end - piece.m_begin;
         while (m_piecePosition < length && (KFbxAsciiTokenizer::IsBlank(text[m_piecePosition]) ||
                                             KFbxAsciiTokenizer::IsLineBreak(text[m_piecePosition]))) {
@@ -341,10 +436,16 @@ bool KFbxAsciiParser::NextToken(Token* token) {
             if (separator != ':' && end == start && !emptyQuoted) {
                 continue;  // a blank before a comma adds no value
             }
-            m_tokenText.assign(rest + start, static_cast<size_t>(end - start));
             token->m_kind = separator == ':' ? eName : eValue;
-            token->m_text = m_tokenText.c_str();
-            token->m_length = static_cast<int>(m_tokenText.size());
+            if (m_memory != nullptr) {
+                // The text where it lies in the file: no copy.
+                token->m_text = rest + start;
+                token->m_length = end - start;
+            } else {
+                m_tokenText.assign(rest + start, static_cast<size_t>(end - start));
+                token->m_text = m_tokenText.c_str();
+                token->m_length = static_cast<int>(m_tokenText.size());
+            }
             token->m_offset = -1;
             return true;
         }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KStreamWrapper;
@@ -35,7 +36,8 @@ public:
 
     /// One token. `m_text` is a zero-terminated copy of a name's or value's text, `m_length`
     /// its length (zero bytes from the file included); both stay valid until the next call of
-    /// `NextToken`. `m_offset` is a sub-block's position, -1 for names and values.
+    /// `NextToken`. A parser reading from memory (`SetMemory`) points `m_text` at the text in
+    /// the file's bytes instead: no terminator follows it there. `m_offset` is a sub-block's position, -1 for names and values.
     struct Token {
         ETokenKind m_kind = eValue;
         const char* m_text = "";
@@ -54,6 +56,17 @@ public:
 
     KFbxAsciiParser(const KFbxAsciiParser&) = delete;
     KFbxAsciiParser& operator=(const KFbxAsciiParser&) = delete;
+
+    /// Where each nested block of a text ends: for the position after an opening brace, the
+    /// offset of its matching closing brace (-1 while unknown), in the order of the openings.
+    using BlockEnds = std::vector<std::pair<int64_t, int64_t>>;
+
+    /// Reads the scope from the `size` bytes at `data` (the whole file, offsets as in the
+    /// file; kept alive by the caller) instead of the stream, in place. `blockEnds` (may be
+    /// null) is shared by the scopes of one text: when `record` is set this parser fills it
+    /// with every nested block it passes over; otherwise it steps over each nested block found
+    /// there without reading it again. Call before the first `NextToken`.
+    void SetMemory(const char* data, int64_t size, BlockEnds* blockEnds, bool record);
 
     /// Reads the scope's next line that has text or a sub-block at the scope's own level and
     /// replaces the text held by the previous call with it. False, holding nothing, once the
@@ -88,12 +101,33 @@ private:
         int64_t m_subBlock;  // -1: none
     };
 
+    // The state of the line being read.
+    enum ELineState { eLeadingBlanks, eComment, eText };
+    struct LineState {
+        ELineState m_state = eLeadingBlanks;
+        bool m_quoted = false;
+        bool m_insideLine = false;
+        size_t m_segment = 0;
+    };
+    // What one character did: nothing more to do, a jump over a nested block (to `jumpTo`),
+    // the line feed that ends a line of text, or the end of the line or scope (the call
+    // returns).
+    enum EStep { eNext, eJump, eLineBreak, eLineDone };
+    // One character of a scope line at index `i` of the line, `after` the file offset after it:
+    // the rules of the scope reader, shared by the stream and memory walks.
+    EStep Step(char c, size_t i, int64_t after, LineState* line, int64_t* jumpTo);
+    // Clears the pieces for a new line.
+    void StartLine(LineState* line);
     // Starts reading at the start offset, once.
     void Start();
     // Reads the next line of the scope, up to its line feed or the scope's closing brace, and
     // cuts it into pieces. False at the end of the data.
     [[nodiscard]] bool ReadScopeLine();
     [[nodiscard]] bool FillChunk();
+    // ReadScopeLine over the bytes in memory: pieces index the file from m_lineOffset on.
+    [[nodiscard]] bool ReadScopeLineInMemory();
+    // The text the pieces index: the line buffer, or the file's bytes in memory.
+    const char* LineText() const { return m_memory != nullptr ? m_memory + m_lineOffset : m_line.data(); }
     void AddPiece(size_t begin, size_t end, int64_t subBlock);
 
     KStreamWrapper* m_stream;
@@ -131,4 +165,13 @@ private:
     int64_t m_colonSearchedTo = -1;
 
     std::string m_tokenText;
+
+    // Memory mode (SetMemory): the bytes, where reading stops, the next byte to read.
+    const char* m_memory = nullptr;
+    int64_t m_memoryEnd = 0;
+    int64_t m_memoryPosition = 0;
+    BlockEnds* m_blockEnds = nullptr;
+    bool m_recordBlockEnds = false;
+    // Indices into m_blockEnds of the nested blocks open while recording.
+    std::vector<size_t> m_openBlocks;
 };

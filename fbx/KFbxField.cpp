@@ -2,31 +2,16 @@
 #include "fbx/KFbxField.h"
 
 #include <cstddef>
-#include <new>
 
 KFbxField::KFbxField() = default;
 
-KFbxField::~KFbxField() {
-    for (KFbxFieldValues* instance : m_instances) {
-        delete instance;
-    }
-}
+KFbxField::~KFbxField() = default;
 
 KFbxFieldValues* KFbxField::AddInstance() {
-    KFbxFieldValues* instance = new (std::nothrow) KFbxFieldValues();
-    if (instance == nullptr) {
-        return nullptr;
-    }
-    m_instances.push_back(instance);
+    // A failed growth drops the new instance with the exception: nothing leaks, nothing changes.
+    m_instances.push_back(std::make_unique<KFbxFieldValues>());
     m_lastAdded = static_cast<int>(m_instances.size()) - 1;
-    return instance;
-}
-
-KFbxFieldValues* KFbxField::GetInstance(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_instances.size())) {
-        return nullptr;
-    }
-    return m_instances[static_cast<size_t>(index)];
+    return m_instances.back().get();
 }
 
 void KFbxField::Rewind() {

@@ -1,6 +1,7 @@
 // One field of a parsed FBX scope: every record of one name, in file order.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "fbx/KFbxFieldValues.h"
@@ -17,15 +18,18 @@ public:
     KFbxField(const KFbxField&) = delete;
     KFbxField& operator=(const KFbxField&) = delete;
 
-    /// Appends a new empty instance and makes it the last-added one; returns it, or null when
-    /// memory runs out.
+    /// Appends a new empty instance and makes it the last-added one; returns it. A failed
+    /// allocation throws `std::bad_alloc` and changes nothing.
     KFbxFieldValues* AddInstance();
 
     /// Number of instances.
     int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }
 
     /// The instance at `index`; null outside 0 to count - 1.
-    KFbxFieldValues* GetInstance(int index) const;
+    KFbxFieldValues* GetInstance(int index) const {
+        return index >= 0 && index < static_cast<int>(m_instances.size()) ? m_instances[static_cast<size_t>(index)].get()
+                                                                           : nullptr;
+    }
     /// The last-added instance; null while there is none.
     KFbxFieldValues* GetLastInstance() const { return GetInstance(m_lastAdded); }
     /// The instance the read interface reads next; null when the current index is out of range.
@@ -40,7 +44,7 @@ public:
     void Rewind();
 
 private:
-    std::vector<KFbxFieldValues*> m_instances;
+    std::vector<std::unique_ptr<KFbxFieldValues>> m_instances;
     int m_lastAdded = -1;
     int m_current = 0;
 };

@@ -22,15 +22,15 @@ uint32_t DecodeU32(const unsigned char* p, bool swap) {
     return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
 }
 
-// The same folding as the field map's: ASCII capitals only.
-std::string FoldName(const char* name) {
-    std::string folded(name);
-    for (char& c : folded) {
+// The same folding as the field map's (ASCII capitals only), into `folded`, whose capacity is
+// reused from one name to the next.
+void FoldName(const char* name, size_t length, std::string* folded) {
+    folded->assign(name, length);
+    for (char& c : *folded) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return folded;
 }
 
 }  // namespace
@@ -43,10 +43,11 @@ KFbxFieldBlock::~KFbxFieldBlock() {
     if (m_ownsBuffer) {
         delete[] m_buffer;
     }
-    for (KFbxField* field : m_fields) {
-        delete field;
-    }
-    delete m_map;
+}
+
+void KFbxFieldBlock::SetMemory(const char* data, int64_t size) {
+    m_memory = data;
+    m_memorySize = data != nullptr && size > 0 ? size : 0;
 }
 
 bool KFbxFieldBlock::Parse() {
@@ -65,6 +66,13 @@ bool KFbxFieldBlock::Fail(int64_t offset, const char* text) {
 }
 
 bool KFbxFieldBlock::ReadBytes(int64_t offset, void* buffer, uint32_t count) {
+    if (m_memory != nullptr) {
+        if (offset < 0 || offset > m_memorySize || static_cast<int64_t>(count) > m_memorySize - offset) {
+            return false;
+        }
+        std::memcpy(buffer, m_memory + offset, count);
+        return true;
+    }
     if (!m_stream->SeekTo(offset)) {
         return false;
     }
@@ -133,7 +141,7 @@ bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* null
 }
 
 void KFbxFieldBlock::PrepareBuffer(int64_t extent) {
-    if (m_sharesParentBuffer || m_buffer != nullptr) {
+    if (m_memory != nullptr || m_sharesParentBuffer || m_buffer != nullptr) {
         return;  // the parent's remaining room was handed over in CreateChild
     }
     if (extent <= 0 || extent > kSharedBufferLimit) {
@@ -162,14 +170,17 @@ char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
 }
 
 bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
-    char name[256];
+    char nameCopy[256];
+    const char* name = nameCopy;
     int64_t nameOffset = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
-    if (!ReadBytes(nameOffset, name, record.m_nameLength)) {
+    if (m_memory != nullptr && nameOffset <= m_memorySize &&
+        static_cast<int64_t>(record.m_nameLength) <= m_memorySize - nameOffset) {
+        name = m_memory + nameOffset;
+    } else if (!ReadBytes(nameOffset, nameCopy, record.m_nameLength)) {
         return Fail(nameOffset, "record name cut short by the end of the data");
     }
     // A zero byte inside a name ends it, as it ends every text key.
-    std::string nameText(name, strnlen(name, record.m_nameLength));
-    KFbxField* field = AddFieldInstance(nameText.c_str());
+    KFbxField* field = AddFieldInstance(name, record.m_nameLength);
     KFbxFieldValues* instance = field != nullptr ? field->GetLastInstance() : nullptr;
     if (instance == nullptr) {
         return Fail(record.m_start, "out of memory for a record");
@@ -183,6 +194,17 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
             *damaged = !Fail(record.m_start, "value count larger than its value list can hold");
         } else if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
             *damaged = !Fail(record.m_start, "value list longer than 2 GB");
+        } else if (m_memory != nullptr) {
+            // The list is read where it lies in the file's memory.
+            if (listStart > m_memorySize || static_cast<int64_t>(record.m_listLength) > m_memorySize - listStart) {
+                return Fail(listStart, "value list cut short by the end of the data");
+            }
+            indexed = true;
+            if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
+                                             static_cast<int>(record.m_listLength), m_memory + listStart, m_swap,
+                                             false)) {
+                *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+            }
         } else {
             bool owned = false;
             bool shared = m_buffer != nullptr;
@@ -219,7 +241,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
 }
 
 bool KFbxFieldBlock::ParseBinary() {
-    if (m_stream == nullptr || !m_stream->IsOpen()) {
+    if (m_memory == nullptr && (m_stream == nullptr || !m_stream->IsOpen())) {
         return true;
     }
     if (m_parsed) {
@@ -253,7 +275,7 @@ bool KFbxFieldBlock::FindFirstField(const char* name, int64_t* position) {
 }
 
 bool KFbxFieldBlock::FindFirstFieldBinary(const char* name, int64_t* position) {
-    if (name == nullptr || m_stream == nullptr || !m_stream->IsOpen()) {
+    if (name == nullptr || m_stream == nullptr || (m_memory == nullptr && !m_stream->IsOpen())) {
         return false;
     }
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
@@ -301,10 +323,11 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
         return nullptr;
     }
     DestroyChild();
-    KFbxFieldBlock* child = new (std::nothrow) KFbxFieldBlock(m_stream, offset, m_binary, m_swap);
-    if (child == nullptr) {
-        return nullptr;
-    }
+    auto owned = std::make_unique<KFbxFieldBlock>(m_stream, offset, m_binary, m_swap);
+    KFbxFieldBlock* child = owned.get();
+    child->m_memory = m_memory;
+    child->m_memorySize = m_memorySize;
+    child->m_blockEnds = m_blockEnds;
     child->m_parent = this;
     child->m_depth = m_depth + 1;
     // Records were met in file order, so their sub-block offsets are sorted.
@@ -315,32 +338,47 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
         child->m_capacity = m_capacity - m_used;
         child->m_sharesParentBuffer = true;
     }
-    m_child = child;
+    m_child = std::move(owned);
     return child;
 }
 
-void KFbxFieldBlock::DestroyChild() {
-    delete m_child;
-    m_child = nullptr;
-}
+void KFbxFieldBlock::DestroyChild() { m_child.reset(); }
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
+    return name != nullptr ? AddFieldInstance(name, std::strlen(name)) : nullptr;
+}
+
+KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     if (name == nullptr) {
         return nullptr;
     }
-    std::string folded = FoldName(name);
+    length = strnlen(name, length);
+    FoldName(name, length, &m_foldedKey);
     KFbxField* field = nullptr;
-    auto found = m_byFoldedName.find(folded);
-    if (found != m_byFoldedName.end()) {
-        field = found->second;
+    if (m_lastField != nullptr && m_foldedKey == m_lastFoldedKey) {
+        field = m_lastField;
     } else {
-        field = new (std::nothrow) KFbxField();
-        if (field == nullptr) {
-            return nullptr;
+        auto found = m_byFoldedName.find(m_foldedKey);
+        if (found != m_byFoldedName.end()) {
+            field = found->second;
+        } else {
+            // Every container grows before anything is linked, so a failed allocation leaves
+            // the block as it was.
+            if (m_fields.size() == m_fields.capacity()) {
+                m_fields.reserve(m_fields.size() * 2 + 4);
+            }
+            if (m_fieldNames.size() == m_fieldNames.capacity()) {
+                m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+            }
+            auto created = std::make_unique<KFbxField>();
+            std::string original(name, length);
+            m_byFoldedName.emplace(m_foldedKey, created.get());
+            field = created.get();
+            m_fieldNames.push_back(std::move(original));
+            m_fields.push_back(std::move(created));
         }
-        m_fields.push_back(field);
-        m_fieldNames.emplace_back(name);
-        m_byFoldedName.emplace(std::move(folded), field);
+        m_lastField = field;
+        m_lastFoldedKey = m_foldedKey;
     }
     return field->AddInstance() != nullptr ? field : nullptr;
 }
@@ -348,7 +386,7 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
 int KFbxFieldBlock::Rewind() {
     DestroyChild();
     m_currentField = 0;
-    for (KFbxField* field : m_fields) {
+    for (const std::unique_ptr<KFbxField>& field : m_fields) {
         field->Rewind();
     }
     return GetFieldCount();
@@ -357,32 +395,39 @@ int KFbxFieldBlock::Rewind() {
 KStringMap* KFbxFieldBlock::SortedMap() {
     // Built on demand in one allocation: growing it record by record would copy it over and over.
     if (m_map != nullptr && m_map->GetCount() == GetFieldCount()) {
-        return m_map;
+        return m_map.get();
     }
-    delete m_map;
-    m_map = new (std::nothrow) KStringMap(std::max(20, GetFieldCount()), false);
-    if (m_map == nullptr) {
-        return nullptr;
-    }
+    m_map.reset();
+    auto map = std::make_unique<KStringMap>(std::max(20, GetFieldCount()), false);
     for (size_t k = 0; k < m_fields.size(); ++k) {
-        m_map->Add(m_fieldNames[k].c_str(), m_fields[k]);
+        map->Add(m_fieldNames[k].c_str(), m_fields[k].get());
     }
-    m_map->Sort();
-    return m_map;
+    map->Sort();
+    std::vector<KFbxField*> fields(m_fields.size());
+    std::vector<const char*> names(m_fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const char* key = nullptr;
+        fields[k] = static_cast<KFbxField*>(map->GetAt(static_cast<int>(k), &key));
+        names[k] = key;
+    }
+    m_sortedFields.swap(fields);
+    m_sortedNames.swap(names);
+    m_map = std::move(map);
+    return m_map.get();
 }
 
 KFbxField* KFbxFieldBlock::GetField(int index) {
-    KStringMap* map = SortedMap();
-    return map != nullptr ? static_cast<KFbxField*>(map->GetAt(index)) : nullptr;
+    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedFields.size()) {
+        return nullptr;
+    }
+    return m_sortedFields[static_cast<size_t>(index)];
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {
-    KStringMap* map = SortedMap();
-    const char* key = nullptr;
-    if (map == nullptr || map->GetAt(index, &key) == nullptr) {
+    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedNames.size()) {
         return nullptr;
     }
-    return key;
+    return m_sortedNames[static_cast<size_t>(index)];
 }
 
 KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,12 @@ public:
     /// Deletes the child, an owned buffer, every field and the map.
     ~KFbxFieldBlock();
 
+    /// Binary: parse from the `size` bytes at `data` (the whole file, offsets as in the file;
+    /// the caller keeps them alive and unchanged while this block and its children live) rather
+    /// than through the stream. Value lists are then read where they lie, never copied; children
+    /// created later parse from the same bytes.
+    void SetMemory(const char* data, int64_t size);
+
     KFbxFieldBlock(const KFbxFieldBlock&) = delete;
     KFbxFieldBlock& operator=(const KFbxFieldBlock&) = delete;
 
@@ -71,15 +78,18 @@ public:
     KFbxFieldBlock* CreateChild(int64_t offset);
     /// Deletes the child and its children.
     void DestroyChild();
-    KFbxFieldBlock* GetChild() const { return m_child; }
+    KFbxFieldBlock* GetChild() const { return m_child.get(); }
     KFbxFieldBlock* GetParent() const { return m_parent; }
     /// 0 for a root block, the parent's depth + 1 for a child.
     int GetDepth() const { return m_depth; }
 
     /// Finds the field named `name` (ignoring letter case) or creates an empty one, then
-    /// appends a new empty instance to it; returns the field. Null for a null name or when
-    /// memory runs out. Names are texts up to their first zero byte.
+    /// appends a new empty instance to it; returns the field. Null for a null name. Names are
+    /// texts up to their first zero byte. A failed allocation throws `std::bad_alloc` and leaves
+    /// the block as it was.
     KFbxField* AddFieldInstance(const char* name);
+    /// The same for the `length` bytes at `name` (up to a zero byte among them).
+    KFbxField* AddFieldInstance(const char* name, size_t length);
 
     /// Drops the child; current field index and every field's instance counters to 0. Returns
     /// the field count.
@@ -145,10 +155,18 @@ private:
 
     // Fields in the order first met; the lookup by folded name serves the parser, the sorted
     // map (rebuilt when fields were added since) serves the index questions.
-    std::vector<KFbxField*> m_fields;
+    std::vector<std::unique_ptr<KFbxField>> m_fields;
     std::vector<std::string> m_fieldNames;
     std::unordered_map<std::string, KFbxField*> m_byFoldedName;
-    KStringMap* m_map = nullptr;
+    // The folded name being looked up; kept so that a look-up allocates nothing once it has
+    // grown to the longest name. The last field found: records of one name often follow.
+    std::string m_foldedKey;
+    KFbxField* m_lastField = nullptr;
+    std::string m_lastFoldedKey;
+    std::unique_ptr<KStringMap> m_map;
+    // The map's entries in its sorted order, for the questions by index.
+    std::vector<KFbxField*> m_sortedFields;
+    std::vector<const char*> m_sortedNames;
     int m_currentField = 0;
 
     // Value buffer: one allocation serves a root block and every block opened under it.
@@ -161,7 +179,14 @@ private:
     // Sub-block offset of each record that has nested records, with that record's end.
     std::vector<std::pair<int64_t, int64_t>> m_subBlocks;
 
-    KFbxFieldBlock* m_child = nullptr;
+    // The whole file in memory when the block parses from there (SetMemory), else null.
+    const char* m_memory = nullptr;
+    int64_t m_memorySize = 0;
+    // ASCII from memory: where each nested block of the root's text ends, found by the root's
+    // pass and shared with every block under it, so that no scope's text is read twice.
+    std::shared_ptr<std::vector<std::pair<int64_t, int64_t>>> m_blockEnds;
+
+    std::unique_ptr<KFbxFieldBlock> m_child;
     KFbxFieldBlock* m_parent = nullptr;
     int m_depth = 0;
 

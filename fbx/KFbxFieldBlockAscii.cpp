@@ -11,12 +11,23 @@ bool KFbxFieldBlock::ParseAscii() {
         return true;
     }
     KFbxAsciiParser parser(m_stream, m_startOffset);
+    if (m_memory != nullptr) {
+        // The root's pass notes where every nested block ends; the blocks under it step over
+        // their own nested blocks instead of reading them again.
+        bool record = m_parent == nullptr;
+        if (record) {
+            m_blockEnds = std::make_shared<std::vector<std::pair<int64_t, int64_t>>>();
+        }
+        parser.SetMemory(m_memory, m_memorySize, m_blockEnds.get(), record);
+    }
     KFbxAsciiParser::Token token;
     KFbxFieldValues* current = nullptr;
     while (parser.NextToken(&token)) {
         if (token.m_kind == KFbxAsciiParser::eName || current == nullptr) {
             // Values or a sub-block before any name belong to a field with the empty name.
-            KFbxField* field = AddFieldInstance(token.m_kind == KFbxAsciiParser::eName ? token.m_text : "");
+            KFbxField* field = token.m_kind == KFbxAsciiParser::eName
+                                   ? AddFieldInstance(token.m_text, static_cast<size_t>(token.m_length))
+                                   : AddFieldInstance("");
             current = field != nullptr ? field->GetLastInstance() : nullptr;
             if (current == nullptr) {
                 return false;  // out of memory
@@ -26,7 +37,13 @@ bool KFbxFieldBlock::ParseAscii() {
             }
         }
         if (token.m_kind == KFbxAsciiParser::eValue) {
-            current->AddAsciiValue(token.m_text, token.m_length);
+            if (m_memory != nullptr) {
+                // The parser keeps positions below 4 GiB.
+                current->AddAsciiView(m_memory, static_cast<uint32_t>(token.m_text - m_memory),
+                                      static_cast<uint32_t>(token.m_length));
+            } else {
+                current->AddAsciiValue(token.m_text, token.m_length);
+            }
         } else {
             // The parser keeps positions below 4 GiB; a second block of one record replaces the first.
             current->SetSubBlockOffset(static_cast<uint32_t>(token.m_offset));
@@ -40,6 +57,7 @@ bool KFbxFieldBlock::FindFirstFieldAscii(const char* name) {
         return false;
     }
     KFbxAsciiParser parser(m_stream, m_startOffset);
+    parser.SetMemory(m_memory, m_memorySize, nullptr, false);
     KFbxAsciiParser::Token token;
     bool named = false;
     std::string firstName;

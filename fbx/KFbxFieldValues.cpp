@@ -1,11 +1,11 @@
 // The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
 #include "fbx/KFbxFieldValues.h"
 
-#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/KCFormat.h"
 
@@ -46,15 +46,60 @@ uint32_t FixedDataSize(char code) {
     }
 }
 
-// strtoll clamps on overflow and gives 0 for no number: defined for every text.
-int64_t ParseInt64(const char* text) {
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text) {
-        return 0;
+// White space as the C locale's strtoll and strtod skip it.
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The decimal integer at the start of a text, as strtoll reads it in base 10 (leading white
+// space, a sign, digits; clamped on overflow; 0 for no number), without needing a terminator.
+int64_t ParseInt64(const char* text, size_t length) {
+    size_t i = 0;
+    while (i < length && IsCSpace(text[i])) {
+        ++i;
     }
-    return static_cast<int64_t>(value);
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t magnitude = 0;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+    bool clamped = false;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (clamped || magnitude > (limit - digit) / 10) {
+            clamped = true;
+            continue;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (clamped) {
+        return negative ? INT64_MIN : INT64_MAX;
+    }
+    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+// The number at the start of a text as strtod reads it under the C locale. Plain decimal
+// numbers (what files hold) convert in place and exactly; anything else (a '+' sign, leading
+// blanks, hexadecimal, infinities, a value out of range) goes through strtod on a copy.
+double ParseDouble(const char* text, size_t length) {
+    const char* end = text + length;
+    const char* p = text;
+    if (p != end && *p == '-') {
+        ++p;
+    }
+    bool decimal = p != end && ((*p >= '0' && *p <= '9') || *p == '.');
+    bool hex = end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    if (decimal && !hex) {
+        double value = 0.0;
+        std::from_chars_result result = std::from_chars(text, end, value);
+        if (result.ec == std::errc()) {
+            return value;
+        }
+    }
+    std::string copy(text, length);
+    return platform::ParseDoubleC(copy.c_str(), nullptr);
 }
 
 }  // namespace
@@ -71,7 +116,7 @@ int KFbxFieldValues::GetCount() const {
     if (IsBinary()) {
         return static_cast<int>(m_offsets.size());
     }
-    return static_cast<int>(m_tokenStart.size());
+    return static_cast<int>(m_tokens.size());
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -85,16 +130,55 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (text == nullptr || length < 0) {
         length = 0;
     }
-    m_tokenStart.push_back(static_cast<uint32_t>(m_tokenText.size()));
+    if (m_tokenBase != nullptr) {
+        // Spans of a text in memory so far: they become copies, so that every span has one base.
+        std::vector<char> pool;
+        detail::KFbxSmallVector<TokenSpan, 4> spans;
+        spans.reserve(m_tokens.size() + 1);
+        for (const TokenSpan& span : m_tokens) {
+            spans.push_back(TokenSpan{static_cast<uint32_t>(pool.size()), span.m_length});
+            pool.insert(pool.end(), m_tokenBase + span.m_start, m_tokenBase + span.m_start + span.m_length);
+            pool.push_back('\0');
+        }
+        m_tokenText.swap(pool);
+        m_tokens.swap(spans);
+        m_tokenBase = nullptr;
+    }
+    // Both grow before either changes: a failed allocation leaves the instance as it was.
+    uint32_t start = static_cast<uint32_t>(m_tokenText.size());
+    if (m_tokens.size() == m_tokens.capacity()) {
+        m_tokens.reserve(m_tokens.size() * 2);
+    }
     m_tokenText.insert(m_tokenText.end(), text, text + length);
     m_tokenText.push_back('\0');
+    m_tokens.push_back(TokenSpan{start, static_cast<uint32_t>(length)});
 }
 
-const char* KFbxFieldValues::Token(int i) const {
-    if (IsBinary() || i < 0 || i >= static_cast<int>(m_tokenStart.size())) {
-        return nullptr;
+void KFbxFieldValues::AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
+    if (IsBinary()) {
+        return;
     }
-    return m_tokenText.data() + m_tokenStart[static_cast<size_t>(i)];
+    if (m_tokens.empty() && base != nullptr) {
+        m_tokenBase = base;
+    }
+    if (base == nullptr || base != m_tokenBase) {
+        AddAsciiValue(base != nullptr ? base + offset : nullptr, static_cast<int>(length));
+        return;
+    }
+    m_tokens.push_back(TokenSpan{offset, length});
+}
+
+bool KFbxFieldValues::TokenView(int i, const char** text, size_t* length) const {
+    if (IsBinary() || i < 0 || i >= static_cast<int>(m_tokens.size())) {
+        return false;
+    }
+    const TokenSpan& span = m_tokens[static_cast<size_t>(i)];
+    const char* start = (m_tokenBase != nullptr ? m_tokenBase : m_tokenText.data()) + span.m_start;
+    // A zero byte ends a token's text, as it ends the copy's.
+    const void* zero = std::memchr(start, 0, span.m_length);
+    *text = start;
+    *length = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - start) : span.m_length;
+    return true;
 }
 
 bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
@@ -131,17 +215,26 @@ char KFbxFieldValues::GetC(int i) const {
         }
         return m_list[begin];
     }
-    const char* token = Token(i);
-    return token != nullptr ? token[0] : 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    return TokenView(i, &text, &length) && length > 0 ? text[0] : 0;
 }
 
 const char* KFbxFieldValues::GetS(int i, bool swap) {
     (void)swap;  // lengths were checked in the list's own byte order when it was indexed
     if (!IsBinary()) {
-        const char* token = Token(i);
-        return token != nullptr ? token : "";
+        const char* text = nullptr;
+        size_t length = 0;
+        if (!TokenView(i, &text, &length)) {
+            return "";
+        }
+        if (m_tokenBase == nullptr) {
+            return text;  // the pool's copies are terminated
+        }
+        m_result.assign(text, length);
+        return m_result.c_str();
     }
-    m_result.Clear();
+    m_result.clear();
     uint32_t begin = 0;
     uint32_t end = 0;
     if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'S') {
@@ -151,8 +244,8 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     uint32_t length = end - begin - 4;
     const void* zero = std::memchr(text, 0, length);
     if (zero == nullptr) {
-        m_result = KString(text, static_cast<int>(length));
-        return m_result.Buffer();
+        m_result.assign(text, length);
+        return m_result.c_str();
     }
     uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
     if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
@@ -163,13 +256,13 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
         uint32_t kindLength = kindZero != nullptr
                                   ? static_cast<uint32_t>(static_cast<const char*>(kindZero) - kind)
                                   : kindRoom;
-        m_result = KString(kind, static_cast<int>(kindLength));
+        m_result.assign(kind, kindLength);
         m_result += "::";
-        m_result += KString(text, static_cast<int>(nameLength));
-        return m_result.Buffer();
+        m_result.append(text, nameLength);
+        return m_result.c_str();
     }
-    m_result = KString(text, static_cast<int>(nameLength));
-    return m_result.Buffer();
+    m_result.assign(text, nameLength);
+    return m_result.c_str();
 }
 
 int KFbxFieldValues::GetI(int i, bool swap) const {
@@ -181,11 +274,12 @@ int KFbxFieldValues::GetI(int i, bool swap) const {
         }
         return static_cast<int32_t>(ReadU32(m_list + begin, swap));
     }
-    const char* token = Token(i);
-    if (token == nullptr) {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!TokenView(i, &text, &length)) {
         return 0;
     }
-    int64_t value = ParseInt64(token);
+    int64_t value = ParseInt64(text, length);
     if (value > INT_MAX) {
         return INT_MAX;
     }
@@ -204,8 +298,9 @@ int64_t KFbxFieldValues::GetLL(int i, bool swap) const {
         }
         return static_cast<int64_t>(ReadU64(m_list + begin, swap));
     }
-    const char* token = Token(i);
-    return token != nullptr ? ParseInt64(token) : 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    return TokenView(i, &text, &length) ? ParseInt64(text, length) : 0;
 }
 
 double KFbxFieldValues::GetD(int i, bool swap) const {
@@ -230,11 +325,12 @@ double KFbxFieldValues::GetD(int i, bool swap) const {
         }
         return 0.0;
     }
-    const char* token = Token(i);
-    if (token == nullptr) {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!TokenView(i, &text, &length)) {
         return 0.0;
     }
-    double value = platform::ParseDoubleC(token, nullptr);
+    double value = ParseDouble(text, length);
     // Values below the normal range are written by some exporters as noise: they read as 0.
     if (value != 0.0 && std::isfinite(value) && std::logb(value) < -1021.0) {
         return 0.0;
@@ -262,7 +358,7 @@ const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {
     return m_list + begin + 4;
 }
 
-bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList) {
+bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
     if (m_ownsList) {
         delete[] m_list;
     }
@@ -272,8 +368,9 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, char* list, b
     m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
     m_offsets.clear();
     m_indexedEnd = 0;
+    m_tokenBase = nullptr;
     m_tokenText.clear();
-    m_tokenStart.clear();
+    m_tokens.clear();
     if (count <= 0) {
         return count == 0;
     }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "foundation/KString.h"
+#include "fbx/KFbxSmallVector.h"
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
 /// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
@@ -30,6 +31,11 @@ public:
     void AddAsciiValue(const char* text);
     /// The same for the `length` bytes at `text` (a zero byte among them ends the token's text).
     void AddAsciiValue(const char* text, int length);
+    /// ASCII instances: the next token is the `length` bytes at `offset` of `base` (a file's
+    /// text in memory, which the caller keeps alive and unchanged while the instance lives),
+    /// read there when asked, never copied. Every token of an instance lies in one text: a token
+    /// of another text, or after copied ones, is copied (`AddAsciiValue`).
+    void AddAsciiView(const char* base, uint32_t offset, uint32_t length);
 
     /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
     /// for an index outside 0 to count - 1.
@@ -40,9 +46,9 @@ public:
     char GetC(int i) const;
 
     /// Binary: the text of an 'S' value up to its first zero byte; a text stored as name, 0x00,
-    /// 0x01, kind reads as kind, "::", name. ASCII: token `i`. The empty text for other codes,
-    /// out of range or an empty value; never null. The pointer stays valid until the next
-    /// `GetS` on this instance or until the instance is deleted.
+    /// 0x01, kind reads as kind, "::", name. ASCII: token `i` (up to a zero byte). The empty
+    /// text for other codes, out of range or an empty value; never null. The pointer stays valid
+    /// until the next `GetS` on this instance or until the instance is deleted.
     const char* GetS(int i, bool swap);
 
     /// Binary: the 32-bit integer of an 'I' value, 0 for other codes. ASCII: the decimal integer
@@ -56,8 +62,9 @@ public:
     int64_t GetLL(int i, bool swap) const;
 
     /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
-    /// start of token `i` read under the C locale, where a non-zero value whose binary exponent is
-    /// below -1021 reads as 0. 0 outside the range or when the token is not a number.
+    /// start of token `i` read under the C locale (plain decimal numbers exactly and in place),
+    /// where a non-zero value whose binary exponent is below -1021 reads as 0. 0 outside the
+    /// range or when the token is not a number.
     double GetD(int i, bool swap) const;
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
@@ -70,7 +77,7 @@ public:
     /// the instance when `ownsList` is set, as an array of char), also on failure.
     /// Returns false, keeping the values before the fault readable and counted, when `count`
     /// is more than the list could hold, a type code is unknown, or a value runs past the list.
-    bool ParseBinaryValues(int count, int listLength, char* list, bool swap, bool ownsList);
+    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList);
 
     /// True once a binary value list was indexed into this instance.
     bool IsBinary() const { return m_binary; }
@@ -88,23 +95,31 @@ private:
     // Binary helpers: value `i`'s data span (after its code byte) and its code.
     bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const;
     char BinaryCode(int i) const;
-    const char* Token(int i) const;
+    // ASCII token `i`'s bytes up to its first zero byte; false out of range.
+    bool TokenView(int i, const char** text, size_t* length) const;
 
     int64_t m_subBlockOffset = 0;
     int m_readCursor = 0;
 
-    // ASCII tokens: zero-terminated texts packed in one pool, with their starts.
+    // ASCII tokens: spans of the file's text in memory (m_tokenBase set), or of zero-terminated
+    // copies packed in one pool (m_tokenBase null).
+    struct TokenSpan {
+        uint32_t m_start;
+        uint32_t m_length;
+    };
+    const char* m_tokenBase = nullptr;
     std::vector<char> m_tokenText;
-    std::vector<uint32_t> m_tokenStart;
+    detail::KFbxSmallVector<TokenSpan, 4> m_tokens;
 
     // Binary value list and the offset (after the code byte) of each indexed value.
-    char* m_list = nullptr;
+    const char* m_list = nullptr;
     uint32_t m_listLength = 0;
-    std::vector<uint32_t> m_offsets;
+    detail::KFbxSmallVector<uint32_t, 4> m_offsets;
     // End of the last indexed value: value i ends where value i + 1's code byte begins.
     uint32_t m_indexedEnd = 0;
     bool m_ownsList = false;
     bool m_binary = false;
 
-    KString m_result;
+    // The text GetS hands out when it is not a pool copy (short texts need no allocation).
+    std::string m_result;
 };

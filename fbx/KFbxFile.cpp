@@ -2,6 +2,7 @@
 #include "fbx/KFbxFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
@@ -52,6 +53,31 @@ constexpr int kKeySize = 16;
 
 // Results of the footer search.
 enum EFooter { eNoFooter, eFooterFound, eFooterDamaged };
+
+// How an open operation opens its file.
+enum EOpenKind { eKindByName, eKindDirect, eKindUpdate };
+
+// Enciphered content comes in whole blocks of this size.
+constexpr int64_t kCipherBlockSize = 16;
+
+// "byte 81,234: <text>": where a parse fault lies and what it is.
+KString FormatFault(int64_t offset, const char* text) {
+    char digits[32];
+    platform::FormatC(digits, sizeof digits, "%lld", static_cast<long long>(offset < 0 ? 0 : offset));
+    KString grouped;
+    size_t length = std::strlen(digits);
+    for (size_t i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    KString detail("byte ");
+    detail += grouped;
+    detail += ": ";
+    detail += text != nullptr ? text : "the records do not parse";
+    return detail;
+}
 
 uint32_t ReadU32(const unsigned char* bytes, bool swap) {
     uint32_t value = 0;
@@ -132,14 +158,12 @@ bool EndsWithSeparator(const KString& path) {
 // -------------------------------------------------------------------------------------------
 // Construction, opening and closing
 
-KFbxFile::KFbxFile() : m_error(kErrorTable, eErrorCount) {
-    m_nameSet = new KStringMap(20, false);
+KFbxFile::KFbxFile() : m_nameSet(std::make_unique<KStringMap>(20, false)), m_error(kErrorTable, eErrorCount) {
     Reset();
 }
 
 KFbxFile::~KFbxFile() {
     Close();
-    delete m_nameSet;
 }
 
 bool KFbxFile::Fail(int code, const char* message) {
@@ -148,13 +172,32 @@ bool KFbxFile::Fail(int code, const char* message) {
     } else {
         m_error.SetErrorCode(code);
     }
+    m_errorDetail.Clear();
+    return false;
+}
+
+bool KFbxFile::FailParse(int code, const KFbxFieldBlock& block) {
+    bool result = Fail(code);
+    m_errorDetail = FormatFault(block.GetErrorOffset(), block.GetErrorText());
+    return result;
+}
+
+bool KFbxFile::FailOutOfMemory() {
+    // Nothing half-built may stay selected: the blocks go, the streams and the section list stay.
+    m_rootBlock = nullptr;
+    m_currentBlock = nullptr;
+    m_selectedSection = -1;
+    m_sectionBlock.reset();
+    m_mainBlock.reset();
+    m_writing = false;
+    m_error.SetErrorCode(eReadError);
+    m_errorDetail = "out of memory";
     return false;
 }
 
 void KFbxFile::DeleteBlocks() {
     CloseSection();
-    delete m_mainBlock;
-    m_mainBlock = nullptr;
+    m_mainBlock.reset();
 }
 
 void KFbxFile::Reset() {
@@ -166,14 +209,11 @@ void KFbxFile::Reset() {
     m_encrypted = false;
     m_version = 6000;
     m_openMode = eOpenRead;
-    // The encrypted stream owns the wrapper under it.
-    if (m_stream != m_ownStream) {
-        delete m_stream;
-    } else {
-        delete m_ownStream;
-    }
+    // The encrypted stream first: it writes its last block out to the own stream.
     m_stream = nullptr;
-    m_ownStream = nullptr;
+    m_cipherStream.reset();
+    m_ownStream.reset();
+    std::vector<char>().swap(m_data);
     m_referenceFolder.Clear();
     m_fullFileName.Clear();
     m_baseName.Clear();
@@ -183,18 +223,18 @@ void KFbxFile::Reset() {
     m_sectionVersions.clear();
     m_sectionIdStates.clear();
     m_fileEnd = 0;
+    m_contentStart = 0;
     m_nameSet->Clear();
 }
 
 void KFbxFile::CreateStream() {
     DeleteBlocks();
-    if (m_stream != m_ownStream) {
-        delete m_stream;
-    } else {
-        delete m_ownStream;
-    }
-    m_ownStream = new KStreamWrapper();
-    m_stream = m_ownStream;
+    m_stream = nullptr;
+    m_cipherStream.reset();
+    m_ownStream.reset();
+    std::vector<char>().swap(m_data);
+    m_ownStream = std::make_unique<KStreamWrapper>();
+    m_stream = m_ownStream.get();
 }
 
 bool KFbxFile::IsOpen() const { return m_stream != nullptr && m_stream->IsOpen(); }
@@ -205,6 +245,9 @@ bool KFbxFile::Close() {
     }
     // A file opened for reading is never written: its section is only closed.
     CloseSection();
+    if (m_cipherStream && m_openMode == eOpenCreate && m_ownStream->IsOpen()) {
+        AppendCrcTrailer();
+    }
     if (m_stream) {
         m_stream->Close();
     }
@@ -212,9 +255,49 @@ bool KFbxFile::Close() {
     return true;
 }
 
+void KFbxFile::AppendCrcTrailer() {
+    // The encrypted stream writes its last block out as it goes; the trailer then covers every
+    // byte of the file, so that what this object writes opens again with the CRC check on.
+    m_cipherStream.reset();
+    m_stream = m_ownStream.get();
+    KCrcStream crc(0, m_ownStream.get(), KStreamWrapper::eWrite, false);
+    crc.Close();
+}
+
 bool KFbxFile::Open(const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    return OpenAny(eKindByName, name, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenDirect(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    return OpenAny(eKindDirect, path, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenForUpdate(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    return OpenAny(eKindUpdate, path, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenAny(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+    try {
+        return OpenBody(kind, name, checkCrc, selectMainSection, headerInfo);
+    } catch (const std::bad_alloc&) {
+        return FailOutOfMemory();
+    }
+}
+
+bool KFbxFile::OpenBody(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
     Reset();
     m_error.Clear();
+    m_errorDetail.Clear();
+    if (kind == eKindDirect || kind == eKindUpdate) {
+        bool update = kind == eKindUpdate;
+        if (!OpenPath(name, update ? "r+b" : "rb", update ? eOpenUpdate : eOpenRead)) {
+            return false;
+        }
+        m_fullFileName = name;
+        m_baseName = KPathGetFileName(name, false);
+        m_referenceFolder = KPathGetDirectory(name);
+        return ReadHeader(update, checkCrc, selectMainSection, headerInfo);
+    }
     if (name == nullptr || *name == 0) {
         return Fail(eFileNotOpened, "Unable to open file ");
     }
@@ -243,30 +326,6 @@ bool KFbxFile::Open(const char* name, bool checkCrc, bool selectMainSection, KFb
     return ReadHeader(true, checkCrc, selectMainSection, headerInfo);
 }
 
-bool KFbxFile::OpenDirect(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
-    Reset();
-    m_error.Clear();
-    if (!OpenPath(path, "rb", eOpenRead)) {
-        return false;
-    }
-    m_fullFileName = path;
-    m_baseName = KPathGetFileName(path, false);
-    m_referenceFolder = KPathGetDirectory(path);
-    return ReadHeader(false, checkCrc, selectMainSection, headerInfo);
-}
-
-bool KFbxFile::OpenForUpdate(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
-    Reset();
-    m_error.Clear();
-    if (!OpenPath(path, "r+b", eOpenUpdate)) {
-        return false;
-    }
-    m_fullFileName = path;
-    m_baseName = KPathGetFileName(path, false);
-    m_referenceFolder = KPathGetDirectory(path);
-    return ReadHeader(true, checkCrc, selectMainSection, headerInfo);
-}
-
 bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
     CreateStream();
     if (dataPath == nullptr || !m_ownStream->Open(dataPath, mode)) {
@@ -277,12 +336,57 @@ bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
     }
     m_openMode = openMode;
     m_dataFilePath = dataPath;
+    if (openMode == eOpenRead && !LoadIntoMemory()) {
+        KString message("Unable to open file ");
+        message += dataPath;
+        Reset();
+        return Fail(eFileNotOpened, message.Buffer());
+    }
     return true;
 }
 
+bool KFbxFile::LoadIntoMemory() {
+    // One read of the whole file: every parse after this works from memory, with no seek or
+    // read call per record.
+    KStreamWrapper& file = *m_ownStream;
+    if (!file.Seek(2, 0)) {
+        return false;
+    }
+    int64_t size = file.Tell();
+    if (size < 0 || !file.SeekTo(0)) {
+        return false;
+    }
+    // An empty file still needs a block to stand for it.
+    m_data.resize(static_cast<size_t>(size > 0 ? size : 1));
+    int64_t done = 0;
+    while (done < size) {
+        int chunk = static_cast<int>(std::min<int64_t>(size - done, int64_t{1} << 30));
+        int got = file.Read(m_data.data() + done, chunk);
+        if (got <= 0) {
+            break;
+        }
+        done += got;
+    }
+    // A file that shrank while it was read is what was read of it.
+    file.Close();
+    return m_ownStream->OpenMemory(m_data.data(), done);
+}
+
 bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
+    try {
+        return CreateBody(path, binary, version, bigEndian, key);
+    } catch (const std::bad_alloc&) {
+        Reset();
+        bool result = Fail(eFileNotCreated);
+        m_errorDetail = "out of memory";
+        return result;
+    }
+}
+
+bool KFbxFile::CreateBody(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
     Reset();
     m_error.Clear();
+    m_errorDetail.Clear();
     if (key != nullptr && !binary) {
         return Fail(eInvalidData);
     }
@@ -360,8 +464,11 @@ bool KFbxFile::WriteCreatedHeader(bool binary, int version, bool bigEndian, cons
     }
     if (key) {
         int64_t contentStart = keyBlockStart + static_cast<int64_t>(KFbxBinaryFormat::kKeyBlockSize);
-        m_stream = new KEncryptedStream(key, contentStart, m_ownStream, m_ownStream->GetMode(), true);
+        m_cipherStream = std::make_unique<KEncryptedStream>(key, contentStart, m_ownStream.get(),
+                                                            m_ownStream->GetMode(), false);
+        m_stream = m_cipherStream.get();
         m_encrypted = true;
+        m_contentStart = contentStart;
         return m_stream->SeekTo(contentStart);
     }
     return true;
@@ -462,12 +569,13 @@ bool KFbxFile::ReadAsciiHeaderLine() {
 
 bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position) {
     KFbxFieldBlock extension(m_stream, *position, m_binary, m_swap);
+    UseMemory(extension);
     int64_t after = *position;
     if (!extension.FindFirstField("FBXHeaderExtension", &after)) {
         return true;
     }
     if (!extension.Parse()) {
-        return Fail(eFileCorrupted);
+        return FailParse(eFileCorrupted, extension);
     }
     int headerVersion = ReadInt(&extension, "FBXHeaderVersion", 0);
     m_version = ReadInt(&extension, "FBXVersion", 0);
@@ -527,7 +635,7 @@ bool KFbxFile::CheckCrc() {
     int64_t position = m_ownStream->Tell();
     bool valid = false;
     {
-        KCrcStream crc(0, m_ownStream, m_ownStream->GetMode(), false);
+        KCrcStream crc(0, m_ownStream.get(), m_ownStream->GetMode(), false);
         valid = crc.IsValid();
     }
     m_ownStream->ClearError();
@@ -542,8 +650,29 @@ bool KFbxFile::ReadCipherKeyBlock() {
         return false;
     }
     int64_t contentStart = blockStart + static_cast<int64_t>(sizeof block);
-    m_stream = new KEncryptedStream(block + kKeyOffset, contentStart, m_ownStream, m_ownStream->GetMode(), true);
+    m_contentStart = contentStart;
+    if (m_openMode == eOpenRead) {
+        DecipherInMemory(block + kKeyOffset, contentStart);
+        return m_stream->SeekTo(contentStart);
+    }
+    m_cipherStream = std::make_unique<KEncryptedStream>(block + kKeyOffset, contentStart, m_ownStream.get(),
+                                                        m_ownStream->GetMode(), false);
+    m_stream = m_cipherStream.get();
     return m_stream->SeekTo(contentStart);
+}
+
+void KFbxFile::DecipherInMemory(const unsigned char* key, int64_t contentStart) {
+    // The encrypted stream deciphers block by block at the same offsets; here each whole block
+    // is deciphered once, in place. Bytes after the last whole block (a checksum trailer) stay
+    // as they are: they were never enciphered.
+    int64_t size = m_ownStream->Seek(2, 0) ? m_ownStream->Tell() : 0;
+    m_ownStream->ClearError();
+    if (contentStart >= size) {
+        return;
+    }
+    KEncryptedStream cipher(key, contentStart, nullptr, KStreamWrapper::eClosed, false);
+    cipher.DecipherInPlace(reinterpret_cast<unsigned char*>(m_data.data() + contentStart),
+                           static_cast<size_t>(size - contentStart));
 }
 
 // -------------------------------------------------------------------------------------------
@@ -615,6 +744,11 @@ bool KFbxFile::ReadBinarySectionTable() {
         return false;
     }
     int64_t end = m_stream->Tell();
+    if (m_encrypted && end > m_contentStart) {
+        // The content ends with its last whole block; bytes after it (a checksum trailer) were
+        // never enciphered and are no part of any section.
+        end = m_contentStart + (end - m_contentStart) / kCipherBlockSize * kCipherBlockSize;
+    }
     m_fileEnd = end;
     if (end < mainStart) {
         return false;
@@ -670,6 +804,24 @@ int KFbxFile::GetSectionIdState(int n) const {
 }
 
 bool KFbxFile::SelectSection(int n) {
+    try {
+        return SelectSectionBody(n);
+    } catch (const std::bad_alloc&) {
+        return FailOutOfMemory();
+    }
+}
+
+void KFbxFile::UseMemory(KFbxFieldBlock& block) const {
+    // Files opened to be read are parsed from their copy in memory; the others through the
+    // stream, which their writes change.
+    if (m_openMode == eOpenRead && !m_data.empty() && m_ownStream && m_stream == m_ownStream.get()) {
+        int64_t size = m_stream->Seek(2, 0) ? m_stream->Tell() : 0;
+        m_stream->ClearError();
+        block.SetMemory(m_data.data(), size);
+    }
+}
+
+bool KFbxFile::SelectSectionBody(int n) {
     if (m_selectedSection >= 0) {
         return false;
     }
@@ -679,29 +831,38 @@ bool KFbxFile::SelectSection(int n) {
     size_t index = static_cast<size_t>(n);
     KFbxFieldBlock* block = nullptr;
     if (n == 0 && m_mainBlock) {
-        block = m_mainBlock;
+        block = m_mainBlock.get();
     } else {
-        block = new KFbxFieldBlock(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        auto parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        UseMemory(*parsed);
         if (m_binary) {
             // A section's records end before the next section begins.
-            block->SetEndLimit(index + 1 < m_sectionStarts.size() ? m_sectionStarts[index + 1] : m_fileEnd);
+            parsed->SetEndLimit(index + 1 < m_sectionStarts.size() ? m_sectionStarts[index + 1] : m_fileEnd);
         }
-        bool ok = block->Parse();
+        bool parsedOk = parsed->Parse();
+        bool ok = parsedOk;
         int state = eIdNotChecked;
         if (ok && m_binary) {
-            m_rootBlock = block;
-            ok = CheckFileId(block->GetLevelEnd(), n == GetSectionCount() - 1, &state);
+            m_rootBlock = parsed.get();
+            ok = CheckFileId(parsed->GetLevelEnd(), n == GetSectionCount() - 1, &state);
             m_rootBlock = nullptr;
         }
         m_stream->ClearError();
         if (!ok) {
-            delete block;
             CloseSection();
-            return Fail(eFileCorrupted);
+            if (!parsedOk) {
+                return FailParse(eFileCorrupted, *parsed);
+            }
+            bool result = Fail(eFileCorrupted);
+            m_errorDetail = FormatFault(parsed->GetLevelEnd(), "the section's file id, creation time and section id do not agree");
+            return result;
         }
         m_sectionIdStates[index] = state;
+        block = parsed.get();
         if (n == 0) {
-            m_mainBlock = block;
+            m_mainBlock = std::move(parsed);
+        } else {
+            m_sectionBlock = std::move(parsed);
         }
     }
     m_rootBlock = block;
@@ -715,11 +876,10 @@ bool KFbxFile::SelectSection(int n) {
 }
 
 void KFbxFile::CloseSection() {
-    if (m_rootBlock && m_rootBlock == m_mainBlock) {
+    if (m_rootBlock && m_rootBlock == m_mainBlock.get()) {
         m_mainBlock->Rewind();
-    } else {
-        delete m_rootBlock;
     }
+    m_sectionBlock.reset();
     m_rootBlock = nullptr;
     m_currentBlock = nullptr;
     m_selectedSection = -1;

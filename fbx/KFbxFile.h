@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "fbx/KFbxHeaderInfo.h"
@@ -18,9 +19,12 @@ class KStringMap;
 /// a time is then selected as the scope of the field read and write interfaces.
 ///
 /// Files opened to be read are opened with "rb" and never written: only a file opened for
-/// update (`OpenForUpdate`) or created (`Create`) by an explicit caller is ever changed. Every
-/// failure returns false (or null, -1, the empty text) and sets the error holder; nothing
-/// throws.
+/// update (`OpenForUpdate`) or created (`Create`) by an explicit caller is ever changed. A file
+/// opened to be read is read whole into memory at opening (an encrypted one deciphered there
+/// once), and every later parse works from that memory. Every failure returns false (or null,
+/// -1, the empty text) and sets the error holder, with the parser's fault and its byte offset
+/// in `GetLastErrorDetail`; nothing throws: running out of memory while a file is read or parsed
+/// is the call's failure (error 12, detail "out of memory"), and the object stays usable.
 class KFbxFile {
 public:
     /// Codes of the error table.
@@ -203,7 +207,7 @@ public:
     /// call of a name operation.
     const char* GetFullFileName(const char* name);
     /// The file names that media extraction has used.
-    KStringMap* GetNameSet() const { return m_nameSet; }
+    KStringMap* GetNameSet() const { return m_nameSet.get(); }
 
     // ---------------------------------------------------------------------------------------
     // Errors
@@ -213,6 +217,9 @@ public:
     int GetLastErrorID() const { return m_error.GetErrorCode(); }
     /// The last error's message; never null.
     const char* GetLastErrorString() const { return m_error.GetMessage(); }
+    /// What the last failure found and where, as "byte 81,234: value list runs past the record's
+    /// end"; the empty text when the last error carries no detail (or there is none). Never null.
+    const char* GetLastErrorDetail() const { return m_errorDetail.Buffer(); }
 
     // ---------------------------------------------------------------------------------------
     // Ids of sections (one file id at a section's start, one section id after its end)
@@ -378,13 +385,37 @@ private:
     void ReadPasswordField();
     KString GetMediaFolder(bool create, const char* suffix);
     [[nodiscard]] bool Fail(int code, const char* message = nullptr);
+    // Fails with `code` and keeps `block`'s parse fault (text and offset) as the error detail.
+    [[nodiscard]] bool FailParse(int code, const KFbxFieldBlock& block);
+    // Error 12 with the detail "out of memory": what every public entry point reports when an
+    // allocation fails while it reads or parses.
+    [[nodiscard]] bool FailOutOfMemory();
+    // The open operations' shared body; `OpenAny` turns a failed allocation into FailOutOfMemory.
+    bool OpenAny(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
+    bool OpenBody(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
+    bool SelectSectionBody(int n);
+    bool CreateBody(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key);
+    // Lets `block` parse from the memory copy of a file opened to be read.
+    void UseMemory(KFbxFieldBlock& block) const;
+    // Reads the whole data file into memory and puts the own stream over that copy.
+    [[nodiscard]] bool LoadIntoMemory();
+    // Deciphers the content after the key block in the memory copy, whole blocks, once.
+    void DecipherInMemory(const unsigned char* key, int64_t contentStart);
+    // Appends the checksum trailer to a created encrypted file once its content is written.
+    void AppendCrcTrailer();
     [[nodiscard]] bool WriteCreatedHeader(bool binary, int version, bool bigEndian, const unsigned char* key);
     void DeleteBlocks();
 
     int m_version = 6000;
     int m_openMode = eOpenRead;
-    KStreamWrapper* m_ownStream = nullptr;
+    // The file's own stream, and the encrypted stream layered over it while an encrypted file is
+    // written or updated (it never owns the own stream). `m_stream` is the current one of the
+    // two and owns nothing. A file opened to be read has no encrypted stream: its bytes, already
+    // deciphered, are in `m_data`, which the own stream reads.
+    std::unique_ptr<KStreamWrapper> m_ownStream;
+    std::unique_ptr<KStreamWrapper> m_cipherStream;
     KStreamWrapper* m_stream = nullptr;
+    std::vector<char> m_data;
 
     bool m_version2000OrLater = false;
     bool m_binary = false;
@@ -403,12 +434,18 @@ private:
     std::vector<int> m_sectionIdStates;
     // Where the last binary section ends (the file's end when the table was read).
     int64_t m_fileEnd = 0;
+    // Encrypted files: the offset of the first enciphered byte, after the key block.
+    int64_t m_contentStart = 0;
 
     int m_selectedSection = -1;
+    // The selected section's root block (`m_mainBlock` or `m_sectionBlock`) and the block the
+    // read interface is in (the root or one of its descendants, which the blocks own).
     KFbxFieldBlock* m_rootBlock = nullptr;
     KFbxFieldBlock* m_currentBlock = nullptr;
     // The main section's parsed block, kept for later selections.
-    KFbxFieldBlock* m_mainBlock = nullptr;
+    std::unique_ptr<KFbxFieldBlock> m_mainBlock;
+    // The selected extension section's block.
+    std::unique_ptr<KFbxFieldBlock> m_sectionBlock;
 
     bool m_writing = false;
 
@@ -417,9 +454,10 @@ private:
     bool m_hasPassword = false;
     KString m_password;
 
-    KStringMap* m_nameSet = nullptr;
+    std::unique_ptr<KStringMap> m_nameSet;
 
     KError m_error;
+    KString m_errorDetail;
 
     // Field read/write state
     // (The field interfaces' own members; fbx/KFbxFileRead.cpp and fbx/KFbxFileWrite.cpp.)
@@ -490,6 +528,10 @@ private:
     int64_t StreamSize();
     // In-place completion of an old main section (finishing step of a file opened for update).
     void CompleteOldMainSection();
+    // The bodies of CreateExtensionSection and FinishSection, which turn a failed allocation
+    // into a rolled-back write and error 11.
+    bool CreateExtensionSectionBody(bool replaceLast);
+    void FinishSectionBody();
 
     // End of field read/write state
 };

@@ -1,6 +1,8 @@
 // KFbxFile field read interface: named fields of the current scope, typed values, sub-blocks.
 #include "fbx/KFbxFile.h"
 
+#include <new>
+
 #include "fbx/KFbxField.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxFieldValues.h"
@@ -39,6 +41,19 @@ bool OpenRecord(KFbxFieldBlock* block, int fieldIndex, int n) {
     return true;
 }
 
+// Runs one read step; a failed allocation in it is the step's failure, reported through
+// `error` and `detail`, and the step gives `fallback`.
+template <typename Result, typename Step>
+Result Guarded(KError& error, KString& detail, Result fallback, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        error.SetErrorCode(KFbxFile::eReadError);
+        detail = "out of memory";
+        return fallback;
+    }
+}
+
 KTime TimeFromSeconds(double seconds) {
     KTime time;
     time.SetSecondDouble(seconds);
@@ -55,16 +70,24 @@ int KFbxFile::FieldReadResetPosition() {
 
 int KFbxFile::FieldGetCount() { return m_currentBlock != nullptr ? m_currentBlock->GetFieldCount() : 0; }
 
+// The look-ups below build the block's sorted name index on first use, which allocates.
+
 int KFbxFile::FieldGetInstanceCount(const char* name) {
     if (m_currentBlock == nullptr || name == nullptr) {
         return 0;
     }
-    KFbxField* field = m_currentBlock->FindField(name);
-    return field != nullptr ? field->GetInstanceCount() : 0;
+    return Guarded(m_error, m_errorDetail, 0, [&] {
+        KFbxField* field = m_currentBlock->FindField(name);
+        return field != nullptr ? field->GetInstanceCount() : 0;
+    });
 }
 
 const char* KFbxFile::FieldGetName(int index) {
-    const char* name = m_currentBlock != nullptr ? m_currentBlock->GetFieldName(index) : nullptr;
+    if (m_currentBlock == nullptr) {
+        return "";
+    }
+    const char* name = Guarded(m_error, m_errorDetail, static_cast<const char*>(nullptr),
+                               [&] { return m_currentBlock->GetFieldName(index); });
     return name != nullptr ? name : "";
 }
 
@@ -72,21 +95,27 @@ bool KFbxFile::FieldReadBegin(const char* name) {
     if (m_currentBlock == nullptr || name == nullptr) {
         return false;
     }
-    int index = -1;
-    KFbxField* field = m_currentBlock->FindField(name, &index);
-    return field != nullptr && OpenRecord(m_currentBlock, index, field->GetCurrentIndex());
+    return Guarded(m_error, m_errorDetail, false, [&] {
+        int index = -1;
+        KFbxField* field = m_currentBlock->FindField(name, &index);
+        return field != nullptr && OpenRecord(m_currentBlock, index, field->GetCurrentIndex());
+    });
 }
 
 bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
     if (m_currentBlock == nullptr || name == nullptr) {
         return false;
     }
-    int index = -1;
-    return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(m_currentBlock, index, n);
+    return Guarded(m_error, m_errorDetail, false, [&] {
+        int index = -1;
+        return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(m_currentBlock, index, n);
+    });
 }
 
 bool KFbxFile::FieldReadBeginByIndex(int fieldIndex, int n) {
-    return m_currentBlock != nullptr && OpenRecord(m_currentBlock, fieldIndex, n);
+    return m_currentBlock != nullptr && Guarded(m_error, m_errorDetail, false, [&] {
+               return OpenRecord(m_currentBlock, fieldIndex, n);
+           });
 }
 
 void KFbxFile::FieldReadEnd() {
@@ -102,16 +131,29 @@ bool KFbxFile::FieldReadBlockBegin() {
     if (values == nullptr || values->GetSubBlockOffset() == 0) {
         return false;
     }
-    // Null past the nesting limit (or out of memory): a file nested that deep is refused as
-    // damaged rather than followed down.
-    KFbxFieldBlock* child = m_currentBlock->CreateChild(values->GetSubBlockOffset());
-    if (child == nullptr || !child->Parse()) {
+    try {
+        // Null past the nesting limit: a file nested that deep is refused as damaged rather
+        // than followed down.
+        KFbxFieldBlock* child = m_currentBlock->CreateChild(values->GetSubBlockOffset());
+        if (child == nullptr) {
+            m_error.SetErrorCode(eFileCorrupted);
+            m_errorDetail = "records nest deeper than the reader follows";
+            return false;
+        }
+        if (!child->Parse()) {
+            (void)FailParse(eFileCorrupted, *child);
+            m_currentBlock->DestroyChild();
+            return false;
+        }
+        m_currentBlock = child;
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The half-parsed child goes; the scope stays the parent's.
         m_currentBlock->DestroyChild();
-        m_error.SetErrorCode(eFileCorrupted);
+        m_error.SetErrorCode(eReadError);
+        m_errorDetail = "out of memory";
         return false;
     }
-    m_currentBlock = child;
-    return true;
 }
 
 void KFbxFile::FieldReadBlockEnd() {
@@ -151,7 +193,12 @@ char KFbxFile::FieldReadC() {
 
 const char* KFbxFile::FieldReadS() {
     KFbxFieldValues* values = OpenInstance(m_currentBlock);
-    return values != nullptr ? values->GetS(TakeReadIndex(values), m_currentBlock->IsSwapped()) : "";
+    if (values == nullptr) {
+        return "";
+    }
+    int index = TakeReadIndex(values);
+    // A binary text is copied out (it has no terminator in the file): that copy may fail.
+    return Guarded(m_error, m_errorDetail, "", [&] { return values->GetS(index, m_currentBlock->IsSwapped()); });
 }
 
 int KFbxFile::FieldReadI() {
@@ -166,7 +213,12 @@ int64_t KFbxFile::FieldReadLL() {
 
 double KFbxFile::FieldReadD() {
     KFbxFieldValues* values = OpenInstance(m_currentBlock);
-    return values != nullptr ? values->GetD(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0.0;
+    if (values == nullptr) {
+        return 0.0;
+    }
+    int index = TakeReadIndex(values);
+    // An ASCII number of an unusual form is converted from a copy, which may fail.
+    return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_currentBlock->IsSwapped()); });
 }
 
 const char* KFbxFile::FieldReadR(int* count) {
@@ -192,7 +244,10 @@ KTime KFbxFile::FieldReadT() {
     // Binary values say what they hold; ASCII tokens follow the section's version, as the
     // writer chose.
     bool ticks = values->IsBinary() ? values->GetType(index) == 'L' : SectionTimesAreTicks();
-    return ticks ? KTime(values->GetLL(index, swap)) : TimeFromSeconds(values->GetD(index, swap));
+    if (ticks) {
+        return KTime(values->GetLL(index, swap));
+    }
+    return TimeFromSeconds(Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, swap); }));
 }
 
 char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {

@@ -2,6 +2,7 @@
 #include "fbx/KFbxFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
@@ -610,6 +611,19 @@ void KFbxFile::RollBackSectionWrite() {
 }
 
 bool KFbxFile::CreateExtensionSection(bool replaceLast) {
+    try {
+        return CreateExtensionSectionBody(replaceLast);
+    } catch (const std::bad_alloc&) {
+        // Copying a replaced section's bytes may not fit: nothing of the new section stays.
+        RollBackSectionWrite();
+        CloseSection();
+        m_error.SetErrorCode(eNoSpaceLeftOnDevice);
+        m_errorDetail = "out of memory";
+        return false;
+    }
+}
+
+bool KFbxFile::CreateExtensionSectionBody(bool replaceLast) {
     if (m_stream == nullptr || !m_stream->IsOpen() || m_selectedSection >= 0 || !m_binary ||
         m_sectionStarts.empty() || m_error.GetErrorCode() >= 0) {
         return false;
@@ -744,6 +758,19 @@ void KFbxFile::CompleteOldMainSection() {
 }
 
 void KFbxFile::FinishSection() {
+    try {
+        FinishSectionBody();
+    } catch (const std::bad_alloc&) {
+        // A section that cannot be finished is taken back out of the file.
+        RollBackSectionWrite();
+        ForgetRollback();
+        CloseSection();
+        m_error.SetErrorCode(eNoSpaceLeftOnDevice);
+        m_errorDetail = "out of memory";
+    }
+}
+
+void KFbxFile::FinishSectionBody() {
     if (m_writing) {
         if (m_selectedSection >= 0 && m_stream != nullptr && m_stream->IsOpen()) {
             CloseOpenBlocks();

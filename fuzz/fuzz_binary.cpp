@@ -1,11 +1,16 @@
 // libFuzzer target: one input read as a binary FBX file, every level of records parsed and read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KStreamWrapper.h"
+#include "tests/fbx/FieldBlockDump.h"
 
 namespace {
 
@@ -63,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)main.Parse();
     (void)main.GetLevelEnd();
     Walk(main, swap);
+
+    // Parsed from the bytes in place, the records are those the stream gives.
+    std::string text(data, data + size);
+    if (testing_fbx::DumpFile(text, true, false) != testing_fbx::DumpFile(text, true, true)) {
+        std::fprintf(stderr, "parsing from memory differs from parsing through the stream\n");
+        std::abort();
+    }
     return 0;
 }

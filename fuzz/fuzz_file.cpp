@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "fbx/KFbxFile.h"
 #include "tests/support/TestPaths.h"
 #include "fbx/KFbxHeaderInfo.h"

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldBlock.h"
+#include "fbx/KStreamWrapper.h"
 
 namespace testing_fbx {
 
@@ -48,6 +50,37 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap) {
         }
     }
     return out;
+}
+
+/// The dump of a whole file's records (binary: header extension and the section after it;
+/// ASCII: the root scope from the file's start), parsed through a stream over `bytes` or, with
+/// `fromMemory`, from the bytes in place. A root that does not parse adds "<root failed>".
+inline std::string DumpFile(std::string bytes, bool binary, bool fromMemory) {
+    KStreamWrapper stream;
+    if (!stream.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()))) {
+        return "<no stream>";
+    }
+    bool swap = binary && bytes.size() > KFbxBinaryFormat::kByteOrderOffset &&
+                KFbxBinaryFormat::IsBigEndianByte(static_cast<unsigned char>(bytes[KFbxBinaryFormat::kByteOrderOffset]));
+    int64_t start = binary ? static_cast<int64_t>(KFbxBinaryFormat::kHeaderSize) : 0;
+    std::string out;
+    auto parse = [&](KFbxFieldBlock& block) {
+        if (fromMemory) {
+            block.SetMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+        }
+    };
+    if (binary) {
+        KFbxFieldBlock extension(&stream, start, true, swap);
+        parse(extension);
+        if (extension.FindFirstField("FBXHeaderExtension", &start)) {
+            out += extension.Parse() ? Dump(extension, swap) : "<extension failed>\n";
+        }
+    }
+    KFbxFieldBlock root(&stream, start, binary, swap);
+    parse(root);
+    bool parsed = root.Parse();
+    out += Dump(root, swap);
+    return parsed ? out : out + "<root failed>\n";
 }
 
 }  // namespace testing_fbx

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "fbx/KStreamWrapper.h"
+#include "tests/fbx/FieldBlockDump.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -167,3 +173,35 @@ TEST(KFbxFieldBlockAsciiTest, ClosedStreamParsesToNothing) {
 }
 
 }  // namespace
+
+// Parsing from the file's bytes in place, where each scope steps over the nested blocks that
+// the root's pass found, gives the tree that the stream gives: for every real ASCII file, for
+// cuts of them (blocks left open) and for tricky texts.
+TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
+    std::vector<std::string> texts = {
+        "A: 1 {\n  B: \"}\" {\n ; } comment\n C: 2 }\n} D: 3\n",
+        "A: {{{}}} x {\"{\" y} z\n;{\nB: {\n",
+        "} A: 1\n",
+        "A: { B: {\n  C: 1\n}}} E: 5 {\n",
+        "A: \"open { quote\n B: { 1 }\n",
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.find("_ascii") != std::string::npos && entry.path().extension() == ".fbx") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            texts.push_back(bytes);
+            if (files++ < 8) {
+                for (size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 7}) {
+                    texts.push_back(bytes.substr(0, cut));
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 50);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        EXPECT_EQ(testing_fbx::DumpFile(text, false, false), testing_fbx::DumpFile(text, false, true));
+    }
+}

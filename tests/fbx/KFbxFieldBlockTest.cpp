@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "fbx/KStreamWrapper.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
 #include "tests/fbx/FieldBlockDump.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -362,3 +366,26 @@ TEST(KFbxFieldBlock, FieldsBeforeAValueFaultStayReadable) {
 }
 
 }  // namespace
+
+// Parsing from the file's bytes in place (value lists read where they lie) gives the tree that
+// the stream gives, for every real binary file and for cuts of some.
+TEST(KFbxFieldBlock, ParsingFromMemoryGivesTheStreamsTree) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
+        std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.find("_binary") == std::string::npos || entry.path().extension() != ".fbx") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(testing_fbx::DumpFile(bytes, true, false), testing_fbx::DumpFile(bytes, true, true));
+        if (files++ < 6) {
+            for (size_t cut : {bytes.size() / 3, bytes.size() - 200}) {
+                std::string part = bytes.substr(0, cut);
+                EXPECT_EQ(testing_fbx::DumpFile(part, true, false), testing_fbx::DumpFile(part, true, true));
+            }
+        }
+    }
+    EXPECT_GT(files, 50);
+}

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -486,6 +488,106 @@ TEST_F(KFbxFileMalformedTest, StoredPasswordIsCheckedScrambled) {
     EXPECT_TRUE(file.CheckPassword("open sesame"));
     EXPECT_FALSE(file.HasPassword());
     EXPECT_TRUE(file.CheckPassword("wrong")) << "checked once, the password is cleared";
+}
+
+// "byte 81,234: <text>": the detail a parse fault leaves beside the error code.
+std::string Detail(size_t offset, const std::string& text) {
+    std::string digits = std::to_string(offset);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return "byte " + grouped + ": " + text;
+}
+
+size_t Find(const Bytes& bytes, const std::string& text, size_t from = 0) {
+    auto it = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), text.begin(), text.end());
+    return static_cast<size_t>(it - bytes.begin());
+}
+
+// The parser's fault and its offset reach the caller; the code and message stay the table's.
+TEST_F(KFbxFileMalformedTest, ParseFaultsKeepTheirTextAndOffset) {
+    const std::string kBadList = "value list holds an unknown type code or a value cut short";
+    struct DetailCase {
+        const char* m_name;
+        std::function<Bytes(size_t*)> m_make;  // the damaged file; the fault's offset through the argument
+        bool m_opens;
+        const char* m_text;
+    };
+    const DetailCase cases[] = {
+        {"unknown type code in the main section",
+         [](size_t* at) {
+             Bytes bytes = Build(FileSpec());
+             *at = Find(bytes, "Model") + 5;
+             bytes[*at] = 'Z';
+             return bytes;
+         },
+         true, "value list holds an unknown type code or a value cut short"},
+        {"unknown type code in the header extension",
+         [](size_t* at) {
+             Bytes bytes = Build(FileSpec());
+             *at = Find(bytes, "Creator") + 7;
+             bytes[*at] = 'Z';
+             return bytes;
+         },
+         false, "value list holds an unknown type code or a value cut short"},
+        {"record end beyond its section",
+         [](size_t* at) {
+             Bytes bytes = Build(FileSpec());
+             *at = Find(bytes, "Model") - KFbxBinaryFormat::kRecordHeaderSize;
+             Patch32(bytes, *at, 0x7ffffff0u);
+             return bytes;
+         },
+         true, "record end offset lies beyond its enclosing record"},
+    };
+    for (const DetailCase& row : cases) {
+        SCOPED_TRACE(row.m_name);
+        size_t at = 0;
+        std::string path = Write(row.m_make(&at));
+        KFbxFile file;
+        bool opened = file.Open(path.c_str());
+        ASSERT_EQ(row.m_opens, opened);
+        if (opened) {
+            EXPECT_STREQ("", file.GetLastErrorDetail());
+            EXPECT_FALSE(file.SelectMainSection());
+        }
+        EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
+        EXPECT_STREQ("File is corrupted", file.GetLastErrorString());
+        EXPECT_EQ(Detail(at, row.m_text), file.GetLastErrorDetail());
+        // The next open starts clean.
+        ASSERT_TRUE(file.Open(Write(Build(FileSpec())).c_str()));
+        EXPECT_STREQ("", file.GetLastErrorDetail());
+    }
+
+    // A sub-block that does not parse: the scope stays the parent's, the fault is told.
+    std::string written = (m_folder / "nested.fbx").string();
+    {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(written.c_str(), true));
+        writer.FieldWriteBegin("Parent");
+        writer.FieldWriteBlockBegin();
+        writer.FieldWriteBegin("Inner");
+        writer.FieldWriteI(7);
+        writer.FieldWriteEnd();
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        ASSERT_TRUE(writer.Close());
+    }
+    std::ifstream in(written, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t code = Find(bytes, "Inner") + 5;
+    ASSERT_EQ('I', bytes[code]);
+    bytes[code] = 'Z';
+    KFbxFile file;
+    ASSERT_TRUE(file.Open(Write(bytes, "damaged.fbx").c_str(), false, true)) << file.GetLastErrorString();
+    ASSERT_TRUE(file.FieldReadBegin("Parent"));
+    EXPECT_FALSE(file.FieldReadBlockBegin());
+    EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
+    EXPECT_EQ(Detail(code, kBadList), file.GetLastErrorDetail());
+    EXPECT_EQ(1, file.FieldGetInstanceCount("Parent")) << "still in the section's root";
 }
 
 TEST_F(KFbxFileMalformedTest, EveryCutOfAFileIsHandled) {

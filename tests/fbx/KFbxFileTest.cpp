@@ -553,25 +553,90 @@ TEST_F(KFbxFileTest, EncryptedFileNeedsItsKeyBlock) {
     EXPECT_FALSE(file.SelectMainSection());
     EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
 
-    // The CRC check asked for: a file without its checksum trailer fails, with one it passes.
+    // The CRC check asked for: the file as written passes, one without its checksum trailer fails.
     KFbxFile checked;
-    EXPECT_FALSE(checked.Open(path.c_str(), true));
-    EXPECT_EQ(KFbxFile::eCrcCheckFailed, checked.GetLastErrorID());
-    {
-        KStreamWrapper inner;
-        ASSERT_TRUE(inner.Open(path.c_str(), "r+b"));
-        KCrcStream crc(0, &inner, KStreamWrapper::eWrite, false);
-        crc.Close();
-    }
     ASSERT_TRUE(checked.Open(path.c_str(), true, true)) << checked.GetLastErrorString();
     EXPECT_EQ(KFbxFile::eIdVerified, checked.GetSectionIdState(0));
     EXPECT_STREQ("hidden text", checked.FieldReadSByName("Comment", ""));
+    Bytes untrailed = ReadBytes(path);
+    untrailed.resize(untrailed.size() - 4);
+    std::string noTrailer = Write("no-trailer.fbx", std::string(untrailed.begin(), untrailed.end()));
+    EXPECT_FALSE(checked.Open(noTrailer.c_str(), true));
+    EXPECT_EQ(KFbxFile::eCrcCheckFailed, checked.GetLastErrorID());
 
     KFbxFile writer;
     EXPECT_FALSE(writer.Create(PathOf("ascii-key.fbx").c_str(), false, 6100, false, key));
     EXPECT_EQ(KFbxFile::eInvalidData, writer.GetLastErrorID());
     EXPECT_FALSE(writer.Create(PathOf("no/such/folder/x.fbx").c_str(), true));
     EXPECT_EQ(KFbxFile::eFileNotCreated, writer.GetLastErrorID());
+}
+
+// What this object writes encrypted opens again with every check on: the file ends in its
+// checksum trailer.
+TEST_F(KFbxFileTest, CreatedEncryptedFileCarriesItsChecksumTrailer) {
+    const unsigned char key[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    std::string path = PathOf("trailer.fbx");
+    {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), true, 6100, false, key));
+        writer.FieldWriteStringField("Comment", "checked");
+        EXPECT_TRUE(writer.Close());
+    }
+    Bytes bytes = ReadBytes(path);
+    // The enciphered content is whole 16-byte blocks; the trailer follows them.
+    ASSERT_GT(bytes.size(), 4u);
+    {
+        KStreamWrapper inner;
+        ASSERT_TRUE(inner.Open(path.c_str(), "rb"));
+        KCrcStream crc(0, &inner, KStreamWrapper::eRead, false);
+        EXPECT_TRUE(crc.IsValid());
+    }
+    KFbxFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), true, true)) << file.GetLastErrorString();
+    EXPECT_EQ(KFbxFile::eIdVerified, file.GetSectionIdState(0));
+    EXPECT_STREQ("checked", file.FieldReadSByName("Comment", ""));
+}
+
+// The footer search of an encrypted file ends at its last whole block: bytes after it (the
+// checksum trailer, or any 1 to 15 others) never hide the extension sections.
+TEST_F(KFbxFileTest, EncryptedFileKeepsItsExtensionSectionsBehindATrailer) {
+    const unsigned char key[16] = {0x10, 0x20, 0x30};
+    std::string path = PathOf("sections.fbx");
+    {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), true, 6100, false, key));
+        writer.FieldWriteStringField("Comment", "main");
+        writer.FinishSection();
+        ASSERT_TRUE(writer.CreateExtensionSection(false));
+        writer.FieldWriteStringField("Summary", "second");
+        EXPECT_TRUE(writer.Close());
+        EXPECT_EQ(-1, writer.GetLastErrorID()) << writer.GetLastErrorString();
+    }
+    Bytes written = ReadBytes(path);
+    for (size_t extra : {size_t{0}, size_t{1}, size_t{11}}) {
+        SCOPED_TRACE(extra);
+        Bytes bytes = written;
+        bytes.insert(bytes.end(), extra, 0x5a);
+        std::string copy = Write("copy.fbx", std::string(bytes.begin(), bytes.end()));
+        KFbxFile file;
+        // Only the file as written carries a valid checksum.
+        ASSERT_TRUE(file.Open(copy.c_str(), extra == 0)) << file.GetLastErrorString();
+        ASSERT_EQ(2, file.GetSectionCount());
+        ASSERT_TRUE(file.SelectExtensionSection(0)) << file.GetLastErrorString();
+        EXPECT_EQ(KFbxFile::eIdVerified, file.GetSectionIdState(1));
+        EXPECT_STREQ("second", file.FieldReadSByName("Summary", ""));
+        file.CloseSection();
+        ASSERT_TRUE(file.SelectMainSection()) << file.GetLastErrorString();
+        EXPECT_STREQ("main", file.FieldReadSByName("Comment", ""));
+    }
+    // An update of the file finds both sections as well.
+    KFbxFile update;
+    ASSERT_TRUE(update.OpenForUpdate(path.c_str(), true)) << update.GetLastErrorString();
+    EXPECT_EQ(2, update.GetSectionCount());
+    ASSERT_TRUE(update.SelectExtensionSection(0)) << update.GetLastErrorString();
+    EXPECT_STREQ("second", update.FieldReadSByName("Summary", ""));
+    update.Close();
+    EXPECT_EQ(written, ReadBytes(path)) << "an encrypted file is never changed";
 }
 
 TEST_F(KFbxFileTest, OpenForUpdateKeepsTheFileWhenNothingIsWritten) {
