@@ -54,9 +54,12 @@ void KFCurveFilter::Reset()
 
 void KFCurveFilter::NotifyRange(int64_t, int64_t) {}
 
-void KFCurveFilter::EnterNode(KFCurveNode&) {}
+double KFCurveFilter::EnterNode(KFCurveNode&)
+{
+    return 0.0;
+}
 
-void KFCurveFilter::LeaveNode(KFCurveNode&) {}
+void KFCurveFilter::LeaveNode(KFCurveNode&, double) {}
 
 bool KFCurveFilter::Fail(int code, const char* message)
 {
@@ -105,31 +108,32 @@ bool KFCurveFilter::ApplyToNode(KFCurveNode* node, bool recursive)
     struct Frame {
         KFCurveNode* m_node;
         int m_nextChild;
+        double m_state;
     };
     KArray<Frame> stack;
-    if (stack.Add(Frame{node, 0}) < 0) {
+    if (stack.Add(Frame{node, 0, 0.0}) < 0) {
         return false;
     }
-    EnterNode(*node);
+    stack[0].m_state = EnterNode(*node);
     while (stack.GetCount() > 0) {
         Frame& top = stack[stack.GetCount() - 1];
         KFCurveNode* current = top.m_node;
         if (recursive && top.m_nextChild < current->GetCount()) {
             KFCurveNode* child = current->Get(top.m_nextChild++);
-            if (stack.Add(Frame{child, 0}) < 0) {
-                // Unwind what was entered so the hooks stay paired.
+            if (stack.Add(Frame{child, 0, 0.0}) < 0) {
+                // Leave what was entered so the hooks stay paired.
                 for (int i = stack.GetCount() - 1; i >= 0; --i) {
-                    LeaveNode(*stack[i].m_node);
+                    LeaveNode(*stack[i].m_node, stack[i].m_state);
                 }
                 return false;
             }
-            EnterNode(*child);
+            stack[stack.GetCount() - 1].m_state = EnterNode(*child);
             continue;
         }
         if (current->GetCurve() != nullptr) {
             Apply(current->GetCurve());
         }
-        LeaveNode(*current);
+        LeaveNode(*current, top.m_state);
         stack.RemoveAt(stack.GetCount() - 1);
     }
     return true;

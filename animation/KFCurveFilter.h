@@ -62,9 +62,10 @@ protected:
     bool ApplyToNode(KFCurveNode* node, bool recursive);
     /// Apply(curve) on each curve in order; true.
     bool ApplyToCurves(KFCurve** curves, int count);
-    /// Hooks around each node of ApplyToNode; nothing by default.
-    virtual void EnterNode(KFCurveNode& node);
-    virtual void LeaveNode(KFCurveNode& node);
+    /// Hooks around each node of ApplyToNode: what EnterNode returns is handed to the node's
+    /// LeaveNode. Nothing by default.
+    virtual double EnterNode(KFCurveNode& node);
+    virtual void LeaveNode(KFCurveNode& node, double state);
 
     /// Records a failure: the code and, when given, a message of its own.
     bool Fail(int code, const char* message = nullptr);
