@@ -30,10 +30,6 @@ public:
     double GetTolerance() const { return m_tolerance; }
     bool GetKeepFirstKey() const { return m_keepFirstKey; }
 
-    /// Whether key `index` may go: a flat auto key when cubic, with every key from index - 2 to
-    /// index + 2 that lies within [lowest, highest] inside [low, high].
-    static bool IsKeyConstant(KFCurve& curve, int index, int lowest, int highest, float low, float high);
-
 protected:
     /// Chooses the node's tolerance; returns the one it found.
     double EnterNode(KFCurveNode& node) override;

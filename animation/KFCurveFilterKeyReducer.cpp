@@ -3,6 +3,7 @@
 
 #include "animation/KFCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -75,22 +76,38 @@ bool KFCurveFilterKeyReducer::FitSpan(KFCurve& curve, KFCurve& fit, KTime t0, KT
     if (first < 0 || last <= first) {
         return true;
     }
-    KFCurveKey key;
-    key.Set(curve.GetKey(first).GetTime(), curve.GetKey(first).GetValue(), KFCurveKey::kInterpolationCubic,
-            KFCurveKey::kTangentUser, curve.GetRightDerivative(first), curve.GetLeftDerivative(last));
-    if (fit.AddKey(key.GetTime(), key) < 0) {
-        return false;
-    }
-    key.Set(curve.GetKey(last).GetTime(), curve.GetKey(last).GetValue());
-    if (fit.AddKey(key.GetTime(), key) < 0) {
-        return false;
-    }
     return FitKeys(curve, fit, first, last);
 }
 
 bool KFCurveFilterKeyReducer::FitKeys(KFCurve& curve, KFCurve& fit, int first, int last)
 {
-    // Intervals of source keys still to fit, the left part of a split before the right, as the
+    // The fit's keys by source key index, gathered first and written in time order at the end,
+    // so no key is ever inserted in the middle of the fit.
+    const int span = last - first + 1;
+    KArray<KFCurveKey> keys;
+    KArray<bool> present;
+    if (!keys.SetCount(span) || !present.SetCount(span)) {
+        return false;
+    }
+    std::fill(present.GetArray(), present.GetArray() + span, false);
+    // Set keeps a key's aux bits, so each key written starts from a cleared one.
+    keys[0] = KFCurveKey();
+    keys[span - 1] = KFCurveKey();
+    keys[0].Set(curve.GetKey(first).GetTime(), curve.GetKey(first).GetValue(), KFCurveKey::kInterpolationCubic,
+                KFCurveKey::kTangentUser, curve.GetRightDerivative(first), curve.GetLeftDerivative(last));
+    keys[span - 1].Set(curve.GetKey(last).GetTime(), curve.GetKey(last).GetValue());
+    present[0] = true;
+    present[span - 1] = true;
+
+    // While an interval is open the fit has no key inside it, so the fit there is the one cubic
+    // segment between its end keys, evaluated on a curve of those two keys.
+    std::unique_ptr<KFCurve> segment(KFCurve::Create());
+    if (segment == nullptr) {
+        return false;
+    }
+    segment->CopyFrom(fit, false);
+
+    // Intervals of source keys still to fit, the left part of a split before the right, as a
     // depth-first split would take them.
     struct Interval {
         int m_first;
@@ -102,16 +119,21 @@ bool KFCurveFilterKeyReducer::FitKeys(KFCurve& curve, KFCurve& fit, int first, i
         return false;
     }
     const double allowed = m_precision * m_precision;
-    int fitHint = 0;
     while (stack.GetCount() > 0) {
         const Interval interval = stack[stack.GetCount() - 1];
         stack.RemoveAt(stack.GetCount() - 1);
+        KFCurveKey& from = keys[interval.m_first - first];
+        segment->BeginKeySet(2);
+        segment->GetKey(0).Assign(from);
+        segment->GetKey(1).Assign(keys[interval.m_last - first]);
+        segment->EndKeySet(2);
         double worst = -1.0;
         int worstIndex = -1;
+        int hint = 0;
         // The first key of an interval is a key of the fit already.
         for (int k = interval.m_first + 1; k < interval.m_last; ++k) {
             const KFCurveKey& sourceKey = curve.GetKey(k);
-            const double difference = fit.Evaluate(sourceKey.GetTime(), &fitHint) - sourceKey.GetValue();
+            const double difference = segment->Evaluate(sourceKey.GetTime(), &hint) - sourceKey.GetValue();
             const double squared = difference * difference;
             if (squared > worst) {
                 worst = squared;
@@ -122,23 +144,15 @@ bool KFCurveFilterKeyReducer::FitKeys(KFCurve& curve, KFCurve& fit, int first, i
             continue;
         }
         m_depth = interval.m_depth + 1;
-        const KTime time = curve.GetKey(worstIndex).GetTime();
-        const int before = static_cast<int>(std::floor(fit.FindKeyIndex(time)));
-        const float formerNextLeft =
-            before >= 0 ? fit.GetKey(before).GetDataFloat(KFCurveKey::kNextLeftSlope) : 0.0f;
-        int index = fit.AddKeyAtCurrentValue(time);
-        if (index < 0) {
-            return false;
-        }
         const float right = curve.GetRightDerivative(worstIndex);
         const float left = curve.GetLeftDerivative(worstIndex);
-        KFCurveKey key;
-        key.Set(time, curve.GetKey(worstIndex).GetValue(), KFCurveKey::kInterpolationCubic,
-                right == left ? KFCurveKey::kTangentUser : KFCurveKey::kTangentUserBreak, right, formerNextLeft);
-        fit.GetKey(index).Assign(key);
-        if (index > 0) {
-            fit.GetKey(index - 1).SetDataFloat(KFCurveKey::kNextLeftSlope, left);
-        }
+        keys[worstIndex - first] = KFCurveKey();
+        keys[worstIndex - first].Set(curve.GetKey(worstIndex).GetTime(), curve.GetKey(worstIndex).GetValue(),
+                                     KFCurveKey::kInterpolationCubic,
+                                     right == left ? KFCurveKey::kTangentUser : KFCurveKey::kTangentUserBreak, right,
+                                     from.GetDataFloat(KFCurveKey::kNextLeftSlope));
+        present[worstIndex - first] = true;
+        from.SetDataFloat(KFCurveKey::kNextLeftSlope, left);
         if (m_depth < kNotifyDepth) {
             NotifyRange(interval.m_first, worstIndex);
             NotifyRange(worstIndex, interval.m_last);
@@ -151,7 +165,20 @@ bool KFCurveFilterKeyReducer::FitKeys(KFCurve& curve, KFCurve& fit, int first, i
         }
     }
     m_depth = 0;
-    return true;
+
+    int count = 0;
+    for (int k = 0; k < span; ++k) {
+        count += present[k] ? 1 : 0;
+    }
+    fit.BeginKeySet(count);
+    int written = 0;
+    for (int k = 0; k < span; ++k) {
+        if (present[k]) {
+            fit.GetKey(written++).Assign(keys[k]);
+        }
+    }
+    fit.EndKeySet(written);
+    return fit.GetKeyCount() == count;
 }
 
 void KFCurveFilterKeyReducer::MergeFit(KFCurve& result, KFCurve& source, KFCurve& fit)

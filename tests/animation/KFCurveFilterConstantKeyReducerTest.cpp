@@ -48,6 +48,18 @@ TEST(KFCurveFilterConstantKeyReducerTest, RemovesFlatRunsAndKeepsTheKeysAroundSt
     EXPECT_EQ((std::vector<float>{0, 0, 1, 1}), Values(*step));
     EXPECT_EQ(3 * kSecond, step->GetKey(0).GetTime().Get());
 
+    // Runs removed from the top down, each changing the neighbours of the keys below it.
+    std::unique_ptr<KFCurve> stairs(KFCurve::Create());
+    Fill(*stairs, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, KFCurveKey::kInterpolationLinear, 0);
+    EXPECT_TRUE(filter.Apply(stairs.get()));
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 1, 1, 1, 2, 2}), Values(*stairs));
+    std::vector<int64_t> times;
+    for (int i = 0; i < stairs->GetKeyCount(); ++i) {
+        times.push_back(stairs->GetKey(i).GetTime().Get() / kSecond);
+    }
+    EXPECT_EQ((std::vector<int64_t>{3, 4, 5, 6, 8, 9, 10, 11}), times);
+    EXPECT_FLOAT_EQ(1.0f, stairs->Evaluate(KTime(7 * kSecond)));
+
     // Cubic keys with user tangents are not flat auto keys.
     std::unique_ptr<KFCurve> user(KFCurve::Create());
     Fill(*user, std::vector<double>(10, 3.0), KFCurveKey::kInterpolationCubic, KFCurveKey::kTangentUser);

@@ -3,6 +3,8 @@
 #include "animation/KFCurveNode.h"
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveFilterConstantKeyReducer.h"
+#include "animation/KFCurveFilterKeyReducer.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,90 @@ TEST(KFCurvePlotTest, OptionsKeepSourceKeysAndRefine)
     ASSERT_TRUE(steep->SampleToKeys(nullptr, 0, 0, KTime(0), Sec(1.0 / 120.0), Sec(1.0 / 480.0), destination.get(),
                                     nullptr, false, &options));
     EXPECT_EQ(2, destination->Get(0)->GetCurve()->GetKeyCount());
+}
+
+// A take of two channels: a rotation whose layer turns it past 180 degrees, and a translation
+// under a time warp that runs at twice the speed. Both are baked at 30 keys per second, the
+// rotation is unrolled, and the curves are reduced; every value is checked against the formulas
+// the keys were made from.
+TEST(KFCurvePlotTest, ATakeIsBakedUnrolledAndReduced)
+{
+    std::unique_ptr<KFCurveNode> take(KFCurveNode::Create("Transform", nullptr, 0, 0));
+    KFCurveNode* rotation = KFCurveNode::Create("R", nullptr, KFCurveNode::kLayerTypeRotation, 0);
+    KFCurveNode* translation = KFCurveNode::Create("T", nullptr, KFCurveNode::kLayerTypeTranslation, 0);
+    take->Add(rotation);
+    take->Add(translation);
+    for (KFCurveNode* node : {rotation, translation}) {
+        for (const char* name : {"X", "Y", "Z"}) {
+            node->FindOrCreate(name, true);
+        }
+    }
+    // Rotation: a base of 170 degrees about X and a layer adding 20 degrees a second.
+    Key(rotation->Get(0)->GetCurve(), KTime(0), 170.0);
+    Key(rotation->Get(0)->GetCurve(), Sec(2), 170.0);
+    KFCurveNode* turn = rotation->CreateLayer(1);
+    ASSERT_NE(nullptr, turn);
+    Key(turn->Get(0)->GetCurve(), KTime(0), 0.0);
+    Key(turn->Get(0)->GetCurve(), Sec(2), 40.0);
+    // Translation: 10 units a second on X, read through a warp that maps t to 2t seconds.
+    Key(translation->Get(0)->GetCurve(), KTime(0), 0.0);
+    Key(translation->Get(0)->GetCurve(), Sec(4), 40.0);
+    std::unique_ptr<KFCurveNode> warp(KFCurveNode::Create("Warp", nullptr, 0, 0));
+    warp->CreateCurvesOnLeaves();
+    Key(warp->GetCurve(), KTime(0), 0.0);
+    Key(warp->GetCurve(), Sec(2), 4.0);
+    translation->SetTimeWarp(warp.release());
+
+    const KTime period = KFCurveNode::GetDefaultSamplePeriod();
+    KArray<int> both;
+    both.Add(0);
+    both.Add(1);
+    ASSERT_TRUE(rotation->SampleToKeys(&both, 0, KFCurveNode::kPlotRemoveLayers | KFCurveNode::kPlotMergeIntoLayer,
+                                       KTime(0), Sec(2), period, nullptr, nullptr, false, nullptr));
+    ASSERT_TRUE(translation->SampleToKeys(nullptr, 0, KFCurveNode::kPlotReplaceLayerCurves, KTime(0), Sec(2), period,
+                                          nullptr, nullptr, true, nullptr));
+    translation->SetTimeWarp(nullptr);
+    EXPECT_EQ(nullptr, rotation->GetNextLayer());
+
+    KFCurve* angle = rotation->Get(0)->GetCurve();
+    KFCurve* position = translation->Get(0)->GetCurve();
+    ASSERT_EQ(61, angle->GetKeyCount());
+    ASSERT_EQ(62, position->GetKeyCount());
+    for (int k = 0; k < 61; ++k) {
+        const double seconds = k / 30.0;
+        EXPECT_EQ(k * 1539538600LL, angle->GetKey(k).GetTime().Get());
+        EXPECT_NEAR(170.0 + 20.0 * seconds, angle->GetKey(k).GetValue(), 1e-3) << k;
+        EXPECT_NEAR(0.0, rotation->Get(1)->GetCurve()->GetKey(k).GetValue(), 1e-3) << k;
+        EXPECT_NEAR(20.0 * seconds, position->GetKey(k).GetValue(), 1e-3) << k;
+    }
+
+    // The sample past stop: the warp holds 4 s past its last key.
+    EXPECT_NEAR(40.0, position->GetKey(61).GetValue(), 1e-3);
+
+    ASSERT_TRUE(KFCurveNode::ApplyRotationFilter(rotation, KTime(0), Sec(2)));
+    for (int k = 0; k < 61; ++k) {
+        EXPECT_NEAR(170.0 + 20.0 * k / 30.0, angle->GetKey(k).GetValue(), 1e-3) << k;
+    }
+
+    KFCurveFilterConstantKeyReducer constant;
+    EXPECT_TRUE(constant.Apply(take.get(), true));
+    KFCurveFilterKeyReducer reducer;
+    reducer.SetPrecision(0.01);
+    EXPECT_TRUE(reducer.Apply(take.get(), true));
+    for (KFCurveNode* node : {rotation, translation}) {
+        for (int c = 1; c < 3; ++c) {
+            EXPECT_EQ(0, node->Get(c)->GetCurve()->GetKeyCount());
+            EXPECT_NEAR(0.0, node->Get(c)->GetCurve()->GetValue(), 1e-3);
+        }
+    }
+    // A straight line keeps its ends; the bend where the warp stops needs a few more keys.
+    EXPECT_LE(angle->GetKeyCount(), 3);
+    EXPECT_LE(position->GetKeyCount(), 10);
+    for (int i = 0; i <= 14; ++i) {
+        const double seconds = i / 7.0;
+        EXPECT_NEAR(170.0 + 20.0 * seconds, angle->Evaluate(Sec(seconds)), 0.02) << seconds;
+        EXPECT_NEAR(20.0 * seconds, position->Evaluate(Sec(seconds)), 0.02) << seconds;
+    }
 }
 
 }  // namespace
