@@ -47,10 +47,10 @@ void FillNeutral(const KFCurveNode* node, double* values, int capacity)
 
 // Evaluates one layer of a chain into `scratch` (prefilled with the neutral value) and combines it.
 void CombineLayerAt(KFCurveNode* layer, const KFCurveNode* typeNode, double* accumulator, double* scratch,
-                    int capacity, KTime time)
+                    int capacity, KTime time, int* hint = nullptr)
 {
     FillNeutral(typeNode, scratch, capacity);
-    layer->EvaluateLayer(scratch, time, layer->GetLayerId());
+    layer->EvaluateLayer(scratch, time, layer->GetLayerId(), hint);
     KFCurveNode::CombineLayerValue(typeNode, accumulator, accumulator, scratch);
 }
 
@@ -140,7 +140,7 @@ void KFCurveNode::InvertLayerValue(const KFCurveNode* node, double* out, const d
 }
 
 bool KFCurveNode::AccumulateLayers(KFCurveNode* node, double* accumulator, KTime time, const KArray<int>* layerIds,
-                                   int position)
+                                   int position, int* hints)
 {
     const int capacity = node->GetLayerValueCapacity();
     detail::KNodeValueBuffer buffer(capacity);
@@ -149,18 +149,22 @@ bool KFCurveNode::AccumulateLayers(KFCurveNode* node, double* accumulator, KTime
         return false;
     }
     KFCurveNode* layer = node;
+    int chainIndex = 0;
     while (layer != nullptr) {
         if (layerIds != nullptr && position >= layerIds->GetCount()) {
             break;
         }
         if (layerIds == nullptr || (*layerIds)[position] == layer->GetLayerId()) {
-            CombineLayerAt(layer, node, accumulator, scratch, capacity, time);
+            CombineLayerAt(layer, node, accumulator, scratch, capacity, time,
+                           hints != nullptr ? hints + chainIndex : nullptr);
             ++position;
             layer = layer->GetNextLayer();
+            ++chainIndex;
         } else if ((*layerIds)[position] < layer->GetLayerId()) {
             ++position;  // an id without a layer here: try the same layer with the next id
         } else {
             layer = layer->GetNextLayer();
+            ++chainIndex;
         }
     }
     return true;

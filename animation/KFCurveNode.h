@@ -328,9 +328,11 @@ public:
     static void InvertLayerValue(const KFCurveNode* node, double* out, const double* a);
     /// Combines into `accumulator` the value of each layer of the chain from `node` on at `time`,
     /// or only of the layers whose ids `layerIds` lists (ascending) from `position` on.
-    /// `accumulator` holds GetLayerValueCapacity() doubles. False when memory runs out.
+    /// `accumulator` holds GetLayerValueCapacity() doubles. `hints` (may be null) holds one key
+    /// search hint per layer of the chain, kept between calls at increasing times. False when
+    /// memory runs out.
     static bool AccumulateLayers(KFCurveNode* node, double* accumulator, KTime time, const KArray<int>* layerIds,
-                                 int position);
+                                 int position, int* hints = nullptr);
     /// Splits the chain from `node` (or the listed layers) around `layerId`: layers below it go
     /// to `below`, layers above it (up to the first with id 0) to `above`. False when memory runs
     /// out (the lists then hold what was gathered).
@@ -368,7 +370,8 @@ public:
     /// (4) or remove (2) layers, and the new curves go to `destination`'s channels, or are merged
     /// over the span into layer `layerId` (8), or replace its curves (16); otherwise they are
     /// freed. False, nothing changed, for a period of 0 or less, more than kMaxPlotSamples
-    /// samples, a node without channels, or when memory runs out.
+    /// samples (or a last sample past the largest time) or a node without channels; false when
+    /// memory runs out, the plotted curves then freed.
     bool SampleToKeys(const KArray<int>* layerIds, int layerId, int flags, KTime start, KTime stop, KTime period,
                       KFCurveNode* destination, KFCurveNode* reference, bool useTimeWarp,
                       const PlotOptions* options);

@@ -455,6 +455,14 @@ bool KFCurveNode::SampleToKeys(const KArray<int>* layerIds, int layerId, int fla
     }
     std::fill(previous, previous + capacity, 0.0);
     previous[3] = 1.0;
+    // Samples come at increasing times: a key search hint per layer keeps each search short.
+    KArray<int> hints;
+    for (const KFCurveNode* layer = this; layer != nullptr; layer = layer->GetNextLayer()) {
+        if (hints.Add(0) < 0) {
+            return false;
+        }
+    }
+    int warpHint = 0;
 
     int axes[3];
     const bool continuity = reference == nullptr && GetCount() > 0 && dense->GetLayerType() == kLayerRotation &&
@@ -473,14 +481,14 @@ bool KFCurveNode::SampleToKeys(const KArray<int>* layerIds, int layerId, int fla
         const KTime time = clock.Take();
         KTime evaluationTime = time;
         if (warp != nullptr && warp->GetCurveCount() > 0) {
-            warp->EvaluateCurves(warpValues, time);
+            warp->EvaluateCurves(warpValues, time, &warpHint);
             evaluationTime.SetSecondDouble(warpValues[0]);
         }
 
         if (reference == nullptr) {
             std::fill(values, values + capacity, 0.0);
             GetNeutralValues(values);
-            if (!AccumulateLayers(this, values, evaluationTime, layerIds, 0)) {
+            if (!AccumulateLayers(this, values, evaluationTime, layerIds, 0, hints.GetArray())) {
                 return false;
             }
         } else {
