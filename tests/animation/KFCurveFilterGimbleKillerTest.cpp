@@ -48,6 +48,19 @@ TEST(KFCurveFilterGimbleKillerTest, SplitsALargeStepAlongTheRotation)
     }
 }
 
+TEST(KFCurveFilterGimbleKillerTest, ThreeCurvesAreFilteredInPlace)
+{
+    auto node = Rotation({0.0, 1.0, 2.0}, {{0, 0, 0}, {80, 0, 0}, {80, 0, 0}});
+    KFCurve* curves[3] = {node->Get(0)->GetCurve(), node->Get(1)->GetCurve(), node->Get(2)->GetCurve()};
+    KFCurveFilterGimbleKiller filter;
+    // Only the first interval lies in the span; the step after it is small anyway.
+    filter.SetStopTime(KTime(kSecond));
+    ASSERT_TRUE(filter.Apply(curves, 3));
+    EXPECT_EQ(15, curves[0]->GetKeyCount());
+    EXPECT_EQ(15, curves[2]->GetKeyCount());
+    EXPECT_FLOAT_EQ(80.0f, curves[0]->GetKey(14).GetValue());
+}
+
 TEST(KFCurveFilterGimbleKillerTest, ShortIntervalsAreNotSplit)
 {
     auto node = Rotation({0.0, 0.0005}, {{0, 0, 0}, {80, 0, 0}});

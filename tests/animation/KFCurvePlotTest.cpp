@@ -269,6 +269,37 @@ TEST(KFCurvePlotTest, OptionsKeepSourceKeysAndRefine)
     EXPECT_EQ(2, destination->Get(0)->GetCurve()->GetKeyCount());
 }
 
+TEST(KFCurvePlotTest, FittedTangentsFollowTheDensePlotAroundSourceKeys)
+{
+    auto node = MakeNode(0, 1);
+    KFCurve* source = node->Get(0)->GetCurve();
+    Key(source, KTime(0), 0.0);
+    Key(source, Sec(1), 10.0);
+    Key(source, Sec(2), 10.0);
+    KFCurveNode::PlotOptions options;
+    options.m_enabled = true;
+    options.m_keyOffset = Sec(0.01);
+    options.m_fitTangents = true;
+    options.m_tangentTolerance = 0.1;
+    auto destination = MakeNode(0, 1);
+    ASSERT_TRUE(node->SampleToKeys(nullptr, 0, 0, KTime(0), Sec(2), Sec(0.5), destination.get(), nullptr, false,
+                                   &options));
+    KFCurve* plotted = destination->Get(0)->GetCurve();
+    ASSERT_EQ(3, plotted->GetKeyCount());
+    // At the corner the auto tangent (the mean of 10 and 0) misses both sides: the key breaks.
+    EXPECT_EQ(KFCurveKey::kTangentUserBreak, plotted->GetKey(1).GetTangentMode());
+    EXPECT_NEAR(10.0, plotted->GetLeftDerivative(1), 1e-3);
+    EXPECT_NEAR(0.0, plotted->GetRightDerivative(1), 1e-3);
+}
+
+TEST(KFCurvePlotTest, TheRotationFilterWantsARotationNode)
+{
+    auto translation = MakeNode(1, 3);
+    Key(translation->Get(0)->GetCurve(), KTime(0), 1.0);
+    EXPECT_FALSE(KFCurveNode::ApplyRotationFilter(translation.get(), KTime(0), Sec(1)));
+    EXPECT_FALSE(KFCurveNode::ApplyRotationFilter(nullptr, KTime(0), Sec(1)));
+}
+
 // A take of two channels: a rotation whose layer turns it past 180 degrees, and a translation
 // under a time warp that runs at twice the speed. Both are baked at 30 keys per second, the
 // rotation is unrolled, and the curves are reduced; every value is checked against the formulas
