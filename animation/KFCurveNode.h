@@ -1,6 +1,7 @@
 // KFCurveNode: one node of an object's tree of animation channels for one take.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/KArray.h"
@@ -72,6 +73,13 @@ public:
     static constexpr int kFlagCacheAnyTime = 0x80;
     /// Flags of a new node.
     static constexpr int kDefaultFlags = 0x60;
+
+    /// Layer types.
+    static constexpr int kLayerTypePlain = 0;
+    static constexpr int kLayerTypeTranslation = 1;
+    static constexpr int kLayerTypeRotation = 2;
+    static constexpr int kLayerTypeScaling = 3;
+    static constexpr int kLayerTypeQuaternion = 4;
 
     /// Change events.
     static constexpr unsigned int kEventNodeDestroyed = 2;
@@ -306,6 +314,77 @@ public:
     /// scales the copied keys between its lengths at the ends, any other node copies its curve
     /// and its children's. See KFCurve::Replace for the two options.
     void ReplaceKeys(KFCurveNode* source, KTime start, KTime stop, bool exactSpan, bool keyWhenEmpty);
+
+    // ---- layer value arithmetic and plotting (KFCurveLayerArithmetic.cpp, KFCurvePlot.cpp) ---------
+
+    /// How many doubles a layer value of this node's chain needs: the channel count, at least
+    /// four, and at least what EvaluateLayer writes for any layer of the chain.
+    int GetLayerValueCapacity() const;
+    /// out = a (+) b by the node's layer type over its channels: sums, products, XYZ rotations
+    /// composed (b's applied after a's) or quaternions multiplied. An unknown type, or a rotation
+    /// node with too few channels, copies a. `out` may be `a`.
+    static void CombineLayerValue(const KFCurveNode* node, double* out, const double* a, const double* b);
+    /// out = the inverse of a by the node's layer type; an unknown type leaves out as it is.
+    static void InvertLayerValue(const KFCurveNode* node, double* out, const double* a);
+    /// Combines into `accumulator` the value of each layer of the chain from `node` on at `time`,
+    /// or only of the layers whose ids `layerIds` lists (ascending) from `position` on.
+    /// `accumulator` holds GetLayerValueCapacity() doubles. `hints` (may be null) holds one key
+    /// search hint per layer of the chain, kept between calls at increasing times. False when
+    /// memory runs out.
+    static bool AccumulateLayers(KFCurveNode* node, double* accumulator, KTime time, const KArray<int>* layerIds,
+                                 int position, int* hints = nullptr);
+    /// Splits the chain from `node` (or the listed layers) around `layerId`: layers below it go
+    /// to `below`, layers above it (up to the first with id 0) to `above`. False when memory runs
+    /// out (the lists then hold what was gathered).
+    static bool CollectLayersAround(KFCurveNode* node, const KArray<int>* layerIds, int layerId,
+                                    KArray<KFCurveNode*>& below, KArray<KFCurveNode*>& above);
+    /// The value the node's layer must take at `time` for the chain to give `target`; a rotation
+    /// is made continuous with `previous` (three angles). False when memory runs out.
+    static bool SolveLayerValue(KFCurveNode* node, double* out, const double* target, KTime time,
+                                const KArray<KFCurveNode*>& below, const KArray<KFCurveNode*>& above,
+                                const double* previous);
+
+    /// Refinements of a plot; off unless `m_enabled`.
+    struct PlotOptions {
+        bool m_enabled = false;
+        bool m_fitTangents = false;
+        double m_tangentTolerance = 0.0;
+        KTime m_keyOffset;
+        bool m_refine = false;
+        double m_refineTolerance = 0.0;
+        bool m_fitRefinedKeys = false;
+        int m_subdivisions = 0;
+        bool m_keepDenseSamples = false;
+    };
+    /// Plot flags.
+    static constexpr int kPlotResetLayers = 4;
+    static constexpr int kPlotRemoveLayers = 2;
+    static constexpr int kPlotMergeIntoLayer = 8;
+    static constexpr int kPlotReplaceLayerCurves = 16;
+    /// The most samples one plot takes; a span and period that need more are refused.
+    static constexpr int64_t kMaxPlotSamples = 50000000;
+    /// Evaluates the node's layers (all, or the listed ids, ascending) every `period` from `start`
+    /// until a sample has passed `stop`, through the time warp with `useTimeWarp`, and writes the
+    /// values as cubic auto keys into new curves, one per channel; with `reference`, the layer
+    /// `layerId` is solved so that the chain gives the reference's value. The flags then reset
+    /// (4) or remove (2) layers, and the new curves go to `destination`'s channels, or are merged
+    /// over the span into layer `layerId` (8), or replace its curves (16); otherwise they are
+    /// freed. False, nothing changed, for a period of 0 or less, more than kMaxPlotSamples
+    /// samples (or a last sample past the largest time) or a node without channels; false when
+    /// memory runs out, the plotted curves then freed.
+    bool SampleToKeys(const KArray<int>* layerIds, int layerId, int flags, KTime start, KTime stop, KTime period,
+                      KFCurveNode* destination, KFCurveNode* reference, bool useTimeWarp,
+                      const PlotOptions* options);
+    /// One frame at 30 frames per second.
+    static KTime GetDefaultSamplePeriod() { return KTime(1539538600); }
+    /// The rotation filter of the library: 2, the unroll filter.
+    static int GetRotationFilter() { return 2; }
+    static double GetUnrollQuality() { return 0.25; }
+    static bool GetUnrollFlag() { return false; }
+    static bool GetReduceAfterPlot() { return true; }
+    /// Runs the library's rotation filter on `node` over the span. False when the filter fails
+    /// on the node (not a rotation node, no keys) or cannot be made.
+    static bool ApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop);
 
     /// The bound property's name when one is bound, else the node's name; never null.
     const char* GetName() const;

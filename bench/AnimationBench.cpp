@@ -1,5 +1,6 @@
-// Animation benchmarks: a curve node of 100,000 keys evaluated at 100,000 increasing times, each
-// pass beside a baseline pass over the same keys in the same run.
+// Animation benchmarks: a curve node of 100,000 keys evaluated at 100,000 increasing times, and a
+// layered channel plotted at 30 keys per second and reduced; each pass beside a baseline pass over
+// the same keys in the same run.
 //
 // Baseline: one linear walk over the curve's key array, reading every key's time and value once
 // (100,000 key reads, the least any pass that touches each key can cost). The `x_baseline`
@@ -9,10 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveFilterConstantKeyReducer.h"
+#include "animation/KFCurveFilterKeyReducer.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
 
@@ -135,8 +139,77 @@ void BM_EvaluateRotationQuaternion(benchmark::State& state, Hint hint)
     });
 }
 
+// A translation channel of `minutes` with a key every second on X, Y and Z and a layer with a key
+// every two seconds: what plotting bakes into one key per frame.
+std::unique_ptr<KFCurveNode> MakeLayeredChannel(int minutes)
+{
+    std::unique_ptr<KFCurveNode> node(KFCurveNode::Create("T", nullptr, 1, 0));
+    for (const char* name : {"X", "Y", "Z"}) {
+        node->FindOrCreate(name, true);
+    }
+    KFCurveNode* layer = node->CreateLayer(1);
+    const int seconds = minutes * 60;
+    for (int c = 0; c < 3; ++c) {
+        for (int s = 0; s <= seconds; ++s) {
+            node->Get(c)->GetCurve()->AppendKeyFast(KTime(s * KTime::kTicksPerSecond),
+                                                    static_cast<float>(10.0 * std::sin(0.3 * s + c)));
+            if (s % 2 == 0) {
+                layer->Get(c)->GetCurve()->AppendKeyFast(KTime(s * KTime::kTicksPerSecond),
+                                                         static_cast<float>(std::cos(0.1 * s)));
+            }
+        }
+    }
+    return node;
+}
+
+// Plots the channel at 30 keys per second over its whole length into `destination`, then removes
+// constant keys and reduces the keys to a precision of 0.01.
+void PlotAndReduce(KFCurveNode& channel, KFCurveNode& destination, int minutes)
+{
+    const KTime stop(static_cast<int64_t>(minutes) * 60 * KTime::kTicksPerSecond);
+    channel.SampleToKeys(nullptr, 0, 0, KTime(0), stop, KFCurveNode::GetDefaultSamplePeriod(), &destination, nullptr,
+                         false, nullptr);
+    KFCurveFilterConstantKeyReducer constant;
+    constant.Apply(&destination, true);
+    KFCurveFilterKeyReducer reducer;
+    reducer.SetPrecision(0.01);
+    reducer.Apply(&destination, true);
+}
+
+// Plot and reduction of 5, 10 and 20 minutes. Baseline: one walk over the plotted X curve's keys
+// (about 1,800 keys a minute), timed in the same run. Linear work keeps x_baseline about the same
+// at every length; ns_per_key is the pass's time over the keys plotted on the three channels.
+void BM_PlotAndReduce(benchmark::State& state)
+{
+    const int minutes = static_cast<int>(state.range(0));
+    auto channel = MakeLayeredChannel(minutes);
+    std::unique_ptr<KFCurveNode> plotted(channel->CloneTree(false, false, true, 0));
+    double fastest = 1e30;
+    int keysPlotted = 0;
+    int keysLeft = 0;
+    for (auto _ : state) {
+        std::unique_ptr<KFCurveNode> destination(channel->CloneTree(false, false, true, 0));
+        const auto start = std::chrono::steady_clock::now();
+        PlotAndReduce(*channel, *destination, minutes);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        fastest = std::min(fastest, elapsed.count());
+        keysLeft = destination->GetKeyCount(false);
+    }
+    // The unreduced plot, for the baseline walk and the key count.
+    channel->SampleToKeys(nullptr, 0, 0, KTime(0), KTime(static_cast<int64_t>(minutes) * 60 * KTime::kTicksPerSecond),
+                          KFCurveNode::GetDefaultSamplePeriod(), plotted.get(), nullptr, false, nullptr);
+    keysPlotted = plotted->GetKeyCount(false);
+    const double baseline = BaselineSeconds(*plotted->Get(0)->GetCurve());
+    state.counters["keys_plotted"] = keysPlotted;
+    state.counters["keys_left"] = keysLeft;
+    state.counters["baseline_us"] = baseline * 1e6;
+    state.counters["x_baseline"] = fastest / baseline;
+    state.counters["ns_per_key"] = fastest * 1e9 / keysPlotted;
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlotAndReduce)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_KeyWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EvaluateLeaf, no_hint, Hint::kNone)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EvaluateLeaf, shared_hint, Hint::kShared)->Unit(benchmark::kMillisecond);
