@@ -91,6 +91,10 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         m_root = nullptr;
     }
     m_nodes.RemoveAt(index);
+    // A node that left the lists keeps no link to them, which could outlive them.
+    if (node->GetSceneLists() == this) {
+        node->ClearSceneListsLink();
+    }
     return true;
 }
 

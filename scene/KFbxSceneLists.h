@@ -64,7 +64,8 @@ public:
     KFbxNode* GetNode(int index) const { return m_nodes.GetAt(index); }
     /// Null: code 0; already listed: code 1; false.
     bool AddNode(KFbxNode* node);
-    /// Null: code 0; not listed: code 2; false. The root leaves the root field too.
+    /// Null: code 0; not listed: code 2; false. The root leaves the root field too; the node's
+    /// link to these lists is cleared.
     bool RemoveNode(KFbxNode* node);
     /// Empties `nodes` and fills it with the nodes whose attribute has type `type`: from the
     /// root depth-first (root included) when recursive, else in list order.
