@@ -208,12 +208,7 @@ bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {
     if (!any) {
         return false;
     }
-    if (localStart.Get() < start.Get()) {
-        start = localStart;
-    }
-    if (localStop.Get() > stop.Get()) {
-        stop = localStop;
-    }
+    WidenInterval(start, stop, localStart, localStop);
     return true;
 }
 
