@@ -5,6 +5,8 @@
 
 #include "foundation/KLibrary.h"
 #include "scene/KFbxIOFactory.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxUserProperty.h"
 
 namespace {
@@ -70,7 +72,10 @@ KFbxManager* KFbxManager::Create() {
 }
 
 KFbxManager::KFbxManager()
-    : m_userProperties(&DeleteUserProperty),
+    : m_nodeAttributes(&DeleteNodeAttribute),
+      m_nodes(&DeleteNode),
+      m_shapes(&DeleteShape),
+      m_userProperties(&DeleteUserProperty),
       m_importers(&DeleteImporter),
       m_imageHandlerRegistries(&DeleteImageHandlerRegistry),
       m_error(kManagerMessages, 1),
@@ -84,6 +89,30 @@ KFbxManager::~KFbxManager() {
 }
 
 // ---- disposal of each kind ------------------------------------------------------------------
+
+void KFbxManager::DeleteNode(KFbxNode* node) {
+    node->Destroy();
+    delete node;
+}
+
+void KFbxManager::DeleteNodeAttribute(KFbxNodeAttribute* attribute) {
+    // Off its node first, while the attribute can still take its channels with it.
+    if (KFbxNode* node = attribute->GetNode()) {
+        node->SetNodeAttribute(nullptr);
+    }
+    delete attribute;
+}
+
+void KFbxManager::DeleteShape(KFbxShape* shape) { DeleteNodeAttribute(shape); }
+
+template <typename T>
+T* KFbxManager::Complete(T* object) {
+    if (object && !object->IsComplete()) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
 
 void KFbxManager::DeleteUserProperty(KFbxUserProperty* userProperty) { delete userProperty; }
 
@@ -108,6 +137,9 @@ void KFbxManager::DestroyAllObjects() {
     // other kinds through this manager, which leave their lists themselves, or even make new
     // ones: the passes repeat until every list is empty.
     detail::KOwnedPointerListBase* const lists[] = {
+        &m_nodeAttributes,
+        &m_nodes,
+        &m_shapes,
         &m_userProperties,
         &m_importers,
         &m_imageHandlerRegistries,
@@ -125,6 +157,15 @@ void KFbxManager::DestroyAllObjects() {
 }
 
 // ---- New ------------------------------------------------------------------------------------
+
+KFbxNode* KFbxManager::NewNode(const char* fullName) {
+    return Complete(new (std::nothrow) KFbxNode(this, fullName));
+}
+
+KFbxNull* KFbxManager::NewNull() { return Complete(new (std::nothrow) KFbxNull(this)); }
+KFbxMarker* KFbxManager::NewMarker() { return Complete(new (std::nothrow) KFbxMarker(this)); }
+KFbxSkeleton* KFbxManager::NewSkeleton() { return Complete(new (std::nothrow) KFbxSkeleton(this)); }
+KFbxOpticalReference* KFbxManager::NewOpticalMarker() { return new (std::nothrow) KFbxOpticalReference(this); }
 
 KFbxUserProperty* KFbxManager::NewUserPropertyFromProperty(KProperty* property) {
     if (!property) {
@@ -162,6 +203,91 @@ KFbxImporter* KFbxManager::NewImporter() {
 }
 
 // ---- Create, Destroy, Find ------------------------------------------------------------------
+
+KFbxNode* KFbxManager::CreateNode(const char* name) {
+    return Keep(m_nodes, NewNode(MakeObjectName("Model::", name).Buffer()));
+}
+
+// Attributes are listed as attributes, under their own types for the caller.
+template <typename T>
+static T* KeepAttribute(detail::KOwnedPointerList<KFbxNodeAttribute>& list, T* attribute) {
+    return list.Add(attribute) ? attribute : nullptr;
+}
+
+KFbxNull* KFbxManager::CreateNull() { return KeepAttribute(m_nodeAttributes, NewNull()); }
+KFbxMarker* KFbxManager::CreateMarker() { return KeepAttribute(m_nodeAttributes, NewMarker()); }
+KFbxSkeleton* KFbxManager::CreateSkeleton() { return KeepAttribute(m_nodeAttributes, NewSkeleton()); }
+KFbxOpticalReference* KFbxManager::CreateOpticalMarker() {
+    return KeepAttribute(m_nodeAttributes, NewOpticalMarker());
+}
+KFbxShape* KFbxManager::CreateShape() { return Keep(m_shapes, new (std::nothrow) KFbxShape(this)); }
+
+bool KFbxManager::DestroyNodeAttribute(KFbxNodeAttribute* attribute) {
+    return DestroyListed(m_nodeAttributes, attribute);
+}
+
+bool KFbxManager::DestroyShape(KFbxShape* shape) { return DestroyListed(m_shapes, shape); }
+
+bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
+    const int index = m_nodes.IndexOf(node);
+    if (index < 0) {
+        m_error.SetErrorCode(kObjectNotFound);
+        return false;
+    }
+    KFbxNode* top = m_nodes.Take(index);
+    bool result = true;
+    if (recursive) {
+        // Leaves first, the last child of each node first, until the top has no children: no
+        // recursion, so any depth fits.
+        // The last child still alive; entries whose node has gone are passed over.
+        auto lastChild = [](const KFbxNode* parent) -> KFbxNode* {
+            for (int i = parent->GetChildCount() - 1; i >= 0; --i) {
+                if (KFbxNode* child = parent->GetChild(i)) {
+                    return child;
+                }
+            }
+            return nullptr;
+        };
+        KFbxNode* current = top;
+        for (;;) {
+            while (KFbxNode* child = lastChild(current)) {
+                current = child;
+            }
+            if (current == top) {
+                break;
+            }
+            KFbxNode* parent = current->GetParent();
+            if (KFbxNodeAttribute* attribute = current->GetNodeAttribute()) {
+                current->SetNodeAttribute(nullptr);
+                result = DestroyNodeAttribute(attribute) && result;
+            }
+            if (m_nodes.IndexOf(current) >= 0) {
+                result = DestroyListed(m_nodes, current) && result;
+            } else {
+                // Not this manager's: cut it loose so that the walk ends.
+                result = false;
+                parent->RemoveChild(current);
+            }
+            current = parent;
+        }
+        if (KFbxNodeAttribute* attribute = top->GetNodeAttribute()) {
+            top->SetNodeAttribute(nullptr);
+            result = DestroyNodeAttribute(attribute) && result;
+        }
+    }
+    DeleteNode(top);
+    return result;
+}
+
+KFbxNode* KFbxManager::FindNode(const char* name, int matchIndex) {
+    const KString key = MakeObjectName("Model::", name);
+    KFbxNode* node = FindListed(
+        m_nodes, [&key](const KFbxNode* candidate) { return key == candidate->GetName(); }, matchIndex);
+    if (!node) {
+        m_error.SetErrorCode(kObjectNotFound);
+    }
+    return node;
+}
 
 KFbxUserProperty* KFbxManager::CreateUserProperty(const char* name, const char* typeName, const char* label) {
     return Keep(m_userProperties, NewUserProperty(name, typeName, label));

@@ -8,6 +8,13 @@
 class KFbxExporter;
 class KFbxImageHandlerRegistry;
 class KFbxImporter;
+class KFbxMarker;
+class KFbxNode;
+class KFbxNodeAttribute;
+class KFbxNull;
+class KFbxOpticalReference;
+class KFbxShape;
+class KFbxSkeleton;
 class KFbxUserProperty;
 class KProperty;
 
@@ -47,6 +54,14 @@ public:
 
     // ---- New operations: construct only; the caller of a New owns what it gets --------------
 
+    /// A node of that full name (no prefix added); null when memory runs out.
+    virtual KFbxNode* NewNode(const char* fullName);
+    /// Attributes made with this manager as creator; null when memory runs out.
+    virtual KFbxNull* NewNull();
+    virtual KFbxMarker* NewMarker();
+    virtual KFbxSkeleton* NewSkeleton();
+    virtual KFbxOpticalReference* NewOpticalMarker();
+
     /// A user property wrapping `property`; null for null.
     virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);
     /// A user property from a definition (type by TypeOfName of `typeName`); null for a null
@@ -63,6 +78,19 @@ public:
 
     // ---- Destroy and Find --------------------------------------------------------------------
 
+    /// Unlists the node; with `recursive` its whole subtree and the attributes there go too
+    /// (one node at a time, no recursion); then the node is cut from every connection and
+    /// deleted. Not listed: "Object not found", false. False also when a part failed.
+    virtual bool DestroyNode(KFbxNode* node, bool recursive = false);
+    /// Detaches the attribute from its node (its channels leave the node's take nodes), then
+    /// deletes it. Not listed: "Object not found", false.
+    virtual bool DestroyNodeAttribute(KFbxNodeAttribute* attribute);
+    /// As DestroyNodeAttribute, for shapes.
+    virtual bool DestroyShape(KFbxShape* shape);
+    /// The `matchIndex`-th node (0 the first) whose full name is MakeObjectName("Model::",
+    /// name); none: "Object not found", null.
+    virtual KFbxNode* FindNode(const char* name, int matchIndex = 0);
+
     /// Unlists and deletes a user property. Not listed: "Object not found", false.
     virtual bool DestroyUserProperty(KFbxUserProperty* userProperty);
     /// The first listed user property named `name`; null (no error recorded) when none or for
@@ -72,6 +100,14 @@ public:
     virtual void DestroyAllObjects();
 
     // ---- Create operations: New, then listed --------------------------------------------------
+
+    /// A node named "Model::" and the part of `name` after its first "::".
+    KFbxNode* CreateNode(const char* name);
+    KFbxNull* CreateNull();
+    KFbxMarker* CreateMarker();
+    KFbxSkeleton* CreateSkeleton();
+    KFbxOpticalReference* CreateOpticalMarker();
+    KFbxShape* CreateShape();
 
     KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
     KFbxUserProperty* CreateUserPropertyFromProperty(KProperty* property);
@@ -85,6 +121,13 @@ public:
     bool DestroyImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 
     // ---- Lists --------------------------------------------------------------------------------
+
+    int GetNodeCount() const { return m_nodes.GetCount(); }
+    KFbxNode* GetNode(int index) const { return m_nodes.Get(index); }
+    int GetNodeAttributeCount() const { return m_nodeAttributes.GetCount(); }
+    KFbxNodeAttribute* GetNodeAttribute(int index) const { return m_nodeAttributes.Get(index); }
+    int GetShapeCount() const { return m_shapes.GetCount(); }
+    KFbxShape* GetShape(int index) const { return m_shapes.Get(index); }
 
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
@@ -137,6 +180,12 @@ private:
     }
 
     // The disposal of each kind.
+    static void DeleteNode(KFbxNode* node);
+    static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
+    static void DeleteShape(KFbxShape* shape);
+    // A new attribute or node kept only when fully built.
+    template <typename T>
+    static T* Complete(T* object);
     static void DeleteUserProperty(KFbxUserProperty* userProperty);
     static void DeleteImporter(KFbxImporter* importer);
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
@@ -144,6 +193,9 @@ private:
     // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
     // later is a list here, its disposal above and its row in that table; its Create, Destroy and
     // Find are one-line uses of Keep, DestroyListed and FindListed.
+    detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;
+    detail::KOwnedPointerList<KFbxNode> m_nodes;
+    detail::KOwnedPointerList<KFbxShape> m_shapes;
     detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;

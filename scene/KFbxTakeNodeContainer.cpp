@@ -245,13 +245,18 @@ bool KFbxTakeNodeContainer::GetAnimationInterval(KTime& start, KTime& stop) {
     if (!takeNode->GetRootCurveNode()->GetKeyTimeSpan(localStart, localStop)) {
         return false;
     }
+    WidenInterval(start, stop, localStart, localStop);
+    return true;
+}
+
+void KFbxTakeNodeContainer::WidenInterval(KTime& start, KTime& stop, const KTime& localStart,
+                                          const KTime& localStop) {
     if (localStart.Get() < start.Get()) {
         start = localStart;
     }
     if (localStop.Get() > stop.Get()) {
         stop = localStop;
     }
-    return true;
 }
 
 // ---- channels of properties and user properties ----------------------------------------------

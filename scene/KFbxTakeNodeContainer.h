@@ -63,6 +63,9 @@ public:
     /// Widens start and stop by the key span of the current take node's channels. False, both
     /// untouched, without a current take node or without keys.
     virtual bool GetAnimationInterval(KTime& start, KTime& stop);
+    /// Start becomes the earlier of start and `localStart`, stop the later of stop and
+    /// `localStop`.
+    static void WidenInterval(KTime& start, KTime& stop, const KTime& localStart, const KTime& localStop);
     /// Fills a new, empty take node with the object's channels.
     virtual void CreateTakeNodeChannels(KFbxTakeNode* takeNode) = 0;
     /// A new user property wrapping `property`, made through the manager; null without one.

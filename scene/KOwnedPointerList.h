@@ -5,6 +5,20 @@
 
 namespace detail {
 
+/// Appends `item`; a long array grows by half at once rather than one block at a time, which
+/// would copy it once per block. Returns the index, -1 when memory runs out.
+template <typename T>
+int AppendGrowing(KArray<T>& items, const T& item) {
+    const int count = items.GetCount();
+    if (count >= 64 && count >= items.GetCapacity()) {
+        // When the larger room cannot be had, the one block of Add may still do.
+        if (items.SetCount(count + count / 2)) {
+            items.SetCount(count);
+        }
+    }
+    return items.Add(item);
+}
+
 /// What every owned list answers, so an owner can empty lists of different kinds in one order.
 class KOwnedPointerListBase {
 public:
@@ -31,17 +45,18 @@ public:
     KOwnedPointerList(const KOwnedPointerList&) = delete;
     KOwnedPointerList& operator=(const KOwnedPointerList&) = delete;
 
-    int GetCount() const override { return m_items.GetCount(); }
+    int GetCount() const override { return m_items.GetCount() - m_head; }
     /// The object at `index`; null outside 0 to count - 1.
-    T* Get(int index) const { return m_items.GetAt(index); }
-    /// The index of `object`; -1 when the list does not hold it (or for null).
+    T* Get(int index) const { return index >= 0 && index < GetCount() ? m_items[m_head + index] : nullptr; }
+    /// The index of `object`; -1 when the list does not hold it (or for null). Searched from
+    /// the last, which is where recent objects are.
     int IndexOf(const T* object) const {
         if (!object) {
             return -1;
         }
-        for (int i = 0; i < m_items.GetCount(); ++i) {
+        for (int i = m_items.GetCount() - 1; i >= m_head; --i) {
             if (m_items[i] == object) {
-                return i;
+                return i - m_head;
             }
         }
         return -1;
@@ -53,7 +68,7 @@ public:
         if (!object) {
             return false;
         }
-        if (m_items.Add(object) < 0) {
+        if (AppendGrowing(m_items, object) < 0) {
             m_dispose(object);
             return false;
         }
@@ -62,11 +77,29 @@ public:
     /// Takes the object at `index` out of the list and hands it to the caller, who then owns
     /// it; later objects move up one place. Null outside the list.
     T* Take(int index) {
-        if (index < 0 || index >= m_items.GetCount()) {
+        if (index < 0 || index >= GetCount()) {
             return nullptr;
         }
-        T* object = m_items[index];
-        m_items.RemoveAt(index);
+        T* object = m_items[m_head + index];
+        if (index > 0) {
+            m_items.RemoveAt(m_head + index);
+            return object;
+        }
+        // The first one leaves by moving the start, so emptying a long list from its first
+        // object does not move the rest each time; the room is taken back now and then.
+        m_items[m_head] = nullptr;
+        ++m_head;
+        if (m_head == m_items.GetCount()) {
+            m_items.SetCount(0);
+            m_head = 0;
+        } else if (m_head >= 64 && m_head * 2 >= m_items.GetCount()) {
+            const int count = GetCount();
+            for (int i = 0; i < count; ++i) {
+                m_items[i] = m_items[m_head + i];
+            }
+            m_items.SetCount(count);
+            m_head = 0;
+        }
         return object;
     }
     /// Takes `object` out and disposes of it. False, nothing touched, when it is not held.
@@ -85,14 +118,14 @@ public:
         }
     }
     void DisposeAll() override {
-        while (m_items.GetCount() > 0) {
+        while (GetCount() > 0) {
             DisposeAt(0);
         }
     }
     /// DisposeAll from the last object to the first.
     void DisposeAllLastFirst() {
-        while (m_items.GetCount() > 0) {
-            DisposeAt(m_items.GetCount() - 1);
+        while (GetCount() > 0) {
+            DisposeAt(GetCount() - 1);
         }
     }
 
@@ -100,6 +133,8 @@ private:
     static void DeleteObject(T* object) { delete object; }
 
     KArray<T*> m_items;
+    // Items before this index have left from the front and are no longer the list's.
+    int m_head = 0;
     Disposal m_dispose;
 };
 

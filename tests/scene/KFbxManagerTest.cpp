@@ -12,6 +12,8 @@
 #include "foundation/KMemoryPool.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxIOFactory.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/scene/SceneTestObjects.h"
 
@@ -129,6 +131,42 @@ TEST(KFbxManager, UserPropertiesAreListedFoundAndDestroyed) {
     EXPECT_STREQ("Object not found", manager->GetError().GetMessage());
     EXPECT_FALSE(manager->DestroyUserProperty(nullptr));
     EXPECT_EQ(1, manager->GetUserPropertyCount());
+}
+
+TEST(KFbxManager, NodesAreNamedFoundAndDestroyed) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxNode* first = manager->CreateNode("Box");
+    KFbxNode* second = manager->CreateNode("Material::Box");
+    ASSERT_TRUE(first && second);
+    EXPECT_STREQ(second->GetName(), "Model::Box");
+    for (const char* name : {"Box", "Model::Box", "any::Box"}) {
+        EXPECT_EQ(manager->FindNode(name, 0), first) << name;
+        EXPECT_EQ(manager->FindNode(name, 1), second) << name;
+    }
+    EXPECT_EQ(manager->FindNode("Box", 2), nullptr);
+    EXPECT_EQ(manager->GetError().GetErrorCode(), KFbxManager::kObjectNotFound);
+    EXPECT_EQ(manager->FindNode("box"), nullptr);
+
+    // Recursive destruction takes the children, their subtrees and attributes.
+    for (int i = 0; i < 3; ++i) {
+        KFbxNode* child = manager->CreateNode("Child");
+        first->AddChild(child);
+        child->AddChild(manager->CreateNode("Grandchild"));
+        child->SetNodeAttribute(manager->CreateNull());
+    }
+    EXPECT_EQ(manager->GetNodeCount(), 8);
+    EXPECT_TRUE(manager->DestroyNode(first, true));
+    EXPECT_EQ(manager->GetNodeCount(), 1);
+    EXPECT_EQ(manager->GetNodeAttributeCount(), 0);
+    EXPECT_FALSE(manager->DestroyNode(first));
+    EXPECT_STREQ(manager->GetError().GetMessage(), "Object not found");
+
+    // Without the flag the children stay, parentless.
+    KFbxNode* child = manager->CreateNode("Kept");
+    second->AddChild(child);
+    EXPECT_TRUE(manager->DestroyNode(second));
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(manager->GetNodeCount(), 1);
 }
 
 TEST(KFbxManager, WithoutTheReadingLayerItsObjectsAreNull) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,3 +81,32 @@ TEST(KOwnedPointerList, EmptiedWhileDisposalsChangeIt) {
 }
 
 }  // namespace
+
+// Long lists emptied from the front keep their order, indices and look-ups right while the
+// start moves and the room is taken back.
+TEST(KOwnedPointerListLong, EmptiedFromTheFrontInOrder) {
+    static std::vector<int> s_disposed;
+    s_disposed.clear();
+    int values[1000];
+    detail::KOwnedPointerList<int> list([](int* value) { s_disposed.push_back(*value); });
+    for (int i = 0; i < 1000; ++i) {
+        values[i] = i;
+        ASSERT_TRUE(list.Add(&values[i]));
+    }
+    for (int i = 0; i < 700; ++i) {
+        list.DisposeAt(0);
+        ASSERT_EQ(list.GetCount(), 999 - i);
+        ASSERT_EQ(*list.Get(0), i + 1);
+        ASSERT_EQ(list.IndexOf(&values[999]), 998 - i);
+    }
+    EXPECT_EQ(list.IndexOf(&values[5]), -1);
+    EXPECT_EQ(list.Get(300), nullptr);
+    EXPECT_TRUE(list.Add(&values[5]));
+    EXPECT_EQ(list.IndexOf(&values[5]), 300);
+    list.DisposeAll();
+    ASSERT_EQ(s_disposed.size(), 1001u);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(s_disposed[static_cast<size_t>(i)], i);
+    }
+    EXPECT_EQ(s_disposed.back(), 5);
+}

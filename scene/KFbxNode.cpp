@@ -1,0 +1,844 @@
+// KFbxNode: an element of the scene hierarchy with its properties, pivots, limits and attribute.
+#include "scene/KFbxNode.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxSceneWalker.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+
+namespace {
+
+// Every code has a text of its own.
+const char* const kNodeMessages[] = {
+    "Take node error",
+    "Node name clash",
+    "Material name clash",
+    "Texture name clash",
+    "Video name clash",
+    "Index out of range",
+    "Node refused as a child: it is the parent or one of its ancestors, or already in the parent's scene",
+    "Target node is not a child of this object",
+};
+constexpr int kNodeMessageCount = 8;
+
+constexpr double kTolerance = 1e-6;
+
+KFbxCharacterLinkClearer s_characterLinkClearer = nullptr;
+
+// One level of an iterative walk: a node and the index of its next child to visit.
+struct WalkFrame {
+    KFbxNode* m_node;
+    int m_next;
+};
+
+// Calls `visit` for every descendant of `top` (not `top` itself), depth-first, a node before
+// its children, children in order; `visit` answering true stops the walk and gives that node.
+// `descend` says whether to go below a visited node. No recursion: any depth fits.
+template <typename Visit>
+KFbxNode* WalkDescendants(const KFbxNode* top, bool descend, Visit visit) {
+    KArray<WalkFrame> stack;
+    if (detail::AppendGrowing(stack, WalkFrame{const_cast<KFbxNode*>(top), 0}) < 0) {
+        return nullptr;
+    }
+    while (stack.GetCount() > 0) {
+        WalkFrame& frame = stack[stack.GetCount() - 1];
+        if (frame.m_next >= frame.m_node->GetChildCount()) {
+            stack.RemoveAt(stack.GetCount() - 1);
+            continue;
+        }
+        KFbxNode* child = frame.m_node->GetChild(frame.m_next++);
+        if (!child) {
+            // A connection whose node has gone ends the search there.
+            return nullptr;
+        }
+        if (visit(child)) {
+            return child;
+        }
+        if (descend && detail::AppendGrowing(stack, WalkFrame{child, 0}) < 0) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool Differs(const KFbxVector4& a, const KFbxVector4& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(a[i] - b[i]) > kTolerance) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KFbxVector4 WithUnitW(const KFbxVector4& value) { return KFbxVector4(value[0], value[1], value[2], 1.0); }
+
+// Adds a component channel with a coloured curve, bound in the default take.
+const float kAxisColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+const char* const kAxisNames[] = {"X", "Y", "Z"};
+
+KFCurveNode* NewCurveChannel(const char* name, KDataType* dataType, int layerType, double value,
+                             const float* color) {
+    KFCurveNode* channel = KFCurveNode::Create(name, dataType, layerType, 0);
+    KFCurve* curve = channel ? KFCurve::Create() : nullptr;
+    if (!curve) {
+        delete channel;
+        return nullptr;
+    }
+    curve->SetValue(static_cast<float>(value));
+    curve->SetColor(color);
+    curve->ClearChange();
+    channel->SetCurve(curve, false);
+    return channel;
+}
+
+}  // namespace
+
+KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer clearer) {
+    KFbxCharacterLinkClearer previous = s_characterLinkClearer;
+    s_characterLinkClearer = clearer;
+    return previous;
+}
+
+void KFbxNode::PropertiesEnd::operator()(KFbxNodeProperties* properties) const {
+    if (!properties) {
+        return;
+    }
+    if (properties->GetFlag(KObject::kFlagDestroying)) {
+        delete properties;
+    } else {
+        properties->Destroy();
+    }
+}
+
+// ---- construction -----------------------------------------------------------------------------
+
+KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
+    : KFbxTakeNodeContainer(manager, name, &m_error),
+      m_error(kNodeMessages, kNodeMessageCount),
+      m_properties(new (std::nothrow) KFbxNodeProperties(this)),
+      m_postTargetRotation(0.0, 0.0, 0.0, 0.0),
+      m_upTargetRotation(0.0, 0.0, 0.0, 0.0),
+      m_limits(this),
+      m_characterLinks(16),
+      m_scratch(0.0, 0.0, 0.0, 1.0) {
+    if (!m_properties || !m_properties->IsComplete()) {
+        return;
+    }
+    ResetProperties();
+    if (!CreateDefaultTakeNode()) {
+        return;
+    }
+    SetVisibility(true);
+    SetShadingMode(3);
+    CreateUserProperties();
+    m_complete = GetUserPropertyCount() == KFbxNodeProperties::kPropertyCount;
+}
+
+KFbxNode::~KFbxNode() {
+    for (int i = 0; i < m_characterLinks.GetCount(); ++i) {
+        if (s_characterLinkClearer) {
+            s_characterLinkClearer(m_characterLinks[i]);
+        }
+    }
+    // No list and no attribute keeps a pointer to a node that is gone.
+    if (m_sceneLists) {
+        m_sceneLists->RemoveNode(this);
+        m_sceneLists = nullptr;
+    }
+    if (m_attribute) {
+        SetNodeAttribute(nullptr);
+    }
+    m_properties.reset();
+    m_childNames.DisposeAllLastFirst();
+}
+
+bool KFbxNode::IsComplete() const { return m_complete; }
+
+void KFbxNode::Destroy() {
+    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+        m_properties->PrepareDestroy();
+    }
+    if (m_sceneLists) {
+        m_sceneLists->RemoveNode(this);
+        m_sceneLists = nullptr;
+    }
+}
+
+void KFbxNode::AppendProperties(KArray<KProperty*>& properties) {
+    KFbxTakeNodeContainer::AppendProperties(properties);
+    if (m_attribute) {
+        m_attribute->AppendProperties(properties);
+    }
+}
+
+KString KFbxNode::GetTypeName() const { return m_attribute ? m_attribute->GetTypeName() : KString("Null"); }
+
+KStringList KFbxNode::GetTypeFlags() const {
+    if (m_attribute) {
+        return m_attribute->GetTypeFlags();
+    }
+    KStringList flags;
+    flags.Add("Null", 0);
+    return flags;
+}
+
+bool KFbxNode::SetCurrentTakeNode(const char* name) { return KFbxTakeNodeContainer::SetCurrentTakeNode(name); }
+
+bool KFbxNode::SetCurrentTakeNodeByIndex(int index) {
+    return KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(index);
+}
+
+bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {
+    KTime localStart = KTime::PlusInfinity();
+    KTime localStop = KTime::MinusInfinity();
+    bool any = KFbxTakeNodeContainer::GetAnimationInterval(localStart, localStop);
+    WalkDescendants(this, true, [&](KFbxNode* node) {
+        any = node->KFbxTakeNodeContainer::GetAnimationInterval(localStart, localStop) || any;
+        return false;
+    });
+    if (!any) {
+        return false;
+    }
+    WidenInterval(start, stop, localStart, localStop);
+    return true;
+}
+
+// ---- channels -------------------------------------------------------------------------------
+
+void KFbxNode::CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake) {
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    KFCurveNode* transform = KFCurveNode::Create("Transform", nullptr, 0, 0);
+    if (!transform) {
+        return;
+    }
+    struct Group {
+        const char* m_name;
+        KProperty* m_property;
+        KDataType* m_dataType;
+        int m_layerType;
+        double m_missing;
+    };
+    const Group groups[] = {
+        {"T", m_properties->m_lclTranslation, KDataType::DTLclTranslation(), 1, 0.0},
+        {"R", m_properties->m_lclRotation, KDataType::DTLclRotation(), 2, 0.0},
+        {"S", m_properties->m_lclScaling, KDataType::DTLclScaling(), 3, 1.0},
+    };
+    for (const Group& group : groups) {
+        double values[4] = {group.m_missing, group.m_missing, group.m_missing, 0.0};
+        if (group.m_property) {
+            group.m_property->GetValues(values, 4);
+        }
+        KFCurveNode* channel = KFCurveNode::Create(group.m_name, group.m_dataType, group.m_layerType, 0);
+        if (!channel) {
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            KFCurveNode* component = NewCurveChannel(kAxisNames[i], nullptr, 0, values[i], kAxisColors[i]);
+            if (!component) {
+                continue;
+            }
+            if (channel->Add(component) < 0) {
+                delete component;
+                continue;
+            }
+            if (defaultTake) {
+                AddChannelBinding(group.m_property, i, component->GetCurve());
+            }
+        }
+        if (transform->Add(channel) < 0) {
+            delete channel;
+        }
+    }
+    if (root->Add(transform) < 0) {
+        delete transform;
+    }
+    double visible = 1.0;
+    if (m_properties->m_visibility) {
+        m_properties->m_visibility->GetValues(&visible, 1);
+    }
+    const float visibilityColor[] = {0.75f, 0.0f, 0.0f};
+    KFCurveNode* visibility = NewCurveChannel("Visibility", KDataType::DTVisibility(), 1, visible, visibilityColor);
+    if (!visibility) {
+        return;
+    }
+    if (root->Add(visibility) < 0) {
+        delete visibility;
+        return;
+    }
+    if (defaultTake) {
+        AddChannelBinding(m_properties->m_visibility, 0, visibility->GetCurve());
+    }
+}
+
+void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
+    if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
+        return;
+    }
+    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;
+    CreateTransformChannels(takeNode, defaultTake);
+    for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
+        KProperty* property = m_properties->GetProperty(i);
+        if (!property || !property->IsAnimatable() || property == m_properties->m_lclTranslation ||
+            property == m_properties->m_lclRotation || property == m_properties->m_lclScaling ||
+            property == m_properties->m_visibility) {
+            continue;
+        }
+        CreatePropertyChannels(property, takeNode);
+    }
+    if (m_attribute) {
+        m_attribute->AddChannels(takeNode);
+    }
+}
+
+// ---- hierarchy ------------------------------------------------------------------------------
+
+KFbxNode* KFbxNode::GetParent() const {
+    if (!m_properties) {
+        return nullptr;
+    }
+    for (int i = 0; i < m_properties->GetDstCount(); ++i) {
+        if (KFbxNode* parent = KFbxNodeProperties::NodeOfPlug(m_properties->GetDst(i))) {
+            return parent;
+        }
+    }
+    return nullptr;
+}
+
+int KFbxNode::GetChildCount(bool recursive) const {
+    if (!m_properties) {
+        return 0;
+    }
+    if (recursive) {
+        int count = 0;
+        WalkDescendants(this, true, [&count](KFbxNode*) {
+            ++count;
+            return false;
+        });
+        return count;
+    }
+    // Only node sets connect to a node's set as sources; entries whose set has gone count too.
+    return m_properties->GetSrcCount();
+}
+
+KFbxNode* KFbxNode::GetChild(int index) const {
+    if (!m_properties || index < 0 || index >= m_properties->GetSrcCount()) {
+        return nullptr;
+    }
+    return KFbxNodeProperties::NodeOfPlug(m_properties->GetSrc(index));
+}
+
+bool KFbxNode::IsSelfOrAncestor(const KFbxNode* node) const {
+    for (const KFbxNode* ancestor = this; ancestor; ancestor = ancestor->GetParent()) {
+        if (ancestor == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KFbxNode::AddChild(KFbxNode* child) {
+    if (!child || !m_properties || !child->m_properties) {
+        return false;
+    }
+    if (IsSelfOrAncestor(child)) {
+        m_error.SetErrorCode(kChildRefused);
+        return false;
+    }
+    KFbxNode* oldParent = child->GetParent();
+    int oldIndex = -1;
+    if (oldParent) {
+        oldIndex = oldParent->m_properties->GetSrcCount();
+        for (int i = 0; i < oldParent->m_properties->GetSrcCount(); ++i) {
+            if (oldParent->m_properties->GetSrc(i) == child->m_properties.get()) {
+                oldIndex = i;
+                break;
+            }
+        }
+        oldParent->RemoveChild(child);
+    }
+    if (m_properties->ConnectSrc(child->m_properties.get())) {
+        return true;
+    }
+    // Refused: the child goes back where it was.
+    if (oldParent) {
+        const int code = m_error.GetErrorCode();
+        oldParent->m_properties->ConnectSrcAt(oldIndex, child->m_properties.get());
+        m_error.SetErrorCode(code);
+    }
+    return false;
+}
+
+KFbxNode* KFbxNode::RemoveChild(KFbxNode* child) {
+    if (child && m_properties && child->m_properties) {
+        m_properties->DisconnectSrc(child->m_properties.get());
+    }
+    return child;
+}
+
+KFbxNode* KFbxNode::FindChild(const char* name, bool recursive, bool initialName) const {
+    const KString wanted = KFbxManager::MakeObjectName("Model::", name);
+    return WalkDescendants(this, recursive, [&](KFbxNode* node) {
+        return std::strcmp(initialName ? node->GetInitialName() : node->GetName(), wanted.Buffer()) == 0;
+    });
+}
+
+// ---- targets --------------------------------------------------------------------------------
+
+bool KFbxNode::SetTargetOf(KPropertyObjectList* list, KFbxNode* node) {
+    if (!node || !list || !node->m_properties || !m_properties || m_properties->GetPropertyIndex(list) < 0) {
+        return false;
+    }
+    if (list->IndexOf(node->m_properties.get()) >= 0) {
+        return true;
+    }
+    return list->Add(node->m_properties.get());
+}
+
+KFbxNode* KFbxNode::TargetOf(const KPropertyObjectList* list) {
+    for (int i = 0; i < list->GetSrcCount(); ++i) {
+        if (KFbxNode* node = KFbxNodeProperties::NodeOfPlug(list->GetSrc(i))) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+bool KFbxNode::SetTarget(KFbxNode* node) { return m_properties && SetTargetOf(&m_properties->m_lookAt, node); }
+
+KFbxNode* KFbxNode::GetTarget() const { return m_properties ? TargetOf(&m_properties->m_lookAt) : nullptr; }
+
+bool KFbxNode::SetTargetUp(KFbxNode* node) { return m_properties && SetTargetOf(&m_properties->m_upVector, node); }
+
+KFbxNode* KFbxNode::GetTargetUp() const { return m_properties ? TargetOf(&m_properties->m_upVector) : nullptr; }
+
+// ---- attribute ------------------------------------------------------------------------------
+
+KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
+    if (attribute == m_attribute) {
+        return nullptr;
+    }
+    KFbxNodeAttribute* previous = m_attribute;
+    m_attribute = attribute;
+    if (previous) {
+        previous->DisconnectNode();
+    }
+    if (attribute) {
+        if (KFbxNode* other = attribute->GetNode()) {
+            other->SetNodeAttribute(nullptr);
+        }
+        attribute->ConnectNode(this);
+    }
+    const int type = attribute ? attribute->GetAttributeType() : -1;
+    const int markerType = type == KFbxNodeAttribute::kMarker ? static_cast<KFbxMarker*>(attribute)->GetType() : -1;
+    m_multiLayer = markerType == KFbxMarker::kIKEffector || markerType == KFbxMarker::kFKEffector;
+    m_multiTakeMode = (type == KFbxNodeAttribute::kLight || type == KFbxNodeAttribute::kCamera ||
+                       markerType == KFbxMarker::kOptical)
+                          ? 0
+                          : 1;
+    return previous;
+}
+
+KFbxMarker* KFbxNode::GetMarker() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kMarker
+               ? static_cast<KFbxMarker*>(m_attribute)
+               : nullptr;
+}
+
+// The geometry, camera, camera switcher and light classes come later; until then no attribute
+// is of their types, and these getters answer null.
+KFbxGeometry* KFbxNode::GetGeometry() const { return nullptr; }
+KFbxMesh* KFbxNode::GetMesh() const { return nullptr; }
+KFbxNurb* KFbxNode::GetNurb() const { return nullptr; }
+KFbxPatch* KFbxNode::GetPatch() const { return nullptr; }
+KFbxCamera* KFbxNode::GetCamera() const { return nullptr; }
+KFbxCameraSwitcher* KFbxNode::GetCameraSwitcher() const { return nullptr; }
+KFbxLight* KFbxNode::GetLight() const { return nullptr; }
+
+// ---- display and local transform ------------------------------------------------------------
+
+void KFbxNode::SetVisibility(bool visible) {
+    if (!m_properties) {
+        return;
+    }
+    m_properties->m_show.SetCachedValue(visible);
+    KProperty* visibility = m_properties->m_visibility;
+    if (!visibility) {
+        return;
+    }
+    visibility->Set(visible ? 1.0 : 0.0);
+    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    if (defaultTake && defaultTake->GetRootCurveNode()) {
+        SetChannelDefaultsFromProperty(defaultTake->GetRootCurveNode()->Find("Visibility"), visibility);
+    }
+}
+
+bool KFbxNode::GetVisibility() const { return m_properties && m_properties->m_show.GetCachedValue(); }
+
+void KFbxNode::SetLclVector(const char* name, const KFbxVector4& vector) {
+    if (KFbxUserProperty* userProperty = FindUserProperty(name)) {
+        userProperty->SetDefaultVector(vector[0], vector[1], vector[2]);
+    }
+}
+
+bool KFbxNode::GetLclVector(const char* name, KFbxVector4& vector) const {
+    KFbxUserProperty* userProperty = FindUserProperty(name);
+    if (!userProperty) {
+        return false;
+    }
+    userProperty->GetDefaultVector(vector[0], vector[1], vector[2]);
+    return true;
+}
+
+void KFbxNode::SetLclTranslation(const KFbxVector4& vector) { SetLclVector("Lcl Translation", vector); }
+void KFbxNode::SetLclRotation(const KFbxVector4& vector) { SetLclVector("Lcl Rotation", vector); }
+void KFbxNode::SetLclScaling(const KFbxVector4& vector) { SetLclVector("Lcl Scaling", vector); }
+
+KFbxVector4& KFbxNode::GetLclTranslation(KFbxVector4& vector) const {
+    GetLclVector("Lcl Translation", vector);
+    return vector;
+}
+
+KFbxVector4& KFbxNode::GetLclRotation(KFbxVector4& vector) const {
+    GetLclVector("Lcl Rotation", vector);
+    return vector;
+}
+
+KFbxVector4& KFbxNode::GetLclScaling(KFbxVector4& vector) const {
+    GetLclVector("Lcl Scaling", vector);
+    return vector;
+}
+
+KFbxVector4 KFbxNode::GetLclTranslation() const {
+    KFbxVector4 vector(0.0, 0.0, 0.0, 1.0);
+    return GetLclTranslation(vector);
+}
+
+KFbxVector4 KFbxNode::GetLclRotation() const {
+    KFbxVector4 vector(0.0, 0.0, 0.0, 1.0);
+    return GetLclRotation(vector);
+}
+
+KFbxVector4 KFbxNode::GetLclScaling() const {
+    KFbxVector4 vector(1.0, 1.0, 1.0, 1.0);
+    return GetLclScaling(vector);
+}
+
+int KFbxNode::GetTransformInheritType() const {
+    return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0;
+}
+
+void KFbxNode::SetTransformInheritType(int type) {
+    if (m_properties) {
+        m_properties->m_inheritType.SetCachedValue(type);
+    }
+}
+
+// ---- pivot sets -----------------------------------------------------------------------------
+
+KFbxPivotSet* KFbxNode::GetPivotSet(int index) {
+    return m_properties && (index == 0 || index == 1) ? &m_properties->m_pivots[index] : nullptr;
+}
+
+void KFbxNode::SetPivotState(int index, int state) {
+    if (KFbxPivotSet* set = GetPivotSet(index)) {
+        set->m_pivotState = state;
+    }
+}
+
+void KFbxNode::GetPivotState(int index, int& state) const {
+    if (KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index)) {
+        state = set->m_pivotState;
+    }
+}
+
+int KFbxNode::GetPivotState(int index) const {
+    int state = -1;
+    GetPivotState(index, state);
+    return state;
+}
+
+void KFbxNode::SetRotationOrder(int index, int order) {
+    if (KFbxPivotSet* set = GetPivotSet(index)) {
+        set->m_rotationOrder = order;
+    }
+}
+
+void KFbxNode::GetRotationOrder(int index, int& order) const {
+    if (KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index)) {
+        order = set->m_rotationOrder;
+    }
+}
+
+int KFbxNode::GetRotationOrder(int index) const {
+    int order = -1;
+    GetRotationOrder(index, order);
+    return order;
+}
+
+void KFbxNode::SetUseRotationSpaceForLimitOnly(int index, bool on) {
+    if (KFbxPivotSet* set = GetPivotSet(index)) {
+        set->m_rotationSpaceForLimitOnly = on;
+    }
+}
+
+bool KFbxNode::GetUseRotationSpaceForLimitOnly(int index) const {
+    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
+    return set && set->m_rotationSpaceForLimitOnly;
+}
+
+KFbxVector4& KFbxNode::GetRotationOffset(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_rotationOffset : m_scratch;
+}
+
+KFbxVector4& KFbxNode::GetRotationPivot(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_rotationPivot : m_scratch;
+}
+
+void KFbxNode::SetPreRotation(int index, const KFbxVector4& vector) {
+    if (KFbxPivotSet* set = GetPivotSet(index)) {
+        set->m_preRotation = vector;
+    }
+}
+
+KFbxVector4& KFbxNode::GetPreRotation(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_preRotation : m_scratch;
+}
+
+void KFbxNode::SetPostRotation(int index, const KFbxVector4& vector) {
+    if (KFbxPivotSet* set = GetPivotSet(index)) {
+        set->m_postRotation = vector;
+    }
+}
+
+KFbxVector4& KFbxNode::GetPostRotation(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_postRotation : m_scratch;
+}
+
+KFbxVector4& KFbxNode::GetScalingOffset(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_scalingOffset : m_scratch;
+}
+
+KFbxVector4& KFbxNode::GetScalingPivot(int index) {
+    KFbxPivotSet* set = GetPivotSet(index);
+    return set ? set->m_scalingPivot : m_scratch;
+}
+
+KFbxVector4 KFbxNode::GetGeometricTranslation(int index) const {
+    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
+    return set ? set->m_geometricTranslation : KFbxVector4(0.0, 0.0, 0.0, 1.0);
+}
+
+KFbxVector4 KFbxNode::GetGeometricRotation(int index) const {
+    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
+    return set ? set->m_geometricRotation : KFbxVector4(0.0, 0.0, 0.0, 1.0);
+}
+
+KFbxVector4 KFbxNode::GetGeometricScaling(int index) const {
+    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
+    return set ? set->m_geometricScaling : KFbxVector4(1.0, 1.0, 1.0, 1.0);
+}
+
+void KFbxNode::ResetProperties() {
+    if (m_properties) {
+        m_properties->ResetProperties();
+    }
+}
+
+void KFbxNode::SetRotationActive(bool active) {
+    if (m_properties) {
+        m_properties->m_rotationActive.SetCachedValue(active);
+    }
+}
+
+void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
+    if (!m_properties) {
+        return;
+    }
+    KFbxNodeProperties& p = *m_properties;
+    const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
+    const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);
+    const KPropertyVector3D* zeroes[] = {&p.m_rotationOffset, &p.m_rotationPivot, &p.m_rotationPivotUpdateOffset,
+                                         &p.m_scalingOffset, &p.m_scalingPivot, &p.m_scalingPivotUpdateOffset,
+                                         &p.m_preRotation, &p.m_postRotation, &p.m_geometricTranslation,
+                                         &p.m_geometricRotation};
+    bool pivots = p.m_rotationOrder.GetCachedValue() != 0 || Differs(p.m_geometricScaling.GetCachedValue(), one);
+    for (const KPropertyVector3D* property : zeroes) {
+        pivots = pivots || Differs(property->GetCachedValue(), zero);
+    }
+    if (pivots) {
+        KFbxPivotSet& set = p.m_pivots[0];
+        set.m_rotationOffset = WithUnitW(p.m_rotationOffset.GetCachedValue());
+        set.m_rotationPivot = WithUnitW(p.m_rotationPivot.GetCachedValue());
+        set.m_rotationPivotUpdateOffset = WithUnitW(p.m_rotationPivotUpdateOffset.GetCachedValue());
+        set.m_preRotation = WithUnitW(p.m_preRotation.GetCachedValue());
+        set.m_postRotation = WithUnitW(p.m_postRotation.GetCachedValue());
+        set.m_scalingOffset = WithUnitW(p.m_scalingOffset.GetCachedValue());
+        set.m_scalingPivot = WithUnitW(p.m_scalingPivot.GetCachedValue());
+        set.m_scalingPivotUpdateOffset = WithUnitW(p.m_scalingPivotUpdateOffset.GetCachedValue());
+        set.m_geometricTranslation = WithUnitW(p.m_geometricTranslation.GetCachedValue());
+        set.m_geometricRotation = WithUnitW(p.m_geometricRotation.GetCachedValue());
+        set.m_geometricScaling = WithUnitW(p.m_geometricScaling.GetCachedValue());
+        set.m_rotationOrder = p.m_rotationOrder.GetCachedValue();
+        set.m_rotationSpaceForLimitOnly = p.m_rotationSpaceForLimitOnly.GetCachedValue();
+        set.m_pivotState = KFbxPivotSet::kActive;
+        p.m_pivots[1].Reset();
+    }
+
+    struct Kind {
+        KFbxLimits* m_block;
+        bool m_on;
+        const KPropertyBool* m_active;
+        const KPropertyVector3D* m_min;
+        const KPropertyVector3D* m_max;
+        const KPropertyBool* m_axes;
+    };
+    const Kind kinds[] = {
+        {&m_limits.m_translationLimits, m_limits.GetTranslationLimitActive(), &p.m_translationActive,
+         &p.m_translationMin, &p.m_translationMax, p.m_translationMinMax},
+        {&m_limits.m_rotationLimits, m_limits.GetRotationLimitActive(), &p.m_rotationActive, &p.m_rotationMin,
+         &p.m_rotationMax, p.m_rotationMinMax},
+        {&m_limits.m_scalingLimits, m_limits.GetScalingLimitActive(), &p.m_scalingActive, &p.m_scalingMin,
+         &p.m_scalingMax, p.m_scalingMinMax},
+    };
+    bool same = true;
+    for (const Kind& kind : kinds) {
+        same = same && kind.m_on == kind.m_active->GetCachedValue();
+        for (int i = 0; i < 3; ++i) {
+            same = same && kind.m_block->m_minActive[i] == kind.m_axes[i].GetCachedValue() &&
+                   kind.m_block->m_maxActive[i] == kind.m_axes[i + 3].GetCachedValue();
+        }
+        same = same && !Differs(kind.m_block->m_min, kind.m_min->GetCachedValue()) &&
+               !Differs(kind.m_block->m_max, kind.m_max->GetCachedValue());
+    }
+    if (same) {
+        return;
+    }
+    // The rotation flag's setter writes "RotationActive" back: read every value first.
+    const bool translationOn = p.m_translationActive.GetCachedValue();
+    const bool rotationOn = p.m_rotationActive.GetCachedValue();
+    const bool scalingOn = p.m_scalingActive.GetCachedValue();
+    for (const Kind& kind : kinds) {
+        kind.m_block->SetMinActive(kind.m_axes[0].GetCachedValue(), kind.m_axes[1].GetCachedValue(),
+                                   kind.m_axes[2].GetCachedValue());
+        kind.m_block->SetMaxActive(kind.m_axes[3].GetCachedValue(), kind.m_axes[4].GetCachedValue(),
+                                   kind.m_axes[5].GetCachedValue());
+        kind.m_block->SetMin(kind.m_min->GetCachedValue());
+        kind.m_block->SetMax(kind.m_max->GetCachedValue());
+    }
+    m_limits.SetTranslationLimitActive(translationOn);
+    m_limits.SetRotationLimitActive(rotationOn);
+    m_limits.SetScalingLimitActive(scalingOn);
+}
+
+// ---- scene membership -----------------------------------------------------------------------
+
+bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
+    if (lists == m_sceneLists) {
+        return true;
+    }
+    // Names are checked only against the lists joined with replace; a subtree with two nodes
+    // of one name still moves whole.
+    KFbxSceneWalker walker(replace ? lists : nullptr);
+    walker.SetOption(KFbxSceneWalker::kCheckNodeNames, replace);
+    walker.SetCompareWithinWalk(false);
+    walker.Walk(this);
+    if (!walker.IsComplete()) {
+        m_error.SetErrorCode(kIndexOutOfRange);
+        return false;
+    }
+    if (walker.GetClashingNodes().GetCount() > 0) {
+        m_error.SetErrorCode(kNodeNameClash);
+        return false;
+    }
+    if (walker.GetClashingTextures().GetCount() > 0) {
+        m_error.SetErrorCode(kTextureNameClash);
+        return false;
+    }
+    if (walker.GetClashingVideos().GetCount() > 0) {
+        m_error.SetErrorCode(kVideoNameClash);
+        return false;
+    }
+    if (walker.GetClashingMaterials().GetCount() > 0) {
+        m_error.SetErrorCode(kMaterialNameClash);
+        return false;
+    }
+    const KArray<KFbxNode*>& nodes = walker.GetNodes();
+    if (KFbxSceneLists* old = m_sceneLists) {
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            old->RemoveNode(nodes[i]);
+            nodes[i]->m_sceneLists = nullptr;
+        }
+        walker.RemoveObjectsFrom(old);
+    }
+    if (!lists) {
+        return true;
+    }
+    if (replace) {
+        if (KFbxNode* root = lists->GetRootNode()) {
+            root->SetSceneLists(nullptr, true);
+        }
+        lists->Clear();
+    }
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        lists->AddNode(nodes[i]);
+        nodes[i]->m_sceneLists = lists;
+    }
+    walker.AddObjectsTo(lists);
+    return true;
+}
+
+// ---- file support and character links ---------------------------------------------------------
+
+int KFbxNode::AddChildName(const char* name) {
+    KString* copy = new (std::nothrow) KString(name ? name : "");
+    if (!copy || !m_childNames.Add(copy)) {
+        delete copy;
+        return -1;
+    }
+    return m_childNames.GetCount() - 1;
+}
+
+const char* KFbxNode::GetChildName(int index) const {
+    const KString* name = m_childNames.Get(index);
+    return name ? name->Buffer() : nullptr;
+}
+
+int KFbxNode::AddCharacterLink(void* owner, int kind, int index, int subIndex) {
+    return m_characterLinks.Add(KFbxCharacterLinkRecord{owner, kind, index, subIndex});
+}
+
+int KFbxNode::FindCharacterLink(void* owner, int kind, int index, int subIndex) const {
+    if (!owner) {
+        return -1;
+    }
+    for (int i = 0; i < m_characterLinks.GetCount(); ++i) {
+        const KFbxCharacterLinkRecord& record = m_characterLinks[i];
+        if (record.m_owner == owner && record.m_kind == kind && record.m_index == index &&
+            record.m_subIndex == subIndex) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int KFbxNode::RemoveCharacterLink(void* owner, int kind, int index, int subIndex) {
+    const int found = FindCharacterLink(owner, kind, index, subIndex);
+    if (found >= 0) {
+        m_characterLinks.RemoveAt(found);
+    }
+    return found;
+}

@@ -1,0 +1,277 @@
+// KFbxNode: an element of the scene hierarchy with its properties, pivots, limits and attribute.
+#pragma once
+
+#include <memory>
+
+#include "foundation/KArray.h"
+#include "foundation/KError.h"
+#include "foundation/KFbxVector4.h"
+#include "scene/KFbxNodeLimits.h"
+#include "scene/KFbxNodeProperties.h"
+#include "scene/KFbxTakeNodeContainer.h"
+
+class KFbxCamera;
+class KFbxCameraSwitcher;
+class KFbxGeometry;
+class KFbxLight;
+class KFbxMarker;
+class KFbxMesh;
+class KFbxNodeAttribute;
+class KFbxNurb;
+class KFbxPatch;
+class KFbxSceneLists;
+
+/// A back-reference from a character or control-set entry to the node it points at.
+struct KFbxCharacterLinkRecord {
+    void* m_owner;
+    int m_kind;
+    int m_index;
+    int m_subIndex;
+};
+
+/// Clears the node reference that a character link record names; installed by the character
+/// layer (a node destroyed while characters still point at it leaves them null). Without it
+/// nothing is cleared.
+using KFbxCharacterLinkClearer = void (*)(const KFbxCharacterLinkRecord& record);
+/// Installs the clearer; returns the previous one.
+KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer clearer);
+
+/// A node of the scene hierarchy, made and deleted by the manager only ("Model::" names).
+///
+/// The hierarchy and the targets live in the connections of the nodes' property sets: a
+/// child's set is a source of its parent's set. Every question about parent, children or
+/// targets walks those connections, and every walk is iterative, so a hierarchy of any depth
+/// fits. A node never becomes its own ancestor. A node carries at most one attribute, its
+/// local transform and visibility bound to the "Default" take, two pivot sets and its limits.
+///
+/// Failures: null arguments give false, null or -1 without an error; the node's error holds
+/// the codes below (take-node failures record code 0 with a text of their own).
+class KFbxNode : public KFbxTakeNodeContainer {
+public:
+    /// Error codes.
+    static constexpr int kTakeNodeError = 0;
+    static constexpr int kNodeNameClash = 1;
+    static constexpr int kMaterialNameClash = 2;
+    static constexpr int kTextureNameClash = 3;
+    static constexpr int kVideoNameClash = 4;
+    static constexpr int kIndexOutOfRange = 5;
+    static constexpr int kChildRefused = 6;
+    static constexpr int kTargetNotChild = 7;
+
+    /// Built with its property set, limits, reset properties, the "Default" take with its
+    /// channels, visibility on, shading mode 3 and a user property per set property. When
+    /// memory runs out the node is incomplete (IsComplete false) and the manager drops it.
+    KFbxNode(KFbxManager* manager, const char* name);
+    /// Clears what character entries point here, leaves its scene lists, destroys the set.
+    ~KFbxNode() override;
+
+    /// Whether construction got everything it needed.
+    bool IsComplete() const;
+
+    // ---- virtual operations of scene objects ---------------------------------------------------
+
+    /// Cuts every connection of the set (parent, children, targets) and leaves the scene lists.
+    void Destroy() override;
+    int GetType() const override { return kTypeNode; }
+    KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
+    /// The set's properties in order, then the attribute's.
+    void AppendProperties(KArray<KProperty*>& properties) override;
+    /// The attribute's type name; "Null" without one.
+    KString GetTypeName() const override;
+    /// The attribute's type flags; {"Null"} without one.
+    KStringList GetTypeFlags() const override;
+    bool SetCurrentTakeNode(const char* name) override;
+    bool SetCurrentTakeNodeByIndex(int index) override;
+    /// Widened by the keys of the current take of this node and of every descendant. False,
+    /// both untouched, when none has keys.
+    bool GetAnimationInterval(KTime& start, KTime& stop) override;
+    /// "Transform" with "T", "R", "S" and their "X", "Y", "Z" curves, "Visibility", the other
+    /// animatable properties, then the attribute's channels; bound in a take named "Default"
+    /// in any letter case.
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+
+    // ---- hierarchy ---------------------------------------------------------------------------
+
+    /// Null when the node has no parent.
+    KFbxNode* GetParent() const;
+    /// Makes `child` this node's last child, taking it from its former parent. False for null;
+    /// false with code 6 (the child left where it was) when the child is this node or one of
+    /// its ancestors, or is attached to this node's scene lists without a parent.
+    bool AddChild(KFbxNode* child);
+    /// Disconnects `child` from this node; returns `child`.
+    KFbxNode* RemoveChild(KFbxNode* child);
+    /// Direct children; with `recursive`, all descendants.
+    int GetChildCount(bool recursive = false) const;
+    /// Null outside 0 to count - 1.
+    KFbxNode* GetChild(int index) const;
+    /// The first child (depth-first, pre-order, when recursive) whose full name (initial name
+    /// with `initialName`) equals MakeObjectName("Model::", name); null when none.
+    KFbxNode* FindChild(const char* name, bool recursive = false, bool initialName = false) const;
+
+    // ---- targets -----------------------------------------------------------------------------
+
+    /// False for null; true when already the target; else connects it.
+    bool SetTarget(KFbxNode* node);
+    KFbxNode* GetTarget() const;
+    bool SetTargetUp(KFbxNode* node);
+    KFbxNode* GetTargetUp() const;
+    void SetPostTargetRotation(const KFbxVector4& vector) { m_postTargetRotation = vector; }
+    KFbxVector4 GetPostTargetRotation() const { return m_postTargetRotation; }
+    void SetTargetUpVector(const KFbxVector4& vector) { m_upTargetRotation = vector; }
+    KFbxVector4 GetTargetUpVector() const { return m_upTargetRotation; }
+
+    // ---- attribute ---------------------------------------------------------------------------
+
+    /// Attaches `attribute` (taken from any other node), detaching the previous one. Returns
+    /// the previous attribute; null when `attribute` already is the current one.
+    KFbxNodeAttribute* SetNodeAttribute(KFbxNodeAttribute* attribute);
+    KFbxNodeAttribute* GetNodeAttribute() const { return m_attribute; }
+    /// The attribute when it is of the getter's kind, else null.
+    KFbxMarker* GetMarker() const;
+    KFbxGeometry* GetGeometry() const;
+    KFbxMesh* GetMesh() const;
+    KFbxNurb* GetNurb() const;
+    KFbxPatch* GetPatch() const;
+    KFbxCamera* GetCamera() const;
+    KFbxCameraSwitcher* GetCameraSwitcher() const;
+    KFbxLight* GetLight() const;
+
+    // ---- display -----------------------------------------------------------------------------
+
+    /// "Show", and "Visibility" 1.0 or 0.0.
+    void SetVisibility(bool visible);
+    bool GetVisibility() const;
+    void SetShadingMode(int mode) { m_shadingMode = mode; }
+    int GetShadingMode() const { return m_shadingMode; }
+    void SetMultiLayer(bool multiLayer) { m_multiLayer = multiLayer; }
+    bool GetMultiLayer() const { return m_multiLayer; }
+    void SetMultiTakeMode(int mode) { m_multiTakeMode = mode; }
+    int GetMultiTakeMode() const { return m_multiTakeMode; }
+    void SetCullingMode(int mode) { m_cullingMode = mode; }
+    int GetCullingMode() const { return m_cullingMode; }
+
+    // ---- local transform ---------------------------------------------------------------------
+
+    /// (x, y, z) into the user property of that name and the channels; nothing without it.
+    void SetLclTranslation(const KFbxVector4& vector);
+    void SetLclRotation(const KFbxVector4& vector);
+    void SetLclScaling(const KFbxVector4& vector);
+    /// (x, y, z) of the user property written into `vector`, which stays as it was without it.
+    KFbxVector4& GetLclTranslation(KFbxVector4& vector) const;
+    KFbxVector4& GetLclRotation(KFbxVector4& vector) const;
+    KFbxVector4& GetLclScaling(KFbxVector4& vector) const;
+    /// The same by value: (0, 0, 0, 1) for translation and rotation, (1, 1, 1, 1) for scaling
+    /// without the user property.
+    KFbxVector4 GetLclTranslation() const;
+    KFbxVector4 GetLclRotation() const;
+    KFbxVector4 GetLclScaling() const;
+    /// "InheritType": 0 "RrSs", 1 "RSrs", 2 "Rrs".
+    void GetTransformInheritType(int& type) const { type = GetTransformInheritType(); }
+    int GetTransformInheritType() const;
+    void SetTransformInheritType(int type);
+
+    // ---- pivot sets (index 0 or 1; any other index: setters do nothing, out parameters stay,
+    // references are to a scratch vector that nothing reads) ---------------------------------
+
+    void SetPivotState(int index, int state);
+    void GetPivotState(int index, int& state) const;
+    /// -1 for a bad index.
+    int GetPivotState(int index) const;
+    void SetRotationOrder(int index, int order);
+    void GetRotationOrder(int index, int& order) const;
+    /// -1 for a bad index.
+    int GetRotationOrder(int index) const;
+    void SetUseRotationSpaceForLimitOnly(int index, bool on);
+    bool GetUseRotationSpaceForLimitOnly(int index) const;
+    KFbxVector4& GetRotationOffset(int index);
+    KFbxVector4& GetRotationPivot(int index);
+    void SetPreRotation(int index, const KFbxVector4& vector);
+    KFbxVector4& GetPreRotation(int index);
+    void SetPostRotation(int index, const KFbxVector4& vector);
+    KFbxVector4& GetPostRotation(int index);
+    KFbxVector4& GetScalingOffset(int index);
+    KFbxVector4& GetScalingPivot(int index);
+    KFbxVector4 GetGeometricTranslation(int index) const;
+    KFbxVector4 GetGeometricRotation(int index) const;
+    KFbxVector4 GetGeometricScaling(int index) const;
+    /// The pivot set itself; null for a bad index.
+    KFbxPivotSet* GetPivotSet(int index);
+
+    /// Pivot set 0 from the pivot properties when they hold anything (set 1 reset), then the
+    /// limits from the limit properties when they differ.
+    void UpdatePivotsAndLimitsFromProperties();
+    /// Built-in properties and pivot sets back to their defaults.
+    void ResetProperties();
+
+    // ---- limits ------------------------------------------------------------------------------
+
+    /// A copy of the limits.
+    KFbxNodeLimits GetLimits() const { return m_limits; }
+    /// The limits themselves, for the file accessor.
+    KFbxNodeLimits& GetLimitsRef() { return m_limits; }
+    /// "RotationActive".
+    void SetRotationActive(bool active);
+
+    // ---- scene membership --------------------------------------------------------------------
+
+    KFbxSceneLists* GetSceneLists() const { return m_sceneLists; }
+    /// Moves the node's subtree (nodes, materials, textures, videos) to `lists` (null: out of
+    /// any). With `replace`, node names are checked against `lists` first, its root leaves it
+    /// and it is cleared. A name clash changes nothing: codes 1, 3, 4, 2, false.
+    bool SetSceneLists(KFbxSceneLists* lists, bool replace);
+    /// Sets the link only; for the scene lists' own clearing.
+    void ClearSceneListsLink() { m_sceneLists = nullptr; }
+
+    // ---- file support ------------------------------------------------------------------------
+
+    /// Index of the stored copy; -1 when memory runs out.
+    int AddChildName(const char* name);
+    /// Null outside the list.
+    const char* GetChildName(int index) const;
+    int GetChildNameCount() const { return m_childNames.GetCount(); }
+
+    // ---- character links ---------------------------------------------------------------------
+
+    /// Index of the appended record; -1 when memory runs out.
+    int AddCharacterLink(void* owner, int kind, int index, int subIndex);
+    /// Index of the first equal record; -1 when none or for a null owner.
+    int FindCharacterLink(void* owner, int kind, int index, int subIndex) const;
+    /// Index of the removed record; -1 when none or for a null owner.
+    int RemoveCharacterLink(void* owner, int kind, int index, int subIndex);
+    int GetCharacterLinkCount() const { return m_characterLinks.GetCount(); }
+
+    KError& GetError() { return m_error; }
+    /// The property set; never null for a complete node.
+    KFbxNodeProperties* GetProperties() const { return m_properties.get(); }
+
+private:
+    struct PropertiesEnd {
+        void operator()(KFbxNodeProperties* properties) const;
+    };
+
+    void SetLclVector(const char* name, const KFbxVector4& vector);
+    bool GetLclVector(const char* name, KFbxVector4& vector) const;
+    bool SetTargetOf(KPropertyObjectList* list, KFbxNode* node);
+    static KFbxNode* TargetOf(const KPropertyObjectList* list);
+    // Whether `node` is this node or one of its ancestors.
+    bool IsSelfOrAncestor(const KFbxNode* node) const;
+    // The transform and visibility channels of a take node.
+    void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
+
+    KError m_error;
+    std::unique_ptr<KFbxNodeProperties, PropertiesEnd> m_properties;
+    detail::KOwnedPointerList<KString> m_childNames;
+    KFbxSceneLists* m_sceneLists = nullptr;
+    KFbxVector4 m_postTargetRotation;
+    KFbxVector4 m_upTargetRotation;
+    KFbxNodeAttribute* m_attribute = nullptr;
+    int m_shadingMode = 3;
+    bool m_multiLayer = false;
+    int m_multiTakeMode = 1;
+    KFbxNodeLimits m_limits;
+    KArray<KFbxCharacterLinkRecord> m_characterLinks;
+    int m_cullingMode = 0;
+    // The target of by-reference pivot getters asked for a bad index.
+    KFbxVector4 m_scratch;
+    bool m_complete = false;
+};

@@ -1,0 +1,454 @@
+// KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
+#include "scene/KFbxNodeAttribute.h"
+
+#include <initializer_list>
+#include <new>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KClassId.h"
+#include "foundation/KDataType.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxTakeNode.h"
+
+namespace {
+
+const char* const kLookNames[] = {"Cube", "Hard Cross", "Light Cross", "Sphere"};
+const char* const kMarkerTypeNames[] = {"Marker", "OpticalMarker", "IKEffector", "FKEffector"};
+const float kChannelColor[] = {0.75f, 0.0f, 0.0f};
+
+KStringList FlagList(std::initializer_list<const char*> items) {
+    KStringList list;
+    for (const char* item : items) {
+        list.Add(item, 0);
+    }
+    return list;
+}
+
+// A property set made with the attribute; null when memory runs out.
+template <typename Set>
+Set* NewSet() {
+    Set* set = new (std::nothrow) Set;
+    if (set && set->GetPropertyCount() == 0) {
+        set->Destroy();
+        return nullptr;
+    }
+    return set;
+}
+
+template <typename Set>
+void DestroySet(Set*& set) {
+    if (set) {
+        set->Destroy();
+        set = nullptr;
+    }
+}
+
+// Adds a channel of the marker's data type with a new curve to the take node's root.
+void AddMarkerChannel(KFbxTakeNode* takeNode, KDataType* dataType, int layerType) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    if (!root || root->FindByDataType(dataType)) {
+        return;
+    }
+    KFCurveNode* channel = KFCurveNode::Create(dataType->GetName(), dataType, layerType, 0);
+    if (!channel) {
+        return;
+    }
+    KFCurve* curve = KFCurve::Create();
+    if (!curve) {
+        delete channel;
+        return;
+    }
+    curve->SetValue(0.0f);
+    curve->SetColor(kChannelColor);
+    channel->SetCurve(curve, false);
+    if (root->Add(channel) < 0) {
+        delete channel;
+    }
+}
+
+void RemoveMarkerChannel(KFbxTakeNode* takeNode, KDataType* dataType) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    if (KFCurveNode* channel = root ? root->FindByDataType(dataType) : nullptr) {
+        root->DeleteChild(channel);
+    }
+}
+
+KFbxColor ColorOf(const KPropertyColorRGB& property) {
+    const KFbxVector4& value = property.GetCachedValue();
+    return KFbxColor(value[0], value[1], value[2], 1.0);
+}
+
+void SetColorOf(KPropertyColorRGB& property, const KFbxColor& color) {
+    property.SetCachedValue(KFbxVector4(color.m_red, color.m_green, color.m_blue, 1.0));
+}
+
+}  // namespace
+
+// ---- base -----------------------------------------------------------------------------------
+
+KFbxNodeAttribute::~KFbxNodeAttribute() { DetachFromNode(); }
+
+void KFbxNodeAttribute::DetachFromNode() {
+    if (m_node && m_node->GetNodeAttribute() == this) {
+        m_node->SetNodeAttribute(nullptr);
+    }
+    m_node = nullptr;
+}
+
+void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
+    m_node = node;
+    if (!node) {
+        return;
+    }
+    for (int i = 0; i < node->GetTakeNodeCount(); ++i) {
+        AddChannels(node->GetTakeNode(i));
+    }
+}
+
+void KFbxNodeAttribute::DisconnectNode() {
+    if (!m_node) {
+        return;
+    }
+    for (int i = 0; i < m_node->GetTakeNodeCount(); ++i) {
+        RemoveChannels(m_node->GetTakeNode(i));
+    }
+    m_node = nullptr;
+}
+
+void KFbxNodeAttribute::AddChannels(KFbxTakeNode*) {}
+void KFbxNodeAttribute::RemoveChannels(KFbxTakeNode*) {}
+void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>&) {}
+KString KFbxNodeAttribute::GetTypeName() const { return KString(""); }
+KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
+
+// ---- property sets --------------------------------------------------------------------------
+
+const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
+
+bool detail::AttributeProperties::Add(KProperty& property, const char* name, int code) {
+    if (AddProperty(&property) < 0) {
+        return false;
+    }
+    property.SetDataTypeCode(code);
+    property.PropertyInit(name, this);
+    return true;
+}
+
+void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        if (KProperty* property = GetProperty(i)) {
+            properties.Add(property);
+        }
+    }
+}
+
+KFbxNullProperties::KFbxNullProperties() : AttributeProperties(KClassIds::KFbxNullProperties) {
+    Add(m_size, "Size", KProperty::kTypeDouble);
+}
+
+KFbxMarkerProperties::KFbxMarkerProperties() : AttributeProperties(KClassIds::KFbxMarkerProperties) {
+    // All or nothing: an incomplete set counts as none.
+    const bool complete = Add(m_look, "Look", KProperty::kTypeEnum) && Add(m_size, "Size", KProperty::kTypeDouble) &&
+                          Add(m_color, "Color", KProperty::kTypeColorRGB) &&
+                          Add(m_showLabel, "ShowLabel", KProperty::kTypeBool) &&
+                          Add(m_ikPivot, "IKPivot", KProperty::kTypeVector3D);
+    if (!complete) {
+        RemoveAllProperties();
+    }
+}
+
+const char* KFbxMarkerProperties::LookName(int look) { return look >= 0 && look < 4 ? kLookNames[look] : nullptr; }
+
+KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds::KFbxSkeletonProperties) {
+    const bool complete = Add(m_size, "Size", KProperty::kTypeDouble) &&
+                          Add(m_limbLength, "LimbLength", KProperty::kTypeDouble) &&
+                          Add(m_color, "Color", KProperty::kTypeColorRGB);
+    if (!complete) {
+        RemoveAllProperties();
+        return;
+    }
+    m_limbLength.SetFlag(1, true);
+}
+
+// ---- null -----------------------------------------------------------------------------------
+
+KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxNullProperties>()) {
+    Reset();
+}
+
+KFbxNull::~KFbxNull() {
+    DetachFromNode();
+    DestroySet(m_properties);
+}
+
+void KFbxNull::AppendProperties(KArray<KProperty*>& properties) {
+    if (m_properties) {
+        m_properties->AppendTo(properties);
+    }
+}
+
+KString KFbxNull::GetTypeName() const { return KString("Null"); }
+KStringList KFbxNull::GetTypeFlags() const { return FlagList({"Null"}); }
+
+void KFbxNull::Reset() {
+    if (m_properties) {
+        m_properties->m_size.SetCachedValue(100.0);
+    }
+    m_sizeChanged = false;
+}
+
+void KFbxNull::SetSize(double size) {
+    if (m_properties) {
+        m_properties->m_size.SetCachedValue(size);
+    }
+    m_sizeChanged = true;
+}
+
+double KFbxNull::GetSize() const { return m_properties ? m_properties->m_size.GetCachedValue() : 0.0; }
+
+// ---- marker ---------------------------------------------------------------------------------
+
+KFbxMarker::KFbxMarker(KFbxManager* creator)
+    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxMarkerProperties>()) {
+    Reset();
+}
+
+KFbxMarker::~KFbxMarker() {
+    DetachFromNode();
+    DestroySet(m_properties);
+}
+
+void KFbxMarker::AddChannels(KFbxTakeNode* takeNode) {
+    if (m_type == kOptical) {
+        AddMarkerChannel(takeNode, KDataType::DTOcclusion(), 0);
+    } else if (m_type == kIKEffector) {
+        AddMarkerChannel(takeNode, KDataType::DTIKReachTranslation(), 1);
+        AddMarkerChannel(takeNode, KDataType::DTIKReachRotation(), 1);
+    }
+}
+
+void KFbxMarker::RemoveChannels(KFbxTakeNode* takeNode) {
+    if (m_type == kOptical) {
+        RemoveMarkerChannel(takeNode, KDataType::DTOcclusion());
+    } else if (m_type == kIKEffector) {
+        RemoveMarkerChannel(takeNode, KDataType::DTIKReachTranslation());
+        RemoveMarkerChannel(takeNode, KDataType::DTIKReachRotation());
+    }
+}
+
+void KFbxMarker::AppendProperties(KArray<KProperty*>& properties) {
+    if (m_properties) {
+        m_properties->AppendTo(properties);
+    }
+}
+
+KString KFbxMarker::GetTypeName() const {
+    return KString(m_type >= 0 && m_type < 4 ? kMarkerTypeNames[m_type] : kMarkerTypeNames[0]);
+}
+
+KStringList KFbxMarker::GetTypeFlags() const { return FlagList({"Marker"}); }
+
+void KFbxMarker::Reset() {
+    m_type = kStandard;
+    if (m_properties) {
+        m_properties->m_look.SetCachedValue(0);
+        m_properties->m_size.SetCachedValue(100.0);
+        m_properties->m_color.SetCachedValue(KFbxVector4(1.0, 0.0, 0.0, 1.0));
+        m_properties->m_showLabel.SetCachedValue(false);
+        m_properties->m_ikPivot.SetCachedValue(KFbxVector4(0.0, 0.0, 0.0, 1.0));
+    }
+}
+
+void KFbxMarker::SetType(int type) {
+    if (type == m_type) {
+        return;
+    }
+    KFbxNode* node = GetNode();
+    if (node) {
+        // The old type's channels go with the old type.
+        DisconnectNode();
+    }
+    m_type = type;
+    if (node) {
+        ConnectNode(node);
+    }
+}
+
+void KFbxMarker::SetLook(int look) {
+    if (m_properties) {
+        m_properties->m_look.SetCachedValue(look);
+    }
+}
+
+int KFbxMarker::GetLook() const { return m_properties ? m_properties->m_look.GetCachedValue() : 0; }
+
+void KFbxMarker::SetSize(double size) {
+    if (m_properties) {
+        m_properties->m_size.SetCachedValue(size);
+    }
+}
+
+double KFbxMarker::GetSize() const { return m_properties ? m_properties->m_size.GetCachedValue() : 0.0; }
+
+void KFbxMarker::SetShowLabel(bool show) {
+    if (m_properties) {
+        m_properties->m_showLabel.SetCachedValue(show);
+    }
+}
+
+bool KFbxMarker::GetShowLabel() const { return m_properties && m_properties->m_showLabel.GetCachedValue(); }
+
+void KFbxMarker::SetColor(const KFbxColor& color) {
+    if (m_properties) {
+        SetColorOf(m_properties->m_color, color);
+    }
+}
+
+KFbxColor KFbxMarker::GetColor() const { return m_properties ? ColorOf(m_properties->m_color) : KFbxColor(); }
+
+void KFbxMarker::SetIKPivot(const KFbxVector4& pivot) {
+    if (m_properties) {
+        m_properties->m_ikPivot.SetCachedValue(KFbxVector4(pivot[0], pivot[1], pivot[2], 1.0));
+    }
+}
+
+KFbxVector4 KFbxMarker::GetIKPivot() const {
+    if (!m_properties) {
+        return KFbxVector4(0.0, 0.0, 0.0, 1.0);
+    }
+    const KFbxVector4& value = m_properties->m_ikPivot.GetCachedValue();
+    return KFbxVector4(value[0], value[1], value[2], 1.0);
+}
+
+void KFbxMarker::SetDefaultIKReachTranslation(double value) { SetDefaultIKReach(true, value); }
+void KFbxMarker::SetDefaultIKReachRotation(double value) { SetDefaultIKReach(false, value); }
+
+void KFbxMarker::SetDefaultIKReach(bool translation, double value) {
+    KFbxNode* node = GetNode();
+    if (m_type != kIKEffector || !node) {
+        return;
+    }
+    KFbxTakeNode* takeNode = node->GetDefaultTakeNode();
+    if (!takeNode) {
+        return;
+    }
+    KFCurve* curve = translation ? takeNode->GetIKReachTranslation() : takeNode->GetIKReachRotation();
+    if (curve) {
+        curve->SetValue(static_cast<float>(value));
+    }
+}
+
+// ---- skeleton -------------------------------------------------------------------------------
+
+KFbxSkeleton::KFbxSkeleton(KFbxManager* creator)
+    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxSkeletonProperties>()) {
+    Reset();
+}
+
+KFbxSkeleton::~KFbxSkeleton() {
+    DetachFromNode();
+    DestroySet(m_properties);
+}
+
+void KFbxSkeleton::AppendProperties(KArray<KProperty*>& properties) {
+    if (m_properties) {
+        m_properties->AppendTo(properties);
+    }
+}
+
+KString KFbxSkeleton::GetTypeName() const {
+    switch (m_type) {
+        case kRoot:
+        case kEffector:
+            return KString("Root");
+        case kLimb:
+            return KString("Limb");
+        case kLimbNode:
+            return KString("LimbNode");
+        default:
+            return KString("");
+    }
+}
+
+KStringList KFbxSkeleton::GetTypeFlags() const {
+    switch (m_type) {
+        case kRoot:
+        case kEffector:
+            return FlagList({"Null", "Skeleton", "Root"});
+        case kLimb:
+        case kLimbNode:
+            return FlagList({"Skeleton"});
+        default:
+            return KStringList();
+    }
+}
+
+void KFbxSkeleton::Reset() {
+    m_type = kRoot;
+    if (m_properties) {
+        SetColorOf(m_properties->m_color, GetDefaultLimbNodeColor());
+        m_properties->m_color.SetFlag(KProperty::kFlagSkipPositional, true);
+        m_properties->m_size.SetCachedValue(GetDefaultLimbNodeSize());
+        m_properties->m_limbLength.SetCachedValue(GetDefaultLimbLength());
+    }
+    m_limbLengthChanged = false;
+    m_sizeChanged = false;
+    m_colorChanged = false;
+    m_typeChanged = false;
+}
+
+void KFbxSkeleton::SetSkeletonType(int type) {
+    m_typeChanged = true;
+    m_type = type;
+    if (m_properties) {
+        m_properties->m_color.SetFlag(KProperty::kFlagSkipPositional, type != kLimb && type != kLimbNode);
+    }
+}
+
+bool KFbxSkeleton::SetLimbLength(double length) {
+    if (m_type != kLimb) {
+        return false;
+    }
+    if (m_properties) {
+        m_properties->m_limbLength.SetCachedValue(length);
+    }
+    m_limbLengthChanged = true;
+    return true;
+}
+
+double KFbxSkeleton::GetLimbLength() const {
+    return m_properties ? m_properties->m_limbLength.GetCachedValue() : GetDefaultLimbLength();
+}
+
+bool KFbxSkeleton::SetLimbNodeSize(double size) {
+    if (m_properties) {
+        m_properties->m_size.SetCachedValue(size);
+    }
+    m_sizeChanged = true;
+    return true;
+}
+
+double KFbxSkeleton::GetLimbNodeSize() const {
+    return m_properties ? m_properties->m_size.GetCachedValue() : GetDefaultLimbNodeSize();
+}
+
+bool KFbxSkeleton::SetLimbNodeColor(const KFbxColor& color) {
+    if (m_type != kLimb && m_type != kLimbNode) {
+        return false;
+    }
+    if (m_properties) {
+        SetColorOf(m_properties->m_color, color);
+    }
+    m_colorChanged = true;
+    return true;
+}
+
+KFbxColor KFbxSkeleton::GetLimbNodeColor() const {
+    return m_properties ? ColorOf(m_properties->m_color) : GetDefaultLimbNodeColor();
+}
+
+// ---- optical reference ----------------------------------------------------------------------
+
+KString KFbxOpticalReference::GetTypeName() const { return KString("Optical"); }
+KStringList KFbxOpticalReference::GetTypeFlags() const { return FlagList({"Marker"}); }

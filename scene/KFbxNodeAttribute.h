@@ -1,0 +1,264 @@
+// KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
+#pragma once
+
+#include "foundation/KArray.h"
+#include "foundation/KFbxColor.h"
+#include "foundation/KFbxVector4.h"
+#include "foundation/KObject.h"
+#include "foundation/KString.h"
+#include "foundation/KStringList.h"
+#include "foundation/KTypedProperty.h"
+
+class KFbxManager;
+class KFbxNode;
+class KFbxTakeNode;
+class KProperty;
+
+/// The base of every node attribute. The manager makes and deletes attributes; a node carries
+/// at most one and an attribute serves at most one node. While attached, an attribute keeps its
+/// channels in every take node of its node. Deleting an attached attribute detaches it first.
+class KFbxNodeAttribute {
+public:
+    /// Attribute types.
+    static constexpr int kShape = 0;
+    static constexpr int kNull = 1;
+    static constexpr int kMarker = 2;
+    static constexpr int kSkeleton = 3;
+    static constexpr int kMesh = 4;
+    static constexpr int kNurb = 5;
+    static constexpr int kPatch = 6;
+    static constexpr int kCamera = 7;
+    static constexpr int kCameraSwitcher = 8;
+    static constexpr int kLight = 9;
+    static constexpr int kOpticalReference = 10;
+
+    explicit KFbxNodeAttribute(KFbxManager* creator) : m_creator(creator) {}
+    /// Detaches from the node when still attached.
+    virtual ~KFbxNodeAttribute();
+    KFbxNodeAttribute(const KFbxNodeAttribute&) = delete;
+    KFbxNodeAttribute& operator=(const KFbxNodeAttribute&) = delete;
+
+    virtual int GetAttributeType() const = 0;
+    /// Stores the node, then adds the channels to each of its take nodes in order.
+    virtual void ConnectNode(KFbxNode* node);
+    /// When attached: removes the channels from each take node in order, forgets the node.
+    virtual void DisconnectNode();
+    /// Nothing here.
+    virtual void AddChannels(KFbxTakeNode* takeNode);
+    virtual void RemoveChannels(KFbxTakeNode* takeNode);
+    virtual void AppendProperties(KArray<KProperty*>& properties);
+    /// "" here.
+    virtual KString GetTypeName() const;
+    /// Empty here.
+    virtual KStringList GetTypeFlags() const;
+
+    /// The node carrying the attribute; null while detached.
+    KFbxNode* GetNode() const { return m_node; }
+    KFbxManager* GetCreator() const { return m_creator; }
+    /// Whether the attribute could be fully built (its property set made).
+    virtual bool IsComplete() const { return true; }
+
+protected:
+    /// Takes the attribute off its node, while the derived class can still remove its
+    /// channels: derived destructors call it first.
+    void DetachFromNode();
+
+private:
+    KFbxNode* m_node = nullptr;
+    KFbxManager* m_creator;
+};
+
+namespace detail {
+
+/// The property set of a small attribute: a plain object whose properties hold their values.
+class AttributeProperties : public KObject {
+public:
+    explicit AttributeProperties(KClassId id) : m_id(id) {}
+    ~AttributeProperties() override { PrepareDestroy(); }
+    const KClassInfo* GetClassInfo() const override;
+    /// Registers `property` under `name` with data-type code `code`; false when memory ran out.
+    bool Add(KProperty& property, const char* name, int code);
+    /// The properties in order.
+    void AppendTo(KArray<KProperty*>& properties) const;
+
+private:
+    KClassId m_id;
+};
+
+}  // namespace detail
+
+/// "KFbxNullProperties": "Size".
+class KFbxNullProperties : public detail::AttributeProperties {
+public:
+    KFbxNullProperties();
+    KPropertyDouble m_size;
+};
+
+/// "KFbxMarkerProperties": "Look", "Size", "Color", "ShowLabel", "IKPivot".
+class KFbxMarkerProperties : public detail::AttributeProperties {
+public:
+    KFbxMarkerProperties();
+    KPropertyInt m_look;
+    KPropertyDouble m_size;
+    KPropertyColorRGB m_color;
+    KPropertyBool m_showLabel;
+    KPropertyVector3D m_ikPivot;
+    /// "Cube", "Hard Cross", "Light Cross", "Sphere" for 0 to 3; null otherwise.
+    static const char* LookName(int look);
+};
+
+/// "KFbxSkeletonProperties": "Size", "LimbLength", "Color".
+class KFbxSkeletonProperties : public detail::AttributeProperties {
+public:
+    KFbxSkeletonProperties();
+    KPropertyDouble m_size;
+    KPropertyDouble m_limbLength;
+    KPropertyColorRGB m_color;
+};
+
+/// A blend-shape target's control points and normals. Its geometry comes with the geometry
+/// classes; here it is the attribute of type 0.
+class KFbxShape : public KFbxNodeAttribute {
+public:
+    explicit KFbxShape(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
+    ~KFbxShape() override { DetachFromNode(); }
+    int GetAttributeType() const override { return kShape; }
+};
+
+/// A null: a node that is only a transform, with a display size.
+class KFbxNull : public KFbxNodeAttribute {
+public:
+    explicit KFbxNull(KFbxManager* creator);
+    ~KFbxNull() override;
+    int GetAttributeType() const override { return kNull; }
+    void AppendProperties(KArray<KProperty*>& properties) override;
+    /// "Null".
+    KString GetTypeName() const override;
+    /// {"Null"}.
+    KStringList GetTypeFlags() const override;
+    bool IsComplete() const override { return m_properties != nullptr; }
+
+    /// "Size" 100, size changed false.
+    void Reset();
+    void SetSize(double size);
+    double GetSize() const;
+    bool GetSizeChanged() const { return m_sizeChanged; }
+    KFbxNullProperties* GetProperties() const { return m_properties; }
+
+private:
+    bool m_sizeChanged = false;
+    KFbxNullProperties* m_properties;
+};
+
+/// A marker: standard (0), optical (1), IK effector (2) or FK effector (3). Optical markers
+/// get an "Occlusion" channel, IK effectors "IK Reach Translation" and "IK Reach Rotation".
+class KFbxMarker : public KFbxNodeAttribute {
+public:
+    static constexpr int kStandard = 0;
+    static constexpr int kOptical = 1;
+    static constexpr int kIKEffector = 2;
+    static constexpr int kFKEffector = 3;
+
+    explicit KFbxMarker(KFbxManager* creator);
+    ~KFbxMarker() override;
+    int GetAttributeType() const override { return kMarker; }
+    void AddChannels(KFbxTakeNode* takeNode) override;
+    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    void AppendProperties(KArray<KProperty*>& properties) override;
+    /// By marker type: "Marker", "OpticalMarker", "IKEffector", "FKEffector"; "Marker" else.
+    KString GetTypeName() const override;
+    /// {"Marker"}.
+    KStringList GetTypeFlags() const override;
+    bool IsComplete() const override { return m_properties != nullptr; }
+
+    void Reset();
+    /// Changing the type of an attached marker swaps its channels in every take node.
+    void SetType(int type);
+    int GetType() const { return m_type; }
+    void SetLook(int look);
+    int GetLook() const;
+    void SetSize(double size);
+    double GetSize() const;
+    void SetShowLabel(bool show);
+    bool GetShowLabel() const;
+    /// Red, green and blue into "Color".
+    void SetColor(const KFbxColor& color);
+    /// "Color" with alpha 1, clamped.
+    KFbxColor GetColor() const;
+    void SetIKPivot(const KFbxVector4& pivot);
+    /// (x, y, z, 1).
+    KFbxVector4 GetIKPivot() const;
+    /// IK effectors only: the default of that curve in the node's "Default" take; nothing for
+    /// other types, a detached marker or a missing curve.
+    void SetDefaultIKReachTranslation(double value);
+    void SetDefaultIKReachRotation(double value);
+    KFbxMarkerProperties* GetProperties() const { return m_properties; }
+
+private:
+    void SetDefaultIKReach(bool translation, double value);
+
+    int m_type = kStandard;
+    KFbxMarkerProperties* m_properties;
+};
+
+/// A skeleton element: root (0), limb (1), limb node (2) or effector (3).
+class KFbxSkeleton : public KFbxNodeAttribute {
+public:
+    static constexpr int kRoot = 0;
+    static constexpr int kLimb = 1;
+    static constexpr int kLimbNode = 2;
+    static constexpr int kEffector = 3;
+
+    explicit KFbxSkeleton(KFbxManager* creator);
+    ~KFbxSkeleton() override;
+    int GetAttributeType() const override { return kSkeleton; }
+    void AppendProperties(KArray<KProperty*>& properties) override;
+    /// "Root", "Limb", "LimbNode", "Root" for 0 to 3; "" else.
+    KString GetTypeName() const override;
+    /// {"Null", "Skeleton", "Root"} for 0 and 3, {"Skeleton"} for 1 and 2, empty else.
+    KStringList GetTypeFlags() const override;
+    bool IsComplete() const override { return m_properties != nullptr; }
+
+    void Reset();
+    /// Limbs and limb nodes keep "Color" in the positional block, the others leave it out.
+    void SetSkeletonType(int type);
+    int GetSkeletonType() const { return m_type; }
+    /// Limbs only; false, nothing changed, for other types.
+    bool SetLimbLength(double length);
+    double GetLimbLength() const;
+    /// Always true.
+    bool SetLimbNodeSize(double size);
+    double GetLimbNodeSize() const;
+    /// Limbs and limb nodes only; false for other types.
+    bool SetLimbNodeColor(const KFbxColor& color);
+    /// Alpha 1.
+    KFbxColor GetLimbNodeColor() const;
+    static KFbxColor GetDefaultLimbNodeColor() { return KFbxColor(0.8, 0.8, 0.8, 1.0); }
+    static double GetDefaultLimbNodeSize() { return 100.0; }
+    static double GetDefaultLimbLength() { return 1.0; }
+    bool GetLimbLengthChanged() const { return m_limbLengthChanged; }
+    bool GetSizeChanged() const { return m_sizeChanged; }
+    bool GetColorChanged() const { return m_colorChanged; }
+    bool GetTypeChanged() const { return m_typeChanged; }
+    KFbxSkeletonProperties* GetProperties() const { return m_properties; }
+
+private:
+    KFbxSkeletonProperties* m_properties;
+    int m_type = kRoot;
+    bool m_limbLengthChanged = false;
+    bool m_sizeChanged = false;
+    bool m_colorChanged = false;
+    bool m_typeChanged = false;
+};
+
+/// An optical reference: no settings of its own.
+class KFbxOpticalReference : public KFbxNodeAttribute {
+public:
+    explicit KFbxOpticalReference(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
+    ~KFbxOpticalReference() override { DetachFromNode(); }
+    int GetAttributeType() const override { return kOpticalReference; }
+    /// "Optical".
+    KString GetTypeName() const override;
+    /// {"Marker"}.
+    KStringList GetTypeFlags() const override;
+};

@@ -1,0 +1,131 @@
+// KFbxSceneLists: what one scene holds: its root, every attached node, and the shared objects.
+#pragma once
+
+#include "foundation/KArray.h"
+#include "foundation/KError.h"
+
+class KFbxManager;
+class KFbxNode;
+class KFbxObject;
+
+/// One listed shared object and the number of its users.
+struct KFbxSceneListEntry {
+    KFbxObject* m_object;
+    int m_referenceCount;
+};
+
+/// The content index of one scene: the root node, the flat list of every node attached to it
+/// (each once, in order of attachment), and the materials, textures, videos, generic nodes and
+/// deformers used, each with a count of its users. Owns nothing: every listed object is the
+/// manager's. Nodes join and leave through KFbxNode::SetSceneLists.
+///
+/// Materials, textures, videos, generic nodes and deformers are listed as scene objects until
+/// their classes come; deformer kinds are read through the installed reader.
+///
+/// Failures record a code of the table below with its message and answer false or null; a
+/// remove that reports "still in use" has lowered the count nonetheless.
+class KFbxSceneLists {
+public:
+    /// Error codes.
+    static constexpr int kNodeNull = 0;
+    static constexpr int kNodeAlreadyListed = 1;
+    static constexpr int kNodeNotListed = 2;
+    static constexpr int kOutOfRange = 3;
+    static constexpr int kMaterialInUse = 4;
+    static constexpr int kMaterialNotFound = 5;
+    static constexpr int kTextureInUse = 6;
+    static constexpr int kTextureNotFound = 7;
+    static constexpr int kVideoInUse = 8;
+    static constexpr int kVideoNotFound = 9;
+    static constexpr int kVideoNameClash = 10;
+    static constexpr int kGenericNodeInUse = 11;
+    static constexpr int kGenericNodeNotFound = 12;
+    static constexpr int kDeformerInUse = 14;
+    static constexpr int kDeformerNotFound = 15;
+
+    /// The reader of a deformer's kind (1 skin, 2 cluster), installed by the deformer classes.
+    using DeformerTypeReader = int (*)(const KFbxObject* deformer);
+    static DeformerTypeReader SetDeformerTypeReader(DeformerTypeReader reader);
+
+    /// Empty lists; the root node "RootNode" is made through the manager and attached. The
+    /// root is null when the manager could not make it.
+    explicit KFbxSceneLists(KFbxManager* manager);
+    /// Clear, then the entries go. No object is destroyed.
+    ~KFbxSceneLists();
+    KFbxSceneLists(const KFbxSceneLists&) = delete;
+    KFbxSceneLists& operator=(const KFbxSceneLists&) = delete;
+
+    /// Every listed node's link to these lists cleared, the root forgotten, the node,
+    /// material and texture lists emptied.
+    void Clear();
+
+    KFbxNode* GetRootNode() const { return m_root; }
+    int GetNodeCount() const { return m_nodes.GetCount(); }
+    KFbxNode* GetNode(int index) const { return m_nodes.GetAt(index); }
+    /// Null: code 0; already listed: code 1; false.
+    bool AddNode(KFbxNode* node);
+    /// Null: code 0; not listed: code 2; false. The root leaves the root field too; the node's
+    /// link to these lists is cleared.
+    bool RemoveNode(KFbxNode* node);
+    /// Empties `nodes` and fills it with the nodes whose attribute has type `type`: from the
+    /// root depth-first (root included) when recursive, else in list order.
+    void FillNodeArrayByAttributeType(KArray<KFbxNode*>& nodes, int type, bool recursive) const;
+
+    int GetMaterialCount() const { return m_materials.GetCount(); }
+    KFbxObject* GetMaterial(int index);
+    KFbxObject* FindMaterial(const char* name);
+    bool AddMaterial(KFbxObject* material);
+    bool RemoveMaterial(KFbxObject* material);
+
+    int GetTextureCount() const { return m_textures.GetCount(); }
+    KFbxObject* GetTexture(int index);
+    KFbxObject* FindTexture(const char* name);
+    bool AddTexture(KFbxObject* texture);
+    bool RemoveTexture(KFbxObject* texture);
+
+    int GetVideoCount() const { return m_videos.GetCount(); }
+    KFbxObject* GetVideo(int index);
+    KFbxObject* FindVideo(const char* name);
+    /// Refused (code 10) when another listed video has the same full name.
+    bool AddVideo(KFbxObject* video);
+    bool RemoveVideo(KFbxObject* video);
+
+    int GetGenericNodeCount() const { return m_genericNodes.GetCount(); }
+    KFbxObject* GetGenericNode(int index);
+    /// Null without recording an error.
+    KFbxObject* FindGenericNode(const char* name) const;
+    bool AddGenericNode(KFbxObject* genericNode);
+    bool RemoveGenericNode(KFbxObject* genericNode);
+
+    /// Kind 0 every deformer, 1 skins, 2 clusters; 0 for other kinds.
+    int GetDeformerCount(int kind) const;
+    /// Null (no error) for a bad kind or index.
+    KFbxObject* GetDeformer(int index, int kind) const;
+    bool AddDeformer(KFbxObject* deformer);
+    bool RemoveDeformer(KFbxObject* deformer);
+
+    KError& GetError() { return m_error; }
+
+private:
+    struct Codes {
+        int m_inUse;
+        int m_notFound;
+    };
+    using Entries = KArray<KFbxSceneListEntry>;
+
+    static int IndexOf(const Entries& entries, const KFbxObject* object);
+    KFbxObject* GetAt(const Entries& entries, int index);
+    KFbxObject* FindByName(const Entries& entries, const char* name, int notFound);
+    bool Add(Entries& entries, KFbxObject* object);
+    bool Remove(Entries& entries, KFbxObject* object, Codes codes);
+    static bool IsOfKind(const KFbxObject* deformer, int kind);
+
+    KFbxNode* m_root;
+    KArray<KFbxNode*> m_nodes;
+    Entries m_materials;
+    Entries m_textures;
+    Entries m_videos;
+    Entries m_genericNodes;
+    Entries m_deformers;
+    KError m_error;
+};

@@ -1,0 +1,137 @@
+// KFbxSceneWalker: collects a subtree's nodes and shared objects and finds their name clashes.
+#include "scene/KFbxSceneWalker.h"
+
+#include <cstring>
+
+#include "scene/KFbxNode.h"
+#include "scene/KFbxSceneLists.h"
+
+namespace {
+
+struct VisitFrame {
+    KFbxNode* m_node;
+    int m_next;
+};
+
+}  // namespace
+
+const KArray<KFbxNode*>& KFbxNodeWalker::Walk(KFbxNode* node) {
+    m_root = node;
+    VisitNode(node);
+    return m_accepted;
+}
+
+void KFbxNodeWalker::VisitNode(KFbxNode* node) {
+    if (!node) {
+        return;
+    }
+    // An explicit stack in place of recursion, so that any depth fits.
+    KArray<VisitFrame> stack;
+    if (AcceptNode(node)) {
+        Append(m_accepted, node);
+    }
+    if (detail::AppendGrowing(stack, VisitFrame{node, 0}) < 0) {
+        m_complete = false;
+        return;
+    }
+    while (stack.GetCount() > 0) {
+        VisitFrame& frame = stack[stack.GetCount() - 1];
+        if (frame.m_next >= frame.m_node->GetChildCount()) {
+            stack.RemoveAt(stack.GetCount() - 1);
+            continue;
+        }
+        KFbxNode* child = frame.m_node->GetChild(frame.m_next++);
+        if (!child) {
+            continue;
+        }
+        if (AcceptNode(child)) {
+            Append(m_accepted, child);
+        }
+        if (detail::AppendGrowing(stack, VisitFrame{child, 0}) < 0) {
+            m_complete = false;
+            return;
+        }
+    }
+}
+
+KFbxSceneWalker::KFbxSceneWalker(KFbxSceneLists* reference)
+    : m_options{true, false, false, false}, m_nodes(16), m_clashingNodes(16), m_materials(16),
+      m_clashingMaterials(16), m_textures(16), m_clashingTextures(16), m_videos(16), m_clashingVideos(16),
+      m_reference(reference) {}
+
+void KFbxSceneWalker::SetOption(int option, bool on) {
+    if (option >= 0 && option < 4) {
+        m_options[option] = on;
+    }
+}
+
+bool KFbxSceneWalker::GetOption(int option) const { return option >= 0 && option < 4 && m_options[option]; }
+
+void KFbxSceneWalker::Reset() {
+    m_nodes.Clear();
+    m_clashingNodes.Clear();
+    m_materials.Clear();
+    m_clashingMaterials.Clear();
+    m_textures.Clear();
+    m_clashingTextures.Clear();
+    m_videos.Clear();
+    m_clashingVideos.Clear();
+    ClearAccepted();
+}
+
+void KFbxSceneWalker::VisitNode(KFbxNode* node) { KFbxNodeWalker::VisitNode(node); }
+
+bool KFbxSceneWalker::AcceptNode(KFbxNode* node) {
+    bool clash = CheckNodeName(node);
+    if (node->GetNodeAttribute() && node->GetGeometry()) {
+        clash = CollectGeometryObjects(node) || clash;
+    }
+    return clash;
+}
+
+bool KFbxSceneWalker::CheckNodeName(KFbxNode* node) {
+    if (!m_options[kCheckNodeNames]) {
+        Append(m_nodes, node);
+        return false;
+    }
+    bool clash = false;
+    if (m_reference && m_reference->GetRootNode()) {
+        clash = m_reference->GetRootNode()->FindChild(node->GetName(), true, false) != nullptr;
+    }
+    for (int i = 0; !clash && m_compareWithinWalk && i < m_nodes.GetCount(); ++i) {
+        clash = std::strcmp(m_nodes[i]->GetName(), node->GetName()) == 0;
+    }
+    if (clash) {
+        Append(m_clashingNodes, node);
+    }
+    if (m_nodes.Find(node) < 0) {
+        Append(m_nodes, node);
+    }
+    return clash;
+}
+
+bool KFbxSceneWalker::CollectGeometryObjects(KFbxNode*) { return false; }
+
+void KFbxSceneWalker::RemoveObjectsFrom(KFbxSceneLists* lists) const {
+    for (int i = 0; lists && i < m_materials.GetCount(); ++i) {
+        lists->RemoveMaterial(m_materials[i]);
+    }
+    for (int i = 0; lists && i < m_textures.GetCount(); ++i) {
+        lists->RemoveTexture(m_textures[i]);
+    }
+    for (int i = 0; lists && i < m_videos.GetCount(); ++i) {
+        lists->RemoveVideo(m_videos[i]);
+    }
+}
+
+void KFbxSceneWalker::AddObjectsTo(KFbxSceneLists* lists) const {
+    for (int i = 0; lists && i < m_materials.GetCount(); ++i) {
+        lists->AddMaterial(m_materials[i]);
+    }
+    for (int i = 0; lists && i < m_textures.GetCount(); ++i) {
+        lists->AddTexture(m_textures[i]);
+    }
+    for (int i = 0; lists && i < m_videos.GetCount(); ++i) {
+        lists->AddVideo(m_videos[i]);
+    }
+}

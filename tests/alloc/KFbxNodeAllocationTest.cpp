@@ -1,0 +1,52 @@
+// A small hierarchy in scene lists, with an attribute, a target and a second take, built and
+// torn down while each allocation fails in turn: every run ends in a reported failure or in
+// success, never a crash or a leak, and no node is kept half-built.
+#include "scene/KFbxNode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxSceneLists.h"
+#include "tests/support/FailingAllocation.h"
+
+namespace {
+
+TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        if (!manager) {
+            return;
+        }
+        std::unique_ptr<KFbxSceneLists> lists(new (std::nothrow) KFbxSceneLists(manager.get()));
+        KFbxNode* root = lists ? lists->GetRootNode() : nullptr;
+        KFbxNode* arm = manager->CreateNode("Arm");
+        KFbxNode* hand = manager->CreateNode("Hand");
+        for (int i = 0; i < manager->GetNodeCount(); ++i) {
+            ASSERT_TRUE(manager->GetNode(i)->IsComplete());
+            ASSERT_EQ(manager->GetNode(i)->GetPropertyHandler()->GetPropertyCount(), 54);
+        }
+        if (arm && hand) {
+            if (arm->AddChild(hand)) {
+                EXPECT_EQ(hand->GetParent(), arm);
+            }
+            if (KFbxMarker* marker = manager->CreateMarker()) {
+                marker->SetType(KFbxMarker::kIKEffector);
+                hand->SetNodeAttribute(marker);
+            }
+            arm->SetTarget(hand);
+            hand->AddTakeNode("Walk");
+            if (root && root->AddChild(arm)) {
+                EXPECT_EQ(hand->GetSceneLists() != nullptr, arm->GetSceneLists() != nullptr);
+            }
+            manager->DestroyNode(arm, true);
+        }
+        lists.reset();
+        // Deleted with whatever is still listed.
+    });
+    EXPECT_GT(allocations, 100u);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Tests of KFbxNodeLimits and KFbxLimitsAccessor: defaults, the "RotationActive" twin, the
+// accessor's operations, and limits kept in step with the node's properties.
+#include "scene/KFbxNodeLimits.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/scene/SceneNodeFixture.h"
+
+namespace {
+
+using KFbxNodeLimitsTest = scenetest::NodeFixture;
+
+bool RotationActive(KFbxNode* node) { return node->GetProperties()->m_rotationActive.GetCachedValue(); }
+
+TEST_F(KFbxNodeLimitsTest, ANewNodesLimitsAreOffAndZero) {
+    KFbxNode* node = Node("N");
+    KFbxNodeLimits limits = node->GetLimits();
+    EXPECT_EQ(limits.GetLimitedNode(), node);
+    EXPECT_FALSE(limits.GetTranslationLimitActive());
+    EXPECT_FALSE(limits.GetRotationLimitActive());
+    EXPECT_FALSE(limits.GetScalingLimitActive());
+    for (int kind = 0; kind < 3; ++kind) {
+        const KFbxLimits* block = limits.GetBlock(kind);
+        EXPECT_FALSE(block->GetAnyActive());
+        EXPECT_EQ(block->GetMin()[0], 0.0);
+        EXPECT_EQ(block->GetMax()[3], 0.0);
+    }
+    EXPECT_EQ(limits.GetBlock(3), nullptr);
+    EXPECT_FALSE(RotationActive(node));
+}
+
+TEST_F(KFbxNodeLimitsTest, TheRotationFlagWritesItsProperty) {
+    KFbxNode* node = Node("N");
+    node->GetLimitsRef().SetRotationLimitActive(true);
+    EXPECT_TRUE(RotationActive(node));
+    KFbxNodeLimits detached(nullptr);
+    detached.SetRotationLimitActive(true);
+    EXPECT_TRUE(detached.GetRotationLimitActive());
+}
+
+TEST_F(KFbxNodeLimitsTest, TheAccessorAppliesAnOldLimitsBlock) {
+    KFbxNode* node = Node("N");
+    KFbxNodeLimits& limits = node->GetLimitsRef();
+    KFbxLimitsAccessor accessor(&limits);
+    EXPECT_EQ(accessor.GetAxisLength(), 1.0);
+
+    accessor.SetEnable(0, true);
+    bool x = false, y = false, z = false;
+    limits.m_translationLimits.GetMaxActive(x, y, z);
+    EXPECT_TRUE(x && y && z);
+    limits.m_translationLimits.SetMinActive(false, true, false);
+    accessor.SetEnable(0, true);  // some switch is on already: nothing changes
+    limits.m_translationLimits.GetMinActive(x, y, z);
+    EXPECT_FALSE(x);
+    accessor.SetEnable(0, false);
+    EXPECT_FALSE(limits.m_translationLimits.GetAnyActive());
+
+    const KFbxVector4 v(1.0, 2.0, 3.0, 1.0);
+    accessor.SetDefault(1, v);
+    EXPECT_FALSE(limits.m_rotationLimits.GetAnyActive());
+    EXPECT_EQ(limits.m_rotationLimits.GetMin()[0], 0.0);
+    EXPECT_EQ(node->GetPreRotation(0)[1], 2.0);
+    accessor.SetDefault(2, v);
+    EXPECT_EQ(limits.m_scalingLimits.GetMin()[2], 3.0);
+    EXPECT_EQ(limits.m_scalingLimits.GetMax()[2], 3.0);
+
+    accessor.SetRotationType(0);
+    EXPECT_EQ(node->GetRotationOrder(0), 6);
+    accessor.SetRotationType(2);
+    EXPECT_EQ(node->GetRotationOrder(0), 0);
+    accessor.SetRotationAxis(v);
+    EXPECT_EQ(node->GetPostRotation(0)[2], 3.0);
+    accessor.SetRotationClampType(3);
+    accessor.SetAxisLength(5.0);
+    EXPECT_EQ(accessor.GetAxisLength(), 5.0);
+
+    accessor.SetAuto(1, false);
+    EXPECT_TRUE(limits.GetRotationLimitActive());
+    EXPECT_TRUE(RotationActive(node));
+    EXPECT_TRUE(node->GetUseRotationSpaceForLimitOnly(0));
+    accessor.SetAuto(0, true);
+    EXPECT_FALSE(limits.GetTranslationLimitActive());
+
+    // Kind 3 does nothing.
+    const KFbxNodeLimits before = limits;
+    accessor.SetMin(3, v);
+    accessor.SetMax(3, v);
+    accessor.SetEnable(3, true);
+    accessor.SetAuto(3, false);
+    accessor.SetDefault(3, v);
+    EXPECT_EQ(limits.m_scalingLimits.GetMin()[0], before.m_scalingLimits.GetMin()[0]);
+    EXPECT_FALSE(limits.GetScalingLimitActive());
+}
+
+TEST_F(KFbxNodeLimitsTest, LimitsFollowTheirProperties) {
+    KFbxNode* node = Node("N");
+    KFbxNodeProperties* set = node->GetProperties();
+    set->m_rotationActive.SetCachedValue(true);
+    set->m_rotationMinMax[4].SetCachedValue(true);
+    set->m_scalingMax.SetCachedValue(KFbxVector4(2.0, 2.0, 2.0, 1.0));
+    node->UpdatePivotsAndLimitsFromProperties();
+    KFbxNodeLimits limits = node->GetLimits();
+    EXPECT_TRUE(limits.GetRotationLimitActive());
+    bool x = false, y = false, z = false;
+    limits.m_rotationLimits.GetMaxActive(x, y, z);
+    EXPECT_FALSE(x);
+    EXPECT_TRUE(y);
+    EXPECT_EQ(limits.m_scalingLimits.GetMax()[1], 2.0);
+    EXPECT_TRUE(RotationActive(node));
+
+    // Within the tolerance nothing is copied.
+    node->GetLimitsRef().m_scalingLimits.SetMax(KFbxVector4(2.0000005, 2.0, 2.0, 1.0));
+    node->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(node->GetLimits().m_scalingLimits.GetMax()[0], 2.0000005);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Tests of KFbxNodeProperties and the node's pivot sets: order and defaults of the 54
+// properties, names of the enumerations, the switch of pivot set 0, the index rule.
+#include "scene/KFbxNodeProperties.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/KClassId.h"
+#include "tests/scene/SceneNodeFixture.h"
+
+namespace {
+
+using KFbxNodePropertiesTest = scenetest::NodeFixture;
+
+TEST_F(KFbxNodePropertiesTest, ANewNodeHasTheFiftyFourPropertiesInFileOrder) {
+    const char* const names[] = {
+        "QuaternionInterpolate", "RotationOffset", "RotationPivot", "RotationPivotUpdateOffset",
+        "ScalingOffset", "ScalingPivot", "ScalingPivotUpdateOffset", "TranslationActive", "TranslationMin",
+        "TranslationMax", "TranslationMinX", "TranslationMinY", "TranslationMinZ", "TranslationMaxX",
+        "TranslationMaxY", "TranslationMaxZ", "RotationOrder", "RotationSpaceForLimitOnly",
+        "RotationStiffnessX", "RotationStiffnessY", "RotationStiffnessZ", "AxisLen", "PreRotation",
+        "PostRotation", "RotationActive", "RotationMin", "RotationMax", "RotationMinX", "RotationMinY",
+        "RotationMinZ", "RotationMaxX", "RotationMaxY", "RotationMaxZ", "InheritType", "ScalingActive",
+        "ScalingMin", "ScalingMax", "ScalingMinX", "ScalingMinY", "ScalingMinZ", "ScalingMaxX",
+        "ScalingMaxY", "ScalingMaxZ", "GeometricTranslation", "GeometricRotation", "GeometricScaling",
+        "LookAtProperty", "UpVectorProperty", "Show", "NegativePercentShapeSupport", "Lcl Translation",
+        "Lcl Rotation", "Lcl Scaling", "Visibility"};
+    KFbxNodeProperties* set = Node("N")->GetProperties();
+    ASSERT_EQ(set->GetPropertyCount(), 54);
+    for (int i = 0; i < 54; ++i) {
+        EXPECT_STREQ(set->GetProperty(i)->GetName(), names[i]) << i;
+        EXPECT_EQ(set->GetProperty(i)->IsAnimatable(), i >= 50) << i;
+    }
+    EXPECT_EQ(set->GetProperty(16)->GetDataTypeCode(), KProperty::kTypeEnum);
+    EXPECT_EQ(set->GetProperty(46)->GetDataTypeCode(), KProperty::kTypeObject);
+    EXPECT_TRUE(set->GetProperty(3)->GetFlag(KProperty::kFlagSkipPositional));
+    EXPECT_TRUE(set->GetProperty(53)->GetFlag(KProperty::kFlagMarked));
+    EXPECT_TRUE(set->IsA(KClassIds::KFbxNodeProperties));
+    EXPECT_TRUE(set->IsA(KClassIds::KFbxPropertyHandler));
+    EXPECT_STREQ(set->GetClassName(), "KFbxNodeProperties");
+
+    EXPECT_TRUE(set->m_show.GetCachedValue());
+    EXPECT_TRUE(set->m_negativePercentShapeSupport.GetCachedValue());
+    EXPECT_EQ(set->m_geometricScaling.GetCachedValue()[1], 1.0);
+    KFbxVector4 scaling;
+    set->m_lclScaling->Get(scaling);
+    EXPECT_EQ(scaling[2], 1.0);
+    double visibility = 0.0;
+    set->m_visibility->Get(visibility);
+    EXPECT_EQ(visibility, 1.0);
+    EXPECT_EQ(set->GetOwner(), set->GetNode());
+}
+
+TEST_F(KFbxNodePropertiesTest, EnumerationNames) {
+    EXPECT_STREQ(KFbxNodeProperties::RotationOrderName(0), "Euler XYZ");
+    EXPECT_STREQ(KFbxNodeProperties::RotationOrderName(6), "Spheric XYZ");
+    EXPECT_EQ(KFbxNodeProperties::RotationOrderName(7), nullptr);
+    EXPECT_STREQ(KFbxNodeProperties::InheritTypeName(0), "RrSs");
+    EXPECT_STREQ(KFbxNodeProperties::InheritTypeName(1), "RSrs");
+    EXPECT_STREQ(KFbxNodeProperties::InheritTypeName(2), "Rrs");
+    EXPECT_EQ(KFbxNodeProperties::InheritTypeName(-1), nullptr);
+}
+
+TEST_F(KFbxNodePropertiesTest, PivotSetsStartAsReferenceAndTakeOnlyIndexZeroAndOne) {
+    KFbxNode* node = Node("N");
+    for (int index : {0, 1}) {
+        int state = -1;
+        node->GetPivotState(index, state);
+        EXPECT_EQ(state, KFbxPivotSet::kReference);
+        EXPECT_EQ(node->GetGeometricScaling(index)[0], 1.0);
+    }
+    node->SetRotationOrder(2, 5);
+    node->SetPivotState(-1, 0);
+    int order = 42;
+    node->GetRotationOrder(2, order);
+    EXPECT_EQ(order, 42);
+    EXPECT_EQ(node->GetRotationOrder(2), -1);
+    EXPECT_EQ(node->GetPivotSet(2), nullptr);
+    // A write through a bad index's reference reaches no pivot set.
+    node->GetRotationPivot(5) = KFbxVector4(7.0, 7.0, 7.0, 1.0);
+    EXPECT_EQ(node->GetRotationPivot(0)[0], 0.0);
+    EXPECT_EQ(node->GetRotationPivot(1)[0], 0.0);
+
+    node->GetRotationPivot(1) = KFbxVector4(3.0, 0.0, 0.0, 1.0);
+    EXPECT_EQ(node->GetRotationPivot(1)[0], 3.0);
+    node->SetPreRotation(0, KFbxVector4(1.0, 2.0, 3.0, 1.0));
+    EXPECT_EQ(node->GetPreRotation(0)[1], 2.0);
+}
+
+TEST_F(KFbxNodePropertiesTest, PivotSetZeroSwitchesOnOnlyAboveTheThreshold) {
+    struct Case {
+        const char* m_what;
+        double m_pivotZ;
+        KFbxVector4 m_scaling;
+        int m_order;
+        bool m_switches;
+    };
+    const Case cases[] = {
+        {"nothing", 0.0, KFbxVector4(1, 1, 1, 1), 0, false},
+        {"pivot 5e-7", 5e-7, KFbxVector4(1, 1, 1, 1), 0, false},
+        {"pivot 2e-6", 2e-6, KFbxVector4(1, 1, 1, 1), 0, true},
+        {"rotation order 6", 0.0, KFbxVector4(1, 1, 1, 1), 6, true},
+        {"geometric scaling", 0.0, KFbxVector4(1, 2, 1, 1), 0, true},
+    };
+    for (const Case& c : cases) {
+        KFbxNode* node = Node("N");
+        KFbxNodeProperties* set = node->GetProperties();
+        node->GetRotationPivot(1) = KFbxVector4(9.0, 9.0, 9.0, 1.0);
+        set->m_rotationPivot.SetCachedValue(KFbxVector4(0.0, 0.0, c.m_pivotZ, 1.0));
+        set->m_geometricScaling.SetCachedValue(c.m_scaling);
+        set->m_rotationOrder.SetCachedValue(c.m_order);
+        node->UpdatePivotsAndLimitsFromProperties();
+        EXPECT_EQ(node->GetPivotState(0), c.m_switches ? KFbxPivotSet::kActive : KFbxPivotSet::kReference)
+            << c.m_what;
+        // Set 1 goes back to its defaults when set 0 switches on.
+        EXPECT_EQ(node->GetRotationPivot(1)[0], c.m_switches ? 0.0 : 9.0) << c.m_what;
+        if (c.m_switches) {
+            EXPECT_EQ(node->GetRotationPivot(0)[2], c.m_pivotZ) << c.m_what;
+            EXPECT_EQ(node->GetRotationOrder(0), c.m_order) << c.m_what;
+            EXPECT_EQ(node->GetPivotState(1), KFbxPivotSet::kReference) << c.m_what;
+        }
+    }
+}
+
+TEST_F(KFbxNodePropertiesTest, ResetLeavesTheTargetsShowAndTransform) {
+    KFbxNode* node = Node("N");
+    KFbxNode* target = Node("T");
+    node->SetTarget(target);
+    KFbxNodeProperties* set = node->GetProperties();
+    set->m_show.SetCachedValue(false);
+    set->m_axisLen.SetCachedValue(3.0);
+    set->m_inheritType.SetCachedValue(2);
+    node->SetLclTranslation(KFbxVector4(1.0, 1.0, 1.0, 1.0));
+    node->SetPivotState(0, KFbxPivotSet::kActive);
+    node->ResetProperties();
+    EXPECT_EQ(set->m_axisLen.GetCachedValue(), 0.0);
+    EXPECT_EQ(node->GetTransformInheritType(), 0);
+    EXPECT_FALSE(set->m_show.GetCachedValue());
+    EXPECT_EQ(node->GetTarget(), target);
+    EXPECT_EQ(node->GetLclTranslation()[0], 1.0);
+    EXPECT_EQ(node->GetPivotState(0), KFbxPivotSet::kReference);
+}
+
+}  // namespace
