@@ -1,12 +1,20 @@
 // KFbxManager: the factory and owner of every scene object, and a user of the library services.
 #include "scene/KFbxManager.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/KLibrary.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxGenericNode.h"
 #include "scene/KFbxIOFactory.h"
+#include "scene/KFbxLight.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxThumbnail.h"
 #include "scene/KFbxUserProperty.h"
 
 namespace {
@@ -72,10 +80,14 @@ KFbxManager* KFbxManager::Create() {
 }
 
 KFbxManager::KFbxManager()
-    : m_nodeAttributes(&DeleteNodeAttribute),
+    : m_scenes(&DeleteScene),
+      m_nodeAttributes(&DeleteNodeAttribute),
       m_nodes(&DeleteNode),
       m_shapes(&DeleteShape),
       m_userProperties(&DeleteUserProperty),
+      m_genericNodes(&DeleteGenericNode),
+      m_thumbnails(&DeleteThumbnail),
+      m_sceneInfos(&DeleteSceneInfo),
       m_importers(&DeleteImporter),
       m_imageHandlerRegistries(&DeleteImageHandlerRegistry),
       m_error(kManagerMessages, 1),
@@ -89,6 +101,14 @@ KFbxManager::~KFbxManager() {
 }
 
 // ---- disposal of each kind ------------------------------------------------------------------
+
+void KFbxManager::DeleteScene(KFbxScene* scene) { delete scene; }
+void KFbxManager::DeleteGenericNode(KFbxGenericNode* genericNode) {
+    genericNode->Destroy();
+    delete genericNode;
+}
+void KFbxManager::DeleteThumbnail(KFbxThumbnail* thumbnail) { delete thumbnail; }
+void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }
 
 void KFbxManager::DeleteNode(KFbxNode* node) {
     node->Destroy();
@@ -130,17 +150,22 @@ void KFbxManager::DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry)
 }
 
 void KFbxManager::DestroyAllObjects() {
-    // The order in which kinds go; the kinds still to come take their places in it: scenes,
-    // node attributes (taken off their nodes first), nodes, clusters, materials, shapes,
-    // textures, videos, poses, user properties, generic nodes, deformers, thumbnails, scene
-    // infos, then importers and image handler registries. A disposal may destroy objects of
+    // The order in which kinds go; clusters, materials, textures, videos, poses and deformers
+    // take their places in it as they come: scenes (whose switcher nodes, producer cameras
+    // and scene infos leave their lists as the scenes go), node attributes (taken off their
+    // nodes first), nodes, shapes, user properties, generic nodes, thumbnails, scene infos,
+    // then importers and image handler registries. A disposal may destroy objects of
     // other kinds through this manager, which leave their lists themselves, or even make new
     // ones: the passes repeat until every list is empty.
     detail::KOwnedPointerListBase* const lists[] = {
+        &m_scenes,
         &m_nodeAttributes,
         &m_nodes,
         &m_shapes,
         &m_userProperties,
+        &m_genericNodes,
+        &m_thumbnails,
+        &m_sceneInfos,
         &m_importers,
         &m_imageHandlerRegistries,
     };
@@ -161,6 +186,17 @@ void KFbxManager::DestroyAllObjects() {
 KFbxNode* KFbxManager::NewNode(const char* fullName) {
     return Complete(new (std::nothrow) KFbxNode(this, fullName));
 }
+
+KFbxScene* KFbxManager::NewScene() { return Complete(new (std::nothrow) KFbxScene(this)); }
+KFbxCamera* KFbxManager::NewCamera() { return Complete(new (std::nothrow) KFbxCamera(this)); }
+KFbxLight* KFbxManager::NewLight() { return Complete(new (std::nothrow) KFbxLight(this)); }
+
+KFbxGenericNode* KFbxManager::NewGenericNode(const char* name) {
+    return name ? Complete(new (std::nothrow) KFbxGenericNode(this, name)) : nullptr;
+}
+
+KFbxThumbnail* KFbxManager::NewThumbnail() { return new (std::nothrow) KFbxThumbnail; }
+KFbxSceneInfo* KFbxManager::NewSceneInfo() { return new (std::nothrow) KFbxSceneInfo; }
 
 KFbxNull* KFbxManager::NewNull() { return Complete(new (std::nothrow) KFbxNull(this)); }
 KFbxMarker* KFbxManager::NewMarker() { return Complete(new (std::nothrow) KFbxMarker(this)); }
@@ -204,6 +240,46 @@ KFbxImporter* KFbxManager::NewImporter() {
 
 // ---- Create, Destroy, Find ------------------------------------------------------------------
 
+KFbxScene* KFbxManager::CreateScene() { return Keep(m_scenes, NewScene()); }
+
+bool KFbxManager::DestroyScene(KFbxScene* scene, bool destroyRoot) {
+    const int index = m_scenes.IndexOf(scene);
+    if (index < 0) {
+        m_error.SetErrorCode(kObjectNotFound);
+        return false;
+    }
+    KFbxNode* root = destroyRoot ? scene->GetRootNode() : nullptr;
+    m_scenes.DisposeAt(index);
+    return root ? DestroyNode(root, true) : true;
+}
+
+KFbxGenericNode* KFbxManager::CreateGenericNode(const char* name) {
+    return Keep(m_genericNodes, NewGenericNode(name));
+}
+
+bool KFbxManager::DestroyGenericNode(KFbxGenericNode* genericNode) {
+    return DestroyListed(m_genericNodes, genericNode);
+}
+
+KFbxGenericNode* KFbxManager::FindGenericNode(const char* name) {
+    KFbxGenericNode* found = name ? FindListed(
+                                        m_genericNodes,
+                                        [name](const KFbxGenericNode* candidate) {
+                                            return std::strcmp(candidate->GetName(), name) == 0;
+                                        },
+                                        0)
+                                  : nullptr;
+    if (!found) {
+        m_error.SetErrorCode(kObjectNotFound);
+    }
+    return found;
+}
+
+KFbxThumbnail* KFbxManager::CreateThumbnail() { return Keep(m_thumbnails, NewThumbnail()); }
+bool KFbxManager::DestroyThumbnail(KFbxThumbnail* thumbnail) { return DestroyListed(m_thumbnails, thumbnail); }
+KFbxSceneInfo* KFbxManager::CreateSceneInfo() { return Keep(m_sceneInfos, NewSceneInfo()); }
+bool KFbxManager::DestroySceneInfo(KFbxSceneInfo* sceneInfo) { return DestroyListed(m_sceneInfos, sceneInfo); }
+
 KFbxNode* KFbxManager::CreateNode(const char* name) {
     return Keep(m_nodes, NewNode(MakeObjectName("Model::", name).Buffer()));
 }
@@ -219,6 +295,11 @@ KFbxMarker* KFbxManager::CreateMarker() { return KeepAttribute(m_nodeAttributes,
 KFbxSkeleton* KFbxManager::CreateSkeleton() { return KeepAttribute(m_nodeAttributes, NewSkeleton()); }
 KFbxOpticalReference* KFbxManager::CreateOpticalMarker() {
     return KeepAttribute(m_nodeAttributes, NewOpticalMarker());
+}
+KFbxCamera* KFbxManager::CreateCamera() { return KeepAttribute(m_nodeAttributes, NewCamera()); }
+KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, NewLight()); }
+KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {
+    return KeepAttribute(m_nodeAttributes, new (std::nothrow) KFbxCameraSwitcher(this));
 }
 KFbxShape* KFbxManager::CreateShape() { return Keep(m_shapes, new (std::nothrow) KFbxShape(this)); }
 

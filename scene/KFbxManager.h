@@ -5,7 +5,14 @@
 #include "foundation/KString.h"
 #include "scene/KOwnedPointerList.h"
 
+class KFbxCamera;
+class KFbxCameraSwitcher;
 class KFbxExporter;
+class KFbxGenericNode;
+class KFbxLight;
+class KFbxScene;
+class KFbxSceneInfo;
+class KFbxThumbnail;
 class KFbxImageHandlerRegistry;
 class KFbxImporter;
 class KFbxMarker;
@@ -54,11 +61,16 @@ public:
 
     // ---- New operations: construct only; the caller of a New owns what it gets --------------
 
+    /// A scene bound to this manager (with its root, switcher node and producer cameras made
+    /// and listed here); null when memory runs out.
+    virtual KFbxScene* NewScene();
     /// A node of that full name (no prefix added); null when memory runs out.
     virtual KFbxNode* NewNode(const char* fullName);
     /// Attributes made with this manager as creator; null when memory runs out.
     virtual KFbxNull* NewNull();
     virtual KFbxMarker* NewMarker();
+    virtual KFbxCamera* NewCamera();
+    virtual KFbxLight* NewLight();
     virtual KFbxSkeleton* NewSkeleton();
     virtual KFbxOpticalReference* NewOpticalMarker();
 
@@ -67,6 +79,10 @@ public:
     /// A user property from a definition (type by TypeOfName of `typeName`); null for a null
     /// name or label.
     virtual KFbxUserProperty* NewUserProperty(const char* name, const char* typeName, const char* label);
+    /// A generic node of that full name (no prefix added); null for a null name.
+    virtual KFbxGenericNode* NewGenericNode(const char* name);
+    virtual KFbxThumbnail* NewThumbnail();
+    virtual KFbxSceneInfo* NewSceneInfo();
     /// A record holding this manager's address; the caller owns it.
     virtual KPointerHolder* NewPointerHolder();
     /// A new image handler registry; the caller owns it. Null without the reading layer.
@@ -78,6 +94,10 @@ public:
 
     // ---- Destroy and Find --------------------------------------------------------------------
 
+    /// Unlists and deletes the scene (its lists go, its nodes stay); with `destroyRoot` its
+    /// root node's subtree is destroyed afterwards and its result returned. Not listed:
+    /// "Object not found", false.
+    virtual bool DestroyScene(KFbxScene* scene, bool destroyRoot = false);
     /// Unlists the node; with `recursive` its whole subtree and the attributes there go too
     /// (one node at a time, no recursion); then the node is cut from every connection and
     /// deleted. Not listed: "Object not found", false. False also when a part failed.
@@ -91,6 +111,14 @@ public:
     /// name); none: "Object not found", null.
     virtual KFbxNode* FindNode(const char* name, int matchIndex = 0);
 
+    /// Unlist and delete. Not listed: "Object not found", false.
+    virtual bool DestroyGenericNode(KFbxGenericNode* genericNode);
+    virtual bool DestroyThumbnail(KFbxThumbnail* thumbnail);
+    virtual bool DestroySceneInfo(KFbxSceneInfo* sceneInfo);
+    /// The first generic node whose full name is `name` exactly; none: "Object not found",
+    /// null.
+    virtual KFbxGenericNode* FindGenericNode(const char* name);
+
     /// Unlists and deletes a user property. Not listed: "Object not found", false.
     virtual bool DestroyUserProperty(KFbxUserProperty* userProperty);
     /// The first listed user property named `name`; null (no error recorded) when none or for
@@ -101,13 +129,21 @@ public:
 
     // ---- Create operations: New, then listed --------------------------------------------------
 
+    KFbxScene* CreateScene();
     /// A node named "Model::" and the part of `name` after its first "::".
     KFbxNode* CreateNode(const char* name);
     KFbxNull* CreateNull();
     KFbxMarker* CreateMarker();
+    KFbxCamera* CreateCamera();
+    KFbxLight* CreateLight();
+    KFbxCameraSwitcher* CreateCameraSwitcher();
     KFbxSkeleton* CreateSkeleton();
     KFbxOpticalReference* CreateOpticalMarker();
     KFbxShape* CreateShape();
+    /// A generic node named `name` as given; null for null.
+    KFbxGenericNode* CreateGenericNode(const char* name);
+    KFbxThumbnail* CreateThumbnail();
+    KFbxSceneInfo* CreateSceneInfo();
 
     KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
     KFbxUserProperty* CreateUserPropertyFromProperty(KProperty* property);
@@ -122,6 +158,8 @@ public:
 
     // ---- Lists --------------------------------------------------------------------------------
 
+    int GetSceneCount() const { return m_scenes.GetCount(); }
+    KFbxScene* GetScene(int index) const { return m_scenes.Get(index); }
     int GetNodeCount() const { return m_nodes.GetCount(); }
     KFbxNode* GetNode(int index) const { return m_nodes.Get(index); }
     int GetNodeAttributeCount() const { return m_nodeAttributes.GetCount(); }
@@ -129,6 +167,12 @@ public:
     int GetShapeCount() const { return m_shapes.GetCount(); }
     KFbxShape* GetShape(int index) const { return m_shapes.Get(index); }
 
+    int GetGenericNodeCount() const { return m_genericNodes.GetCount(); }
+    KFbxGenericNode* GetGenericNode(int index) const { return m_genericNodes.Get(index); }
+    int GetThumbnailCount() const { return m_thumbnails.GetCount(); }
+    KFbxThumbnail* GetThumbnail(int index) const { return m_thumbnails.Get(index); }
+    int GetSceneInfoCount() const { return m_sceneInfos.GetCount(); }
+    KFbxSceneInfo* GetSceneInfo(int index) const { return m_sceneInfos.Get(index); }
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
     int GetImporterCount() const { return m_importers.GetCount(); }
@@ -180,7 +224,11 @@ private:
     }
 
     // The disposal of each kind.
+    static void DeleteScene(KFbxScene* scene);
     static void DeleteNode(KFbxNode* node);
+    static void DeleteGenericNode(KFbxGenericNode* genericNode);
+    static void DeleteThumbnail(KFbxThumbnail* thumbnail);
+    static void DeleteSceneInfo(KFbxSceneInfo* sceneInfo);
     static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
     static void DeleteShape(KFbxShape* shape);
     // A new attribute or node kept only when fully built.
@@ -193,10 +241,14 @@ private:
     // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
     // later is a list here, its disposal above and its row in that table; its Create, Destroy and
     // Find are one-line uses of Keep, DestroyListed and FindListed.
+    detail::KOwnedPointerList<KFbxScene> m_scenes;
     detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;
     detail::KOwnedPointerList<KFbxNode> m_nodes;
     detail::KOwnedPointerList<KFbxShape> m_shapes;
     detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
+    detail::KOwnedPointerList<KFbxGenericNode> m_genericNodes;
+    detail::KOwnedPointerList<KFbxThumbnail> m_thumbnails;
+    detail::KOwnedPointerList<KFbxSceneInfo> m_sceneInfos;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;
     KError m_error;

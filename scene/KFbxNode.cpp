@@ -8,6 +8,9 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxLight.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
@@ -453,15 +456,30 @@ KFbxMarker* KFbxNode::GetMarker() const {
                : nullptr;
 }
 
-// The geometry, camera, camera switcher and light classes come later; until then no attribute
-// is of their types, and these getters answer null.
+// The geometry classes come later; until then no attribute is of their types, and these
+// getters answer null.
 KFbxGeometry* KFbxNode::GetGeometry() const { return nullptr; }
 KFbxMesh* KFbxNode::GetMesh() const { return nullptr; }
 KFbxNurb* KFbxNode::GetNurb() const { return nullptr; }
 KFbxPatch* KFbxNode::GetPatch() const { return nullptr; }
-KFbxCamera* KFbxNode::GetCamera() const { return nullptr; }
-KFbxCameraSwitcher* KFbxNode::GetCameraSwitcher() const { return nullptr; }
-KFbxLight* KFbxNode::GetLight() const { return nullptr; }
+
+KFbxCamera* KFbxNode::GetCamera() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCamera
+               ? static_cast<KFbxCamera*>(m_attribute)
+               : nullptr;
+}
+
+KFbxCameraSwitcher* KFbxNode::GetCameraSwitcher() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCameraSwitcher
+               ? static_cast<KFbxCameraSwitcher*>(m_attribute)
+               : nullptr;
+}
+
+KFbxLight* KFbxNode::GetLight() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kLight
+               ? static_cast<KFbxLight*>(m_attribute)
+               : nullptr;
+}
 
 // ---- display and local transform ------------------------------------------------------------
 

@@ -96,6 +96,17 @@ void KFbxNodeAttribute::DetachFromNode() {
     m_node = nullptr;
 }
 
+KFCurve* KFbxNodeAttribute::GetDefaultTakeCurve(const char* channel, const char* component) const {
+    KFbxTakeNode* takeNode = m_node ? m_node->GetDefaultTakeNode() : nullptr;
+    const KFCurveNode* found = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    for (const char* name : {channel, component}) {
+        if (name && found) {
+            found = found->Get(found->FindIndex(name));
+        }
+    }
+    return found ? found->GetCurve() : nullptr;
+}
+
 void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     m_node = node;
     if (!node) {
@@ -133,6 +144,19 @@ bool detail::AttributeProperties::Add(KProperty& property, const char* name, int
     property.SetDataTypeCode(code);
     property.PropertyInit(name, this);
     return true;
+}
+
+KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
+    KDataType* dataType = KDataType::FindByName(dataTypeName);
+    if (!dataType) {
+        return nullptr;
+    }
+    KProperty* property = CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
+    if (property) {
+        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
+        property->SetFlag(KProperty::kFlagMarked, true);
+    }
+    return property;
 }
 
 void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {

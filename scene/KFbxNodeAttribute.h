@@ -9,6 +9,7 @@
 #include "foundation/KStringList.h"
 #include "foundation/KTypedProperty.h"
 
+class KFCurve;
 class KFbxManager;
 class KFbxNode;
 class KFbxTakeNode;
@@ -62,6 +63,9 @@ protected:
     /// Takes the attribute off its node, while the derived class can still remove its
     /// channels: derived destructors call it first.
     void DetachFromNode();
+    /// The curve of the root's child `channel` (or of its child `component`) in the node's
+    /// "Default" take; null without a node or when missing. Names ignore letter case.
+    KFCurve* GetDefaultTakeCurve(const char* channel, const char* component = nullptr) const;
 
 private:
     KFbxNode* m_node = nullptr;
@@ -78,6 +82,9 @@ public:
     const KClassInfo* GetClassInfo() const override;
     /// Registers `property` under `name` with data-type code `code`; false when memory ran out.
     bool Add(KProperty& property, const char* name, int code);
+    /// Creates an animatable free property `name` of the data type named `dataTypeName`,
+    /// marked (flag word 8). Null when the data type is unknown or memory runs out.
+    KProperty* AddAnimatable(const char* name, const char* dataTypeName);
     /// The properties in order.
     void AppendTo(KArray<KProperty*>& properties) const;
 

@@ -7,6 +7,7 @@
 
 class KFbxManager;
 class KFbxPropertyHandler;
+class KFbxTakeNodeContainer;
 class KFbxUserProperty;
 class KProperty;
 
@@ -66,6 +67,8 @@ public:
     virtual KString GetTypeName() const;
     /// An empty list here.
     virtual KStringList GetTypeFlags() const;
+    /// This object as a take-node container; null for objects that have no take nodes.
+    virtual KFbxTakeNodeContainer* AsTakeNodeContainer() { return nullptr; }
     /// Called after `userProperty` was added; nothing here.
     virtual void OnUserPropertyAdded(KFbxUserProperty* userProperty);
     /// Called when `userProperty` is to be removed; nothing here.

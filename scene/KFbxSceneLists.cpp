@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "scene/KFbxGenericNode.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
@@ -45,14 +46,20 @@ KFbxSceneLists::DeformerTypeReader KFbxSceneLists::SetDeformerTypeReader(Deforme
 
 KFbxSceneLists::KFbxSceneLists(KFbxManager* manager)
     : m_root(nullptr), m_nodes(16), m_materials(16), m_textures(16), m_videos(16), m_genericNodes(16),
-      m_deformers(16), m_error(kListMessages, 17) {
+      m_linkedGenericNodes(16), m_deformers(16), m_error(kListMessages, 17) {
     KFbxNode* root = manager ? manager->CreateNode("RootNode") : nullptr;
     if (root && root->SetSceneLists(this, true)) {
         m_root = root;
     }
 }
 
-KFbxSceneLists::~KFbxSceneLists() { Clear(); }
+KFbxSceneLists::~KFbxSceneLists() {
+    Clear();
+    // A generic node outliving these lists must not reach back into them.
+    for (int i = 0; i < m_linkedGenericNodes.GetCount(); ++i) {
+        m_linkedGenericNodes[i]->ClearSceneListsLink();
+    }
+}
 
 void KFbxSceneLists::Clear() {
     // Geometry and shape links to the lists are cleared here too once geometry exists.
@@ -239,6 +246,26 @@ KFbxObject* KFbxSceneLists::FindGenericNode(const char* name) const {
 bool KFbxSceneLists::AddGenericNode(KFbxObject* genericNode) { return Add(m_genericNodes, genericNode); }
 bool KFbxSceneLists::RemoveGenericNode(KFbxObject* genericNode) {
     return Remove(m_genericNodes, genericNode, Codes{kGenericNodeInUse, kGenericNodeNotFound});
+}
+
+void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) {
+    const int index = IndexOf(m_genericNodes, genericNode);
+    if (index >= 0) {
+        m_genericNodes.RemoveAt(index);
+    }
+}
+
+void KFbxSceneLists::LinkGenericNode(KFbxGenericNode* genericNode) {
+    if (genericNode && m_linkedGenericNodes.Find(genericNode) < 0) {
+        m_linkedGenericNodes.Add(genericNode);
+    }
+}
+
+void KFbxSceneLists::UnlinkGenericNode(KFbxGenericNode* genericNode) {
+    const int index = m_linkedGenericNodes.Find(genericNode);
+    if (index >= 0) {
+        m_linkedGenericNodes.RemoveAt(index);
+    }
 }
 
 bool KFbxSceneLists::IsOfKind(const KFbxObject* deformer, int kind) {

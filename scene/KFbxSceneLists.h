@@ -4,6 +4,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 
+class KFbxGenericNode;
 class KFbxManager;
 class KFbxNode;
 class KFbxObject;
@@ -50,7 +51,7 @@ public:
     /// Empty lists; the root node "RootNode" is made through the manager and attached. The
     /// root is null when the manager could not make it.
     explicit KFbxSceneLists(KFbxManager* manager);
-    /// Clear, then the entries go. No object is destroyed.
+    /// Clear, then the entries go (generic nodes forget these lists). No object is destroyed.
     ~KFbxSceneLists();
     KFbxSceneLists(const KFbxSceneLists&) = delete;
     KFbxSceneLists& operator=(const KFbxSceneLists&) = delete;
@@ -96,6 +97,13 @@ public:
     KFbxObject* FindGenericNode(const char* name) const;
     bool AddGenericNode(KFbxObject* genericNode);
     bool RemoveGenericNode(KFbxObject* genericNode);
+    /// Removes the generic node's entry whatever its count; no error when absent. For a
+    /// generic node that is going away.
+    void DropGenericNode(const KFbxObject* genericNode);
+    /// The generic nodes that point back at these lists, told when the lists go. A generic
+    /// node links itself while it holds the lists and unlinks itself when it lets them go.
+    void LinkGenericNode(KFbxGenericNode* genericNode);
+    void UnlinkGenericNode(KFbxGenericNode* genericNode);
 
     /// Kind 0 every deformer, 1 skins, 2 clusters; 0 for other kinds.
     int GetDeformerCount(int kind) const;
@@ -126,6 +134,7 @@ private:
     Entries m_textures;
     Entries m_videos;
     Entries m_genericNodes;
+    KArray<KFbxGenericNode*> m_linkedGenericNodes;
     Entries m_deformers;
     KError m_error;
 };

@@ -46,6 +46,7 @@ public:
     /// every binding left.
     ~KFbxTakeNodeContainer() override;
 
+    KFbxTakeNodeContainer* AsTakeNodeContainer() override { return this; }
     /// The property handler's properties, in order.
     void AppendProperties(KArray<KProperty*>& properties) override;
     /// Has the handler make the user property's property; for an animatable one, marks the

@@ -1,0 +1,671 @@
+// KFbxCamera: the camera node attribute: viewing area, film gate, background and render options.
+#include "scene/KFbxCamera.h"
+
+#include <cmath>
+#include <new>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxObject.h"
+#include "scene/KFbxTakeNode.h"
+
+namespace {
+
+// pi / 360 and 360 / pi: angles are degrees, halved.
+constexpr double kHalfDegreeToRadian = 0.008726646259971648;
+constexpr double kRadianToDoubleDegree = 114.59155902616465;
+constexpr double kInchToMillimetre = 25.4;
+constexpr double kMinPlane = 0.001;
+constexpr double kMaxPlane = 600000.0;
+constexpr double kMinFilm = 0.0001;
+
+struct CameraFormat {
+    int m_format;
+    unsigned int m_width;
+    unsigned int m_height;
+    double m_screenRatio;
+};
+// The screen ratios are these ten-decimal numbers, not 4/3 and 16/9: files carry the pixel
+// ratios they give.
+const CameraFormat kCameraFormats[] = {
+    {1, 720, 486, 1.3333333333}, {2, 640, 480, 1.3333333333}, {3, 570, 486, 1.3333333333},
+    {4, 720, 576, 1.3333333333}, {5, 1920, 1080, 1.7777777777}, {6, 640, 480, 1.3333333333},
+    {7, 320, 200, 1.3333333333}, {8, 320, 240, 1.3333333333}, {10, 1280, 1024, 1.3333333333},
+};
+
+struct FilmGate {
+    double m_width;
+    double m_height;
+    double m_squeeze;
+};
+// Formats 1 to 11, in inches.
+const FilmGate kFilmGates[] = {
+    {0.404, 0.295, 1.0}, {0.493, 0.292, 1.0}, {0.864, 0.630, 1.0}, {0.816, 0.612, 1.0},
+    {0.980, 0.735, 1.0}, {0.825, 0.446, 1.0}, {0.864, 0.732, 2.0}, {2.066, 0.906, 1.0},
+    {1.485, 0.991, 1.0}, {2.080, 1.480, 1.0}, {2.772, 2.072, 1.0},
+};
+
+// The scalar channels, their values when made and their display colours.
+struct ScalarChannel {
+    const char* m_name;
+    KProperty* KFbxCameraProperties::*m_property;
+    float m_value;
+    float m_color[3];
+};
+const ScalarChannel kScalarChannels[] = {
+    {"FieldOfView", &KFbxCameraProperties::m_fieldOfView, 25.115f, {0.55f, 0.55f, 0.81f}},
+    {"FieldOfViewX", &KFbxCameraProperties::m_fieldOfViewX, 40.0f, {0.06f, 0.06f, 0.94f}},
+    {"FieldOfViewY", &KFbxCameraProperties::m_fieldOfViewY, 40.0f, {0.04f, 0.04f, 0.4f}},
+    {"OpticalCenterX", &KFbxCameraProperties::m_opticalCenterX, 0.0f, {0.5f, 0.88f, 0.73f}},
+    {"OpticalCenterY", &KFbxCameraProperties::m_opticalCenterY, 0.0f, {0.13f, 0.56f, 0.34f}},
+    {"Roll", &KFbxCameraProperties::m_roll, 0.0f, {0.13f, 0.18f, 0.4f}},
+    {"TurnTable", &KFbxCameraProperties::m_turnTable, 0.0f, {0.4f, 0.13f, 0.18f}},
+};
+const char* const kBackgroundChannel = "BackgroundColor";
+const char* const kComponents[] = {"X", "Y", "Z"};
+const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+
+bool IsDefaultTake(const KFbxTakeNode* takeNode) {
+    return KString(takeNode->GetName()).CompareNoCase("Default") == 0;
+}
+
+double ClampPlane(double value) {
+    // A NaN fails every test and takes the lower bound, as below-range values do.
+    if (!(value >= kMinPlane)) {
+        return kMinPlane;
+    }
+    return value > kMaxPlane ? kMaxPlane : value;
+}
+
+double AtLeast(double value, double bound) { return value > bound ? value : bound; }
+
+}  // namespace
+
+KFbxCamera::KFbxCamera(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(nullptr) {
+    KFbxCameraProperties* set = new (std::nothrow) KFbxCameraProperties;
+    if (set && set->GetPropertyCount() != KFbxCameraProperties::kPropertyCount) {
+        set->Destroy();
+        set = nullptr;
+    }
+    m_properties = set;
+    SetDefaults();
+}
+
+KFbxCamera::~KFbxCamera() {
+    DetachFromNode();
+    if (m_properties) {
+        m_properties->Destroy();
+        m_properties = nullptr;
+    }
+}
+
+KString KFbxCamera::GetTypeName() const { return KString("Camera"); }
+
+KStringList KFbxCamera::GetTypeFlags() const {
+    KStringList flags;
+    flags.Add("Camera", 0);
+    return flags;
+}
+
+void KFbxCamera::AppendProperties(KArray<KProperty*>& properties) {
+    if (m_properties) {
+        m_properties->AppendTo(properties);
+    }
+}
+
+// ---- channels -------------------------------------------------------------------------------
+
+void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    KFbxNode* node = GetNode();
+    if (!root || !m_properties) {
+        return;
+    }
+    const bool defaultTake = IsDefaultTake(takeNode);
+    // Binds a curve made now in the "Default" take; an existing one keeps its binding.
+    auto bind = [&](KProperty* property, int component, KFCurveNode* channel, bool made) {
+        if (made && defaultTake && node && channel && channel->GetCurve()) {
+            node->AddChannelBinding(property, component, channel->GetCurve());
+        }
+    };
+    KFCurveNode* scalars[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        const bool made = root->FindIndex(kScalarChannels[i].m_name) < 0;
+        scalars[i] = root->FindOrCreate(kScalarChannels[i].m_name, true);
+        bind(m_properties->*kScalarChannels[i].m_property, 0, scalars[i], made);
+    }
+    KFCurveNode* background = root->FindOrCreate(kBackgroundChannel, false);
+    KFCurveNode* components[3] = {};
+    for (int i = 0; i < 3 && background; ++i) {
+        const bool made = background->FindIndex(kComponents[i]) < 0;
+        components[i] = background->FindOrCreate(kComponents[i], true);
+        bind(m_properties->m_backgroundColor, i, components[i], made);
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
+            curve->SetValue(kScalarChannels[i].m_value);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
+            const KFbxColor color = GetDefaultBackgroundColor();
+            const double values[] = {color.m_red, color.m_green, color.m_blue};
+            curve->SetValue(static_cast<float>(values[i]));
+        }
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
+            curve->SetColor(kScalarChannels[i].m_color);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
+            curve->SetColor(kComponentColors[i]);
+        }
+    }
+}
+
+void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    if (!root) {
+        return;
+    }
+    for (const ScalarChannel& channel : kScalarChannels) {
+        const int index = root->FindIndex(channel.m_name);
+        if (index >= 0) {
+            root->Delete(index);
+        }
+    }
+    const int index = root->FindIndex(kBackgroundChannel);
+    if (index >= 0) {
+        root->Delete(index);
+    }
+}
+
+// ---- defaults and copy ----------------------------------------------------------------------
+
+void KFbxCamera::SetDefaults() {
+    SetPosition(KFbxVector4(0.0, 0.0, -50.0, 1.0));
+    m_upVector = KFbxVector4(0.0, 1.0, 0.0, 1.0);
+    m_interestPosition = KFbxVector4(0.0, 0.0, 0.0, 1.0);
+    KFbxCameraProperties* p = m_properties;
+    if (!p) {
+        return;
+    }
+    p->m_cameraProjectionType.SetCachedValue(kPerspective);
+    SetRoll(0.0);
+    p->m_fieldOfView->Set(40.0);
+    p->m_fieldOfViewX->Set(1.0);
+    p->m_fieldOfViewY->Set(1.0);
+    p->m_opticalCenterX->Set(0.0);
+    p->m_opticalCenterY->Set(0.0);
+    p->m_backgroundColor->Set(KFbxVector4(0.0, 0.0, 0.0, 1.0));
+    SetTurnTable(0.0);
+    p->m_displayTurnTableIcon.SetCachedValue(true);
+    p->m_motionBlurIntensity->Set(1.0);
+    p->m_useMotionBlur.SetCachedValue(false);
+    p->m_useRealTimeMotionBlur.SetCachedValue(true);
+    p->m_cameraFormat.SetCachedValue(0);
+    p->m_resolutionMode.SetCachedValue(kWindowSize);
+    p->m_aspectW.SetCachedValue(320.0);
+    p->m_aspectH.SetCachedValue(200.0);
+    p->m_pixelAspectRatio.SetCachedValue(1.0);
+    p->m_lockMode.SetCachedValue(false);
+    SetApertureFormat(4);
+    p->m_apertureMode.SetCachedValue(kVertical);
+    p->m_nearPlane.SetCachedValue(10.0);
+    p->m_farPlane.SetCachedValue(4000.0);
+    p->m_focalLength.SetCachedValue(35.0);
+    m_backgroundMediaName = "";
+    m_backgroundFileName = "";
+    p->m_viewFrustumBackPlaneMode.SetCachedValue(2);
+    p->m_backgroundMode.SetCachedValue(0);
+    p->m_foregroundTransparent.SetCachedValue(true);
+    p->m_backgroundAlphaTreshold.SetCachedValue(0.5);
+    p->m_fitImage.SetCachedValue(false);
+    p->m_center.SetCachedValue(true);
+    p->m_keepRatio.SetCachedValue(true);
+    p->m_crop.SetCachedValue(false);
+    p->m_backPlaneDistance.SetCachedValue(100.0);
+    p->m_backPlaneDistanceMode.SetCachedValue(0);
+    p->m_viewFrustum.SetCachedValue(true);
+    p->m_viewFrustumNearFarPlane.SetCachedValue(false);
+    p->m_viewCameraToLookAt.SetCachedValue(true);
+    p->m_showGrid.SetCachedValue(true);
+    p->m_showAzimut.SetCachedValue(true);
+    p->m_showName.SetCachedValue(true);
+    m_showInfoOnMoving = true;
+    p->m_showTimeCode.SetCachedValue(false);
+    p->m_showOpticalCenter.SetCachedValue(false);
+    p->m_displaySafeArea.SetCachedValue(false);
+    p->m_safeAreaDisplayStyle.SetCachedValue(1);
+    p->m_safeAreaAspectRatio.Set(1.33333333333333);
+    m_displaySafeAreaOnRender = false;
+    m_showAudio = false;
+    m_audioColor = KFbxColor(0.0, 1.0, 0.0, 1.0);
+    p->m_useFrameColor.SetCachedValue(false);
+    p->m_frameColor.Set(KFbxVector4(0.3, 0.3, 0.3, 1.0));
+    p->m_useRealTimeDOFAndAA.SetCachedValue(false);
+    p->m_useAntialiasing.SetCachedValue(false);
+    p->m_antialiasingIntensity.SetCachedValue(0.77777);
+    m_antialiasingMethod = 0;
+    p->m_frameSamplingCount.SetCachedValue(7);
+    m_samplingType = 1;
+    p->m_useAccumulationBuffer.SetCachedValue(false);
+    p->m_useDepthOfField.SetCachedValue(false);
+    p->m_focusSource.SetCachedValue(0);
+    p->m_focusDistance.SetCachedValue(200.0);
+    p->m_focusAngle.SetCachedValue(3.5);
+    p->m_use2DMagnifierZoom.SetCachedValue(false);
+    p->m_magnifierZoom->Set(100.0);
+    p->m_magnifierX->Set(50.0);
+    p->m_magnifierY->Set(50.0);
+}
+
+void KFbxCamera::Copy(const KFbxCamera* source) {
+    if (!source || source == this || !m_properties || !source->m_properties) {
+        return;
+    }
+    m_upVector = source->m_upVector;
+    m_interestPosition = source->m_interestPosition;
+    SetPosition(source->GetPosition());
+    SetRoll(source->GetRoll());
+    SetTurnTable(source->GetTurnTable());
+    KFbxCameraProperties& to = *m_properties;
+    const KFbxCameraProperties& from = *source->m_properties;
+    auto copy = [&](auto KFbxCameraProperties::*member) {
+        (to.*member).SetCachedValue((from.*member).GetCachedValue());
+    };
+    copy(&KFbxCameraProperties::m_cameraProjectionType);
+    copy(&KFbxCameraProperties::m_cameraFormat);
+    copy(&KFbxCameraProperties::m_resolutionMode);
+    copy(&KFbxCameraProperties::m_aspectW);
+    copy(&KFbxCameraProperties::m_aspectH);
+    copy(&KFbxCameraProperties::m_pixelAspectRatio);
+    copy(&KFbxCameraProperties::m_nearPlane);
+    copy(&KFbxCameraProperties::m_farPlane);
+    copy(&KFbxCameraProperties::m_lockMode);
+    copy(&KFbxCameraProperties::m_filmFormatIndex);
+    copy(&KFbxCameraProperties::m_apertureMode);
+    copy(&KFbxCameraProperties::m_filmWidth);
+    copy(&KFbxCameraProperties::m_filmHeight);
+    copy(&KFbxCameraProperties::m_filmSqueezeRatio);
+    copy(&KFbxCameraProperties::m_focalLength);
+    m_backgroundMediaName = source->m_backgroundMediaName;
+    m_backgroundFileName = source->m_backgroundFileName;
+    copy(&KFbxCameraProperties::m_viewFrustumBackPlaneMode);
+    copy(&KFbxCameraProperties::m_backgroundMode);
+    copy(&KFbxCameraProperties::m_foregroundTransparent);
+    copy(&KFbxCameraProperties::m_backgroundAlphaTreshold);
+    copy(&KFbxCameraProperties::m_fitImage);
+    copy(&KFbxCameraProperties::m_center);
+    copy(&KFbxCameraProperties::m_keepRatio);
+    copy(&KFbxCameraProperties::m_crop);
+    copy(&KFbxCameraProperties::m_backPlaneDistance);
+    copy(&KFbxCameraProperties::m_backPlaneDistanceMode);
+    copy(&KFbxCameraProperties::m_viewFrustum);
+    copy(&KFbxCameraProperties::m_viewFrustumNearFarPlane);
+    copy(&KFbxCameraProperties::m_showGrid);
+    copy(&KFbxCameraProperties::m_showAzimut);
+    copy(&KFbxCameraProperties::m_showName);
+    m_showInfoOnMoving = source->m_showInfoOnMoving;
+    copy(&KFbxCameraProperties::m_showTimeCode);
+    copy(&KFbxCameraProperties::m_displaySafeArea);
+    copy(&KFbxCameraProperties::m_safeAreaDisplayStyle);
+    m_displaySafeAreaOnRender = source->m_displaySafeAreaOnRender;
+    m_showAudio = source->m_showAudio;
+    SetDefaultBackgroundColor(source->GetBackgroundColor());
+    m_audioColor = source->m_audioColor;
+    copy(&KFbxCameraProperties::m_useFrameColor);
+    const KFbxVector4& frame = from.m_frameColor.GetCachedValue();
+    KFbxVector4 ownFrame = to.m_frameColor.GetCachedValue();
+    ownFrame.Set(frame[0], frame[1], frame[2], ownFrame[3]);
+    to.m_frameColor.SetCachedValue(ownFrame);
+    copy(&KFbxCameraProperties::m_useRealTimeDOFAndAA);
+    copy(&KFbxCameraProperties::m_useAntialiasing);
+    copy(&KFbxCameraProperties::m_antialiasingIntensity);
+    m_antialiasingMethod = source->m_antialiasingMethod;
+    copy(&KFbxCameraProperties::m_frameSamplingCount);
+    m_samplingType = source->m_samplingType;
+    copy(&KFbxCameraProperties::m_useAccumulationBuffer);
+    copy(&KFbxCameraProperties::m_useDepthOfField);
+    copy(&KFbxCameraProperties::m_focusSource);
+    copy(&KFbxCameraProperties::m_focusDistance);
+    copy(&KFbxCameraProperties::m_focusAngle);
+}
+
+// ---- position -------------------------------------------------------------------------------
+
+void KFbxCamera::SetPosition(const KFbxVector4& position) {
+    if (KFbxNode* node = GetNode()) {
+        node->SetLclTranslation(position);
+    }
+}
+
+KFbxVector4 KFbxCamera::GetPosition() const {
+    KFbxNode* node = GetNode();
+    return node ? node->GetLclTranslation() : KFbxVector4(0.0, 0.0, 0.0, 0.0);
+}
+
+double KFbxCamera::ReadDouble(KProperty* property) {
+    double value = 0.0;
+    if (property) {
+        property->Get(value);
+    }
+    return value;
+}
+
+double KFbxCamera::GetRoll() const { return ReadDouble(m_properties ? m_properties->m_roll : nullptr); }
+double KFbxCamera::GetTurnTable() const { return ReadDouble(m_properties ? m_properties->m_turnTable : nullptr); }
+
+// ---- viewing area ---------------------------------------------------------------------------
+
+void KFbxCamera::SetFormat(int format) {
+    if (!m_properties) {
+        return;
+    }
+    KFbxCameraProperties& p = *m_properties;
+    const CameraFormat* preset = nullptr;
+    for (const CameraFormat& row : kCameraFormats) {
+        if (row.m_format == format) {
+            preset = &row;
+        }
+    }
+    if (!preset) {
+        p.m_cameraFormat.SetCachedValue(0);
+        return;
+    }
+    const int mode = p.m_resolutionMode.GetCachedValue();
+    SetAspect(kFixedResolution, preset->m_width, preset->m_height);
+    SetPixelRatio(ComputePixelRatio(preset->m_width, preset->m_height, preset->m_screenRatio));
+    p.m_cameraFormat.SetCachedValue(format);
+    const double width = p.m_aspectW.GetCachedValue();
+    const double height = p.m_aspectH.GetCachedValue();
+    switch (mode) {
+        case kFixedRatio:
+            p.m_aspectW.SetCachedValue(width / height * p.m_pixelAspectRatio.GetCachedValue());
+            p.m_aspectH.SetCachedValue(1.0);
+            p.m_resolutionMode.SetCachedValue(kFixedRatio);
+            break;
+        case kFixedWidthResolution:
+            p.m_aspectH.SetCachedValue(height / width);
+            p.m_resolutionMode.SetCachedValue(kFixedWidthResolution);
+            break;
+        case kFixedHeightResolution:
+            p.m_aspectW.SetCachedValue(width / height);
+            p.m_resolutionMode.SetCachedValue(kFixedHeightResolution);
+            break;
+        default:
+            break;
+    }
+}
+
+void KFbxCamera::SetAspect(int mode, double width, double height) {
+    if (!m_properties) {
+        return;
+    }
+    KFbxCameraProperties& p = *m_properties;
+    // "Above" tests: a NaN takes the bound.
+    auto above = [](double value, double bound) { return value > bound ? value : bound; };
+    switch (mode) {
+        case kFixedRatio:
+            p.m_aspectW.SetCachedValue(above(width, 0.001));
+            p.m_aspectH.SetCachedValue(1.0);
+            break;
+        case kFixedResolution:
+            p.m_aspectW.SetCachedValue(above(width, 1.0));
+            p.m_aspectH.SetCachedValue(above(height, 1.0));
+            break;
+        case kFixedWidthResolution:
+            p.m_aspectW.SetCachedValue(above(width, 1.0));
+            p.m_aspectH.SetCachedValue(above(height, 0.001));
+            break;
+        case kFixedHeightResolution:
+            p.m_aspectW.SetCachedValue(above(width, 0.001));
+            p.m_aspectH.SetCachedValue(above(height, 1.0));
+            break;
+        case kWindowSize:
+            p.m_aspectW.SetCachedValue(width);
+            p.m_aspectH.SetCachedValue(height);
+            break;
+        default:
+            break;
+    }
+    p.m_cameraFormat.SetCachedValue(0);
+    p.m_resolutionMode.SetCachedValue(mode);
+}
+
+void KFbxCamera::SetPixelRatio(double ratio) {
+    if (!m_properties) {
+        return;
+    }
+    const double current = m_properties->m_pixelAspectRatio.GetCachedValue();
+    if (!(ratio < current || ratio > current)) {
+        return;
+    }
+    double value = ratio < 0.05 ? 0.05 : ratio;
+    value = value > 20.0 ? 20.0 : value;
+    m_properties->m_pixelAspectRatio.SetCachedValue(value);
+    m_properties->m_cameraFormat.SetCachedValue(0);
+}
+
+double KFbxCamera::ComputePixelRatio(unsigned int width, unsigned int height, double screenRatio) {
+    const double w = width == 0 ? 1.0 : static_cast<double>(width);
+    const double h = height == 0 ? 1.0 : static_cast<double>(height);
+    return screenRatio / (w / h);
+}
+
+void KFbxCamera::SetNearPlane(double distance) {
+    if (!m_properties) {
+        return;
+    }
+    const double value = ClampPlane(distance);
+    m_properties->m_nearPlane.SetCachedValue(value);
+    if (value > m_properties->m_farPlane.GetCachedValue()) {
+        m_properties->m_farPlane.SetCachedValue(value);
+    }
+}
+
+void KFbxCamera::SetFarPlane(double distance) {
+    if (!m_properties) {
+        return;
+    }
+    const double value = ClampPlane(distance);
+    m_properties->m_farPlane.SetCachedValue(value);
+    if (m_properties->m_nearPlane.GetCachedValue() >= value) {
+        m_properties->m_nearPlane.SetCachedValue(value);
+    }
+}
+
+// ---- aperture and film ----------------------------------------------------------------------
+
+void KFbxCamera::SetApertureFormat(int format) {
+    if (!m_properties) {
+        return;
+    }
+    KFbxCameraProperties& p = *m_properties;
+    if (format >= 1 && format <= 11) {
+        const FilmGate& gate = kFilmGates[format - 1];
+        p.m_filmFormatIndex.SetCachedValue(format);
+        p.m_filmWidth.SetCachedValue(gate.m_width);
+        p.m_filmHeight.SetCachedValue(gate.m_height);
+        p.m_filmSqueezeRatio.SetCachedValue(gate.m_squeeze);
+    } else {
+        p.m_filmFormatIndex.SetCachedValue(0);
+    }
+    p.m_filmAspectRatio.Set(p.m_filmWidth.GetCachedValue() / p.m_filmHeight.GetCachedValue());
+}
+
+void KFbxCamera::SetFilmValue(KPropertyDouble KFbxCameraProperties::*member, double value) {
+    if (!m_properties) {
+        return;
+    }
+    KPropertyDouble& property = m_properties->*member;
+    const double current = property.GetCachedValue();
+    if (!(value < current || value > current)) {
+        return;
+    }
+    property.SetCachedValue(AtLeast(value, kMinFilm));
+    SetApertureFormat(0);
+}
+
+void KFbxCamera::SetApertureWidth(double width) { SetFilmValue(&KFbxCameraProperties::m_filmWidth, width); }
+void KFbxCamera::SetApertureHeight(double height) { SetFilmValue(&KFbxCameraProperties::m_filmHeight, height); }
+void KFbxCamera::SetSqueezeRatio(double ratio) { SetFilmValue(&KFbxCameraProperties::m_filmSqueezeRatio, ratio); }
+
+double KFbxCamera::ApertureOf(double width, double height) const {
+    if (GetApertureMode() == kVertical) {
+        return height * kInchToMillimetre;
+    }
+    return width * kInchToMillimetre * GetSqueezeRatio();
+}
+
+double KFbxCamera::ComputeFocalLength(double width, double height, double angle) const {
+    return ApertureOf(width, height) / std::tan(angle * kHalfDegreeToRadian) * 0.5;
+}
+
+double KFbxCamera::ComputeAngleOfView(double width, double height, double focalLength) const {
+    return std::atan(ApertureOf(width, height) / focalLength * 0.5) * kRadianToDoubleDegree;
+}
+
+void KFbxCamera::SetAngleOfView(double angle) {
+    double value = angle < 1.0 ? 1.0 : angle;
+    value = value > 179.0 ? 179.0 : value;
+    SetFocalLength(ComputeFocalLength(GetApertureWidth(), GetApertureHeight(), value));
+}
+
+double KFbxCamera::GetAngleOfView() const {
+    const double angle = ComputeAngleOfView(GetApertureWidth(), GetApertureHeight(), GetFocalLength());
+    if (angle < 1.0) {
+        return 1.0;
+    }
+    return angle > 179.0 ? 179.0 : angle;
+}
+
+// ---- background and display -----------------------------------------------------------------
+
+void KFbxCamera::SetBackgroundTexture(KFbxObject* texture) {
+    KFbxNode* node = GetNode();
+    KFbxPropertyHandler* textureSet = texture ? texture->GetPropertyHandler() : nullptr;
+    KFbxPropertyHandler* nodeSet = node ? node->GetPropertyHandler() : nullptr;
+    if (!textureSet || !nodeSet || nodeSet->IsConnectedSrc(textureSet)) {
+        return;
+    }
+    nodeSet->ConnectSrc(textureSet);
+}
+
+const char* KFbxCamera::GetBackgroundFileName() const {
+    return m_backgroundFileName.IsEmpty() ? nullptr : m_backgroundFileName.Buffer();
+}
+
+const char* KFbxCamera::GetBackgroundMediaName() const {
+    return m_backgroundMediaName.IsEmpty() ? nullptr : m_backgroundMediaName.Buffer();
+}
+
+void KFbxCamera::SetBackgroundPlacementOptions(int options) {
+    Write(&KFbxCameraProperties::m_fitImage, (options & 1) != 0);
+    Write(&KFbxCameraProperties::m_center, (options & 2) != 0);
+    Write(&KFbxCameraProperties::m_keepRatio, (options & 4) != 0);
+    Write(&KFbxCameraProperties::m_crop, (options & 8) != 0);
+}
+
+int KFbxCamera::GetBackgroundPlacementOptions() const {
+    return (Read(&KFbxCameraProperties::m_fitImage) ? 1 : 0) | (Read(&KFbxCameraProperties::m_center) ? 2 : 0) |
+           (Read(&KFbxCameraProperties::m_keepRatio) ? 4 : 0) | (Read(&KFbxCameraProperties::m_crop) ? 8 : 0);
+}
+
+KFbxColor KFbxCamera::GetBackgroundColor() const {
+    KFbxVector4 value(0.0, 0.0, 0.0, 1.0);
+    if (m_properties && m_properties->m_backgroundColor) {
+        m_properties->m_backgroundColor->Get(value);
+    }
+    return KFbxColor(value[0], value[1], value[2], 1.0);
+}
+
+void KFbxCamera::SetFrameColor(const KFbxColor& color) {
+    Write(&KFbxCameraProperties::m_frameColor, KFbxVector4(color.m_red, color.m_green, color.m_blue, color.m_alpha));
+}
+
+KFbxColor KFbxCamera::GetFrameColor() const {
+    const KFbxVector4 value = Read(&KFbxCameraProperties::m_frameColor);
+    return KFbxColor(value[0], value[1], value[2], value[3]);
+}
+
+void KFbxCamera::SetRenderOptionsUsageTime(int time) {
+    if (time == kInteractive || time == kAtRender) {
+        Write(&KFbxCameraProperties::m_useRealTimeDOFAndAA, time == kInteractive);
+    }
+}
+
+int KFbxCamera::GetRenderOptionsUsageTime() const {
+    return Read(&KFbxCameraProperties::m_useRealTimeDOFAndAA) ? kInteractive : kAtRender;
+}
+
+// ---- default animation values ---------------------------------------------------------------
+
+void KFbxCamera::SetDefaultScalar(KProperty* property, const char* channel, double value) {
+    if (property) {
+        property->Set(value);
+    }
+    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+        curve->SetValue(static_cast<float>(value));
+    }
+}
+
+double KFbxCamera::GetDefaultScalar(KProperty* property, const char* channel) const {
+    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+        return curve->GetValue();
+    }
+    // Unattached, or the channel removed by other means: the property holds the value.
+    return ReadDouble(property);
+}
+
+#define VELMORA_CAMERA_DEFAULT(Name, member)                                                   \
+    void KFbxCamera::SetDefault##Name(double value) {                                          \
+        SetDefaultScalar(m_properties ? m_properties->member : nullptr, #Name, value);         \
+    }
+VELMORA_CAMERA_DEFAULT(FieldOfView, m_fieldOfView)
+VELMORA_CAMERA_DEFAULT(FieldOfViewX, m_fieldOfViewX)
+VELMORA_CAMERA_DEFAULT(FieldOfViewY, m_fieldOfViewY)
+VELMORA_CAMERA_DEFAULT(OpticalCenterX, m_opticalCenterX)
+VELMORA_CAMERA_DEFAULT(OpticalCenterY, m_opticalCenterY)
+VELMORA_CAMERA_DEFAULT(Roll, m_roll)
+VELMORA_CAMERA_DEFAULT(TurnTable, m_turnTable)
+#undef VELMORA_CAMERA_DEFAULT
+
+#define VELMORA_CAMERA_DEFAULT_GETTER(Name, member)                                            \
+    double KFbxCamera::GetDefault##Name() const {                                              \
+        return GetDefaultScalar(m_properties ? m_properties->member : nullptr, #Name);         \
+    }
+VELMORA_CAMERA_DEFAULT_GETTER(FieldOfView, m_fieldOfView)
+VELMORA_CAMERA_DEFAULT_GETTER(FieldOfViewX, m_fieldOfViewX)
+VELMORA_CAMERA_DEFAULT_GETTER(FieldOfViewY, m_fieldOfViewY)
+VELMORA_CAMERA_DEFAULT_GETTER(OpticalCenterX, m_opticalCenterX)
+VELMORA_CAMERA_DEFAULT_GETTER(OpticalCenterY, m_opticalCenterY)
+VELMORA_CAMERA_DEFAULT_GETTER(Roll, m_roll)
+#undef VELMORA_CAMERA_DEFAULT_GETTER
+
+void KFbxCamera::SetDefaultBackgroundColor(const KFbxColor& color) {
+    if (m_properties && m_properties->m_backgroundColor) {
+        m_properties->m_backgroundColor->Set(KFbxVector4(color.m_red, color.m_green, color.m_blue, 1.0));
+    }
+    const double values[] = {color.m_red, color.m_green, color.m_blue};
+    for (int i = 0; i < 3; ++i) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, kComponents[i])) {
+            curve->SetValue(static_cast<float>(values[i]));
+        }
+    }
+}
+
+KFbxColor KFbxCamera::GetDefaultBackgroundColor() const {
+    const KFbxColor property = GetBackgroundColor();
+    double values[] = {property.m_red, property.m_green, property.m_blue};
+    for (int i = 0; i < 3; ++i) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, kComponents[i])) {
+            values[i] = curve->GetValue();
+        }
+    }
+    return KFbxColor(values[0], values[1], values[2], 1.0);
+}

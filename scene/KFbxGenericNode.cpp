@@ -1,0 +1,97 @@
+// KFbxGenericNode: a named scene object that carries only properties.
+#include "scene/KFbxGenericNode.h"
+
+#include <new>
+
+#include "foundation/KClassId.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxSceneLists.h"
+
+namespace {
+
+const char* const kGenericMessages[] = {"Error"};
+
+}  // namespace
+
+KFbxGenericNodeProperties::KFbxGenericNodeProperties(KFbxGenericNode* owner) : ContainerPropertyHandler(owner) {}
+
+const KClassInfo* KFbxGenericNodeProperties::GetClassInfo() const {
+    return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties);
+}
+
+void KFbxGenericNode::PropertiesEnd::operator()(KFbxGenericNodeProperties* properties) const {
+    if (!properties) {
+        return;
+    }
+    if (properties->GetFlag(KObject::kFlagDestroying)) {
+        delete properties;
+    } else {
+        properties->Destroy();
+    }
+}
+
+KFbxGenericNode::KFbxGenericNode(KFbxManager* manager, const char* name)
+    : KFbxTakeNodeContainer(manager, name, &m_error),
+      m_properties(new (std::nothrow) KFbxGenericNodeProperties(this)),
+      m_error(kGenericMessages, 1) {
+    if (m_properties) {
+        CreateDefaultTakeNode();
+    }
+}
+
+KFbxGenericNode::~KFbxGenericNode() {
+    // Lists that still name this node would be left with a dangling entry.
+    LeaveSceneLists();
+    m_properties.reset();
+}
+
+void KFbxGenericNode::Destroy() {
+    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+        m_properties->PrepareDestroy();
+    }
+    LeaveSceneLists();
+}
+
+KString KFbxGenericNode::GetTypeName() const { return KString("GenericNode"); }
+
+KStringList KFbxGenericNode::GetTypeFlags() const {
+    KStringList flags;
+    flags.Add("GenericNode", 0);
+    return flags;
+}
+
+void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
+    if (!m_properties) {
+        return;
+    }
+    for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
+        KProperty* property = m_properties->GetProperty(i);
+        if (property && property->IsAnimatable()) {
+            CreatePropertyChannels(property, takeNode);
+        }
+    }
+}
+
+bool KFbxGenericNode::SetSceneLists(KFbxSceneLists* lists) {
+    if (lists == m_sceneLists) {
+        return true;
+    }
+    if (m_sceneLists) {
+        m_sceneLists->RemoveGenericNode(this);
+        m_sceneLists->UnlinkGenericNode(this);
+    }
+    m_sceneLists = lists;
+    if (lists) {
+        lists->AddGenericNode(this);
+        lists->LinkGenericNode(this);
+    }
+    return true;
+}
+
+void KFbxGenericNode::LeaveSceneLists() {
+    if (KFbxSceneLists* lists = m_sceneLists) {
+        m_sceneLists = nullptr;
+        lists->DropGenericNode(this);
+        lists->UnlinkGenericNode(this);
+    }
+}

@@ -1,0 +1,328 @@
+// KFbxScene: what a file is read into: hierarchy, content lists, takes, settings, meta-data.
+#include "scene/KFbxScene.h"
+
+#include <new>
+
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxCharacterFactory.h"
+#include "scene/KFbxGenericNode.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxSceneLists.h"
+
+namespace {
+
+const char* const kSceneMessages[] = {"Take error."};
+const char* const kSwitcherName = "Camera Switcher";
+constexpr int kSwitcherShadingMode = 1;
+
+const detail::CharacterFactory* s_characterFactory = nullptr;
+
+}  // namespace
+
+namespace detail {
+
+const CharacterFactory* SetCharacterFactory(const CharacterFactory* factory) {
+    const CharacterFactory* previous = s_characterFactory;
+    s_characterFactory = factory;
+    return previous;
+}
+
+const CharacterFactory* GetCharacterFactory() { return s_characterFactory; }
+
+}  // namespace detail
+
+void KFbxScene::DestroyObject(KFbxObject* object) {
+    object->Destroy();
+    delete object;
+}
+
+void KFbxScene::DestroyContainer(KFbxTakeNodeContainer* container) { DestroyObject(container); }
+
+KFbxScene::KFbxScene(KFbxManager* manager)
+    : m_manager(manager),
+      m_characters(&DestroyContainer),
+      m_controlSetPlugs(&DestroyContainer),
+      m_characterPoses(&DestroyObject),
+      m_poses(16),
+      m_currentTake(""),
+      m_error(kSceneMessages, 1),
+      m_lists(new (std::nothrow) KFbxSceneLists(manager)) {
+    if (manager) {
+        m_cameraSwitcher = manager->CreateNode(kSwitcherName);
+        KFbxCameraSwitcher* switcher = m_cameraSwitcher ? manager->CreateCameraSwitcher() : nullptr;
+        if (switcher) {
+            m_cameraSwitcher->SetNodeAttribute(switcher);
+        }
+        if (m_cameraSwitcher) {
+            m_cameraSwitcher->SetVisibility(false);
+            m_cameraSwitcher->SetShadingMode(kSwitcherShadingMode);
+        }
+    }
+    m_cameraSettings.reset(new (std::nothrow) KFbxGlobalCameraSettings(manager, this));
+}
+
+KFbxScene::~KFbxScene() {
+    m_lists.reset();
+    if (m_cameraSwitcher && m_manager) {
+        m_manager->DestroyNode(m_cameraSwitcher, true);
+    }
+    m_cameraSwitcher = nullptr;
+    DestroyInfoAndCharacters();
+    m_cameraSettings.reset();
+    m_takeInfos.DisposeAllLastFirst();
+}
+
+void KFbxScene::DestroyInfoAndCharacters() {
+    if (m_sceneInfo && m_manager) {
+        m_manager->DestroySceneInfo(m_sceneInfo);
+    }
+    m_sceneInfo = nullptr;
+    m_characters.DisposeAll();
+    m_controlSetPlugs.DisposeAll();
+    m_characterPoses.DisposeAll();
+    m_poses.Clear();
+}
+
+bool KFbxScene::IsComplete() const {
+    return m_lists && m_lists->GetRootNode() && m_cameraSwitcher && m_cameraSwitcher->GetCameraSwitcher() &&
+           m_cameraSettings;
+}
+
+KFbxNode* KFbxScene::GetRootNode() const { return m_lists ? m_lists->GetRootNode() : nullptr; }
+
+void KFbxScene::ResetCameraSwitcher() {
+    if (!m_cameraSwitcher) {
+        return;
+    }
+    m_cameraSwitcher->SetName(kSwitcherName);
+    m_cameraSwitcher->SetVisibility(false);
+    m_cameraSwitcher->SetShadingMode(kSwitcherShadingMode);
+    if (KFbxCameraSwitcher* switcher = m_cameraSwitcher->GetCameraSwitcher()) {
+        switcher->SetDefaultCameraIndex(0);
+    }
+    for (int i = m_cameraSwitcher->GetTakeNodeCount() - 1; i > 0; --i) {
+        m_cameraSwitcher->RemoveTakeNode(i);
+    }
+}
+
+void KFbxScene::Clear() {
+    if (KFbxNode* root = GetRootNode()) {
+        for (int count = root->GetChildCount(); count > 0; count = root->GetChildCount()) {
+            KFbxNode* child = root->GetChild(count - 1);
+            if (!child) {
+                break;
+            }
+            root->RemoveChild(child);
+            if (m_manager) {
+                m_manager->DestroyNode(child, true);
+            }
+        }
+        for (int i = root->GetTakeNodeCount() - 1; i > 0; --i) {
+            root->RemoveTakeNode(i);
+        }
+    }
+    ResetCameraSwitcher();
+    DestroyInfoAndCharacters();
+    while (m_lists && m_lists->GetGenericNodeCount() > 0) {
+        KFbxObject* object = m_lists->GetGenericNode(0);
+        if (!object) {
+            break;
+        }
+        KFbxGenericNode* genericNode =
+            object && object->GetType() == KFbxObject::kTypeGeneric ? static_cast<KFbxGenericNode*>(object) : nullptr;
+        if (!genericNode) {
+            m_lists->DropGenericNode(object);
+            continue;
+        }
+        RemoveGenericNode(genericNode);
+        // A node listed more than once leaves whatever its count.
+        m_lists->DropGenericNode(genericNode);
+        if (m_manager) {
+            m_manager->DestroyGenericNode(genericNode);
+        }
+    }
+    m_lightSettings.RestoreDefaultSettings();
+    if (m_cameraSettings) {
+        m_cameraSettings->RestoreDefaultSettings();
+    }
+    m_timeSettings.RestoreDefaultSettings();
+    m_currentTake = "";
+    m_takeInfos.DisposeAllLastFirst();
+}
+
+bool KFbxScene::SetCameraSwitcher(KFbxNode* node) {
+    if (!node) {
+        return false;
+    }
+    if (node == m_cameraSwitcher) {
+        return true;
+    }
+    if (m_cameraSwitcher && m_manager) {
+        m_manager->DestroyNode(m_cameraSwitcher, true);
+    }
+    m_cameraSwitcher = node;
+    return true;
+}
+
+// ---- generic nodes, deformers, poses ----------------------------------------------------------
+
+int KFbxScene::GetGenericNodeCount() const { return m_lists ? m_lists->GetGenericNodeCount() : 0; }
+
+KFbxGenericNode* KFbxScene::GetGenericNode(int index) {
+    KFbxObject* object = m_lists ? m_lists->GetGenericNode(index) : nullptr;
+    return object && object->GetType() == KFbxObject::kTypeGeneric ? static_cast<KFbxGenericNode*>(object) : nullptr;
+}
+
+bool KFbxScene::AddGenericNode(KFbxGenericNode* genericNode) {
+    return genericNode && m_lists && genericNode->SetSceneLists(m_lists.get());
+}
+
+bool KFbxScene::RemoveGenericNode(KFbxGenericNode* genericNode) {
+    if (!genericNode) {
+        return false;
+    }
+    genericNode->SetSceneLists(nullptr);
+    return true;
+}
+
+bool KFbxScene::AddDeformer(KFbxObject* deformer) { return deformer && m_lists && m_lists->AddDeformer(deformer); }
+
+KFbxObject* KFbxScene::GetPose(int index) const {
+    return index >= 0 && index < m_poses.GetCount() ? m_poses[index] : nullptr;
+}
+
+bool KFbxScene::AddPose(KFbxObject* pose) {
+    if (!pose || m_poses.Find(pose) >= 0) {
+        return false;
+    }
+    return m_poses.Add(pose) >= 0;
+}
+
+// ---- characters -----------------------------------------------------------------------------
+
+template <typename T, typename New>
+int KFbxScene::CreateOwned(detail::KOwnedPointerList<T>& list, New make, const char* prefix, const char* name) {
+    if (!make) {
+        return -1;
+    }
+    const KString fullName = KFbxManager::MakeObjectName(prefix, name);
+    return list.Add(make(m_manager, fullName.Buffer())) ? list.GetCount() - 1 : -1;
+}
+
+int KFbxScene::CreateCharacter(const char* name) {
+    return CreateOwned(m_characters, s_characterFactory ? s_characterFactory->m_newCharacter : nullptr,
+                       "Constraint::", name);
+}
+
+int KFbxScene::CreateControlSetPlug(const char* name) {
+    return CreateOwned(m_controlSetPlugs, s_characterFactory ? s_characterFactory->m_newControlSetPlug : nullptr,
+                       "ControlSetPlug::", name);
+}
+
+int KFbxScene::CreateCharacterPose(const char* name) {
+    return CreateOwned(m_characterPoses, s_characterFactory ? s_characterFactory->m_newCharacterPose : nullptr,
+                       "Pose::", name);
+}
+
+// ---- takes ----------------------------------------------------------------------------------
+
+template <typename Visit>
+void KFbxScene::ForEachAnimatedObject(Visit visit) {
+    if (m_cameraSwitcher) {
+        visit(static_cast<KFbxTakeNodeContainer*>(m_cameraSwitcher));
+    }
+    if (!m_lists) {
+        return;
+    }
+    KFbxSceneLists& lists = *m_lists;
+    for (int i = 0; i < lists.GetNodeCount(); ++i) {
+        visit(static_cast<KFbxTakeNodeContainer*>(lists.GetNode(i)));
+    }
+    auto visitObject = [&visit](KFbxObject* object) {
+        if (KFbxTakeNodeContainer* container = object ? object->AsTakeNodeContainer() : nullptr) {
+            visit(container);
+        }
+    };
+    for (int i = 0; i < lists.GetTextureCount(); ++i) {
+        visitObject(lists.GetTexture(i));
+    }
+    for (int i = 0; i < lists.GetMaterialCount(); ++i) {
+        visitObject(lists.GetMaterial(i));
+    }
+    for (int i = 0; i < lists.GetGenericNodeCount(); ++i) {
+        visitObject(lists.GetGenericNode(i));
+    }
+}
+
+bool KFbxScene::SetCurrentTake(const char* name) {
+    m_currentTake = name ? name : "";
+    bool all = true;
+    ForEachAnimatedObject([&](KFbxTakeNodeContainer* object) {
+        all = object->SetCurrentTakeNode(m_currentTake.Buffer()) && all;
+    });
+    if (!all) {
+        m_error.SetErrorCodeAndMessage(kTakeError,
+                                       (KString("Not all nodes have a take node called ") + m_currentTake).Buffer());
+    }
+    return all;
+}
+
+void KFbxScene::FillTakeNameArray(KArray<KString*>& names) {
+    for (int i = names.GetCount() - 1; i >= 0; --i) {
+        delete names[i];
+    }
+    names.Clear();
+    ForEachAnimatedObject([&](KFbxTakeNodeContainer* object) {
+        for (int i = 0; i < object->GetTakeNodeCount(); ++i) {
+            const char* takeName = object->GetTakeNodeName(i);
+            bool known = !takeName;
+            for (int j = 0; j < names.GetCount() && !known; ++j) {
+                known = names[j]->Compare(takeName) == 0;
+            }
+            if (known) {
+                continue;
+            }
+            KString* copy = new (std::nothrow) KString(takeName);
+            if (copy && detail::AppendGrowing(names, copy) < 0) {
+                delete copy;
+            }
+        }
+    });
+}
+
+bool KFbxScene::HasTakeNodeNamed(const KFbxTakeInfo& takeInfo) {
+    KArray<KString*> names;
+    FillTakeNameArray(names);
+    bool found = false;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        found = found || *names[i] == takeInfo.m_name;
+        delete names[i];
+    }
+    return found;
+}
+
+KFbxTakeInfo* KFbxScene::GetTakeInfo(const char* name) const {
+    for (int i = 0; name && i < m_takeInfos.GetCount(); ++i) {
+        if (m_takeInfos.Get(i)->m_name == name) {
+            return m_takeInfos.Get(i);
+        }
+    }
+    return nullptr;
+}
+
+bool KFbxScene::SetTakeInfo(const KFbxTakeInfo& takeInfo) {
+    if (!HasTakeNodeNamed(takeInfo)) {
+        return false;
+    }
+    if (KFbxTakeInfo* held = GetTakeInfo(takeInfo.m_name.Buffer())) {
+        *held = takeInfo;
+        return true;
+    }
+    return AddTakeInfo(takeInfo);
+}
+
+bool KFbxScene::AddTakeInfo(const KFbxTakeInfo& takeInfo) {
+    return m_takeInfos.Add(new (std::nothrow) KFbxTakeInfo(takeInfo));
+}

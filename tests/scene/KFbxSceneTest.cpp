@@ -1,0 +1,354 @@
+// Tests of KFbxScene: a new scene, its takes and take information, clearing, the character
+// factory, and a manager deleted with everything a scene makes.
+#include "scene/KFbxScene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxCharacterFactory.h"
+#include "scene/KFbxGenericNode.h"
+#include "scene/KFbxLight.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxThumbnail.h"
+#include "tests/scene/SceneNodeFixture.h"
+#include "tests/scene/SceneTestObjects.h"
+
+namespace {
+
+class SceneTest : public scenetest::NodeFixture {
+protected:
+    void SetUp() override {
+        NodeFixture::SetUp();
+        m_scene = m_manager->CreateScene();
+        ASSERT_NE(m_scene, nullptr);
+    }
+    KFbxScene* m_scene = nullptr;
+};
+
+TEST_F(SceneTest, NewSceneHasRootHiddenSwitcherAndDefaultTake) {
+    KFbxNode* root = m_scene->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "Model::RootNode");
+    EXPECT_EQ(root->GetChildCount(), 0);
+    KFbxNode* switcher = m_scene->GetCameraSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_STREQ(switcher->GetName(), "Model::Camera Switcher");
+    EXPECT_FALSE(switcher->GetVisibility());
+    EXPECT_EQ(switcher->GetShadingMode(), 1);
+    EXPECT_EQ(switcher->GetParent(), nullptr);
+    EXPECT_NE(switcher->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(m_scene->GetPoseCount(), 0);
+    EXPECT_EQ(m_scene->GetSceneInfo(), nullptr);
+    EXPECT_STREQ(m_scene->GetCurrentTakeName(), "");
+    KArray<KString*> names;
+    m_scene->FillTakeNameArray(names);
+    ASSERT_EQ(names.GetCount(), 1);
+    EXPECT_STREQ(names[0]->Buffer(), "Default");
+    delete names[0];
+}
+
+TEST_F(SceneTest, ProducerCamerasSitAtTheirViews) {
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    EXPECT_STREQ(settings.GetDefaultCamera(), "Producer Perspective");
+    EXPECT_EQ(settings.GetDefaultViewingMode(), 0);
+    struct Row {
+        KFbxCamera* m_camera;
+        double m_position[3];
+        double m_up[3];
+        int m_projection;
+        double m_near;
+        double m_far;
+    };
+    const Row rows[] = {
+        {settings.GetCameraProducerPerspective(), {0, 71.3, 287.5}, {0, 1, 0}, 0, 10, 4000},
+        {settings.GetCameraProducerTop(), {0, 4000, 0}, {0, 0, -1}, 1, 1, 30000},
+        {settings.GetCameraProducerBottom(), {0, -4000, 0}, {0, 0, -1}, 1, 1, 30000},
+        {settings.GetCameraProducerFront(), {0, 0, 4000}, {0, 1, 0}, 1, 1, 30000},
+        {settings.GetCameraProducerBack(), {0, 0, -4000}, {0, 1, 0}, 1, 1, 30000},
+        {settings.GetCameraProducerRight(), {4000, 0, 0}, {0, 1, 0}, 1, 1, 30000},
+        {settings.GetCameraProducerLeft(), {-4000, 0, 0}, {0, 1, 0}, 1, 1, 30000},
+    };
+    for (const Row& row : rows) {
+        ASSERT_NE(row.m_camera, nullptr);
+        const KFbxVector4 position = row.m_camera->GetPosition();
+        const KFbxVector4 up = row.m_camera->GetUpVector();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(position[i], row.m_position[i]);
+            EXPECT_DOUBLE_EQ(up[i], row.m_up[i]);
+        }
+        EXPECT_EQ(row.m_camera->GetProjectionType(), row.m_projection);
+        EXPECT_DOUBLE_EQ(row.m_camera->GetNearPlane(), row.m_near);
+        EXPECT_DOUBLE_EQ(row.m_camera->GetFarPlane(), row.m_far);
+        EXPECT_DOUBLE_EQ(row.m_camera->GetFocalLength(), 21.354493494969105);
+        // The channel got its value at attachment; the property was set afterwards.
+        EXPECT_DOUBLE_EQ(row.m_camera->GetDefaultFieldOfView(), 25.114999771118164);
+        double fieldOfView = 0.0;
+        row.m_camera->GetProperties()->m_fieldOfView->Get(fieldOfView);
+        EXPECT_DOUBLE_EQ(fieldOfView, 40.0);
+        // Not part of the scene's hierarchy.
+        EXPECT_EQ(row.m_camera->GetNode()->GetParent(), nullptr);
+    }
+}
+
+TEST_F(SceneTest, DefaultCameraAcceptsProducersSwitcherAndNodesUnderRoot) {
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    EXPECT_FALSE(settings.SetDefaultCamera(nullptr));
+    EXPECT_EQ(settings.GetError().GetErrorCode(), KFbxGlobalCameraSettings::kNullParameter);
+    EXPECT_FALSE(settings.SetDefaultCamera("producer top"));
+    EXPECT_EQ(settings.GetError().GetErrorCode(), KFbxGlobalCameraSettings::kUnknownCameraName);
+    EXPECT_STREQ(settings.GetDefaultCamera(), "Producer Perspective");
+    EXPECT_TRUE(settings.SetDefaultCamera("Camera Switcher"));
+    KFbxNode* parent = Node("Rig");
+    KFbxNode* child = Node("Shot");
+    ASSERT_TRUE(m_scene->GetRootNode()->AddChild(parent));
+    ASSERT_TRUE(parent->AddChild(child));
+    EXPECT_TRUE(settings.SetDefaultCamera("Shot"));
+    EXPECT_STREQ(settings.GetDefaultCamera(), "Shot");
+}
+
+TEST_F(SceneTest, CopyProducerCameraByName) {
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    KFbxCamera* source = m_manager->CreateCamera();
+    ASSERT_NE(source, nullptr);
+    source->SetFocalLength(80.0);
+    settings.CopyProducerCamera(KString(""), source);
+    settings.CopyProducerCamera(KString("Producer Nowhere"), source);
+    EXPECT_DOUBLE_EQ(settings.GetCameraProducerBottom()->GetFocalLength(), 21.354493494969105);
+    settings.CopyProducerCamera(KString("Producer Bottom"), source);
+    EXPECT_DOUBLE_EQ(settings.GetCameraProducerBottom()->GetFocalLength(), 80.0);
+    EXPECT_DOUBLE_EQ(settings.GetCameraProducerTop()->GetFocalLength(), 21.354493494969105);
+}
+
+TEST_F(SceneTest, SetCurrentTakeAcrossNodesWithAndWithoutTheTake) {
+    KFbxNode* a = Node("A");
+    KFbxNode* b = Node("B");
+    ASSERT_TRUE(m_scene->GetRootNode()->AddChild(a));
+    ASSERT_TRUE(m_scene->GetRootNode()->AddChild(b));
+    ASSERT_NE(a->AddTakeNode("Walk"), nullptr);
+    ASSERT_NE(m_scene->GetCameraSwitcher()->AddTakeNode("Walk"), nullptr);
+
+    EXPECT_FALSE(m_scene->SetCurrentTake("Walk"));
+    EXPECT_STREQ(m_scene->GetCurrentTakeName(), "Walk");
+    EXPECT_EQ(m_scene->GetError().GetErrorCode(), KFbxScene::kTakeError);
+    EXPECT_STREQ(m_scene->GetError().GetMessage(), "Not all nodes have a take node called Walk");
+    EXPECT_STREQ(a->GetCurrentTakeNode()->GetName(), "Walk");
+    EXPECT_STREQ(b->GetCurrentTakeNode()->GetName(), "Default");
+    EXPECT_STREQ(m_scene->GetCameraSwitcher()->GetCurrentTakeNode()->GetName(), "Walk");
+
+    ASSERT_NE(b->AddTakeNode("Walk"), nullptr);
+    ASSERT_NE(m_scene->GetRootNode()->AddTakeNode("Walk"), nullptr);
+    EXPECT_TRUE(m_scene->SetCurrentTake("Walk"));
+    EXPECT_STREQ(b->GetCurrentTakeNode()->GetName(), "Walk");
+
+    KArray<KString*> names;
+    m_scene->FillTakeNameArray(names);
+    ASSERT_EQ(names.GetCount(), 2);
+    EXPECT_STREQ(names[0]->Buffer(), "Default");
+    EXPECT_STREQ(names[1]->Buffer(), "Walk");
+    // Filling again deletes what the array held.
+    m_scene->FillTakeNameArray(names);
+    EXPECT_EQ(names.GetCount(), 2);
+    for (int i = 0; i < names.GetCount(); ++i) {
+        delete names[i];
+    }
+}
+
+TEST_F(SceneTest, TakeInformationIsSetOnlyForAnimatedTakes) {
+    KFbxTakeInfo info;
+    info.m_name = "Run";
+    info.m_description = "first";
+    EXPECT_FALSE(m_scene->SetTakeInfo(info));
+    EXPECT_EQ(m_scene->GetTakeInfoCount(), 0);
+    ASSERT_NE(m_scene->GetRootNode()->AddTakeNode("Run"), nullptr);
+    EXPECT_TRUE(m_scene->SetTakeInfo(info));
+    info.m_description = "second";
+    EXPECT_TRUE(m_scene->SetTakeInfo(info));
+    ASSERT_EQ(m_scene->GetTakeInfoCount(), 1);
+    EXPECT_STREQ(m_scene->GetTakeInfo("Run")->m_description.Buffer(), "second");
+    EXPECT_EQ(m_scene->GetTakeInfo("Walk"), nullptr);
+    EXPECT_EQ(m_scene->GetTakeInfo(nullptr), nullptr);
+    // A reader appends what a file lists, whatever the objects animate.
+    KFbxTakeInfo other;
+    other.m_name = "Unanimated";
+    KFbxThumbnail* thumbnail = m_manager->CreateThumbnail();
+    other.SetThumbnail(thumbnail);
+    EXPECT_TRUE(m_scene->AddTakeInfo(other));
+    EXPECT_EQ(m_scene->GetTakeInfoCount(), 2);
+    EXPECT_EQ(m_scene->GetTakeInfoByIndex(1)->GetThumbnail(), thumbnail);
+}
+
+TEST_F(SceneTest, CameraSwitcherCannotBeRemoved) {
+    KFbxNode* old = m_scene->GetCameraSwitcher();
+    EXPECT_FALSE(m_scene->SetCameraSwitcher(nullptr));
+    EXPECT_EQ(m_scene->GetCameraSwitcher(), old);
+    EXPECT_TRUE(m_scene->SetCameraSwitcher(old));
+    const int nodes = m_manager->GetNodeCount();
+    KFbxNode* replacement = Node("Switcher 2");
+    EXPECT_TRUE(m_scene->SetCameraSwitcher(replacement));
+    EXPECT_EQ(m_scene->GetCameraSwitcher(), replacement);
+    // The old one went with its switcher.
+    EXPECT_EQ(m_manager->GetNodeCount(), nodes);
+}
+
+TEST_F(SceneTest, GenericNodesJoinLeaveAndGoWithClear) {
+    KFbxGenericNode* generic = m_manager->CreateGenericNode("Settings");
+    ASSERT_NE(generic, nullptr);
+    EXPECT_FALSE(m_scene->AddGenericNode(nullptr));
+    EXPECT_FALSE(m_scene->RemoveGenericNode(nullptr));
+    EXPECT_TRUE(m_scene->AddGenericNode(generic));
+    EXPECT_EQ(m_scene->GetGenericNodeCount(), 1);
+    EXPECT_EQ(m_scene->GetGenericNode(0), generic);
+    EXPECT_EQ(m_scene->GetGenericNode(1), nullptr);
+    EXPECT_TRUE(m_scene->RemoveGenericNode(generic));
+    EXPECT_EQ(m_scene->GetGenericNodeCount(), 0);
+    EXPECT_TRUE(m_scene->AddGenericNode(generic));
+
+    KFbxNode* child = Node("Child");
+    ASSERT_TRUE(m_scene->GetRootNode()->AddChild(child));
+    ASSERT_NE(m_scene->GetRootNode()->AddTakeNode("Extra"), nullptr);
+    KFbxSceneInfo* info = m_manager->CreateSceneInfo();
+    m_scene->SetSceneInfo(info);
+    m_scene->GetGlobalLightSettings().SetFogEnable(true);
+    m_scene->GetGlobalTimeSettings().SetTimeMode(3);
+    ASSERT_TRUE(m_scene->SetCurrentTake("Extra") || true);
+    KFbxTakeInfo take;
+    take.m_name = "Extra";
+    ASSERT_TRUE(m_scene->SetTakeInfo(take));
+
+    m_scene->Clear();
+    EXPECT_EQ(m_scene->GetRootNode()->GetChildCount(), 0);
+    EXPECT_EQ(m_scene->GetRootNode()->GetTakeNodeCount(), 1);
+    EXPECT_EQ(m_scene->GetGenericNodeCount(), 0);
+    EXPECT_EQ(m_manager->GetGenericNodeCount(), 0);
+    EXPECT_EQ(m_scene->GetSceneInfo(), nullptr);
+    EXPECT_EQ(m_manager->GetSceneInfoCount(), 0);
+    EXPECT_FALSE(m_scene->GetGlobalLightSettings().GetFogEnable());
+    EXPECT_EQ(m_scene->GetGlobalTimeSettings().GetTimeMode(), 6);
+    EXPECT_STREQ(m_scene->GetCurrentTakeName(), "");
+    EXPECT_EQ(m_scene->GetTakeInfoCount(), 0);
+    EXPECT_STREQ(m_scene->GetCameraSwitcher()->GetName(), "Model::Camera Switcher");
+}
+
+TEST_F(SceneTest, GenericNodeDestroyedInsideSceneLeavesItsLists) {
+    KFbxGenericNode* generic = m_manager->CreateGenericNode("Settings");
+    ASSERT_TRUE(m_scene->AddGenericNode(generic));
+    ASSERT_TRUE(m_scene->AddGenericNode(generic));
+    EXPECT_TRUE(m_manager->DestroyGenericNode(generic));
+    EXPECT_EQ(m_scene->GetGenericNodeCount(), 0);
+    EXPECT_TRUE(m_scene->SetCurrentTake("Default"));
+}
+
+TEST_F(SceneTest, PosesAreHeldOnce) {
+    scenetest::TestObject pose(m_manager.get(), "Pose::Bind", KFbxObject::kTypePose);
+    EXPECT_FALSE(m_scene->AddPose(nullptr));
+    EXPECT_TRUE(m_scene->AddPose(&pose));
+    EXPECT_FALSE(m_scene->AddPose(&pose));
+    EXPECT_EQ(m_scene->GetPoseCount(), 1);
+    EXPECT_EQ(m_scene->GetPose(0), &pose);
+    EXPECT_EQ(m_scene->GetPose(1), nullptr);
+}
+
+// Stand-ins for the character layer's classes, made through its factory.
+class TestCharacter : public scenetest::TestContainer {
+public:
+    TestCharacter(KFbxManager* manager, const char* name) : TestContainer(manager, name, KFbxObject::kTypeCharacter) {}
+};
+
+KFbxTakeNodeContainer* NewCharacter(KFbxManager* manager, const char* name) {
+    return new TestCharacter(manager, name);
+}
+
+KFbxObject* NewCharacterPose(KFbxManager* manager, const char* name) {
+    return new scenetest::TestObject(manager, name, KFbxObject::kTypeCharacterPose);
+}
+
+TEST_F(SceneTest, CharactersComeFromTheInstalledFactory) {
+    EXPECT_EQ(m_scene->CreateCharacter("Hero"), -1);
+    EXPECT_EQ(m_scene->CreateControlSetPlug("Hero"), -1);
+    EXPECT_EQ(m_scene->CreateCharacterPose("Hero"), -1);
+    const detail::CharacterFactory factory{&NewCharacter, &NewCharacter, &NewCharacterPose};
+    const detail::CharacterFactory* previous = detail::SetCharacterFactory(&factory);
+    EXPECT_EQ(m_scene->CreateCharacter("Hero"), 0);
+    EXPECT_EQ(m_scene->CreateCharacter("Model::Villain"), 1);
+    EXPECT_EQ(m_scene->GetCharacterCount(), 2);
+    EXPECT_STREQ(m_scene->GetCharacter(1)->GetName(), "Constraint::Villain");
+    EXPECT_EQ(m_scene->GetCharacter(2), nullptr);
+    EXPECT_EQ(m_scene->CreateControlSetPlug("Rig"), 0);
+    EXPECT_STREQ(m_scene->GetControlSetPlug(0)->GetName(), "ControlSetPlug::Rig");
+    EXPECT_EQ(m_scene->CreateCharacterPose("Stance"), 0);
+    EXPECT_STREQ(m_scene->GetCharacterPose(0)->GetName(), "Pose::Stance");
+    m_scene->DestroyCharacterPose(3);
+    m_scene->DestroyCharacterPose(0);
+    EXPECT_EQ(m_scene->GetCharacterPoseCount(), 0);
+    detail::SetCharacterFactory(previous);
+}
+
+TEST(SceneManagerTest, DestroySceneKeepsOrDestroysTheHierarchy) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxScene* kept = manager->CreateScene();
+    KFbxScene* gone = manager->CreateScene();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(gone, nullptr);
+    KFbxNode* keptRoot = kept->GetRootNode();
+    ASSERT_TRUE(gone->GetRootNode()->AddChild(manager->CreateNode("Child")));
+    const int nodes = manager->GetNodeCount();
+    EXPECT_TRUE(manager->DestroyScene(kept, false));
+    // The switcher node and the seven producer nodes went; the root stayed.
+    EXPECT_EQ(manager->GetNodeCount(), nodes - 8);
+    EXPECT_NE(manager->FindNode("RootNode"), nullptr);
+    EXPECT_TRUE(manager->DestroyScene(gone, true));
+    EXPECT_EQ(manager->GetNodeCount(), nodes - 8 - 10);
+    EXPECT_FALSE(manager->DestroyScene(gone, true));
+    EXPECT_TRUE(manager->DestroyNode(keptRoot));
+}
+
+TEST(SceneManagerTest, ManagerDeletedWithEverythingAScenesMakes) {
+    KFbxManager* manager = KFbxManager::Create();
+    ASSERT_NE(manager, nullptr);
+    KFbxScene* scene = manager->CreateScene();
+    ASSERT_NE(scene, nullptr);
+    KFbxNode* cameraNode = manager->CreateNode("Camera");
+    KFbxNode* lightNode = manager->CreateNode("Light");
+    cameraNode->SetNodeAttribute(manager->CreateCamera());
+    lightNode->SetNodeAttribute(manager->CreateLight());
+    ASSERT_TRUE(scene->GetRootNode()->AddChild(cameraNode));
+    ASSERT_TRUE(scene->GetRootNode()->AddChild(lightNode));
+    manager->CreateCamera();
+    manager->CreateLight();
+    manager->CreateCameraSwitcher();
+    KFbxGenericNode* generic = manager->CreateGenericNode("Generic");
+    scene->AddGenericNode(generic);
+    manager->CreateGenericNode("Loose");
+    KFbxSceneInfo* info = manager->CreateSceneInfo();
+    KFbxThumbnail* thumbnail = manager->CreateThumbnail();
+    thumbnail->SetSize(KFbxThumbnail::k64x64);
+    info->SetSceneThumbnail(thumbnail);
+    scene->SetSceneInfo(info);
+    manager->CreateSceneInfo();
+    manager->CreateThumbnail();
+    scene->GetGlobalTimeSettings().AddTimeMarker(KFbxTimeMarker());
+    scene->GetGlobalLightSettings().AddShadowPlane(KFbxShadowPlane());
+    manager->CreateScene();
+    // Leaks or dangling pointers show under the sanitizers.
+    delete manager;
+}
+
+TEST(SceneManagerTest, FindGenericNodeByFullName) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxGenericNode* generic = manager->CreateGenericNode("Settings");
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(manager->CreateGenericNode(nullptr), nullptr);
+    EXPECT_EQ(manager->FindGenericNode("Settings"), generic);
+    EXPECT_EQ(manager->FindGenericNode("settings"), nullptr);
+    EXPECT_EQ(manager->GetError().GetErrorCode(), KFbxManager::kObjectNotFound);
+    EXPECT_TRUE(manager->DestroyGenericNode(generic));
+    EXPECT_FALSE(manager->DestroyGenericNode(generic));
+}
+
+}  // namespace
