@@ -19,17 +19,6 @@ const KClassInfo* KFbxGenericNodeProperties::GetClassInfo() const {
     return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties);
 }
 
-void KFbxGenericNode::PropertiesEnd::operator()(KFbxGenericNodeProperties* properties) const {
-    if (!properties) {
-        return;
-    }
-    if (properties->GetFlag(KObject::kFlagDestroying)) {
-        delete properties;
-    } else {
-        properties->Destroy();
-    }
-}
-
 KFbxGenericNode::KFbxGenericNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxGenericNodeProperties(this)),

@@ -49,13 +49,10 @@ public:
     KError& GetError() { return m_error; }
 
 private:
-    struct PropertiesEnd {
-        void operator()(KFbxGenericNodeProperties* properties) const;
-    };
     // Leaves the lists whatever their count says.
     void LeaveSceneLists();
 
     KFbxSceneLists* m_sceneLists = nullptr;
-    std::unique_ptr<KFbxGenericNodeProperties, PropertiesEnd> m_properties;
+    std::unique_ptr<KFbxGenericNodeProperties, detail::PropertySetEnd> m_properties;
     KError m_error;
 };

@@ -111,17 +111,6 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
     return previous;
 }
 
-void KFbxNode::PropertiesEnd::operator()(KFbxNodeProperties* properties) const {
-    if (!properties) {
-        return;
-    }
-    if (properties->GetFlag(KObject::kFlagDestroying)) {
-        delete properties;
-    } else {
-        properties->Destroy();
-    }
-}
-
 // ---- construction -----------------------------------------------------------------------------
 
 KFbxNode::KFbxNode(KFbxManager* manager, const char* name)

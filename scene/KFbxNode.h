@@ -245,9 +245,6 @@ public:
     KFbxNodeProperties* GetProperties() const { return m_properties.get(); }
 
 private:
-    struct PropertiesEnd {
-        void operator()(KFbxNodeProperties* properties) const;
-    };
 
     void SetLclVector(const char* name, const KFbxVector4& vector);
     bool GetLclVector(const char* name, KFbxVector4& vector) const;
@@ -259,7 +256,7 @@ private:
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
 
     KError m_error;
-    std::unique_ptr<KFbxNodeProperties, PropertiesEnd> m_properties;
+    std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
     detail::KOwnedPointerList<KString> m_childNames;
     KFbxSceneLists* m_sceneLists = nullptr;
     KFbxVector4 m_postTargetRotation;

@@ -160,4 +160,19 @@ private:
     KFbxTakeNodeContainer* m_owner;
 };
 
+/// Ends an owned property set on the objects' one path: Destroy, or only the delete when its
+/// destruction has already begun.
+struct PropertySetEnd {
+    void operator()(KObject* properties) const {
+        if (!properties) {
+            return;
+        }
+        if (properties->GetFlag(KObject::kFlagDestroying)) {
+            delete properties;
+        } else {
+            properties->Destroy();
+        }
+    }
+};
+
 }  // namespace detail
