@@ -158,7 +158,7 @@ bool EndsWithSeparator(const KString& path) {
 // -------------------------------------------------------------------------------------------
 // Construction, opening and closing
 
-KFbxFile::KFbxFile() : m_nameSet(std::make_unique<KStringMap>(20, false)), m_error(kErrorTable, eErrorCount) {
+KFbxFile::KFbxFile() : m_error(kErrorTable, eErrorCount) {
     Reset();
 }
 
@@ -224,7 +224,7 @@ void KFbxFile::Reset() {
     m_sectionIdStates.clear();
     m_fileEnd = 0;
     m_contentStart = 0;
-    m_nameSet->Clear();
+    m_nameSet.Clear();
 }
 
 void KFbxFile::CreateStream() {

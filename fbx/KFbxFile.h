@@ -8,11 +8,11 @@
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KError.h"
 #include "foundation/KString.h"
+#include "foundation/KStringMap.h"
 #include "foundation/KTime.h"
 
 class KFbxFieldBlock;
 class KStreamWrapper;
-class KStringMap;
 
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
 /// version and the header extension, sets up deciphering and lists the sections; one section at
@@ -207,7 +207,7 @@ public:
     /// call of a name operation.
     const char* GetFullFileName(const char* name);
     /// The file names that media extraction has used.
-    KStringMap* GetNameSet() const { return m_nameSet.get(); }
+    KStringMap* GetNameSet() const { return &m_nameSet; }
 
     // ---------------------------------------------------------------------------------------
     // Errors
@@ -454,7 +454,8 @@ private:
     bool m_hasPassword = false;
     KString m_password;
 
-    std::unique_ptr<KStringMap> m_nameSet;
+    // Held in place: an empty map allocates nothing, so constructing the file object cannot fail.
+    mutable KStringMap m_nameSet{20, false};
 
     KError m_error;
     KString m_errorDetail;
@@ -478,7 +479,7 @@ private:
         uint32_t m_listLength = 0;
         int m_valueCounter = 0;
     };
-    std::vector<WriteLevel> m_writeLevels;  // one per depth; never empty while writing
+    std::vector<WriteLevel> m_writeLevels;  // one per depth; the top one added by the first write
     int m_asciiDepth = 0;
     int m_asciiWrapColumn = 0;
     int m_asciiColumn = 0;

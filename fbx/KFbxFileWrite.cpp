@@ -35,7 +35,9 @@ const char kAsciiSpecials[] = "@:;, \t\n\r";
 // Write state and raw writes
 
 void KFbxFile::ResetWriteState() {
-    m_writeLevels.assign(1, WriteLevel());
+    // No allocation here: closing and resetting cannot fail. The top level comes back on the
+    // first write (CurrentWriteLevel).
+    m_writeLevels.clear();
     m_asciiDepth = 0;
     m_asciiWrapColumn = 0;
     m_asciiColumn = 0;
