@@ -213,7 +213,7 @@ void KFbxFile::Reset() {
     m_stream = nullptr;
     m_cipherStream.reset();
     m_ownStream.reset();
-    std::vector<char>().swap(m_data);
+    m_data.reset();
     m_referenceFolder.Clear();
     m_fullFileName.Clear();
     m_baseName.Clear();
@@ -232,7 +232,7 @@ void KFbxFile::CreateStream() {
     m_stream = nullptr;
     m_cipherStream.reset();
     m_ownStream.reset();
-    std::vector<char>().swap(m_data);
+    m_data.reset();
     m_ownStream = std::make_unique<KStreamWrapper>();
     m_stream = m_ownStream.get();
 }
@@ -357,11 +357,12 @@ bool KFbxFile::LoadIntoMemory() {
         return false;
     }
     // An empty file still needs a block to stand for it.
-    m_data.resize(static_cast<size_t>(size > 0 ? size : 1));
+    // Left uninitialised: every byte is read over at once.
+    m_data.reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
     int64_t done = 0;
     while (done < size) {
         int chunk = static_cast<int>(std::min<int64_t>(size - done, int64_t{1} << 30));
-        int got = file.Read(m_data.data() + done, chunk);
+        int got = file.Read(m_data.get() + done, chunk);
         if (got <= 0) {
             break;
         }
@@ -369,7 +370,7 @@ bool KFbxFile::LoadIntoMemory() {
     }
     // A file that shrank while it was read is what was read of it.
     file.Close();
-    return m_ownStream->OpenMemory(m_data.data(), done);
+    return m_ownStream->OpenMemory(m_data.get(), done);
 }
 
 bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
@@ -671,7 +672,7 @@ void KFbxFile::DecipherInMemory(const unsigned char* key, int64_t contentStart) 
         return;
     }
     KEncryptedStream cipher(key, contentStart, nullptr, KStreamWrapper::eClosed, false);
-    cipher.DecipherInPlace(reinterpret_cast<unsigned char*>(m_data.data() + contentStart),
+    cipher.DecipherInPlace(reinterpret_cast<unsigned char*>(m_data.get() + contentStart),
                            static_cast<size_t>(size - contentStart));
 }
 
@@ -814,10 +815,10 @@ bool KFbxFile::SelectSection(int n) {
 void KFbxFile::UseMemory(KFbxFieldBlock& block) const {
     // Files opened to be read are parsed from their copy in memory; the others through the
     // stream, which their writes change.
-    if (m_openMode == eOpenRead && !m_data.empty() && m_ownStream && m_stream == m_ownStream.get()) {
+    if (m_openMode == eOpenRead && m_data != nullptr && m_ownStream && m_stream == m_ownStream.get()) {
         int64_t size = m_stream->Seek(2, 0) ? m_stream->Tell() : 0;
         m_stream->ClearError();
-        block.SetMemory(m_data.data(), size);
+        block.SetMemory(m_data.get(), size);
     }
 }
 

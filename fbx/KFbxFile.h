@@ -415,7 +415,7 @@ private:
     std::unique_ptr<KStreamWrapper> m_ownStream;
     std::unique_ptr<KStreamWrapper> m_cipherStream;
     KStreamWrapper* m_stream = nullptr;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;
 
     bool m_version2000OrLater = false;
     bool m_binary = false;
