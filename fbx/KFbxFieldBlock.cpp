@@ -7,6 +7,7 @@
 #include <new>
 
 #include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KStreamWrapper.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 // Above this extent a level's value lists get allocations of their own instead of one buffer.
 constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
-uint32_t DecodeU32(const unsigned char* p, bool swap) {
-    if (swap) {
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-    }
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
-}
 
 // Above this many names a level's names are looked up by hash instead of one by one.
 constexpr size_t kLinearLookupLimit = 16;
@@ -129,10 +124,16 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
         return Fail(offset, "record header cut short by the end of the data");
     }
     header->m_start = offset;
-    header->m_end = DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
-    header->m_valueCount = DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
-    header->m_listLength = DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
-    header->m_nameLength = bytes[KFbxBinaryFormat::kNameLengthField];
+    static_assert(KFbxBinaryFormat::kEndOffsetField == 0 && KFbxBinaryFormat::kValueCountField == 4 &&
+                      KFbxBinaryFormat::kValueListLengthField == 8 && KFbxBinaryFormat::kNameLengthField == 12,
+                  "the header's words are read in order");
+    detail::KFbxByteCursor cursor(bytes, sizeof bytes, m_swap);
+    uint32_t end = 0;
+    uint8_t nameLength = 0;
+    (void)(cursor.ReadU32(&end) && cursor.ReadU32(&header->m_valueCount) && cursor.ReadU32(&header->m_listLength) &&
+           cursor.ReadU8(&nameLength));
+    header->m_end = end;
+    header->m_nameLength = nameLength;
     if (header->m_end == 0) {
         return true;  // the null record: only its end offset counts
     }
@@ -335,7 +336,7 @@ bool KFbxFieldBlock::FindFirstFieldBinary(const char* name, int64_t* position) {
     int64_t after = header.m_end;
     unsigned char next[KFbxBinaryFormat::kNullRecordSize];
     if (m_endLimit - after >= static_cast<int64_t>(sizeof next) && ReadBytes(after, next, sizeof next) &&
-        DecodeU32(next, m_swap) == 0) {
+        detail::KFbxByteCursor::DecodeU32(next, m_swap) == 0) {
         after += static_cast<int64_t>(sizeof next);
     }
     m_startOffset = nested;

@@ -8,6 +8,7 @@
 #include "fbx/KEncryptedStream.h"
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxField.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxFieldValues.h"
@@ -79,18 +80,10 @@ KString FormatFault(int64_t offset, const char* text) {
     return detail;
 }
 
-uint32_t ReadU32(const unsigned char* bytes, bool swap) {
-    uint32_t value = 0;
-    for (int k = 0; k < 4; ++k) {
-        value |= static_cast<uint32_t>(bytes[k]) << (8 * (swap ? 3 - k : k));
-    }
-    return value;
-}
-
 void AppendU32(std::vector<unsigned char>& out, uint32_t value, bool swap) {
-    for (int k = 0; k < 4; ++k) {
-        out.push_back(static_cast<unsigned char>(value >> (8 * (swap ? 3 - k : k))));
-    }
+    unsigned char bytes[4];
+    detail::KFbxByteCursor::EncodeU32(value, swap, bytes);
+    out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
 void PatchU32(std::vector<unsigned char>& out, size_t at, uint32_t value, bool swap) {
@@ -555,7 +548,7 @@ int KFbxFile::ReadBinaryMagic() {
     }
     m_binary = true;
     m_swap = KFbxBinaryFormat::IsBigEndianByte(header[KFbxBinaryFormat::kByteOrderOffset]);
-    m_version = static_cast<int>(ReadU32(header + KFbxBinaryFormat::kVersionOffset, m_swap));
+    m_version = static_cast<int>(detail::KFbxByteCursor::DecodeU32(header + KFbxBinaryFormat::kVersionOffset, m_swap));
     return 1;
 }
 
@@ -725,9 +718,9 @@ int KFbxFile::ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* sta
     if (PeekBytes(footer, words, static_cast<int>(sizeof words)) != static_cast<int>(sizeof words)) {
         return eNoFooter;
     }
-    uint32_t distance = ReadU32(words + KFbxBinaryFormat::kFooterDistanceField, m_swap);
+    uint32_t distance = detail::KFbxByteCursor::DecodeU32(words + KFbxBinaryFormat::kFooterDistanceField, m_swap);
     *footerOffset = footer;
-    *version = static_cast<int>(ReadU32(words + KFbxBinaryFormat::kFooterVersionField, m_swap));
+    *version = static_cast<int>(detail::KFbxByteCursor::DecodeU32(words + KFbxBinaryFormat::kFooterVersionField, m_swap));
     // A distance past the footer's own offset would put the section before the file.
     if (static_cast<int64_t>(distance) > footer) {
         return eFooterDamaged;
