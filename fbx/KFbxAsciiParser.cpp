@@ -19,9 +19,18 @@ bool IsScanSpace(char c) {
 }
 
 // The characters that end a run of plain text in a scope line: quote, line feed, braces.
-bool IsTextSpecial(char c) {
-    return c == '"' || c == '\n' || c == '{' || c == '}';
-}
+struct TextSpecials {
+    bool m_special[256] = {};
+    constexpr TextSpecials() {
+        m_special[static_cast<unsigned char>('"')] = true;
+        m_special[static_cast<unsigned char>('\n')] = true;
+        m_special[static_cast<unsigned char>('{')] = true;
+        m_special[static_cast<unsigned char>('}')] = true;
+    }
+};
+constexpr TextSpecials kTextSpecials;
+
+bool IsTextSpecial(char c) { return kTextSpecials.m_special[static_cast<unsigned char>(c)]; }
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -321,9 +330,18 @@ bool KFbxAsciiParser::ReadScopeLineInMemory() {
             while (p < m_memoryEnd && !IsTextSpecial(data[p])) {
                 ++p;
             }
-            if (p == m_memoryEnd) {
-                break;
+        } else if (line.m_state == eLeadingBlanks) {
+            // Indentation changes nothing either.
+            while (p < m_memoryEnd && (KFbxAsciiTokenizer::IsBlank(data[p]) || data[p] == '\r')) {
+                ++p;
             }
+        } else {
+            // A comment runs to its line feed.
+            const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(m_memoryEnd - p));
+            p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : m_memoryEnd;
+        }
+        if (p == m_memoryEnd) {
+            break;
         }
         char c = data[p++];
         int64_t jumpTo = 0;

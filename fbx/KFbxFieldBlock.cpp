@@ -286,10 +286,9 @@ bool KFbxFieldBlock::ParseBinary() {
     }
     m_levelEnd = nullOffset + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
     PrepareBuffer(nullOffset - m_startOffset + 1);
-    m_records.reset(new KFbxFieldValues[records.size()]);
     bool damaged = false;
-    for (size_t k = 0; k < records.size(); ++k) {
-        if (!ReadRecord(records[k], &m_records[k], &damaged)) {
+    for (const RecordHeader& record : records) {
+        if (!ReadRecord(record, NewRecord(records.size()), &damaged)) {
             return false;
         }
     }
@@ -379,7 +378,28 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     KFbxField* field = FindOrAddField(name, length);
-    return field != nullptr && field->AddInstance() != nullptr ? field : nullptr;
+    if (field == nullptr) {
+        return nullptr;
+    }
+    // A record taken but not linked (the field's list failed to grow) is only unused room.
+    field->AddInstance(NewRecord(1));
+    return field;
+}
+
+KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
+    // Records live in a few arrays per block, not one allocation each; a level whose size is
+    // known (binary) gets one array of that size.
+    if (m_recordChunks.empty() || m_chunkUsed == m_chunkSize) {
+        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
+        if (size < 8) {
+            size = 8;
+        }
+        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+        m_recordChunks.emplace_back(new KFbxFieldValues[size]);
+        m_chunkSize = size;
+        m_chunkUsed = 0;
+    }
+    return &m_recordChunks.back()[m_chunkUsed++];
 }
 
 KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {

@@ -152,6 +152,8 @@ private:
         }
     }
     void BuildSortedIndex();
+    // Room for one more record; a new array holds at least `expected` records.
+    KFbxFieldValues* NewRecord(size_t expected);
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -170,8 +172,10 @@ private:
     size_t m_lastField = SIZE_MAX;
     std::vector<KFbxField*> m_sortedFields;
     std::vector<const char*> m_sortedNames;
-    // Binary: the level's records, one array per block (fields point into it).
-    std::unique_ptr<KFbxFieldValues[]> m_records;
+    // The level's records in a few arrays (fields point into them).
+    std::vector<std::unique_ptr<KFbxFieldValues[]>> m_recordChunks;
+    size_t m_chunkSize = 0;
+    size_t m_chunkUsed = 0;
     int m_currentField = 0;
 
     // Value buffer: one allocation serves a root block and every block opened under it.
