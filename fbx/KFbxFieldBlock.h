@@ -78,6 +78,8 @@ public:
     /// Deletes the child and its children.
     void DestroyChild();
     KFbxFieldBlock* GetChild() const { return m_child.get(); }
+    /// True when the block parses the file's bytes in memory (`SetMemory`).
+    bool ReadsFromMemory() const { return m_memory != nullptr; }
     KFbxFieldBlock* GetParent() const { return m_parent; }
     /// 0 for a root block, the parent's depth + 1 for a child.
     int GetDepth() const { return m_depth; }

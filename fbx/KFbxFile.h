@@ -268,7 +268,9 @@ public:
     /// Enters the open record's sub-block. False with no field, without a sub-block, past the
     /// nesting limit, or (error 0) when the sub-block does not parse; the scope is then unchanged.
     bool FieldReadBlockBegin();
-    /// Leaves the current sub-block for its parent (deleting it); nothing at the section's root.
+    /// Leaves the current sub-block for its parent; nothing at the section's root. A file read
+    /// from memory keeps the block parsed until another block of the parent is entered, so that
+    /// entering it again parses nothing; otherwise it is deleted.
     void FieldReadBlockEnd();
     /// Number of values of the open record (0 with no field).
     int FieldReadGetCount();
