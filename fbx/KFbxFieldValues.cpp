@@ -119,7 +119,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         std::vector<char> pool;
-        detail::KFbxSmallVector<TokenSpan, 4> spans;
+        detail::KFbxSmallVector<TokenSpan, kInlineTokens> spans;
         spans.reserve(m_tokens.size() + 1);
         for (const TokenSpan& span : m_tokens) {
             spans.push_back(TokenSpan{static_cast<uint32_t>(pool.size()), span.m_length});
@@ -320,7 +320,8 @@ double KFbxFieldValues::GetD(int i, bool swap) const {
     }
     double value = ParseDouble(text, length);
     // Values below the normal range are written by some exporters as noise: they read as 0.
-    if (value != 0.0 && std::isfinite(value) && std::logb(value) < -1021.0) {
+    // (A binary exponent below -1021 is a magnitude below 2^-1021.)
+    if (value != 0.0 && std::fabs(value) < 0x1p-1021) {
         return 0.0;
     }
     return value;
