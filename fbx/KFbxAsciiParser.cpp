@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "fbx/KFbxAsciiTokenizer.h"
@@ -19,8 +20,42 @@ bool IsScanSpace(char c) {
 }
 
 // The characters that end a run of plain text in a scope line: quote, line feed, braces.
-bool IsTextSpecial(char c) {
-    return c == '"' || c == '\n' || c == '{' || c == '}';
+struct TextSpecials {
+    bool m_special[256] = {};
+    constexpr TextSpecials() {
+        m_special[static_cast<unsigned char>('"')] = true;
+        m_special[static_cast<unsigned char>('\n')] = true;
+        m_special[static_cast<unsigned char>('{')] = true;
+        m_special[static_cast<unsigned char>('}')] = true;
+    }
+};
+constexpr TextSpecials kTextSpecials;
+
+bool IsTextSpecial(char c) { return kTextSpecials.m_special[static_cast<unsigned char>(c)]; }
+
+// Whether any of the eight bytes of `word` equals `c` (exact: no false answers either way).
+bool HasByte(uint64_t word, char c) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The offset of the first special byte at or after `p`, or `end`; eight bytes at a time while
+// none of them is special (most text of a line is plain).
+int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
+    while (end - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + p, sizeof word);
+        if (HasByte(word, '"') || HasByte(word, '\n') || HasByte(word, '{') || HasByte(word, '}')) {
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && !IsTextSpecial(data[p])) {
+        ++p;
+    }
+    return p;
 }
 
 bool IsDigit(char c) {
@@ -318,12 +353,19 @@ bool KFbxAsciiParser::ReadScopeLineInMemory() {
     while (p < m_memoryEnd && !lineBreak) {
         if (line.m_state == eText) {
             // Within a line's text only quotes, line feeds and braces change anything.
-            while (p < m_memoryEnd && !IsTextSpecial(data[p])) {
+            p = SkipPlainText(data, p, m_memoryEnd);
+        } else if (line.m_state == eLeadingBlanks) {
+            // Indentation changes nothing either.
+            while (p < m_memoryEnd && (KFbxAsciiTokenizer::IsBlank(data[p]) || data[p] == '\r')) {
                 ++p;
             }
-            if (p == m_memoryEnd) {
-                break;
-            }
+        } else {
+            // A comment runs to its line feed.
+            const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(m_memoryEnd - p));
+            p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : m_memoryEnd;
+        }
+        if (p == m_memoryEnd) {
+            break;
         }
         char c = data[p++];
         int64_t jumpTo = 0;

@@ -3,15 +3,34 @@
 
 #include <cstddef>
 
+namespace {
+
+// Room for one more, grown geometrically.
+template <typename T>
+void ReserveOneMore(std::vector<T>& list) {
+    if (list.size() == list.capacity()) {
+        list.reserve(list.size() * 2 + 4);
+    }
+}
+
+}  // namespace
+
 KFbxField::KFbxField() = default;
 
 KFbxField::~KFbxField() = default;
 
 KFbxFieldValues* KFbxField::AddInstance() {
-    // A failed growth drops the new instance with the exception: nothing leaks, nothing changes.
-    m_instances.push_back(std::make_unique<KFbxFieldValues>());
+    // Both lists grow before anything is linked: a failed allocation changes nothing.
+    ReserveOneMore(m_owned);
+    ReserveOneMore(m_instances);
+    m_owned.push_back(std::make_unique<KFbxFieldValues>());
+    return AddInstance(m_owned.back().get());
+}
+
+KFbxFieldValues* KFbxField::AddInstance(KFbxFieldValues* instance) {
+    m_instances.push_back(instance);
     m_lastAdded = static_cast<int>(m_instances.size()) - 1;
-    return m_instances.back().get();
+    return instance;
 }
 
 void KFbxField::Rewind() {

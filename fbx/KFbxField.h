@@ -21,13 +21,16 @@ public:
     /// Appends a new empty instance and makes it the last-added one; returns it. A failed
     /// allocation throws `std::bad_alloc` and changes nothing.
     KFbxFieldValues* AddInstance();
+    /// Appends `instance`, which the caller owns and keeps alive while this field lives (a
+    /// block's records are held in one array per block); returns it. Throws like `AddInstance`.
+    KFbxFieldValues* AddInstance(KFbxFieldValues* instance);
 
     /// Number of instances.
     int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }
 
     /// The instance at `index`; null outside 0 to count - 1.
     KFbxFieldValues* GetInstance(int index) const {
-        return index >= 0 && index < static_cast<int>(m_instances.size()) ? m_instances[static_cast<size_t>(index)].get()
+        return index >= 0 && index < static_cast<int>(m_instances.size()) ? m_instances[static_cast<size_t>(index)]
                                                                            : nullptr;
     }
     /// The last-added instance; null while there is none.
@@ -44,7 +47,9 @@ public:
     void Rewind();
 
 private:
-    std::vector<std::unique_ptr<KFbxFieldValues>> m_instances;
+    // Every instance in order; those made by AddInstance() are owned here as well.
+    std::vector<KFbxFieldValues*> m_instances;
+    std::vector<std::unique_ptr<KFbxFieldValues>> m_owned;
     int m_lastAdded = -1;
     int m_current = 0;
 };

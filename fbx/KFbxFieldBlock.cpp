@@ -7,28 +7,54 @@
 #include <new>
 
 #include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KStreamWrapper.h"
-#include "foundation/KStringMap.h"
 
 namespace {
 
 // Above this extent a level's value lists get allocations of their own instead of one buffer.
 constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
-uint32_t DecodeU32(const unsigned char* p, bool swap) {
-    if (swap) {
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-    }
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
+
+// Above this many names a level's names are looked up by hash instead of one by one.
+constexpr size_t kLinearLookupLimit = 16;
+
+// Names ignore ASCII letter case only.
+unsigned char FoldByte(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
-// The same folding as the field map's (ASCII capitals only), into `folded`, whose capacity is
-// reused from one name to the next.
+// Into `folded`, whose capacity is reused from one name to the next.
 void FoldName(const char* name, size_t length, std::string* folded) {
     folded->assign(name, length);
     for (char& c : *folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+        c = static_cast<char>(FoldByte(c));
+    }
+}
+
+bool SameFoldedName(const char* name, size_t length, const std::string& known) {
+    if (known.size() != length) {
+        return false;
+    }
+    for (size_t k = 0; k < length; ++k) {
+        if (FoldByte(name[k]) != FoldByte(known[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Byte order after folding: the order of the sorted name index.
+int CompareFoldedNames(const char* left, const char* right) {
+    for (;; ++left, ++right) {
+        unsigned char a = FoldByte(*left);
+        unsigned char b = FoldByte(*right);
+        if (a != b) {
+            return a < b ? -1 : 1;
+        }
+        if (a == 0) {
+            return 0;
         }
     }
 }
@@ -98,10 +124,16 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
         return Fail(offset, "record header cut short by the end of the data");
     }
     header->m_start = offset;
-    header->m_end = DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
-    header->m_valueCount = DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
-    header->m_listLength = DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
-    header->m_nameLength = bytes[KFbxBinaryFormat::kNameLengthField];
+    static_assert(KFbxBinaryFormat::kEndOffsetField == 0 && KFbxBinaryFormat::kValueCountField == 4 &&
+                      KFbxBinaryFormat::kValueListLengthField == 8 && KFbxBinaryFormat::kNameLengthField == 12,
+                  "the header's words are read in order");
+    detail::KFbxByteCursor cursor(bytes, sizeof bytes, m_swap);
+    uint32_t end = 0;
+    uint8_t nameLength = 0;
+    (void)(cursor.ReadU32(&end) && cursor.ReadU32(&header->m_valueCount) && cursor.ReadU32(&header->m_listLength) &&
+           cursor.ReadU8(&nameLength));
+    header->m_end = end;
+    header->m_nameLength = nameLength;
     if (header->m_end == 0) {
         return true;  // the null record: only its end offset counts
     }
@@ -169,7 +201,7 @@ char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
     return new (std::nothrow) char[length];
 }
 
-bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
+bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
     char nameCopy[256];
     const char* name = nameCopy;
     int64_t nameOffset = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
@@ -180,11 +212,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, bool* damaged) {
         return Fail(nameOffset, "record name cut short by the end of the data");
     }
     // A zero byte inside a name ends it, as it ends every text key.
-    KFbxField* field = AddFieldInstance(name, record.m_nameLength);
-    KFbxFieldValues* instance = field != nullptr ? field->GetLastInstance() : nullptr;
-    if (instance == nullptr) {
-        return Fail(record.m_start, "out of memory for a record");
-    }
+    FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
     int64_t listStart = nameOffset + record.m_nameLength;
     int64_t listEnd = listStart + record.m_listLength;
     bool indexed = false;
@@ -260,7 +288,7 @@ bool KFbxFieldBlock::ParseBinary() {
     PrepareBuffer(nullOffset - m_startOffset + 1);
     bool damaged = false;
     for (const RecordHeader& record : records) {
-        if (!ReadRecord(record, &damaged)) {
+        if (!ReadRecord(record, NewRecord(records.size()), &damaged)) {
             return false;
         }
     }
@@ -307,7 +335,7 @@ bool KFbxFieldBlock::FindFirstFieldBinary(const char* name, int64_t* position) {
     int64_t after = header.m_end;
     unsigned char next[KFbxBinaryFormat::kNullRecordSize];
     if (m_endLimit - after >= static_cast<int64_t>(sizeof next) && ReadBytes(after, next, sizeof next) &&
-        DecodeU32(next, m_swap) == 0) {
+        detail::KFbxByteCursor::DecodeU32(next, m_swap) == 0) {
         after += static_cast<int64_t>(sizeof next);
     }
     m_startOffset = nested;
@@ -349,38 +377,82 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
 }
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
+    KFbxField* field = FindOrAddField(name, length);
+    if (field == nullptr) {
+        return nullptr;
+    }
+    // A record taken but not linked (the field's list failed to grow) is only unused room.
+    field->AddInstance(NewRecord(1));
+    return field;
+}
+
+KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
+    // Records live in a few arrays per block, not one allocation each; a level whose size is
+    // known (binary) gets one array of that size.
+    if (m_recordChunks.empty() || m_chunkUsed == m_chunkSize) {
+        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
+        if (size < 8) {
+            size = 8;
+        }
+        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+        m_recordChunks.emplace_back(new KFbxFieldValues[size]);
+        m_chunkSize = size;
+        m_chunkUsed = 0;
+    }
+    return &m_recordChunks.back()[m_chunkUsed++];
+}
+
+KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     if (name == nullptr) {
         return nullptr;
     }
     length = strnlen(name, length);
-    FoldName(name, length, &m_foldedKey);
-    KFbxField* field = nullptr;
-    if (m_lastField != nullptr && m_foldedKey == m_lastFoldedKey) {
-        field = m_lastField;
+    // Records of one name often follow each other; a level has few names, compared in place.
+    if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
+        return m_fields[m_lastField].get();
+    }
+    if (m_byFoldedName.empty()) {
+        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+            if (SameFoldedName(name, length, m_fieldNames[k])) {
+                m_lastField = k;
+                return m_fields[k].get();
+            }
+        }
     } else {
+        FoldName(name, length, &m_foldedKey);
         auto found = m_byFoldedName.find(m_foldedKey);
         if (found != m_byFoldedName.end()) {
-            field = found->second;
-        } else {
-            // Every container grows before anything is linked, so a failed allocation leaves
-            // the block as it was.
-            if (m_fields.size() == m_fields.capacity()) {
-                m_fields.reserve(m_fields.size() * 2 + 4);
-            }
-            if (m_fieldNames.size() == m_fieldNames.capacity()) {
-                m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
-            }
-            auto created = std::make_unique<KFbxField>();
-            std::string original(name, length);
-            m_byFoldedName.emplace(m_foldedKey, created.get());
-            field = created.get();
-            m_fieldNames.push_back(std::move(original));
-            m_fields.push_back(std::move(created));
+            m_lastField = found->second;
+            return m_fields[found->second].get();
         }
-        m_lastField = field;
-        m_lastFoldedKey = m_foldedKey;
     }
-    return field->AddInstance() != nullptr ? field : nullptr;
+    // Every container grows before anything is linked, so a failed allocation leaves the block
+    // as it was.
+    if (m_fields.size() == m_fields.capacity()) {
+        m_fields.reserve(m_fields.size() * 2 + 4);
+    }
+    if (m_fieldNames.size() == m_fieldNames.capacity()) {
+        m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+    }
+    auto created = std::make_unique<KFbxField>();
+    std::string original(name, length);
+    size_t index = m_fields.size();
+    if (index >= kLinearLookupLimit) {
+        // Many names (a hostile level can hold thousands): looked up by hash from here on.
+        if (m_byFoldedName.empty()) {
+            for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+                std::string folded;
+                FoldName(m_fieldNames[k].data(), m_fieldNames[k].size(), &folded);
+                m_byFoldedName.emplace(std::move(folded), k);
+            }
+        }
+        FoldName(name, length, &m_foldedKey);
+        m_byFoldedName.emplace(m_foldedKey, index);
+    }
+    m_fieldNames.push_back(std::move(original));
+    m_fields.push_back(std::move(created));
+    m_lastField = index;
+    return m_fields.back().get();
 }
 
 int KFbxFieldBlock::Rewind() {
@@ -392,39 +464,36 @@ int KFbxFieldBlock::Rewind() {
     return GetFieldCount();
 }
 
-KStringMap* KFbxFieldBlock::SortedMap() {
-    // Built on demand in one allocation: growing it record by record would copy it over and over.
-    if (m_map != nullptr && m_map->GetCount() == GetFieldCount()) {
-        return m_map.get();
+void KFbxFieldBlock::BuildSortedIndex() {
+    // Built on demand, once per block: the names are sorted as indexes, nothing copied.
+    std::vector<size_t> order(m_fields.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
     }
-    m_map.reset();
-    auto map = std::make_unique<KStringMap>(std::max(20, GetFieldCount()), false);
-    for (size_t k = 0; k < m_fields.size(); ++k) {
-        map->Add(m_fieldNames[k].c_str(), m_fields[k].get());
-    }
-    map->Sort();
-    std::vector<KFbxField*> fields(m_fields.size());
-    std::vector<const char*> names(m_fields.size());
-    for (size_t k = 0; k < fields.size(); ++k) {
-        const char* key = nullptr;
-        fields[k] = static_cast<KFbxField*>(map->GetAt(static_cast<int>(k), &key));
-        names[k] = key;
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return CompareFoldedNames(m_fieldNames[a].c_str(), m_fieldNames[b].c_str()) < 0;
+    });
+    std::vector<KFbxField*> fields(order.size());
+    std::vector<const char*> names(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        fields[k] = m_fields[order[k]].get();
+        names[k] = m_fieldNames[order[k]].c_str();
     }
     m_sortedFields.swap(fields);
     m_sortedNames.swap(names);
-    m_map = std::move(map);
-    return m_map.get();
 }
 
 KFbxField* KFbxFieldBlock::GetField(int index) {
-    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedFields.size()) {
+    SortFields();
+    if (index < 0 || static_cast<size_t>(index) >= m_sortedFields.size()) {
         return nullptr;
     }
     return m_sortedFields[static_cast<size_t>(index)];
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {
-    if (SortedMap() == nullptr || index < 0 || static_cast<size_t>(index) >= m_sortedNames.size()) {
+    SortFields();
+    if (index < 0 || static_cast<size_t>(index) >= m_sortedNames.size()) {
         return nullptr;
     }
     return m_sortedNames[static_cast<size_t>(index)];
@@ -434,9 +503,18 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
     if (index != nullptr) {
         *index = -1;
     }
-    KStringMap* map = SortedMap();
-    if (map == nullptr || name == nullptr) {
+    if (name == nullptr) {
         return nullptr;
     }
-    return static_cast<KFbxField*>(map->Find(name, index));
+    SortFields();
+    auto found = std::lower_bound(m_sortedNames.begin(), m_sortedNames.end(), name,
+                                  [](const char* a, const char* b) { return CompareFoldedNames(a, b) < 0; });
+    if (found == m_sortedNames.end() || CompareFoldedNames(*found, name) != 0) {
+        return nullptr;
+    }
+    size_t position = static_cast<size_t>(found - m_sortedNames.begin());
+    if (index != nullptr) {
+        *index = static_cast<int>(position);
+    }
+    return m_sortedFields[position];
 }

@@ -11,7 +11,6 @@
 #include "fbx/KFbxField.h"
 
 class KStreamWrapper;
-class KStringMap;
 
 /// One level of a file's record tree: the fields of the records that start at the block's start
 /// offset, looked up by name ignoring letter case and indexed in the sorted order of their names
@@ -79,6 +78,8 @@ public:
     /// Deletes the child and its children.
     void DestroyChild();
     KFbxFieldBlock* GetChild() const { return m_child.get(); }
+    /// True when the block parses the file's bytes in memory (`SetMemory`).
+    bool ReadsFromMemory() const { return m_memory != nullptr; }
     KFbxFieldBlock* GetParent() const { return m_parent; }
     /// 0 for a root block, the parent's depth + 1 for a child.
     int GetDepth() const { return m_depth; }
@@ -141,10 +142,20 @@ private:
     [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
     [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
-    [[nodiscard]] bool ReadRecord(const RecordHeader& record, bool* damaged);
+    [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
-    KStringMap* SortedMap();
+    // The field of that name (up to a zero byte among the bytes), created when new; throws
+    // std::bad_alloc with nothing changed.
+    KFbxField* FindOrAddField(const char* name, size_t length);
+    void SortFields() {
+        if (m_sortedFields.size() != m_fields.size()) {
+            BuildSortedIndex();
+        }
+    }
+    void BuildSortedIndex();
+    // Room for one more record; a new array holds at least `expected` records.
+    KFbxFieldValues* NewRecord(size_t expected);
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -153,20 +164,20 @@ private:
     bool m_swap;
     bool m_parsed = false;
 
-    // Fields in the order first met; the lookup by folded name serves the parser, the sorted
-    // map (rebuilt when fields were added since) serves the index questions.
+    // Fields in the order first met with their names as first met. Look-ups compare names in
+    // place; a level with many names also has them by folded name. The sorted index (rebuilt
+    // when fields were added since) serves the questions by index.
     std::vector<std::unique_ptr<KFbxField>> m_fields;
     std::vector<std::string> m_fieldNames;
-    std::unordered_map<std::string, KFbxField*> m_byFoldedName;
-    // The folded name being looked up; kept so that a look-up allocates nothing once it has
-    // grown to the longest name. The last field found: records of one name often follow.
+    std::unordered_map<std::string, size_t> m_byFoldedName;
     std::string m_foldedKey;
-    KFbxField* m_lastField = nullptr;
-    std::string m_lastFoldedKey;
-    std::unique_ptr<KStringMap> m_map;
-    // The map's entries in its sorted order, for the questions by index.
+    size_t m_lastField = SIZE_MAX;
     std::vector<KFbxField*> m_sortedFields;
     std::vector<const char*> m_sortedNames;
+    // The level's records in a few arrays (fields point into them).
+    std::vector<std::unique_ptr<KFbxFieldValues[]>> m_recordChunks;
+    size_t m_chunkSize = 0;
+    size_t m_chunkUsed = 0;
     int m_currentField = 0;
 
     // Value buffer: one allocation serves a root block and every block opened under it.

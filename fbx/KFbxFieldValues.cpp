@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fbx/KFbxByteCursor.h"
 #include "platform/KCFormat.h"
 
 namespace {
@@ -14,24 +15,9 @@ namespace {
 // Every binary value is its code byte plus at least one data byte.
 constexpr uint32_t kSmallestValue = 2;
 
-uint32_t ReadU32(const char* p, bool swap) {
-    unsigned char b[4];
-    std::memcpy(b, p, 4);
-    if (swap) {
-        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-    }
-    return (uint32_t(b[3]) << 24) | (uint32_t(b[2]) << 16) | (uint32_t(b[1]) << 8) | uint32_t(b[0]);
-}
-
-uint64_t ReadU64(const char* p, bool swap) {
-    unsigned char b[8];
-    std::memcpy(b, p, 8);
-    uint64_t value = 0;
-    for (int k = 0; k < 8; ++k) {
-        // Big-endian files store 8-byte values reversed as a whole.
-        value |= uint64_t(b[swap ? 7 - k : k]) << (8 * k);
-    }
-    return value;
+// A cursor over the `end - begin` data bytes of one value.
+detail::KFbxByteCursor ValueCursor(const char* list, uint32_t begin, uint32_t end, bool swap) {
+    return detail::KFbxByteCursor(list + begin, end - begin, swap);
 }
 
 // Data bytes that follow a fixed-size code; 0 for the length-prefixed and unknown codes.
@@ -133,7 +119,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         std::vector<char> pool;
-        detail::KFbxSmallVector<TokenSpan, 4> spans;
+        detail::KFbxSmallVector<TokenSpan, kInlineTokens> spans;
         spans.reserve(m_tokens.size() + 1);
         for (const TokenSpan& span : m_tokens) {
             spans.push_back(TokenSpan{static_cast<uint32_t>(pool.size()), span.m_length});
@@ -272,7 +258,9 @@ int KFbxFieldValues::GetI(int i, bool swap) const {
         if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'I') {
             return 0;
         }
-        return static_cast<int32_t>(ReadU32(m_list + begin, swap));
+        int32_t value = 0;
+        (void)ValueCursor(m_list, begin, end, swap).ReadI32(&value);
+        return value;
     }
     const char* text = nullptr;
     size_t length = 0;
@@ -296,7 +284,9 @@ int64_t KFbxFieldValues::GetLL(int i, bool swap) const {
         if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'L') {
             return 0;
         }
-        return static_cast<int64_t>(ReadU64(m_list + begin, swap));
+        int64_t value = 0;
+        (void)ValueCursor(m_list, begin, end, swap).ReadI64(&value);
+        return value;
     }
     const char* text = nullptr;
     size_t length = 0;
@@ -312,15 +302,13 @@ double KFbxFieldValues::GetD(int i, bool swap) const {
         }
         char code = m_list[begin - 1];
         if (code == 'D') {
-            uint64_t bits = ReadU64(m_list + begin, swap);
             double value = 0.0;
-            std::memcpy(&value, &bits, sizeof value);
+            (void)ValueCursor(m_list, begin, end, swap).ReadF64(&value);
             return value;
         }
         if (code == 'F') {
-            uint32_t bits = ReadU32(m_list + begin, swap);
             float value = 0.0f;
-            std::memcpy(&value, &bits, sizeof value);
+            (void)ValueCursor(m_list, begin, end, swap).ReadF32(&value);
             return static_cast<double>(value);
         }
         return 0.0;
@@ -332,7 +320,8 @@ double KFbxFieldValues::GetD(int i, bool swap) const {
     }
     double value = ParseDouble(text, length);
     // Values below the normal range are written by some exporters as noise: they read as 0.
-    if (value != 0.0 && std::isfinite(value) && std::logb(value) < -1021.0) {
+    // (A binary exponent below -1021 is a magnitude below 2^-1021.)
+    if (value != 0.0 && std::fabs(value) < 0x1p-1021) {
         return 0.0;
     }
     return value;
@@ -379,33 +368,24 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* l
         return false;
     }
     m_offsets.reserve(static_cast<size_t>(count));
-    uint32_t position = 0;
+    detail::KFbxByteCursor cursor(m_list, m_listLength, swap);
     for (int k = 0; k < count; ++k) {
-        // Every comparison subtracts from the known list length, so no sum can wrap.
-        if (m_listLength - position < kSmallestValue) {
+        uint8_t code = 0;
+        if (!cursor.ReadU8(&code)) {
             return false;
         }
-        char code = m_list[position];
-        uint32_t room = m_listLength - position - 1;
-        uint32_t size = FixedDataSize(code);
+        uint32_t offset = static_cast<uint32_t>(cursor.GetPosition());
+        uint32_t size = FixedDataSize(static_cast<char>(code));
         if (size == 0) {
-            if (code != 'S' && code != 'R') {
+            uint32_t length = 0;
+            if ((code != 'S' && code != 'R') || !cursor.ReadU32(&length) || !cursor.Skip(length)) {
                 return false;
             }
-            if (room < 4) {
-                return false;
-            }
-            uint32_t length = ReadU32(m_list + position + 1, swap);
-            if (length > room - 4) {
-                return false;
-            }
-            size = 4 + length;
-        } else if (size > room) {
+        } else if (!cursor.Skip(size)) {
             return false;
         }
-        m_offsets.push_back(position + 1);
-        position += 1 + size;
-        m_indexedEnd = position;
+        m_offsets.push_back(offset);
+        m_indexedEnd = static_cast<uint32_t>(cursor.GetPosition());
     }
     return true;
 }

@@ -109,7 +109,9 @@ private:
     };
     const char* m_tokenBase = nullptr;
     std::vector<char> m_tokenText;
-    detail::KFbxSmallVector<TokenSpan, 4> m_tokens;
+    // Room in place for a property line's tokens (name, type, flags and up to five numbers).
+    static constexpr size_t kInlineTokens = 8;
+    detail::KFbxSmallVector<TokenSpan, kInlineTokens> m_tokens;
 
     // Binary value list and the offset (after the code byte) of each indexed value.
     const char* m_list = nullptr;

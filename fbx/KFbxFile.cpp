@@ -8,6 +8,7 @@
 #include "fbx/KEncryptedStream.h"
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxField.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxFieldValues.h"
@@ -79,18 +80,10 @@ KString FormatFault(int64_t offset, const char* text) {
     return detail;
 }
 
-uint32_t ReadU32(const unsigned char* bytes, bool swap) {
-    uint32_t value = 0;
-    for (int k = 0; k < 4; ++k) {
-        value |= static_cast<uint32_t>(bytes[k]) << (8 * (swap ? 3 - k : k));
-    }
-    return value;
-}
-
 void AppendU32(std::vector<unsigned char>& out, uint32_t value, bool swap) {
-    for (int k = 0; k < 4; ++k) {
-        out.push_back(static_cast<unsigned char>(value >> (8 * (swap ? 3 - k : k))));
-    }
+    unsigned char bytes[4];
+    detail::KFbxByteCursor::EncodeU32(value, swap, bytes);
+    out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
 void PatchU32(std::vector<unsigned char>& out, size_t at, uint32_t value, bool swap) {
@@ -158,7 +151,7 @@ bool EndsWithSeparator(const KString& path) {
 // -------------------------------------------------------------------------------------------
 // Construction, opening and closing
 
-KFbxFile::KFbxFile() : m_nameSet(std::make_unique<KStringMap>(20, false)), m_error(kErrorTable, eErrorCount) {
+KFbxFile::KFbxFile() : m_error(kErrorTable, eErrorCount) {
     Reset();
 }
 
@@ -213,7 +206,7 @@ void KFbxFile::Reset() {
     m_stream = nullptr;
     m_cipherStream.reset();
     m_ownStream.reset();
-    std::vector<char>().swap(m_data);
+    m_data.reset();
     m_referenceFolder.Clear();
     m_fullFileName.Clear();
     m_baseName.Clear();
@@ -224,7 +217,7 @@ void KFbxFile::Reset() {
     m_sectionIdStates.clear();
     m_fileEnd = 0;
     m_contentStart = 0;
-    m_nameSet->Clear();
+    m_nameSet.Clear();
 }
 
 void KFbxFile::CreateStream() {
@@ -232,7 +225,7 @@ void KFbxFile::CreateStream() {
     m_stream = nullptr;
     m_cipherStream.reset();
     m_ownStream.reset();
-    std::vector<char>().swap(m_data);
+    m_data.reset();
     m_ownStream = std::make_unique<KStreamWrapper>();
     m_stream = m_ownStream.get();
 }
@@ -357,11 +350,12 @@ bool KFbxFile::LoadIntoMemory() {
         return false;
     }
     // An empty file still needs a block to stand for it.
-    m_data.resize(static_cast<size_t>(size > 0 ? size : 1));
+    // Left uninitialised: every byte is read over at once.
+    m_data.reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
     int64_t done = 0;
     while (done < size) {
         int chunk = static_cast<int>(std::min<int64_t>(size - done, int64_t{1} << 30));
-        int got = file.Read(m_data.data() + done, chunk);
+        int got = file.Read(m_data.get() + done, chunk);
         if (got <= 0) {
             break;
         }
@@ -369,7 +363,7 @@ bool KFbxFile::LoadIntoMemory() {
     }
     // A file that shrank while it was read is what was read of it.
     file.Close();
-    return m_ownStream->OpenMemory(m_data.data(), done);
+    return m_ownStream->OpenMemory(m_data.get(), done);
 }
 
 bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
@@ -554,7 +548,7 @@ int KFbxFile::ReadBinaryMagic() {
     }
     m_binary = true;
     m_swap = KFbxBinaryFormat::IsBigEndianByte(header[KFbxBinaryFormat::kByteOrderOffset]);
-    m_version = static_cast<int>(ReadU32(header + KFbxBinaryFormat::kVersionOffset, m_swap));
+    m_version = static_cast<int>(detail::KFbxByteCursor::DecodeU32(header + KFbxBinaryFormat::kVersionOffset, m_swap));
     return 1;
 }
 
@@ -671,7 +665,7 @@ void KFbxFile::DecipherInMemory(const unsigned char* key, int64_t contentStart) 
         return;
     }
     KEncryptedStream cipher(key, contentStart, nullptr, KStreamWrapper::eClosed, false);
-    cipher.DecipherInPlace(reinterpret_cast<unsigned char*>(m_data.data() + contentStart),
+    cipher.DecipherInPlace(reinterpret_cast<unsigned char*>(m_data.get() + contentStart),
                            static_cast<size_t>(size - contentStart));
 }
 
@@ -724,9 +718,9 @@ int KFbxFile::ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* sta
     if (PeekBytes(footer, words, static_cast<int>(sizeof words)) != static_cast<int>(sizeof words)) {
         return eNoFooter;
     }
-    uint32_t distance = ReadU32(words + KFbxBinaryFormat::kFooterDistanceField, m_swap);
+    uint32_t distance = detail::KFbxByteCursor::DecodeU32(words + KFbxBinaryFormat::kFooterDistanceField, m_swap);
     *footerOffset = footer;
-    *version = static_cast<int>(ReadU32(words + KFbxBinaryFormat::kFooterVersionField, m_swap));
+    *version = static_cast<int>(detail::KFbxByteCursor::DecodeU32(words + KFbxBinaryFormat::kFooterVersionField, m_swap));
     // A distance past the footer's own offset would put the section before the file.
     if (static_cast<int64_t>(distance) > footer) {
         return eFooterDamaged;
@@ -814,10 +808,10 @@ bool KFbxFile::SelectSection(int n) {
 void KFbxFile::UseMemory(KFbxFieldBlock& block) const {
     // Files opened to be read are parsed from their copy in memory; the others through the
     // stream, which their writes change.
-    if (m_openMode == eOpenRead && !m_data.empty() && m_ownStream && m_stream == m_ownStream.get()) {
+    if (m_openMode == eOpenRead && m_data != nullptr && m_ownStream && m_stream == m_ownStream.get()) {
         int64_t size = m_stream->Seek(2, 0) ? m_stream->Tell() : 0;
         m_stream->ClearError();
-        block.SetMemory(m_data.data(), size);
+        block.SetMemory(m_data.get(), size);
     }
 }
 

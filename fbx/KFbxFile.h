@@ -8,11 +8,11 @@
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KError.h"
 #include "foundation/KString.h"
+#include "foundation/KStringMap.h"
 #include "foundation/KTime.h"
 
 class KFbxFieldBlock;
 class KStreamWrapper;
-class KStringMap;
 
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
 /// version and the header extension, sets up deciphering and lists the sections; one section at
@@ -207,7 +207,7 @@ public:
     /// call of a name operation.
     const char* GetFullFileName(const char* name);
     /// The file names that media extraction has used.
-    KStringMap* GetNameSet() const { return m_nameSet.get(); }
+    KStringMap* GetNameSet() const { return &m_nameSet; }
 
     // ---------------------------------------------------------------------------------------
     // Errors
@@ -268,7 +268,9 @@ public:
     /// Enters the open record's sub-block. False with no field, without a sub-block, past the
     /// nesting limit, or (error 0) when the sub-block does not parse; the scope is then unchanged.
     bool FieldReadBlockBegin();
-    /// Leaves the current sub-block for its parent (deleting it); nothing at the section's root.
+    /// Leaves the current sub-block for its parent; nothing at the section's root. A file read
+    /// from memory keeps the block parsed until another block of the parent is entered, so that
+    /// entering it again parses nothing; otherwise it is deleted.
     void FieldReadBlockEnd();
     /// Number of values of the open record (0 with no field).
     int FieldReadGetCount();
@@ -415,7 +417,7 @@ private:
     std::unique_ptr<KStreamWrapper> m_ownStream;
     std::unique_ptr<KStreamWrapper> m_cipherStream;
     KStreamWrapper* m_stream = nullptr;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;
 
     bool m_version2000OrLater = false;
     bool m_binary = false;
@@ -454,7 +456,8 @@ private:
     bool m_hasPassword = false;
     KString m_password;
 
-    std::unique_ptr<KStringMap> m_nameSet;
+    // Held in place: an empty map allocates nothing, so constructing the file object cannot fail.
+    mutable KStringMap m_nameSet{20, false};
 
     KError m_error;
     KString m_errorDetail;
@@ -478,7 +481,7 @@ private:
         uint32_t m_listLength = 0;
         int m_valueCounter = 0;
     };
-    std::vector<WriteLevel> m_writeLevels;  // one per depth; never empty while writing
+    std::vector<WriteLevel> m_writeLevels;  // one per depth; the top one added by the first write
     int m_asciiDepth = 0;
     int m_asciiWrapColumn = 0;
     int m_asciiColumn = 0;

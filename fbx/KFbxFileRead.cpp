@@ -131,6 +131,14 @@ bool KFbxFile::FieldReadBlockBegin() {
     if (values == nullptr || values->GetSubBlockOffset() == 0) {
         return false;
     }
+    // A block read from memory was parsed once and kept when it was left: entering it again
+    // costs no parse.
+    KFbxFieldBlock* kept = m_currentBlock->GetChild();
+    if (kept != nullptr && kept->ReadsFromMemory() && kept->GetStartOffset() == values->GetSubBlockOffset()) {
+        kept->Rewind();
+        m_currentBlock = kept;
+        return true;
+    }
     try {
         // Null past the nesting limit: a file nested that deep is refused as damaged rather
         // than followed down.
@@ -162,8 +170,12 @@ void KFbxFile::FieldReadBlockEnd() {
     }
     KFbxFieldBlock* parent = m_currentBlock->GetParent();
     if (parent != nullptr) {
+        // Kept until another block of the parent is entered; one read through the stream is
+        // read again, as writes may have changed its bytes.
+        if (!m_currentBlock->ReadsFromMemory()) {
+            parent->DestroyChild();
+        }
         m_currentBlock = parent;
-        parent->DestroyChild();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KStreamWrapper.h"
 #include "platform/KCFormat.h"
@@ -35,7 +36,9 @@ const char kAsciiSpecials[] = "@:;, \t\n\r";
 // Write state and raw writes
 
 void KFbxFile::ResetWriteState() {
-    m_writeLevels.assign(1, WriteLevel());
+    // No allocation here: closing and resetting cannot fail. The top level comes back on the
+    // first write (CurrentWriteLevel).
+    m_writeLevels.clear();
     m_asciiDepth = 0;
     m_asciiWrapColumn = 0;
     m_asciiColumn = 0;
@@ -86,19 +89,13 @@ void KFbxFile::WriteBytes(const void* bytes, size_t count) {
 
 void KFbxFile::WriteU32(uint32_t value) {
     unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i) {
-        int shift = m_swap ? 8 * (3 - i) : 8 * i;
-        bytes[i] = static_cast<unsigned char>(value >> shift);
-    }
+    detail::KFbxByteCursor::EncodeU32(value, m_swap, bytes);
     WriteBytes(bytes, sizeof bytes);
 }
 
 void KFbxFile::WriteU64(uint64_t value) {
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        int shift = m_swap ? 8 * (7 - i) : 8 * i;
-        bytes[i] = static_cast<unsigned char>(value >> shift);
-    }
+    detail::KFbxByteCursor::EncodeU64(value, m_swap, bytes);
     WriteBytes(bytes, sizeof bytes);
 }
 
