@@ -49,8 +49,9 @@ bench: deps-bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 
-# libFuzzer targets for the record parsers (not part of make test); run e.g.
-#   build/fuzz/fuzz_binary -max_total_time=600 ../shared/testdata/fbx
+# libFuzzer targets (not part of make test); with no corpus folder they seed themselves from
+#   the test data and write new inputs into a private folder, e.g.
+#   build/fuzz/fuzz_binary -max_total_time=600
 fuzz: deps-fuzz
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVELMORA_TESTS=OFF -DVELMORA_FUZZ=ON
