@@ -58,6 +58,55 @@ private:
     KArray<T> m_directArray;
 };
 
+namespace detail {
+
+/// Completes an object element from the objects connected to its node (in connection order):
+/// Direct appends the connections past the direct array's length; IndexToDirect appends
+/// each connection some index names and remaps those indices to its new position (through
+/// an old-to-new table, so a direct array that was not empty remaps right; indices naming no
+/// connection stay). Other modes change nothing. False when memory ran out.
+template <typename T>
+bool FillFromConnections(KFbxLayerElementTemplate<T*>& element, const KArray<T*>& connected) {
+    KArray<T*>& direct = element.GetDirectArray();
+    if (element.GetReferenceMode() == KFbxLayerElement::kDirect) {
+        while (direct.GetCount() < connected.GetCount()) {
+            if (AppendGrowing(direct, connected[direct.GetCount()]) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (element.GetReferenceMode() != KFbxLayerElement::kIndexToDirect) {
+        return true;
+    }
+    KArray<int> newIndex;
+    if (!newIndex.SetCount(connected.GetCount())) {
+        return false;
+    }
+    KArray<int>& indices = element.GetIndexArray();
+    for (int n = 0; n < connected.GetCount(); ++n) {
+        newIndex[n] = -1;
+        for (int i = 0; i < indices.GetCount(); ++i) {
+            if (indices[i] == n) {
+                newIndex[n] = AppendGrowing(direct, connected[n]);
+                if (newIndex[n] < 0) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < indices.GetCount(); ++i) {
+        const int old = indices[i];
+        if (old >= 0 && old < newIndex.GetCount() && newIndex[old] >= 0) {
+            indices[i] = newIndex[old];
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
 class KFbxLayerElementNormal : public KFbxLayerElementTemplate<KFbxVector4> {};
 class KFbxLayerElementMaterial : public KFbxLayerElementTemplate<KFbxMaterial*> {};
 class KFbxLayerElementPolygonGroup : public KFbxLayerElementTemplate<int> {};

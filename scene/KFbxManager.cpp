@@ -11,6 +11,7 @@
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxMesh.h"
+#include "scene/KFbxNurb.h"
 #include "scene/KFbxIOFactory.h"
 #include "scene/KFbxLight.h"
 #include "scene/KFbxNode.h"
@@ -354,6 +355,10 @@ KFbxOpticalReference* KFbxManager::CreateOpticalMarker() {
 }
 KFbxMesh* KFbxManager::NewMesh() { return new (std::nothrow) KFbxMesh(this); }
 KFbxMesh* KFbxManager::CreateMesh() { return KeepAttribute(m_nodeAttributes, NewMesh()); }
+KFbxNurb* KFbxManager::NewNurb() { return new (std::nothrow) KFbxNurb(this); }
+KFbxNurb* KFbxManager::CreateNurb() { return KeepAttribute(m_nodeAttributes, NewNurb()); }
+KFbxPatch* KFbxManager::NewPatch() { return new (std::nothrow) KFbxPatch(this); }
+KFbxPatch* KFbxManager::CreatePatch() { return KeepAttribute(m_nodeAttributes, NewPatch()); }
 KFbxCamera* KFbxManager::CreateCamera() { return KeepAttribute(m_nodeAttributes, NewCamera()); }
 KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, NewLight()); }
 KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {

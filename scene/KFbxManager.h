@@ -11,6 +11,8 @@ class KFbxExporter;
 class KFbxGenericNode;
 class KFbxMaterial;
 class KFbxMesh;
+class KFbxNurb;
+class KFbxPatch;
 class KFbxTexture;
 class KFbxVideo;
 class KFbxLight;
@@ -78,6 +80,8 @@ public:
     virtual KFbxSkeleton* NewSkeleton();
     virtual KFbxOpticalReference* NewOpticalMarker();
     virtual KFbxMesh* NewMesh();
+    virtual KFbxNurb* NewNurb();
+    virtual KFbxPatch* NewPatch();
 
     /// A user property wrapping `property`; null for null.
     virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);
@@ -160,8 +164,10 @@ public:
     KFbxSkeleton* CreateSkeleton();
     KFbxOpticalReference* CreateOpticalMarker();
     KFbxShape* CreateShape();
-    /// A mesh, listed with the node attributes.
+    /// A mesh, NURBS surface or patch, listed with the node attributes.
     KFbxMesh* CreateMesh();
+    KFbxNurb* CreateNurb();
+    KFbxPatch* CreatePatch();
     /// A generic node named `name` as given; null for null.
     KFbxGenericNode* CreateGenericNode(const char* name);
     KFbxThumbnail* CreateThumbnail();

@@ -12,6 +12,7 @@
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxLight.h"
 #include "scene/KFbxMesh.h"
+#include "scene/KFbxNurb.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
@@ -460,8 +461,16 @@ KFbxMesh* KFbxNode::GetMesh() const {
                                                                                        : nullptr;
 }
 
-KFbxNurb* KFbxNode::GetNurb() const { return nullptr; }
-KFbxPatch* KFbxNode::GetPatch() const { return nullptr; }
+KFbxNurb* KFbxNode::GetNurb() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kNurb ? static_cast<KFbxNurb*>(m_attribute)
+                                                                                       : nullptr;
+}
+
+KFbxPatch* KFbxNode::GetPatch() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kPatch
+               ? static_cast<KFbxPatch*>(m_attribute)
+               : nullptr;
+}
 
 KFbxCamera* KFbxNode::GetCamera() const {
     return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCamera

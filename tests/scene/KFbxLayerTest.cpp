@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "scene/KFbxMaterial.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxScene.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxTexture.h"
 #include "tests/scene/SceneNodeFixture.h"
@@ -120,6 +122,70 @@ TEST_F(LayerTest, SceneListsCountEveryUse) {
     EXPECT_EQ(second.GetMaterialCount(), 1);
     EXPECT_EQ(container.ReleaseSceneLists(), 2);
     EXPECT_EQ(second.GetMaterialCount(), 0);
+}
+
+TEST_F(LayerTest, FillFromConnections) {
+    KFbxMaterial* m[3] = {m_material, m_manager->CreateMaterial("B"), m_manager->CreateMaterial("C")};
+    KArray<KFbxMaterial*> connected;
+    for (KFbxMaterial* material : m) {
+        connected.Add(material);
+    }
+    // Direct: completed past what it already lists.
+    KFbxLayerElementMaterial direct;
+    direct.AddDirect(m[0]);
+    ASSERT_TRUE(detail::FillFromConnections(direct, connected));
+    ASSERT_EQ(direct.GetDirectArray().GetCount(), 3);
+    EXPECT_EQ(direct.GetDirectArray()[2], m[2]);
+    struct Case {
+        int prefilled;
+        int indices[3];
+        int remapped[3];
+    };
+    // With an empty direct array, and with one entry already there.
+    const Case cases[] = {{0, {2, 2, 0}, {1, 1, 0}}, {1, {2, 2, 0}, {2, 2, 1}}, {1, {1, 0, 7}, {2, 1, 7}}};
+    for (const Case& c : cases) {
+        KFbxLayerElementMaterial element;
+        element.SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        for (int i = 0; i < c.prefilled; ++i) {
+            element.AddDirect(m[1]);
+        }
+        for (int index : c.indices) {
+            element.AddIndex(index);
+        }
+        ASSERT_TRUE(detail::FillFromConnections(element, connected));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(element.GetIndexArray()[i], c.remapped[i]) << c.prefilled << " " << i;
+            const int index = element.GetIndexArray()[i];
+            if (index < element.GetDirectArray().GetCount() && c.indices[i] < 3) {
+                EXPECT_EQ(element.GetDirectArray()[index], m[c.indices[i]]);
+            }
+        }
+    }
+}
+
+TEST_F(LayerTest, SceneFillsMaterialLayersOfItsMeshes) {
+    KFbxScene* scene = m_manager->CreateScene();
+    KFbxNode* node = Node("Body");
+    KFbxMesh* mesh = m_manager->CreateMesh();
+    ASSERT_TRUE(scene && node && mesh);
+    ASSERT_TRUE(scene->GetRootNode()->AddChild(node));
+    node->SetNodeAttribute(mesh);
+    KFbxMaterial* m[3] = {m_material, m_manager->CreateMaterial("B"), m_manager->CreateMaterial("C")};
+    for (KFbxMaterial* material : m) {
+        ASSERT_TRUE(node->GetPropertyHandler()->ConnectSrc(material->GetPropertyHandler()));
+    }
+    ASSERT_TRUE(mesh->InitMaterialIndices(KFbxLayerElement::kByPolygon));
+    KFbxLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+    for (int index : {2, 2, 0}) {
+        element->AddIndex(index);
+    }
+    ASSERT_TRUE(scene->FillMaterialLayers());
+    ASSERT_EQ(element->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(element->GetDirectArray()[0], m[0]);
+    EXPECT_EQ(element->GetDirectArray()[1], m[2]);
+    EXPECT_EQ(element->GetIndexArray()[0], 1);
+    EXPECT_EQ(element->GetIndexArray()[2], 0);
+    EXPECT_TRUE(scene->FillTextureLayers());
 }
 
 }  // namespace
