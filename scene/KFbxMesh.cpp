@@ -46,6 +46,14 @@ KFbxLayerElementTexture* KFbxMesh::TextureElement(bool make) {
     return layer ? layer->GetTextures() : nullptr;
 }
 
+KFbxLayerElementUV* KFbxMesh::UVElement(bool make) {
+    KFbxLayer* layer = make ? LayerAt(0) : GetLayer(0);
+    if (layer && !layer->GetUVs() && make) {
+        layer->SetUVs(new (std::nothrow) KFbxLayerElementUV);
+    }
+    return layer ? layer->GetUVs() : nullptr;
+}
+
 bool KFbxMesh::BeginPolygon(int material, int texture, int group) {
     const KFbxMeshPolygon polygon{m_polygonVertices.GetCount(), 0, group};
     if (detail::AppendGrowing(m_polygons, polygon) < 0) {
@@ -72,11 +80,7 @@ int KFbxMesh::AddPolygonVertex(int controlPoint, int uv) {
         return -1;
     }
     if (uv != -1) {
-        KFbxLayer* layer = LayerAt(0);
-        if (layer && !layer->GetUVs()) {
-            layer->SetUVs(new (std::nothrow) KFbxLayerElementUV);
-        }
-        KFbxLayerElementUV* uvs = layer ? layer->GetUVs() : nullptr;
+        KFbxLayerElementUV* uvs = UVElement(true);
         if (uvs && uvs->GetMappingMode() == KFbxLayerElement::kByPolygonVertex &&
             uvs->GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
             SetLastIndex(uvs->GetIndexArray(), m_polygonVertices.GetCount(), uv);
@@ -157,4 +161,53 @@ bool KFbxMesh::InitMaterialIndices(int mapping) {
     }
     materials->SetMappingMode(KFbxLayerElement::kAllSame);
     return indices.SetCount(1);
+}
+
+bool KFbxMesh::InitTextureIndices(int mapping) {
+    KFbxLayerElementTexture* textures = TextureElement(true);
+    if (!textures) {
+        return false;
+    }
+    textures->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+    textures->GetIndexArray().SetCount(0);
+    if (mapping == KFbxLayerElement::kByPolygon) {
+        textures->SetMappingMode(mapping);
+        return true;
+    }
+    textures->SetMappingMode(KFbxLayerElement::kAllSame);
+    return textures->GetIndexArray().SetCount(1);
+}
+
+bool KFbxMesh::InitTextureUVIndices(int mapping) {
+    KFbxLayerElementUV* uvs = UVElement(true);
+    if (!uvs) {
+        return false;
+    }
+    uvs->GetIndexArray().SetCount(0);
+    uvs->GetDirectArray().SetCount(0);
+    const bool known = mapping == KFbxLayerElement::kByControlPoint || mapping == KFbxLayerElement::kByPolygonVertex ||
+                       mapping == KFbxLayerElement::kAllSame;
+    uvs->SetMappingMode(known ? mapping : KFbxLayerElement::kNone);
+    uvs->SetReferenceMode(mapping == KFbxLayerElement::kByPolygonVertex ? KFbxLayerElement::kIndexToDirect
+                                                                        : KFbxLayerElement::kDirect);
+    return true;
+}
+
+bool KFbxMesh::InitTextureUV(int count) {
+    KFbxLayerElementUV* uvs = count >= 0 ? UVElement(true) : nullptr;
+    if (!uvs) {
+        return false;
+    }
+    uvs->GetDirectArray().SetCount(0);
+    return uvs->GetDirectArray().SetCount(count);
+}
+
+KFbxVector2* KFbxMesh::GetTextureUV() {
+    KFbxLayerElementUV* uvs = UVElement(false);
+    return uvs && uvs->GetDirectArray().GetCount() ? uvs->GetDirectArray().GetArray() : nullptr;
+}
+
+int KFbxMesh::GetTextureUVCount() const {
+    const KFbxLayer* layer = GetLayer(0);
+    return layer && layer->GetUVs() ? layer->GetUVs()->GetDirectArray().GetCount() : 0;
 }

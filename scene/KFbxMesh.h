@@ -48,6 +48,21 @@ public:
     /// same (one zero index). False when memory ran out.
     bool InitMaterialIndices(int mapping);
 
+    /// Texture element of layer 0 (made IndexToDirect when missing), indices emptied: by
+    /// polygon (filled by BeginPolygon) or all same with one zero index. False when memory
+    /// ran out.
+    bool InitTextureIndices(int mapping);
+    /// UV element of layer 0 (made when missing), both arrays emptied; by control point
+    /// (Direct), by polygon vertex (IndexToDirect), all same (Direct), else none (Direct).
+    bool InitTextureUVIndices(int mapping);
+    /// Layer 0's UVs emptied, then `count` zero UVs; false for a negative count or when memory
+    /// ran out.
+    bool InitTextureUV(int count);
+    /// The first UV of layer 0; null without UVs.
+    KFbxVector2* GetTextureUV();
+    /// 0 without a UV element.
+    int GetTextureUVCount() const;
+
     // The surface grid of version-5 files, written by their reader only.
     int m_uCount = 0;
     int m_vCount = 0;
@@ -64,6 +79,7 @@ private:
     // Layer 0's material element, made (None, Direct) when `make`.
     KFbxLayerElementMaterial* MaterialElement(bool make);
     KFbxLayerElementTexture* TextureElement(bool make);
+    KFbxLayerElementUV* UVElement(bool make);
 
     KArray<KFbxMeshPolygon> m_polygons;
     KArray<int> m_polygonVertices;

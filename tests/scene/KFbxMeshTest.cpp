@@ -62,6 +62,35 @@ TEST_F(MeshTest, PerPolygonMaterialIndices) {
     EXPECT_EQ(indices.GetCount(), 1);
 }
 
+TEST_F(MeshTest, TextureAndUVIndices) {
+    KFbxMesh* mesh = m_manager->CreateMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetTextureUV(), nullptr);
+    EXPECT_EQ(mesh->GetTextureUVCount(), 0);
+    ASSERT_TRUE(mesh->InitTextureUVIndices(3));
+    const KFbxLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+    EXPECT_EQ(uvs->GetMappingMode(), KFbxLayerElement::kNone);
+    EXPECT_EQ(uvs->GetReferenceMode(), KFbxLayerElement::kDirect);
+    ASSERT_TRUE(mesh->InitTextureUVIndices(KFbxLayerElement::kByPolygonVertex));
+    mesh->BeginPolygon();
+    mesh->AddPolygonVertex(0, 5);
+    mesh->AddPolygonVertex(1, -1);
+    mesh->AddPolygonVertex(2, 6);
+    ASSERT_EQ(uvs->GetIndexArray().GetCount(), 3);
+    EXPECT_EQ(uvs->GetIndexArray()[0], 5);
+    EXPECT_EQ(uvs->GetIndexArray()[2], 6);
+    ASSERT_TRUE(mesh->InitTextureUV(4));
+    EXPECT_EQ(mesh->GetTextureUVCount(), 4);
+    EXPECT_NE(mesh->GetTextureUV(), nullptr);
+    EXPECT_FALSE(mesh->InitTextureUV(-1));
+    ASSERT_TRUE(mesh->InitTextureIndices(KFbxLayerElement::kByPolygon));
+    const KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures();
+    EXPECT_EQ(textures->GetReferenceMode(), KFbxLayerElement::kIndexToDirect);
+    mesh->BeginPolygon(-1, 3, -1);
+    ASSERT_EQ(textures->GetIndexArray().GetCount(), 2);
+    EXPECT_EQ(textures->GetIndexArray()[1], 3);
+}
+
 TEST_F(MeshTest, NormalsByTheirCount) {
     KFbxMesh* mesh = m_manager->CreateMesh();
     ASSERT_NE(mesh, nullptr);
