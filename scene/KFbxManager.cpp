@@ -8,13 +8,19 @@
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxNurb.h"
 #include "scene/KFbxIOFactory.h"
 #include "scene/KFbxLight.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxTexture.h"
 #include "scene/KFbxThumbnail.h"
+#include "scene/KFbxVideo.h"
 #include "scene/KFbxUserProperty.h"
 
 namespace {
@@ -87,6 +93,9 @@ KFbxManager::KFbxManager()
       m_userProperties(&DeleteUserProperty),
       m_genericNodes(&DeleteGenericNode),
       m_thumbnails(&DeleteThumbnail),
+      m_materials(&DestroyAndDelete<KFbxMaterial>),
+      m_textures(&DestroyAndDelete<KFbxTexture>),
+      m_videos(&DestroyAndDelete<KFbxVideo>),
       m_sceneInfos(&DeleteSceneInfo),
       m_importers(&DeleteImporter),
       m_imageHandlerRegistries(&DeleteImageHandlerRegistry),
@@ -108,6 +117,12 @@ void KFbxManager::DeleteGenericNode(KFbxGenericNode* genericNode) {
     delete genericNode;
 }
 void KFbxManager::DeleteThumbnail(KFbxThumbnail* thumbnail) { delete thumbnail; }
+
+template <typename T>
+void KFbxManager::DestroyAndDelete(T* object) {
+    object->Destroy();
+    delete object;
+}
 void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }
 
 void KFbxManager::DeleteNode(KFbxNode* node) {
@@ -150,10 +165,11 @@ void KFbxManager::DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry)
 }
 
 void KFbxManager::DestroyAllObjects() {
-    // The order in which kinds go; clusters, materials, textures, videos, poses and deformers
+    // The order in which kinds go; clusters, poses and deformers
     // take their places in it as they come: scenes (whose switcher nodes, producer cameras
     // and scene infos leave their lists as the scenes go), node attributes (taken off their
-    // nodes first), nodes, shapes, user properties, generic nodes, thumbnails, scene infos,
+    // nodes first), nodes, shapes, user properties, generic nodes, materials, textures,
+    // videos, thumbnails, scene infos,
     // then importers and image handler registries. A disposal may destroy objects of
     // other kinds through this manager, which leave their lists themselves, or even make new
     // ones: the passes repeat until every list is empty.
@@ -164,6 +180,9 @@ void KFbxManager::DestroyAllObjects() {
         &m_shapes,
         &m_userProperties,
         &m_genericNodes,
+        &m_materials,
+        &m_textures,
+        &m_videos,
         &m_thumbnails,
         &m_sceneInfos,
         &m_importers,
@@ -193,6 +212,20 @@ KFbxLight* KFbxManager::NewLight() { return Complete(new (std::nothrow) KFbxLigh
 
 KFbxGenericNode* KFbxManager::NewGenericNode(const char* name) {
     return name ? Complete(new (std::nothrow) KFbxGenericNode(this, name)) : nullptr;
+}
+
+KFbxMaterial* KFbxManager::NewMaterial(const char* name) {
+    return name ? Complete(new (std::nothrow) KFbxMaterial(this, MakeObjectName("Material::", name).Buffer()))
+                : nullptr;
+}
+
+KFbxTexture* KFbxManager::NewTexture(const char* name) {
+    return name ? Complete(new (std::nothrow) KFbxTexture(this, MakeObjectName("Texture::", name).Buffer()))
+                : nullptr;
+}
+
+KFbxVideo* KFbxManager::NewVideo(const char* name) {
+    return name ? Complete(new (std::nothrow) KFbxVideo(this, MakeObjectName("Video::", name).Buffer())) : nullptr;
 }
 
 KFbxThumbnail* KFbxManager::NewThumbnail() { return new (std::nothrow) KFbxThumbnail; }
@@ -275,6 +308,30 @@ KFbxGenericNode* KFbxManager::FindGenericNode(const char* name) {
     return found;
 }
 
+template <typename T>
+T* KFbxManager::FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name) {
+    T* found = nullptr;
+    if (name) {
+        const KString wanted = MakeObjectName(prefix, name);
+        found = FindListed(
+            list, [&wanted](const T* candidate) { return wanted == candidate->GetName(); }, 0);
+    }
+    if (!found) {
+        m_error.SetErrorCode(kObjectNotFound);
+    }
+    return found;
+}
+
+KFbxMaterial* KFbxManager::CreateMaterial(const char* name) { return Keep(m_materials, NewMaterial(name)); }
+KFbxTexture* KFbxManager::CreateTexture(const char* name) { return Keep(m_textures, NewTexture(name)); }
+KFbxVideo* KFbxManager::CreateVideo(const char* name) { return Keep(m_videos, NewVideo(name)); }
+bool KFbxManager::DestroyMaterial(KFbxMaterial* material) { return DestroyListed(m_materials, material); }
+bool KFbxManager::DestroyTexture(KFbxTexture* texture) { return DestroyListed(m_textures, texture); }
+bool KFbxManager::DestroyVideo(KFbxVideo* video) { return DestroyListed(m_videos, video); }
+KFbxMaterial* KFbxManager::FindMaterial(const char* name) { return FindByFullName(m_materials, "Material::", name); }
+KFbxTexture* KFbxManager::FindTexture(const char* name) { return FindByFullName(m_textures, "Texture::", name); }
+KFbxVideo* KFbxManager::FindVideo(const char* name) { return FindByFullName(m_videos, "Video::", name); }
+
 KFbxThumbnail* KFbxManager::CreateThumbnail() { return Keep(m_thumbnails, NewThumbnail()); }
 bool KFbxManager::DestroyThumbnail(KFbxThumbnail* thumbnail) { return DestroyListed(m_thumbnails, thumbnail); }
 KFbxSceneInfo* KFbxManager::CreateSceneInfo() { return Keep(m_sceneInfos, NewSceneInfo()); }
@@ -296,6 +353,12 @@ KFbxSkeleton* KFbxManager::CreateSkeleton() { return KeepAttribute(m_nodeAttribu
 KFbxOpticalReference* KFbxManager::CreateOpticalMarker() {
     return KeepAttribute(m_nodeAttributes, NewOpticalMarker());
 }
+KFbxMesh* KFbxManager::NewMesh() { return new (std::nothrow) KFbxMesh(this); }
+KFbxMesh* KFbxManager::CreateMesh() { return KeepAttribute(m_nodeAttributes, NewMesh()); }
+KFbxNurb* KFbxManager::NewNurb() { return new (std::nothrow) KFbxNurb(this); }
+KFbxNurb* KFbxManager::CreateNurb() { return KeepAttribute(m_nodeAttributes, NewNurb()); }
+KFbxPatch* KFbxManager::NewPatch() { return new (std::nothrow) KFbxPatch(this); }
+KFbxPatch* KFbxManager::CreatePatch() { return KeepAttribute(m_nodeAttributes, NewPatch()); }
 KFbxCamera* KFbxManager::CreateCamera() { return KeepAttribute(m_nodeAttributes, NewCamera()); }
 KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, NewLight()); }
 KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {

@@ -9,6 +9,12 @@ class KFbxCamera;
 class KFbxCameraSwitcher;
 class KFbxExporter;
 class KFbxGenericNode;
+class KFbxMaterial;
+class KFbxMesh;
+class KFbxNurb;
+class KFbxPatch;
+class KFbxTexture;
+class KFbxVideo;
 class KFbxLight;
 class KFbxScene;
 class KFbxSceneInfo;
@@ -73,6 +79,9 @@ public:
     virtual KFbxLight* NewLight();
     virtual KFbxSkeleton* NewSkeleton();
     virtual KFbxOpticalReference* NewOpticalMarker();
+    virtual KFbxMesh* NewMesh();
+    virtual KFbxNurb* NewNurb();
+    virtual KFbxPatch* NewPatch();
 
     /// A user property wrapping `property`; null for null.
     virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);
@@ -82,6 +91,12 @@ public:
     /// A generic node of that full name (no prefix added); null for a null name.
     virtual KFbxGenericNode* NewGenericNode(const char* name);
     virtual KFbxThumbnail* NewThumbnail();
+    /// A material, texture or video named with its prefix ("Material::", "Texture::",
+    /// "Video::") before the part of `name` after its first "::"; null for a null name or
+    /// when memory runs out.
+    virtual KFbxMaterial* NewMaterial(const char* name);
+    virtual KFbxTexture* NewTexture(const char* name);
+    virtual KFbxVideo* NewVideo(const char* name);
     virtual KFbxSceneInfo* NewSceneInfo();
     /// A record holding this manager's address; the caller owns it.
     virtual KPointerHolder* NewPointerHolder();
@@ -114,6 +129,15 @@ public:
     /// Unlist and delete. Not listed: "Object not found", false.
     virtual bool DestroyGenericNode(KFbxGenericNode* genericNode);
     virtual bool DestroyThumbnail(KFbxThumbnail* thumbnail);
+    /// Its property set is cut from every connection first.
+    virtual bool DestroyMaterial(KFbxMaterial* material);
+    virtual bool DestroyTexture(KFbxTexture* texture);
+    virtual bool DestroyVideo(KFbxVideo* video);
+    /// The first listed object whose full name is the prefixed `name`; none: "Object not
+    /// found", null.
+    virtual KFbxMaterial* FindMaterial(const char* name);
+    virtual KFbxTexture* FindTexture(const char* name);
+    virtual KFbxVideo* FindVideo(const char* name);
     virtual bool DestroySceneInfo(KFbxSceneInfo* sceneInfo);
     /// The first generic node whose full name is `name` exactly; none: "Object not found",
     /// null.
@@ -140,9 +164,16 @@ public:
     KFbxSkeleton* CreateSkeleton();
     KFbxOpticalReference* CreateOpticalMarker();
     KFbxShape* CreateShape();
+    /// A mesh, NURBS surface or patch, listed with the node attributes.
+    KFbxMesh* CreateMesh();
+    KFbxNurb* CreateNurb();
+    KFbxPatch* CreatePatch();
     /// A generic node named `name` as given; null for null.
     KFbxGenericNode* CreateGenericNode(const char* name);
     KFbxThumbnail* CreateThumbnail();
+    KFbxMaterial* CreateMaterial(const char* name);
+    KFbxTexture* CreateTexture(const char* name);
+    KFbxVideo* CreateVideo(const char* name);
     KFbxSceneInfo* CreateSceneInfo();
 
     KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
@@ -169,6 +200,12 @@ public:
 
     int GetGenericNodeCount() const { return m_genericNodes.GetCount(); }
     KFbxGenericNode* GetGenericNode(int index) const { return m_genericNodes.Get(index); }
+    int GetMaterialCount() const { return m_materials.GetCount(); }
+    KFbxMaterial* GetMaterial(int index) const { return m_materials.Get(index); }
+    int GetTextureCount() const { return m_textures.GetCount(); }
+    KFbxTexture* GetTexture(int index) const { return m_textures.Get(index); }
+    int GetVideoCount() const { return m_videos.GetCount(); }
+    KFbxVideo* GetVideo(int index) const { return m_videos.Get(index); }
     int GetThumbnailCount() const { return m_thumbnails.GetCount(); }
     KFbxThumbnail* GetThumbnail(int index) const { return m_thumbnails.Get(index); }
     int GetSceneInfoCount() const { return m_sceneInfos.GetCount(); }
@@ -228,6 +265,12 @@ private:
     static void DeleteNode(KFbxNode* node);
     static void DeleteGenericNode(KFbxGenericNode* genericNode);
     static void DeleteThumbnail(KFbxThumbnail* thumbnail);
+    // Materials, textures and videos: Destroy (connections cut), then delete.
+    template <typename T>
+    static void DestroyAndDelete(T* object);
+    // The listed object of that prefixed full name, or "Object not found".
+    template <typename T>
+    T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name);
     static void DeleteSceneInfo(KFbxSceneInfo* sceneInfo);
     static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
     static void DeleteShape(KFbxShape* shape);
@@ -248,6 +291,9 @@ private:
     detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
     detail::KOwnedPointerList<KFbxGenericNode> m_genericNodes;
     detail::KOwnedPointerList<KFbxThumbnail> m_thumbnails;
+    detail::KOwnedPointerList<KFbxMaterial> m_materials;
+    detail::KOwnedPointerList<KFbxTexture> m_textures;
+    detail::KOwnedPointerList<KFbxVideo> m_videos;
     detail::KOwnedPointerList<KFbxSceneInfo> m_sceneInfos;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;

@@ -11,6 +11,8 @@
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxLight.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxNurb.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
@@ -447,10 +449,28 @@ KFbxMarker* KFbxNode::GetMarker() const {
 
 // The geometry classes come later; until then no attribute is of their types, and these
 // getters answer null.
-KFbxGeometry* KFbxNode::GetGeometry() const { return nullptr; }
-KFbxMesh* KFbxNode::GetMesh() const { return nullptr; }
-KFbxNurb* KFbxNode::GetNurb() const { return nullptr; }
-KFbxPatch* KFbxNode::GetPatch() const { return nullptr; }
+KFbxGeometry* KFbxNode::GetGeometry() const {
+    const int type = m_attribute ? m_attribute->GetAttributeType() : -1;
+    return type == KFbxNodeAttribute::kMesh || type == KFbxNodeAttribute::kNurb || type == KFbxNodeAttribute::kPatch
+               ? static_cast<KFbxGeometry*>(m_attribute)
+               : nullptr;
+}
+
+KFbxMesh* KFbxNode::GetMesh() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kMesh ? static_cast<KFbxMesh*>(m_attribute)
+                                                                                       : nullptr;
+}
+
+KFbxNurb* KFbxNode::GetNurb() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kNurb ? static_cast<KFbxNurb*>(m_attribute)
+                                                                                       : nullptr;
+}
+
+KFbxPatch* KFbxNode::GetPatch() const {
+    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kPatch
+               ? static_cast<KFbxPatch*>(m_attribute)
+               : nullptr;
+}
 
 KFbxCamera* KFbxNode::GetCamera() const {
     return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCamera

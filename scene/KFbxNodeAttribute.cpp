@@ -9,6 +9,7 @@
 #include "foundation/KClassId.h"
 #include "foundation/KDataType.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
 
 namespace {
@@ -147,16 +148,7 @@ bool detail::AttributeProperties::Add(KProperty& property, const char* name, int
 }
 
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
-    KDataType* dataType = KDataType::FindByName(dataTypeName);
-    if (!dataType) {
-        return nullptr;
-    }
-    KProperty* property = CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
-    if (property) {
-        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
-        property->SetFlag(KProperty::kFlagMarked, true);
-    }
-    return property;
+    return AddAnimatableProperty(*this, name, dataTypeName);
 }
 
 void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {

@@ -123,15 +123,6 @@ public:
     KPropertyColorRGB m_color;
 };
 
-/// A blend-shape target's control points and normals. Its geometry comes with the geometry
-/// classes; here it is the attribute of type 0.
-class KFbxShape : public KFbxNodeAttribute {
-public:
-    explicit KFbxShape(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
-    ~KFbxShape() override { DetachFromNode(); }
-    int GetAttributeType() const override { return kShape; }
-};
-
 /// A null: a node that is only a transform, with a display size.
 class KFbxNull : public KFbxNodeAttribute {
 public:

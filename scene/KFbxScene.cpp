@@ -6,10 +6,14 @@
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxCharacterFactory.h"
 #include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
 
 namespace {
 
@@ -325,4 +329,52 @@ bool KFbxScene::SetTakeInfo(const KFbxTakeInfo& takeInfo) {
 
 bool KFbxScene::AddTakeInfo(const KFbxTakeInfo& takeInfo) {
     return m_takeInfos.Add(new (std::nothrow) KFbxTakeInfo(takeInfo));
+}
+
+// ---- layers of a read scene -------------------------------------------------------------------
+
+namespace {
+
+// The objects of type `type` connected to the node, in connection order.
+template <typename T>
+bool ConnectedOfType(KFbxNode* node, int type, KArray<T*>& objects) {
+    KFbxPropertyHandler* handler = node->GetPropertyHandler();
+    for (int i = 0; handler && i < handler->GetSrcCount(); ++i) {
+        KFbxObject* owner = detail::OwnerOfPlug(handler->GetSrc(i));
+        if (owner && owner->GetType() == type && detail::AppendGrowing(objects, static_cast<T*>(owner)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename T, typename Element>
+bool FillLayers(KFbxSceneLists* lists, int type, int kind, Element* (KFbxLayer::*get)() const) {
+    bool complete = true;
+    for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
+        KFbxNode* node = lists->GetNode(i);
+        KFbxGeometry* geometry = node ? node->GetGeometry() : nullptr;
+        if (!geometry) {
+            continue;
+        }
+        KArray<T*> connected;
+        complete = ConnectedOfType(node, type, connected) && complete;
+        for (int n = 0; n < geometry->GetLayerCountOfType(kind); ++n) {
+            Element* element = (geometry->GetLayerOfType(n, kind)->*get)();
+            complete = detail::FillFromConnections(*element, connected) && complete;
+        }
+    }
+    return complete;
+}
+
+}  // namespace
+
+bool KFbxScene::FillMaterialLayers() {
+    return FillLayers<KFbxMaterial>(GetSceneLists(), KFbxObject::kTypeMaterial, KFbxLayer::kMaterials,
+                                    &KFbxLayer::GetMaterials);
+}
+
+bool KFbxScene::FillTextureLayers() {
+    return FillLayers<KFbxTexture>(GetSceneLists(), KFbxObject::kTypeTexture, KFbxLayer::kTextures,
+                                   &KFbxLayer::GetTextures);
 }

@@ -109,6 +109,12 @@ public:
     /// "Default"). False, with code 0, when one lacked it.
     bool SetCurrentTake(const char* name);
     const char* GetCurrentTakeName() const { return m_currentTake.Buffer(); }
+    /// Completes the material (texture) elements of every listed geometry node's layers from
+    /// the materials (textures) connected to the node, in connection order (see
+    /// detail::FillFromConnections). False when memory ran out on some element.
+    bool FillMaterialLayers();
+    bool FillTextureLayers();
+
     /// Empties `names` (deleting its texts) and fills it with the distinct take-node names of
     /// the same objects, "Default" first; the caller owns the new texts.
     void FillTakeNameArray(KArray<KString*>& names);

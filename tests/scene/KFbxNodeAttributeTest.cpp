@@ -9,6 +9,7 @@
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxTakeNode.h"
 #include "tests/scene/SceneNodeFixture.h"
 

@@ -1,0 +1,224 @@
+// KFbxLayer: the per-vertex and per-polygon attribute layers of geometry.
+#include "scene/KFbxLayer.h"
+
+#include <new>
+
+#include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+
+namespace {
+
+// The objects of a material or texture element that count as used: none in Index mode.
+template <typename T>
+int UsedCount(const KFbxLayerElementTemplate<T>* element) {
+    if (!element || element->GetReferenceMode() == KFbxLayerElement::kIndex) {
+        return 0;
+    }
+    return element->GetDirectArray().GetCount();
+}
+
+template <typename T>
+int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* prefix, const char* name) {
+    if (!element || !name) {
+        return -1;
+    }
+    const KString wanted = KFbxManager::MakeObjectName(prefix, name);
+    const KArray<T*>& items = element->GetDirectArray();
+    for (int i = 0; i < items.GetCount(); ++i) {
+        if (items[i] && wanted == items[i]->GetName()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) const {
+    switch (kind) {
+        case kNormals: return m_normals.get();
+        case kMaterials: return m_materials.get();
+        case kTextures: return m_textures.get();
+        case kPolygonGroups: return m_polygonGroups.get();
+        case kUVs: return m_uvs.get();
+        case kVertexColors: return m_colors.get();
+        default: return nullptr;
+    }
+}
+
+void KFbxLayer::Clear() {
+    m_normals.reset();
+    m_materials.reset();
+    m_textures.reset();
+    m_polygonGroups.reset();
+    m_uvs.reset();
+    m_colors.reset();
+}
+
+KFbxLayerContainer::KFbxLayerContainer(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
+
+KFbxLayerContainer::~KFbxLayerContainer() { DestroyAllLayers(); }
+
+int KFbxLayerContainer::CreateLayer() {
+    KFbxLayer* layer = new (std::nothrow) KFbxLayer;
+    return m_layers.Add(layer) ? m_layers.GetCount() - 1 : -1;
+}
+
+int KFbxLayerContainer::GetLayerCountOfType(int kind) const {
+    int count = 0;
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+        count += m_layers.Get(i)->GetLayerElementOfType(kind) ? 1 : 0;
+    }
+    return count;
+}
+
+int KFbxLayerContainer::GetLayerIndexOfType(int n, int kind) const {
+    for (int i = 0; i < m_layers.GetCount() && n >= 0; ++i) {
+        if (m_layers.Get(i)->GetLayerElementOfType(kind) && n-- == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+KFbxLayer* KFbxLayerContainer::GetLayerOfType(int n, int kind) const { return GetLayer(GetLayerIndexOfType(n, kind)); }
+
+KFbxLayer* KFbxLayerContainer::LayerAt(int layer) {
+    if (layer < 0 || layer > kMaxLayerNumber) {
+        return nullptr;
+    }
+    while (m_layers.GetCount() <= layer) {
+        if (CreateLayer() < 0) {
+            return nullptr;
+        }
+    }
+    return m_layers.Get(layer);
+}
+
+int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
+    KFbxLayer* layer = material ? LayerAt(layerNumber) : nullptr;
+    if (!layer) {
+        return -1;
+    }
+    if (!layer->GetMaterials()) {
+        layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
+    }
+    KFbxLayerElementMaterial* element = layer->GetMaterials();
+    if (!element || element->GetDirectArray().Find(material) >= 0) {
+        return -1;
+    }
+    const int index = element->AddDirect(material);
+    if (index >= 0 && m_sceneLists) {
+        m_sceneLists->AddMaterial(material);
+    }
+    return index;
+}
+
+int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
+    KFbxLayer* layer = texture ? LayerAt(layerNumber) : nullptr;
+    if (!layer) {
+        return -1;
+    }
+    if (!layer->GetTextures()) {
+        KFbxLayerElementTexture* made = new (std::nothrow) KFbxLayerElementTexture;
+        if (made) {
+            made->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        }
+        layer->SetTextures(made);
+    }
+    KFbxLayerElementTexture* element = layer->GetTextures();
+    if (!element) {
+        return -1;
+    }
+    const int present = element->GetDirectArray().Find(texture);
+    if (present >= 0) {
+        return present;
+    }
+    const int index = element->AddDirect(texture);
+    if (index >= 0 && m_sceneLists) {
+        m_sceneLists->AddTexture(texture);
+    }
+    return index;
+}
+
+int KFbxLayerContainer::GetMaterialIndex(const char* name, int layer) const {
+    const KFbxLayer* found = GetLayer(layer);
+    return IndexOfFullName(found ? found->GetMaterials() : nullptr, "Material::", name);
+}
+
+int KFbxLayerContainer::GetTextureIndex(const char* name, int layer) const {
+    const KFbxLayer* found = GetLayer(layer);
+    return IndexOfFullName(found ? found->GetTextures() : nullptr, "Texture::", name);
+}
+
+int KFbxLayerContainer::GetTextureCount(int layerNumber) const {
+    const KFbxLayer* layer = GetLayer(layerNumber);
+    const KFbxLayerElementTexture* element = layer ? layer->GetTextures() : nullptr;
+    if (!element) {
+        return 0;
+    }
+    if (element->GetReferenceMode() != KFbxLayerElement::kIndex) {
+        return element->GetDirectArray().GetCount();
+    }
+    const KArray<int>& indices = element->GetIndexArray();
+    KArray<int> distinct;
+    for (int i = 0; i < indices.GetCount(); ++i) {
+        if (distinct.Find(indices[i]) < 0 && detail::AppendGrowing(distinct, indices[i]) < 0) {
+            break;
+        }
+    }
+    int connected = 0;
+    if (KFbxNode* node = GetNode()) {
+        KFbxPropertyHandler* handler = node->GetPropertyHandler();
+        for (int i = 0; handler && i < handler->GetSrcCount(); ++i) {
+            KFbxObject* owner = detail::OwnerOfPlug(handler->GetSrc(i));
+            connected += owner && owner->GetType() == KFbxObject::kTypeTexture ? 1 : 0;
+        }
+    }
+    return distinct.GetCount() < connected ? distinct.GetCount() : connected;
+}
+
+void KFbxLayerContainer::DestroyAllLayers() {
+    while (m_layers.GetCount() > 0) {
+        delete m_layers.Take(m_layers.GetCount() - 1);
+    }
+}
+
+void KFbxLayerContainer::SetSceneLists(KFbxSceneLists* lists) {
+    if (lists == m_sceneLists) {
+        return;
+    }
+    ReleaseSceneLists();
+    m_sceneLists = lists;
+    for (int i = 0; lists && i < m_layers.GetCount(); ++i) {
+        const KFbxLayer* layer = m_layers.Get(i);
+        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
+            lists->AddMaterial(layer->GetMaterials()->GetDirectArray()[m]);
+        }
+        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
+            lists->AddTexture(layer->GetTextures()->GetDirectArray()[t]);
+        }
+    }
+}
+
+int KFbxLayerContainer::ReleaseSceneLists() {
+    KFbxSceneLists* lists = m_sceneLists;
+    if (!lists) {
+        return 0;
+    }
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+        const KFbxLayer* layer = m_layers.Get(i);
+        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
+            lists->RemoveMaterial(layer->GetMaterials()->GetDirectArray()[m]);
+        }
+        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
+            lists->RemoveTexture(layer->GetTextures()->GetDirectArray()[t]);
+        }
+    }
+    m_sceneLists = nullptr;
+    return m_layers.GetCount();
+}

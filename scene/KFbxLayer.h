@@ -1,0 +1,234 @@
+// KFbxLayer: the per-vertex and per-polygon attribute layers of geometry.
+#pragma once
+
+#include <memory>
+
+#include "foundation/KArray.h"
+#include "foundation/KFbxColor.h"
+#include "foundation/KFbxVector2.h"
+#include "foundation/KFbxVector4.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KOwnedPointerList.h"
+
+class KFbxMaterial;
+class KFbxSceneLists;
+class KFbxTexture;
+
+/// How an element's values map onto the geometry, and where they are stored. Its arrays grow
+/// geometrically, so filling them item by item takes linear time.
+class KFbxLayerElement {
+public:
+    /// Mapping modes.
+    static constexpr int kNone = 0;
+    static constexpr int kByControlPoint = 1;
+    static constexpr int kByPolygonVertex = 2;
+    static constexpr int kByPolygon = 3;
+    static constexpr int kAllSame = 4;
+    /// Reference modes.
+    static constexpr int kDirect = 0;
+    static constexpr int kIndex = 1;
+    static constexpr int kIndexToDirect = 2;
+
+    virtual ~KFbxLayerElement() = default;
+    void SetMappingMode(int mode) { m_mappingMode = mode; }
+    int GetMappingMode() const { return m_mappingMode; }
+    void SetReferenceMode(int mode) { m_referenceMode = mode; }
+    int GetReferenceMode() const { return m_referenceMode; }
+    KArray<int>& GetIndexArray() { return m_indexArray; }
+    const KArray<int>& GetIndexArray() const { return m_indexArray; }
+    /// Appends to the index array; -1 when memory ran out.
+    int AddIndex(int index) { return detail::AppendGrowing(m_indexArray, index); }
+
+private:
+    int m_mappingMode = kNone;
+    int m_referenceMode = kDirect;
+    KArray<int> m_indexArray;
+};
+
+/// An element whose direct array holds items of type T.
+template <typename T>
+class KFbxLayerElementTemplate : public KFbxLayerElement {
+public:
+    KArray<T>& GetDirectArray() { return m_directArray; }
+    const KArray<T>& GetDirectArray() const { return m_directArray; }
+    /// Appends to the direct array; -1 when memory ran out.
+    int AddDirect(const T& item) { return detail::AppendGrowing(m_directArray, item); }
+
+private:
+    KArray<T> m_directArray;
+};
+
+namespace detail {
+
+/// Completes an object element from the objects connected to its node (in connection order):
+/// Direct appends the connections past the direct array's length; IndexToDirect appends
+/// each connection some index names and remaps those indices to its new position (through
+/// an old-to-new table, so a direct array that was not empty remaps right; indices naming no
+/// connection stay). Other modes change nothing. False when memory ran out.
+template <typename T>
+bool FillFromConnections(KFbxLayerElementTemplate<T*>& element, const KArray<T*>& connected) {
+    KArray<T*>& direct = element.GetDirectArray();
+    if (element.GetReferenceMode() == KFbxLayerElement::kDirect) {
+        while (direct.GetCount() < connected.GetCount()) {
+            if (AppendGrowing(direct, connected[direct.GetCount()]) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (element.GetReferenceMode() != KFbxLayerElement::kIndexToDirect) {
+        return true;
+    }
+    KArray<int> newIndex;
+    if (!newIndex.SetCount(connected.GetCount())) {
+        return false;
+    }
+    KArray<int>& indices = element.GetIndexArray();
+    for (int n = 0; n < connected.GetCount(); ++n) {
+        newIndex[n] = -1;
+        for (int i = 0; i < indices.GetCount(); ++i) {
+            if (indices[i] == n) {
+                newIndex[n] = AppendGrowing(direct, connected[n]);
+                if (newIndex[n] < 0) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < indices.GetCount(); ++i) {
+        const int old = indices[i];
+        if (old >= 0 && old < newIndex.GetCount() && newIndex[old] >= 0) {
+            indices[i] = newIndex[old];
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
+class KFbxLayerElementNormal : public KFbxLayerElementTemplate<KFbxVector4> {};
+class KFbxLayerElementMaterial : public KFbxLayerElementTemplate<KFbxMaterial*> {};
+class KFbxLayerElementPolygonGroup : public KFbxLayerElementTemplate<int> {};
+class KFbxLayerElementUV : public KFbxLayerElementTemplate<KFbxVector2> {};
+class KFbxLayerElementColor : public KFbxLayerElementTemplate<KFbxColor> {};
+/// Texture elements also carry a blend mode and an alpha.
+class KFbxLayerElementTexture : public KFbxLayerElementTemplate<KFbxTexture*> {
+public:
+    /// Blend modes.
+    static constexpr int kTranslucent = 0;
+    static constexpr int kAdd = 1;
+    static constexpr int kModulate = 2;
+    static constexpr int kModulate2 = 3;
+    static constexpr int kMaxBlend = 4;
+    void SetBlendMode(int mode) { m_blendMode = mode; }
+    int GetBlendMode() const { return m_blendMode; }
+    void SetAlpha(double alpha) { m_alpha = alpha; }
+    double GetAlpha() const { return m_alpha; }
+
+private:
+    int m_blendMode = kTranslucent;
+    double m_alpha = 1.0;
+};
+
+/// Up to six owned elements, one per kind: normals 1, materials 2, textures 3, polygon
+/// groups 4, UVs 5, vertex colours 6. A setter takes ownership and deletes the element it
+/// replaces.
+class KFbxLayer {
+public:
+    static constexpr int kNormals = 1;
+    static constexpr int kMaterials = 2;
+    static constexpr int kTextures = 3;
+    static constexpr int kPolygonGroups = 4;
+    static constexpr int kUVs = 5;
+    static constexpr int kVertexColors = 6;
+
+    KFbxLayer() = default;
+    KFbxLayer(const KFbxLayer&) = delete;
+    KFbxLayer& operator=(const KFbxLayer&) = delete;
+    virtual ~KFbxLayer() = default;
+
+    /// The element of kind 1 to 6; null for other kinds or an empty slot.
+    KFbxLayerElement* GetLayerElementOfType(int kind) const;
+    KFbxLayerElementNormal* GetNormals() const { return m_normals.get(); }
+    KFbxLayerElementMaterial* GetMaterials() const { return m_materials.get(); }
+    KFbxLayerElementTexture* GetTextures() const { return m_textures.get(); }
+    KFbxLayerElementPolygonGroup* GetPolygonGroups() const { return m_polygonGroups.get(); }
+    KFbxLayerElementUV* GetUVs() const { return m_uvs.get(); }
+    KFbxLayerElementColor* GetVertexColors() const { return m_colors.get(); }
+    void SetNormals(KFbxLayerElementNormal* element) { m_normals.reset(element); }
+    void SetMaterials(KFbxLayerElementMaterial* element) { m_materials.reset(element); }
+    void SetTextures(KFbxLayerElementTexture* element) { m_textures.reset(element); }
+    void SetPolygonGroups(KFbxLayerElementPolygonGroup* element) { m_polygonGroups.reset(element); }
+    void SetUVs(KFbxLayerElementUV* element) { m_uvs.reset(element); }
+    void SetVertexColors(KFbxLayerElementColor* element) { m_colors.reset(element); }
+    /// Deletes the six elements.
+    void Clear();
+
+private:
+    std::unique_ptr<KFbxLayerElementNormal> m_normals;
+    std::unique_ptr<KFbxLayerElementMaterial> m_materials;
+    std::unique_ptr<KFbxLayerElementTexture> m_textures;
+    std::unique_ptr<KFbxLayerElementPolygonGroup> m_polygonGroups;
+    std::unique_ptr<KFbxLayerElementUV> m_uvs;
+    std::unique_ptr<KFbxLayerElementColor> m_colors;
+};
+
+/// The geometry base: an ordered list of owned layers (the index is the layer number) and the
+/// scene lists with which the materials and textures of its layers are registered, each use
+/// counted once. Failures are return values (-1, null, 0); nothing reports an error.
+class KFbxLayerContainer : public KFbxNodeAttribute {
+public:
+    /// Layer numbers above this are refused: a file's layer number must not make the
+    /// container build millions of empty layers.
+    static constexpr int kMaxLayerNumber = 1024;
+
+    explicit KFbxLayerContainer(KFbxManager* creator);
+    /// Deletes every layer; the scene lists are left alone (unregistering is the disconnect's).
+    ~KFbxLayerContainer() override;
+
+    /// Appends an empty layer; its index, or -1 when memory ran out.
+    int CreateLayer();
+    int GetLayerCount() const { return m_layers.GetCount(); }
+    /// Null outside 0 to count - 1.
+    KFbxLayer* GetLayer(int index) const { return m_layers.Get(index); }
+    int GetLayerCountOfType(int kind) const;
+    /// The n-th layer (from 0) among those having an element of `kind`; null when fewer.
+    KFbxLayer* GetLayerOfType(int n, int kind) const;
+    /// Its index, or -1.
+    int GetLayerIndexOfType(int n, int kind) const;
+
+    /// Creates layers up to `layer`, a Direct material element there when none; a material
+    /// already in it answers -1, otherwise it is registered with the lists held and appended.
+    /// -1 for a null material, a negative layer or one above kMaxLayerNumber.
+    int AddMaterial(KFbxMaterial* material, int layer = 0);
+    /// As AddMaterial with an IndexToDirect texture element; a texture already there answers
+    /// its index.
+    int AddTexture(KFbxTexture* texture, int layer = 0);
+    /// Position in the layer's direct array of the first object whose full name is the
+    /// prefixed `name`; -1 when none, for a null name or a missing layer or element.
+    int GetMaterialIndex(const char* name, int layer = 0) const;
+    int GetTextureIndex(const char* name, int layer = 0) const;
+    /// The textures used on a layer: the direct array's count, or in Index mode the smaller
+    /// of the distinct indices and the textures connected to the node. 0 without the element.
+    int GetTextureCount(int layer = 0) const;
+    void DestroyAllLayers();
+
+    /// Registers every material and texture use with `lists` (null: none), after releasing
+    /// the lists held; the same lists change nothing.
+    void SetSceneLists(KFbxSceneLists* lists);
+    /// Releases every use from the lists held; the layer count, 0 when none were held.
+    int ReleaseSceneLists();
+    KFbxSceneLists* GetSceneLists() const { return m_sceneLists; }
+    /// Forgets the lists without telling them; for lists that are going away.
+    void ClearSceneListsLink() { m_sceneLists = nullptr; }
+
+protected:
+    /// The layer `layer`, made with those before it when missing; null for a number out of
+    /// range or when memory ran out.
+    KFbxLayer* LayerAt(int layer);
+
+private:
+    KFbxSceneLists* m_sceneLists = nullptr;
+    detail::KOwnedPointerList<KFbxLayer> m_layers;
+};

@@ -1,0 +1,213 @@
+// KFbxMesh: polygons over the control points, built corner by corner.
+#include "scene/KFbxMesh.h"
+
+#include <new>
+
+namespace {
+
+// Sizes an index array to `count` and stores `value` as its last item.
+bool SetLastIndex(KArray<int>& indices, int count, int value) {
+    // One item more each polygon or corner: grown geometrically, so a big mesh stays linear.
+    if (indices.GetCount() == count - 1) {
+        return detail::AppendGrowing(indices, value) >= 0;
+    }
+    if (count < 1 || !indices.SetCount(count)) {
+        return false;
+    }
+    indices[count - 1] = value;
+    return true;
+}
+
+bool IsIndexed(const KFbxLayerElement* element, int mapping) {
+    return element && element->GetMappingMode() == mapping &&
+           (element->GetReferenceMode() == KFbxLayerElement::kIndex ||
+            element->GetReferenceMode() == KFbxLayerElement::kIndexToDirect);
+}
+
+}  // namespace
+
+KFbxLayerElementMaterial* KFbxMesh::MaterialElement(bool make) {
+    KFbxLayer* layer = LayerAt(0);
+    if (layer && !layer->GetMaterials() && make) {
+        layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
+    }
+    return layer ? layer->GetMaterials() : nullptr;
+}
+
+KFbxLayerElementTexture* KFbxMesh::TextureElement(bool make) {
+    KFbxLayer* layer = LayerAt(0);
+    if (layer && !layer->GetTextures() && make) {
+        KFbxLayerElementTexture* made = new (std::nothrow) KFbxLayerElementTexture;
+        if (made) {
+            made->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        }
+        layer->SetTextures(made);
+    }
+    return layer ? layer->GetTextures() : nullptr;
+}
+
+KFbxLayerElementUV* KFbxMesh::UVElement(bool make) {
+    KFbxLayer* layer = make ? LayerAt(0) : GetLayer(0);
+    if (layer && !layer->GetUVs() && make) {
+        layer->SetUVs(new (std::nothrow) KFbxLayerElementUV);
+    }
+    return layer ? layer->GetUVs() : nullptr;
+}
+
+bool KFbxMesh::BeginPolygon(int material, int texture, int group) {
+    const KFbxMeshPolygon polygon{m_polygonVertices.GetCount(), 0, group};
+    if (detail::AppendGrowing(m_polygons, polygon) < 0) {
+        return false;
+    }
+    const int count = m_polygons.GetCount();
+    // An element made here records nothing: only ByPolygon indexed elements do.
+    KFbxLayerElementMaterial* materials = MaterialElement(count == 1 && material != -1);
+    if (IsIndexed(materials, KFbxLayerElement::kByPolygon)) {
+        SetLastIndex(materials->GetIndexArray(), count, material);
+    }
+    KFbxLayerElementTexture* textures = TextureElement(count == 1 && texture != -1);
+    if (IsIndexed(textures, KFbxLayerElement::kByPolygon)) {
+        SetLastIndex(textures->GetIndexArray(), count, texture);
+    }
+    return true;
+}
+
+int KFbxMesh::AddPolygonVertex(int controlPoint, int uv) {
+    if (m_polygons.GetCount() == 0 && !BeginPolygon()) {
+        return -1;
+    }
+    if (detail::AppendGrowing(m_polygonVertices, controlPoint) < 0) {
+        return -1;
+    }
+    if (uv != -1) {
+        KFbxLayerElementUV* uvs = UVElement(true);
+        if (uvs && uvs->GetMappingMode() == KFbxLayerElement::kByPolygonVertex &&
+            uvs->GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
+            SetLastIndex(uvs->GetIndexArray(), m_polygonVertices.GetCount(), uv);
+        }
+    }
+    KFbxMeshPolygon& last = m_polygons[m_polygons.GetCount() - 1];
+    return ++last.m_size;
+}
+
+int KFbxMesh::GetPolygonSize(int polygon) const {
+    return polygon >= 0 && polygon < m_polygons.GetCount() ? m_polygons[polygon].m_size : -1;
+}
+
+int KFbxMesh::GetPolygonVertex(int polygon, int position) const {
+    if (polygon < 0 || polygon >= m_polygons.GetCount()) {
+        return -1;
+    }
+    const KFbxMeshPolygon& record = m_polygons[polygon];
+    if (position < 0 || position >= record.m_size) {
+        return -1;
+    }
+    return m_polygonVertices[record.m_first + position];
+}
+
+int KFbxMesh::GetPolygonGroup(int polygon) const {
+    return polygon >= 0 && polygon < m_polygons.GetCount() ? m_polygons[polygon].m_group : -1;
+}
+
+bool KFbxMesh::SetPolygonGroup(int polygon, int group) {
+    if (polygon < 0 || polygon >= m_polygons.GetCount()) {
+        return false;
+    }
+    m_polygons[polygon].m_group = group;
+    return true;
+}
+
+bool KFbxMesh::AddPolygonsFromVertexIndices(const int* indices, int count) {
+    if (count <= 0 || !indices) {
+        return true;
+    }
+    if (!BeginPolygon()) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int value = indices[i];
+        // -v - 1 of the most negative int does not overflow: it is INT_MAX.
+        if (AddPolygonVertex(value >= 0 ? value : -(value + 1)) < 0) {
+            return false;
+        }
+        if (value < 0) {
+            EndPolygon();
+            if (i + 1 < count && !BeginPolygon()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool KFbxMesh::InitMaterialIndices(int mapping) {
+    KFbxLayerElementMaterial* materials = MaterialElement(true);
+    if (!materials) {
+        return false;
+    }
+    materials->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+    KArray<int>& indices = materials->GetIndexArray();
+    indices.SetCount(0);
+    if (mapping == KFbxLayerElement::kByControlPoint) {
+        if (GetControlPointsCount() == 0) {
+            return true;
+        }
+        materials->SetMappingMode(mapping);
+        return indices.SetCount(GetControlPointsCount());
+    }
+    if (mapping == KFbxLayerElement::kByPolygon) {
+        materials->SetMappingMode(mapping);
+        return true;
+    }
+    materials->SetMappingMode(KFbxLayerElement::kAllSame);
+    return indices.SetCount(1);
+}
+
+bool KFbxMesh::InitTextureIndices(int mapping) {
+    KFbxLayerElementTexture* textures = TextureElement(true);
+    if (!textures) {
+        return false;
+    }
+    textures->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+    textures->GetIndexArray().SetCount(0);
+    if (mapping == KFbxLayerElement::kByPolygon) {
+        textures->SetMappingMode(mapping);
+        return true;
+    }
+    textures->SetMappingMode(KFbxLayerElement::kAllSame);
+    return textures->GetIndexArray().SetCount(1);
+}
+
+bool KFbxMesh::InitTextureUVIndices(int mapping) {
+    KFbxLayerElementUV* uvs = UVElement(true);
+    if (!uvs) {
+        return false;
+    }
+    uvs->GetIndexArray().SetCount(0);
+    uvs->GetDirectArray().SetCount(0);
+    const bool known = mapping == KFbxLayerElement::kByControlPoint || mapping == KFbxLayerElement::kByPolygonVertex ||
+                       mapping == KFbxLayerElement::kAllSame;
+    uvs->SetMappingMode(known ? mapping : KFbxLayerElement::kNone);
+    uvs->SetReferenceMode(mapping == KFbxLayerElement::kByPolygonVertex ? KFbxLayerElement::kIndexToDirect
+                                                                        : KFbxLayerElement::kDirect);
+    return true;
+}
+
+bool KFbxMesh::InitTextureUV(int count) {
+    KFbxLayerElementUV* uvs = count >= 0 ? UVElement(true) : nullptr;
+    if (!uvs) {
+        return false;
+    }
+    uvs->GetDirectArray().SetCount(0);
+    return uvs->GetDirectArray().SetCount(count);
+}
+
+KFbxVector2* KFbxMesh::GetTextureUV() {
+    KFbxLayerElementUV* uvs = UVElement(false);
+    return uvs && uvs->GetDirectArray().GetCount() ? uvs->GetDirectArray().GetArray() : nullptr;
+}
+
+int KFbxMesh::GetTextureUVCount() const {
+    const KFbxLayer* layer = GetLayer(0);
+    return layer && layer->GetUVs() ? layer->GetUVs()->GetDirectArray().GetCount() : 0;
+}

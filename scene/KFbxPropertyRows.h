@@ -1,0 +1,85 @@
+// Helpers of the property sets and channels of materials, textures and videos.
+#pragma once
+
+#include "foundation/KClassId.h"
+#include "foundation/KDataType.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KObject.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxTakeNode.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KProperty.h"
+
+namespace detail {
+
+/// One typed member of a property set: its name, data-type code and value-naming function
+/// (enumerations only).
+struct PropertyRow {
+    KProperty* m_property;
+    const char* m_name;
+    int m_code;
+    KPropertyDef::EnumNameFunction m_names = nullptr;
+};
+
+/// Appends, names and types each row's property in order. False when memory ran out; the set
+/// is then emptied, so that an incomplete set counts as none.
+inline bool AddPropertyRows(KObject& set, const PropertyRow* rows, int count) {
+    for (int i = 0; i < count; ++i) {
+        const PropertyRow& row = rows[i];
+        if (set.AddProperty(row.m_property) < 0) {
+            set.RemoveAllProperties();
+            return false;
+        }
+        row.m_property->SetDataTypeCode(row.m_code);
+        row.m_property->PropertyInit(row.m_name, &set);
+        if (row.m_names) {
+            row.m_property->GetDef().SetEnumNameFunction(row.m_names);
+        }
+    }
+    return true;
+}
+
+/// An animatable free property `name` of the data type named `dataTypeName`, marked (flag
+/// word 8). Null when the data type is unknown or memory runs out.
+inline KProperty* AddAnimatableProperty(KObject& set, const char* name, const char* dataTypeName) {
+    KDataType* dataType = KDataType::FindByName(dataTypeName);
+    if (!dataType) {
+        return nullptr;
+    }
+    KProperty* property = set.CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
+    if (property) {
+        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
+        property->SetFlag(KProperty::kFlagMarked, true);
+    }
+    return property;
+}
+
+/// The scene object behind a plug that is a property set; null for any other plug.
+inline KFbxObject* OwnerOfPlug(const KPlug* plug) {
+    if (!plug || !plug->IsA(KClassIds::KFbxPropertyHandler)) {
+        return nullptr;
+    }
+    return static_cast<const KFbxPropertyHandler*>(plug)->GetOwner();
+}
+
+/// The scene lists of the node that owns `plug`; null for another owner or a node in none.
+inline KFbxSceneLists* SceneListsOfPlug(const KPlug* plug) {
+    KFbxObject* owner = OwnerOfPlug(plug);
+    return owner && owner->GetType() == KFbxObject::kTypeNode ? static_cast<KFbxNode*>(owner)->GetSceneLists()
+                                                               : nullptr;
+}
+
+/// The curve of `channel` (of its `component` child when not null) in a take; null when
+/// missing.
+inline KFCurve* ChannelCurve(const KFbxTakeNode* take, const char* channel, const char* component) {
+    const KFCurveNode* root = take ? take->GetRootCurveNode() : nullptr;
+    const int index = root ? root->FindIndex(channel) : -1;
+    KFCurveNode* node = index >= 0 ? root->Get(index) : nullptr;
+    if (node && component) {
+        const int sub = node->FindIndex(component);
+        node = sub >= 0 ? node->Get(sub) : nullptr;
+    }
+    return node ? node->GetCurve() : nullptr;
+}
+
+}  // namespace detail

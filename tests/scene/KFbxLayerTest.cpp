@@ -1,0 +1,191 @@
+// Tests of layers and the layer container: layers on demand, material and texture answers,
+// searches, texture counts and scene-list registration.
+#include "scene/KFbxLayer.h"
+
+#include <gtest/gtest.h>
+
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+#include "tests/scene/SceneNodeFixture.h"
+
+namespace {
+
+// The container alone, as a geometry kind of its own.
+class TestContainer : public KFbxLayerContainer {
+public:
+    explicit TestContainer(KFbxManager* manager) : KFbxLayerContainer(manager) {}
+    int GetAttributeType() const override { return kMesh; }
+};
+
+class LayerTest : public scenetest::NodeFixture {
+protected:
+    void SetUp() override {
+        NodeFixture::SetUp();
+        m_material = m_manager->CreateMaterial("Skin");
+        m_texture = m_manager->CreateTexture("Wood");
+        ASSERT_TRUE(m_material && m_texture);
+    }
+    KFbxMaterial* m_material = nullptr;
+    KFbxTexture* m_texture = nullptr;
+};
+
+TEST_F(LayerTest, MaterialAndTextureAnswers) {
+    TestContainer container(m_manager.get());
+    EXPECT_EQ(container.AddMaterial(m_material, 2), 0);
+    ASSERT_EQ(container.GetLayerCount(), 3);
+    EXPECT_EQ(container.GetLayer(0)->GetMaterials(), nullptr);
+    const KFbxLayerElementMaterial* materials = container.GetLayer(2)->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->GetMappingMode(), KFbxLayerElement::kNone);
+    EXPECT_EQ(materials->GetReferenceMode(), KFbxLayerElement::kDirect);
+    // On an existing layer: a material again is refused, a texture again keeps its index.
+    EXPECT_EQ(container.AddMaterial(m_material, 2), -1);
+    EXPECT_EQ(container.AddTexture(m_texture, 2), 0);
+    EXPECT_EQ(container.AddTexture(m_texture, 2), 0);
+    const KFbxLayerElementTexture* textures = container.GetLayer(2)->GetTextures();
+    ASSERT_NE(textures, nullptr);
+    EXPECT_EQ(textures->GetReferenceMode(), KFbxLayerElement::kIndexToDirect);
+    EXPECT_EQ(textures->GetBlendMode(), KFbxLayerElementTexture::kTranslucent);
+    EXPECT_EQ(textures->GetAlpha(), 1.0);
+    EXPECT_EQ(container.AddTexture(m_texture, -1), -1);
+    EXPECT_EQ(container.AddTexture(m_texture, KFbxLayerContainer::kMaxLayerNumber + 1), -1);
+    EXPECT_EQ(container.GetLayerCount(), 3);
+    EXPECT_EQ(container.GetMaterialIndex("Skin", 2), 0);
+    EXPECT_EQ(container.GetMaterialIndex(nullptr, 2), -1);
+    EXPECT_EQ(container.GetTextureIndex("Wood", 2), 0);
+    EXPECT_EQ(container.GetTextureIndex("Wood", 7), -1);
+}
+
+TEST_F(LayerTest, LayersOfType) {
+    TestContainer container(m_manager.get());
+    for (int i = 0; i < 3; ++i) {
+        container.CreateLayer();
+    }
+    container.GetLayer(0)->SetUVs(new KFbxLayerElementUV);
+    container.GetLayer(2)->SetUVs(new KFbxLayerElementUV);
+    // A slot setter frees the element it replaces.
+    container.GetLayer(2)->SetUVs(new KFbxLayerElementUV);
+    EXPECT_EQ(container.GetLayerCountOfType(KFbxLayer::kUVs), 2);
+    EXPECT_EQ(container.GetLayerOfType(1, KFbxLayer::kUVs), container.GetLayer(2));
+    EXPECT_EQ(container.GetLayerOfType(2, KFbxLayer::kUVs), nullptr);
+    EXPECT_EQ(container.GetLayer(-1), nullptr);
+    EXPECT_EQ(container.GetLayer(3), nullptr);
+    EXPECT_EQ(container.GetLayer(0)->GetLayerElementOfType(0), nullptr);
+    EXPECT_EQ(container.GetLayer(0)->GetLayerElementOfType(7), nullptr);
+}
+
+TEST_F(LayerTest, TextureCountInIndexModeTakesTheSmaller) {
+    TestContainer* container = new TestContainer(m_manager.get());
+    KFbxNode* node = Node("Body");
+    node->SetNodeAttribute(container);
+    ASSERT_EQ(container->GetNode(), node);
+    container->AddTexture(m_texture, 0);
+    KFbxLayerElementTexture* element = container->GetLayer(0)->GetTextures();
+    element->SetReferenceMode(KFbxLayerElement::kIndex);
+    for (int index : {0, 1, 1, 3}) {
+        element->AddIndex(index);
+    }
+    for (int i = 0; i < 2; ++i) {
+        KFbxTexture* texture = m_manager->CreateTexture("T");
+        ASSERT_TRUE(node->GetPropertyHandler()->ConnectSrc(texture->GetPropertyHandler()));
+    }
+    EXPECT_EQ(container->GetTextureCount(0), 2);
+    for (int i = 0; i < 3; ++i) {
+        KFbxTexture* texture = m_manager->CreateTexture("T");
+        ASSERT_TRUE(node->GetPropertyHandler()->ConnectSrc(texture->GetPropertyHandler()));
+    }
+    EXPECT_EQ(container->GetTextureCount(0), 3);
+    element->SetReferenceMode(KFbxLayerElement::kDirect);
+    EXPECT_EQ(container->GetTextureCount(0), 1);
+    node->SetNodeAttribute(nullptr);
+    delete container;
+}
+
+TEST_F(LayerTest, SceneListsCountEveryUse) {
+    KFbxSceneLists first(m_manager.get());
+    KFbxSceneLists second(m_manager.get());
+    TestContainer container(m_manager.get());
+    EXPECT_EQ(container.ReleaseSceneLists(), 0);
+    container.AddMaterial(m_material, 0);
+    container.AddMaterial(m_material, 1);
+    container.AddTexture(m_texture, 0);
+    container.SetSceneLists(&first);
+    EXPECT_EQ(first.GetMaterialCount(), 1);
+    EXPECT_EQ(first.GetTextureCount(), 1);
+    container.SetSceneLists(&first);
+    container.SetSceneLists(&second);
+    EXPECT_EQ(first.GetMaterialCount(), 0);
+    EXPECT_EQ(first.GetTextureCount(), 0);
+    EXPECT_EQ(second.GetMaterialCount(), 1);
+    EXPECT_EQ(container.ReleaseSceneLists(), 2);
+    EXPECT_EQ(second.GetMaterialCount(), 0);
+}
+
+TEST_F(LayerTest, FillFromConnections) {
+    KFbxMaterial* m[3] = {m_material, m_manager->CreateMaterial("B"), m_manager->CreateMaterial("C")};
+    KArray<KFbxMaterial*> connected;
+    for (KFbxMaterial* material : m) {
+        connected.Add(material);
+    }
+    // Direct: completed past what it already lists.
+    KFbxLayerElementMaterial direct;
+    direct.AddDirect(m[0]);
+    ASSERT_TRUE(detail::FillFromConnections(direct, connected));
+    ASSERT_EQ(direct.GetDirectArray().GetCount(), 3);
+    EXPECT_EQ(direct.GetDirectArray()[2], m[2]);
+    struct Case {
+        int prefilled;
+        int indices[3];
+        int remapped[3];
+    };
+    // With an empty direct array, and with one entry already there.
+    const Case cases[] = {{0, {2, 2, 0}, {1, 1, 0}}, {1, {2, 2, 0}, {2, 2, 1}}, {1, {1, 0, 7}, {2, 1, 7}}};
+    for (const Case& c : cases) {
+        KFbxLayerElementMaterial element;
+        element.SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        for (int i = 0; i < c.prefilled; ++i) {
+            element.AddDirect(m[1]);
+        }
+        for (int index : c.indices) {
+            element.AddIndex(index);
+        }
+        ASSERT_TRUE(detail::FillFromConnections(element, connected));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(element.GetIndexArray()[i], c.remapped[i]) << c.prefilled << " " << i;
+            const int index = element.GetIndexArray()[i];
+            if (index < element.GetDirectArray().GetCount() && c.indices[i] < 3) {
+                EXPECT_EQ(element.GetDirectArray()[index], m[c.indices[i]]);
+            }
+        }
+    }
+}
+
+TEST_F(LayerTest, SceneFillsMaterialLayersOfItsMeshes) {
+    KFbxScene* scene = m_manager->CreateScene();
+    KFbxNode* node = Node("Body");
+    KFbxMesh* mesh = m_manager->CreateMesh();
+    ASSERT_TRUE(scene && node && mesh);
+    ASSERT_TRUE(scene->GetRootNode()->AddChild(node));
+    node->SetNodeAttribute(mesh);
+    KFbxMaterial* m[3] = {m_material, m_manager->CreateMaterial("B"), m_manager->CreateMaterial("C")};
+    for (KFbxMaterial* material : m) {
+        ASSERT_TRUE(node->GetPropertyHandler()->ConnectSrc(material->GetPropertyHandler()));
+    }
+    ASSERT_TRUE(mesh->InitMaterialIndices(KFbxLayerElement::kByPolygon));
+    KFbxLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+    for (int index : {2, 2, 0}) {
+        element->AddIndex(index);
+    }
+    ASSERT_TRUE(scene->FillMaterialLayers());
+    ASSERT_EQ(element->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(element->GetDirectArray()[0], m[0]);
+    EXPECT_EQ(element->GetDirectArray()[1], m[2]);
+    EXPECT_EQ(element->GetIndexArray()[0], 1);
+    EXPECT_EQ(element->GetIndexArray()[2], 0);
+    EXPECT_TRUE(scene->FillTextureLayers());
+}
+
+}  // namespace
