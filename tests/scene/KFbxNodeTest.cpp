@@ -16,24 +16,11 @@
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxSceneWalker.h"
 #include "scene/KFbxTakeNode.h"
+#include "tests/scene/SceneNodeFixture.h"
 
 namespace {
 
-class KFbxNodeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_manager.reset(KFbxManager::Create());
-        ASSERT_NE(m_manager, nullptr);
-    }
-
-    KFbxNode* Node(const char* name) {
-        KFbxNode* node = m_manager->CreateNode(name);
-        EXPECT_NE(node, nullptr);
-        return node;
-    }
-
-    std::unique_ptr<KFbxManager> m_manager;
-};
+class KFbxNodeTest : public scenetest::NodeFixture {};
 
 TEST_F(KFbxNodeTest, ANewNodeHasItsDefaultsAndTypeName) {
     KFbxNode* node = Node("Foo");
