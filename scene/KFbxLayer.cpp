@@ -12,15 +12,6 @@
 
 namespace {
 
-// The objects of a material or texture element that count as used: none in Index mode.
-template <typename T>
-int UsedCount(const KFbxLayerElementTemplate<T>* element) {
-    if (!element || element->GetReferenceMode() == KFbxLayerElement::kIndex) {
-        return 0;
-    }
-    return element->GetDirectArray().GetCount();
-}
-
 template <typename T>
 int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* prefix, const char* name) {
     if (!element || !name) {
@@ -196,10 +187,10 @@ void KFbxLayerContainer::SetSceneLists(KFbxSceneLists* lists) {
     m_sceneLists = lists;
     for (int i = 0; lists && i < m_layers.GetCount(); ++i) {
         const KFbxLayer* layer = m_layers.Get(i);
-        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
+        for (int m = 0; m < detail::UsedCount(layer->GetMaterials()); ++m) {
             lists->AddMaterial(layer->GetMaterials()->GetDirectArray()[m]);
         }
-        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
+        for (int t = 0; t < detail::UsedCount(layer->GetTextures()); ++t) {
             lists->AddTexture(layer->GetTextures()->GetDirectArray()[t]);
         }
     }
@@ -212,10 +203,10 @@ int KFbxLayerContainer::ReleaseSceneLists() {
     }
     for (int i = 0; i < m_layers.GetCount(); ++i) {
         const KFbxLayer* layer = m_layers.Get(i);
-        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
+        for (int m = 0; m < detail::UsedCount(layer->GetMaterials()); ++m) {
             lists->RemoveMaterial(layer->GetMaterials()->GetDirectArray()[m]);
         }
-        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
+        for (int t = 0; t < detail::UsedCount(layer->GetTextures()); ++t) {
             lists->RemoveTexture(layer->GetTextures()->GetDirectArray()[t]);
         }
     }

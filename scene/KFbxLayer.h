@@ -60,6 +60,14 @@ private:
 
 namespace detail {
 
+/// The objects of a material or texture element that count as used (the first ones of its
+/// direct array): none in Index mode, where indices name the node's connections instead.
+template <typename T>
+int UsedCount(const KFbxLayerElementTemplate<T>* element) {
+    return element && element->GetReferenceMode() != KFbxLayerElement::kIndex ? element->GetDirectArray().GetCount()
+                                                                               : 0;
+}
+
 /// Completes an object element from the objects connected to its node (in connection order):
 /// Direct appends the connections past the direct array's length; IndexToDirect appends
 /// each connection some index names and remaps those indices to its new position (through
@@ -224,6 +232,8 @@ public:
     void ClearSceneListsLink() { m_sceneLists = nullptr; }
 
 protected:
+    /// Stores `lists` without counting any use: for a caller that moved the uses itself.
+    void SetSceneListsLink(KFbxSceneLists* lists) { m_sceneLists = lists; }
     /// The layer `layer`, made with those before it when missing; null for a number out of
     /// range or when memory ran out.
     KFbxLayer* LayerAt(int layer);

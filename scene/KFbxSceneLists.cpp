@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
@@ -62,9 +63,11 @@ KFbxSceneLists::~KFbxSceneLists() {
 }
 
 void KFbxSceneLists::Clear() {
-    // Geometry and shape links to the lists are cleared here too once geometry exists.
     for (int i = 0; i < m_nodes.GetCount(); ++i) {
         m_nodes[i]->ClearSceneListsLink();
+        if (KFbxGeometry* geometry = m_nodes[i]->GetGeometry()) {
+            geometry->ClearSceneListsLinks();
+        }
     }
     m_root = nullptr;
     m_nodes.Clear();
