@@ -11,6 +11,7 @@
 #include "scene/KOwnedPointerList.h"
 
 class KFbxMaterial;
+class KFbxObject;
 class KFbxSceneLists;
 class KFbxTexture;
 
@@ -230,6 +231,9 @@ public:
     KFbxSceneLists* GetSceneLists() const { return m_sceneLists; }
     /// Forgets the lists without telling them; for lists that are going away.
     void ClearSceneListsLink() { m_sceneLists = nullptr; }
+    /// For a material or texture that is going away: each use of it in the layers' elements
+    /// becomes null (indices keep their meaning) and leaves the lists held.
+    void ForgetObject(const KFbxObject* object);
 
 protected:
     /// Stores `lists` without counting any use: for a caller that moved the uses itself.
@@ -239,6 +243,13 @@ protected:
     KFbxLayer* LayerAt(int layer);
 
 private:
+    // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
+    template <typename OnMaterial, typename OnTexture>
+    void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);
+    template <typename T>
+    void ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
+                  bool (KFbxSceneLists::*remove)(KFbxObject*));
+
     KFbxSceneLists* m_sceneLists = nullptr;
     detail::KOwnedPointerList<KFbxLayer> m_layers;
 };

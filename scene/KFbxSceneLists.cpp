@@ -251,10 +251,18 @@ bool KFbxSceneLists::RemoveGenericNode(KFbxObject* genericNode) {
     return Remove(m_genericNodes, genericNode, Codes{kGenericNodeInUse, kGenericNodeNotFound});
 }
 
-void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) {
-    const int index = IndexOf(m_genericNodes, genericNode);
+void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) { Drop(m_genericNodes, genericNode); }
+
+void KFbxSceneLists::DropSharedObject(const KFbxObject* object) {
+    Drop(m_materials, object);
+    Drop(m_textures, object);
+    Drop(m_videos, object);
+}
+
+void KFbxSceneLists::Drop(Entries& entries, const KFbxObject* object) {
+    const int index = IndexOf(entries, object);
     if (index >= 0) {
-        m_genericNodes.RemoveAt(index);
+        entries.RemoveAt(index);
     }
 }
 
