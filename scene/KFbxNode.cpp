@@ -812,12 +812,15 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
     }
     // The walk moves the geometry's material and texture uses; its link to the lists follows,
     // so that a later disconnect releases them from the lists they are in now.
-    for (int i = 0; i < nodes.GetCount(); ++i) {
-        if (KFbxGeometry* geometry = nodes[i]->GetGeometry()) {
-            geometry->FollowNodeSceneLists(lists);
+    auto geometryFollows = [&nodes, lists] {
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            if (KFbxGeometry* geometry = nodes[i]->GetGeometry()) {
+                geometry->FollowNodeSceneLists(lists);
+            }
         }
-    }
+    };
     if (!lists) {
+        geometryFollows();
         return true;
     }
     if (replace) {
@@ -831,6 +834,7 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
         nodes[i]->m_sceneLists = lists;
     }
     walker.AddObjectsTo(lists);
+    geometryFollows();
     return true;
 }
 

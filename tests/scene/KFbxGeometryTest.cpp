@@ -29,6 +29,17 @@ protected:
         ASSERT_NE(shape, nullptr);
         ASSERT_GE(geometry->AddShape(shape, name.c_str()), 0) << name;
     }
+    // A mesh using the material "Skin" with a shape "Grin" using the texture "Freckles".
+    void MakeMeshWithShape(KFbxMesh*& mesh, KFbxShape*& shape) {
+        KFbxMaterial* skin = m_manager->CreateMaterial("Skin");
+        KFbxTexture* freckles = m_manager->CreateTexture("Freckles");
+        mesh = m_manager->CreateMesh();
+        shape = m_manager->CreateShape();
+        ASSERT_TRUE(skin && freckles && mesh && shape);
+        ASSERT_EQ(mesh->AddMaterial(skin), 0);
+        ASSERT_EQ(shape->AddTexture(freckles), 0);
+        ASSERT_EQ(mesh->AddShape(shape, "Grin"), 0);
+    }
     static void Attach(KFbxNode* node, KFbxNodeAttribute* attribute) {
         node->SetNodeAttribute(attribute);
         ASSERT_EQ(node->GetNodeAttribute(), attribute);
@@ -137,14 +148,9 @@ TEST_F(GeometryTest, OldShapeChannelsMoveOntoTheShapes) {
 
 TEST_F(GeometryTest, RegistrationFollowsTheNodeAndNeverOutlivesTheLists) {
     auto lists = std::make_unique<KFbxSceneLists>(m_manager.get());
-    KFbxMaterial* skin = m_manager->CreateMaterial("Skin");
-    KFbxTexture* freckles = m_manager->CreateTexture("Freckles");
-    KFbxMesh* mesh = m_manager->CreateMesh();
-    KFbxShape* shape = m_manager->CreateShape();
-    ASSERT_TRUE(skin && freckles && mesh && shape);
-    ASSERT_EQ(mesh->AddMaterial(skin), 0);
-    ASSERT_EQ(shape->AddTexture(freckles), 0);
-    ASSERT_EQ(mesh->AddShape(shape, "Grin"), 0);
+    KFbxMesh* mesh = nullptr;
+    KFbxShape* shape = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeMeshWithShape(mesh, shape));
 
     KFbxNode* node = Node("Face");
     Attach(node, mesh);
@@ -182,6 +188,23 @@ TEST_F(GeometryTest, RegistrationFollowsTheNodeAndNeverOutlivesTheLists) {
     EXPECT_EQ(mesh->GetSceneLists(), nullptr);
     EXPECT_EQ(shape->GetSceneLists(), nullptr);
     EXPECT_TRUE(m_manager->DestroyNodeAttribute(mesh));
+}
+
+TEST_F(GeometryTest, AGeometryNodeTakingOverListsBringsItsShapesUses) {
+    KFbxSceneLists lists(m_manager.get());
+    KFbxMesh* mesh = nullptr;
+    KFbxShape* shape = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeMeshWithShape(mesh, shape));
+    KFbxNode* node = Node("NewRoot");
+    Attach(node, mesh);
+    // Replacing empties the lists first; the shape's use must be counted after that.
+    ASSERT_TRUE(node->SetSceneLists(&lists, true));
+    EXPECT_EQ(lists.GetMaterialCount(), 1);
+    EXPECT_EQ(lists.GetTextureCount(), 1);
+    EXPECT_EQ(shape->GetSceneLists(), &lists);
+    ASSERT_TRUE(node->SetSceneLists(nullptr, false));
+    EXPECT_EQ(lists.GetMaterialCount(), 0);
+    EXPECT_EQ(lists.GetTextureCount(), 0);
 }
 
 }  // namespace
