@@ -155,13 +155,16 @@ bool KFbxSceneWalker::CollectObject(KFbxObject* object, int option, KArray<KFbxO
         Append(collected, object);
         return false;
     }
+    // An object used twice, or already listed, has the same name as itself: no clash.
+    auto sameName = [object](const KFbxObject* other) {
+        return other && other != object && std::strcmp(other->GetName(), object->GetName()) == 0;
+    };
     bool clash = false;
     for (int i = 0; m_reference && !clash && i < (m_reference->*count)(); ++i) {
-        KFbxObject* listed = (m_reference->*get)(i);
-        clash = listed && std::strcmp(listed->GetName(), object->GetName()) == 0;
+        clash = sameName((m_reference->*get)(i));
     }
     for (int i = 0; !clash && m_compareWithinWalk && i < collected.GetCount(); ++i) {
-        clash = std::strcmp(collected[i]->GetName(), object->GetName()) == 0;
+        clash = sameName(collected[i]);
     }
     if (clash) {
         Append(clashing, object);
