@@ -9,6 +9,7 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxObject.h"
+#include "scene/KFbxTexture.h"
 #include "scene/KFbxTakeNode.h"
 
 namespace {
@@ -546,7 +547,7 @@ double KFbxCamera::GetAngleOfView() const {
 
 // ---- background and display -----------------------------------------------------------------
 
-void KFbxCamera::SetBackgroundTexture(KFbxObject* texture) {
+void KFbxCamera::SetBackgroundTexture(KFbxTexture* texture) {
     KFbxNode* node = GetNode();
     KFbxPropertyHandler* textureSet = texture ? texture->GetPropertyHandler() : nullptr;
     KFbxPropertyHandler* nodeSet = node ? node->GetPropertyHandler() : nullptr;

@@ -11,6 +11,7 @@
 #include "scene/KFbxNodeAttribute.h"
 
 class KFbxObject;
+class KFbxTexture;
 
 /// The attribute of a camera node (type 7). Nearly every setting lives in its property set
 /// (KFbxCameraProperties); the accessors read and write those values directly, without
@@ -146,7 +147,7 @@ public:
 
     /// Connects the texture's property set as a source of the node's set unless it already is
     /// one; nothing without a texture, a node or either set.
-    void SetBackgroundTexture(KFbxObject* texture);
+    void SetBackgroundTexture(KFbxTexture* texture);
     void SetBackgroundFileName(const char* name) { m_backgroundFileName = name; }
     /// Null when empty.
     const char* GetBackgroundFileName() const;

@@ -1,9 +1,17 @@
 // KFbxGeometryBase, KFbxShape and KFbxGeometry: control points, normals and named shapes.
 #include "scene/KFbxGeometry.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
+#include "scene/KFbxTakeNode.h"
 
 namespace {
 
@@ -11,6 +19,15 @@ const char* const kGeometryMessages[] = {
     "Parameter out of range.", "Parameter is NULL.",   "Material not found.",        "Material already added.",
     "Texture not found.",      "Texture already added.", "Shape already added.",     "Shape name is invalid.",
     "Shape name is already used.", "No shape curve found."};
+
+// Shape channel colours, one per shape in turn.
+const float kShapeColors[20][3] = {
+    {1.0f, 0.0f, 0.0f},   {0.0f, 1.0f, 0.0f},    {0.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 0.0f},  {0.0f, 1.0f, 1.0f},
+    {1.0f, 0.0f, 1.0f},   {0.47f, 0.0f, 0.0f},   {0.3f, 0.61f, 0.0f},   {0.51f, 0.75f, 1.0f}, {1.0f, 0.49f, 0.0f},
+    {0.57f, 0.0f, 1.0f},  {1.0f, 0.78f, 1.0f},   {0.0f, 0.35f, 0.0f},   {1.0f, 0.98f, 0.61f}, {0.65f, 0.49f, 0.31f},
+    {0.8f, 0.8f, 0.8f},   {0.78f, 1.0f, 0.61f},  {1.0f, 0.86f, 0.73f},  {0.37f, 0.0f, 0.37f}, {0.65f, 0.65f, 0.0f}};
+
+const char kOldShapeSuffix[] = " (Shape)";
 
 }  // namespace
 
@@ -109,6 +126,135 @@ int KFbxGeometry::AddShape(KFbxShape* shape, const char* name) {
         delete copy;
         return -1;
     }
+    const int index = m_shapes.GetCount() - 1;
+    if (KFbxNode* node = GetNode()) {
+        AddShapeProperty(index);
+        for (int i = 0; i < node->GetTakeNodeCount(); ++i) {
+            AddShapeChannel(node->GetTakeNode(i), index);
+        }
+    }
     shape->SetSceneLists(GetSceneLists());
-    return m_shapes.GetCount() - 1;
+    return index;
+}
+
+void KFbxGeometry::AddShapeProperty(int index) {
+    KFbxPropertyHandler* handler = GetNode() ? GetNode()->GetPropertyHandler() : nullptr;
+    const char* name = m_shapeNames[index]->Buffer();
+    if (!handler || handler->FindPropertyByName(name)) {
+        return;
+    }
+    if (KProperty* property = detail::AddAnimatableProperty(*handler, name, "Shape")) {
+        property->Set(0.0);
+    }
+}
+
+void KFbxGeometry::AddShapeChannel(KFbxTakeNode* takeNode, int index) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    const char* name = m_shapeNames[index]->Buffer();
+    if (!root || !*name) {
+        return;
+    }
+    KFCurveNode* channel = root->FindOrCreate(name, true);
+    if (channel && channel->GetCurve()) {
+        channel->GetCurve()->SetColor(kShapeColors[index % 20]);
+    }
+}
+
+KFCurve* KFbxGeometry::GetShapeChannel(KFbxTakeNode* takeNode, int index) {
+    KFCurveNode* channel = nullptr;
+    if (index < 0) {
+        m_error.SetErrorCode(kOutOfRange);
+    } else if (!takeNode) {
+        m_error.SetErrorCode(kNullParameter);
+    } else if (const char* name = GetShapeName(index)) {
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        channel = root ? root->Find(name) : nullptr;
+    }
+    if (!channel || !channel->GetCurve()) {
+        m_error.SetErrorCode(kNoShapeCurve);
+        return nullptr;
+    }
+    return channel->GetCurve();
+}
+
+double KFbxGeometry::GetDefaultShape(int index) {
+    KFbxTakeNode* takeNode = GetNode() ? GetNode()->GetDefaultTakeNode() : nullptr;
+    KFCurve* curve = takeNode ? GetShapeChannel(takeNode, index) : nullptr;
+    return curve ? static_cast<double>(curve->GetValue()) : 0.0;
+}
+
+void KFbxGeometry::CleanShapeChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    if (!root || !GetNode() || GetAttributeType() == kMesh) {
+        return;
+    }
+    const int suffixLength = static_cast<int>(std::strlen(kOldShapeSuffix));
+    for (int i = 0; i < m_shapeNames.GetCount(); ++i) {
+        KString oldName = m_shapeNames[i]->Trim(0);
+        if (oldName.Right(suffixLength) != kOldShapeSuffix) {
+            oldName += kOldShapeSuffix;
+        }
+        int oldIndex = root->FindIndex(oldName.Buffer());
+        if (oldIndex < 0) {
+            char numbered[32];
+            std::snprintf(numbered, sizeof numbered, "Shape %02d%s", i + 1, kOldShapeSuffix);
+            oldIndex = root->FindIndex(numbered);
+        }
+        const int newIndex = root->FindIndex(m_shapeNames[i]->Buffer());
+        if (oldIndex < 0 || newIndex < 0 || newIndex == oldIndex) {
+            continue;
+        }
+        root->Get(newIndex)->CopyFrom(root->Get(oldIndex), true);
+        root->Delete(oldIndex);
+    }
+}
+
+// ---- node and scene lists ---------------------------------------------------------------------
+
+void KFbxGeometry::ConnectNode(KFbxNode* node) {
+    KFbxGeometryBase::ConnectNode(node);
+    KFbxSceneLists* lists = node ? node->GetSceneLists() : nullptr;
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        m_shapes[i]->SetSceneLists(lists);
+        AddShapeProperty(i);
+    }
+    SetSceneLists(lists);
+}
+
+void KFbxGeometry::DisconnectNode() {
+    ReleaseSceneLists();
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        m_shapes[i]->ReleaseSceneLists();
+    }
+    KFbxGeometryBase::DisconnectNode();
+}
+
+void KFbxGeometry::AddChannels(KFbxTakeNode* takeNode) {
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        AddShapeChannel(takeNode, i);
+    }
+}
+
+void KFbxGeometry::RemoveChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    for (int i = 0; root && i < m_shapeNames.GetCount(); ++i) {
+        const int index = root->FindIndex(m_shapeNames[i]->Buffer());
+        if (index >= 0) {
+            root->Delete(index);
+        }
+    }
+}
+
+void KFbxGeometry::FollowNodeSceneLists(KFbxSceneLists* lists) {
+    SetSceneListsLink(lists);
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        m_shapes[i]->SetSceneLists(lists);
+    }
+}
+
+void KFbxGeometry::ClearSceneListsLinks() {
+    ClearSceneListsLink();
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        m_shapes[i]->ClearSceneListsLink();
+    }
 }

@@ -5,6 +5,9 @@
 #include "foundation/KString.h"
 #include "scene/KFbxLayer.h"
 
+class KFCurve;
+class KFbxTakeNode;
+
 /// A layer container with control points (contiguous, growing geometrically) and the normals
 /// of layer 0's normal element.
 class KFbxGeometryBase : public KFbxLayerContainer {
@@ -39,7 +42,8 @@ public:
 };
 
 /// The base of meshes, NURBS and patches: named shapes (destroyed with the geometry through
-/// its manager) and an error object. Failures set an error and answer -1 or null.
+/// its manager), one "Shape" property per shape on the node and one channel per shape in each
+/// of its take nodes, and an error object. Failures set an error and answer -1 or null.
 class KFbxGeometry : public KFbxGeometryBase {
 public:
     /// Error codes.
@@ -61,11 +65,42 @@ public:
     /// Adds a shape under its trimmed name and lists its materials and textures with this
     /// geometry's lists; its index. -1 with kNullParameter, kShapeAlreadyAdded,
     /// kShapeNameInvalid (empty after trimming) or kShapeNameUsed, nothing changed; the
-    /// caller then keeps the shape.
+    /// caller then keeps the shape. On a node, the shape's property and its channel in every
+    /// take node are made.
     int AddShape(KFbxShape* shape, const char* name);
+    /// The curve of shape `index`'s channel in `takeNode`; null with kNoShapeCurve when there is
+    /// none (also for a bad index or a null take node).
+    KFCurve* GetShapeChannel(KFbxTakeNode* takeNode, int index);
+    /// The default value of shape `index`'s curve in the node's "Default" take; 0 without a
+    /// node, take node or curve.
+    double GetDefaultShape(int index);
+    /// NURBS and patches: moves the channels older files kept as "<name> (Shape)" or
+    /// "Shape NN (Shape)" onto the shapes' own channels in `takeNode`. Nothing for meshes,
+    /// without a node or without the shape's own channel.
+    void CleanShapeChannels(KFbxTakeNode* takeNode);
     KError& GetError() { return m_error; }
 
+    /// Registers the shapes' and then this geometry's materials and textures with the node's
+    /// scene lists and makes the shapes' properties on the node, after the channels.
+    void ConnectNode(KFbxNode* node) override;
+    /// Releases this geometry's and the shapes' scene lists, then the channels and the node.
+    void DisconnectNode() override;
+    /// The channel of every shape, in shape order.
+    void AddChannels(KFbxTakeNode* takeNode) override;
+    void RemoveChannels(KFbxTakeNode* takeNode) override;
+
+    /// For the node's move to other lists, whose walk has already moved this geometry's
+    /// material and texture uses: the geometry's link follows without counting again; each
+    /// shape moves its own uses.
+    void FollowNodeSceneLists(KFbxSceneLists* lists);
+    /// Forgets the lists of the geometry and its shapes without telling them; for lists that
+    /// are going away.
+    void ClearSceneListsLinks();
+
 private:
+    void AddShapeProperty(int index);
+    void AddShapeChannel(KFbxTakeNode* takeNode, int index);
+
     KArray<KFbxShape*> m_shapes;
     KArray<KString*> m_shapeNames;
     KError m_error;

@@ -12,15 +12,6 @@
 
 namespace {
 
-// The objects of a material or texture element that count as used: none in Index mode.
-template <typename T>
-int UsedCount(const KFbxLayerElementTemplate<T>* element) {
-    if (!element || element->GetReferenceMode() == KFbxLayerElement::kIndex) {
-        return 0;
-    }
-    return element->GetDirectArray().GetCount();
-}
-
 template <typename T>
 int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* prefix, const char* name) {
     if (!element || !name) {
@@ -194,14 +185,9 @@ void KFbxLayerContainer::SetSceneLists(KFbxSceneLists* lists) {
     }
     ReleaseSceneLists();
     m_sceneLists = lists;
-    for (int i = 0; lists && i < m_layers.GetCount(); ++i) {
-        const KFbxLayer* layer = m_layers.Get(i);
-        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
-            lists->AddMaterial(layer->GetMaterials()->GetDirectArray()[m]);
-        }
-        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
-            lists->AddTexture(layer->GetTextures()->GetDirectArray()[t]);
-        }
+    if (lists) {
+        ForEachUse([lists](KFbxMaterial*& material) { lists->AddMaterial(material); },
+                   [lists](KFbxTexture*& texture) { lists->AddTexture(texture); });
     }
 }
 
@@ -210,15 +196,50 @@ int KFbxLayerContainer::ReleaseSceneLists() {
     if (!lists) {
         return 0;
     }
-    for (int i = 0; i < m_layers.GetCount(); ++i) {
-        const KFbxLayer* layer = m_layers.Get(i);
-        for (int m = 0; m < UsedCount(layer->GetMaterials()); ++m) {
-            lists->RemoveMaterial(layer->GetMaterials()->GetDirectArray()[m]);
-        }
-        for (int t = 0; t < UsedCount(layer->GetTextures()); ++t) {
-            lists->RemoveTexture(layer->GetTextures()->GetDirectArray()[t]);
-        }
-    }
+    ForEachUse([lists](KFbxMaterial*& material) { lists->RemoveMaterial(material); },
+               [lists](KFbxTexture*& texture) { lists->RemoveTexture(texture); });
     m_sceneLists = nullptr;
     return m_layers.GetCount();
+}
+
+void KFbxLayerContainer::ForgetObject(const KFbxObject* object) {
+    for (int i = 0; object && i < m_layers.GetCount(); ++i) {
+        KFbxLayer* layer = m_layers.Get(i);
+        ForgetIn(layer->GetMaterials(), object, &KFbxSceneLists::RemoveMaterial);
+        ForgetIn(layer->GetTextures(), object, &KFbxSceneLists::RemoveTexture);
+    }
+}
+
+template <typename T>
+void KFbxLayerContainer::ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
+                                  bool (KFbxSceneLists::*remove)(KFbxObject*)) {
+    // Every mode's direct array is cleared of it; only counted uses leave the lists.
+    const int used = detail::UsedCount(element);
+    for (int i = 0; element && i < element->GetDirectArray().GetCount(); ++i) {
+        T*& item = element->GetDirectArray()[i];
+        if (item && item == object) {
+            if (m_sceneLists && i < used) {
+                (m_sceneLists->*remove)(item);
+            }
+            item = nullptr;
+        }
+    }
+}
+
+template <typename OnMaterial, typename OnTexture>
+void KFbxLayerContainer::ForEachUse(OnMaterial onMaterial, OnTexture onTexture) {
+    // Uses of objects that went away are null and count for nothing.
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+        KFbxLayer* layer = m_layers.Get(i);
+        for (int m = 0; m < detail::UsedCount(layer->GetMaterials()); ++m) {
+            if (KFbxMaterial*& material = layer->GetMaterials()->GetDirectArray()[m]) {
+                onMaterial(material);
+            }
+        }
+        for (int t = 0; t < detail::UsedCount(layer->GetTextures()); ++t) {
+            if (KFbxTexture*& texture = layer->GetTextures()->GetDirectArray()[t]) {
+                onTexture(texture);
+            }
+        }
+    }
 }

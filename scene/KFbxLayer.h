@@ -11,6 +11,7 @@
 #include "scene/KOwnedPointerList.h"
 
 class KFbxMaterial;
+class KFbxObject;
 class KFbxSceneLists;
 class KFbxTexture;
 
@@ -59,6 +60,14 @@ private:
 };
 
 namespace detail {
+
+/// The objects of a material or texture element that count as used (the first ones of its
+/// direct array): none in Index mode, where indices name the node's connections instead.
+template <typename T>
+int UsedCount(const KFbxLayerElementTemplate<T>* element) {
+    return element && element->GetReferenceMode() != KFbxLayerElement::kIndex ? element->GetDirectArray().GetCount()
+                                                                               : 0;
+}
 
 /// Completes an object element from the objects connected to its node (in connection order):
 /// Direct appends the connections past the direct array's length; IndexToDirect appends
@@ -222,13 +231,25 @@ public:
     KFbxSceneLists* GetSceneLists() const { return m_sceneLists; }
     /// Forgets the lists without telling them; for lists that are going away.
     void ClearSceneListsLink() { m_sceneLists = nullptr; }
+    /// For a material or texture that is going away: each use of it in the layers' elements
+    /// becomes null (indices keep their meaning) and leaves the lists held.
+    void ForgetObject(const KFbxObject* object);
 
 protected:
+    /// Stores `lists` without counting any use: for a caller that moved the uses itself.
+    void SetSceneListsLink(KFbxSceneLists* lists) { m_sceneLists = lists; }
     /// The layer `layer`, made with those before it when missing; null for a number out of
     /// range or when memory ran out.
     KFbxLayer* LayerAt(int layer);
 
 private:
+    // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
+    template <typename OnMaterial, typename OnTexture>
+    void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);
+    template <typename T>
+    void ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
+                  bool (KFbxSceneLists::*remove)(KFbxObject*));
+
     KFbxSceneLists* m_sceneLists = nullptr;
     detail::KOwnedPointerList<KFbxLayer> m_layers;
 };

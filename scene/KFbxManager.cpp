@@ -17,6 +17,7 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxTexture.h"
 #include "scene/KFbxThumbnail.h"
@@ -120,9 +121,50 @@ void KFbxManager::DeleteThumbnail(KFbxThumbnail* thumbnail) { delete thumbnail; 
 
 template <typename T>
 void KFbxManager::DestroyAndDelete(T* object) {
+    if (KFbxManager* manager = object->GetManager()) {
+        manager->ForgetSharedObject(object);
+    }
     object->Destroy();
     delete object;
 }
+
+void KFbxManager::ForgetSharedObject(const KFbxObject* object) {
+    auto forgetInLayers = [object](KFbxNodeAttribute* attribute) {
+        switch (attribute->GetAttributeType()) {
+            case KFbxNodeAttribute::kShape:
+            case KFbxNodeAttribute::kMesh:
+            case KFbxNodeAttribute::kNurb:
+            case KFbxNodeAttribute::kPatch: static_cast<KFbxLayerContainer*>(attribute)->ForgetObject(object); break;
+            default: break;
+        }
+    };
+    for (int i = 0; i < m_nodeAttributes.GetCount(); ++i) {
+        forgetInLayers(m_nodeAttributes.Get(i));
+    }
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        forgetInLayers(m_shapes.Get(i));
+    }
+    // Each lists once: a scene's nodes all lead to its lists.
+    KArray<KFbxSceneLists*> reached;
+    auto drop = [object, &reached](KFbxSceneLists* lists) {
+        if (lists && reached.Find(lists) < 0) {
+            lists->DropSharedObject(object);
+            detail::AppendGrowing(reached, lists);
+        }
+    };
+    for (int i = 0; i < m_scenes.GetCount(); ++i) {
+        drop(m_scenes.Get(i)->GetSceneLists());
+    }
+    KFbxSceneLists* last = nullptr;
+    for (int i = 0; i < m_nodes.GetCount(); ++i) {
+        KFbxSceneLists* lists = m_nodes.Get(i)->GetSceneLists();
+        if (lists != last) {
+            drop(lists);
+            last = lists;
+        }
+    }
+}
+
 void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }
 
 void KFbxManager::DeleteNode(KFbxNode* node) {

@@ -25,6 +25,7 @@ class KFbxMarker;
 class KFbxNode;
 class KFbxNodeAttribute;
 class KFbxNull;
+class KFbxObject;
 class KFbxOpticalReference;
 class KFbxShape;
 class KFbxSkeleton;
@@ -265,9 +266,14 @@ private:
     static void DeleteNode(KFbxNode* node);
     static void DeleteGenericNode(KFbxGenericNode* genericNode);
     static void DeleteThumbnail(KFbxThumbnail* thumbnail);
-    // Materials, textures and videos: Destroy (connections cut), then delete.
+    // Materials, textures and videos: their uses forgotten, Destroy (connections cut), then
+    // delete.
     template <typename T>
     static void DestroyAndDelete(T* object);
+    // Layer elements and scene lists hold shared objects by plain pointer: before one goes,
+    // its uses in the layers of every listed geometry and shape become null and its entries
+    // leave every scene's lists and the lists of every listed node.
+    void ForgetSharedObject(const KFbxObject* object);
     // The listed object of that prefixed full name, or "Object not found".
     template <typename T>
     T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name);

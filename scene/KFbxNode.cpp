@@ -10,6 +10,7 @@
 #include "foundation/KDataType.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxLight.h"
 #include "scene/KFbxMesh.h"
 #include "scene/KFbxNurb.h"
@@ -447,8 +448,6 @@ KFbxMarker* KFbxNode::GetMarker() const {
                : nullptr;
 }
 
-// The geometry classes come later; until then no attribute is of their types, and these
-// getters answer null.
 KFbxGeometry* KFbxNode::GetGeometry() const {
     const int type = m_attribute ? m_attribute->GetAttributeType() : -1;
     return type == KFbxNodeAttribute::kMesh || type == KFbxNodeAttribute::kNurb || type == KFbxNodeAttribute::kPatch
@@ -811,7 +810,17 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
         }
         walker.RemoveObjectsFrom(old);
     }
+    // The walk moves the geometry's material and texture uses; its link to the lists follows,
+    // so that a later disconnect releases them from the lists they are in now.
+    auto geometryFollows = [&nodes, lists] {
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            if (KFbxGeometry* geometry = nodes[i]->GetGeometry()) {
+                geometry->FollowNodeSceneLists(lists);
+            }
+        }
+    };
     if (!lists) {
+        geometryFollows();
         return true;
     }
     if (replace) {
@@ -825,6 +834,7 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
         nodes[i]->m_sceneLists = lists;
     }
     walker.AddObjectsTo(lists);
+    geometryFollows();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
@@ -62,9 +63,11 @@ KFbxSceneLists::~KFbxSceneLists() {
 }
 
 void KFbxSceneLists::Clear() {
-    // Geometry and shape links to the lists are cleared here too once geometry exists.
     for (int i = 0; i < m_nodes.GetCount(); ++i) {
         m_nodes[i]->ClearSceneListsLink();
+        if (KFbxGeometry* geometry = m_nodes[i]->GetGeometry()) {
+            geometry->ClearSceneListsLinks();
+        }
     }
     m_root = nullptr;
     m_nodes.Clear();
@@ -248,10 +251,18 @@ bool KFbxSceneLists::RemoveGenericNode(KFbxObject* genericNode) {
     return Remove(m_genericNodes, genericNode, Codes{kGenericNodeInUse, kGenericNodeNotFound});
 }
 
-void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) {
-    const int index = IndexOf(m_genericNodes, genericNode);
+void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) { Drop(m_genericNodes, genericNode); }
+
+void KFbxSceneLists::DropSharedObject(const KFbxObject* object) {
+    Drop(m_materials, object);
+    Drop(m_textures, object);
+    Drop(m_videos, object);
+}
+
+void KFbxSceneLists::Drop(Entries& entries, const KFbxObject* object) {
+    const int index = IndexOf(entries, object);
     if (index >= 0) {
-        m_genericNodes.RemoveAt(index);
+        entries.RemoveAt(index);
     }
 }
 

@@ -100,6 +100,9 @@ public:
     /// Removes the generic node's entry whatever its count; no error when absent. For a
     /// generic node that is going away.
     void DropGenericNode(const KFbxObject* genericNode);
+    /// Removes the entry of a material, texture or video whatever its count; no error when
+    /// absent. For an object that is going away.
+    void DropSharedObject(const KFbxObject* object);
     /// The generic nodes that point back at these lists, told when the lists go. A generic
     /// node links itself while it holds the lists and unlinks itself when it lets them go.
     void LinkGenericNode(KFbxGenericNode* genericNode);
@@ -126,6 +129,7 @@ private:
     KFbxObject* FindByName(const Entries& entries, const char* name, int notFound);
     bool Add(Entries& entries, KFbxObject* object);
     bool Remove(Entries& entries, KFbxObject* object, Codes codes);
+    static void Drop(Entries& entries, const KFbxObject* object);
     static bool IsOfKind(const KFbxObject* deformer, int kind);
 
     KFbxNode* m_root;

@@ -2,9 +2,14 @@
 #include "scene/KFbxSceneWalker.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxVideo.h"
 
 namespace {
 
@@ -110,7 +115,65 @@ bool KFbxSceneWalker::CheckNodeName(KFbxNode* node) {
     return clash;
 }
 
-bool KFbxSceneWalker::CollectGeometryObjects(KFbxNode*) { return false; }
+bool KFbxSceneWalker::CollectGeometryObjects(KFbxNode* node) {
+    const KFbxGeometry* geometry = node->GetGeometry();
+    bool clash = false;
+    for (int i = 0; i < geometry->GetLayerCount(); ++i) {
+        const KFbxLayerElementMaterial* element = geometry->GetLayer(i)->GetMaterials();
+        for (int m = 0; m < detail::UsedCount(element); ++m) {
+            KFbxMaterial* material = element->GetDirectArray()[m];
+            clash = (material && CollectObject(material, kCheckMaterialNames, m_materials, m_clashingMaterials,
+                                               &KFbxSceneLists::GetMaterialCount, &KFbxSceneLists::GetMaterial)) ||
+                    clash;
+        }
+    }
+    for (const bool videos : {false, true}) {
+        for (int i = 0; i < geometry->GetLayerCount(); ++i) {
+            const KFbxLayerElementTexture* element = geometry->GetLayer(i)->GetTextures();
+            for (int t = 0; t < detail::UsedCount(element); ++t) {
+                KFbxTexture* texture = element->GetDirectArray()[t];
+                if (!videos) {
+                    clash = (texture && CollectObject(texture, kCheckTextureNames, m_textures, m_clashingTextures,
+                                                      &KFbxSceneLists::GetTextureCount,
+                                                      &KFbxSceneLists::GetTexture)) ||
+                            clash;
+                } else if (KFbxVideo* video = texture ? texture->GetVideo() : nullptr) {
+                    clash = CollectObject(video, kCheckVideoNames, m_videos, m_clashingVideos,
+                                          &KFbxSceneLists::GetVideoCount, &KFbxSceneLists::GetVideo) ||
+                            clash;
+                }
+            }
+        }
+    }
+    return clash;
+}
+
+bool KFbxSceneWalker::CollectObject(KFbxObject* object, int option, KArray<KFbxObject*>& collected,
+                                    KArray<KFbxObject*>& clashing, int (KFbxSceneLists::*count)() const,
+                                    KFbxObject* (KFbxSceneLists::*get)(int)) {
+    if (!m_options[option]) {
+        Append(collected, object);
+        return false;
+    }
+    // An object used twice, or already listed, has the same name as itself: no clash.
+    auto sameName = [object](const KFbxObject* other) {
+        return other && other != object && std::strcmp(other->GetName(), object->GetName()) == 0;
+    };
+    bool clash = false;
+    for (int i = 0; m_reference && !clash && i < (m_reference->*count)(); ++i) {
+        clash = sameName((m_reference->*get)(i));
+    }
+    for (int i = 0; !clash && m_compareWithinWalk && i < collected.GetCount(); ++i) {
+        clash = sameName(collected[i]);
+    }
+    if (clash) {
+        Append(clashing, object);
+    }
+    if (collected.Find(object) < 0) {
+        Append(collected, object);
+    }
+    return clash;
+}
 
 void KFbxSceneWalker::RemoveObjectsFrom(KFbxSceneLists* lists) const {
     for (int i = 0; lists && i < m_materials.GetCount(); ++i) {

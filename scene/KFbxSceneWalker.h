@@ -88,12 +88,18 @@ public:
     void AddObjectsTo(KFbxSceneLists* lists) const;
 
 protected:
-    /// Collects the materials, textures and videos of a geometry node's layers; true on a
-    /// clash. Nodes carry no geometry until the geometry classes come: nothing here.
+    /// Collects the materials, textures and videos of a geometry node's layers (none from an
+    /// element in Index mode, null entries skipped); true on a clash.
     virtual bool CollectGeometryObjects(KFbxNode* node);
 
 private:
     bool CheckNodeName(KFbxNode* node);
+    // Collects one object of a kind: listed every time with its option off, else once, and
+    // as clashing when its full name is among the reference lists' or (with nothing found
+    // there) among those collected.
+    bool CollectObject(KFbxObject* object, int option, KArray<KFbxObject*>& collected,
+                       KArray<KFbxObject*>& clashing, int (KFbxSceneLists::*count)() const,
+                       KFbxObject* (KFbxSceneLists::*get)(int));
 
     bool m_options[4];
     bool m_compareWithinWalk = true;

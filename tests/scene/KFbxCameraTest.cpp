@@ -11,6 +11,7 @@
 #include "animation/KFCurveNode.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxTakeNode.h"
+#include "scene/KFbxTexture.h"
 #include "tests/scene/SceneNodeFixture.h"
 
 namespace {
@@ -183,6 +184,21 @@ TEST_F(CameraTest, BackgroundAndRenderOptions) {
     EXPECT_TRUE(frame.Set(KFbxVector4(0.5, 0.6, 0.7, 0.9)));
     EXPECT_DOUBLE_EQ(m_camera->GetFrameColor().m_red, 0.5);
     EXPECT_DOUBLE_EQ(m_camera->GetFrameColor().m_alpha, 0.4);
+}
+
+TEST_F(CameraTest, BackgroundTextureConnectsToTheNodeOnce) {
+    KFbxTexture* texture = m_manager->CreateTexture("Sky");
+    ASSERT_NE(texture, nullptr);
+    m_camera->SetBackgroundTexture(texture);
+    EXPECT_EQ(texture->GetPropertyHandler()->GetDstCount(), 0);
+    KFbxNode* node = Node("Eye");
+    node->SetNodeAttribute(m_camera);
+    m_camera->SetBackgroundTexture(nullptr);
+    EXPECT_EQ(node->GetPropertyHandler()->GetSrcCount(), 0);
+    m_camera->SetBackgroundTexture(texture);
+    m_camera->SetBackgroundTexture(texture);
+    EXPECT_EQ(node->GetPropertyHandler()->GetSrcCount(), 1);
+    EXPECT_TRUE(node->GetPropertyHandler()->IsConnectedSrc(texture->GetPropertyHandler()));
 }
 
 TEST_F(CameraTest, ChannelsInEveryTakeNodeBoundInDefault) {

@@ -188,4 +188,54 @@ TEST_F(LayerTest, SceneFillsMaterialLayersOfItsMeshes) {
     EXPECT_TRUE(scene->FillTextureLayers());
 }
 
+TEST_F(LayerTest, ADestroyedMaterialOrTextureLeavesNoPointerBehind) {
+    for (const bool material : {true, false}) {
+        SCOPED_TRACE(material ? "material" : "texture");
+        KFbxScene* scene = m_manager->CreateScene();
+        KFbxNode* node = Node("Body");
+        KFbxMesh* mesh = m_manager->CreateMesh();
+        KFbxShape* shape = m_manager->CreateShape();
+        KFbxMaterial* doomedMaterial = m_manager->CreateMaterial("Doomed");
+        KFbxTexture* doomedTexture = m_manager->CreateTexture("Doomed");
+        ASSERT_TRUE(scene && node && mesh && shape && doomedMaterial && doomedTexture);
+        KFbxTakeNodeContainer* doomed = material ? static_cast<KFbxTakeNodeContainer*>(doomedMaterial)
+                                                 : static_cast<KFbxTakeNodeContainer*>(doomedTexture);
+        auto add = [&](KFbxLayerContainer* container, int layer) {
+            return material ? container->AddMaterial(doomedMaterial, layer)
+                            : container->AddTexture(doomedTexture, layer);
+        };
+        // The element's first object: the doomed one wherever it was added.
+        auto first = [material](KFbxLayerContainer* container, int layer) -> void* {
+            KFbxLayer* found = container->GetLayer(layer);
+            return material ? static_cast<void*>(found->GetMaterials()->GetDirectArray()[0])
+                            : static_cast<void*>(found->GetTextures()->GetDirectArray()[0]);
+        };
+        auto listed = [&] {
+            KFbxSceneLists* lists = scene->GetSceneLists();
+            return material ? lists->GetMaterialCount() : lists->GetTextureCount();
+        };
+        ASSERT_EQ(add(mesh, 0), 0);
+        ASSERT_EQ(add(mesh, 1), 0);
+        mesh->GetLayer(1)->GetLayerElementOfType(material ? KFbxLayer::kMaterials : KFbxLayer::kTextures)
+            ->SetReferenceMode(KFbxLayerElement::kIndex);
+        ASSERT_EQ(add(shape, 0), 0);
+        ASSERT_GE(mesh->AddShape(shape, "Bulge"), 0);
+        ASSERT_TRUE(scene->GetRootNode()->AddChild(node));
+        node->SetNodeAttribute(mesh);
+        ASSERT_TRUE(node->GetPropertyHandler()->ConnectSrc(doomed->GetPropertyHandler()));
+        ASSERT_EQ(listed(), 1);
+
+        ASSERT_TRUE(material ? m_manager->DestroyMaterial(doomedMaterial) : m_manager->DestroyTexture(doomedTexture));
+        EXPECT_EQ(first(mesh, 0), nullptr);
+        EXPECT_EQ(first(mesh, 1), nullptr);
+        EXPECT_EQ(first(shape, 0), nullptr);
+        EXPECT_EQ(listed(), 0);
+        // Leaving the scene and going away read only what is left.
+        ASSERT_TRUE(scene->GetRootNode()->RemoveChild(node));
+        EXPECT_TRUE(m_manager->DestroyNodeAttribute(mesh));
+        EXPECT_TRUE(m_manager->DestroyScene(scene));
+        EXPECT_TRUE(material ? m_manager->DestroyTexture(doomedTexture) : m_manager->DestroyMaterial(doomedMaterial));
+    }
+}
+
 }  // namespace

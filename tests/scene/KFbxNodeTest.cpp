@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +25,42 @@
 
 namespace {
 
-class KFbxNodeTest : public scenetest::NodeFixture {};
+class KFbxNodeTest : public scenetest::NodeFixture {
+protected:
+    // A chain of `kDepth` nodes is built, searched, walked, refused as a cycle and destroyed.
+    void BuildWalkAndDestroy(int depth) {
+        // Made from the top down, linked from the bottom up: each link puts a parentless node
+        // above the chain, and the leaf, made last, is the first to go.
+        std::vector<KFbxNode*> nodes;
+        nodes.reserve(depth);
+        for (int i = 0; i < depth; ++i) {
+            nodes.push_back(m_manager->CreateNode(i + 1 == depth ? "Leaf" : "Level"));
+            ASSERT_NE(nodes.back(), nullptr);
+        }
+        for (int i = depth - 1; i > 0; --i) {
+            ASSERT_TRUE(nodes[static_cast<size_t>(i - 1)]->AddChild(nodes[static_cast<size_t>(i)]));
+        }
+        KFbxNode* top = nodes.front();
+        KFbxNode* leaf = nodes.back();
+        EXPECT_EQ(top->GetChildCount(true), depth - 1);
+        EXPECT_EQ(top->FindChild("Leaf", true), leaf);
+        EXPECT_EQ(top->FindChild("Missing", true), nullptr);
+        KTime start = KTime::PlusInfinity();
+        KTime stop = KTime::MinusInfinity();
+        EXPECT_FALSE(top->GetAnimationInterval(start, stop));
+
+        KFbxSceneWalker walker(nullptr);
+        walker.SetOption(KFbxSceneWalker::kCheckNodeNames, false);
+        walker.Walk(top);
+        EXPECT_EQ(walker.GetNodes().GetCount(), depth);
+
+        // The leaf cannot take the top as its child: the ancestor walk is iterative too.
+        EXPECT_FALSE(leaf->AddChild(top));
+
+        EXPECT_TRUE(m_manager->DestroyNode(top, true));
+        EXPECT_EQ(m_manager->GetNodeCount(), 0);
+    }
+};
 
 TEST_F(KFbxNodeTest, ANewNodeHasItsDefaultsAndTypeName) {
     KFbxNode* node = Node("Foo");
@@ -310,38 +350,34 @@ TEST_F(KFbxNodeTest, EveryErrorCodeHasItsOwnText) {
     }
 }
 
-TEST_F(KFbxNodeTest, AHierarchyHundredThousandDeepIsBuiltWalkedAndDestroyed) {
-    constexpr int kDepth = 100000;
-    // Made from the top down, linked from the bottom up: each link puts a parentless node
-    // above the chain, and the leaf, made last, is the first to go.
-    std::vector<KFbxNode*> nodes;
-    nodes.reserve(kDepth);
-    for (int i = 0; i < kDepth; ++i) {
-        nodes.push_back(m_manager->CreateNode(i + 1 == kDepth ? "Leaf" : "Level"));
-        ASSERT_NE(nodes.back(), nullptr);
-    }
-    for (int i = kDepth - 1; i > 0; --i) {
-        ASSERT_TRUE(nodes[static_cast<size_t>(i - 1)]->AddChild(nodes[static_cast<size_t>(i)]));
-    }
-    KFbxNode* top = nodes.front();
-    KFbxNode* leaf = nodes.back();
-    EXPECT_EQ(top->GetChildCount(true), kDepth - 1);
-    EXPECT_EQ(top->FindChild("Leaf", true), leaf);
-    EXPECT_EQ(top->FindChild("Missing", true), nullptr);
-    KTime start = KTime::PlusInfinity();
-    KTime stop = KTime::MinusInfinity();
-    EXPECT_FALSE(top->GetAnimationInterval(start, stop));
+// The depth of the deep-hierarchy test. 10 000 levels run on a thread with a 512 KiB stack, which
+// a recursive walk over them overflows (even without sanitizers a frame needs more than 52
+// bytes), so the default run still catches a walk that recurses. Set VELMORA_DEEP_NODES=1 to
+// build 100 000 levels instead (about a minute and 6 GB under the sanitizers; by hand only).
+int DeepHierarchyDepth() {
+    const char* deep = std::getenv("VELMORA_DEEP_NODES");
+    return deep && std::strcmp(deep, "1") == 0 ? 100000 : 10000;
+}
 
-    KFbxSceneWalker walker(nullptr);
-    walker.SetOption(KFbxSceneWalker::kCheckNodeNames, false);
-    walker.Walk(top);
-    EXPECT_EQ(walker.GetNodes().GetCount(), kDepth);
+// Runs `work` on a thread whose stack holds `stackBytes`, waiting for it.
+void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
 
-    // The leaf cannot take the top as its child: the ancestor walk is iterative too.
-    EXPECT_FALSE(leaf->AddChild(top));
-
-    EXPECT_TRUE(m_manager->DestroyNode(top, true));
-    EXPECT_EQ(m_manager->GetNodeCount(), 0);
+TEST_F(KFbxNodeTest, ADeepHierarchyIsBuiltWalkedAndDestroyedOnASmallStack) {
+    const int kDepth = DeepHierarchyDepth();
+    const std::size_t stackBytes = kDepth > 10000 ? std::size_t{8} << 20 : std::size_t{512} << 10;
+    RunOnSmallStack(stackBytes, [this, kDepth] { BuildWalkAndDestroy(kDepth); });
 }
 
 }  // namespace
