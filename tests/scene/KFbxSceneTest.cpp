@@ -13,6 +13,7 @@
 #include "scene/KFbxLight.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPose.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxThumbnail.h"
@@ -245,12 +246,12 @@ TEST_F(SceneTest, GenericNodeDestroyedInsideSceneLeavesItsLists) {
 }
 
 TEST_F(SceneTest, PosesAreHeldOnce) {
-    scenetest::TestObject pose(m_manager.get(), "Pose::Bind", KFbxObject::kTypePose);
+    KFbxPose* pose = m_manager->CreatePose("Bind", true);
     EXPECT_FALSE(m_scene->AddPose(nullptr));
-    EXPECT_TRUE(m_scene->AddPose(&pose));
-    EXPECT_FALSE(m_scene->AddPose(&pose));
+    EXPECT_TRUE(m_scene->AddPose(pose));
+    EXPECT_FALSE(m_scene->AddPose(pose));
     EXPECT_EQ(m_scene->GetPoseCount(), 1);
-    EXPECT_EQ(m_scene->GetPose(0), &pose);
+    EXPECT_EQ(m_scene->GetPose(0), pose);
     EXPECT_EQ(m_scene->GetPose(1), nullptr);
 }
 
