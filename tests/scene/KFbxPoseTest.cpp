@@ -71,12 +71,15 @@ TEST_F(PoseTest, BindPosesOfEveryScenesOfTheManagerAgree) {
             ASSERT_TRUE(c.m_scene->AddPose(c.m_pose));
         }
         EXPECT_EQ(c.m_pose->Add("Model::Arm", Moved(2.0)), c.m_expected);
+        // Within 1e-6 of the held matrix is the held matrix; those that took 2.0 refuse it.
+        EXPECT_EQ(c.m_pose->Add("Model::Arm", Moved(1.0 + 5e-7)), c.m_expected == -1 ? 0 : -1);
     }
-    // A destroyed pose leaves its scene and is consulted no more; then A's entry binds B.
+    // A destroyed pose leaves its scene and is consulted no more; A, B and C now agree on 1.0
+    // among themselves.
     ASSERT_TRUE(m_manager->DestroyPose(held));
     EXPECT_EQ(first->GetPoseCount(), 2);
-    EXPECT_EQ(cases[0].m_pose->Add("Model::Arm", Moved(2.0)), 0);
-    EXPECT_EQ(cases[1].m_pose->Add("Model::Arm", Moved(3.0)), -1);
+    EXPECT_EQ(m_manager->CreatePose("F", true)->Add("Model::Arm", Moved(3.0)), -1);
+    EXPECT_EQ(cases[0].m_pose->Add("Model::Arm", Moved(1.0)), 0);
 }
 
 TEST_F(PoseTest, OutOfRangeAnswersAndNames) {
