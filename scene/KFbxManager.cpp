@@ -141,8 +141,12 @@ void KFbxManager::PurgeObject(const KFbxObject* object) {
         return;
     }
     const int type = object->GetType();
-    for (int i = 0; type == KFbxObject::kTypePose && i < m_scenes.GetCount(); ++i) {
-        m_scenes.Get(i)->RemovePose(static_cast<const KFbxPose*>(object));
+    if (type == KFbxObject::kTypePose) {
+        // Poses are held by scenes only, never by lists or layers.
+        for (int i = 0; i < m_scenes.GetCount(); ++i) {
+            m_scenes.Get(i)->RemovePose(static_cast<const KFbxPose*>(object));
+        }
+        return;
     }
     const bool inLayers = type == KFbxObject::kTypeMaterial || type == KFbxObject::kTypeTexture;
     auto forgetInLayers = [object](KFbxNodeAttribute* attribute) {
@@ -448,6 +452,7 @@ KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, N
 KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {
     return KeepAttribute(m_nodeAttributes, new (std::nothrow) KFbxCameraSwitcher(this));
 }
+KFbxShape* KFbxManager::NewShape() { return new (std::nothrow) KFbxShape(this); }
 KFbxShape* KFbxManager::CreateShape() { return Keep(m_shapes, new (std::nothrow) KFbxShape(this)); }
 
 bool KFbxManager::DestroyNodeAttribute(KFbxNodeAttribute* attribute) {

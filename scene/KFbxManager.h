@@ -86,6 +86,8 @@ public:
     virtual KFbxMesh* NewMesh();
     virtual KFbxNurb* NewNurb();
     virtual KFbxPatch* NewPatch();
+    /// A geometry shape; null when memory runs out.
+    virtual KFbxShape* NewShape();
 
     /// A user property wrapping `property`; null for null.
     virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);

@@ -385,6 +385,22 @@ TEST(KFbxManagerTeardown, AManagerOfScenesWithEverythingEndsClean) {
     }
 }
 
+// New operations only construct: the caller owns what it gets and the lists stay empty.
+TEST(KFbxManager, NewOperationsListNothing) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    std::unique_ptr<KFbxShape> shape(manager->NewShape());
+    std::unique_ptr<KFbxCluster> cluster(manager->NewCluster());
+    std::unique_ptr<KFbxPose> pose(manager->NewPose("Pose::Bind", true));
+    std::unique_ptr<KFbxDeformer> deformer(manager->NewDeformer("SubDeformer::Arm", "Cluster"));
+    ASSERT_TRUE(shape && cluster && pose && deformer);
+    EXPECT_STREQ(pose->GetName(), "Pose::Bind");
+    EXPECT_EQ(manager->NewPose(nullptr, true), nullptr);
+    EXPECT_EQ(manager->GetShapeCount() + manager->GetClusterCount() + manager->GetPoseCount() +
+                  manager->GetDeformerCount(),
+              0);
+    EXPECT_FALSE(manager->DestroyPose(pose.get()));
+}
+
 TEST(KFbxManagerTeardown, DestroyingAnObjectTakesItOutOfEveryScene) {
     FullManager full;
     ASSERT_TRUE(full.IsWhole());
