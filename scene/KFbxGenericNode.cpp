@@ -50,15 +50,7 @@ KStringList KFbxGenericNode::GetTypeFlags() const {
 }
 
 void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    if (!m_properties) {
-        return;
-    }
-    for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
-        KProperty* property = m_properties->GetProperty(i);
-        if (property && property->IsAnimatable()) {
-            CreatePropertyChannels(property, takeNode);
-        }
-    }
+    CreateAnimatableChannels(takeNode);
 }
 
 bool KFbxGenericNode::SetSceneLists(KFbxSceneLists* lists) {

@@ -8,6 +8,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KProperty.h"
+#include "scene/KFbxCluster.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
@@ -69,6 +70,15 @@ KFbxVector4* KFbxGeometryBase::GetNormals() {
 KFbxGeometry::KFbxGeometry(KFbxManager* creator) : KFbxGeometryBase(creator), m_error(kGeometryMessages, 10) {}
 
 KFbxGeometry::~KFbxGeometry() {
+    for (int i = 0; i < m_clusters.GetCount(); ++i) {
+        KFbxCluster* cluster = m_clusters[i];
+        cluster->SetGeometry(nullptr);
+        if (!GetCreator() || !GetCreator()->DestroyCluster(cluster)) {
+            // A cluster the manager does not list is this geometry's alone.
+            delete cluster;
+        }
+    }
+    m_clusters.Clear();
     for (int i = 0; i < m_shapes.GetCount(); ++i) {
         if (!GetCreator() || !GetCreator()->DestroyShape(m_shapes[i])) {
             // A shape the manager does not list is this geometry's alone.
@@ -77,6 +87,41 @@ KFbxGeometry::~KFbxGeometry() {
     }
     for (int i = m_shapeNames.GetCount() - 1; i >= 0; --i) {
         delete m_shapeNames[i];
+    }
+}
+
+KFbxCluster* KFbxGeometry::GetCluster(int index) {
+    if (index < 0 || index >= m_clusters.GetCount()) {
+        m_error.SetErrorCode(kOutOfRange);
+        return nullptr;
+    }
+    return m_clusters[index];
+}
+
+int KFbxGeometry::AddCluster(KFbxCluster* cluster) {
+    if (!cluster) {
+        m_error.SetErrorCode(kNullParameter);
+        return -1;
+    }
+    if (cluster->GetGeometry() == this) {
+        return m_clusters.Find(cluster);
+    }
+    // Held by one geometry at a time, so that only one destroys it.
+    const int index = detail::AppendGrowing(m_clusters, cluster);
+    if (index < 0) {
+        return -1;
+    }
+    if (KFbxGeometry* former = cluster->GetGeometry()) {
+        former->ForgetCluster(cluster);
+    }
+    cluster->SetGeometry(this);
+    return index;
+}
+
+void KFbxGeometry::ForgetCluster(KFbxCluster* cluster) {
+    const int index = m_clusters.Find(cluster);
+    if (index >= 0) {
+        m_clusters.RemoveAt(index);
     }
 }
 

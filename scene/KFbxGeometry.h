@@ -6,6 +6,7 @@
 #include "scene/KFbxLayer.h"
 
 class KFCurve;
+class KFbxCluster;
 class KFbxTakeNode;
 
 /// A layer container with control points (contiguous, growing geometrically) and the normals
@@ -41,8 +42,8 @@ public:
     int GetAttributeType() const override { return kShape; }
 };
 
-/// The base of meshes, NURBS and patches: named shapes (destroyed with the geometry through
-/// its manager), one "Shape" property per shape on the node and one channel per shape in each
+/// The base of meshes, NURBS and patches: skin clusters and named shapes (both destroyed with
+/// the geometry through its manager), one "Shape" property per shape on the node and one channel per shape in each
 /// of its take nodes, and an error object. Failures set an error and answer -1 or null.
 class KFbxGeometry : public KFbxGeometryBase {
 public:
@@ -55,8 +56,18 @@ public:
     static constexpr int kNoShapeCurve = 9;
 
     explicit KFbxGeometry(KFbxManager* creator);
-    /// Destroys the shapes through the manager that made the geometry.
+    /// Destroys the clusters, then the shapes, through the manager that made the geometry.
     ~KFbxGeometry() override;
+
+    int GetClusterCount() const { return m_clusters.GetCount(); }
+    /// Outside the clusters: kOutOfRange, null.
+    KFbxCluster* GetCluster(int index);
+    /// Appends the cluster, which the geometry then holds (taken from a geometry that held it);
+    /// its index. A cluster already held keeps its index. Null: kNullParameter, -1; -1 also
+    /// when memory runs out, the cluster then left where it was.
+    int AddCluster(KFbxCluster* cluster);
+    /// Lets a cluster that is going away leave the list; nothing for one not held.
+    void ForgetCluster(KFbxCluster* cluster);
 
     int GetShapeCount() const { return m_shapes.GetCount(); }
     /// Outside the shapes: kOutOfRange, null.
@@ -101,6 +112,7 @@ private:
     void AddShapeProperty(int index);
     void AddShapeChannel(KFbxTakeNode* takeNode, int index);
 
+    KArray<KFbxCluster*> m_clusters;
     KArray<KFbxShape*> m_shapes;
     KArray<KString*> m_shapeNames;
     KError m_error;

@@ -7,6 +7,8 @@
 #include "foundation/KLibrary.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxMaterial.h"
@@ -16,6 +18,7 @@
 #include "scene/KFbxLight.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxPose.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxSceneInfo.h"
@@ -98,6 +101,9 @@ KFbxManager::KFbxManager()
       m_textures(&DestroyAndDelete<KFbxTexture>),
       m_videos(&DestroyAndDelete<KFbxVideo>),
       m_sceneInfos(&DeleteSceneInfo),
+      m_clusters(&DeleteCluster),
+      m_poses(&DestroyAndDelete<KFbxPose>),
+      m_deformers(&DestroyAndDelete<KFbxDeformer>),
       m_importers(&DeleteImporter),
       m_imageHandlerRegistries(&DeleteImageHandlerRegistry),
       m_error(kManagerMessages, 1),
@@ -122,13 +128,27 @@ void KFbxManager::DeleteThumbnail(KFbxThumbnail* thumbnail) { delete thumbnail; 
 template <typename T>
 void KFbxManager::DestroyAndDelete(T* object) {
     if (KFbxManager* manager = object->GetManager()) {
-        manager->ForgetSharedObject(object);
+        manager->PurgeObject(object);
     }
     object->Destroy();
     delete object;
 }
 
-void KFbxManager::ForgetSharedObject(const KFbxObject* object) {
+void KFbxManager::DeleteCluster(KFbxCluster* cluster) { delete cluster; }
+
+void KFbxManager::PurgeObject(const KFbxObject* object) {
+    if (!object) {
+        return;
+    }
+    const int type = object->GetType();
+    if (type == KFbxObject::kTypePose) {
+        // Poses are held by scenes only, never by lists or layers.
+        for (int i = 0; i < m_scenes.GetCount(); ++i) {
+            m_scenes.Get(i)->RemovePose(static_cast<const KFbxPose*>(object));
+        }
+        return;
+    }
+    const bool inLayers = type == KFbxObject::kTypeMaterial || type == KFbxObject::kTypeTexture;
     auto forgetInLayers = [object](KFbxNodeAttribute* attribute) {
         switch (attribute->GetAttributeType()) {
             case KFbxNodeAttribute::kShape:
@@ -138,10 +158,10 @@ void KFbxManager::ForgetSharedObject(const KFbxObject* object) {
             default: break;
         }
     };
-    for (int i = 0; i < m_nodeAttributes.GetCount(); ++i) {
+    for (int i = 0; inLayers && i < m_nodeAttributes.GetCount(); ++i) {
         forgetInLayers(m_nodeAttributes.Get(i));
     }
-    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+    for (int i = 0; inLayers && i < m_shapes.GetCount(); ++i) {
         forgetInLayers(m_shapes.Get(i));
     }
     // Each lists once: a scene's nodes all lead to its lists.
@@ -207,24 +227,27 @@ void KFbxManager::DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry)
 }
 
 void KFbxManager::DestroyAllObjects() {
-    // The order in which kinds go; clusters, poses and deformers
-    // take their places in it as they come: scenes (whose switcher nodes, producer cameras
-    // and scene infos leave their lists as the scenes go), node attributes (taken off their
-    // nodes first), nodes, shapes, user properties, generic nodes, materials, textures,
-    // videos, thumbnails, scene infos,
-    // then importers and image handler registries. A disposal may destroy objects of
+    // The order in which kinds go: scenes (whose switcher nodes, producer cameras and scene
+    // infos leave their lists as the scenes go), node attributes (taken off their nodes
+    // first; geometries take their clusters with them), nodes, clusters, shapes, user
+    // properties, generic nodes, materials, textures, videos, poses, deformers (which no
+    // reading has turned into clusters), thumbnails, scene infos, then importers and image
+    // handler registries. A disposal may destroy objects of
     // other kinds through this manager, which leave their lists themselves, or even make new
     // ones: the passes repeat until every list is empty.
     detail::KOwnedPointerListBase* const lists[] = {
         &m_scenes,
         &m_nodeAttributes,
         &m_nodes,
+        &m_clusters,
         &m_shapes,
         &m_userProperties,
         &m_genericNodes,
         &m_materials,
         &m_textures,
         &m_videos,
+        &m_poses,
+        &m_deformers,
         &m_thumbnails,
         &m_sceneInfos,
         &m_importers,
@@ -336,19 +359,18 @@ bool KFbxManager::DestroyGenericNode(KFbxGenericNode* genericNode) {
     return DestroyListed(m_genericNodes, genericNode);
 }
 
-KFbxGenericNode* KFbxManager::FindGenericNode(const char* name) {
-    KFbxGenericNode* found = name ? FindListed(
-                                        m_genericNodes,
-                                        [name](const KFbxGenericNode* candidate) {
-                                            return std::strcmp(candidate->GetName(), name) == 0;
-                                        },
-                                        0)
-                                  : nullptr;
+template <typename T>
+T* KFbxManager::FindByExactName(const detail::KOwnedPointerList<T>& list, const char* name) {
+    T* found = name ? FindListed(
+                          list, [name](const T* candidate) { return std::strcmp(candidate->GetName(), name) == 0; }, 0)
+                    : nullptr;
     if (!found) {
         m_error.SetErrorCode(kObjectNotFound);
     }
     return found;
 }
+
+KFbxGenericNode* KFbxManager::FindGenericNode(const char* name) { return FindByExactName(m_genericNodes, name); }
 
 template <typename T>
 T* KFbxManager::FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name) {
@@ -373,6 +395,30 @@ bool KFbxManager::DestroyVideo(KFbxVideo* video) { return DestroyListed(m_videos
 KFbxMaterial* KFbxManager::FindMaterial(const char* name) { return FindByFullName(m_materials, "Material::", name); }
 KFbxTexture* KFbxManager::FindTexture(const char* name) { return FindByFullName(m_textures, "Texture::", name); }
 KFbxVideo* KFbxManager::FindVideo(const char* name) { return FindByFullName(m_videos, "Video::", name); }
+
+KFbxCluster* KFbxManager::NewCluster() { return new (std::nothrow) KFbxCluster; }
+
+KFbxPose* KFbxManager::NewPose(const char* fullName, bool bindPose) {
+    return fullName ? Complete(new (std::nothrow) KFbxPose(this, fullName, bindPose)) : nullptr;
+}
+
+KFbxDeformer* KFbxManager::NewDeformer(const char* fullName, const char* typeName) {
+    return fullName && typeName ? Complete(new (std::nothrow) KFbxDeformer(this, fullName, typeName)) : nullptr;
+}
+
+KFbxCluster* KFbxManager::CreateCluster() { return Keep(m_clusters, NewCluster()); }
+KFbxPose* KFbxManager::CreatePose(const char* name, bool bindPose) {
+    return Keep(m_poses, NewPose(MakeObjectName("Pose::", name).Buffer(), bindPose));
+}
+KFbxDeformer* KFbxManager::CreateDeformer(const char* name, const char* typeName) {
+    return typeName ? Keep(m_deformers, NewDeformer(MakeObjectName(DeformerPrefix(typeName), name).Buffer(), typeName))
+                    : nullptr;
+}
+bool KFbxManager::DestroyCluster(KFbxCluster* cluster) { return DestroyListed(m_clusters, cluster); }
+bool KFbxManager::DestroyPose(KFbxPose* pose) { return DestroyListed(m_poses, pose); }
+bool KFbxManager::DestroyDeformer(KFbxDeformer* deformer) { return DestroyListed(m_deformers, deformer); }
+
+KFbxPose* KFbxManager::FindPose(const char* name) { return FindByExactName(m_poses, name); }
 
 KFbxThumbnail* KFbxManager::CreateThumbnail() { return Keep(m_thumbnails, NewThumbnail()); }
 bool KFbxManager::DestroyThumbnail(KFbxThumbnail* thumbnail) { return DestroyListed(m_thumbnails, thumbnail); }
@@ -406,6 +452,7 @@ KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, N
 KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {
     return KeepAttribute(m_nodeAttributes, new (std::nothrow) KFbxCameraSwitcher(this));
 }
+KFbxShape* KFbxManager::NewShape() { return new (std::nothrow) KFbxShape(this); }
 KFbxShape* KFbxManager::CreateShape() { return Keep(m_shapes, new (std::nothrow) KFbxShape(this)); }
 
 bool KFbxManager::DestroyNodeAttribute(KFbxNodeAttribute* attribute) {

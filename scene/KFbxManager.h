@@ -7,6 +7,8 @@
 
 class KFbxCamera;
 class KFbxCameraSwitcher;
+class KFbxCluster;
+class KFbxDeformer;
 class KFbxExporter;
 class KFbxGenericNode;
 class KFbxMaterial;
@@ -27,6 +29,7 @@ class KFbxNodeAttribute;
 class KFbxNull;
 class KFbxObject;
 class KFbxOpticalReference;
+class KFbxPose;
 class KFbxShape;
 class KFbxSkeleton;
 class KFbxUserProperty;
@@ -83,6 +86,8 @@ public:
     virtual KFbxMesh* NewMesh();
     virtual KFbxNurb* NewNurb();
     virtual KFbxPatch* NewPatch();
+    /// A geometry shape; null when memory runs out.
+    virtual KFbxShape* NewShape();
 
     /// A user property wrapping `property`; null for null.
     virtual KFbxUserProperty* NewUserPropertyFromProperty(KProperty* property);
@@ -99,6 +104,15 @@ public:
     virtual KFbxTexture* NewTexture(const char* name);
     virtual KFbxVideo* NewVideo(const char* name);
     virtual KFbxSceneInfo* NewSceneInfo();
+    /// A cluster with its defaults; null when memory runs out.
+    virtual KFbxCluster* NewCluster();
+    /// A pose of that full name (no prefix added), a bind pose when `bindPose` is set, else a
+    /// rest pose; null for a null name or when memory runs out.
+    virtual KFbxPose* NewPose(const char* fullName, bool bindPose);
+    /// A deformer of that full name (no prefix added), a cluster deformer for the type name
+    /// "Cluster" in any letter case, else a skin; null for a null name or type name or when
+    /// memory runs out.
+    virtual KFbxDeformer* NewDeformer(const char* fullName, const char* typeName);
     /// A record holding this manager's address; the caller owns it.
     virtual KPointerHolder* NewPointerHolder();
     /// A new image handler registry; the caller owns it. Null without the reading layer.
@@ -144,6 +158,15 @@ public:
     /// null.
     virtual KFbxGenericNode* FindGenericNode(const char* name);
 
+    /// Unlist and delete; a cluster leaves the geometry that holds it, a pose every scene's
+    /// poses, a deformer every scene's lists, the last two after their sets' connections are
+    /// cut. Not listed: "Object not found", false.
+    virtual bool DestroyCluster(KFbxCluster* cluster);
+    virtual bool DestroyPose(KFbxPose* pose);
+    virtual bool DestroyDeformer(KFbxDeformer* deformer);
+    /// The first pose whose full name is `name` exactly; none: "Object not found", null.
+    virtual KFbxPose* FindPose(const char* name);
+
     /// Unlists and deletes a user property. Not listed: "Object not found", false.
     virtual bool DestroyUserProperty(KFbxUserProperty* userProperty);
     /// The first listed user property named `name`; null (no error recorded) when none or for
@@ -176,6 +199,19 @@ public:
     KFbxTexture* CreateTexture(const char* name);
     KFbxVideo* CreateVideo(const char* name);
     KFbxSceneInfo* CreateSceneInfo();
+    KFbxCluster* CreateCluster();
+    /// A pose named "Pose::" and the part of `name` after its first "::".
+    KFbxPose* CreatePose(const char* name, bool bindPose);
+    /// A deformer named DeformerPrefix(`typeName`) and the part of `name` after its first
+    /// "::"; null for a null type name.
+    KFbxDeformer* CreateDeformer(const char* name, const char* typeName);
+
+    /// Takes every reference to `object` out of the scene layer without destroying it: its
+    /// entries in every scene's lists (and in the lists its nodes reach), a pose's place in
+    /// every scene's poses, and a material's or texture's uses in the layers of every listed
+    /// geometry and shape, which become null. Every destruction of such an object goes
+    /// through it; a caller that drops an object from the scene for good uses it too.
+    void PurgeObject(const KFbxObject* object);
 
     KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
     KFbxUserProperty* CreateUserPropertyFromProperty(KProperty* property);
@@ -213,6 +249,12 @@ public:
     KFbxSceneInfo* GetSceneInfo(int index) const { return m_sceneInfos.Get(index); }
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
+    int GetClusterCount() const { return m_clusters.GetCount(); }
+    KFbxCluster* GetCluster(int index) const { return m_clusters.Get(index); }
+    int GetPoseCount() const { return m_poses.GetCount(); }
+    KFbxPose* GetPose(int index) const { return m_poses.Get(index); }
+    int GetDeformerCount() const { return m_deformers.GetCount(); }
+    KFbxDeformer* GetDeformer(int index) const { return m_deformers.Get(index); }
     int GetImporterCount() const { return m_importers.GetCount(); }
     KFbxImporter* GetImporter(int index) const { return m_importers.Get(index); }
     /// The kept image handler registries (none unless one was created), in creation order.
@@ -266,14 +308,14 @@ private:
     static void DeleteNode(KFbxNode* node);
     static void DeleteGenericNode(KFbxGenericNode* genericNode);
     static void DeleteThumbnail(KFbxThumbnail* thumbnail);
-    // Materials, textures and videos: their uses forgotten, Destroy (connections cut), then
-    // delete.
+    // Materials, textures, videos, poses and deformers: purged, Destroy (connections cut),
+    // then delete.
     template <typename T>
     static void DestroyAndDelete(T* object);
-    // Layer elements and scene lists hold shared objects by plain pointer: before one goes,
-    // its uses in the layers of every listed geometry and shape become null and its entries
-    // leave every scene's lists and the lists of every listed node.
-    void ForgetSharedObject(const KFbxObject* object);
+    static void DeleteCluster(KFbxCluster* cluster);
+    // The first listed object whose full name is `name` exactly, or "Object not found".
+    template <typename T>
+    T* FindByExactName(const detail::KOwnedPointerList<T>& list, const char* name);
     // The listed object of that prefixed full name, or "Object not found".
     template <typename T>
     T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name);
@@ -301,6 +343,9 @@ private:
     detail::KOwnedPointerList<KFbxTexture> m_textures;
     detail::KOwnedPointerList<KFbxVideo> m_videos;
     detail::KOwnedPointerList<KFbxSceneInfo> m_sceneInfos;
+    detail::KOwnedPointerList<KFbxCluster> m_clusters;
+    detail::KOwnedPointerList<KFbxPose> m_poses;
+    detail::KOwnedPointerList<KFbxDeformer> m_deformers;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;
     KError m_error;

@@ -5,11 +5,14 @@
 
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxCharacterFactory.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPose.h"
 #include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxSceneLists.h"
@@ -191,17 +194,27 @@ bool KFbxScene::RemoveGenericNode(KFbxGenericNode* genericNode) {
     return true;
 }
 
-bool KFbxScene::AddDeformer(KFbxObject* deformer) { return deformer && m_lists && m_lists->AddDeformer(deformer); }
+bool KFbxScene::AddDeformer(KFbxDeformer* deformer) { return deformer && m_lists && m_lists->AddDeformer(deformer); }
 
-KFbxObject* KFbxScene::GetPose(int index) const {
+KFbxPose* KFbxScene::GetPose(int index) const {
     return index >= 0 && index < m_poses.GetCount() ? m_poses[index] : nullptr;
 }
 
-bool KFbxScene::AddPose(KFbxObject* pose) {
+bool KFbxScene::AddPose(KFbxPose* pose) {
     if (!pose || m_poses.Find(pose) >= 0) {
         return false;
     }
-    return m_poses.Add(pose) >= 0;
+    return detail::AppendGrowing(m_poses, pose) >= 0;
+}
+
+bool KFbxScene::RemovePose(const KFbxPose* pose) {
+    for (int i = 0; i < m_poses.GetCount(); ++i) {
+        if (m_poses[i] == pose) {
+            m_poses.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- characters -----------------------------------------------------------------------------
@@ -377,4 +390,68 @@ bool KFbxScene::FillMaterialLayers() {
 bool KFbxScene::FillTextureLayers() {
     return FillLayers<KFbxTexture>(GetSceneLists(), KFbxObject::kTypeTexture, KFbxLayer::kTextures,
                                    &KFbxLayer::GetTextures);
+}
+
+// ---- deformers of a read scene ----------------------------------------------------------------
+
+namespace {
+
+// The node of the first node set among the plug's sources; null when none.
+KFbxNode* FirstSourceNode(const KPlug& plug) {
+    for (int i = 0; i < plug.GetSrcCount(); ++i) {
+        if (KFbxNode* node = KFbxNodeProperties::NodeOfPlug(plug.GetSrc(i))) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int KFbxScene::ConvertDeformersToClusters() {
+    if (!m_lists || !m_manager) {
+        return 0;
+    }
+    bool complete = true;
+    const int skins = m_lists->GetDeformerCount(KFbxDeformer::kSkin);
+    for (int s = 0; s < skins; ++s) {
+        KFbxPropertyHandler* skin = m_lists->GetDeformer(s, KFbxDeformer::kSkin)->GetPropertyHandler();
+        for (int d = 0; skin && d < skin->GetDstCount(); ++d) {
+            KFbxNode* node = KFbxNodeProperties::NodeOfPlug(skin->GetDst(d));
+            KFbxGeometry* geometry = node ? node->GetGeometry() : nullptr;
+            for (int c = 0; geometry && c < skin->GetSrcCount(); ++c) {
+                KFbxDeformer* deformer = KFbxDeformer::DeformerOfPlug(skin->GetSrc(c));
+                if (!deformer || deformer->GetDeformerType() != KFbxDeformer::kCluster) {
+                    continue;
+                }
+                KFbxCluster* cluster = m_manager->CreateCluster();
+                if (!cluster) {
+                    complete = false;
+                    continue;
+                }
+                cluster->CopyFromDeformer(*deformer);
+                const KFbxDeformerProperties* set = deformer->GetProperties();
+                cluster->SetLink(FirstSourceNode(*set));
+                cluster->SetAssociateModel(
+                    FirstSourceNode(static_cast<const KFbxClusterProperties*>(set)->m_srcModelReference));
+                if (geometry->AddCluster(cluster) < 0) {
+                    m_manager->DestroyCluster(cluster);
+                    complete = false;
+                }
+            }
+        }
+    }
+    return complete ? skins : -1;
+}
+
+void KFbxScene::DestroyAllDeformers() {
+    const int kinds[] = {KFbxDeformer::kCluster, 0};
+    for (int kind : kinds) {
+        while (KFbxDeformer* deformer = m_lists ? m_lists->GetDeformer(0, kind) : nullptr) {
+            m_lists->DropSharedObject(deformer);
+            if (m_manager) {
+                m_manager->DestroyDeformer(deformer);
+            }
+        }
+    }
 }

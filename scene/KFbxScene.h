@@ -12,10 +12,12 @@
 #include "scene/KFbxTakeInfo.h"
 #include "scene/KOwnedPointerList.h"
 
+class KFbxDeformer;
 class KFbxGenericNode;
 class KFbxManager;
 class KFbxNode;
 class KFbxObject;
+class KFbxPose;
 class KFbxSceneInfo;
 class KFbxSceneLists;
 class KFbxTakeNodeContainer;
@@ -27,9 +29,9 @@ class KFbxTakeNodeContainer;
 /// nodes, scene information and poses stay the manager's.
 ///
 /// Characters, control-set plugs and character poses come from the character layer through
-/// its factory (KFbxCharacterFactory.h); without it their Create operations answer -1. Poses,
-/// deformers, and the completion of a read scene (material and texture layers, clusters from
-/// deformers) come with their classes.
+/// its factory (KFbxCharacterFactory.h); without it their Create operations answer -1. A read
+/// scene is completed by FillMaterialLayers, FillTextureLayers, ConvertDeformersToClusters
+/// and DestroyAllDeformers, in that order.
 ///
 /// The only error: code 0 from SetCurrentTake, with the message "Not all nodes have a take
 /// node called " and the name.
@@ -72,7 +74,7 @@ public:
     /// Leaves its lists; false for null.
     bool RemoveGenericNode(KFbxGenericNode* genericNode);
     /// Lists a deformer (reference-counted); false for null.
-    bool AddDeformer(KFbxObject* deformer);
+    bool AddDeformer(KFbxDeformer* deformer);
 
     int GetCharacterCount() const { return m_characters.GetCount(); }
     /// Null out of range.
@@ -93,9 +95,11 @@ public:
 
     int GetPoseCount() const { return m_poses.GetCount(); }
     /// Null out of range.
-    KFbxObject* GetPose(int index) const;
+    KFbxPose* GetPose(int index) const;
     /// False for null or a pose already held (or when memory runs out).
-    bool AddPose(KFbxObject* pose);
+    bool AddPose(KFbxPose* pose);
+    /// Forgets the pose, which stays with the manager; false when not held.
+    bool RemovePose(const KFbxPose* pose);
 
     KFbxSceneInfo* GetSceneInfo() const { return m_sceneInfo; }
     /// Keeps the pointer; the previous one stays with the manager.
@@ -114,6 +118,16 @@ public:
     /// detail::FillFromConnections). False when memory ran out on some element.
     bool FillMaterialLayers();
     bool FillTextureLayers();
+    /// For every listed skin, every geometry node its set is connected to and every cluster
+    /// deformer connected to the skin's set: a cluster made through the manager with the
+    /// deformer's data, linked to the first node connected to the deformer's set, with the
+    /// first node of its "SrcModelReference" as associate model, added to the geometry. A skin
+    /// on two geometries gives each its own clusters. The number of listed skins; -1 when
+    /// memory did not allow every cluster.
+    int ConvertDeformersToClusters();
+    /// Every listed deformer, cluster deformers first, leaves the lists whatever its count and
+    /// is destroyed through the manager.
+    void DestroyAllDeformers();
 
     /// Empties `names` (deleting its texts) and fills it with the distinct take-node names of
     /// the same objects, "Default" first; the caller owns the new texts.
@@ -153,7 +167,7 @@ private:
     detail::KOwnedPointerList<KFbxTakeNodeContainer> m_characters;
     detail::KOwnedPointerList<KFbxTakeNodeContainer> m_controlSetPlugs;
     detail::KOwnedPointerList<KFbxObject> m_characterPoses;
-    KArray<KFbxObject*> m_poses;
+    KArray<KFbxPose*> m_poses;
     KString m_currentTake;
     detail::KOwnedPointerList<KFbxTakeInfo> m_takeInfos;
     KError m_error;

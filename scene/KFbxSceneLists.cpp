@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
@@ -31,19 +32,11 @@ const char* const kListMessages[] = {
     "",
 };
 
-KFbxSceneLists::DeformerTypeReader s_deformerTypeReader = nullptr;
-
 bool NameIs(const KFbxObject* object, const char* name) {
     return object && name && std::strcmp(object->GetName(), name) == 0;
 }
 
 }  // namespace
-
-KFbxSceneLists::DeformerTypeReader KFbxSceneLists::SetDeformerTypeReader(DeformerTypeReader reader) {
-    DeformerTypeReader previous = s_deformerTypeReader;
-    s_deformerTypeReader = reader;
-    return previous;
-}
 
 KFbxSceneLists::KFbxSceneLists(KFbxManager* manager)
     : m_root(nullptr), m_nodes(16), m_materials(16), m_textures(16), m_videos(16), m_genericNodes(16),
@@ -257,6 +250,7 @@ void KFbxSceneLists::DropSharedObject(const KFbxObject* object) {
     Drop(m_materials, object);
     Drop(m_textures, object);
     Drop(m_videos, object);
+    Drop(m_deformers, object);
 }
 
 void KFbxSceneLists::Drop(Entries& entries, const KFbxObject* object) {
@@ -279,8 +273,9 @@ void KFbxSceneLists::UnlinkGenericNode(KFbxGenericNode* genericNode) {
     }
 }
 
+// Only deformers join the deformer list.
 bool KFbxSceneLists::IsOfKind(const KFbxObject* deformer, int kind) {
-    return kind == 0 || (s_deformerTypeReader && s_deformerTypeReader(deformer) == kind);
+    return kind == 0 || static_cast<const KFbxDeformer*>(deformer)->GetDeformerType() == kind;
 }
 
 int KFbxSceneLists::GetDeformerCount(int kind) const {
@@ -294,19 +289,19 @@ int KFbxSceneLists::GetDeformerCount(int kind) const {
     return count;
 }
 
-KFbxObject* KFbxSceneLists::GetDeformer(int index, int kind) const {
+KFbxDeformer* KFbxSceneLists::GetDeformer(int index, int kind) const {
     if (kind < 0 || kind > 2 || index < 0) {
         return nullptr;
     }
     for (int i = 0; i < m_deformers.GetCount(); ++i) {
         if (IsOfKind(m_deformers[i].m_object, kind) && index-- == 0) {
-            return m_deformers[i].m_object;
+            return static_cast<KFbxDeformer*>(m_deformers[i].m_object);
         }
     }
     return nullptr;
 }
 
-bool KFbxSceneLists::AddDeformer(KFbxObject* deformer) { return Add(m_deformers, deformer); }
-bool KFbxSceneLists::RemoveDeformer(KFbxObject* deformer) {
+bool KFbxSceneLists::AddDeformer(KFbxDeformer* deformer) { return deformer && Add(m_deformers, deformer); }
+bool KFbxSceneLists::RemoveDeformer(KFbxDeformer* deformer) {
     return Remove(m_deformers, deformer, Codes{kDeformerInUse, kDeformerNotFound});
 }

@@ -4,6 +4,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 
+class KFbxDeformer;
 class KFbxGenericNode;
 class KFbxManager;
 class KFbxNode;
@@ -19,9 +20,6 @@ struct KFbxSceneListEntry {
 /// (each once, in order of attachment), and the materials, textures, videos, generic nodes and
 /// deformers used, each with a count of its users. Owns nothing: every listed object is the
 /// manager's. Nodes join and leave through KFbxNode::SetSceneLists.
-///
-/// Materials, textures, videos, generic nodes and deformers are listed as scene objects until
-/// their classes come; deformer kinds are read through the installed reader.
 ///
 /// Failures record a code of the table below with its message and answer false or null; a
 /// remove that reports "still in use" has lowered the count nonetheless.
@@ -43,10 +41,6 @@ public:
     static constexpr int kGenericNodeNotFound = 12;
     static constexpr int kDeformerInUse = 14;
     static constexpr int kDeformerNotFound = 15;
-
-    /// The reader of a deformer's kind (1 skin, 2 cluster), installed by the deformer classes.
-    using DeformerTypeReader = int (*)(const KFbxObject* deformer);
-    static DeformerTypeReader SetDeformerTypeReader(DeformerTypeReader reader);
 
     /// Empty lists; the root node "RootNode" is made through the manager and attached. The
     /// root is null when the manager could not make it.
@@ -100,8 +94,8 @@ public:
     /// Removes the generic node's entry whatever its count; no error when absent. For a
     /// generic node that is going away.
     void DropGenericNode(const KFbxObject* genericNode);
-    /// Removes the entry of a material, texture or video whatever its count; no error when
-    /// absent. For an object that is going away.
+    /// Removes the entry of a material, texture, video or deformer whatever its count; no error
+    /// when absent. For an object that is going away or leaves the lists for good.
     void DropSharedObject(const KFbxObject* object);
     /// The generic nodes that point back at these lists, told when the lists go. A generic
     /// node links itself while it holds the lists and unlinks itself when it lets them go.
@@ -111,9 +105,10 @@ public:
     /// Kind 0 every deformer, 1 skins, 2 clusters; 0 for other kinds.
     int GetDeformerCount(int kind) const;
     /// Null (no error) for a bad kind or index.
-    KFbxObject* GetDeformer(int index, int kind) const;
-    bool AddDeformer(KFbxObject* deformer);
-    bool RemoveDeformer(KFbxObject* deformer);
+    KFbxDeformer* GetDeformer(int index, int kind) const;
+    /// One more use; false for null.
+    bool AddDeformer(KFbxDeformer* deformer);
+    bool RemoveDeformer(KFbxDeformer* deformer);
 
     KError& GetError() { return m_error; }
 

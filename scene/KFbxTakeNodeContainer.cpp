@@ -520,3 +520,13 @@ void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change
         binding->m_container->RemoveChannelBinding(binding);
     }
 }
+
+void KFbxTakeNodeContainer::CreateAnimatableChannels(KFbxTakeNode* takeNode) {
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
+        KProperty* property = handler->GetProperty(i);
+        if (property && property->IsAnimatable()) {
+            CreatePropertyChannels(property, takeNode);
+        }
+    }
+}

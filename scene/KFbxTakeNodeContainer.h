@@ -101,6 +101,9 @@ public:
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.
     void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode);
+    /// The channels of every animatable property of the property handler, in property order;
+    /// nothing without a handler.
+    void CreateAnimatableChannels(KFbxTakeNode* takeNode);
     /// For an animatable user property: its value into the defaults of its channel in the
     /// current and in the default take node.
     void PushUserPropertyToChannels(KFbxUserProperty* userProperty);

@@ -131,12 +131,7 @@ KStringList KFbxVideo::GetTypeFlags() const {
 }
 
 void KFbxVideo::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    for (int i = 0; m_properties && i < m_properties->GetPropertyCount(); ++i) {
-        KProperty* property = m_properties->GetProperty(i);
-        if (property && property->IsAnimatable()) {
-            CreatePropertyChannels(property, takeNode);
-        }
-    }
+    CreateAnimatableChannels(takeNode);
 }
 
 void KFbxVideo::Reset() {

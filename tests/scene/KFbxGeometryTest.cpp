@@ -11,6 +11,7 @@
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
 #include "foundation/KProperty.h"
+#include "scene/KFbxCluster.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxMesh.h"
 #include "scene/KFbxNurb.h"
@@ -205,6 +206,36 @@ TEST_F(GeometryTest, AGeometryNodeTakingOverListsBringsItsShapesUses) {
     ASSERT_TRUE(node->SetSceneLists(nullptr, false));
     EXPECT_EQ(lists.GetMaterialCount(), 0);
     EXPECT_EQ(lists.GetTextureCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryTest, AClusterIsHeldByOneGeometryAndGoesWithIt) {
+    KFbxMesh* first = m_manager->CreateMesh();
+    KFbxMesh* second = m_manager->CreateMesh();
+    KFbxCluster* cluster = m_manager->CreateCluster();
+    // Not the manager's: the geometry that holds it deletes it.
+    KFbxCluster* unlisted = m_manager->NewCluster();
+    ASSERT_TRUE(first && second && cluster && unlisted);
+    EXPECT_EQ(first->AddCluster(nullptr), -1);
+    EXPECT_EQ(first->GetError().GetErrorCode(), KFbxGeometry::kNullParameter);
+    EXPECT_EQ(first->AddCluster(cluster), 0);
+    EXPECT_EQ(first->AddCluster(unlisted), 1);
+    EXPECT_EQ(first->AddCluster(cluster), 0);
+    EXPECT_EQ(first->GetClusterCount(), 2);
+    EXPECT_EQ(first->GetCluster(2), nullptr);
+    EXPECT_EQ(first->GetError().GetErrorCode(), KFbxGeometry::kOutOfRange);
+
+    // Moving over takes it from the first geometry.
+    EXPECT_EQ(second->AddCluster(cluster), 0);
+    EXPECT_EQ(cluster->GetGeometry(), second);
+    ASSERT_EQ(first->GetClusterCount(), 1);
+    EXPECT_EQ(first->GetCluster(0), unlisted);
+    ASSERT_TRUE(m_manager->DestroyNodeAttribute(first));
+    ASSERT_TRUE(m_manager->DestroyNodeAttribute(second));
+    EXPECT_EQ(m_manager->GetClusterCount(), 0);
 }
 
 }  // namespace

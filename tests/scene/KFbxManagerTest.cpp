@@ -11,9 +11,20 @@
 
 #include "foundation/KMemoryPool.h"
 #include "foundation/KProperty.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
+#include "scene/KFbxGenericNode.h"
 #include "scene/KFbxIOFactory.h"
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxPose.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxVideo.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/scene/SceneTestObjects.h"
 
@@ -259,6 +270,165 @@ TEST_F(WithReadingLayer, DeletingTheManagerDestroysEverythingSafely) {
     EXPECT_NE(nullptr, raw->CreateUserProperty("Again", "Vector", ""));
     EXPECT_NE(nullptr, raw->CreateImporter());
     manager.reset();
+}
+
+// Two scenes of one manager, each with a skinned mesh node carrying a material, a texture and a
+// shape, a skin and a cluster deformer in its lists, the mesh's cluster, a bind pose held by
+// both scenes and a rest pose of its own, a generic node, and a scene information with its
+// thumbnail; a video on the texture.
+struct FullManager {
+    FullManager() : m_manager(KFbxManager::Create()) {
+        KFbxManager& manager = *m_manager;
+        m_bindPose = manager.CreatePose("Bind", true);
+        m_video = manager.CreateVideo("Clip");
+        for (KFbxScene*& scene : m_scenes) {
+            scene = manager.CreateScene();
+            KFbxNode* node = manager.CreateNode("Body");
+            KFbxMesh* mesh = manager.CreateMesh();
+            node->SetNodeAttribute(mesh);
+            scene->GetRootNode()->AddChild(node);
+            m_material = manager.CreateMaterial("Skin");
+            m_texture = manager.CreateTexture("Wood");
+            m_texture->GetPropertyHandler()->ConnectSrc(m_video->GetPropertyHandler());
+            mesh->AddMaterial(m_material);
+            mesh->AddTexture(m_texture);
+            KFbxShape* shape = manager.CreateShape();
+            shape->AddMaterial(m_material);
+            mesh->AddShape(shape, "Smile");
+            m_skin = manager.CreateDeformer("Skin", "Skin");
+            m_clusterDeformer = manager.CreateDeformer("Arm", "Cluster");
+            KFbxNode* bone = manager.CreateNode("Bone");
+            scene->GetRootNode()->AddChild(bone);
+            node->GetPropertyHandler()->ConnectSrc(m_skin->GetPropertyHandler());
+            m_skin->GetPropertyHandler()->ConnectSrc(m_clusterDeformer->GetPropertyHandler());
+            m_clusterDeformer->GetPropertyHandler()->ConnectSrc(bone->GetPropertyHandler());
+            scene->AddDeformer(m_skin);
+            scene->AddDeformer(m_clusterDeformer);
+            scene->ConvertDeformersToClusters();
+            m_cluster = mesh->GetCluster(0);
+            m_mesh = mesh;
+            m_bone = bone;
+            scene->AddPose(m_bindPose);
+            KFbxPose* rest = manager.CreatePose("Rest", false);
+            rest->Add("Model::Body", KFbxMatrix());
+            scene->AddPose(rest);
+            m_bindPose->Add("Model::Bone", KFbxMatrix());
+            scene->AddGenericNode(manager.CreateGenericNode("Settings"));
+            KFbxSceneInfo* info = manager.CreateSceneInfo();
+            info->SetSceneThumbnail(manager.CreateThumbnail());
+            scene->SetSceneInfo(info);
+        }
+    }
+    // Whether every object was made and wired.
+    bool IsWhole() const {
+        return m_scenes[0] && m_scenes[1] && m_cluster && m_cluster->GetLink() == m_bone &&
+               m_manager->GetDeformerCount() == 4 && m_manager->GetClusterCount() == 2 &&
+               m_manager->GetPoseCount() == 3 && m_scenes[1]->GetPoseCount() == 2 &&
+               m_scenes[1]->GetSceneLists()->GetMaterialCount() == 1;
+    }
+
+    std::unique_ptr<KFbxManager> m_manager;
+    KFbxScene* m_scenes[2] = {};
+    KFbxPose* m_bindPose = nullptr;
+    KFbxVideo* m_video = nullptr;
+    // Those of the second scene.
+    KFbxMaterial* m_material = nullptr;
+    KFbxTexture* m_texture = nullptr;
+    KFbxDeformer* m_skin = nullptr;
+    KFbxDeformer* m_clusterDeformer = nullptr;
+    KFbxCluster* m_cluster = nullptr;
+    KFbxMesh* m_mesh = nullptr;
+    KFbxNode* m_bone = nullptr;
+};
+
+// Whatever goes first, nothing dangles and nothing leaks (the sanitizers watch).
+TEST(KFbxManagerTeardown, AManagerOfScenesWithEverythingEndsClean) {
+    struct Path {
+        const char* m_name;
+        std::function<void(FullManager&)> m_first;
+    };
+    const Path paths[] = {
+        {"the manager alone", [](FullManager&) {}},
+        {"scenes with their trees first",
+         [](FullManager& full) {
+             for (KFbxScene* scene : full.m_scenes) {
+                 EXPECT_TRUE(full.m_manager->DestroyScene(scene, true));
+             }
+         }},
+        {"shared objects first",
+         [](FullManager& full) {
+             KFbxManager& manager = *full.m_manager;
+             EXPECT_TRUE(manager.DestroyVideo(full.m_video));
+             EXPECT_TRUE(manager.DestroyMaterial(full.m_material));
+             EXPECT_TRUE(manager.DestroyTexture(full.m_texture));
+             EXPECT_TRUE(manager.DestroyPose(full.m_bindPose));
+             EXPECT_TRUE(manager.DestroyDeformer(full.m_skin));
+             EXPECT_TRUE(manager.DestroyCluster(full.m_cluster));
+             EXPECT_TRUE(manager.DestroyNode(full.m_bone));
+             EXPECT_EQ(full.m_mesh->GetClusterCount(), 0);
+         }},
+        {"the read scene's completion first",
+         [](FullManager& full) {
+             for (KFbxScene* scene : full.m_scenes) {
+                 scene->DestroyAllDeformers();
+                 scene->Clear();
+             }
+             EXPECT_EQ(full.m_manager->GetDeformerCount(), 0);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.m_name);
+        FullManager full;
+        ASSERT_TRUE(full.IsWhole());
+        path.m_first(full);
+        full.m_manager.reset();
+    }
+}
+
+// New operations only construct: the caller owns what it gets and the lists stay empty.
+TEST(KFbxManager, NewOperationsListNothing) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    std::unique_ptr<KFbxShape> shape(manager->NewShape());
+    std::unique_ptr<KFbxCluster> cluster(manager->NewCluster());
+    std::unique_ptr<KFbxPose> pose(manager->NewPose("Pose::Bind", true));
+    std::unique_ptr<KFbxDeformer> deformer(manager->NewDeformer("SubDeformer::Arm", "Cluster"));
+    ASSERT_TRUE(shape && cluster && pose && deformer);
+    EXPECT_STREQ(pose->GetName(), "Pose::Bind");
+    EXPECT_EQ(manager->NewPose(nullptr, true), nullptr);
+    EXPECT_EQ(manager->GetShapeCount() + manager->GetClusterCount() + manager->GetPoseCount() +
+                  manager->GetDeformerCount(),
+              0);
+    EXPECT_FALSE(manager->DestroyPose(pose.get()));
+}
+
+TEST(KFbxManagerTeardown, DestroyingAnObjectTakesItOutOfEveryScene) {
+    FullManager full;
+    ASSERT_TRUE(full.IsWhole());
+    KFbxManager& manager = *full.m_manager;
+    KFbxSceneLists* lists = full.m_scenes[1]->GetSceneLists();
+
+    ASSERT_TRUE(manager.DestroyPose(full.m_bindPose));
+    for (KFbxScene* scene : full.m_scenes) {
+        ASSERT_EQ(scene->GetPoseCount(), 1);
+        EXPECT_TRUE(scene->GetPose(0)->IsRestPose());
+    }
+    EXPECT_EQ(lists->GetDeformerCount(0), 2);
+    ASSERT_TRUE(manager.DestroyDeformer(full.m_clusterDeformer));
+    ASSERT_EQ(lists->GetDeformerCount(0), 1);
+    EXPECT_EQ(lists->GetDeformer(0, 0), full.m_skin);
+    ASSERT_TRUE(manager.DestroyCluster(full.m_cluster));
+    EXPECT_EQ(full.m_mesh->GetClusterCount(), 0);
+    EXPECT_FALSE(manager.DestroyCluster(full.m_cluster));
+    EXPECT_EQ(manager.GetError().GetErrorCode(), KFbxManager::kObjectNotFound);
+    ASSERT_TRUE(manager.DestroyMaterial(full.m_material));
+    EXPECT_EQ(lists->GetMaterialCount(), 0);
+
+    // The purge alone leaves the object with the manager.
+    KFbxPose* rest = full.m_scenes[0]->GetPose(0);
+    manager.PurgeObject(rest);
+    manager.PurgeObject(nullptr);
+    EXPECT_EQ(full.m_scenes[0]->GetPoseCount(), 0);
+    EXPECT_EQ(manager.FindPose("Pose::Rest"), rest);
 }
 
 // The services run from program start, before any manager; managers come and go without

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "tests/scene/SceneNodeFixture.h"
 #include "tests/scene/SceneTestObjects.h"
@@ -72,24 +73,22 @@ TEST_F(KFbxSceneListsTest, AVideoIsListedOnlyUnderANameNoOtherHas) {
     EXPECT_EQ(lists.GetError().GetErrorCode(), KFbxSceneLists::kVideoInUse);
 }
 
-int KindOf(const KFbxObject* deformer) { return deformer->GetType() == KFbxObject::kTypeGeneric ? 1 : 2; }
-
 TEST_F(KFbxSceneListsTest, DeformersByKind) {
     KFbxSceneLists lists(m_manager.get());
-    scenetest::TestObject skin(m_manager.get(), "Deformer::Skin", KFbxObject::kTypeGeneric);
-    scenetest::TestObject cluster(m_manager.get(), "SubDeformer::Cluster", KFbxObject::kTypePose);
-    lists.AddDeformer(&skin);
-    lists.AddDeformer(&cluster);
-    const auto previous = KFbxSceneLists::SetDeformerTypeReader(&KindOf);
+    KFbxDeformer* skin = m_manager->CreateDeformer("Skin", "Skin");
+    KFbxDeformer* cluster = m_manager->CreateDeformer("Cluster", "Cluster");
+    EXPECT_FALSE(lists.AddDeformer(nullptr));
+    lists.AddDeformer(skin);
+    lists.AddDeformer(cluster);
     EXPECT_EQ(lists.GetDeformerCount(0), 2);
     EXPECT_EQ(lists.GetDeformerCount(2), 1);
-    EXPECT_EQ(lists.GetDeformer(0, 2), &cluster);
+    EXPECT_EQ(lists.GetDeformer(0, 2), cluster);
+    EXPECT_EQ(lists.GetDeformer(0, 1), skin);
     EXPECT_EQ(lists.GetDeformerCount(3), 0);
     EXPECT_EQ(lists.GetDeformer(0, 3), nullptr);
     EXPECT_EQ(lists.GetDeformerCount(-1), 0);
-    KFbxSceneLists::SetDeformerTypeReader(previous);
-    EXPECT_TRUE(lists.RemoveDeformer(&skin));
-    EXPECT_FALSE(lists.RemoveDeformer(&skin));
+    EXPECT_TRUE(lists.RemoveDeformer(skin));
+    EXPECT_FALSE(lists.RemoveDeformer(skin));
     EXPECT_EQ(lists.GetError().GetErrorCode(), KFbxSceneLists::kDeformerNotFound);
 }
 

@@ -9,10 +9,14 @@
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxCharacterFactory.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
 #include "scene/KFbxLight.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPose.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxThumbnail.h"
@@ -245,12 +249,12 @@ TEST_F(SceneTest, GenericNodeDestroyedInsideSceneLeavesItsLists) {
 }
 
 TEST_F(SceneTest, PosesAreHeldOnce) {
-    scenetest::TestObject pose(m_manager.get(), "Pose::Bind", KFbxObject::kTypePose);
+    KFbxPose* pose = m_manager->CreatePose("Bind", true);
     EXPECT_FALSE(m_scene->AddPose(nullptr));
-    EXPECT_TRUE(m_scene->AddPose(&pose));
-    EXPECT_FALSE(m_scene->AddPose(&pose));
+    EXPECT_TRUE(m_scene->AddPose(pose));
+    EXPECT_FALSE(m_scene->AddPose(pose));
     EXPECT_EQ(m_scene->GetPoseCount(), 1);
-    EXPECT_EQ(m_scene->GetPose(0), &pose);
+    EXPECT_EQ(m_scene->GetPose(0), pose);
     EXPECT_EQ(m_scene->GetPose(1), nullptr);
 }
 
@@ -349,6 +353,73 @@ TEST(SceneManagerTest, FindGenericNodeByFullName) {
     EXPECT_EQ(manager->GetError().GetErrorCode(), KFbxManager::kObjectNotFound);
     EXPECT_TRUE(manager->DestroyGenericNode(generic));
     EXPECT_FALSE(manager->DestroyGenericNode(generic));
+}
+
+}  // namespace
+
+namespace {
+
+// A skin of two cluster deformers over two mesh nodes (and a camera node, which gets nothing),
+// as a read file connects them: the skin's set feeds the nodes' sets, the cluster deformers'
+// sets feed the skin's, each bone's set feeds its cluster deformer's.
+TEST_F(SceneTest, ASkinOverTwoMeshesGivesEachMeshItsClusters) {
+    KFbxNode* bodies[] = {Node("Body"), Node("Head"), Node("Eye")};
+    KFbxMesh* meshes[] = {m_manager->CreateMesh(), m_manager->CreateMesh()};
+    ASSERT_TRUE(meshes[0] && meshes[1]);
+    bodies[0]->SetNodeAttribute(meshes[0]);
+    bodies[1]->SetNodeAttribute(meshes[1]);
+    bodies[2]->SetNodeAttribute(m_manager->CreateCamera());
+    KFbxDeformer* skin = m_manager->CreateDeformer("Skin", "Skin");
+    KFbxDeformer* arm = m_manager->CreateDeformer("Arm", "Cluster");
+    KFbxDeformer* leg = m_manager->CreateDeformer("Leg", "cluster");
+    KFbxDeformer* stray = m_manager->CreateDeformer("Stray", "Cluster");  // on no skin
+    KFbxNode* armBone = Node("ArmBone");
+    KFbxNode* legBone = Node("LegBone");
+    KFbxNode* reference = Node("Reference");
+    ASSERT_TRUE(skin && arm && leg && stray);
+    for (KFbxNode* body : bodies) {
+        ASSERT_TRUE(body->GetPropertyHandler()->ConnectSrc(skin->GetPropertyHandler()));
+    }
+    for (KFbxDeformer* cluster : {arm, leg}) {
+        ASSERT_TRUE(skin->GetPropertyHandler()->ConnectSrc(cluster->GetPropertyHandler()));
+        ASSERT_TRUE(m_scene->AddDeformer(cluster));
+    }
+    ASSERT_TRUE(arm->GetPropertyHandler()->ConnectSrc(armBone->GetPropertyHandler()));
+    ASSERT_TRUE(leg->GetPropertyHandler()->ConnectSrc(legBone->GetPropertyHandler()));
+    ASSERT_TRUE(static_cast<KFbxClusterProperties*>(leg->GetProperties())
+                    ->m_srcModelReference.Add(reference->GetPropertyHandler()));
+    ASSERT_TRUE(leg->AddControlPointIndex(3, 0.5));
+    leg->SetLinkMode(KFbxCluster::kNormalize);
+    ASSERT_TRUE(m_scene->AddDeformer(skin));
+    ASSERT_TRUE(m_scene->AddDeformer(skin));
+    ASSERT_TRUE(m_scene->AddDeformer(stray));
+
+    EXPECT_EQ(m_scene->ConvertDeformersToClusters(), 1);
+    EXPECT_EQ(m_manager->GetClusterCount(), 4);
+    for (KFbxMesh* mesh : meshes) {
+        ASSERT_EQ(mesh->GetClusterCount(), 2);
+        KFbxCluster* first = mesh->GetCluster(0);
+        KFbxCluster* second = mesh->GetCluster(1);
+        EXPECT_EQ(first->GetLink(), armBone);
+        EXPECT_EQ(first->GetAssociateModel(), nullptr);
+        EXPECT_EQ(second->GetLink(), legBone);
+        EXPECT_EQ(second->GetAssociateModel(), reference);
+        EXPECT_EQ(second->GetLinkMode(), KFbxCluster::kNormalize);
+        ASSERT_EQ(second->GetControlPointIndicesCount(), 1);
+        EXPECT_EQ(second->GetControlPointIndices()[0], 3);
+        EXPECT_EQ(first->GetGeometry(), mesh);
+    }
+    EXPECT_NE(meshes[0]->GetCluster(0), meshes[1]->GetCluster(0));
+
+    m_scene->DestroyAllDeformers();
+    EXPECT_EQ(m_scene->GetSceneLists()->GetDeformerCount(0), 0);
+    EXPECT_EQ(m_manager->GetDeformerCount(), 0);
+    // The clusters hold what they need without the deformers.
+    EXPECT_EQ(meshes[1]->GetCluster(1)->GetLink(), legBone);
+
+    // A destroyed mesh takes its clusters with it.
+    ASSERT_TRUE(m_manager->DestroyNode(bodies[0], true));
+    EXPECT_EQ(m_manager->GetClusterCount(), 2);
 }
 
 }  // namespace

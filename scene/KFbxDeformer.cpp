@@ -1,0 +1,97 @@
+// KFbxDeformer: a skin or cluster deformer of a file, with the property set of its kind.
+#include "scene/KFbxDeformer.h"
+
+#include <new>
+
+#include "foundation/KClassId.h"
+#include "foundation/KProperty.h"
+
+namespace {
+
+const char* const kDeformerMessages[] = {"Error"};
+constexpr int kPointBlock = 256;
+
+bool IsClusterTypeName(const char* typeName) { return typeName && KString(typeName).CompareNoCase("Cluster") == 0; }
+
+}  // namespace
+
+KFbxDeformerProperties::KFbxDeformerProperties(KFbxDeformer* owner)
+    : ContainerPropertyHandler(owner), m_deformer(owner) {}
+
+const KClassInfo* KFbxDeformerProperties::GetClassInfo() const {
+    return KClassId::GetClassInfo(KClassIds::KFbxDeformerProperties);
+}
+
+KFbxClusterProperties::KFbxClusterProperties(KFbxDeformer* owner) : KFbxDeformerProperties(owner) {
+    AddNodeList(m_srcModel, "SrcModel");
+    if (GetPropertyCount() == 1) {
+        AddNodeList(m_srcModelReference, "SrcModelReference");
+    }
+    // All or nothing: an incomplete set counts as none.
+    if (!IsComplete()) {
+        RemoveAllProperties();
+    }
+}
+
+void KFbxClusterProperties::AddNodeList(KPropertyObjectList& list, const char* name) {
+    if (AddProperty(&list) < 0) {
+        return;
+    }
+    list.InitFlags();
+    list.PropertyInit(name, this, nullptr, nullptr);
+    list.SetFilter(1, KClassIds::KFbxNodeProperties);
+    list.SetDirectionFlags(KPlug::kTakesSources);
+}
+
+KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* typeName)
+    : KFbxTakeNodeContainer(manager, name, &m_error),
+      m_error(kDeformerMessages, 1),
+      m_kind(IsClusterTypeName(typeName) ? kCluster : kSkin),
+      m_indices(kPointBlock),
+      m_weights(kPointBlock) {
+    if (m_kind == kCluster) {
+        m_properties.reset(new (std::nothrow) KFbxClusterProperties(this));
+    } else {
+        m_properties.reset(new (std::nothrow) KFbxSkinProperties(this));
+    }
+    if (m_properties && m_properties->IsComplete()) {
+        CreateDefaultTakeNode();
+    }
+}
+
+KFbxDeformer::~KFbxDeformer() { m_properties.reset(); }
+
+void KFbxDeformer::Destroy() {
+    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+        m_properties->PrepareDestroy();
+    }
+}
+
+KString KFbxDeformer::GetTypeName() const { return KString(m_kind == kCluster ? "Cluster" : "Skin"); }
+
+KStringList KFbxDeformer::GetTypeFlags() const {
+    KStringList flags;
+    flags.Add("Deformer", 0);
+    return flags;
+}
+
+void KFbxDeformer::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
+    CreateAnimatableChannels(takeNode);
+}
+
+KFbxDeformer* KFbxDeformer::DeformerOfPlug(const KPlug* plug) {
+    if (!plug || !plug->IsA(KClassIds::KFbxDeformerProperties)) {
+        return nullptr;
+    }
+    return static_cast<const KFbxDeformerProperties*>(plug)->GetDeformer();
+}
+
+void KFbxDeformer::SetUserData(const KString& id, const KString& data) {
+    m_userDataId = id;
+    m_userData = data;
+}
+
+void KFbxDeformer::SetTransformParentMatrix(const KFbxMatrix& matrix) {
+    m_transformParent = matrix;
+    m_parentPresent = true;
+}
