@@ -69,7 +69,8 @@ public:
     KStreamOptionsFbx* GetCurrentOptions() const { return m_options; }
 
     // ---------------------------------------------------------------------------------------
-    // Section readers
+    // Section readers: they read the file of the build or read under way (else the own one);
+    // those that fill options do nothing outside a build or read.
 
     /// Sets the scene file's layout from the main section's version (and, for 5.8.0, from
     /// whether it has "Definitions"). With `selectItself` the main section is selected and
@@ -104,7 +105,7 @@ private:
     bool ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
     KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse);
     // The file the section readers read now (the external one during such a read).
-    KFbxSceneFile* File() const { return m_current; }
+    KFbxSceneFile* File() const { return m_current ? m_current : m_file.get(); }
     // The reader's error `code` with `message` (the table's when null); false.
     bool Fail(int code, const char* message = nullptr);
 

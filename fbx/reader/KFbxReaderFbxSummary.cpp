@@ -37,6 +37,9 @@ void ReadTakeTexts(KFbxFile& file, KFbxTakeInfo& take) {
 }  // namespace
 
 bool KFbxReaderFbx::ReadSummary(int* index) {
+    if (!m_options || !File()) {
+        return false;
+    }
     KFbxSceneFile& file = *File();
     int found = -1;
     for (int s = file.GetExtensionSectionCount() - 1; s >= 0 && found < 0; --s) {
@@ -86,6 +89,9 @@ bool KFbxReaderFbx::ReadSummary(int* index) {
 }
 
 void KFbxReaderFbx::ReadTakesInformation() {
+    if (!m_options || !File()) {
+        return;
+    }
     KFbxSceneFile& file = *File();
     m_options->ClearTakes();
     m_options->m_currentTakeName.Clear();
@@ -140,6 +146,9 @@ void KFbxReaderFbx::ReadTakesInformation() {
 }
 
 void KFbxReaderFbx::ReadContentInformation() {
+    if (!m_options || !File()) {
+        return;
+    }
     KFbxSceneFile& file = *File();
     file.FieldReadResetPosition();
     m_options->m_passwordProtected = file.HasPassword();
@@ -225,6 +234,9 @@ void KFbxReaderFbx::ReadContentInformation() {
 }
 
 KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfo() {
+    if (!File()) {
+        return nullptr;
+    }
     KFbxSceneFile& file = *File();
     if (!file.FieldReadBegin("SceneInfo")) {
         return nullptr;
@@ -240,7 +252,7 @@ KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfo() {
 }
 
 KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfoContent(const char* type) {
-    if (!type || KString(type).CompareNoCase("UserData") != 0) {
+    if (!type || !File() || KString(type).CompareNoCase("UserData") != 0) {
         return nullptr;
     }
     KFbxSceneInfo* info = m_manager->CreateSceneInfo();
@@ -267,6 +279,9 @@ KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfoContent(const char* type) {
 }
 
 KFbxThumbnail* KFbxReaderFbx::ReadThumbnail() {
+    if (!File()) {
+        return nullptr;
+    }
     KFbxSceneFile& file = *File();
     if (!file.FieldReadBegin("Thumbnail")) {
         return nullptr;
