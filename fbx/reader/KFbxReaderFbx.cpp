@@ -214,8 +214,9 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
     return ok && ReadSections(*scene);
 }
 
-// The table of contents of a read. Each later section reader is one line here, behind the
-// gate of its read option; readers not written yet are simply not called.
+// The table of contents of a read, one line per section reader in the order the scene needs
+// them, each behind the gate of its read option. Readers that may end the read set `ok`;
+// the others find what they find.
 bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     const bool layout5 = file.IsLayout5();
@@ -227,19 +228,15 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     if (KFbxNode* root = scene.GetRootNode()) {
         file.RegisterObject("Model::Scene", root->GetProperties());
     }
-    if (!ok) {
-        return false;
-    }
 
-    // Name links of the version-5 layout; then the cameras read give the producer cameras
-    // their settings and the camera switcher its node.
-    if (!layout5) {
+    // Name links (version 5); the cameras read feed the producer cameras and the switcher.
+    if (ok && !layout5) {
         AdoptCameras(scene);
     }
 
-    // Camera backgrounds, duplicate merges, media (option 2), gobos (option 6), characters
-    // (option 8), generic persistence, settings (option 9), connections (version 6) and takes
-    // (option 7, with at least one take) follow in this order.
+    // Camera backgrounds; duplicate merges; media (option 2); gobos (option 6); characters
+    // (option 8); generic persistence; settings (option 9); connections (version 6); takes
+    // (option 7, when the options list a take).
 
     // Completion: materials and textures into layers, skins into clusters (version 6).
     if (ok && !layout5) {
