@@ -102,10 +102,16 @@ void KFbxReaderFbx::GetFileVersion(int& major, int& minor, int& revision) const 
 
 KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsFromFile(KFbxSceneFile* file, bool parse) {
     KStreamOptionsFbx* options = nullptr;
+    KFbxSceneFile* used = file ? file : m_file.get();
+    const bool wasSelected = used && used->GetSelectedSection() >= 0;
     try {
         options = GetReadOptionsBody(file, parse);
     } catch (const std::bad_alloc&) {
         Fail(eUnidentifiedError, kOutOfMemory);
+        // Cut short inside a block: a section this call selected is closed again.
+        if (used && !wasSelected) {
+            used->CloseSection();
+        }
     }
     m_current = nullptr;
     m_options = nullptr;
@@ -165,6 +171,10 @@ bool KFbxReaderFbx::ReadFromFile(KFbxScene* scene, KStreamOptions* options, KFbx
         ok = ReadFromFileBody(scene, options, file);
     } catch (const std::bad_alloc&) {
         ok = Fail(eUnidentifiedError, kOutOfMemory);
+        // Cut short inside a block: the own file's next read selects its main section afresh.
+        if (!external && m_file) {
+            m_file->CloseSection();
+        }
     }
     m_current = nullptr;
     m_options = nullptr;

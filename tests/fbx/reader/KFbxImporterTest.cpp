@@ -127,6 +127,54 @@ TEST_F(KFbxImporterTest, FlagsAreAllOnAfterInitializeAndFeedTheReadOptions) {
     EXPECT_TRUE(m_importer->Import(m_manager->CreateScene()));
 }
 
+TEST_F(KFbxImporterTest, VersionsAreReportedAsTheFileGivesThemAndSevenIsRefused) {
+    const struct {
+        const char* m_file;
+        bool m_opens;
+        int m_format;
+        int m_version;
+    } cases[] = {
+        {"max6_teapot_3000_binary.fbx", true, KFbxImporter::kFormatFbxBinary, 5000},  // below 5: 5.0.0
+        {"max2009_blob_5800_ascii.fbx", true, KFbxImporter::kFormatFbxAscii, 5800},
+        {"maya_cube_7400_binary.fbx", false, KFbxImporter::kFormatFbxBinary, 7400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_file);
+        m_importer->SetFileFormat(KFbxImporter::kFormatFbxBinary);
+        const std::string path = (testsupport::TestDataDir() / "ufbx" / c.m_file).string();
+        EXPECT_EQ(c.m_opens, m_importer->Initialize(path.c_str()));
+        if (!c.m_opens) {
+            EXPECT_EQ(KFbxIO::eFileVersionNotSupportedYet, m_importer->GetLastErrorID());
+        }
+        EXPECT_EQ(c.m_format, m_importer->GetFileFormat());
+        int major = 0, minor = 0, revision = 0;
+        m_importer->GetFileVersion(major, minor, revision);
+        EXPECT_EQ(c.m_version, major * 1000 + minor * 100 + revision);
+    }
+}
+
+TEST_F(KFbxImporterTest, AnEncryptedFileTurnsTheFormatToTwoAndImports) {
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path() + "/secret.fbx";
+    const unsigned char key[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    {
+        KFbxFile file;
+        ASSERT_TRUE(file.Create(path.c_str(), true, 6100, false, key));
+        file.FieldWriteBegin("Takes");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteStringField("Take", "Hidden");
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        ASSERT_TRUE(file.Close());
+    }
+    ASSERT_TRUE(m_importer->Initialize(path.c_str())) << m_importer->GetLastErrorString();
+    EXPECT_EQ(KFbxImporter::kFormatFbxEncrypted, m_importer->GetFileFormat());
+    ASSERT_EQ(1, m_importer->GetTakeCount());
+    EXPECT_STREQ("Hidden", m_importer->GetTakeInfo(0)->m_name.Buffer());
+    EXPECT_STREQ("Hidden", m_importer->GetCurrentTakeName().Buffer());
+    EXPECT_TRUE(m_importer->Import(m_manager->CreateScene()));
+}
+
 // Every file of the test data: the version its name gives, the takes its "Takes" block lists,
 // and an import without error; files the file object refuses fail to open with its error.
 TEST_F(KFbxImporterTest, EveryTestFileGivesItsVersionAndTakesAndImports) {
