@@ -19,6 +19,8 @@ public:
     void SetExportOption(int index, bool value);
     /// False outside 0 to 10.
     bool GetExportOption(int index) const;
+    /// 0: no writer exists in this library.
+    int GetWriterType() const { return m_writerType; }
 
 private:
     int m_writerType = 0;

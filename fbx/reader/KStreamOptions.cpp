@@ -99,3 +99,65 @@ void KStreamOptionsFbx::ClearTakes() {
         m_takes.pop_back();
     }
 }
+
+KStreamOptionsBase::KStreamOptionsBase() { m_slots[0].m_int2 = 0; }
+
+KStreamOptionsBase::~KStreamOptionsBase() = default;
+
+const KClassInfo* KStreamOptionsBase::GetClassInfo() const {
+    return KClassId::GetClassInfo(KClassIds::KStreamOptionsBase);
+}
+
+KStreamOptionsBase::Slot* KStreamOptionsBase::At(int index) {
+    return index >= 1 && index < kSlotCount ? &m_slots[index] : nullptr;
+}
+
+void KStreamOptionsBase::SetValue(int index, int value) {
+    if (Slot* slot = At(index)) {
+        slot->m_value = value;
+    }
+}
+
+int KStreamOptionsBase::GetValue(int index) const {
+    return index >= 1 && index < kSlotCount ? m_slots[index].m_value : 0;
+}
+
+void KStreamOptionsBase::SetByte(int index, unsigned char value) {
+    if (Slot* slot = At(index)) {
+        slot->m_byte = value;
+    }
+}
+
+void KStreamOptionsBase::SetInt1(int index, int value) {
+    if (Slot* slot = At(index)) {
+        slot->m_int1 = value;
+    }
+}
+
+void KStreamOptionsBase::SetInt2(int index, int value) {
+    if (Slot* slot = At(index)) {
+        slot->m_int2 = value;
+    }
+}
+
+void KStreamOptionsBase::SetLabel(int index, const char* text) {
+    if (Slot* slot = At(index)) {
+        slot->m_label = text;
+    }
+}
+
+const char* KStreamOptionsBase::GetLabel(int index) const {
+    return index >= 1 && index < kSlotCount ? m_slots[index].m_label.Buffer() : "";
+}
+
+void KStreamOptionsBase::SetLastInt(int index, int value) {
+    if (Slot* slot = At(index)) {
+        slot->m_last = value;
+    }
+}
+
+void KStreamOptionsBase::SetTakeName(const char* text) {
+    if (AcceptsTakeName()) {
+        m_takeName = text;
+    }
+}

@@ -110,3 +110,45 @@ private:
     bool m_flags[kFlagCount];
     int m_counts[kCountCount];
 };
+
+/// A generic numbered option set: slots 1 to 17 each hold a value, a byte, two ints, a label
+/// and a last int; and a take name. No reader of this library
+/// uses it.
+class KStreamOptionsBase : public KStreamOptions {
+public:
+    static constexpr int kSlotCount = 18;
+
+    KStreamOptionsBase();
+    ~KStreamOptionsBase() override;
+
+    const KClassInfo* GetClassInfo() const override;
+    /// Whether this set takes a take name; false.
+    virtual bool AcceptsTakeName() const { return false; }
+
+    /// Setters ignore indices outside 1 to 17; getters give 0 (or "") there.
+    void SetValue(int index, int value);
+    int GetValue(int index) const;
+    void SetByte(int index, unsigned char value);
+    void SetInt1(int index, int value);
+    void SetInt2(int index, int value);
+    void SetLabel(int index, const char* text);
+    const char* GetLabel(int index) const;
+    void SetLastInt(int index, int value);
+    /// Stored only when `AcceptsTakeName`, so never here.
+    void SetTakeName(const char* text);
+    const KString& GetTakeName() const { return m_takeName; }
+
+private:
+    struct Slot {
+        int m_value = 0;
+        unsigned char m_byte = 0;
+        int m_int1 = 2;
+        int m_int2 = 1;
+        KString m_label;
+        int m_last = 0;
+    };
+    Slot* At(int index);
+
+    Slot m_slots[kSlotCount];
+    KString m_takeName;
+};

@@ -75,4 +75,22 @@ TEST(KStreamOptionsFbxTest, ClassTestsFollowTheRegistry) {
     EXPECT_STREQ("KStreamOptionsFbx", options->GetClassName());
 }
 
+TEST(KStreamOptionsBaseTest, SlotsOneToSeventeenAnswerAndTakeNamesAreNotTaken) {
+    std::unique_ptr<KStreamOptionsBase, detail::OptionsDestroyer> options(new KStreamOptionsBase());
+    for (int index : {0, 1, 17, 18}) {
+        options->SetValue(index, 5);
+        options->SetLabel(index, "label");
+    }
+    EXPECT_EQ(0, options->GetValue(0));
+    EXPECT_EQ(5, options->GetValue(1));
+    EXPECT_EQ(5, options->GetValue(17));
+    EXPECT_EQ(0, options->GetValue(18));
+    EXPECT_STREQ("", options->GetLabel(0));
+    EXPECT_STREQ("label", options->GetLabel(17));
+    options->SetTakeName("Take");
+    EXPECT_TRUE(options->GetTakeName().IsEmpty());
+    EXPECT_TRUE(options->IsA(KClassIds::KStreamOptions));
+    EXPECT_FALSE(options->IsA(KClassIds::KStreamOptionsFbx));
+}
+
 }  // namespace
