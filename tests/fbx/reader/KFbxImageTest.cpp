@@ -25,8 +25,10 @@ struct TiffSpec {
     uint32_t m_rowsPerStrip;
 };
 
-// Writes `bytes` (rows of data, as libtiff expects them) as one strip per `rowsPerStrip` rows.
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<unsigned char>& bytes) {
+// Writes `bytes` (rows of data, as libtiff expects them) as one strip per `rowsPerStrip` rows;
+// only the first `strips` strips when that is not negative.
+bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<unsigned char>& bytes,
+               int strips = -1) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff) {
         return false;
@@ -45,7 +47,8 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<
     }
     const tmsize_t stripBytes = static_cast<tmsize_t>(bytes.size() / spec.m_height * spec.m_rowsPerStrip);
     bool ok = true;
-    for (uint32_t strip = 0, offset = 0; offset < bytes.size(); ++strip) {
+    for (uint32_t strip = 0, offset = 0; offset < bytes.size() && (strips < 0 || strip < static_cast<uint32_t>(strips));
+         ++strip) {
         const tmsize_t size = std::min<tmsize_t>(stripBytes, static_cast<tmsize_t>(bytes.size() - offset));
         ok = ok && TIFFWriteEncodedStrip(tiff, strip, const_cast<unsigned char*>(bytes.data()) + offset, size) == size;
         offset += static_cast<uint32_t>(size);
@@ -131,8 +134,14 @@ TEST_F(KFbxImageTest, OtherKindsOfImageAreRefusedAndLeftInPlace) {
     }
     KFbxImage image;
     EXPECT_FALSE(KFbxReadTiffImage(Path("absent.tif").c_str(), image, false));
-    std::filesystem::resize_file(path, 40);  // the strips are gone
+    std::filesystem::resize_file(path, 40);  // the directory is gone
     EXPECT_FALSE(KFbxReadTiffImage(path.c_str(), image, false));
+
+    // Two strips declared, one written: the missing strip fails the read.
+    ASSERT_TRUE(WriteTiff(path, {4, 2, PHOTOMETRIC_RGB, 3, 8, 1, 1}, std::vector<unsigned char>(24, 9), 1));
+    EXPECT_FALSE(KFbxReadTiffImage(path.c_str(), image, true));
+    EXPECT_EQ(nullptr, image.GetPixels());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(KFbxImageTest, WrittenImagesReadBackAndAreDeletedAfterReadingWhenAsked) {
