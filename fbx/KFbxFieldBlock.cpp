@@ -37,6 +37,9 @@ bool SameFoldedName(const char* name, size_t length, const std::string& known) {
     if (known.size() != length) {
         return false;
     }
+    if (std::memcmp(name, known.data(), length) == 0) {
+        return true;  // the usual case: the same name written the same way
+    }
     for (size_t k = 0; k < length; ++k) {
         if (FoldByte(name[k]) != FoldByte(known[k])) {
             return false;
