@@ -145,6 +145,10 @@ bool KFbxControlSet::GetEffector(int number, KFbxControlSetEffector* effector) c
     return true;
 }
 
+const KFbxControlSetEffector* KFbxControlSet::GetEffectorAt(int number) const {
+    return IsEffector(number) ? &m_effectors[number] : nullptr;
+}
+
 bool KFbxControlSet::SetEffectorAux(int number, KFbxNode* node, int slot) {
     if (!IsEffector(number) || !IsAuxiliarySlot(slot)) {
         return false;

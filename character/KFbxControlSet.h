@@ -75,6 +75,8 @@ public:
     /// Copies the effector out (when `effector` is not null). False outside 0 to 43 and for an
     /// effector without node, whatever its flags.
     bool GetEffector(int number, KFbxControlSetEffector* effector) const;
+    /// The effector as stored, node or not; null outside 0 to 43.
+    const KFbxControlSetEffector* GetEffectorAt(int number) const;
     /// Stores `node` (null clears) in auxiliary `slot` of effector `number`. False for a number
     /// outside 0 to 43 or a slot outside 1 to 14.
     bool SetEffectorAux(int number, KFbxNode* node, int slot);
