@@ -342,8 +342,11 @@ bool KPropertyByte::WriteValue(const void* in) {
 KFbxCharacterProperties::KFbxCharacterProperties(KFbxCharacter* owner)
     : ContainerPropertyHandler(owner), m_character(owner) {
     m_complete = m_character && Build();
-    // All or nothing: an incomplete set counts as none.
+    // All or nothing: an incomplete set counts as none, and no link keeps a list that goes.
     if (!m_complete) {
+        for (int id = 0; m_character && id < KFbxCharacter::kLinkCount; ++id) {
+            m_character->SetLinkProperty(id, nullptr);
+        }
         RemoveAllProperties();
     }
 }
