@@ -244,7 +244,7 @@ constexpr CharacterPropertyRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == KFbxCharacterProperties::kTypedCount, "one row per property");
 
-// Objects lists: name, sub-plug bit, directions.
+// The object lists: name, sub-plug bit, directions.
 struct ListRow {
     const char* m_name;
     uint32_t m_subPlug;

@@ -177,6 +177,12 @@ TEST_F(KFbxCharacterTest, SetCharacterLinkMirrorsIntoTheLinkProperty) {
     EXPECT_EQ(first->GetCharacterLinkCount(), 0);
     EXPECT_EQ(second->GetCharacterLinkCount(), 1);
 
+    // The same node again changes nothing.
+    ASSERT_TRUE(m_character->SetCharacterLink(9, link, true));
+    EXPECT_EQ(property->GetCount(), 1);
+    EXPECT_EQ(m_character->GetCharacterLinkNode(9), second);
+    EXPECT_EQ(second->GetCharacterLinkCount(), 1);
+
     link.m_node = nullptr;
     ASSERT_TRUE(m_character->SetCharacterLink(9, link, true));
     EXPECT_EQ(property->GetCount(), 0);
