@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "character/KFbxCharacterPropertyList.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyObjectList.h"
@@ -14,6 +15,15 @@ class KFbxCharacter;
 namespace detail {
 
 struct CharacterPropertyRow;
+
+/// The index of each typed property in the set, known at compile time:
+/// `kCharacterPropertyWeight` is 2.
+enum CharacterPropertyIndex : int {
+#define VELMORA_CHARACTER_INDEX(name, ...) kCharacterProperty##name,
+    VELMORA_CHARACTER_PROPERTIES(VELMORA_CHARACTER_INDEX)
+#undef VELMORA_CHARACTER_INDEX
+    kCharacterPropertyEnd
+};
 
 /// A "bool" property whose value is a byte, as files store it: the set's accessors keep any
 /// byte (2 reads back 2); typed reads see non-zero as true and typed writes store 0 or 1.
@@ -58,14 +68,16 @@ private:
 /// node, disconnecting it clears it; link lists refuse sets of other objects. Connecting a
 /// control-set plug's set to "ControlSet" fills the character's control set.
 ///
-/// Accessors go by typed-property index (FindTypedProperty); an index of another kind, or
-/// of a read-only property for the setters, answers 0 or false and changes nothing.
+/// Accessors go by name (GetWeight, SetWeight) or by typed-property index (FindTypedProperty,
+/// detail::kCharacterPropertyWeight); an index of another kind, or of a read-only property
+/// for the setters, answers 0 or false and changes nothing.
 class KFbxCharacterProperties : public detail::ContainerPropertyHandler {
 public:
     static constexpr int kTypedCount = 191;
     static constexpr int kLinkPropertyCount = 187;
     static constexpr int kListCount = 5;
     static constexpr int kPropertyCount = kTypedCount + kLinkPropertyCount + kListCount;
+    static_assert(detail::kCharacterPropertyEnd == kTypedCount, "one index per typed property");
     /// The object lists, in order.
     enum ObjectList { kSourceObject, kDestinationObject, kActor, kCharacter, kControlSet };
 
@@ -93,6 +105,30 @@ public:
     bool SetByte(int index, unsigned char value);
     bool SetEnum(int index, int value);
     bool SetDouble(int index, double value);
+
+    /// Get<Property> and Set<Property> for each typed property by name (for "Weight":
+    /// GetWeight, SetWeight), onto the accessors above by the property's index. Values are
+    /// as there: a "bool" is the byte stored, a vector's w is 1.0; setters limit and pass on
+    /// alike. Read-only properties have no setter. On an incomplete set getters answer 0 (a
+    /// vector (0, 0, 0, 1)) and setters change nothing.
+#define VELMORA_CHARACTER_TYPE_Byte unsigned char
+#define VELMORA_CHARACTER_TYPE_Enum int
+#define VELMORA_CHARACTER_TYPE_Double double
+#define VELMORA_CHARACTER_TYPE_Vector KFbxVector4
+#define VELMORA_CHARACTER_SETTER_ReadOnly(name, kind)
+#define VELMORA_CHARACTER_SETTER_Writable(name, kind)                                                      \
+    void Set##name(VELMORA_CHARACTER_TYPE_##kind value) { Set##kind(detail::kCharacterProperty##name, value); }
+#define VELMORA_CHARACTER_ACCESSORS(name, kind, access, ...)                                               \
+    VELMORA_CHARACTER_TYPE_##kind Get##name() const { return Get##kind(detail::kCharacterProperty##name); } \
+    VELMORA_CHARACTER_SETTER_##access(name, kind)
+    VELMORA_CHARACTER_PROPERTIES(VELMORA_CHARACTER_ACCESSORS)
+#undef VELMORA_CHARACTER_ACCESSORS
+#undef VELMORA_CHARACTER_SETTER_Writable
+#undef VELMORA_CHARACTER_SETTER_ReadOnly
+#undef VELMORA_CHARACTER_TYPE_Vector
+#undef VELMORA_CHARACTER_TYPE_Double
+#undef VELMORA_CHARACTER_TYPE_Enum
+#undef VELMORA_CHARACTER_TYPE_Byte
 
     /// The object list `list`; null out of range.
     KPropertyObjectList* GetObjectList(int list);

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "character/KFbxCharacter.h"
+#include "character/KFbxCharacterPropertyList.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
@@ -14,6 +16,41 @@
 #include "animation/KFCurveNode.h"
 
 namespace {
+
+// Each named accessor of the list as a row: the getter read as a double, the setter written
+// from one (null when the list gives none), and whether the class really declares a setter.
+struct NamedAccessors {
+    const char* name;
+    int index;
+    double (*get)(KFbxCharacterProperties&);
+    void (*set)(KFbxCharacterProperties&, double);
+    bool declaresSetter;
+};
+
+double AsDouble(double value) { return value; }
+double AsDouble(const KFbxVector4& value) { return value[0]; }
+
+#define VELMORA_TEST_HAS_SETTER(name, ...)                                                          \
+    template <typename Set, typename = void>                                                       \
+    struct HasSet##name : std::false_type {};                                                      \
+    template <typename Set>                                                                        \
+    struct HasSet##name<Set, std::void_t<decltype(&Set::Set##name)>> : std::true_type {};
+VELMORA_CHARACTER_PROPERTIES(VELMORA_TEST_HAS_SETTER)
+#undef VELMORA_TEST_HAS_SETTER
+
+#define VELMORA_TEST_SETTER_ReadOnly(name) nullptr
+#define VELMORA_TEST_SETTER_Writable(name)                                                          \
+    [](KFbxCharacterProperties& set, double value) {                                               \
+        set.Set##name(static_cast<decltype(set.Get##name())>(value));                              \
+    }
+#define VELMORA_TEST_ACCESSORS(name, kind, access, ...)                                             \
+    {#name, detail::kCharacterProperty##name,                                                      \
+     [](KFbxCharacterProperties& set) { return AsDouble(set.Get##name()); },                       \
+     VELMORA_TEST_SETTER_##access(name), HasSet##name<KFbxCharacterProperties>::value},
+const NamedAccessors kNamedAccessors[] = {VELMORA_CHARACTER_PROPERTIES(VELMORA_TEST_ACCESSORS)};
+#undef VELMORA_TEST_ACCESSORS
+#undef VELMORA_TEST_SETTER_Writable
+#undef VELMORA_TEST_SETTER_ReadOnly
 
 class KFbxCharacterPropertiesTest : public ::testing::Test {
 protected:
@@ -154,29 +191,43 @@ TEST_F(KFbxCharacterPropertiesTest, ValuesRightAfterConstruction) {
 }
 
 TEST_F(KFbxCharacterPropertiesTest, SettersLimitAndPassOnToTheirRow) {
+    using Set = KFbxCharacterProperties;
     struct Case {
         const char* property;
+        void (Set::*set)(double);
+        double (Set::*get)() const;
         double sent;
         double read;
         int row;  // -1: no parameter changes
     };
     const Case cases[] = {
-        {"PullIterationCount", -5, 0, 0},      {"PullIterationCount", 50, 30, 0},
-        {"PullIterationCount", 12.5, 12.5, 0}, {"FootBottomToAnkle", 0, 0.01, 45},
-        {"FootBottomToAnkle", 5000, 1000, 45}, {"FootBottomToAnkle", 1000, 1000, 45},
-        {"HandContactSize", 0.01, 0.01, 62},   {"LeftHandThumbTip", 0.001, 0.01, 141},
-        {"RightFootExtraFingerTip", 2000, 1000, 164}, {"Weight", 250, 250, -1},
-        {"ScaleCompensation", -3000, -3000, -1}, {"LeftUpLegRoll", 30, 30, -1},
+        {"PullIterationCount", &Set::SetPullIterationCount, &Set::GetPullIterationCount, -5, 0, 0},
+        {"PullIterationCount", &Set::SetPullIterationCount, &Set::GetPullIterationCount, 50, 30, 0},
+        {"PullIterationCount", &Set::SetPullIterationCount, &Set::GetPullIterationCount, 12.5, 12.5, 0},
+        {"FootBottomToAnkle", &Set::SetFootBottomToAnkle, &Set::GetFootBottomToAnkle, 0, 0.01, 45},
+        {"FootBottomToAnkle", &Set::SetFootBottomToAnkle, &Set::GetFootBottomToAnkle, 5000, 1000, 45},
+        {"FootBottomToAnkle", &Set::SetFootBottomToAnkle, &Set::GetFootBottomToAnkle, 1000, 1000, 45},
+        {"HandContactSize", &Set::SetHandContactSize, &Set::GetHandContactSize, 0.01, 0.01, 62},
+        {"LeftHandThumbTip", &Set::SetLeftHandThumbTip, &Set::GetLeftHandThumbTip, 0.001, 0.01, 141},
+        {"RightFootExtraFingerTip", &Set::SetRightFootExtraFingerTip, &Set::GetRightFootExtraFingerTip, 2000, 1000,
+         164},
+        {"Weight", &Set::SetWeight, &Set::GetWeight, 250, 250, -1},
+        {"ScaleCompensation", &Set::SetScaleCompensation, &Set::GetScaleCompensation, -3000, -3000, -1},
+        {"LeftUpLegRoll", &Set::SetLeftUpLegRoll, &Set::GetLeftUpLegRoll, 30, 30, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
         KFbxCharacterParameters before = Parameters();
-        // Through the property system and through the accessor alike.
+        // Through the property system, the index accessor and the named accessor alike.
         ASSERT_TRUE(Property(c.property)->SetAsDouble(c.sent));
         EXPECT_EQ(m_set->GetDouble(Index(c.property)), c.read);
         EXPECT_EQ(Property(c.property)->GetAsDouble(), c.read);
         ASSERT_TRUE(m_set->SetDouble(Index(c.property), c.sent));
         EXPECT_EQ(m_set->GetDouble(Index(c.property)), c.read);
+        ASSERT_TRUE(m_set->SetDouble(Index(c.property), 1.0));
+        Set& set = *m_set;
+        (set.*c.set)(c.sent);
+        EXPECT_EQ((set.*c.get)(), c.read);
         for (int row = 0; row < KFbxCharacterParameterTable::kRowCount; ++row) {
             EXPECT_EQ(Parameters().GetValue(row), row == c.row ? c.read : before.GetValue(row)) << row;
         }
@@ -211,6 +262,59 @@ TEST_F(KFbxCharacterPropertiesTest, SwitchesModesAndEnumerationsPassOn) {
     EXPECT_FALSE(m_set->SetDouble(Index("MassCenterCompensation"), 1.0));
     EXPECT_FALSE(m_set->SetByte(-1, 1));
     EXPECT_FALSE(m_set->SetEnum(191, 1));
+}
+
+TEST_F(KFbxCharacterPropertiesTest, EveryNamedAccessorReachesThePropertyOfItsName) {
+    // A value through the property system, as a double (a vector: its x).
+    const auto read = [](KProperty* property) {
+        KFbxVector4 vector;
+        return property->GetDataTypeCode() == KProperty::kTypeVector3D && property->Get(vector)
+                   ? vector[0]
+                   : property->GetAsDouble();
+    };
+    const auto write = [](KProperty* property, double value) {
+        return property->GetDataTypeCode() == KProperty::kTypeVector3D ? property->Set(KFbxVector4(value, 0, 0, 1))
+                                                                        : property->SetAsDouble(value);
+    };
+    for (const NamedAccessors& accessors : kNamedAccessors) {
+        SCOPED_TRACE(accessors.name);
+        ASSERT_EQ(KFbxCharacterProperties::FindTypedProperty(accessors.name), accessors.index);
+        KProperty* property = m_set->GetProperty(accessors.index);
+        EXPECT_EQ(accessors.declaresSetter, !property->GetFlag(KProperty::kFlagReadOnly));
+        EXPECT_EQ(accessors.declaresSetter, accessors.set != nullptr);
+        // Only this property changes, so a getter of another index could not follow it.
+        const double before = read(property);
+        EXPECT_EQ(accessors.get(*m_set), before);
+        const double changed = property->GetDataTypeCode() == KProperty::kTypeBool ? 1 - before : before + 1;
+        ASSERT_TRUE(write(property, changed));
+        EXPECT_EQ(accessors.get(*m_set), changed);
+        if (accessors.set) {
+            accessors.set(*m_set, before);
+            EXPECT_EQ(read(property), before);
+        }
+    }
+}
+
+TEST_F(KFbxCharacterPropertiesTest, NamedAccessorsOfBoolsEnumerationsAndVectors) {
+    EXPECT_EQ(m_set->GetActive(), 1);
+    EXPECT_EQ(m_set->GetLock(), 0);
+    EXPECT_EQ(m_set->GetHandFingerContactMode(), 1);
+
+    // A switch keeps the byte given and passes on mode 1.
+    m_set->SetForceActorSpace(2);
+    EXPECT_EQ(m_set->GetForceActorSpace(), 2);
+    EXPECT_EQ(Parameters().GetMode(2), 1);
+    // A mode the row does not allow stays in the property only.
+    m_set->SetScaleCompensationMode(5);
+    EXPECT_EQ(m_set->GetScaleCompensationMode(), 5);
+    EXPECT_EQ(Parameters().GetMode(3), 1);
+    m_set->SetPosture(1);
+    EXPECT_EQ(m_set->GetPosture(), 1);
+    EXPECT_EQ(Parameters().GetValue(1), 1.0);
+
+    EXPECT_TRUE(m_set->GetHipsTOffset() == KFbxVector4(0, 0, 0, 1));
+    ASSERT_TRUE(Property("ChestTOffset")->Set(KFbxVector4(4, 5, 6, 9)));
+    EXPECT_TRUE(m_set->GetChestTOffset() == KFbxVector4(4, 5, 6, 1));
 }
 
 TEST_F(KFbxCharacterPropertiesTest, ReadOnlyPropertiesTakeTypedValuesWithoutMirroring) {
