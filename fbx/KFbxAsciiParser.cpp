@@ -33,12 +33,13 @@ constexpr TextSpecials kTextSpecials;
 
 bool IsTextSpecial(char c) { return kTextSpecials.m_special[static_cast<unsigned char>(c)]; }
 
-// Whether any of the eight bytes of `word` equals `c` (exact: no false answers either way).
-bool HasByte(uint64_t word, char c) {
+// The bytes of `word` equal to `c`, each marked by its high bit. The lowest mark is always a
+// true match (a false one can only follow a true one), which is all the walk below uses.
+uint64_t ByteMarks(uint64_t word, char c) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return ((x - kOnes) & ~x & kHighs) != 0;
+    return (x - kOnes) & ~x & kHighs;
 }
 
 // The offset of the first special byte at or after `p`, or `end`; eight bytes at a time while
@@ -47,9 +48,17 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
     while (end - p >= 8) {
         uint64_t word = 0;
         std::memcpy(&word, data + p, sizeof word);
-        if (HasByte(word, '"') || HasByte(word, '\n') || HasByte(word, '{') || HasByte(word, '}')) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+        uint64_t marks = ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}');
+        if (marks != 0) {
+            // The first byte in memory is the lowest of the word.
+            return p + (__builtin_ctzll(marks) >> 3);
+        }
+#else
+        if ((ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}')) != 0) {
             break;
         }
+#endif
         p += 8;
     }
     while (p < end && !IsTextSpecial(data[p])) {

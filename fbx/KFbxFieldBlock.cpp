@@ -37,6 +37,9 @@ bool SameFoldedName(const char* name, size_t length, const std::string& known) {
     if (known.size() != length) {
         return false;
     }
+    if (std::memcmp(name, known.data(), length) == 0) {
+        return true;  // the usual case: the same name written the same way
+    }
     for (size_t k = 0; k < length; ++k) {
         if (FoldByte(name[k]) != FoldByte(known[k])) {
             return false;
@@ -119,15 +122,19 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     if (limit - offset < static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize)) {
         return Fail(offset, "record header runs past the end of its enclosing record (missing null record?)");
     }
-    unsigned char bytes[KFbxBinaryFormat::kRecordHeaderSize];
-    if (!ReadBytes(offset, bytes, sizeof bytes)) {
+    unsigned char copy[KFbxBinaryFormat::kRecordHeaderSize];
+    const unsigned char* bytes = copy;
+    if (m_memory != nullptr && offset >= 0 && offset <= m_memorySize &&
+        m_memorySize - offset >= static_cast<int64_t>(sizeof copy)) {
+        bytes = reinterpret_cast<const unsigned char*>(m_memory + offset);  // read where it lies
+    } else if (!ReadBytes(offset, copy, sizeof copy)) {
         return Fail(offset, "record header cut short by the end of the data");
     }
     header->m_start = offset;
     static_assert(KFbxBinaryFormat::kEndOffsetField == 0 && KFbxBinaryFormat::kValueCountField == 4 &&
                       KFbxBinaryFormat::kValueListLengthField == 8 && KFbxBinaryFormat::kNameLengthField == 12,
                   "the header's words are read in order");
-    detail::KFbxByteCursor cursor(bytes, sizeof bytes, m_swap);
+    detail::KFbxByteCursor cursor(bytes, sizeof copy, m_swap);
     uint32_t end = 0;
     uint8_t nameLength = 0;
     (void)(cursor.ReadU32(&end) && cursor.ReadU32(&header->m_valueCount) && cursor.ReadU32(&header->m_listLength) &&
@@ -279,7 +286,13 @@ bool KFbxFieldBlock::ParseBinary() {
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
         return Fail(m_startOffset, "block starts outside its enclosing record");
     }
-    std::vector<RecordHeader> records;
+    // The root's list serves every block under it: one level is parsed at a time.
+    KFbxFieldBlock* root = this;
+    while (root->m_parent != nullptr) {
+        root = root->m_parent;
+    }
+    std::vector<RecordHeader>& records = root->m_levelRecords;
+    records.clear();
     int64_t nullOffset = m_startOffset;
     if (!WalkLevel(&records, &nullOffset)) {
         return false;
@@ -399,7 +412,9 @@ KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
         m_chunkSize = size;
         m_chunkUsed = 0;
     }
-    return &m_recordChunks.back()[m_chunkUsed++];
+    KFbxFieldValues* record = &m_recordChunks.back()[m_chunkUsed++];
+    record->SetTextArena(&m_texts);
+    return record;
 }
 
 KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
@@ -465,38 +480,23 @@ int KFbxFieldBlock::Rewind() {
 }
 
 void KFbxFieldBlock::BuildSortedIndex() {
-    // Built on demand, once per block: the names are sorted as indexes, nothing copied.
-    std::vector<size_t> order(m_fields.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        order[k] = k;
+    // Built on demand, once per block, in one allocation: names are pointed to, not copied.
+    std::vector<SortedField> sorted(m_fields.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        sorted[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
     }
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        return CompareFoldedNames(m_fieldNames[a].c_str(), m_fieldNames[b].c_str()) < 0;
+    std::sort(sorted.begin(), sorted.end(), [](const SortedField& a, const SortedField& b) {
+        return CompareFoldedNames(a.m_name, b.m_name) < 0;
     });
-    std::vector<KFbxField*> fields(order.size());
-    std::vector<const char*> names(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        fields[k] = m_fields[order[k]].get();
-        names[k] = m_fieldNames[order[k]].c_str();
-    }
-    m_sortedFields.swap(fields);
-    m_sortedNames.swap(names);
-}
-
-KFbxField* KFbxFieldBlock::GetField(int index) {
-    SortFields();
-    if (index < 0 || static_cast<size_t>(index) >= m_sortedFields.size()) {
-        return nullptr;
-    }
-    return m_sortedFields[static_cast<size_t>(index)];
+    m_sorted.swap(sorted);
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {
     SortFields();
-    if (index < 0 || static_cast<size_t>(index) >= m_sortedNames.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= m_sorted.size()) {
         return nullptr;
     }
-    return m_sortedNames[static_cast<size_t>(index)];
+    return m_sorted[static_cast<size_t>(index)].m_name;
 }
 
 KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
@@ -507,14 +507,15 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
         return nullptr;
     }
     SortFields();
-    auto found = std::lower_bound(m_sortedNames.begin(), m_sortedNames.end(), name,
-                                  [](const char* a, const char* b) { return CompareFoldedNames(a, b) < 0; });
-    if (found == m_sortedNames.end() || CompareFoldedNames(*found, name) != 0) {
+    auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), name, [](const SortedField& a, const char* b) {
+        return CompareFoldedNames(a.m_name, b) < 0;
+    });
+    if (found == m_sorted.end() || CompareFoldedNames(found->m_name, name) != 0) {
         return nullptr;
     }
-    size_t position = static_cast<size_t>(found - m_sortedNames.begin());
+    size_t position = static_cast<size_t>(found - m_sorted.begin());
     if (index != nullptr) {
         *index = static_cast<int>(position);
     }
-    return m_sortedFields[position];
+    return found->m_field;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fbx/KFbxField.h"
+#include "fbx/KFbxTextArena.h"
 
 class KStreamWrapper;
 
@@ -99,7 +100,12 @@ public:
     /// Number of fields (distinct names).
     int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
     /// The field at sorted position `index`; null out of range.
-    KFbxField* GetField(int index);
+    KFbxField* GetField(int index) {
+        // Inline: the read interface asks for the open field at every value it reads.
+        SortFields();
+        return index >= 0 && static_cast<size_t>(index) < m_sorted.size() ? m_sorted[static_cast<size_t>(index)].m_field
+                                                                           : nullptr;
+    }
     /// The name of the field at sorted position `index` as first met; null out of range.
     const char* GetFieldName(int index);
     /// The field named `name` (ignoring letter case) and its sorted position through `index`
@@ -149,7 +155,7 @@ private:
     // std::bad_alloc with nothing changed.
     KFbxField* FindOrAddField(const char* name, size_t length);
     void SortFields() {
-        if (m_sortedFields.size() != m_fields.size()) {
+        if (m_sorted.size() != m_fields.size()) {
             BuildSortedIndex();
         }
     }
@@ -172,12 +178,17 @@ private:
     std::unordered_map<std::string, size_t> m_byFoldedName;
     std::string m_foldedKey;
     size_t m_lastField = SIZE_MAX;
-    std::vector<KFbxField*> m_sortedFields;
-    std::vector<const char*> m_sortedNames;
+    struct SortedField {
+        const char* m_name;
+        KFbxField* m_field;
+    };
+    std::vector<SortedField> m_sorted;
     // The level's records in a few arrays (fields point into them).
     std::vector<std::unique_ptr<KFbxFieldValues[]>> m_recordChunks;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
+    // The texts the records hand out (they stay valid while the block lives).
+    detail::KFbxTextArena m_texts;
     int m_currentField = 0;
 
     // Value buffer: one allocation serves a root block and every block opened under it.
@@ -186,6 +197,9 @@ private:
     bool m_sharesParentBuffer = false;
     uint64_t m_capacity = 0;
     uint64_t m_used = 0;
+
+    // The record headers of the level being parsed (a root's list is used by every block under it).
+    std::vector<RecordHeader> m_levelRecords;
 
     // Sub-block offset of each record that has nested records, with that record's end.
     std::vector<std::pair<int64_t, int64_t>> m_subBlocks;

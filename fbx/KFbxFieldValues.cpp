@@ -1,6 +1,7 @@
 // The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
 #include "fbx/KFbxFieldValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -84,6 +85,18 @@ double ParseDouble(const char* text, size_t length) {
             return value;
         }
     }
+    // strtod converts nothing, and gives 0, unless blanks and a sign are followed by a digit, a
+    // point or the first letter of "inf" or "nan": names and words need no copy.
+    p = text;
+    while (p != end && IsCSpace(*p)) {
+        ++p;
+    }
+    if (p != end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N')) {
+        return 0.0;
+    }
     std::string copy(text, length);
     return platform::ParseDoubleC(copy.c_str(), nullptr);
 }
@@ -96,13 +109,6 @@ KFbxFieldValues::~KFbxFieldValues() {
     if (m_ownsList) {
         delete[] m_list;
     }
-}
-
-int KFbxFieldValues::GetCount() const {
-    if (IsBinary()) {
-        return static_cast<int>(m_offsets.size());
-    }
-    return static_cast<int>(m_tokens.size());
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -155,15 +161,24 @@ void KFbxFieldValues::AddAsciiView(const char* base, uint32_t offset, uint32_t l
 }
 
 bool KFbxFieldValues::TokenView(int i, const char** text, size_t* length) const {
+    if (!TokenBytes(i, text, length)) {
+        return false;
+    }
+    // A zero byte ends a token's text, as it ends the copy's.
+    const void* zero = std::memchr(*text, 0, *length);
+    if (zero != nullptr) {
+        *length = static_cast<size_t>(static_cast<const char*>(zero) - *text);
+    }
+    return true;
+}
+
+bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const {
     if (IsBinary() || i < 0 || i >= static_cast<int>(m_tokens.size())) {
         return false;
     }
     const TokenSpan& span = m_tokens[static_cast<size_t>(i)];
-    const char* start = (m_tokenBase != nullptr ? m_tokenBase : m_tokenText.data()) + span.m_start;
-    // A zero byte ends a token's text, as it ends the copy's.
-    const void* zero = std::memchr(start, 0, span.m_length);
-    *text = start;
-    *length = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - start) : span.m_length;
+    *text = (m_tokenBase != nullptr ? m_tokenBase : m_tokenText.data()) + span.m_start;
+    *length = span.m_length;
     return true;
 }
 
@@ -176,20 +191,6 @@ bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
     // The next value's code byte sits right before its offset.
     *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
     return true;
-}
-
-char KFbxFieldValues::BinaryCode(int i) const {
-    uint32_t begin = 0;
-    uint32_t end = 0;
-    if (!ValueSpan(i, &begin, &end)) {
-        return 0;
-    }
-    return m_list[begin - 1];
-}
-
-char KFbxFieldValues::GetType(int i) const {
-    char code = BinaryCode(i);
-    return code != 0 ? code : 'S';
 }
 
 char KFbxFieldValues::GetC(int i) const {
@@ -206,6 +207,35 @@ char KFbxFieldValues::GetC(int i) const {
     return TokenView(i, &text, &length) && length > 0 ? text[0] : 0;
 }
 
+char* KFbxFieldValues::SetResult(const char* first, size_t firstLength, const char* second, size_t secondLength,
+                                 const char* third, size_t thirdLength) {
+    size_t size = firstLength + secondLength + thirdLength + 1;
+    if (size > m_resultRoom) {
+        // The room grows at least twofold, so that a record read over and over stays bounded.
+        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, 16));
+        if (m_arena != nullptr) {
+            m_result = m_arena->Take(room);
+        } else {
+            m_ownResult.reset(new char[room]);
+            m_result = m_ownResult.get();
+        }
+        m_resultRoom = room;
+    }
+    char* out = m_result;
+    std::memcpy(out, first, firstLength);
+    out += firstLength;
+    if (secondLength > 0) {
+        std::memcpy(out, second, secondLength);
+        out += secondLength;
+    }
+    if (thirdLength > 0) {
+        std::memcpy(out, third, thirdLength);
+        out += thirdLength;
+    }
+    *out = '\0';
+    return m_result;
+}
+
 const char* KFbxFieldValues::GetS(int i, bool swap) {
     (void)swap;  // lengths were checked in the list's own byte order when it was indexed
     if (!IsBinary()) {
@@ -217,10 +247,8 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
         if (m_tokenBase == nullptr) {
             return text;  // the pool's copies are terminated
         }
-        m_result.assign(text, length);
-        return m_result.c_str();
+        return SetResult(text, length);
     }
-    m_result.clear();
     uint32_t begin = 0;
     uint32_t end = 0;
     if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'S') {
@@ -230,8 +258,7 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     uint32_t length = end - begin - 4;
     const void* zero = std::memchr(text, 0, length);
     if (zero == nullptr) {
-        m_result.assign(text, length);
-        return m_result.c_str();
+        return SetResult(text, length);
     }
     uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
     if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
@@ -242,13 +269,9 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
         uint32_t kindLength = kindZero != nullptr
                                   ? static_cast<uint32_t>(static_cast<const char*>(kindZero) - kind)
                                   : kindRoom;
-        m_result.assign(kind, kindLength);
-        m_result += "::";
-        m_result.append(text, nameLength);
-        return m_result.c_str();
+        return SetResult(kind, kindLength, "::", 2, text, nameLength);
     }
-    m_result.assign(text, nameLength);
-    return m_result.c_str();
+    return SetResult(text, nameLength);
 }
 
 int KFbxFieldValues::GetI(int i, bool swap) const {
@@ -264,7 +287,7 @@ int KFbxFieldValues::GetI(int i, bool swap) const {
     }
     const char* text = nullptr;
     size_t length = 0;
-    if (!TokenView(i, &text, &length)) {
+    if (!TokenBytes(i, &text, &length)) {
         return 0;
     }
     int64_t value = ParseInt64(text, length);
@@ -290,7 +313,7 @@ int64_t KFbxFieldValues::GetLL(int i, bool swap) const {
     }
     const char* text = nullptr;
     size_t length = 0;
-    return TokenView(i, &text, &length) ? ParseInt64(text, length) : 0;
+    return TokenBytes(i, &text, &length) ? ParseInt64(text, length) : 0;
 }
 
 double KFbxFieldValues::GetD(int i, bool swap) const {
@@ -315,7 +338,7 @@ double KFbxFieldValues::GetD(int i, bool swap) const {
     }
     const char* text = nullptr;
     size_t length = 0;
-    if (!TokenView(i, &text, &length)) {
+    if (!TokenBytes(i, &text, &length)) {
         return 0.0;
     }
     double value = ParseDouble(text, length);
@@ -367,25 +390,35 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* l
     if (static_cast<uint32_t>(count) > m_listLength / kSmallestValue) {
         return false;
     }
-    m_offsets.reserve(static_cast<size_t>(count));
-    detail::KFbxByteCursor cursor(m_list, m_listLength, swap);
-    for (int k = 0; k < count; ++k) {
-        uint8_t code = 0;
-        if (!cursor.ReadU8(&code)) {
-            return false;
+    // Offsets are written straight into the array; the count stays that of the values indexed
+    // so far, also when a value turns out to be cut short.
+    m_offsets.resize(static_cast<size_t>(count));
+    uint32_t* offsets = m_offsets.data();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
+    const uint32_t size = m_listLength;
+    uint32_t position = 0;
+    int indexed = 0;
+    for (; indexed < count; ++indexed) {
+        if (position >= size) {
+            break;
         }
-        uint32_t offset = static_cast<uint32_t>(cursor.GetPosition());
-        uint32_t size = FixedDataSize(static_cast<char>(code));
-        if (size == 0) {
-            uint32_t length = 0;
-            if ((code != 'S' && code != 'R') || !cursor.ReadU32(&length) || !cursor.Skip(length)) {
-                return false;
+        char code = static_cast<char>(bytes[position++]);
+        uint32_t offset = position;
+        uint32_t data = FixedDataSize(code);
+        if (data == 0) {
+            if ((code != 'S' && code != 'R') || size - position < 4) {
+                break;
             }
-        } else if (!cursor.Skip(size)) {
-            return false;
+            data = detail::KFbxByteCursor::DecodeU32(bytes + position, swap);
+            position += 4;
         }
-        m_offsets.push_back(offset);
-        m_indexedEnd = static_cast<uint32_t>(cursor.GetPosition());
+        if (data > size - position) {
+            break;
+        }
+        offsets[indexed] = offset;
+        position += data;
+        m_indexedEnd = position;
     }
-    return true;
+    m_offsets.resize(static_cast<size_t>(indexed));
+    return indexed == count;
 }

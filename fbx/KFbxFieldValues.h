@@ -1,11 +1,13 @@
 // The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "fbx/KFbxSmallVector.h"
+#include "fbx/KFbxTextArena.h"
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
 /// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
@@ -24,7 +26,9 @@ public:
     KFbxFieldValues& operator=(const KFbxFieldValues&) = delete;
 
     /// Number of values (binary: the values indexed; ASCII: the tokens).
-    int GetCount() const;
+    int GetCount() const {
+        return static_cast<int>(m_binary ? m_offsets.size() : m_tokens.size());
+    }
 
     /// ASCII instances: appends a copy of the zero-terminated `text` as the next token (a null
     /// text counts as empty). Ignored by binary instances.
@@ -39,7 +43,13 @@ public:
 
     /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
     /// for an index outside 0 to count - 1.
-    char GetType(int i) const;
+    char GetType(int i) const {
+        // Inline: a reader asks for it before every value. An indexed value's code byte sits
+        // right before its offset.
+        return m_binary && i >= 0 && static_cast<size_t>(i) < m_offsets.size()
+                   ? m_list[m_offsets[static_cast<size_t>(i)] - 1]
+                   : 'S';
+    }
 
     /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the token's first character.
     /// 0 outside the range.
@@ -79,6 +89,10 @@ public:
     /// is more than the list could hold, a type code is unknown, or a value runs past the list.
     bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList);
 
+    /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
+    /// instance lives; null: in room of the instance's own).
+    void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }
+
     /// True once a binary value list was indexed into this instance.
     bool IsBinary() const { return m_binary; }
 
@@ -92,11 +106,12 @@ public:
     void SetReadCursor(int cursor) { m_readCursor = cursor; }
 
 private:
-    // Binary helpers: value `i`'s data span (after its code byte) and its code.
+    // Binary helper: value `i`'s data span (after its code byte).
     bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const;
-    char BinaryCode(int i) const;
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
     bool TokenView(int i, const char** text, size_t* length) const;
+    // The same with the zero bytes kept: the number readers stop at a zero byte by themselves.
+    bool TokenBytes(int i, const char** text, size_t* length) const;
 
     int64_t m_subBlockOffset = 0;
     int m_readCursor = 0;
@@ -122,6 +137,12 @@ private:
     bool m_ownsList = false;
     bool m_binary = false;
 
-    // The text GetS hands out when it is not a pool copy (short texts need no allocation).
-    std::string m_result;
+    // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
+    // block's text arena (SetTextArena), or else from an allocation of the instance's own.
+    char* SetResult(const char* first, size_t firstLength, const char* second = nullptr, size_t secondLength = 0,
+                    const char* third = nullptr, size_t thirdLength = 0);
+    detail::KFbxTextArena* m_arena = nullptr;
+    char* m_result = nullptr;
+    size_t m_resultRoom = 0;
+    std::unique_ptr<char[]> m_ownResult;
 };

@@ -178,7 +178,7 @@ bool KFbxFile::FailParse(int code, const KFbxFieldBlock& block) {
 bool KFbxFile::FailOutOfMemory() {
     // Nothing half-built may stay selected: the blocks go, the streams and the section list stay.
     m_rootBlock = nullptr;
-    m_currentBlock = nullptr;
+    SetCurrentBlock(nullptr);
     m_selectedSection = -1;
     m_sectionBlock.reset();
     m_mainBlock.reset();
@@ -860,7 +860,7 @@ bool KFbxFile::SelectSectionBody(int n) {
         }
     }
     m_rootBlock = block;
-    m_currentBlock = block;
+    SetCurrentBlock(block);
     m_selectedSection = n;
     if (m_binary) {
         ReadPasswordField();
@@ -875,7 +875,7 @@ void KFbxFile::CloseSection() {
     }
     m_sectionBlock.reset();
     m_rootBlock = nullptr;
-    m_currentBlock = nullptr;
+    SetCurrentBlock(nullptr);
     m_selectedSection = -1;
     m_writing = false;
     m_hasPassword = false;

@@ -11,7 +11,9 @@
 #include "foundation/KStringMap.h"
 #include "foundation/KTime.h"
 
+class KFbxField;
 class KFbxFieldBlock;
+class KFbxFieldValues;
 class KStreamWrapper;
 
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
@@ -444,6 +446,19 @@ private:
     // read interface is in (the root or one of its descendants, which the blocks own).
     KFbxFieldBlock* m_rootBlock = nullptr;
     KFbxFieldBlock* m_currentBlock = nullptr;
+    // The record the read interface has open, as last looked up: reads of its values go straight
+    // to it while the block, the field index and the instance index stay those it was found at.
+    // Every change of the current block forgets it (a block at the same address may be another).
+    KFbxFieldBlock* m_openBlock = nullptr;
+    KFbxField* m_openField = nullptr;
+    KFbxFieldValues* m_openValues = nullptr;
+    int m_openFieldIndex = -1;
+    int m_openInstance = -1;
+    void SetCurrentBlock(KFbxFieldBlock* block) {
+        m_currentBlock = block;
+        m_openBlock = nullptr;
+    }
+    KFbxFieldValues* OpenValues();
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

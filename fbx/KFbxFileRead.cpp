@@ -62,6 +62,24 @@ KTime TimeFromSeconds(double seconds) {
 
 }  // namespace
 
+KFbxFieldValues* KFbxFile::OpenValues() {
+    KFbxFieldBlock* block = m_currentBlock;
+    if (block != nullptr && block == m_openBlock && block->GetCurrentFieldIndex() == m_openFieldIndex &&
+        m_openField->GetCurrentIndex() == m_openInstance) {
+        return m_openValues;
+    }
+    m_openBlock = nullptr;
+    KFbxFieldValues* values = OpenInstance(block);
+    if (values != nullptr) {
+        m_openBlock = block;
+        m_openFieldIndex = block->GetCurrentFieldIndex();
+        m_openField = block->GetCurrentField();
+        m_openInstance = m_openField->GetCurrentIndex();
+        m_openValues = values;
+    }
+    return values;
+}
+
 bool KFbxFile::SectionTimesAreTicks() const { return GetSectionVersion(m_selectedSection) > 2000; }
 
 int KFbxFile::FieldReadResetPosition() {
@@ -127,7 +145,7 @@ void KFbxFile::FieldReadEnd() {
 }
 
 bool KFbxFile::FieldReadBlockBegin() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     if (values == nullptr || values->GetSubBlockOffset() == 0) {
         return false;
     }
@@ -136,7 +154,7 @@ bool KFbxFile::FieldReadBlockBegin() {
     KFbxFieldBlock* kept = m_currentBlock->GetChild();
     if (kept != nullptr && kept->ReadsFromMemory() && kept->GetStartOffset() == values->GetSubBlockOffset()) {
         kept->Rewind();
-        m_currentBlock = kept;
+        SetCurrentBlock(kept);
         return true;
     }
     try {
@@ -153,7 +171,7 @@ bool KFbxFile::FieldReadBlockBegin() {
             m_currentBlock->DestroyChild();
             return false;
         }
-        m_currentBlock = child;
+        SetCurrentBlock(child);
         return true;
     } catch (const std::bad_alloc&) {
         // The half-parsed child goes; the scope stays the parent's.
@@ -175,17 +193,17 @@ void KFbxFile::FieldReadBlockEnd() {
         if (!m_currentBlock->ReadsFromMemory()) {
             parent->DestroyChild();
         }
-        m_currentBlock = parent;
+        SetCurrentBlock(parent);
     }
 }
 
 int KFbxFile::FieldReadGetCount() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     return values != nullptr ? values->GetCount() : 0;
 }
 
 int KFbxFile::FieldReadGetRemain() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     if (values == nullptr) {
         return 0;
     }
@@ -194,17 +212,17 @@ int KFbxFile::FieldReadGetRemain() {
 }
 
 char KFbxFile::FieldReadGetType() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
 }
 
 char KFbxFile::FieldReadC() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     return values != nullptr ? values->GetC(TakeReadIndex(values)) : 0;
 }
 
 const char* KFbxFile::FieldReadS() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     if (values == nullptr) {
         return "";
     }
@@ -214,17 +232,17 @@ const char* KFbxFile::FieldReadS() {
 }
 
 int KFbxFile::FieldReadI() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     return values != nullptr ? values->GetI(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
 }
 
 int64_t KFbxFile::FieldReadLL() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     return values != nullptr ? values->GetLL(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
 }
 
 double KFbxFile::FieldReadD() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     if (values == nullptr) {
         return 0.0;
     }
@@ -234,7 +252,7 @@ double KFbxFile::FieldReadD() {
 }
 
 const char* KFbxFile::FieldReadR(int* count) {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     int length = 0;
     const char* bytes = nullptr;
     if (values != nullptr) {
@@ -247,7 +265,7 @@ const char* KFbxFile::FieldReadR(int* count) {
 }
 
 KTime KFbxFile::FieldReadT() {
-    KFbxFieldValues* values = OpenInstance(m_currentBlock);
+    KFbxFieldValues* values = OpenValues();
     if (values == nullptr) {
         return KTime();
     }

@@ -726,7 +726,7 @@ void KFbxFile::CompleteOldMainSection() {
         return;
     }
     m_rootBlock->Rewind();
-    m_currentBlock = m_rootBlock;
+    SetCurrentBlock(m_rootBlock);
     if (m_rootBlock->FindField("FileId") != nullptr || m_rootBlock->FindField("Source") != nullptr ||
         m_rootBlock->FindField("CreationTime") != nullptr) {
         return;

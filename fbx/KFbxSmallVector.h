@@ -47,6 +47,11 @@ public:
         }
         data()[m_size++] = value;
     }
+    /// `count` elements; those added are left as the room held them, for the caller to write.
+    void resize(size_t count) {
+        reserve(count);
+        m_size = count;
+    }
     /// Empties the array; its room stays.
     void clear() { m_size = 0; }
     void swap(KFbxSmallVector& other) {

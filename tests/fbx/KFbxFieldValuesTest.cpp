@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -242,6 +243,15 @@ TEST(KFbxFieldValues, AsciiNumbers) {
         {"99999999999999999999999", INT_MAX, INT64_MAX, 1e23},
         {"-99999999999999999999999", INT_MIN, INT64_MIN, -1e23},
         {"46186158000", INT_MAX, 46186158000LL, 46186158000.0},
+        // Forms the C library reads beyond plain decimals, and words that are no number.
+        {"+1.5", 1, 1, 1.5},
+        {" 2", 2, 2, 2.0},
+        {".5", 0, 0, 0.5},
+        {"-.5e1", 0, 0, -5.0},
+        {"0x10", 0, 0, 16.0},
+        {"inf", 0, 0, HUGE_VAL},
+        {"-x", 0, 0, 0.0},
+        {"Model::Cube", 0, 0, 0.0},
     };
     for (const Case& c : cases) {
         KFbxFieldValues values;
@@ -250,6 +260,39 @@ TEST(KFbxFieldValues, AsciiNumbers) {
         EXPECT_EQ(c.m_long, values.GetLL(0, false)) << c.m_token;
         EXPECT_EQ(c.m_double, values.GetD(0, false)) << c.m_token;
     }
+}
+
+TEST(KFbxFieldValues, AsciiNumbersInPlaceStopAtAZeroByte) {
+    const char text[] = "7\0 8,-1.25\0" "5";
+    KFbxFieldValues values;
+    values.AddAsciiView(text, 0, 4);
+    values.AddAsciiView(text, 5, 7);
+    EXPECT_EQ(7, values.GetI(0, false));
+    EXPECT_EQ(7.0, values.GetD(0, false));
+    EXPECT_EQ(-1.25, values.GetD(1, false));
+    EXPECT_STREQ("-1.25", values.GetS(1, false));
+}
+
+TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
+    // Records of one block share the room their texts are handed out in.
+    const char text[] = "the first text, longer than a small string|the second, also long enough to spill|x";
+    detail::KFbxTextArena arena;
+    KFbxFieldValues first;
+    KFbxFieldValues second;
+    first.SetTextArena(&arena);
+    second.SetTextArena(&arena);
+    first.AddAsciiView(text, 0, 42);
+    first.AddAsciiView(text, 81, 1);
+    second.AddAsciiView(text, 43, 37);
+    const char* firstText = first.GetS(0, false);
+    const char* secondText = second.GetS(0, false);
+    EXPECT_STREQ("the first text, longer than a small string", firstText);
+    EXPECT_STREQ("the second, also long enough to spill", secondText);
+    EXPECT_STREQ("x", first.GetS(1, false));
+    EXPECT_STREQ("the second, also long enough to spill", secondText);
+    // Read over and over, a record reuses its room.
+    const char* again = first.GetS(0, false);
+    EXPECT_EQ(again, first.GetS(0, false));
 }
 
 TEST(KFbxFieldValues, AsciiDoublesIgnoreTheProcessLocale) {

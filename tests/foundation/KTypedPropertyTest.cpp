@@ -17,6 +17,7 @@ struct Event {
     KPlug* plug;
     const void* word1;
     const void* word2;
+    double newDouble;  // what word1 pointed to during the event of a double property
 };
 
 // A plain plug that owns properties: it records their events and has accessors to bind.
@@ -24,7 +25,12 @@ class Owner : public KPlug {
 public:
     bool NotifyValue(const KPlugChain*, int event, KPlug* plug, const void* word1,
                      const void* word2, const void*) override {
-        values.push_back({event, plug, word1, word2});
+        // word1 points at the caller's value only while the event is delivered.
+        const bool isDouble = event == KProperty::kEventValueChanging && word1 != nullptr &&
+                              plug != nullptr &&
+                              dynamic_cast<KPropertyDouble*>(plug) != nullptr;
+        values.push_back({event, plug, word1, word2,
+                          isDouble ? *static_cast<const double*>(word1) : 0.0});
         if (event == KProperty::kEventValueChanging && onChanging) {
             onChanging();
             onChanging = nullptr;
@@ -66,7 +72,7 @@ TEST_F(KTypedPropertyTest, FreeDoubleStoresTheValueAndRaisesEvents20Then21) {
     ASSERT_EQ(owner.values.size(), 2u);
     EXPECT_EQ(owner.values[0].event, KProperty::kEventValueChanging);
     EXPECT_EQ(owner.values[0].plug, &property);
-    EXPECT_EQ(*static_cast<const double*>(owner.values[0].word1), 2.5);
+    EXPECT_EQ(owner.values[0].newDouble, 2.5);
     EXPECT_EQ(owner.values[0].word2, &property.GetCachedValue());
     EXPECT_EQ(owner.values[1].event, KProperty::kEventValueChanged);
     EXPECT_EQ(owner.values[1].word2, nullptr);

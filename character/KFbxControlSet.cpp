@@ -1,0 +1,234 @@
+// KFbxControlSet: control links, effectors and auxiliary nodes, kept in step with the nodes' back-references.
+#include "character/KFbxControlSet.h"
+
+#include <cstring>
+
+#include "character/KFbxCharacter.h"
+#include "character/KFbxControlSetPlug.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
+
+namespace {
+
+const char* const kEffectorNames[KFbxControlSet::kEffectorCount] = {
+    "HipsEffector",           "LeftAnkleEffector",           "RightAnkleEffector",
+    "LeftWristEffector",      "RightWristEffector",          "LeftKneeEffector",
+    "RightKneeEffector",      "LeftElbowEffector",           "RightElbowEffector",
+    "ChestOriginEffector",    "ChestEndEffector",            "LeftFootEffector",
+    "RightFootEffector",      "LeftShoulderEffector",        "RightShoulderEffector",
+    "HeadEffector",           "LeftHipEffector",             "RightHipEffector",
+    "LeftHandEffector",       "RightHandEffector",           "LeftHandThumbEffector",
+    "LeftHandIndexEffector",  "LeftHandMiddleEffector",      "LeftHandRingEffector",
+    "LeftHandPinkyEffector",  "LeftHandExtraFingerEffector", "RightHandThumbEffector",
+    "RightHandIndexEffector", "RightHandMiddleEffector",     "RightHandRingEffector",
+    "RightHandPinkyEffector", "RightHandExtraFingerEffector", "LeftFootThumbEffector",
+    "LeftFootIndexEffector",  "LeftFootMiddleEffector",      "LeftFootRingEffector",
+    "LeftFootPinkyEffector",  "LeftFootExtraFingerEffector", "RightFootThumbEffector",
+    "RightFootIndexEffector", "RightFootMiddleEffector",     "RightFootRingEffector",
+    "RightFootPinkyEffector", "RightFootExtraFingerEffector",
+};
+
+bool IsLinkId(int id) { return id >= 0 && id < KFbxControlSet::kLinkCount; }
+bool IsEffector(int number) { return number >= 0 && number < KFbxControlSet::kEffectorCount; }
+bool IsAuxiliarySlot(int slot) { return slot >= 1 && slot <= KFbxControlSet::kAuxiliaryCount; }
+
+// The node whose property set is `object`; null for anything else.
+KFbxNode* NodeOf(KObject* object) {
+    KFbxObject* owner = detail::OwnerOfPlug(object);
+    return owner && owner->GetType() == KFbxObject::kTypeNode ? static_cast<KFbxNode*>(owner) : nullptr;
+}
+
+}  // namespace
+
+void KFbxControlSetLink::Reset() {
+    m_node = nullptr;
+    m_name = "";
+}
+
+void KFbxControlSetEffector::Reset() { *this = KFbxControlSetEffector(); }
+
+KFbxControlSet::KFbxControlSet() { SetDefaultEffectorFlags(); }
+
+KFbxControlSet::~KFbxControlSet() { Reset(); }
+
+void KFbxControlSet::Release(KFbxNode* node, int kind, int index, int subIndex) {
+    if (node) {
+        node->RemoveCharacterLink(m_owner, kind, index, subIndex);
+    }
+}
+
+void KFbxControlSet::Hold(KFbxNode* node, int kind, int index, int subIndex) {
+    if (node) {
+        node->AddCharacterLink(m_owner, kind, index, subIndex);
+    }
+}
+
+void KFbxControlSet::SetDefaultEffectorFlags() {
+    m_effectors[0].m_translationActive = 1;
+    m_effectors[0].m_rotationActive = 1;
+    for (int ankle = 1; ankle <= 2; ++ankle) {
+        m_effectors[ankle].m_translationActive = 1;
+        m_effectors[ankle].m_rotationActive = 1;
+        m_effectors[ankle].m_candidateTranslationActive = 1;
+        m_effectors[ankle].m_candidateRotationActive = 1;
+    }
+    for (int wrist = 3; wrist <= 4; ++wrist) {
+        m_effectors[wrist].m_translationActive = 1;
+        m_effectors[wrist].m_candidateTranslationActive = 1;
+    }
+}
+
+void KFbxControlSet::Reset() {
+    m_type = 0;
+    m_lockTransform = false;
+    m_lockPick = false;
+    for (int id = 0; id < kLinkCount; ++id) {
+        if (m_links[id].m_node) {
+            Release(m_links[id].m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+            m_links[id].Reset();
+        }
+    }
+    for (int number = 0; number < kEffectorCount; ++number) {
+        Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
+        m_effectors[number].Reset();
+        for (int i = 0; i < kAuxiliaryCount; ++i) {
+            Release(m_auxiliary[number][i], KFbxCharacter::kRecordEffectorAux, number, i);
+            m_auxiliary[number][i] = nullptr;
+        }
+    }
+    SetDefaultEffectorFlags();
+}
+
+bool KFbxControlSet::SetControlSetLink(int id, const KFbxControlSetLink& link) {
+    if (!IsLinkId(id)) {
+        return false;
+    }
+    Release(m_links[id].m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+    if (!link.m_node && link.m_name.IsEmpty()) {
+        m_links[id].Reset();
+        return true;
+    }
+    m_links[id] = link;
+    Hold(link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+    return true;
+}
+
+bool KFbxControlSet::GetControlSetLink(int id, KFbxControlSetLink* link) const {
+    if (!IsLinkId(id) || !link) {
+        return false;
+    }
+    *link = m_links[id];
+    return true;
+}
+
+bool KFbxControlSet::SetEffector(int number, const KFbxControlSetEffector& effector) {
+    if (!IsEffector(number)) {
+        return false;
+    }
+    Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
+    if (!effector.m_node) {
+        m_effectors[number].Reset();
+        return true;
+    }
+    m_effectors[number] = effector;
+    Hold(effector.m_node, KFbxCharacter::kRecordEffector, number, 0);
+    return true;
+}
+
+bool KFbxControlSet::GetEffector(int number, KFbxControlSetEffector* effector) const {
+    if (!IsEffector(number) || !m_effectors[number].m_node) {
+        return false;
+    }
+    if (effector) {
+        *effector = m_effectors[number];
+    }
+    return true;
+}
+
+const KFbxControlSetEffector* KFbxControlSet::GetEffectorAt(int number) const {
+    return IsEffector(number) ? &m_effectors[number] : nullptr;
+}
+
+bool KFbxControlSet::SetEffectorAux(int number, KFbxNode* node, int slot) {
+    if (!IsEffector(number) || !IsAuxiliarySlot(slot)) {
+        return false;
+    }
+    KFbxNode*& stored = m_auxiliary[number][slot - 1];
+    Release(stored, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
+    stored = node;
+    Hold(node, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
+    return true;
+}
+
+KFbxNode* KFbxControlSet::GetEffectorAux(int number, int slot) const {
+    return IsEffector(number) && IsAuxiliarySlot(slot) ? m_auxiliary[number][slot - 1] : nullptr;
+}
+
+void KFbxControlSet::SetFromPlug(KFbxControlSetPlug* plug) {
+    Reset();
+    KFbxControlSetPlugProperties* properties = plug ? plug->GetProperties() : nullptr;
+    if (!properties || !properties->IsComplete()) {
+        return;
+    }
+    m_type = properties->GetControlSetType();
+    m_useAxis = properties->GetUseAxis();
+    for (int i = 0; i < KFbxControlSetPlugProperties::kLinkListCount; ++i) {
+        KPropertyObjectList* list = properties->GetLinkList(i);
+        KFbxControlSetLink link;
+        if (list->GetCount() > 0) {
+            link.m_node = NodeOf(list->GetAt(0));
+        }
+        SetControlSetLink(static_cast<int>(list->GetTag()), link);
+    }
+    for (int i = 0; i < KFbxControlSetPlugProperties::kEffectorListCount; ++i) {
+        KPropertyObjectList* list = properties->GetEffectorList(i);
+        const int number = static_cast<int>(list->GetTag());
+        // The first node is the effector's, the next fourteen its auxiliary nodes.
+        for (int k = 0; k < list->GetCount() && k <= kAuxiliaryCount; ++k) {
+            KFbxNode* node = NodeOf(list->GetAt(k));
+            if (k == 0) {
+                KFbxControlSetEffector effector;
+                effector.m_node = node;
+                SetEffector(number, effector);
+            } else {
+                SetEffectorAux(number, node, k);
+            }
+        }
+    }
+}
+
+void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
+    switch (kind) {
+        case KFbxCharacter::kRecordControlSetLink:
+            if (IsLinkId(index)) {
+                m_links[index].m_node = nullptr;
+            }
+            break;
+        case KFbxCharacter::kRecordEffector:
+            if (IsEffector(index)) {
+                m_effectors[index].m_node = nullptr;
+            }
+            break;
+        case KFbxCharacter::kRecordEffectorAux:
+            if (IsEffector(index) && subIndex >= 0 && subIndex < kAuxiliaryCount) {
+                m_auxiliary[index][subIndex] = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+const char* GetEffectorName(int number) { return IsEffector(number) ? kEffectorNames[number] : nullptr; }
+
+int FindEffectorByName(const char* name) {
+    if (!name) {
+        return -1;
+    }
+    for (int i = 0; i < KFbxControlSet::kEffectorCount; ++i) {
+        if (std::strcmp(kEffectorNames[i], name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
