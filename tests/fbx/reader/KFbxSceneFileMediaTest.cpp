@@ -106,6 +106,9 @@ TEST_F(KFbxSceneFileMediaTest, EachNameIsWrittenOnceBesideTheFileAndTwoOfOneName
     EXPECT_TRUE(written);
     EXPECT_EQ("second bytes", Slurp(second));
     EXPECT_EQ("first bytes", Slurp(first));
+    // Asked again, the second name gives the path it was written to, not the first's.
+    EXPECT_EQ(second, Extract(file, 1, "D:/other/tex.tif", &written));
+    EXPECT_FALSE(written);
 
     // The process's list keeps both, deletable since this read wrote them.
     KFbxTempFileList& list = KFbxTempFileList::Get();
