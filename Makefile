@@ -1,10 +1,10 @@
 # Velmora: `make test` builds and runs every test, `make run` builds and starts the viewer.
 # Both install the Debian packages they need when they are missing.
 
-TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev
-RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev
-FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev
-BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libgtest-dev libbenchmark-dev
+TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev
+RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
+BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -2,6 +2,7 @@
 #include "platform/KFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -134,6 +135,22 @@ char* MakeTemporaryFolder() {
 }
 
 }  // namespace
+
+std::FILE* CreateNewFile(const char* name) {
+    if (!name) {
+        return nullptr;
+    }
+    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream) {
+        close(descriptor);
+        unlink(name);
+    }
+    return stream;
+}
 
 std::FILE* OpenFile(const char* name, const char* mode) {
     if (!name || !mode) {

@@ -21,6 +21,11 @@ using SystemText = std::unique_ptr<char, SystemTextDeleter>;
 /// argument is null or the file cannot be opened.
 std::FILE* OpenFile(const char* name, const char* mode);
 
+/// Creates `name` for writing in binary only when nothing of that name exists, never through a
+/// symbolic link there (mode 0644). Null when something of that name exists (a dangling link
+/// included) or the file cannot be made.
+std::FILE* CreateNewFile(const char* name);
+
 /// Moves the stream's position: origin 0 from the start, 1 from the current position, 2 from
 /// the end (end plus offset). False, position unchanged, on failure.
 bool SeekFile(std::FILE* stream, int64_t offset, int origin);

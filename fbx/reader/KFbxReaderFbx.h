@@ -1,0 +1,126 @@
+// KFbxReaderFbx: the reader of FBX files: open, version, read options, and the read of a file's sections into a scene.
+#pragma once
+
+#include <memory>
+
+#include "fbx/reader/KFbxReader.h"
+#include "foundation/KStringMap.h"
+
+class KFbxImporter;
+class KFbxSceneFile;
+class KFbxSceneInfo;
+class KFbxThumbnail;
+class KStreamOptionsFbx;
+
+/// Reads FBX files in all three forms (binary, ASCII, encrypted) and both layouts. The file is
+/// opened for reading only: a read never changes it. `ReadFromFile` empties the scene and runs
+/// the section readers in a fixed order (`ReadSections`), each gated by its read option.
+///
+/// The section readers are members spread over files named after what they read:
+/// KFbxReaderFbxSummary.cpp (summary, take list, scene information, thumbnail),
+/// KFbxReaderFbxLayout.cpp (which layout a file uses), KFbxReaderFbxPassword.cpp.
+class KFbxReaderFbx : public KFbxReader {
+public:
+    /// File kinds of `GetFileKind`.
+    static constexpr int kKindAscii = 0;
+    static constexpr int kKindBinary = 1;
+    static constexpr int kKindEncrypted = 2;
+
+    /// No file, no options; `importer` (may be null, not owned) hears status reports.
+    KFbxReaderFbx(KFbxManager* manager, KFbxImporter* importer);
+    /// Closes the file when one is open.
+    ~KFbxReaderFbx() override;
+
+    /// Opens `fileName` (joined with the current folder) for reading, no section selected.
+    /// False with the file layer's code 0 to 4 (else 7) and its message.
+    bool FileOpen(const char* fileName) override;
+    /// False with error 3 without a file, or 7 when the close fails; the file is gone after.
+    bool FileClose() override;
+    bool IsFileOpen() override { return m_file != nullptr; }
+    /// `GetReadOptionsFromFile(null, parse)`.
+    KStreamOptions* GetReadOptions(bool parse) override;
+    /// `ReadFromFile(scene, options, null)`.
+    bool Read(KFbxScene* scene, KStreamOptions* options) override;
+
+    /// What the file holds: from its summary section, or, with `parse`, from a pass over its
+    /// main section in memory (nothing is written to the file). `file` (may be null) is read
+    /// instead of the own file, where it stands. The caller owns the result; null (error 3
+    /// without a file) when nothing can be told.
+    virtual KStreamOptionsFbx* GetReadOptionsFromFile(KFbxSceneFile* file, bool parse);
+    /// Reads the file (or `file`, an external one read where it stands) into `scene`, which
+    /// is emptied first. False with error 6 for options of another class, 3 without a file,
+    /// 5 for a password-protected file, 0 when the main section does not parse, 7 when
+    /// memory runs out; the scene keeps what was read before the failure.
+    virtual bool ReadFromFile(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
+
+    /// 0 ASCII, 1 binary, 2 encrypted; -1 without a file.
+    int GetFileKind() const;
+    /// The main section's version split in three; 0.0.0 without a file.
+    void GetFileVersion(int& major, int& minor, int& revision) const;
+    /// The camera resolution the header names, when it names one whole; false otherwise.
+    bool GetDefaultRenderResolution(KString& cameraName, KString& mode, double& width, double& height) const {
+        return m_renderResolution.CopyTo(cameraName, mode, width, height);
+    }
+    const detail::RenderResolution& GetRenderResolution() const { return m_renderResolution; }
+
+    /// The scene file the readers read through (null without one).
+    KFbxSceneFile* GetSceneFile() const { return m_file.get(); }
+    /// The options of the build or read under way; null otherwise.
+    KStreamOptionsFbx* GetCurrentOptions() const { return m_options; }
+
+    // ---------------------------------------------------------------------------------------
+    // Section readers: they read the file of the build or read under way (else the own one);
+    // those that fill options do nothing outside a build or read.
+
+    /// Sets the scene file's layout from the main section's version (and, for 5.8.0, from
+    /// whether it has "Definitions"). With `selectItself` the main section is selected and
+    /// closed again here; otherwise the caller has it selected.
+    void DetectLayout(bool selectItself);
+    /// False when the file holds a document password: such files are refused whatever
+    /// password is given.
+    bool CheckPassword(const char* password);
+
+    /// Finds the last extension section holding a "Summary" and reads it into the current
+    /// options; its index among the extension sections through `index`. False when none.
+    bool ReadSummary(int* index);
+    /// The content pass over the current block: counts, template flag, password flag, takes
+    /// and scene information.
+    void ReadContentInformation();
+    /// The "Takes" block of the current block into the current options' take list.
+    void ReadTakesInformation();
+    /// A "SceneInfo" field of the current block; null when absent or not "UserData".
+    KFbxSceneInfo* ReadSceneInfo();
+    /// The content of an entered scene-information block of `type`; null unless "UserData".
+    KFbxSceneInfo* ReadSceneInfoContent(const char* type);
+    /// A "Thumbnail" field of the current block; null when absent or unusable.
+    KFbxThumbnail* ReadThumbnail();
+
+private:
+    // The read's sections in their order, each behind its gate; false when one that may end
+    // the read fails.
+    bool ReadSections(KFbxScene& scene);
+    // Nodes read that carry a camera feed the producer cameras; the last camera-switcher node
+    // becomes the scene's.
+    void AdoptCameras(KFbxScene& scene);
+    bool ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
+    KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse);
+    // The file the section readers read now (the external one during such a read).
+    KFbxSceneFile* File() const { return m_current ? m_current : m_file.get(); }
+    // The reader's error `code` with `message` (the table's when null); false.
+    bool Fail(int code, const char* message = nullptr);
+
+    std::unique_ptr<KFbxSceneFile> m_file;
+    KFbxSceneFile* m_current = nullptr;
+    KFbxImporter* m_importer;
+    KStreamOptionsFbx* m_options = nullptr;
+
+    // Names met during a read (case-sensitive, emptied at the start of each read): model full
+    // names to nodes, look-at and up-vector target names to nodes, background texture names
+    // to cameras.
+    KStringMap m_nodeMap{20, true};
+    KStringMap m_lookAtMap{20, true};
+    KStringMap m_upVectorMap{20, true};
+    KStringMap m_backgroundMap{20, true};
+
+    detail::RenderResolution m_renderResolution;
+};

@@ -1,0 +1,65 @@
+// Small real files imported while each allocation fails in turn: every run ends in a reported error or
+// in success, never a crash, an escaping exception or a leak.
+#include "fbx/reader/KFbxImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxTakeInfo.h"
+#include "tests/support/FailingAllocation.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+// The viewer's road: initialise, version, takes, import, errors.
+void ReadWith(KFbxImporter& importer, KFbxScene& scene, const std::string& path) {
+    if (!importer.Initialize(path.c_str())) {
+        EXPECT_NE(-1, importer.GetLastErrorID()) << "a failed open names its error";
+        return;
+    }
+    int major = 0, minor = 0, revision = 0;
+    importer.GetFileVersion(major, minor, revision);
+    const int takes = importer.GetTakeCount();
+    for (int t = 0; t < takes; ++t) {
+        EXPECT_NE(nullptr, importer.GetTakeInfo(t));
+    }
+    if (!importer.Import(&scene)) {
+        EXPECT_NE(-1, importer.GetLastErrorID()) << "a failed import names its error";
+    }
+}
+
+// One importer and one scene made, used and destroyed (either may fail to be made).
+void ImportOnce(KFbxManager& manager, const std::string& path) {
+    KFbxImporter* importer = manager.CreateImporter();
+    KFbxScene* scene = manager.CreateScene();
+    if (importer && scene) {
+        ReadWith(*importer, *scene, path);
+    }
+    manager.DestroyImporter(importer);
+    manager.DestroyScene(scene, true);
+}
+
+class KFbxImporterAllocation : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KFbxImporterAllocation, ImportEndsInErrorOrSuccess) {
+    const std::string path = (testsupport::TestDataDir() / "ufbx" / GetParam()).string();
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    ASSERT_NE(nullptr, manager);
+    {
+        KFbxImporter* probe = manager->CreateImporter();
+        ASSERT_TRUE(probe->Initialize(path.c_str())) << probe->GetLastErrorString();
+        manager->DestroyImporter(probe);
+    }
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([&] { ImportOnce(*manager, path); });
+    EXPECT_GT(allocations, 10u) << "the import allocates, so the runs fail somewhere real";
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallFiles, KFbxImporterAllocation,
+                         ::testing::Values("max2009_cube_anim_5800_binary.fbx", "max2009_cube_texture_5800_ascii.fbx",
+                                           "maya_cube_6100_binary.fbx", "blender_279_default_6100_ascii.fbx"));
+
+}  // namespace
