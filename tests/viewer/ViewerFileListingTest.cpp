@@ -1,0 +1,101 @@
+// Tests of one file's branch: version and takes of real files, files that do not open, protected and take-less files.
+#include "viewer/ViewerFileListing.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "fbx/KFbxFile.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+std::string DataFile(const char* name) {
+    return (testsupport::TestDataDir() / "ufbx" / name).string();
+}
+
+// The branch of a file with one take named "Take 001", as real exporters write it.
+std::string OneTakeBranch(const std::string& path, const char* version) {
+    return "  " + path + "\n    File version " + version +
+           "\n    Take Information\n      Number of takes: 1\n      Current take: Take 001\n      Take 0\n"
+           "        Name : Take 001\n        Description : \n        Import Name : Take 001\n"
+           "        Import State : true\n";
+}
+
+class ViewerFileListingTest : public ::testing::Test {
+protected:
+    std::string Write(const char* name, const std::string& content) {
+        const std::string path = m_folder.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    testsupport::TempFolder m_folder;
+    viewer::TextLineSink m_sink;
+    viewer::LineId m_root;
+};
+
+TEST_F(ViewerFileListingTest, EachFileAddsABranchUnderOneRoot) {
+    const std::string ascii6 = DataFile("max2009_cube_anim_6100_ascii.fbx");
+    const std::string binary5 = DataFile("max2009_cube_anim_5800_binary.fbx");
+    EXPECT_TRUE(viewer::ListFile(m_sink, m_root, ascii6.c_str()).IsOk());
+    const viewer::LineId root = m_root;
+    EXPECT_TRUE(viewer::ListFile(m_sink, m_root, binary5.c_str()).IsOk());
+    EXPECT_EQ(root.m_value, m_root.m_value);
+    EXPECT_EQ("Root\n" + OneTakeBranch(ascii6, "06.01.00") + OneTakeBranch(binary5, "05.08.00"), m_sink.Text());
+
+    // The same file again gives the same lines again.
+    viewer::ListFile(m_sink, m_root, ascii6.c_str());
+    EXPECT_EQ("Root\n" + OneTakeBranch(ascii6, "06.01.00") + OneTakeBranch(binary5, "05.08.00") +
+                  OneTakeBranch(ascii6, "06.01.00"),
+              m_sink.Text());
+}
+
+TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenAddsNothingNotEvenTheRoot) {
+    ASSERT_TRUE(m_folder.IsValid());
+    const std::string refused[] = {
+        m_folder.Path() + "/missing.fbx",
+        Write("text.fbx", "not an FBX file\n"),
+        Write("empty.fbx", ""),
+        DataFile("maya_cube_7400_binary.fbx"),  // a version the importer refuses
+    };
+    for (const std::string& path : refused) {
+        EXPECT_FALSE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk()) << path;
+    }
+    EXPECT_FALSE(m_root.IsOk());
+    EXPECT_EQ(0u, m_sink.GetLineCount());
+
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, DataFile("max2009_cube_anim_5800_ascii.fbx").c_str()).IsOk());
+    const size_t lines = m_sink.GetLineCount();
+    for (const std::string& path : refused) {
+        viewer::ListFile(m_sink, m_root, path.c_str());
+    }
+    EXPECT_EQ(lines, m_sink.GetLineCount());
+}
+
+TEST_F(ViewerFileListingTest, AProtectedFileListsItsTakesThenThePasswordLineOnly) {
+    const std::string path = m_folder.Path() + "/protected.fbx";
+    {
+        KFbxFile file;
+        ASSERT_TRUE(file.Create(path.c_str(), true));
+        file.FieldWriteStringField("Param2a", KFbxFile::ScramblePassword("secret").Buffer());
+        file.Close();
+    }
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
+    EXPECT_EQ("Root\n  " + path +
+                  "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
+                  "      Current take: \n    This File protected for password.\n",
+              m_sink.Text());
+}
+
+TEST_F(ViewerFileListingTest, AFileWithoutTakesListsTheCountAndTheCurrentTake) {
+    const std::string path = Write("no-takes.fbx", "; FBX 6.1.0 project file\nObjects:  {\n}\n");
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
+    EXPECT_EQ("Root\n  " + path +
+                  "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
+                  "      Current take: \n",
+              m_sink.Text());
+}
+
+}  // namespace
