@@ -52,6 +52,12 @@ TEST_F(ViewerFileListingTest, EachFileAddsABranchUnderOneRoot) {
               m_sink.Text());
 }
 
+TEST_F(ViewerFileListingTest, AFileOfAnOlderMajorVersionListsAsVersionFive) {
+    const std::string path = DataFile("max6_teapot_3000_binary.fbx");
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
+    EXPECT_EQ(0u, m_sink.Text().find("Root\n  " + path + "\n    File version 05.00.00\n    Take Information\n"));
+}
+
 TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenAddsNothingNotEvenTheRoot) {
     ASSERT_TRUE(m_folder.IsValid());
     const std::string refused[] = {
