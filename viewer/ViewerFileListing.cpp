@@ -54,14 +54,17 @@ LineId ListFile(LineSink& sink, LineId& root, const char* path) {
         return LineId();
     }
     importer->SetFileFormat(KFbxImporter::kFormatFbxBinary);
-    if (!importer->Initialize(path)) {
-        return LineId();
-    }
+    const bool opened = importer->Initialize(path);
 
     if (!root.IsOk()) {
         root = sink.AddRoot("Root");
     }
     const LineId branch = sink.AppendLine(root, path);
+    if (!opened) {
+        // A file that does not open still gets its branch, so the user sees why nothing is listed.
+        sink.AppendFormat(branch, "Error: %s", importer->GetLastErrorString());
+        return branch;
+    }
     DisplayFileInformation(sink, branch, *importer);
 
     for (const int flag : kImportFlagsSwitchedOn) {

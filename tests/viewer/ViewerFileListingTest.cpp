@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fbx/KFbxFile.h"
@@ -58,7 +59,7 @@ TEST_F(ViewerFileListingTest, AFileOfAnOlderMajorVersionListsAsVersionFive) {
     EXPECT_EQ(0u, m_sink.Text().find("Root\n  " + path + "\n    File version 05.00.00\n    Take Information\n"));
 }
 
-TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenAddsNothingNotEvenTheRoot) {
+TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenListsItsPathAndTheImportersError) {
     ASSERT_TRUE(m_folder.IsValid());
     const std::string refused[] = {
         m_folder.Path() + "/missing.fbx",
@@ -67,17 +68,19 @@ TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenAddsNothingNotEvenTheRoot) {
         DataFile("maya_cube_7400_binary.fbx"),  // a version the importer refuses
     };
     for (const std::string& path : refused) {
-        EXPECT_FALSE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk()) << path;
+        ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk()) << path;
     }
-    EXPECT_FALSE(m_root.IsOk());
-    EXPECT_EQ(0u, m_sink.GetLineCount());
-
-    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, DataFile("max2009_cube_anim_5800_ascii.fbx").c_str()).IsOk());
-    const size_t lines = m_sink.GetLineCount();
+    ASSERT_TRUE(m_root.IsOk());
+    // One branch per file, each with one error line and no scene sections.
+    const std::string text = m_sink.Text();
+    EXPECT_EQ(0u, text.find("Root\n  " + refused[0] + "\n    Error: "));
+    EXPECT_EQ(1 + 2 * std::size(refused), m_sink.GetLineCount()) << text;
     for (const std::string& path : refused) {
-        viewer::ListFile(m_sink, m_root, path.c_str());
+        const size_t at = text.find("  " + path + "\n    Error: ");
+        ASSERT_NE(std::string::npos, at) << text;
+        const size_t error = at + path.size() + 3 + 11;
+        EXPECT_NE('\n', text[error]) << "an error line without its text: " << path;
     }
-    EXPECT_EQ(lines, m_sink.GetLineCount());
 }
 
 TEST_F(ViewerFileListingTest, AProtectedFileListsItsTakesThenThePasswordLineOnly) {

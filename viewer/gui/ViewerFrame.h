@@ -27,8 +27,8 @@ public:
     /// Appends `text` as the last child of `parent`, no image, no data; an invalid id when
     /// `parent` is invalid.
     wxTreeItemId AppendLine(const wxTreeItemId& parent, const wxString& text);
-    /// Reads the file at `path` and lists it as a new branch; nothing changes when the file
-    /// cannot be opened. What the Open command does once a file is chosen.
+    /// Reads the file at `path` and lists it as a new branch; a file that cannot be opened
+    /// lists its path and the reader's error. What the Open command does once a file is chosen.
     void ListFile(const wxString& path);
     /// The Open command: the file dialog, then ListFile on the chosen path.
     void OnOpen(wxCommandEvent& event);

@@ -137,7 +137,7 @@ TEST_F(ViewerFrameTest, FilesListedInTheTreeReadAsTheTextSinkWritesThem) {
     }
     ASSERT_TRUE(m_frame->GetRootItem().IsOk());
     EXPECT_EQ(m_frame->GetRootItem(), m_frame->GetTreeCtrl()->GetRootItem());
-    EXPECT_EQ(2u, m_frame->GetTreeCtrl()->GetChildrenCount(m_frame->GetRootItem(), false));
+    EXPECT_EQ(3u, m_frame->GetTreeCtrl()->GetChildrenCount(m_frame->GetRootItem(), false));
     EXPECT_NE(std::string::npos, TreeText(*m_frame->GetTreeCtrl()).find("  " + paths[2] + "\n    File version 05.08.00\n"));
     EXPECT_EQ(sink.Text(), TreeText(*m_frame->GetTreeCtrl()));
 }
