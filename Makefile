@@ -1,8 +1,11 @@
 # Velmora: `make test` builds and runs every test, `make run` builds and starts the viewer.
 # Both install the Debian packages they need when they are missing.
 
-TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev
-RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev
+# The viewer: wxWidgets on GTK 3, a CJK font for its Japanese menu, and a private X server for
+# its tests (xvfb-run).
+VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth
+TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev $(VIEWER_PACKAGES)
+RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
 BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev
 
@@ -37,13 +40,20 @@ deps-fuzz:
 	$(call ensure_packages,$(FUZZ_PACKAGES))
 
 test: deps-test
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
+# The viewer is a window: without a display it says how to get one and stops before building.
 run: deps-run
-	@echo "The viewer is not built yet: the scene library is still under construction." >&2
-	@exit 1
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: the viewer needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)." >&2; \
+	  echo "Run it from a desktop session, or under a virtual X server: xvfb-run make run" >&2; \
+	  exit 1; \
+	fi
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_VIEWER=ON
+	cmake --build build/run -j $(JOBS) --target velmora-viewer
+	build/run/velmora-viewer
 
 bench: deps-bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bench/TimesReporter.h"
 #include "fbx/KFbxFile.h"
 #include "fbx/reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
@@ -102,19 +102,8 @@ void BM_Import(benchmark::State& state, const std::string& path) {
 }
 
 // Prints, after the usual output, each import beside the record walk of the same file.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
-                continue;
-            }
-            m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-24s %14s %14s %10s\n", "file", "import", "record walk", "x walk");
@@ -127,9 +116,6 @@ public:
             }
         }
     }
-
-private:
-    std::map<std::string, double> m_seconds;
 };
 
 }  // namespace

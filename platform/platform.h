@@ -5,3 +5,4 @@
 #include "platform/KComputerName.h"
 #include "platform/KCriticalSection.h"
 #include "platform/KFileSystem.h"
+#include "platform/KTextEncoding.h"

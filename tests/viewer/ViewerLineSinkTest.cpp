@@ -1,0 +1,64 @@
+// Tests of the line sinks: tree order of the text sink, texts shown whatever their encoding, locale-free numbers.
+#include "viewer/ViewerLineSink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/CommaLocale.h"
+
+namespace {
+
+TEST(ViewerLineSink, TextSinkWritesTheTreeInOrderWhereverLinesWereAppended) {
+    viewer::TextLineSink sink;
+    EXPECT_EQ("", sink.Text());
+    const viewer::LineId root = sink.AddRoot("Root");
+    const viewer::LineId first = sink.AppendLine(root, "first");
+    const viewer::LineId second = sink.AppendLine(root, "second");
+    sink.AppendLine(second, "second.a");
+    // Appended to an earlier line after later ones: it still lists under its parent.
+    sink.AppendLine(first, "first.a");
+    sink.AppendFormat(first, "first.%c", 'b');
+    EXPECT_EQ("Root\n  first\n    first.a\n    first.b\n  second\n    second.a\n", sink.Text());
+    EXPECT_EQ(6u, sink.GetLineCount());
+
+    // No parent, no line.
+    EXPECT_FALSE(sink.AppendLine(viewer::LineId(), "lost").IsOk());
+    EXPECT_FALSE(sink.AppendFormat(viewer::LineId(), "%s", "lost").IsOk());
+    EXPECT_FALSE(sink.AppendLine(viewer::LineId{1000}, "lost").IsOk());
+    EXPECT_EQ(6u, sink.GetLineCount());
+}
+
+TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"日本語 ✓ \xF0\x9F\x98\x80", "日本語 ✓ \xF0\x9F\x98\x80"},   // valid UTF-8 kept
+        {"\x83\x65\x83\x58\x83\x67", "テスト"},                     // code page 932
+        {"Caf\xE9", "Caf\xC3\xA9"},                                  // neither: Latin-1
+        {"\xC0\xAF\xFF", "\xC3\x80\xC2\xAF\xC3\xBF"},                // overlong UTF-8 is not UTF-8
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                // nor is a surrogate
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        viewer::TextLineSink sink;
+        sink.AppendLine(sink.AddRoot(c.bytes), c.bytes);
+        EXPECT_EQ(std::string(c.shown) + "\n  " + c.shown + "\n", sink.Text()) << c.shown;
+    }
+}
+
+TEST(ViewerLineSink, NumbersKeepTheirPointInAnyLocaleAndLongLinesAreWhole) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "no de_DE locale on this machine";
+    viewer::TextLineSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    sink.AppendFormat(root, "Roll: %lf %9.4f", 1.5, -2.25);
+    const std::string longText(5000, 'x');
+    sink.AppendFormat(root, "%s", longText.c_str());
+    EXPECT_EQ("Root\n  Roll: 1.500000   -2.2500\n  " + longText + "\n", sink.Text());
+}
+
+}  // namespace

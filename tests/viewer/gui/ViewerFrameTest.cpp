@@ -1,0 +1,172 @@
+// Tests of the main frame under a real display: title, size, empty tree, the menu, and files listed through the tree control.
+#include "viewer/gui/ViewerFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include <fnmatch.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestPaths.h"
+#include "viewer/ViewerFileListing.h"
+#include "viewer/gui/ViewerMenuBar.h"
+
+namespace {
+
+// The toolkit starts once for the whole binary, as it would for the program.
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        wxApp::SetInstance(new wxApp());
+        static int argc = 1;
+        static char name[] = "ViewerFrameTest";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+::testing::Environment* const s_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+// Reaches the frame's static event table.
+class ProbeFrame : public ViewerFrame {
+public:
+    using ViewerFrame::ViewerFrame;
+    const wxEventTable* Table() const { return GetEventTable(); }
+};
+
+// The tree's items as indented text, two blanks per level, as the text sink writes them.
+void AppendItems(const wxTreeCtrl& tree, const wxTreeItemId& item, size_t depth, std::string& text) {
+    text.append(depth * 2, ' ');
+    text += tree.GetItemText(item).utf8_string();
+    text += '\n';
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie)) {
+        AppendItems(tree, child, depth + 1, text);
+    }
+}
+
+std::string TreeText(const wxTreeCtrl& tree) {
+    std::string text;
+    if (tree.GetRootItem().IsOk()) {
+        AppendItems(tree, tree.GetRootItem(), 0, text);
+    }
+    return text;
+}
+
+class ViewerFrameTest : public ::testing::Test {
+protected:
+    ~ViewerFrameTest() override {
+        m_frame->Destroy();
+        wxTheApp->ProcessIdle();  // deletes the destroyed frame
+    }
+
+    // The frame as the application builds it.
+    ProbeFrame* m_frame =
+        new ProbeFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE);
+};
+
+TEST_F(ViewerFrameTest, StartsWithItsTitleSizeEmptyTreeAndOneMenu) {
+    EXPECT_EQ("Velmora", m_frame->GetTitle());
+    EXPECT_EQ(wxSize(600, 700), m_frame->GetSize());
+    EXPECT_EQ("frame", m_frame->GetName());
+    EXPECT_EQ(wxDEFAULT_FRAME_STYLE, m_frame->GetWindowStyleFlag() & wxDEFAULT_FRAME_STYLE);
+
+    const wxTreeCtrl* tree = m_frame->GetTreeCtrl();
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(m_frame, tree->GetParent());
+    EXPECT_EQ("treeCtrl", tree->GetName());
+    EXPECT_EQ(0u, tree->GetCount());
+    EXPECT_FALSE(tree->GetRootItem().IsOk());
+    EXPECT_FALSE(m_frame->GetRootItem().IsOk());
+    EXPECT_TRUE(tree->HasFlag(wxTR_HAS_BUTTONS));
+    EXPECT_TRUE(tree->HasFlag(wxTR_LINES_AT_ROOT));
+
+    const wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(nullptr, bar);
+    ASSERT_EQ(1u, bar->GetMenuCount());
+    EXPECT_EQ(wxString::FromUTF8("ファイル(&F)"), bar->GetMenuLabel(0));
+    const wxMenu* menu = bar->GetMenu(0);
+    ASSERT_EQ(1u, menu->GetMenuItemCount());
+    const wxMenuItem* item = menu->FindItemByPosition(0);
+    EXPECT_EQ(0, item->GetId());
+    EXPECT_EQ(wxString::FromUTF8("開く(&O)"), item->GetItemLabel());
+    EXPECT_EQ(wxITEM_NORMAL, item->GetKind());
+    EXPECT_EQ(nullptr, item->GetSubMenu());
+
+    // One entry routes the menu command of id 0; everything else goes to the frame's base.
+    const wxEventTable* table = m_frame->Table();
+    ASSERT_NE(nullptr, table->entries[0].m_fn);
+    EXPECT_EQ(0, table->entries[0].m_id);
+    EXPECT_EQ(-1, table->entries[0].m_lastId);
+    EXPECT_EQ(wxEVT_MENU, table->entries[0].m_eventType);
+    EXPECT_EQ(nullptr, table->entries[1].m_fn);
+}
+
+TEST_F(ViewerFrameTest, TheTreeFillsTheFrameWhenItIsResized) {
+    m_frame->Show(true);
+    for (const wxSize size : {wxSize(800, 500), wxSize(300, 900)}) {
+        m_frame->SetSize(size);
+        m_frame->SendSizeEvent();
+        EXPECT_EQ(m_frame->GetClientSize(), m_frame->GetTreeCtrl()->GetSize());
+    }
+}
+
+TEST_F(ViewerFrameTest, FilesListedInTheTreeReadAsTheTextSinkWritesThem) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // A path that is not ASCII shows as it was chosen.
+    const std::filesystem::path japanese = std::filesystem::u8path(folder.Path() + "/日本語.fbx");
+    std::filesystem::copy_file(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_binary.fbx", japanese);
+    const std::string paths[] = {
+        folder.Path() + "/missing.fbx",
+        (testsupport::TestDataDir() / "ufbx" / "maya_anim_light_6100_ascii.fbx").string(),
+        japanese.u8string(),
+    };
+
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    for (const std::string& path : paths) {
+        viewer::ListFile(sink, root, path.c_str());
+        m_frame->ListFile(wxString::FromUTF8(path));
+        EXPECT_FALSE(m_frame->GetTreeCtrl()->IsFrozen());
+    }
+    ASSERT_TRUE(m_frame->GetRootItem().IsOk());
+    EXPECT_EQ(m_frame->GetRootItem(), m_frame->GetTreeCtrl()->GetRootItem());
+    EXPECT_EQ(3u, m_frame->GetTreeCtrl()->GetChildrenCount(m_frame->GetRootItem(), false));
+    EXPECT_NE(std::string::npos, TreeText(*m_frame->GetTreeCtrl()).find("  " + paths[2] + "\n    File version 05.08.00\n"));
+    EXPECT_EQ(sink.Text(), TreeText(*m_frame->GetTreeCtrl()));
+}
+
+TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
+    // The toolkit hands the pattern after '|' to GTK, whose matching follows fnmatch's.
+    const std::string wildcard = viewer::kOpenDialogWildcard;
+    const size_t bar = wildcard.find('|');
+    ASSERT_NE(std::string::npos, bar);
+    EXPECT_EQ("FBX files (*.fbx)", wildcard.substr(0, bar));
+    const std::string pattern = wildcard.substr(bar + 1);
+    for (const char* name : {"a.fbx", "B.FBX", "c.Fbx", "d.fbX", ".fbx"}) {
+        EXPECT_EQ(0, fnmatch(pattern.c_str(), name, 0)) << name;
+    }
+    for (const char* name : {"a.fb", "a.fbx.txt", "afbx", "a.obj"}) {
+        EXPECT_NE(0, fnmatch(pattern.c_str(), name, 0)) << name;
+    }
+}
+
+TEST_F(ViewerFrameTest, AppendLineAddsALastChildWithoutImageOrData) {
+    wxTreeCtrl* tree = m_frame->GetTreeCtrl();
+    const wxTreeItemId root = tree->AddRoot("Root");
+    m_frame->AppendLine(root, "first");
+    const wxTreeItemId last = m_frame->AppendLine(root, "last");
+    EXPECT_EQ(last, tree->GetLastChild(root));
+    EXPECT_EQ(-1, tree->GetItemImage(last));
+    EXPECT_EQ(nullptr, tree->GetItemData(last));
+    EXPECT_FALSE(m_frame->AppendLine(wxTreeItemId(), "lost").IsOk());
+    EXPECT_EQ(3u, tree->GetCount());
+}
+
+}  // namespace

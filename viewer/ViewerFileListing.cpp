@@ -1,0 +1,82 @@
+// One file's branch of the listing: the import road of the Open command without its dialog.
+#include "viewer/ViewerFileListing.h"
+
+#include <memory>
+
+#include "fbx/reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxTakeInfo.h"
+#include "viewer/ViewerDisplay.h"
+
+namespace viewer {
+
+namespace {
+
+// The import flags the listing switches on; 0, 7, 9 and 10 stay as initialisation left them (on).
+constexpr int kImportFlagsSwitchedOn[] = {1, 2, 3, 4, 5, 6, 8};
+
+}  // namespace
+
+void DisplayFileInformation(LineSink& sink, LineId branch, KFbxImporter& importer) {
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    importer.GetFileVersion(major, minor, revision);
+    sink.AppendFormat(branch, "File version %02d.%02d.%02d", major, minor, revision);
+
+    const LineId takes = sink.AppendLine(branch, "Take Information");
+    // The first question about the takes reads the file's take list.
+    const int takeCount = importer.GetTakeCount();
+    sink.AppendFormat(takes, "Number of takes: %d", takeCount);
+    sink.AppendFormat(takes, "Current take: %s", importer.GetCurrentTakeName().Buffer());
+    for (int i = 0; i < takeCount; ++i) {
+        const LineId take = sink.AppendFormat(takes, "Take %d", i);
+        const KFbxTakeInfo* info = importer.GetTakeInfo(i);
+        if (!info) {
+            continue;
+        }
+        sink.AppendFormat(take, "Name : %s", info->m_name.Buffer());
+        sink.AppendFormat(take, "Description : %s", info->m_description.Buffer());
+        sink.AppendFormat(take, "Import Name : %s", info->m_importName.Buffer());
+        sink.AppendFormat(take, "Import State : %s", info->m_importFlag ? "true" : "false");
+    }
+}
+
+LineId ListFile(LineSink& sink, LineId& root, const char* path) {
+    // Deleting the manager destroys the scene, the importer and every object the import made.
+    const std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    if (!manager) {
+        return LineId();
+    }
+    KFbxScene* scene = manager->CreateScene();
+    KFbxImporter* importer = manager->CreateImporter();
+    if (!scene || !importer) {
+        return LineId();
+    }
+    importer->SetFileFormat(KFbxImporter::kFormatFbxBinary);
+    const bool opened = importer->Initialize(path);
+
+    if (!root.IsOk()) {
+        root = sink.AddRoot("Root");
+    }
+    const LineId branch = sink.AppendLine(root, path);
+    if (!opened) {
+        // A file that does not open still gets its branch, so the user sees why nothing is listed.
+        sink.AppendFormat(branch, "Error: %s", importer->GetLastErrorString());
+        return branch;
+    }
+    DisplayFileInformation(sink, branch, *importer);
+
+    for (const int flag : kImportFlagsSwitchedOn) {
+        importer->SetImportOption(flag, true);
+    }
+    if (importer->Import(scene) || importer->GetLastErrorID() != KFbxIO::ePasswordError) {
+        DisplayScene(sink, branch, *scene);
+    } else {
+        sink.AppendLine(branch, kPasswordLine);
+    }
+    manager->DestroyImporter(importer);
+    return branch;
+}
+
+}  // namespace viewer

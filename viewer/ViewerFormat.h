@@ -1,0 +1,31 @@
+// Value texts of the listing: colours, booleans, vectors, times and names from positional tables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class KFbxColor;
+class KFbxVector4;
+class KTime;
+
+namespace viewer {
+
+/// "R:%lf G:%lf B:%lf"; the alpha is not shown.
+std::string FormatColour(const KFbxColor& colour);
+/// "true" when the low byte of `value` is not zero, else "false".
+std::string FormatBool(int value);
+/// "X:%f Y:%f Z:%f", each component that is minus or plus infinity as "-INFINITY" or
+/// "INFINITY"; the w component is not shown.
+std::string FormatVector(const KFbxVector4& vector);
+/// The time as a frame number in the library's default mode and protocol (display level 5).
+std::string FormatTime(const KTime& time);
+
+/// The name of `value` in a positional table of `count` names; a value outside the table
+/// gives "Unknown (value)".
+std::string NameFromTable(const char* const* names, size_t count, int value);
+template <size_t N>
+std::string NameFromTable(const char* const (&names)[N], int value) {
+    return NameFromTable(names, N, value);
+}
+
+}  // namespace viewer

@@ -1,0 +1,70 @@
+// The line sink: where the viewer's display functions append their lines (a tree control, a text).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+/// A line appended to a sink; the default value is no line.
+struct LineId {
+    std::uintptr_t m_value = 0;
+    bool IsOk() const { return m_value != 0; }
+};
+
+/// Receives the lines of a listing. Every line is appended as the last child of a line already
+/// there (or is the root), so a listing is a tree built in program order. Texts come as bytes:
+/// valid UTF-8 is kept, anything else is decoded as code page 932, else as Latin-1, so the
+/// sink always gets valid UTF-8 and a line is never lost to its encoding.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+
+    /// Adds the root line; an invalid id when the sink cannot hold it.
+    LineId AddRoot(const char* text);
+    /// Appends `text` under `parent`; an invalid id (and nothing appended) for an invalid parent.
+    LineId AppendLine(LineId parent, const char* text);
+    /// Appends a printf-style line, numbers always with a '.' decimal point whatever the
+    /// locale; a format that fails gives an empty line.
+    LineId AppendFormat(LineId parent, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+protected:
+    /// `utf8` is valid UTF-8; `parent` is valid.
+    virtual LineId DoAddRoot(std::string_view utf8) = 0;
+    virtual LineId DoAppendLine(LineId parent, std::string_view utf8) = 0;
+
+private:
+    std::string m_decoded;  // reused for texts that are not UTF-8
+};
+
+/// Bytes shown as text: `bytes` when they are valid UTF-8, else their code page 932 reading,
+/// else their Latin-1 reading (which always succeeds). `scratch` holds a decoded text.
+std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch);
+
+/// A sink that keeps the lines as a tree in memory and writes it as indented text: one line per
+/// item, two blanks per level, in tree order (what the tree control shows, all expanded).
+class TextLineSink : public LineSink {
+public:
+    /// The listing; "" when nothing was appended.
+    std::string Text() const;
+    /// The number of lines held.
+    size_t GetLineCount() const { return m_lines.size(); }
+
+protected:
+    LineId DoAddRoot(std::string_view utf8) override;
+    LineId DoAppendLine(LineId parent, std::string_view utf8) override;
+
+private:
+    struct Line {
+        std::string m_text;
+        std::vector<size_t> m_children;
+    };
+    LineId Add(std::string_view utf8);
+
+    std::vector<Line> m_lines;
+    std::vector<size_t> m_roots;
+};
+
+}  // namespace viewer

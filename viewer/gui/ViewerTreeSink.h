@@ -1,0 +1,27 @@
+// The line sink of the program: lines become items of a wxTreeCtrl.
+#pragma once
+
+#include <wx/treectrl.h>
+
+#include "viewer/ViewerLineSink.h"
+
+namespace viewer {
+
+/// An item's id as a line and back (a tree item id is the control's pointer to the item).
+inline LineId ToLine(const wxTreeItemId& item) { return LineId{reinterpret_cast<std::uintptr_t>(item.GetID())}; }
+inline wxTreeItemId ToItem(LineId line) { return wxTreeItemId(reinterpret_cast<void*>(line.m_value)); }
+
+/// Appends lines as tree items with no image and no client data. The control is not owned.
+class TreeLineSink : public LineSink {
+public:
+    explicit TreeLineSink(wxTreeCtrl& tree) : m_tree(tree) {}
+
+protected:
+    LineId DoAddRoot(std::string_view utf8) override;
+    LineId DoAppendLine(LineId parent, std::string_view utf8) override;
+
+private:
+    wxTreeCtrl& m_tree;
+};
+
+}  // namespace viewer

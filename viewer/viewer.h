@@ -1,0 +1,7 @@
+// Umbrella header of the viewer's listing layer (no toolkit code).
+#pragma once
+
+#include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerFileListing.h"
+#include "viewer/ViewerFormat.h"
+#include "viewer/ViewerLineSink.h"
