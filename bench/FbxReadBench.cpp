@@ -135,13 +135,19 @@ void ReadOpenRecord(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
     }
 }
 
-bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
+// `valuePasses` above 1 reads each record's values that many times, opening the record again
+// before each further pass: the further passes cost the read interface alone, on records
+// already parsed and in the cache.
+bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals, int valuePasses = 1) {
     for (int i = 0; i < file.FieldGetCount(); ++i) {
         for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
             ++totals->m_records;
             ReadOpenRecord(file, asciiReads, totals);
+            for (int pass = 1; pass < valuePasses && file.FieldReadBeginByIndex(i, n); ++pass) {
+                ReadOpenRecord(file, asciiReads, totals);
+            }
             if (file.FieldReadBlockBegin()) {
-                bool ok = WalkScope(file, asciiReads, totals);
+                bool ok = WalkScope(file, asciiReads, totals, valuePasses);
                 file.FieldReadBlockEnd();
                 if (!ok) {
                     return false;
@@ -153,14 +159,15 @@ bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
     return file.GetLastErrorID() == -1;
 }
 
-void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiReads asciiReads) {
+void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiReads asciiReads,
+                       int valuePasses) {
     std::error_code error;
     int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, error));
     WalkTotals totals;
     for (auto _ : state) {
         totals = WalkTotals();
         KFbxFile file;
-        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals)) {
+        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals, valuePasses)) {
             state.SkipWithError(file.GetLastErrorString());
             break;
         }
@@ -361,7 +368,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Which baseline each benchmark is compared with.
     void AddPair(const std::string& name, const std::string& baseline, int64_t bytes) {
-        m_pairs.push_back(Pair{name, baseline, bytes});
+        m_pairs.push_back(Pair{name, baseline, bytes, std::string(), std::string()});
+    }
+    // A figure that is the time of `longer` less that of `shorter`, printed under `label`.
+    void AddDifference(const std::string& label, const std::string& longer, const std::string& shorter,
+                       const std::string& baseline, int64_t bytes) {
+        m_pairs.push_back(Pair{label, baseline, bytes, longer, shorter});
     }
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -395,10 +407,13 @@ public:
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-52s %12s %10s %10s\n", "figure (time per pass)", "time", "MB/s", "x read");
         for (const Pair& pair : m_pairs) {
-            if (m_seconds.count(pair.m_name) == 0 || m_seconds.count(pair.m_baseline) == 0) {
+            bool difference = !pair.m_longer.empty();
+            if ((difference ? m_seconds.count(pair.m_longer) == 0 || m_seconds.count(pair.m_shorter) == 0
+                            : m_seconds.count(pair.m_name) == 0) ||
+                m_seconds.count(pair.m_baseline) == 0) {
                 continue;
             }
-            double seconds = m_seconds[pair.m_name];
+            double seconds = difference ? m_seconds[pair.m_longer] - m_seconds[pair.m_shorter] : m_seconds[pair.m_name];
             double mbps = static_cast<double>(pair.m_bytes) / (1024.0 * 1024.0) / seconds;
             std::printf("%-52s %9.3f ms %10.1f %10.2f\n", pair.m_name.c_str(), seconds * 1e3, mbps,
                         seconds / m_seconds[pair.m_baseline]);
@@ -410,6 +425,9 @@ private:
         std::string m_name;
         std::string m_baseline;
         int64_t m_bytes;
+        // Set for a difference of two figures.
+        std::string m_longer;
+        std::string m_shorter;
     };
 
     static double TimeUnitSeconds(benchmark::TimeUnit unit) {
@@ -461,16 +479,28 @@ void RegisterFile(RatioReporter* reporter, const std::string& label, const std::
     std::string baseline = "ReadIntoMemory/" + label;
     benchmark::RegisterBenchmark(baseline.c_str(), BM_ReadIntoMemory, one)->Unit(benchmark::kMillisecond);
     std::string name = "OpenAndReadAll/" + label;
-    benchmark::RegisterBenchmark(name.c_str(), BM_OpenAndReadAll, path, AsciiReads::eText)
+    benchmark::RegisterBenchmark(name.c_str(), BM_OpenAndReadAll, path, AsciiReads::eText, 1)
         ->Unit(benchmark::kMillisecond);
     reporter->AddPair(name, baseline, bytes);
     bool ascii = path.find("ascii") != std::string::npos;
     if (ascii) {
         std::string numbers = name + "_as_numbers";
-        benchmark::RegisterBenchmark(numbers.c_str(), BM_OpenAndReadAll, path, AsciiReads::eNumbers)
+        benchmark::RegisterBenchmark(numbers.c_str(), BM_OpenAndReadAll, path, AsciiReads::eNumbers, 1)
             ->Unit(benchmark::kMillisecond);
         reporter->AddPair(numbers, baseline, bytes);
     }
+}
+
+// The open + walk of `path` with every record's values read twice: the difference to the plain
+// walk (`walk`) is what the read interface's calls alone cost for one pass over every value.
+void RegisterInterfaceCost(RatioReporter* reporter, const std::string& label, const std::string& path,
+                           const std::string& walk, AsciiReads asciiReads) {
+    int64_t bytes = TotalSize({path});
+    std::string twice = "OpenAndReadValuesTwice/" + label;
+    benchmark::RegisterBenchmark(twice.c_str(), BM_OpenAndReadAll, path, asciiReads, 2)
+        ->Unit(benchmark::kMillisecond);
+    reporter->AddDifference("ValueReadsAlone/" + label + " (twice - once)", twice, walk, "ReadIntoMemory/" + label,
+                            bytes);
 }
 
 }  // namespace
@@ -490,6 +520,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     RegisterFile(&reporter, "binary", binary);
     RegisterFile(&reporter, "ascii", ascii);
+    RegisterInterfaceCost(&reporter, "binary", binary, "OpenAndReadAll/binary", AsciiReads::eText);
+    RegisterInterfaceCost(&reporter, "ascii", ascii, "OpenAndReadAll/ascii_as_numbers", AsciiReads::eNumbers);
     for (const std::string& path : named) {
         RegisterFile(&reporter, std::filesystem::path(path).filename().string(), path);
     }
