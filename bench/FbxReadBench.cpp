@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -135,19 +136,28 @@ void ReadOpenRecord(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
     }
 }
 
-// `valuePasses` above 1 reads each record's values that many times, opening the record again
-// before each further pass: the further passes cost the read interface alone, on records
-// already parsed and in the cache.
-bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals, int valuePasses = 1) {
+// With `interfaceSeconds` set, every block entered has each record's values read once more
+// through the read interface before the walk, and only that extra pass is timed into it: what
+// the interface's calls cost alone, on records already parsed (and mostly in the cache).
+bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals, double* interfaceSeconds = nullptr) {
+    if (interfaceSeconds != nullptr) {
+        WalkTotals extra;
+        (void)file.FieldGetName(0);  // the block's sorted name index is built here, untimed
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < file.FieldGetCount(); ++i) {
+            for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
+                ReadOpenRecord(file, asciiReads, &extra);
+            }
+        }
+        *interfaceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Fold(totals, extra.m_sum);
+    }
     for (int i = 0; i < file.FieldGetCount(); ++i) {
         for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
             ++totals->m_records;
             ReadOpenRecord(file, asciiReads, totals);
-            for (int pass = 1; pass < valuePasses && file.FieldReadBeginByIndex(i, n); ++pass) {
-                ReadOpenRecord(file, asciiReads, totals);
-            }
             if (file.FieldReadBlockBegin()) {
-                bool ok = WalkScope(file, asciiReads, totals, valuePasses);
+                bool ok = WalkScope(file, asciiReads, totals, interfaceSeconds);
                 file.FieldReadBlockEnd();
                 if (!ok) {
                     return false;
@@ -159,15 +169,14 @@ bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals, int va
     return file.GetLastErrorID() == -1;
 }
 
-void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiReads asciiReads,
-                       int valuePasses) {
+void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiReads asciiReads) {
     std::error_code error;
     int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, error));
     WalkTotals totals;
     for (auto _ : state) {
         totals = WalkTotals();
         KFbxFile file;
-        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals, valuePasses)) {
+        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals)) {
             state.SkipWithError(file.GetLastErrorString());
             break;
         }
@@ -177,6 +186,26 @@ void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiRe
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["records"] = static_cast<double>(totals.m_records);
     state.counters["values"] = static_cast<double>(totals.m_values);
+}
+
+// The extra pass of `WalkScope` alone (manual time): the read interface's calls over every value.
+void BM_ValueReadsAlone(benchmark::State& state, const std::string& path, AsciiReads asciiReads) {
+    std::error_code error;
+    int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    WalkTotals totals;
+    for (auto _ : state) {
+        totals = WalkTotals();
+        double seconds = 0.0;
+        KFbxFile file;
+        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals, &seconds)) {
+            state.SkipWithError(file.GetLastErrorString());
+            break;
+        }
+        file.Close();
+        benchmark::DoNotOptimize(totals.m_sum);
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,12 +397,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Which baseline each benchmark is compared with.
     void AddPair(const std::string& name, const std::string& baseline, int64_t bytes) {
-        m_pairs.push_back(Pair{name, baseline, bytes, std::string(), std::string()});
-    }
-    // A figure that is the time of `longer` less that of `shorter`, printed under `label`.
-    void AddDifference(const std::string& label, const std::string& longer, const std::string& shorter,
-                       const std::string& baseline, int64_t bytes) {
-        m_pairs.push_back(Pair{label, baseline, bytes, longer, shorter});
+        m_pairs.push_back(Pair{name, baseline, bytes});
     }
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -407,13 +431,10 @@ public:
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-52s %12s %10s %10s\n", "figure (time per pass)", "time", "MB/s", "x read");
         for (const Pair& pair : m_pairs) {
-            bool difference = !pair.m_longer.empty();
-            if ((difference ? m_seconds.count(pair.m_longer) == 0 || m_seconds.count(pair.m_shorter) == 0
-                            : m_seconds.count(pair.m_name) == 0) ||
-                m_seconds.count(pair.m_baseline) == 0) {
+            if (m_seconds.count(pair.m_name) == 0 || m_seconds.count(pair.m_baseline) == 0) {
                 continue;
             }
-            double seconds = difference ? m_seconds[pair.m_longer] - m_seconds[pair.m_shorter] : m_seconds[pair.m_name];
+            double seconds = m_seconds[pair.m_name];
             double mbps = static_cast<double>(pair.m_bytes) / (1024.0 * 1024.0) / seconds;
             std::printf("%-52s %9.3f ms %10.1f %10.2f\n", pair.m_name.c_str(), seconds * 1e3, mbps,
                         seconds / m_seconds[pair.m_baseline]);
@@ -425,9 +446,6 @@ private:
         std::string m_name;
         std::string m_baseline;
         int64_t m_bytes;
-        // Set for a difference of two figures.
-        std::string m_longer;
-        std::string m_shorter;
     };
 
     static double TimeUnitSeconds(benchmark::TimeUnit unit) {
@@ -479,28 +497,26 @@ void RegisterFile(RatioReporter* reporter, const std::string& label, const std::
     std::string baseline = "ReadIntoMemory/" + label;
     benchmark::RegisterBenchmark(baseline.c_str(), BM_ReadIntoMemory, one)->Unit(benchmark::kMillisecond);
     std::string name = "OpenAndReadAll/" + label;
-    benchmark::RegisterBenchmark(name.c_str(), BM_OpenAndReadAll, path, AsciiReads::eText, 1)
+    benchmark::RegisterBenchmark(name.c_str(), BM_OpenAndReadAll, path, AsciiReads::eText)
         ->Unit(benchmark::kMillisecond);
     reporter->AddPair(name, baseline, bytes);
     bool ascii = path.find("ascii") != std::string::npos;
     if (ascii) {
         std::string numbers = name + "_as_numbers";
-        benchmark::RegisterBenchmark(numbers.c_str(), BM_OpenAndReadAll, path, AsciiReads::eNumbers, 1)
+        benchmark::RegisterBenchmark(numbers.c_str(), BM_OpenAndReadAll, path, AsciiReads::eNumbers)
             ->Unit(benchmark::kMillisecond);
         reporter->AddPair(numbers, baseline, bytes);
     }
 }
 
-// The open + walk of `path` with every record's values read twice: the difference to the plain
-// walk (`walk`) is what the read interface's calls alone cost for one pass over every value.
+// The read interface's calls alone over every value of `path` (see `WalkScope`).
 void RegisterInterfaceCost(RatioReporter* reporter, const std::string& label, const std::string& path,
-                           const std::string& walk, AsciiReads asciiReads) {
-    int64_t bytes = TotalSize({path});
-    std::string twice = "OpenAndReadValuesTwice/" + label;
-    benchmark::RegisterBenchmark(twice.c_str(), BM_OpenAndReadAll, path, asciiReads, 2)
+                           AsciiReads asciiReads) {
+    std::string name = "ValueReadsAlone/" + label;
+    benchmark::RegisterBenchmark(name.c_str(), BM_ValueReadsAlone, path, asciiReads)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    reporter->AddDifference("ValueReadsAlone/" + label + " (twice - once)", twice, walk, "ReadIntoMemory/" + label,
-                            bytes);
+    reporter->AddPair(name, "ReadIntoMemory/" + label, TotalSize({path}));
 }
 
 }  // namespace
@@ -520,8 +536,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     RegisterFile(&reporter, "binary", binary);
     RegisterFile(&reporter, "ascii", ascii);
-    RegisterInterfaceCost(&reporter, "binary", binary, "OpenAndReadAll/binary", AsciiReads::eText);
-    RegisterInterfaceCost(&reporter, "ascii", ascii, "OpenAndReadAll/ascii_as_numbers", AsciiReads::eNumbers);
+    RegisterInterfaceCost(&reporter, "binary", binary, AsciiReads::eText);
+    RegisterInterfaceCost(&reporter, "ascii", ascii, AsciiReads::eNumbers);
     for (const std::string& path : named) {
         RegisterFile(&reporter, std::filesystem::path(path).filename().string(), path);
     }
