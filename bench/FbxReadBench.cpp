@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -135,13 +136,28 @@ void ReadOpenRecord(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
     }
 }
 
-bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals) {
+// With `interfaceSeconds` set, every block entered has each record's values read once more
+// through the read interface before the walk, and only that extra pass is timed into it: what
+// the interface's calls cost alone, on records already parsed (and mostly in the cache).
+bool WalkScope(KFbxFile& file, AsciiReads asciiReads, WalkTotals* totals, double* interfaceSeconds = nullptr) {
+    if (interfaceSeconds != nullptr) {
+        WalkTotals extra;
+        (void)file.FieldGetName(0);  // the block's sorted name index is built here, untimed
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < file.FieldGetCount(); ++i) {
+            for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
+                ReadOpenRecord(file, asciiReads, &extra);
+            }
+        }
+        *interfaceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Fold(totals, extra.m_sum);
+    }
     for (int i = 0; i < file.FieldGetCount(); ++i) {
         for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
             ++totals->m_records;
             ReadOpenRecord(file, asciiReads, totals);
             if (file.FieldReadBlockBegin()) {
-                bool ok = WalkScope(file, asciiReads, totals);
+                bool ok = WalkScope(file, asciiReads, totals, interfaceSeconds);
                 file.FieldReadBlockEnd();
                 if (!ok) {
                     return false;
@@ -170,6 +186,26 @@ void BM_OpenAndReadAll(benchmark::State& state, const std::string& path, AsciiRe
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["records"] = static_cast<double>(totals.m_records);
     state.counters["values"] = static_cast<double>(totals.m_values);
+}
+
+// The extra pass of `WalkScope` alone (manual time): the read interface's calls over every value.
+void BM_ValueReadsAlone(benchmark::State& state, const std::string& path, AsciiReads asciiReads) {
+    std::error_code error;
+    int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    WalkTotals totals;
+    for (auto _ : state) {
+        totals = WalkTotals();
+        double seconds = 0.0;
+        KFbxFile file;
+        if (!file.Open(path.c_str(), false, true) || !WalkScope(file, asciiReads, &totals, &seconds)) {
+            state.SkipWithError(file.GetLastErrorString());
+            break;
+        }
+        file.Close();
+        benchmark::DoNotOptimize(totals.m_sum);
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,6 +509,16 @@ void RegisterFile(RatioReporter* reporter, const std::string& label, const std::
     }
 }
 
+// The read interface's calls alone over every value of `path` (see `WalkScope`).
+void RegisterInterfaceCost(RatioReporter* reporter, const std::string& label, const std::string& path,
+                           AsciiReads asciiReads) {
+    std::string name = "ValueReadsAlone/" + label;
+    benchmark::RegisterBenchmark(name.c_str(), BM_ValueReadsAlone, path, asciiReads)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    reporter->AddPair(name, "ReadIntoMemory/" + label, TotalSize({path}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -490,6 +536,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     RegisterFile(&reporter, "binary", binary);
     RegisterFile(&reporter, "ascii", ascii);
+    RegisterInterfaceCost(&reporter, "binary", binary, AsciiReads::eText);
+    RegisterInterfaceCost(&reporter, "ascii", ascii, AsciiReads::eNumbers);
     for (const std::string& path : named) {
         RegisterFile(&reporter, std::filesystem::path(path).filename().string(), path);
     }

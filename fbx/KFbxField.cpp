@@ -37,3 +37,10 @@ void KFbxField::Rewind() {
     m_lastAdded = 0;
     m_current = 0;
 }
+
+void KFbxField::Clear() {
+    m_instances.clear();
+    m_owned.clear();
+    m_lastAdded = -1;
+    m_current = 0;
+}

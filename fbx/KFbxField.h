@@ -45,6 +45,9 @@ public:
 
     /// Last-added and current index back to 0.
     void Rewind();
+    /// Back to a field with no instance (the instances made by `AddInstance()` are deleted);
+    /// the list keeps its room, so that a reused field fills without allocating.
+    void Clear();
 
 private:
     // Every instance in order; those made by AddInstance() are owned here as well.

@@ -16,6 +16,9 @@ namespace {
 constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
 
+// Records that a block kept for reuse holds at most when it is emptied.
+constexpr size_t kKeptRecords = 256;
+
 // Above this many names a level's names are looked up by hash instead of one by one.
 constexpr size_t kLinearLookupLimit = 16;
 
@@ -363,9 +366,17 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     if (m_depth >= KFbxBinaryFormat::kMaxDepth) {
         return nullptr;
     }
-    DestroyChild();
-    auto owned = std::make_unique<KFbxFieldBlock>(m_stream, offset, m_binary, m_swap);
-    KFbxFieldBlock* child = owned.get();
+    KFbxFieldBlock* child = nullptr;
+    if (m_memory != nullptr && m_child != nullptr) {
+        // Blocks from memory are entered by the thousand: the last one's room is reused.
+        m_childActive = false;
+        child = m_child.get();
+        child->Recycle(offset);
+    } else {
+        DestroyChild();
+        m_child = std::make_unique<KFbxFieldBlock>(m_stream, offset, m_binary, m_swap);
+        child = m_child.get();
+    }
     child->m_memory = m_memory;
     child->m_memorySize = m_memorySize;
     child->m_blockEnds = m_blockEnds;
@@ -379,11 +390,53 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
         child->m_capacity = m_capacity - m_used;
         child->m_sharesParentBuffer = true;
     }
-    m_child = std::move(owned);
+    m_childActive = true;
     return child;
 }
 
-void KFbxFieldBlock::DestroyChild() { m_child.reset(); }
+void KFbxFieldBlock::DestroyChild() {
+    m_childActive = false;
+    if (m_memory == nullptr) {
+        m_child.reset();
+    }
+}
+
+void KFbxFieldBlock::Recycle(int64_t startOffset) {
+    // Nothing here allocates: fields and records are emptied where they are.
+    m_childActive = false;
+    m_startOffset = startOffset;
+    m_endLimit = kNoLimit;
+    m_parsed = false;
+    for (std::unique_ptr<KFbxField>& field : m_fields) {
+        if (m_spareFields.size() == m_spareFields.capacity()) {
+            break;  // not expected: the spares have room for every field made
+        }
+        field->Clear();
+        m_spareFields.push_back(std::move(field));
+    }
+    m_fields.clear();
+    m_fieldNames.clear();
+    m_byFoldedName.clear();
+    m_lastField = SIZE_MAX;
+    m_sorted.clear();
+    // The records of a long level are given back: the next block is usually short.
+    size_t keptRecords = 0;
+    size_t keptChunks = 0;
+    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
+        keptRecords += m_recordChunks[keptChunks++].m_size;
+    }
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+    m_chunksUsed = 0;
+    m_chunkSize = 0;
+    m_chunkUsed = 0;
+    m_texts.Reset();
+    m_currentField = 0;
+    m_levelRecords.clear();
+    m_subBlocks.clear();
+    m_levelEnd = -1;
+    m_errorText = nullptr;
+    m_errorOffset = -1;
+}
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
     return name != nullptr ? AddFieldInstance(name, std::strlen(name)) : nullptr;
@@ -402,17 +455,23 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
 KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known (binary) gets one array of that size.
-    if (m_recordChunks.empty() || m_chunkUsed == m_chunkSize) {
-        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
-        if (size < 8) {
-            size = 8;
+    if (m_chunkUsed == m_chunkSize) {
+        if (m_chunksUsed < m_recordChunks.size()) {
+            m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
+        } else {
+            size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
+            if (size < 8) {
+                size = 8;
+            }
+            m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+            m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
+            m_chunkSize = size;
         }
-        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
-        m_recordChunks.emplace_back(new KFbxFieldValues[size]);
-        m_chunkSize = size;
+        ++m_chunksUsed;
         m_chunkUsed = 0;
     }
-    KFbxFieldValues* record = &m_recordChunks.back()[m_chunkUsed++];
+    KFbxFieldValues* record = &m_recordChunks[m_chunksUsed - 1].m_records[m_chunkUsed++];
+    record->Clear();
     record->SetTextArena(&m_texts);
     return record;
 }
@@ -449,7 +508,17 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     if (m_fieldNames.size() == m_fieldNames.capacity()) {
         m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
     }
-    auto created = std::make_unique<KFbxField>();
+    std::unique_ptr<KFbxField> created;
+    if (!m_spareFields.empty()) {
+        created = std::move(m_spareFields.back());
+        m_spareFields.pop_back();
+    } else {
+        // Room for every field made so far among the spares: emptying the block never allocates.
+        if (m_spareFields.capacity() < m_fields.size() + 1) {
+            m_spareFields.reserve(m_fields.size() * 2 + 4);
+        }
+        created = std::make_unique<KFbxField>();
+    }
     std::string original(name, length);
     size_t index = m_fields.size();
     if (index >= kLinearLookupLimit) {

@@ -76,9 +76,12 @@ public:
     /// keeps its value lists in this block's buffer after this block's own. Null past the
     /// nesting limit (`KFbxBinaryFormat::kMaxDepth`) or when memory runs out.
     KFbxFieldBlock* CreateChild(int64_t offset);
-    /// Deletes the child and its children.
+    /// Deletes the child and its children. A block that reads from memory keeps the child
+    /// object, emptied when it is next created, so that its arrays are filled again instead of
+    /// allocated anew; it is no longer the child.
     void DestroyChild();
-    KFbxFieldBlock* GetChild() const { return m_child.get(); }
+    /// The child made by the last `CreateChild`; null when there is none or it was destroyed.
+    KFbxFieldBlock* GetChild() const { return m_childActive ? m_child.get() : nullptr; }
     /// True when the block parses the file's bytes in memory (`SetMemory`).
     bool ReadsFromMemory() const { return m_memory != nullptr; }
     KFbxFieldBlock* GetParent() const { return m_parent; }
@@ -162,6 +165,9 @@ private:
     void BuildSortedIndex();
     // Room for one more record; a new array holds at least `expected` records.
     KFbxFieldValues* NewRecord(size_t expected);
+    // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
+    // texts and its own child object); only for blocks that read from memory.
+    void Recycle(int64_t startOffset);
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -174,6 +180,8 @@ private:
     // place; a level with many names also has them by folded name. The sorted index (rebuilt
     // when fields were added since) serves the questions by index.
     std::vector<std::unique_ptr<KFbxField>> m_fields;
+    // Emptied fields of an earlier parse, reused before new ones are made.
+    std::vector<std::unique_ptr<KFbxField>> m_spareFields;
     std::vector<std::string> m_fieldNames;
     std::unordered_map<std::string, size_t> m_byFoldedName;
     std::string m_foldedKey;
@@ -183,8 +191,14 @@ private:
         KFbxField* m_field;
     };
     std::vector<SortedField> m_sorted;
-    // The level's records in a few arrays (fields point into them).
-    std::vector<std::unique_ptr<KFbxFieldValues[]>> m_recordChunks;
+    // The level's records in a few arrays (fields point into them); arrays of an earlier parse
+    // are filled again before new ones are made.
+    struct RecordChunk {
+        std::unique_ptr<KFbxFieldValues[]> m_records;
+        size_t m_size;
+    };
+    std::vector<RecordChunk> m_recordChunks;
+    size_t m_chunksUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
     // The texts the records hand out (they stay valid while the block lives).
@@ -212,6 +226,7 @@ private:
     std::shared_ptr<std::vector<std::pair<int64_t, int64_t>>> m_blockEnds;
 
     std::unique_ptr<KFbxFieldBlock> m_child;
+    bool m_childActive = false;
     KFbxFieldBlock* m_parent = nullptr;
     int m_depth = 0;
 

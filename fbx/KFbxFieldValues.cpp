@@ -16,6 +16,9 @@ namespace {
 // Every binary value is its code byte plus at least one data byte.
 constexpr uint32_t kSmallestValue = 2;
 
+// Bytes of arrays that a cleared record keeps for its next use.
+constexpr size_t kKeptRoom = 256;
+
 // A cursor over the `end - begin` data bytes of one value.
 detail::KFbxByteCursor ValueCursor(const char* list, uint32_t begin, uint32_t end, bool swap) {
     return detail::KFbxByteCursor(list + begin, end - begin, swap);
@@ -109,6 +112,38 @@ KFbxFieldValues::~KFbxFieldValues() {
     if (m_ownsList) {
         delete[] m_list;
     }
+}
+
+void KFbxFieldValues::Clear() {
+    if (m_ownsList) {
+        delete[] m_list;
+    }
+    m_subBlockOffset = 0;
+    m_readCursor = 0;
+    m_tokenBase = nullptr;
+    // Room of a long record is given back: a reused record that once held a long array would
+    // keep it for the rest of the file.
+    if (m_tokenText.capacity() > kKeptRoom) {
+        std::vector<char>().swap(m_tokenText);
+    }
+    m_tokenText.clear();
+    if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
+        m_tokens.release();
+    }
+    m_tokens.clear();
+    m_list = nullptr;
+    m_listLength = 0;
+    if (m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
+        m_offsets.release();
+    }
+    m_offsets.clear();
+    m_indexedEnd = 0;
+    m_ownsList = false;
+    m_binary = false;
+    m_arena = nullptr;
+    m_result = nullptr;
+    m_resultRoom = 0;
+    m_ownResult.reset();
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {

@@ -25,6 +25,10 @@ public:
     KFbxFieldValues(const KFbxFieldValues&) = delete;
     KFbxFieldValues& operator=(const KFbxFieldValues&) = delete;
 
+    /// Back to the state after construction (an owned value list and text room are freed; the
+    /// offset and token arrays keep their room), so that a block can reuse its records.
+    void Clear();
+
     /// Number of values (binary: the values indexed; ASCII: the tokens).
     int GetCount() const {
         return static_cast<int>(m_binary ? m_offsets.size() : m_tokens.size());

@@ -459,6 +459,9 @@ private:
         m_openBlock = nullptr;
     }
     KFbxFieldValues* OpenValues();
+    // Makes instance `n` of the current block's field at sorted position `fieldIndex` the open
+    // record; false, with nothing changed, when there is no such instance.
+    bool OpenRecord(int fieldIndex, int n);
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

@@ -29,18 +29,6 @@ int TakeReadIndex(KFbxFieldValues* values) {
     return index;
 }
 
-// Makes instance `n` of the field at sorted position `fieldIndex` the open record.
-bool OpenRecord(KFbxFieldBlock* block, int fieldIndex, int n) {
-    KFbxField* field = block->GetField(fieldIndex);
-    if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
-        return false;
-    }
-    block->SetCurrentFieldIndex(fieldIndex);
-    field->SetCurrentInstance(n);
-    field->GetInstance(n)->SetReadCursor(0);
-    return true;
-}
-
 // Runs one read step; a failed allocation in it is the step's failure, reported through
 // `error` and `detail`, and the step gives `fallback`.
 template <typename Result, typename Step>
@@ -80,6 +68,25 @@ KFbxFieldValues* KFbxFile::OpenValues() {
     return values;
 }
 
+bool KFbxFile::OpenRecord(int fieldIndex, int n) {
+    KFbxFieldBlock* block = m_currentBlock;
+    KFbxField* field = block->GetField(fieldIndex);
+    if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
+        return false;
+    }
+    block->SetCurrentFieldIndex(fieldIndex);
+    field->SetCurrentInstance(n);
+    KFbxFieldValues* values = field->GetInstance(n);
+    values->SetReadCursor(0);
+    // The value reads that follow find the record without looking it up again.
+    m_openBlock = block;
+    m_openFieldIndex = fieldIndex;
+    m_openField = field;
+    m_openInstance = n;
+    m_openValues = values;
+    return true;
+}
+
 bool KFbxFile::SectionTimesAreTicks() const { return GetSectionVersion(m_selectedSection) > 2000; }
 
 int KFbxFile::FieldReadResetPosition() {
@@ -116,7 +123,7 @@ bool KFbxFile::FieldReadBegin(const char* name) {
     return Guarded(m_error, m_errorDetail, false, [&] {
         int index = -1;
         KFbxField* field = m_currentBlock->FindField(name, &index);
-        return field != nullptr && OpenRecord(m_currentBlock, index, field->GetCurrentIndex());
+        return field != nullptr && OpenRecord(index, field->GetCurrentIndex());
     });
 }
 
@@ -126,13 +133,13 @@ bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
     }
     return Guarded(m_error, m_errorDetail, false, [&] {
         int index = -1;
-        return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(m_currentBlock, index, n);
+        return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(index, n);
     });
 }
 
 bool KFbxFile::FieldReadBeginByIndex(int fieldIndex, int n) {
     return m_currentBlock != nullptr && Guarded(m_error, m_errorDetail, false, [&] {
-               return OpenRecord(m_currentBlock, fieldIndex, n);
+               return OpenRecord(fieldIndex, n);
            });
 }
 

@@ -54,6 +54,12 @@ public:
     }
     /// Empties the array; its room stays.
     void clear() { m_size = 0; }
+    /// Empties the array and gives back the room beyond the elements held in place.
+    void release() {
+        m_heap.reset();
+        m_size = 0;
+        m_capacity = N;
+    }
     void swap(KFbxSmallVector& other) {
         std::swap(m_inline, other.m_inline);
         std::swap(m_heap, other.m_heap);

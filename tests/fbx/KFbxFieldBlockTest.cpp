@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -363,6 +364,50 @@ TEST(KFbxFieldBlock, FieldsBeforeAValueFaultStayReadable) {
     EXPECT_EQ(7, block.FindField("Good")->GetInstance(0)->GetI(0, false));
     EXPECT_EQ(0, block.FindField("Bad")->GetInstance(0)->GetCount());
     EXPECT_EQ(9, block.FindField("After")->GetInstance(0)->GetI(0, false));
+}
+
+// A block from memory reuses its child object for the next child: each child entered after
+// others (a long level with many names and long texts, a damaged one, a one-record one) holds
+// what it holds when entered first, and nothing of the ones before it.
+TEST(KFbxFieldBlock, ReusedChildHoldsOnlyItsOwnRecords) {
+    RecordBuilder b;
+    b.Begin("Long");
+    for (int k = 0; k < 300; ++k) {
+        b.Begin("Name" + std::to_string(k % 40)).I(k).S(std::string(static_cast<size_t>(k), 't')).End();
+    }
+    b.End();
+    b.Begin("Damaged").Begin("Good").I(7).End().Begin("Bad").I(1).End().End();
+    b.Begin("Short").Begin("Only").D(0.25).End().End();
+    b.Null();
+    std::vector<unsigned char>& bytes = b.Bytes();
+    // The value code of Damaged's second record.
+    size_t damaged = b.Text().find("Bad") + 3;
+    bytes[damaged] = 'Z';
+    auto stream = Open(bytes);
+    const char* memory = reinterpret_cast<const char*>(bytes.data());
+    int64_t size = static_cast<int64_t>(bytes.size());
+    auto enter = [&](KFbxFieldBlock& root, const char* name) {
+        KFbxFieldBlock* child = root.CreateChild(root.FindField(name)->GetInstance(0)->GetSubBlockOffset());
+        bool parsed = child->Parse();
+        return std::string(parsed ? "" : child->GetErrorText()) + "\n" + Dump(*child, false);
+    };
+    std::map<std::string, std::string> first;
+    for (const char* name : {"Long", "Damaged", "Short"}) {
+        KFbxFieldBlock fresh(stream.get(), 0, true, false);
+        fresh.SetMemory(memory, size);
+        ASSERT_TRUE(fresh.Parse());
+        first[name] = enter(fresh, name);
+    }
+    EXPECT_NE(std::string::npos, first["Damaged"].find("unknown type code"));
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    root.SetMemory(memory, size);
+    ASSERT_TRUE(root.Parse());
+    for (const char* name : {"Long", "Damaged", "Short", "Long", "Short", "Damaged", "Long"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(first[name], enter(root, name));
+        root.DestroyChild();
+        EXPECT_EQ(nullptr, root.GetChild());
+    }
 }
 
 }  // namespace
