@@ -83,8 +83,9 @@ public:
     /// whether it has "Definitions"). With `selectItself` the main section is selected and
     /// closed again here; otherwise the caller has it selected.
     void DetectLayout(bool selectItself);
-    /// False when the file holds a document password: such files are refused whatever
-    /// password is given.
+    /// False when the file holds a document password that `password` does not match and no
+    /// listener of event 16 unlocks it; a match unlocks the file until its section is selected
+    /// again.
     bool CheckPassword(const char* password);
 
     /// Finds the last extension section holding a "Summary" and reads it into the current

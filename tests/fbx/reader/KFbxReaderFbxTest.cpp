@@ -346,21 +346,28 @@ std::string WriteProtected(const std::string& path) {
     return path;
 }
 
-TEST_F(KFbxReaderFbxTest, AProtectedFileIsRefusedWhateverThePasswordAndTheSceneIsEmpty) {
+TEST_F(KFbxReaderFbxTest, AProtectedFileIsReadOnlyWithItsPasswordElseTheSceneIsEmpty) {
     const std::string path = WriteProtected(m_folder.Path() + "/protected.fbx");
-    for (const char* password : {"", "wrong", "secret"}) {
-        SCOPED_TRACE(password);
+    struct Case {
+        const char* password;
+        bool reads;
+    };
+    for (const Case& c : {Case{"", false}, Case{"wrong", false}, Case{"secret", true}}) {
+        SCOPED_TRACE(c.password);
         KFbxImporter* importer = m_manager->CreateImporter();
         ASSERT_TRUE(importer->Initialize(path.c_str()));
         Options options(importer->GetReadOptions(false));
         ASSERT_NE(nullptr, options);
         EXPECT_TRUE(options->m_passwordProtected);
-        options->m_password = password;
+        options->m_password = c.password;
         KFbxScene* scene = m_manager->CreateScene();
         scene->GetRootNode()->AddChild(m_manager->CreateNode("Before"));
-        EXPECT_FALSE(importer->Import(scene, options.get()));
-        EXPECT_EQ(KFbxIO::ePasswordError, importer->GetLastErrorID());
-        EXPECT_STREQ("File is password protected and the provided password is wrong.", importer->GetLastErrorString());
+        EXPECT_EQ(c.reads, importer->Import(scene, options.get()));
+        if (!c.reads) {
+            EXPECT_EQ(KFbxIO::ePasswordError, importer->GetLastErrorID());
+            EXPECT_STREQ("File is password protected and the provided password is wrong.",
+                         importer->GetLastErrorString());
+        }
         EXPECT_EQ(0, scene->GetRootNode()->GetChildCount());
         m_manager->DestroyImporter(importer);
     }
