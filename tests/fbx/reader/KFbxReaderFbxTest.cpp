@@ -476,7 +476,7 @@ TEST_F(KFbxReaderFbxTest, ChildNamesThatWouldMakeACycleAreRefused) {
     EXPECT_EQ(2, scene->GetRootNode()->GetChildCount(true));
 }
 
-TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkipUnknownAndSelfLinks) {
+TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkipUnknownSelfAndCyclicLinks) {
     KFbxScene* scene = ReadText("connect.fbx",
                                 "; FBX 6.1.0 project file\n"
                                 "Definitions: {\n  ObjectType: \"Material\" {\n  }\n}\n"
@@ -487,6 +487,7 @@ TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkip
                                 "  Connect: \"OO\", \"Model::B\", \"Model::A\"\n"
                                 "  Connect: \"OO\", \"Model::B\", \"Model::A\"\n"
                                 "  Connect: \"OO\", \"Model::A\", \"Model::A\"\n"
+                                "  Connect: \"OO\", \"Model::A\", \"Model::B\"\n"
                                 "  Connect: \"OO\", \"Model::Ghost\", \"Model::A\"\n"
                                 "  Connect: \"PO\", \"Model::A\", \"Model::B\"\n"
                                 "}\n");
@@ -494,6 +495,7 @@ TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkip
     ASSERT_NE(nullptr, a);
     ASSERT_EQ(1, a->GetChildCount());
     EXPECT_STREQ("Model::B", a->GetChild(0)->GetName());
+    EXPECT_EQ(0, a->GetChild(0)->GetChildCount());
     EXPECT_EQ(1, scene->GetRootNode()->GetChildCount());
 }
 
