@@ -114,8 +114,9 @@ public:
     bool ReadObject(KFbxScene& scene, const char* type, const char* subtype, const char* name);
     /// The version-5 top-level "Model" fields as nodes. Always true.
     bool ReadModels5();
-    /// Version 5: child names become the hierarchy; names that match no node, or that would
-    /// make a node its own ancestor, are skipped. Nothing for version 6. Always true.
+    /// Version 5: child names become the hierarchy, then look-at and up-vector target names
+    /// become targets; names that match no node, or child names that would make a node its own
+    /// ancestor, are skipped. Nothing for version 6. Always true.
     bool ResolveNameLinks(KFbxNode& root);
     bool ResolveChildren(KFbxNode& root);
     /// The index of `typeName` in `types`, or -1.
@@ -140,6 +141,9 @@ private:
     // The read nodes by full name in byte order (equal names in the order read).
     std::vector<ReadNode> SortedReadNodes() const;
     static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
+    // Version 5: each (target name, node) pair gives the node the named node through `set`;
+    // names that find no node are left.
+    void ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*));
     void ReadVisibilityAndShading(KFbxNode& node);
     void ReadCulling(KFbxNode& node);
     void ReadTargets(KFbxNode& node);

@@ -140,7 +140,21 @@ bool KFbxReaderFbx::ResolveNameLinks(KFbxNode& root) {
         return true;
     }
     ResolveChildren(root);
+    ResolveTargets(m_lookAtMap, &KFbxNode::SetTarget);
+    ResolveTargets(m_upVectorMap, &KFbxNode::SetTargetUp);
     return true;
+}
+
+void KFbxReaderFbx::ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*)) {
+    targets.Sort();
+    for (int i = 0; i < targets.GetCount(); ++i) {
+        const char* name = nullptr;
+        auto* node = static_cast<KFbxNode*>(targets.GetAt(i, &name));
+        KFbxNode* target = name ? FindReadNode(name) : nullptr;
+        if (node && target) {
+            (node->*set)(target);
+        }
+    }
 }
 
 bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {

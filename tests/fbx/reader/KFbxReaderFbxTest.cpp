@@ -432,13 +432,13 @@ TEST_F(KFbxReaderFbxTest, AModelsKindComesFromItsTypeOrItsVersion6Subtype) {
     }
 }
 
-TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesAndLimits) {
+TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesTargetsAndLimits) {
     KFbxScene* scene = ReadText("model.fbx",
                                 "; FBX 5.0.0 project file\n"
                                 "Model: \"Model::A\" {\n  Hidden: \"TRUE\"\n  Shading: Y\n  Culling: \"CullingOnCW\"\n"
                                 "  Children: \"B\", \"\", \"C\"\n  Type: \"LimbNode\"\n  Size: 0.5\n"
-                                "  Limits: {\n    RAuto: 0\n  }\n}\n"
-                                "Model: \"Model::B\" {\n  Hidden: \"Yes\"\n  Type: \"LimbNode\"\n"
+                                "  Limits: {\n    RAuto: 0\n  }\n  LookAtModel: \"C\"\n  UpVectorModel: \"Nobody\"\n}\n"
+                                "Model: \"Model::B\" {\n  Hidden: \"Yes\"\n  UpVectorModel: \"Model::A\"\n  Type: \"LimbNode\"\n"
                                 "  Properties: {\n    Size: 0.5\n  }\n}\n"
                                 "Model: \"Model::C\" {\n}\n");
     KFbxNode* a = FindNode(scene, "A");
@@ -454,6 +454,9 @@ TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesAndLi
     EXPECT_STREQ("B", a->GetChildName(0));
     EXPECT_EQ(a, b->GetParent());
     EXPECT_EQ(scene->GetRootNode(), FindNode(scene, "C")->GetParent());
+    EXPECT_EQ(FindNode(scene, "C"), a->GetTarget());
+    EXPECT_EQ(nullptr, a->GetTargetUp());
+    EXPECT_EQ(a, b->GetTargetUp());
     EXPECT_DOUBLE_EQ(50.0, static_cast<KFbxSkeleton*>(a->GetNodeAttribute())->GetLimbNodeSize());
     EXPECT_DOUBLE_EQ(0.5, static_cast<KFbxSkeleton*>(b->GetNodeAttribute())->GetLimbNodeSize());
     EXPECT_TRUE(a->GetLimits().GetRotationLimitActive());
