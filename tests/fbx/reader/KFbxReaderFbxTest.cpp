@@ -464,6 +464,26 @@ TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesTarge
     EXPECT_EQ(0, a->GetMultiTakeMode());
 }
 
+TEST_F(KFbxReaderFbxTest, PivotsAreReadIntoBothSetsInTheVersion5LayoutOnly) {
+    const std::string pivots = "  Pivots: {\n    Version: 1\n    Package: {\n      PivotEnabled: 1\n"
+                               "      RotationPivot: 1,2,3\n    }\n    File: {\n      PreRotation: 4,5,6\n    }\n  }\n";
+    for (const char* layout : {"5", "6"}) {
+        SCOPED_TRACE(layout);
+        const bool five = std::string(layout) == "5";
+        KFbxScene* scene =
+            ReadText("pivots.fbx", five ? "; FBX 5.0.0 project file\nModel: \"Model::P\" {\n" + pivots + "}\n"
+                                        : "; FBX 6.1.0 project file\nObjects: {\n  Model: \"Model::P\", \"Null\" {\n" +
+                                              pivots + "  }\n}\nConnections: {\n  Connect: \"OO\", \"Model::P\", "
+                                                       "\"Model::Scene\"\n}\n");
+        KFbxNode* node = FindNode(scene, "P");
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(five ? 0 : 1, node->GetPivotState(0));  // a new node's set is a reference
+        EXPECT_EQ(five ? 2.0 : 0.0, node->GetRotationPivot(0)[1]);
+        EXPECT_EQ(five ? 6.0 : 0.0, node->GetPreRotation(1)[2]);
+        EXPECT_EQ(0.0, node->GetPreRotation(0)[2]);
+    }
+}
+
 TEST_F(KFbxReaderFbxTest, ChildNamesThatWouldMakeACycleAreRefused) {
     KFbxScene* scene = ReadText("cycle.fbx",
                                 "; FBX 5.0.0 project file\n"
