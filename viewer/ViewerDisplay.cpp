@@ -8,9 +8,7 @@ namespace viewer {
 void DisplayScene(LineSink& sink, LineId branch, KFbxScene& scene) {
     // The sections join here as their display functions land, in this order: meta-data,
     // global light, camera and time settings, hierarchy, node content, poses, animation.
-    (void)sink;
-    (void)branch;
-    (void)scene;
+    DisplayHierarchy(sink, branch, scene);
 }
 
 }  // namespace viewer

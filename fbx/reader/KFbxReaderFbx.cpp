@@ -214,7 +214,8 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
     if (scene) {
         scene->Clear();
     }
-    m_nodeMap.Clear();
+    m_readNodes.clear();
+    m_readNodeIndex.clear();
     m_lookAtMap.Clear();
     m_upVectorMap.Clear();
     m_backgroundMap.Clear();
@@ -233,6 +234,13 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     bool ok = true;
 
     // Objects: definitions, the camera switcher, then version-5 models or version-6 objects.
+    std::vector<std::string> types;
+    ReadDefinitions(types);
+    if (layout5) {
+        ReadModels5();
+    } else {
+        ReadObjects(scene, types);
+    }
 
     // Whatever the objects gave, the scene's root answers to "Model::Scene".
     if (KFbxNode* root = scene.GetRootNode()) {
@@ -240,13 +248,21 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     }
 
     // Name links (version 5); the cameras read feed the producer cameras and the switcher.
+    if (KFbxNode* root = scene.GetRootNode()) {
+        ResolveNameLinks(*root);
+    }
     if (ok && !layout5) {
         AdoptCameras(scene);
     }
 
     // Camera backgrounds; duplicate merges; media (option 2); gobos (option 6); characters
-    // (option 8); generic persistence; settings (option 9); connections (version 6); takes
-    // (option 7, when the options list a take).
+    // (option 8); generic persistence; settings (option 9).
+
+    if (!layout5) {
+        ReadConnections();
+    }
+
+    // Takes (option 7, when the options list a take).
 
     // Completion: materials and textures into layers, skins into clusters (version 6).
     if (ok && !layout5) {
@@ -259,11 +275,10 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 }
 
 void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
-    std::vector<std::string> switchers;
-    for (int i = 0; i < m_nodeMap.GetCount(); ++i) {
-        const char* key = nullptr;
-        auto* node = static_cast<KFbxNode*>(m_nodeMap.GetAt(i, &key));
-        KFbxNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    std::vector<KFbxNode*> switchers;
+    for (const ReadNode& entry : SortedReadNodes()) {
+        KFbxNode* node = entry.second;
+        KFbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) {
             continue;
         }
@@ -271,16 +286,26 @@ void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
             scene.GetGlobalCameraSettings().CopyProducerCamera(node->GetNameWithoutPrefix(),
                                                                static_cast<KFbxCamera*>(attribute));
         } else if (attribute->GetAttributeType() == KFbxNodeAttribute::kCameraSwitcher) {
-            switchers.emplace_back(key);
+            switchers.push_back(node);
         }
     }
     for (size_t i = 0; i < switchers.size(); ++i) {
-        if (auto* node = static_cast<KFbxNode*>(m_nodeMap.Find(switchers[i].c_str()))) {
-            // Taking a new switcher destroys the one held before, an earlier read one included.
-            scene.SetCameraSwitcher(node);
-        }
         if (i > 0) {
-            m_nodeMap.Remove(switchers[i - 1].c_str());
+            // Taking a new switcher destroys the one held before: it leaves the read nodes.
+            ForgetReadNode(switchers[i - 1]);
+        }
+        scene.SetCameraSwitcher(switchers[i]);
+    }
+}
+
+void KFbxReaderFbx::ForgetReadNode(KFbxNode* node) {
+    for (ReadNode& entry : m_readNodes) {
+        if (entry.second == node) {
+            auto found = m_readNodeIndex.find(entry.first);
+            if (found != m_readNodeIndex.end() && found->second == node) {
+                m_readNodeIndex.erase(found);
+            }
+            entry.second = nullptr;
         }
     }
 }

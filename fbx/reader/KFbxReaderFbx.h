@@ -2,11 +2,18 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fbx/reader/KFbxReader.h"
 #include "foundation/KStringMap.h"
 
 class KFbxImporter;
+class KFbxNode;
+class KFbxObject;
+class KFbxScene;
 class KFbxSceneFile;
 class KFbxSceneInfo;
 class KFbxThumbnail;
@@ -76,8 +83,9 @@ public:
     /// whether it has "Definitions"). With `selectItself` the main section is selected and
     /// closed again here; otherwise the caller has it selected.
     void DetectLayout(bool selectItself);
-    /// False when the file holds a document password: such files are refused whatever
-    /// password is given.
+    /// False when the file holds a document password that `password` does not match and no
+    /// listener of event 16 unlocks it; a match unlocks the file until its section is selected
+    /// again.
     bool CheckPassword(const char* password);
 
     /// Finds the last extension section holding a "Summary" and reads it into the current
@@ -95,7 +103,57 @@ public:
     /// A "Thumbnail" field of the current block; null when absent or unusable.
     KFbxThumbnail* ReadThumbnail();
 
+    /// Appends the type names of the "ObjectType" fields of "Definitions" to `types`, each
+    /// once; nothing for the version-5 layout or without "Definitions".
+    bool ReadDefinitions(std::vector<std::string>& types);
+    /// Reads the objects of "Objects": the `types` in their order, then the known types they
+    /// leave out. Objects without a block are skipped; always true.
+    bool ReadObjects(KFbxScene& scene, const std::vector<std::string>& types);
+    /// Creates and reads one object of the entered block; unknown types and subtypes read
+    /// nothing. Always true.
+    bool ReadObject(KFbxScene& scene, const char* type, const char* subtype, const char* name);
+    /// The version-5 top-level "Model" fields as nodes. Always true.
+    bool ReadModels5();
+    /// Version 5: child names become the hierarchy, then look-at and up-vector target names
+    /// become targets; names that match no node, or child names that would make a node its own
+    /// ancestor, are skipped. Nothing for version 6. Always true.
+    bool ResolveNameLinks(KFbxNode& root);
+    bool ResolveChildren(KFbxNode& root);
+    /// The index of `typeName` in `types`, or -1.
+    static int FindObjectType(const char* typeName, const std::vector<std::string>& types);
+    /// A node read so far by its name ("Model::" is put in front); null when none.
+    KFbxNode* FindReadNode(const char* name) const;
+
+    /// Reads the entered Model block into `node`. Never fails: absent fields keep defaults.
+    bool ReadModel(KFbxNode& node);
+    /// Links of version 6: "OO" object to object, "OP" object to a property; unknown names,
+    /// an object linked to itself and other kinds are skipped. Always true.
+    bool ReadConnections();
+    /// Gives `object` a user property for each property of its handler it has none for.
+    void ConnectObjectReferences(KFbxObject& object);
+
 private:
+    using ReadNode = std::pair<std::string, KFbxNode*>;
+
+    KFbxNode* CreateReadNode(const char* name);
+    // A node about to be destroyed leaves the read nodes.
+    void ForgetReadNode(KFbxNode* node);
+    // The read nodes by full name in byte order (equal names in the order read).
+    std::vector<ReadNode> SortedReadNodes() const;
+    static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
+    // Version 5: each (target name, node) pair gives the node the named node through `set`;
+    // names that find no node are left.
+    void ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*));
+    void ReadVisibilityAndShading(KFbxNode& node);
+    void ReadCulling(KFbxNode& node);
+    void ReadTargets(KFbxNode& node);
+    void ReadChildren(KFbxNode& node);
+    void ReadNodeAttribute(KFbxNode& node);
+    void ReadLimits(KFbxNode& node);
+    void ReadPivots(KFbxNode& node);
+    void ReadModelProperties(KFbxNode& node);
+    void ReadMultiLayerAndTake(KFbxNode& node);
+
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.
     bool ReadSections(KFbxScene& scene);
@@ -117,7 +175,10 @@ private:
     // Names met during a read (case-sensitive, emptied at the start of each read): model full
     // names to nodes, look-at and up-vector target names to nodes, background texture names
     // to cameras.
-    KStringMap m_nodeMap{20, true};
+    std::vector<ReadNode> m_readNodes;
+    std::unordered_map<std::string, KFbxNode*> m_readNodeIndex;
+    // The subtype of the version-6 Model object under way.
+    std::string m_subtype;
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};

@@ -1,8 +1,23 @@
-// KFbxReaderFbx, document password: a file whose author protected it is not read.
+// KFbxReaderFbx, document password: a file whose author protected it is read only with its password.
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KFbxSceneFile.h"
+#include "foundation/KEventEmitter.h"
 
-bool KFbxReaderFbx::CheckPassword(const char* /*password*/) {
-    // A protected file is refused whatever password comes: nothing of it is read.
-    return !File() || !File()->HasPassword();
+namespace {
+
+// Sent when a protected file's password does not match; a listener may unlock the file.
+constexpr int kPasswordEvent = 16;
+
+}  // namespace
+
+bool KFbxReaderFbx::CheckPassword(const char* password) {
+    KFbxSceneFile* file = File();
+    if (!file || !file->HasPassword()) {
+        return true;
+    }
+    if (file->CheckPassword(password ? password : "")) {
+        return true;
+    }
+    KEventEmitter::Emit(file, kPasswordEvent);
+    return !file->HasPassword();
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "fbx/KFbxFile.h"
+#include "foundation/KArray.h"
 #include "foundation/KPlugHandle.h"
 
 class KObject;
@@ -55,8 +56,9 @@ public:
     /// Reads the property block of the current block into the properties of `properties`:
     /// "Properties" (version 5, by property name) or "Properties60" (version 6, by entry).
     /// Entries naming no property are created by `owner` when it is given (definition flag
-    /// 128 unless the entry says "U"), else skipped. Always true.
-    bool ReadProperties(KObject* properties, KObject* owner);
+    /// 128 unless the entry says "U"), else skipped. Version-6 entries may also name a
+    /// property of `known` (a node's attribute properties). Always true.
+    bool ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known = nullptr);
     /// Version-5 form: reads the field named like `property` into it. False for a property
     /// flagged 16, an animatable one, an absent field or an unsupported type.
     bool FieldReadProperty(KProperty* property);
@@ -94,7 +96,8 @@ private:
     // `folder` + name, or folder + "n/" + name (sub-folder made) when taken by this read.
     std::string UniquePath(const std::string& folder, const std::string& name);
     // Reads one entry of a "Properties60" block whose instance is open.
-    void ReadPropertyEntry(KObject* properties, KObject* owner, const char* name, bool named);
+    void ReadPropertyEntry(KObject* properties, KObject* owner, const KArray<KProperty*>* known, const char* name,
+                           bool named);
 
     std::unordered_map<std::string, KPlugHandle> m_registry;
     bool m_layout5 = false;

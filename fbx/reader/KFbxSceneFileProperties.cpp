@@ -26,13 +26,21 @@ int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
 
 namespace {
 
-KProperty* FindProperty(KObject* properties, const char* name) {
-    return properties ? properties->FindPropertyByName(name) : nullptr;
+KProperty* FindProperty(KObject* properties, const KArray<KProperty*>* known, const char* name) {
+    KProperty* property = properties ? properties->FindPropertyByName(name) : nullptr;
+    for (int i = 0; !property && known && i < known->GetCount(); ++i) {
+        KProperty* candidate = known->GetAt(i);
+        if (candidate && std::strcmp(candidate->GetName(), name) == 0) {
+            property = candidate;
+        }
+    }
+    return property;
 }
 
 }  // namespace
 
-void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const char* entryName, bool named) {
+void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const KArray<KProperty*>* known,
+                                     const char* entryName, bool named) {
     const KString name(named ? FieldReadS() : entryName);
     const KString typeName(FieldReadS());
     const KString flags(FieldReadS());
@@ -48,7 +56,7 @@ void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const
         code = GetEntryTypeCode(typeName.Buffer());
     }
 
-    KProperty* property = FindProperty(properties, name.Buffer());
+    KProperty* property = FindProperty(properties, known, name.Buffer());
     if (!property && owner) {
         property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);
         if (!property && animatable) {
@@ -128,7 +136,7 @@ void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const
     }
 }
 
-bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner) {
+bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known) {
     if (IsLayout5()) {
         if (FieldReadBegin("Properties")) {
             if (FieldReadBlockBegin()) {
@@ -154,7 +162,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner) {
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
                 if (FieldReadBeginInstance("Property", i)) {
-                    ReadPropertyEntry(properties, owner, nullptr, true);
+                    ReadPropertyEntry(properties, owner, known, nullptr, true);
                     FieldReadEnd();
                 }
             }
@@ -164,7 +172,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner) {
             for (int f = 0; f < fields; ++f) {
                 const KString name(FieldGetName(f));
                 if (FieldReadBeginByIndex(f, 0)) {
-                    ReadPropertyEntry(properties, owner, name.Buffer(), false);
+                    ReadPropertyEntry(properties, owner, known, name.Buffer(), false);
                     FieldReadEnd();
                 }
             }

@@ -16,12 +16,13 @@ std::string DataFile(const char* name) {
     return (testsupport::TestDataDir() / "ufbx" / name).string();
 }
 
-// The branch of a file with one take named "Take 001", as real exporters write it.
+// The branch of a file with one take named "Take 001", as real exporters write it, and one
+// box as its hierarchy.
 std::string OneTakeBranch(const std::string& path, const char* version) {
     return "  " + path + "\n    File version " + version +
            "\n    Take Information\n      Number of takes: 1\n      Current take: Take 001\n      Take 0\n"
            "        Name : Take 001\n        Description : \n        Import Name : Take 001\n"
-           "        Import State : true\n";
+           "        Import State : true\n    Hierarchy\n      Model::Box01 ( Mesh )\n";
 }
 
 class ViewerFileListingTest : public ::testing::Test {
@@ -103,7 +104,7 @@ TEST_F(ViewerFileListingTest, AFileWithoutTakesListsTheCountAndTheCurrentTake) {
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
     EXPECT_EQ("Root\n  " + path +
                   "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
-                  "      Current take: \n",
+                  "      Current take: \n    Hierarchy: N/A\n",
               m_sink.Text());
 }
 

@@ -6,14 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fbx/reader/KFbxImporter.h"
 #include "fbx/reader/KFbxSceneFile.h"
 #include "fbx/reader/KStreamOptions.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxNodeProperties.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneInfo.h"
@@ -73,6 +77,17 @@ std::string ContentFile() {
 
 class KFbxReaderFbxTest : public ::testing::Test {
 protected:
+    // Reads `text` as a file into a fresh scene; fails the test when the read fails.
+    KFbxScene* ReadText(const char* name, const std::string& text) {
+        const std::string path = Write(name, text);
+        EXPECT_TRUE(m_reader.FileOpen(path.c_str()));
+        KFbxScene* scene = m_manager->CreateScene();
+        Options options(KStreamOptionsFbx::Create());
+        EXPECT_TRUE(m_reader.Read(scene, options.get())) << m_reader.GetLastErrorString();
+        m_reader.FileClose();
+        return scene;
+    }
+
     std::string Write(const char* name, const std::string& text) {
         const std::string path = m_folder.Path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
@@ -331,21 +346,28 @@ std::string WriteProtected(const std::string& path) {
     return path;
 }
 
-TEST_F(KFbxReaderFbxTest, AProtectedFileIsRefusedWhateverThePasswordAndTheSceneIsEmpty) {
+TEST_F(KFbxReaderFbxTest, AProtectedFileIsReadOnlyWithItsPasswordElseTheSceneIsEmpty) {
     const std::string path = WriteProtected(m_folder.Path() + "/protected.fbx");
-    for (const char* password : {"", "wrong", "secret"}) {
-        SCOPED_TRACE(password);
+    struct Case {
+        const char* password;
+        bool reads;
+    };
+    for (const Case& c : {Case{"", false}, Case{"wrong", false}, Case{"secret", true}}) {
+        SCOPED_TRACE(c.password);
         KFbxImporter* importer = m_manager->CreateImporter();
         ASSERT_TRUE(importer->Initialize(path.c_str()));
         Options options(importer->GetReadOptions(false));
         ASSERT_NE(nullptr, options);
         EXPECT_TRUE(options->m_passwordProtected);
-        options->m_password = password;
+        options->m_password = c.password;
         KFbxScene* scene = m_manager->CreateScene();
         scene->GetRootNode()->AddChild(m_manager->CreateNode("Before"));
-        EXPECT_FALSE(importer->Import(scene, options.get()));
-        EXPECT_EQ(KFbxIO::ePasswordError, importer->GetLastErrorID());
-        EXPECT_STREQ("File is password protected and the provided password is wrong.", importer->GetLastErrorString());
+        EXPECT_EQ(c.reads, importer->Import(scene, options.get()));
+        if (!c.reads) {
+            EXPECT_EQ(KFbxIO::ePasswordError, importer->GetLastErrorID());
+            EXPECT_STREQ("File is password protected and the provided password is wrong.",
+                         importer->GetLastErrorString());
+        }
         EXPECT_EQ(0, scene->GetRootNode()->GetChildCount());
         m_manager->DestroyImporter(importer);
     }
@@ -361,6 +383,223 @@ TEST_F(KFbxReaderFbxTest, DuplicateNodeNamesAreListedOnceEach) {
     }
     EXPECT_FALSE(m_reader.CheckDuplicateNames(root, text));
     EXPECT_STREQ("\n    Model::Arm", text.Buffer());
+}
+
+// The node of `scene` named `name` below its root; null when none.
+KFbxNode* FindNode(KFbxScene* scene, const char* name) {
+    return scene->GetRootNode()->FindChild((std::string("Model::") + name).c_str(), true);
+}
+
+int AttributeType(KFbxNode* node) {
+    return node && node->GetNodeAttribute() ? node->GetNodeAttribute()->GetAttributeType() : -1;
+}
+
+TEST_F(KFbxReaderFbxTest, AModelsKindComesFromItsTypeOrItsVersion6Subtype) {
+    struct Case {
+        const char* layout;  // "5" or "6"
+        const char* subtype;
+        const char* typeField;  // null: no "Type"
+        int attribute;          // -1: none
+    };
+    const Case cases[] = {
+        {"6", "Camera", nullptr, KFbxNodeAttribute::kCamera},
+        {"6", "Light", nullptr, KFbxNodeAttribute::kLight},
+        {"6", "Null", nullptr, KFbxNodeAttribute::kNull},
+        {"6", "LimbNode", nullptr, KFbxNodeAttribute::kSkeleton},
+        {"6", "FKEffector", nullptr, KFbxNodeAttribute::kMarker},
+        {"6", "CameraSwitcher", nullptr, KFbxNodeAttribute::kCameraSwitcher},
+        {"6", "Mesh", nullptr, KFbxNodeAttribute::kMesh},
+        {"6", "LodGroup", nullptr, -1},
+        {"6", "", nullptr, KFbxNodeAttribute::kMesh},
+        {"6", "Mesh", "Null", KFbxNodeAttribute::kNull},
+        {"5", "", nullptr, KFbxNodeAttribute::kMesh},
+        {"5", "", "Light", KFbxNodeAttribute::kLight},
+        {"5", "", "null", -1},
+        {"5", "", "Limb", KFbxNodeAttribute::kSkeleton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.subtype + " " + (c.typeField ? c.typeField : "-"));
+        const std::string type = c.typeField ? std::string("    Type: \"") + c.typeField + "\"\n" : "";
+        std::string text;
+        if (std::string(c.layout) == "6") {
+            text = "; FBX 6.1.0 project file\nObjects: {\n  Model: \"Model::M\", \"" + std::string(c.subtype) +
+                   "\" {\n" + type + "  }\n}\nConnections: {\n  Connect: \"OO\", \"Model::M\", \"Model::Scene\"\n}\n";
+        } else {
+            text = "; FBX 5.0.0 project file\nModel: \"Model::M\" {\n" + type + "}\n";
+        }
+        KFbxScene* scene = ReadText("kind.fbx", text);
+        EXPECT_EQ(c.attribute, AttributeType(FindNode(scene, "M")));
+    }
+}
+
+TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesTargetsAndLimits) {
+    KFbxScene* scene = ReadText("model.fbx",
+                                "; FBX 5.0.0 project file\n"
+                                "Model: \"Model::A\" {\n  Hidden: \"TRUE\"\n  Shading: Y\n  Culling: \"CullingOnCW\"\n"
+                                "  Children: \"B\", \"\", \"C\"\n  Type: \"LimbNode\"\n  Size: 0.5\n"
+                                "  Limits: {\n    RAuto: 0\n  }\n  LookAtModel: \"C\"\n  UpVectorModel: \"Nobody\"\n}\n"
+                                "Model: \"Model::B\" {\n  Hidden: \"Yes\"\n  UpVectorModel: \"Model::A\"\n  Type: \"LimbNode\"\n"
+                                "  Properties: {\n    Size: 0.5\n  }\n}\n"
+                                "Model: \"Model::C\" {\n}\n");
+    KFbxNode* a = FindNode(scene, "A");
+    KFbxNode* b = FindNode(scene, "B");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_FALSE(a->GetVisibility());
+    EXPECT_TRUE(b->GetVisibility());
+    EXPECT_EQ(3, a->GetShadingMode());
+    EXPECT_EQ(0, b->GetShadingMode());
+    EXPECT_EQ(2, a->GetCullingMode());
+    ASSERT_EQ(1, a->GetChildNameCount());
+    EXPECT_STREQ("B", a->GetChildName(0));
+    EXPECT_EQ(a, b->GetParent());
+    EXPECT_EQ(scene->GetRootNode(), FindNode(scene, "C")->GetParent());
+    EXPECT_EQ(FindNode(scene, "C"), a->GetTarget());
+    EXPECT_EQ(nullptr, a->GetTargetUp());
+    EXPECT_EQ(a, b->GetTargetUp());
+    EXPECT_DOUBLE_EQ(50.0, static_cast<KFbxSkeleton*>(a->GetNodeAttribute())->GetLimbNodeSize());
+    EXPECT_DOUBLE_EQ(0.5, static_cast<KFbxSkeleton*>(b->GetNodeAttribute())->GetLimbNodeSize());
+    EXPECT_TRUE(a->GetLimits().GetRotationLimitActive());
+    EXPECT_TRUE(a->GetMultiLayer());
+    EXPECT_EQ(0, a->GetMultiTakeMode());
+}
+
+TEST_F(KFbxReaderFbxTest, PivotsAreReadIntoBothSetsInTheVersion5LayoutOnly) {
+    const std::string pivots = "  Pivots: {\n    Version: 1\n    Package: {\n      PivotEnabled: 1\n"
+                               "      RotationPivot: 1,2,3\n    }\n    File: {\n      PreRotation: 4,5,6\n    }\n  }\n";
+    for (const char* layout : {"5", "6"}) {
+        SCOPED_TRACE(layout);
+        const bool five = std::string(layout) == "5";
+        KFbxScene* scene =
+            ReadText("pivots.fbx", five ? "; FBX 5.0.0 project file\nModel: \"Model::P\" {\n" + pivots + "}\n"
+                                        : "; FBX 6.1.0 project file\nObjects: {\n  Model: \"Model::P\", \"Null\" {\n" +
+                                              pivots + "  }\n}\nConnections: {\n  Connect: \"OO\", \"Model::P\", "
+                                                       "\"Model::Scene\"\n}\n");
+        KFbxNode* node = FindNode(scene, "P");
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(five ? 0 : 1, node->GetPivotState(0));  // a new node's set is a reference
+        EXPECT_EQ(five ? 2.0 : 0.0, node->GetRotationPivot(0)[1]);
+        EXPECT_EQ(five ? 6.0 : 0.0, node->GetPreRotation(1)[2]);
+        EXPECT_EQ(0.0, node->GetPreRotation(0)[2]);
+    }
+}
+
+TEST_F(KFbxReaderFbxTest, ChildNamesThatWouldMakeACycleAreRefused) {
+    KFbxScene* scene = ReadText("cycle.fbx",
+                                "; FBX 5.0.0 project file\n"
+                                "Model: \"Model::A\" {\n  Children: \"B\", \"A\", \"Nobody\"\n}\n"
+                                "Model: \"Model::B\" {\n  Children: \"A\"\n}\n");
+    KFbxNode* a = FindNode(scene, "A");
+    KFbxNode* b = FindNode(scene, "B");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(scene->GetRootNode(), a->GetParent());
+    EXPECT_EQ(a, b->GetParent());
+    EXPECT_EQ(0, b->GetChildCount());
+    EXPECT_EQ(2, scene->GetRootNode()->GetChildCount(true));
+}
+
+TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkipUnknownSelfAndCyclicLinks) {
+    KFbxScene* scene = ReadText("connect.fbx",
+                                "; FBX 6.1.0 project file\n"
+                                "Definitions: {\n  ObjectType: \"Material\" {\n  }\n}\n"
+                                "Objects: {\n  Model: \"Model::A\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::B\", \"Null\" {\n  }\n}\n"
+                                "Connections: {\n"
+                                "  Connect: \"OO\", \"Model::A\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::B\", \"Model::A\"\n"
+                                "  Connect: \"OO\", \"Model::B\", \"Model::A\"\n"
+                                "  Connect: \"OO\", \"Model::A\", \"Model::A\"\n"
+                                "  Connect: \"OO\", \"Model::A\", \"Model::B\"\n"
+                                "  Connect: \"OO\", \"Model::Ghost\", \"Model::A\"\n"
+                                "  Connect: \"PO\", \"Model::A\", \"Model::B\"\n"
+                                "}\n");
+    KFbxNode* a = FindNode(scene, "A");
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(1, a->GetChildCount());
+    EXPECT_STREQ("Model::B", a->GetChild(0)->GetName());
+    EXPECT_EQ(0, a->GetChild(0)->GetChildCount());
+    EXPECT_EQ(1, scene->GetRootNode()->GetChildCount());
+}
+
+// The node counts of an independent reader, by file name (its root left out).
+std::map<std::string, int> ReferenceNodeCounts() {
+    std::map<std::string, int> counts;
+    std::ifstream in(testsupport::TestDataDir() / "reference-ufbx.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string file, status, version, form, nodes;
+        std::getline(fields, file, '\t');
+        std::getline(fields, status, '\t');
+        std::getline(fields, version, '\t');
+        std::getline(fields, form, '\t');
+        std::getline(fields, nodes, '\t');
+        if (status == "ok" && !nodes.empty()) {
+            counts[file] = std::stoi(nodes);
+        }
+    }
+    return counts;
+}
+
+TEST_F(KFbxReaderFbxTest, EveryTestFileReadsWithTheNodeCountOfAnIndependentReader) {
+    const std::map<std::string, int> reference = ReferenceNodeCounts();
+    ASSERT_FALSE(reference.empty());
+    // Where this reader and the independent one differ: what this reader gives, and why.
+    const char* const kBlenderProducers =
+        "Blender leaves its seven producer cameras and its camera switcher unconnected: they feed the scene's producer cameras and switcher, not the hierarchy";
+    const std::map<std::string, std::pair<std::string, const char*>> differences = {
+        {"blender_279_bone_radius_6100_ascii.fbx", {"5", kBlenderProducers}},
+        {"blender_279_color_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_default_6100_ascii.fbx", {"3", kBlenderProducers}},
+        {"blender_279_edge_circle_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_edge_vertex_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_empty_cube_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_sausage_6100_ascii.fbx", {"5", kBlenderProducers}},
+        {"blender_279_shape_weights_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_unicode_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"blender_279_uv_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"maya_node_attribute_zoo_6100_ascii.fbx", {"14", "the model curve1 is connected to nothing"}},
+        {"maya_node_attribute_zoo_6100_binary.fbx", {"14", "the model curve1 is connected to nothing"}},
+        {"max_quote_6100_ascii.fbx", {"2", "two models share one name: connections reach the first only"}},
+        {"synthetic_duplicate_id_6100_ascii.fbx", {"2", "models share names: connections reach the first of each only"}},
+        {"maya_cube_7400_binary.fbx", {"open: error", "version 7 files are refused"}},
+        {"maya_cube_7500_ascii.fbx", {"open: error", "version 7 files are refused"}},
+        {"synthetic_blender_old_exporter_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},
+        {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},
+        {"synthetic_missing_version_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},
+    };
+    std::string mismatches;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
+            continue;
+        }
+        KFbxReaderFbx reader(m_manager.get(), nullptr);
+        std::string got;
+        if (!reader.FileOpen(entry.path().string().c_str())) {
+            got = "open: error";
+        } else {
+            Options options(reader.GetReadOptionsFromFile(nullptr, true));
+            KFbxScene* scene = m_manager->CreateScene();
+            if (!options) {
+                got = std::string("options: ") + reader.GetLastErrorString();
+            } else if (!reader.Read(scene, options.get())) {
+                got = std::string("read: ") + reader.GetLastErrorString();
+            } else {
+                got = std::to_string(scene->GetRootNode()->GetChildCount(true));
+            }
+            m_manager->DestroyScene(scene);
+        }
+        const auto difference = differences.find(name);
+        const std::string expected =
+            difference == differences.end() ? std::to_string(reference.at(name)) : difference->second.first;
+        if (got != expected) {
+            mismatches += name + ": " + got + " nodes, expected " + expected + "\n";
+        }
+    }
+    EXPECT_EQ("", mismatches);
 }
 
 }  // namespace

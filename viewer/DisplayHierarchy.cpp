@@ -1,0 +1,60 @@
+// The "Hierarchy" section: the scene's node tree, one line per node with its attribute kind.
+#include <string>
+
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxScene.h"
+#include "viewer/ViewerDisplay.h"
+
+namespace viewer {
+
+namespace {
+
+const char* KindSuffix(const KFbxNode& node) {
+    const KFbxNodeAttribute* attribute = node.GetNodeAttribute();
+    switch (attribute ? attribute->GetAttributeType() : -1) {
+        case KFbxNodeAttribute::kMarker:
+            return " ( Marker )";
+        case KFbxNodeAttribute::kSkeleton:
+            return " ( Skeleton )";
+        case KFbxNodeAttribute::kMesh:
+            return " ( Mesh )";
+        case KFbxNodeAttribute::kNurb:
+            return " ( Nurb )";
+        case KFbxNodeAttribute::kPatch:
+            return " ( Patch )";
+        case KFbxNodeAttribute::kCamera:
+            return " ( Camera )";
+        case KFbxNodeAttribute::kLight:
+            return " ( Light )";
+        default:
+            return " ( NULL )";
+    }
+}
+
+}  // namespace
+
+void DisplayHierarchyNode(LineSink& sink, LineId parent, const KFbxNode& node) {
+    const LineId line = sink.AppendLine(parent, (std::string(node.GetName()) + KindSuffix(node)).c_str());
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        if (const KFbxNode* child = node.GetChild(i)) {
+            DisplayHierarchyNode(sink, line, *child);
+        }
+    }
+}
+
+void DisplayHierarchy(LineSink& sink, LineId parent, KFbxScene& scene) {
+    const KFbxNode* root = scene.GetRootNode();
+    if (!root || root->GetChildCount() == 0) {
+        sink.AppendLine(parent, "Hierarchy: N/A");
+        return;
+    }
+    const LineId heading = sink.AppendLine(parent, "Hierarchy");
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        if (const KFbxNode* child = root->GetChild(i)) {
+            DisplayHierarchyNode(sink, heading, *child);
+        }
+    }
+}
+
+}  // namespace viewer
