@@ -377,6 +377,15 @@ public:
     bool SampleToKeys(const KArray<int>* layerIds, int layerId, int flags, KTime start, KTime stop, KTime period,
                       KFCurveNode* destination, KFCurveNode* reference, bool useTimeWarp,
                       const PlotOptions* options);
+    /// The most keys one resampling through a time warp makes (over 18 hours at 30 a second).
+    static constexpr int64_t kMaxTimeWarpSamples = 2000000;
+    /// Replaces this node's curve keys by samples every `period` from the first key time of
+    /// `timeWarp` until before its last: at each time t the warp's value (seconds) gives a time w
+    /// and the key at t takes the curve's value at w (a standard cubic auto key); the curve keeps
+    /// its colour, its other settings are those of a new curve. A node or warp curve of fewer than
+    /// two keys is left as it is (true). False, nothing changed, for a period of 0 or less, a warp
+    /// whose keys span no time, more than kMaxTimeWarpSamples samples, or when memory runs out.
+    bool ResampleThroughTimeWarp(KFCurveNode* timeWarp, KTime period);
     /// One frame at 30 frames per second.
     static KTime GetDefaultSamplePeriod() { return KTime(1539538600); }
     /// The rotation filter of the library: 2, the unroll filter.
