@@ -406,7 +406,8 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     // A count beyond what the list can hold is a damaged or hostile file: never make room for
     // keys whose values are not there (the keys missing would all be unusable anyway).
     int count = fileCount;
-    if (!file.FieldReadBegin("Key")) {
+    const bool listOpen = file.FieldReadBegin("Key");
+    if (!listOpen) {
         count = 0;
     } else {
         count = std::min(count, file.FieldReadGetCount() / kMinimumValuesPerKey);
@@ -424,7 +425,9 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
         KeyListReader reader(file, *this, version, bad.get());
         reader.ReadKeys(count);
     }
-    file.FieldReadEnd();
+    if (listOpen) {
+        file.FieldReadEnd();
+    }
     EndKeySet(count);
 
     if (fileCount > 0) {
