@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class KFCurve;
+class KFbxFile;
 
 /// Events gathered since the callbacks were last called. The event mask comes first, so a
 /// callback may read the record as a pointer to the mask.
@@ -287,6 +288,23 @@ public:
     float LeftDerivativeToAuto(float derivative, int index);
     float RightDerivativeToAuto(float derivative, int index);
 
+    // ---- reading from FBX fields (KFCurveRead.cpp) -------------------------------------------------
+
+    /// Reads a curve from the current block of `file`: when the block's next "Default" field
+    /// opens, `curve` (or, when null, a new curve) has its keys cleared and is read by ReadFbx,
+    /// and is returned. Null, with `curve` untouched, when there is no further "Default" (or
+    /// when memory runs out for a new curve).
+    static KFCurve* ReadFbxDefault(KFbxFile& file, KFCurve* curve, bool defaultOnly, bool readColor);
+    /// ReadFbxDefault into a new curve, which the caller owns.
+    static KFCurve* CreateFromFbx(KFbxFile& file, bool defaultOnly, bool readColor);
+    /// With the "Default" field open: its value becomes the default value and the field is
+    /// closed; unless `defaultOnly`, the keys ("KeyVer", "KeyCount", "Key") and extrapolation
+    /// follow, and with `readColor` the "Color". Never fails as a whole: absent fields keep their
+    /// defaults, a key count is cut to the keys the list can hold (a negative one reads no
+    /// keys), and unusable keys (bad types, unknown letters, a time not after the last good
+    /// key's) are dropped. Returns 0.
+    int ReadFbx(KFbxFile& file, bool defaultOnly, bool readColor);
+
     // ---- evaluation ------------------------------------------------------------------------------
 
     /// The value at `time`, with extrapolation beyond the keys; the default value without keys.
@@ -356,6 +374,13 @@ private:
     void ReplaceSpan(KFCurve* source, KTime start, KTime stop, const SpanTransform& transform, bool exactSpan,
                      bool keyWhenEmpty);
     void HoldSpanFlat(const KFCurve& source, KTime start, KTime stop, bool boundedStart, bool boundedStop);
+
+    // Reading helpers (KFCurveRead.cpp).
+    void ReadFbxKeys(KFbxFile& file, int version, int fileCount);
+    // Removes the keys whose flag is set in one pass, each following key keeping its left side.
+    void RemoveFlaggedKeys(const unsigned char* flags);
+    // The oldest files' tangents turned into the present forms.
+    void ConvertLegacyTangents();
 
     // Evaluation helper (KFCurveEvaluation.cpp).
     float EvaluateSegmentDerivative(int lo, int hi, double fraction);

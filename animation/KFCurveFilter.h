@@ -90,10 +90,4 @@ private:
     KArray<KFCurve*>& m_curves;
 };
 
-/// Gives every curve a key at every key time any of them has within the span (inclusive), each
-/// new key holding its curve's former value there, so sibling channels can be walked key by key.
-/// False when memory runs out; the keys inserted until then stay (they change no curve's shape).
-bool SynchronizeCurveKeys(KFCurve** curves, int count, KTime start, KTime stop);
-/// True when the curves have the same key count and the same key times.
-bool CurveKeysSynchronized(KFCurve** curves, int count);
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include "animation/KFCurveFilterGimbleKiller.h"
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveFilterKeySync.h"
 #include "animation/KFCurveFilterUnroll.h"
 #include "animation/KFCurveNode.h"
 #include "animation/KRotationOrder.h"
@@ -106,8 +107,7 @@ bool KFCurveFilterGimbleKiller::Apply(KFCurveNode* node, bool)
     if (source[0]->GetKeyCount() == 0) {
         return Fail(kErrorNoKey);
     }
-    if (m_keySync && !detail::CurveKeysSynchronized(source, 3) &&
-        !detail::SynchronizeCurveKeys(source, 3, GetStartTime(), GetStopTime())) {
+    if (m_keySync && !KFCurveFilterKeySync::SynchronizeWithin(source, 3, GetStartTime(), GetStopTime())) {
         return Fail(kErrorLeftUnchanged);
     }
     // Keys are read as triples, so only as far as every curve has them.

@@ -2,6 +2,7 @@
 #include "animation/KFCurveFilterUnroll.h"
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveFilterKeySync.h"
 #include "animation/KFCurveNode.h"
 #include "animation/KRotationOrder.h"
 #include "foundation/KMath.h"
@@ -155,8 +156,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode* node)
     }
     const KTime from = std::max(GetStartTime(), first);
     const KTime to = std::min(GetStopTime(), last);
-    if (!detail::CurveKeysSynchronized(curves, 3) &&
-        !detail::SynchronizeCurveKeys(curves, 3, GetStartTime(), GetStopTime())) {
+    if (!KFCurveFilterKeySync::SynchronizeWithin(curves, 3, GetStartTime(), GetStopTime())) {
         return Fail(kErrorUnexpected);
     }
 

@@ -169,6 +169,16 @@ KFCurveNode::~KFCurveNode()
     ReleaseNameRecord(m_nameRecord);
 }
 
+void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
+{
+    if (other.m_nameRecord == m_nameRecord || other.m_nameRecord == nullptr) {
+        return;
+    }
+    ReleaseNameRecord(m_nameRecord);
+    m_nameRecord = other.m_nameRecord;
+    ++m_nameRecord->m_referenceCount;
+}
+
 void KFCurveNode::Release(KFCurveNode* node)
 {
     if (node != nullptr && --node->m_referenceCount <= 0) {

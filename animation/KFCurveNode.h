@@ -12,6 +12,8 @@
 class KDataType;
 class KFCurve;
 class KFCurveNode;
+class KFbxFile;
+class KIntMap;
 class KProperty;
 
 /// The naming part of a node, shared by a node and the copies made with its copy constructor.
@@ -375,6 +377,15 @@ public:
     bool SampleToKeys(const KArray<int>* layerIds, int layerId, int flags, KTime start, KTime stop, KTime period,
                       KFCurveNode* destination, KFCurveNode* reference, bool useTimeWarp,
                       const PlotOptions* options);
+    /// The most keys one resampling through a time warp makes (over 18 hours at 30 a second).
+    static constexpr int64_t kMaxTimeWarpSamples = 2000000;
+    /// Replaces this node's curve keys by samples every `period` from the first key time of
+    /// `timeWarp` until before its last: at each time t the warp's value (seconds) gives a time w
+    /// and the key at t takes the curve's value at w (a standard cubic auto key); the curve keeps
+    /// its colour, its other settings are those of a new curve. A node or warp curve of fewer than
+    /// two keys is left as it is (true). False, nothing changed, for a period of 0 or less, a warp
+    /// whose keys span no time, more than kMaxTimeWarpSamples samples, or when memory runs out.
+    bool ResampleThroughTimeWarp(KFCurveNode* timeWarp, KTime period);
     /// One frame at 30 frames per second.
     static KTime GetDefaultSamplePeriod() { return KTime(1539538600); }
     /// The rotation filter of the library: 2, the unroll filter.
@@ -385,6 +396,48 @@ public:
     /// Runs the library's rotation filter on `node` over the span. False when the filter fails
     /// on the node (not a rotation node, no keys) or cannot be made.
     static bool ApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop);
+
+    // ---- reading from FBX fields (KFCurveNodeRead.cpp) -------------------------------------------
+
+    /// Reads the next "Channel" of the current block of `file` into a node and returns it; null
+    /// when the block has no further "Channel". Under `parent` the channel reads into the
+    /// matching child ("R", "S", "T" by data type, then by name, then by the name cut before a
+    /// '('); a channel that matches nothing is skipped (and the next one read in its place) when
+    /// the parent holds a curve or `create` is clear, else it becomes a new child (a new
+    /// parentless node without a parent). `defaultOnly` reads only each curve's default value;
+    /// `readColor` reads each curve's "Color". Nothing is reported: bad data is skipped.
+    static KFCurveNode* ReadFbxChannel(KFbxFile& file, KFCurveNode* parent, bool defaultOnly, bool create,
+                                       bool readColor);
+    /// ReadFbxChannel without a parent, creating: the channel becomes a new parentless node
+    /// (which the caller owns). Null when the block has no "Channel".
+    static KFCurveNode* ReadFbxChannelFromRoot(KFbxFile& file, bool defaultOnly, bool readColor);
+    /// With a "Channel" field open: reads its block into this node (user name, curve, layer id
+    /// and type, child channels, the next layer, the time warp by id), then sets the layer type
+    /// from the name and data type. A field without a block reads nothing. Returns 0.
+    int ReadFbx(KFbxFile& file, bool defaultOnly, bool create, bool readColor);
+    /// Reads the block's first "LayerChannel" into a new next layer of `node` (a layer already
+    /// linked stays, after the new one) and returns it; null when there is none or memory runs
+    /// out.
+    static KFCurveNode* ReadFbxLayerChannel(KFbxFile& file, KFCurveNode* node, bool defaultOnly);
+
+    /// Installs the table of the take's time warps by id (not owned; null uninstalls). The
+    /// table is process-wide: install it only for the time one take is read.
+    static void SetTimeWarpSet(KIntMap* set);
+    static KIntMap* GetTimeWarpSet();
+    /// The time-warp node of the installed table whose id is `id` (the first of its ids in key
+    /// order); null without a table or when the id is unknown.
+    static KFCurveNode* FindTimeWarp(int id);
+    /// Installs a time-warp table for its lifetime and puts back the one before on every path out.
+    class TimeWarpSetScope {
+    public:
+        explicit TimeWarpSetScope(KIntMap* set);
+        ~TimeWarpSetScope();
+        TimeWarpSetScope(const TimeWarpSetScope&) = delete;
+        TimeWarpSetScope& operator=(const TimeWarpSetScope&) = delete;
+
+    private:
+        KIntMap* m_previous;
+    };
 
     /// The bound property's name when one is bound, else the node's name; never null.
     const char* GetName() const;
@@ -427,6 +480,10 @@ public:
     void NotifyChange(unsigned int event);
 
 private:
+    // The layer type that the name and data type of a node read from a file call for.
+    void CorrectLayerType(int sectionVersion);
+    // Lets go of this node's name record and shares `other`'s.
+    void ShareNameRecord(const KFCurveNode& other);
     // Lowers a counted reference and deletes the node when no holder is left.
     static void Release(KFCurveNode* node);
     // A one-segment search among the children and their subtrees.

@@ -648,3 +648,51 @@ bool KFCurveNode::ApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop
     filter->SetStopTime(stop);
     return filter->Apply(node, true);
 }
+
+bool KFCurveNode::ResampleThroughTimeWarp(KFCurveNode* timeWarp, KTime period)
+{
+    KFCurve* curve = GetCurve();
+    KFCurve* warpCurve = timeWarp != nullptr ? timeWarp->GetCurve() : nullptr;
+    // Curves of fewer than two keys are passed over as they are.
+    if (curve == nullptr || warpCurve == nullptr || curve->GetKeyCount() < 2 || warpCurve->GetKeyCount() < 2) {
+        return true;
+    }
+    KTime start = KTime::PlusInfinity();
+    KTime stop = KTime::MinusInfinity();
+    const int64_t step = period.Get();
+    if (step <= 0 || !timeWarp->GetKeyTimeSpan(start, stop) || !(start < stop)) {
+        return false;
+    }
+    // The span comes from the file: a warp spanning ages must not turn into billions of keys.
+    const uint64_t span = static_cast<uint64_t>(stop.Get()) - static_cast<uint64_t>(start.Get());
+    const uint64_t samples = (span + static_cast<uint64_t>(step) - 1) / static_cast<uint64_t>(step);
+    if (samples > static_cast<uint64_t>(kMaxTimeWarpSamples)) {
+        return false;
+    }
+    const int count = static_cast<int>(samples);
+    std::unique_ptr<KFCurve> resampled(KFCurve::Create());
+    detail::KNodeValueBuffer warpValues(timeWarp->GetValueCount());
+    if (resampled == nullptr || warpValues.Get() == nullptr) {
+        return false;
+    }
+    resampled->SetColor(curve->GetColor());
+    resampled->BeginKeySet(count);
+    resampled->EndKeySet(count);
+    if (resampled->GetKeyCount() != count) {
+        return false;
+    }
+    resampled->BeginKeySet(count);
+    int warpHint = 0;
+    int hint = 0;
+    for (int i = 0; i < count; ++i) {
+        const KTime t(start.Get() + static_cast<int64_t>(i) * step);
+        timeWarp->EvaluateLayered(warpValues.Get(), t, &warpHint, false);
+        KTime warped;
+        warped.SetSecondDouble(warpValues.Get()[0]);
+        // The node's own curve: a warp of its own would otherwise apply twice.
+        resampled->GetKey(i).Set(t, curve->Evaluate(warped, &hint));
+    }
+    resampled->EndKeySet(count);
+    curve->CopyFrom(*resampled, true);
+    return true;
+}

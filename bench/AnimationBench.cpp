@@ -6,19 +6,33 @@
 // (100,000 key reads, the least any pass that touches each key can cost). The `x_baseline`
 // counter is a pass's time over the baseline pass's time: a search that walked the keys on every
 // call would be tens of thousands of times the baseline; a logarithmic one a small multiple.
+//
+// A take of 500 curves read from a generated file, ASCII and binary, beside reading the same file
+// into memory in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveFilterConstantKeyReducer.h"
 #include "animation/KFCurveFilterKeyReducer.h"
 #include "animation/KFCurveNode.h"
+#include "fbx/KFbxBinaryFormat.h"
+#include "fbx/KFbxFile.h"
 #include "foundation/KDataType.h"
+#include "tests/fbx/BinaryRecordBuilder.h"
 
 namespace {
 
@@ -83,10 +97,9 @@ double BaselineSeconds(const KFCurve& curve)
 
 enum class Hint { kNone, kShared };
 
-// Runs `pass` as the timed work and reports its time per pass against the baseline pass.
+// Runs `pass` as the benchmark's timed work; the fastest pass in seconds.
 template <typename Pass>
-void RunAgainstBaseline(benchmark::State& state, const KFCurve& keys, Pass pass)
-{
+double Fastest(benchmark::State& state, Pass pass) {
     double fastest = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -94,6 +107,14 @@ void RunAgainstBaseline(benchmark::State& state, const KFCurve& keys, Pass pass)
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         fastest = std::min(fastest, elapsed.count());
     }
+    return fastest;
+}
+
+// Runs `pass` as the timed work and reports its time per pass against the baseline pass.
+template <typename Pass>
+void RunAgainstBaseline(benchmark::State& state, const KFCurve& keys, Pass pass)
+{
+    const double fastest = Fastest(state, pass);
     const double baseline = BaselineSeconds(keys);
     state.counters["baseline_us"] = baseline * 1e6;
     state.counters["x_baseline"] = fastest / baseline;
@@ -207,8 +228,159 @@ void BM_PlotAndReduce(benchmark::State& state)
     state.counters["ns_per_key"] = fastest * 1e9 / keysPlotted;
 }
 
+// ---- a take read from a file ---------------------------------------------------------------------
+
+constexpr int kTakeCurves = 500;
+
+// The generated files live in a private folder removed at exit.
+class TakeFiles {
+public:
+    TakeFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-animbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_folder = pattern;
+        }
+    }
+    ~TakeFiles() {
+        std::error_code error;
+        if (!m_folder.empty()) {
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+    // The path of the take of `keys` keys in all, written on first use.
+    const std::string& Path(bool binary, int keys) {
+        std::string& path = m_paths[binary ? 1 : 0][keys];
+        if (path.empty() && !m_folder.empty()) {
+            path = (m_folder / ((binary ? "binary-" : "ascii-") + std::to_string(keys) + ".fbx")).string();
+            std::ofstream(path, std::ios::binary) << (binary ? Binary(keys) : Ascii(keys));
+        }
+        return path;
+    }
+
+private:
+    // Key k of a curve: a user tangent, every fifth an auto one, every seventh linear.
+    static char Kind(int k) { return k % 7 == 6 ? 'L' : (k % 5 == 4 ? 'a' : 's'); }
+    static int64_t Time(int k) { return static_cast<int64_t>(k) * kKeyStep; }
+    static double Value(int curve, int k) { return std::sin(0.01 * k + curve); }
+
+    static std::string Ascii(int keys) {
+        const int perCurve = keys / kTakeCurves;
+        std::string text = "; FBX 6.1.0 project file\nTakes:  {\n\tTake: \"Take 001\" {\n"
+                           "\t\tModel: \"Model::Bench\" {\n\t\t\tChannel: \"Transform\" {\n";
+        char buffer[128];
+        for (int c = 0; c < kTakeCurves; ++c) {
+            text += "\t\t\t\tChannel: \"C" + std::to_string(c) + "\" {\n\t\t\t\t\tDefault: 0\n\t\t\t\t\tKeyVer: 4005\n";
+            text += "\t\t\t\t\tKeyCount: " + std::to_string(perCurve) + "\n\t\t\t\t\tKey: ";
+            for (int k = 0; k < perCurve; ++k) {
+                const char kind = Kind(k);
+                const char* tail = kind == 'L' ? "L" : (kind == 'a' ? "U,a,n" : "U,s,0.5,-0.5,n");
+                std::snprintf(buffer, sizeof buffer, "%s%lld,%.9g,%s", k == 0 ? "" : (k % 4 == 0 ? "\n\t\t\t\t\t," : ","),
+                              static_cast<long long>(Time(k)), Value(c, k), tail);
+                text += buffer;
+            }
+            text += "\n\t\t\t\t\tColor: 1,1,1\n\t\t\t\t}\n";
+        }
+        return text + "\t\t\t}\n\t\t}\n\t}\n}\n";
+    }
+
+    static std::string Binary(int keys) {
+        const int perCurve = keys / kTakeCurves;
+        testing_fbx::RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+        body.Begin("Takes").Begin("Take").S("Take 001").Begin("Model").S("Model::Bench");
+        body.Begin("Channel").S("Transform");
+        for (int c = 0; c < kTakeCurves; ++c) {
+            body.Begin("Channel").S("C" + std::to_string(c));
+            body.Begin("Default").D(0).End().Begin("KeyVer").I(4005).End().Begin("KeyCount").I(perCurve).End();
+            body.Begin("Key");
+            for (int k = 0; k < perCurve; ++k) {
+                body.L(Time(k)).D(Value(c, k));
+                const char kind = Kind(k);
+                if (kind == 'L') {
+                    body.C('L');
+                } else if (kind == 'a') {
+                    body.C('U').C('a').C('n');
+                } else {
+                    body.C('U').C('s').D(0.5).D(-0.5).C('n');
+                }
+            }
+            body.End().Begin("Color").D(1).D(1).D(1).End().End();
+        }
+        body.End().End().End().End();
+        std::string header(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature),
+                           KFbxBinaryFormat::kSignatureSize);
+        header += std::string("\0\x1a\0", 3);
+        for (int b = 0; b < 4; ++b) {
+            header += static_cast<char>(6100u >> (8 * b));
+        }
+        body.Null();
+        return header + body.Text();
+    }
+
+    std::filesystem::path m_folder;
+    std::map<int, std::string> m_paths[2];
+};
+
+TakeFiles& Files() {
+    static TakeFiles files;
+    return files;
+}
+
+// Reads the file whole into memory: the floor under any read of the same bytes.
+int64_t ReadIntoMemory(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::vector<char> data(static_cast<size_t>(std::filesystem::file_size(path)));
+    const size_t got = std::fread(data.data(), 1, data.size(), file);
+    std::fclose(file);
+    benchmark::DoNotOptimize(data.data());
+    return static_cast<int64_t>(got);
+}
+
+// Opens the file and reads the take's channel tree with its curves; the number of keys read.
+int ReadTake(const std::string& path) {
+    KFbxFile file;
+    if (!file.Open(path.c_str()) || !file.SelectMainSection() || !file.FieldReadBegin("Takes") ||
+        !file.FieldReadBlockBegin() || !file.FieldReadBegin("Take") || !file.FieldReadBlockBegin() ||
+        !file.FieldReadBegin("Model") || !file.FieldReadBlockBegin()) {
+        return 0;
+    }
+    std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+    while (KFCurveNode::ReadFbxChannel(file, root.get(), false, true, false) != nullptr) {
+    }
+    return root->GetKeyCount(false);
+}
+
+// A take of 500 curves with state.range(0) keys in all, ASCII or binary. Baseline: reading the
+// same file into memory, timed in the same run (fastest of 20); x_baseline is the fastest read of
+// the take over it, ns_per_key the fastest read over the keys.
+void BM_ReadTake(benchmark::State& state, bool binary) {
+    const int keys = static_cast<int>(state.range(0));
+    const std::string& path = Files().Path(binary, keys);
+    int read = 0;
+    const double fastest = Fastest(state, [&] { read = ReadTake(path); });
+    if (read != keys) {
+        state.SkipWithError("the take did not read all its keys");
+        return;
+    }
+    double baseline = 1e30;
+    for (int run = 0; run < 20; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        ReadIntoMemory(path);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        baseline = std::min(baseline, elapsed.count());
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["baseline_us"] = baseline * 1e6;
+    state.counters["x_baseline"] = fastest / baseline;
+    state.counters["ns_per_key"] = fastest * 1e9 / keys;
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_ReadTake, ascii, false)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadTake, binary, true)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotAndReduce)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_KeyWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EvaluateLeaf, no_hint, Hint::kNone)->Unit(benchmark::kMillisecond);

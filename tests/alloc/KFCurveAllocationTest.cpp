@@ -3,12 +3,17 @@
 // a leak.
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
+#include "fbx/KFbxFile.h"
 #include "foundation/KDataType.h"
+#include "foundation/KIntMap.h"
 #include "tests/support/FailingAllocation.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -94,6 +99,45 @@ TEST(KFCurveAllocation, LayersCopiesAndEvaluation) {
         }
     });
     EXPECT_GE(allocations, 40u);
+}
+
+TEST(KFCurveAllocation, ChannelTreesReadFromAFile) {
+    testsupport::TempFolder folder("velmora-curvealloc-");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.Path() + "/take.fbx";
+    std::ofstream(path) << "; FBX 6.1.0 project file\nTake: {\n"
+                           "Channel: \"T\" {\n"
+                           " Channel: \"X\" {\n  Default: 1\n  KeyVer: 4005\n  KeyCount: 3\n"
+                           "  Key: 0,1,U,a,n,0,2,L,46186158000,3,U,s,1,2,n\n  TimeWarpID: 4\n }\n"
+                           " LayerChannel: {\n  LayerID: 1\n  Channel: \"X\" {\n   Default: 2\n  }\n }\n"
+                           "}\n}\n";
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([&] {
+        KFbxFile file;
+        if (!file.Open(path.c_str()) || !file.SelectMainSection() || !file.FieldReadBegin("Take") ||
+            !file.FieldReadBlockBegin()) {
+            return;
+        }
+        std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+        // The warp is counted: a holder keeps it until the end of the run.
+        std::unique_ptr<KFCurveNode> holder(KFCurveNode::Create("Holder", nullptr, 0, 0));
+        if (!root || !holder) {
+            return;
+        }
+        if (KFCurveNode* warp = KFCurveNode::Create("TW", KDataType::DTTimeWarp(), 0, 0)) {
+            holder->SetTimeWarp(warp);
+        }
+        KIntMap warps;
+        warps.Add(4, holder->GetTimeWarp());
+        KFCurveNode::TimeWarpSetScope scope(&warps);
+        while (KFCurveNode::ReadFbxChannel(file, root.get(), false, true, false) != nullptr) {
+        }
+        if (KFCurveNode* x = root->Find("T/X")) {
+            if (KFCurve* curve = x->GetCurve()) {
+                EXPECT_LE(curve->GetKeyCount(), 2);
+            }
+        }
+    });
+    EXPECT_GE(allocations, 10u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "animation/KFCurveFilterConstantKeyReducer.h"
 #include "animation/KFCurveFilterGimbleKiller.h"
 #include "animation/KFCurveFilterKeyReducer.h"
+#include "animation/KFCurveFilterKeySync.h"
 #include "animation/KFCurveFilterUnroll.h"
 #include "animation/KFCurveNode.h"
 
@@ -44,8 +45,9 @@ TEST(KFCurveFilterTest, NewFiltersCoverTheWholeTimeLineAndResetRestoresIt)
     filters.emplace_back(new KFCurveFilterUnroll());
     filters.emplace_back(new KFCurveFilterGimbleKiller());
     filters.emplace_back(new KFCurveFilterKeyReducer());
+    filters.emplace_back(new KFCurveFilterKeySync());
     const std::vector<std::string> names = {"Constant Key Reducer", "Unroll Filter", "Gimble Killer",
-                                            "Bezier Fit/Key Reducer"};
+                                            "Bezier Fit/Key Reducer", "FCurve Key Synchronizer"};
     for (size_t i = 0; i < filters.size(); ++i) {
         KFCurveFilter& filter = *filters[i];
         EXPECT_EQ(names[i], filter.GetName());

@@ -384,4 +384,45 @@ TEST(KFCurvePlotTest, ATakeIsBakedUnrolledAndReduced)
     }
 }
 
+// A leaf whose curve is linear through (seconds, value) pairs.
+std::unique_ptr<KFCurveNode> LinearLeaf(const char* name, std::initializer_list<std::pair<double, float>> keys)
+{
+    std::unique_ptr<KFCurveNode> node(KFCurveNode::Create(name, nullptr, 0, 0));
+    node->CreateCurvesOnLeaves();
+    for (const auto& [seconds, value] : keys) {
+        KFCurveKey key;
+        key.Set(Sec(seconds), value, KFCurveKey::kInterpolationLinear);
+        node->GetCurve()->AddKey(Sec(seconds), key);
+    }
+    return node;
+}
+
+TEST(KFCurveNodeResample, KeysFollowTheWarpedTimesOverTheWarpSpan)
+{
+    std::unique_ptr<KFCurveNode> channel = LinearLeaf("X", {{0, 0.0f}, {2, 2.0f}});
+    std::unique_ptr<KFCurveNode> warp = LinearLeaf("TW", {{0, 0.0f}, {1, 2.0f}});  // twice as fast
+    ASSERT_TRUE(channel->ResampleThroughTimeWarp(warp.get(), Sec(0.25)));
+    KFCurve* curve = channel->GetCurve();
+    ASSERT_EQ(4, curve->GetKeyCount());  // 0 to 0.75 s: the warp's last key time is not sampled
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Sec(0.25 * i), curve->GetKey(i).GetTime());
+        EXPECT_NEAR(0.5 * i, curve->GetKey(i).GetValue(), 1e-5);
+        EXPECT_EQ(KFCurveKey::kInterpolationCubic, curve->GetKey(i).GetInterpolation());
+    }
+}
+
+TEST(KFCurveNodeResample, SpansFromFilesAreBoundedAndShortCurvesKept)
+{
+    std::unique_ptr<KFCurveNode> channel = LinearLeaf("X", {{0, 0.0f}, {2, 2.0f}});
+    // A warp spanning 10^8 seconds (some 5 * 10^18 ticks) at 30 a second: refused, nothing changed.
+    std::unique_ptr<KFCurveNode> huge = LinearLeaf("TW", {{0, 0.0f}, {1e8, 1.0f}});
+    EXPECT_FALSE(channel->ResampleThroughTimeWarp(huge.get(), KFCurveNode::GetDefaultSamplePeriod()));
+    EXPECT_FALSE(channel->ResampleThroughTimeWarp(huge.get(), KTime(0)));
+    EXPECT_EQ(2, channel->GetCurve()->GetKeyCount());
+    // A warp of one key leaves the curve as it is.
+    std::unique_ptr<KFCurveNode> single = LinearLeaf("TW", {{0, 0.0f}});
+    EXPECT_TRUE(channel->ResampleThroughTimeWarp(single.get(), Sec(0.5)));
+    EXPECT_EQ(Sec(2), channel->GetCurve()->GetKey(1).GetTime());
+}
+
 }  // namespace

@@ -1,0 +1,620 @@
+// KFCurve reading from FBX fields: default value, keys of every key format version, extrapolation
+// and colour, with unusable keys dropped and the oldest tangent forms converted.
+#include "animation/KFCurve.h"
+
+#include "fbx/KFbxFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr unsigned int kCubic = KFCurveKey::kInterpolationCubic;
+constexpr unsigned int kLinear = KFCurveKey::kInterpolationLinear;
+constexpr unsigned int kConstant = KFCurveKey::kInterpolationConstant;
+
+// The fewest values one key takes in a "Key" list: time, value and interpolation letter.
+constexpr int kMinimumValuesPerKey = 3;
+
+bool IsCubicWithBit(const KFCurveKey& key, unsigned int bit) {
+    return key.GetInterpolation() == kCubic && (key.GetTangentMode() & bit) != 0;
+}
+
+bool IsCubicMode(const KFCurveKey& key, unsigned int mode) {
+    return key.GetInterpolation() == kCubic && key.GetTangentMode() == mode;
+}
+
+bool IsCubicUserOrBreak(const KFCurveKey& key) {
+    return IsCubicMode(key, KFCurveKey::kTangentUser) || IsCubicMode(key, KFCurveKey::kTangentUserBreak);
+}
+
+bool IsLegacyCubicLetter(char letter) {
+    switch (letter) {
+    case 'B':
+    case 'H':
+    case 'I':
+    case 'O':
+    case 'R':
+    case 'T':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ExtrapolationMode(char letter) {
+    switch (letter) {
+    case 'C':
+        return KFCurve::kExtrapolationConstant;
+    case 'R':
+        return KFCurve::kExtrapolationRepetition;
+    case 'M':
+        return KFCurve::kExtrapolationMirror;
+    case 'K':
+        return KFCurve::kExtrapolationKeepSlope;
+    default:
+        return 0;
+    }
+}
+
+float ReadFloat(KFbxFile& file) {
+    return detail::ToFloat(file.FieldReadD());
+}
+
+// Reads the keys of one "Key" list in place; the curve's count is already the list's key count,
+// so that tangent helpers may look at neighbours.
+class KeyListReader {
+public:
+    KeyListReader(KFbxFile& file, KFCurve& curve, int version, unsigned char* bad)
+        : m_file(file), m_curve(curve), m_version(version), m_binary(file.IsBinary()), m_bad(bad) {
+        m_timeType = m_binary ? file.FieldReadGetType() : 'S';
+    }
+
+    void ReadKeys(int count) {
+        char previousLetter = 0;
+        bool haveGood = false;
+        KTime lastGoodTime;
+        for (int i = 0; i < count; ++i) {
+            m_index = i;
+            m_isBad = false;
+            const char letter = ReadKey(previousLetter);
+            const KTime time = m_curve.GetKey(i).GetTime();
+            // Compared with the last good key, so that one bad time cannot drop every later key.
+            if (haveGood && !(time > lastGoodTime)) {
+                m_isBad = true;
+            }
+            if (m_isBad) {
+                m_bad[i] = 1;
+            } else {
+                haveGood = true;
+                lastGoodTime = time;
+            }
+            previousLetter = letter;
+        }
+    }
+
+private:
+    KFCurveKey* Previous() { return m_index > 0 ? &m_curve.GetKey(m_index - 1) : nullptr; }
+
+    char ReadLetter(bool checked) {
+        if (m_binary && checked && m_file.FieldReadGetType() != 'C') {
+            (void)m_file.FieldReadC();
+            m_isBad = true;
+            return 0;
+        }
+        return m_file.FieldReadC();
+    }
+
+    KTime ReadTime() {
+        if (m_binary) {
+            while (m_file.FieldReadGetRemain() > 0 && m_file.FieldReadGetType() != m_timeType) {
+                (void)m_file.FieldReadT();
+            }
+            if (m_file.FieldReadGetRemain() == 0) {
+                m_isBad = true;
+                return KTime::PlusInfinity();
+            }
+        }
+        const KTime time = m_file.FieldReadT();
+        if (time.Get() == INT64_MIN) {
+            m_isBad = true;
+        }
+        return time;
+    }
+
+    float ReadValue() {
+        if (m_binary) {
+            const char type = m_file.FieldReadGetType();
+            if (type != 'D' && type != 'F') {
+                (void)m_file.FieldReadD();
+                m_isBad = true;
+                return 0.0f;
+            }
+        }
+        return ReadFloat(m_file);
+    }
+
+    // The weight letter and the weights it announces.
+    void ReadWeights(KFCurveKey& key) {
+        const char letter = m_file.FieldReadC();
+        unsigned int mode = KFCurveKey::kWeightedNone;
+        if (letter == 'a') {
+            mode = KFCurveKey::kWeightedRight | KFCurveKey::kWeightedNextLeft;
+        } else if (letter == 'l') {
+            mode = KFCurveKey::kWeightedNextLeft;
+        } else if (letter == 'r') {
+            mode = KFCurveKey::kWeightedRight;
+        }
+        key.SetTangentWeightMode(mode);
+        if ((mode & KFCurveKey::kWeightedRight) != 0) {
+            key.SetDataFloat(KFCurveKey::kRightWeight, ReadFloat(m_file));
+        }
+        if ((mode & KFCurveKey::kWeightedNextLeft) != 0) {
+            key.SetDataFloat(KFCurveKey::kNextLeftWeight, ReadFloat(m_file));
+        }
+    }
+
+    void ClearPreviousNextLeftWeight() {
+        if (KFCurveKey* previous = Previous()) {
+            previous->SetTangentWeightMode(KFCurveKey::kWeightedNone, KFCurveKey::kWeightedNextLeft);
+            previous->SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
+        }
+    }
+
+    // The tangent letter of a 'U' key and its values.
+    void ReadCubicTangent(KFCurveKey& key) {
+        char letter = 'a';
+        if (!m_binary || m_file.FieldReadGetType() == 'C') {
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(m_file.FieldReadC())));
+        }
+        KFCurveKey* previous = Previous();
+        switch (letter) {
+        case 'a':
+            key.SetTangentMode(KFCurveKey::kTangentAuto);
+            if (m_version >= 4002) {
+                ClearPreviousNextLeftWeight();
+            }
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, 0.0f);
+            key.SetDataFloat(KFCurveKey::kRightSlope,
+                             m_version < 4004 && previous != nullptr && previous->GetInterpolation() == kLinear
+                                 ? -100.0f
+                                 : 0.0f);
+            if (m_version < 4004 && previous != nullptr && IsCubicWithBit(*previous, KFCurveKey::kTangentUser)) {
+                previous->SetDataFloat(KFCurveKey::kNextLeftSlope, 0.0f);
+            }
+            if (m_version == 4000) {
+                key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            }
+            // From 4005 files write a weight letter after 'a' too.
+            if (m_version >= 4005) {
+                ReadWeights(key);
+            }
+            break;
+        case 'd':
+            key.SetTangentMode(KFCurveKey::kTangentAuto);
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kRightSlope, 0.0f);
+            if (m_version >= 4002) {
+                ClearPreviousNextLeftWeight();
+                ReadWeights(key);
+            }
+            break;
+        case 't':
+            key.SetTangentMode(KFCurveKey::kTangentTcb);
+            for (int p = 0; p < 3; ++p) {
+                key.SetTCBValue(p, ReadFloat(m_file));
+            }
+            break;
+        case 's':
+        case 'b':
+            key.SetTangentMode(letter == 's' ? KFCurveKey::kTangentUser : KFCurveKey::kTangentUserBreak);
+            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            if (m_version < 4000 && previous != nullptr && IsCubicMode(*previous, KFCurveKey::kTangentAuto)) {
+                previous->SetDataFloat(KFCurveKey::kNextLeftSlope, key.GetDataFloat(KFCurveKey::kRightSlope));
+            }
+            if (m_version >= 4002) {
+                ReadWeights(key);
+            }
+            break;
+        case 'q':
+            key.SetTangentMode(KFCurveKey::kTangentAutoBreak);
+            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            ReadWeights(key);
+            break;
+        case 'p':
+            key.SetTangentMode(KFCurveKey::kTangentAuto);
+            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            if (previous != nullptr &&
+                std::fabs(m_curve.GetRightAuto(m_index) + m_curve.GetLeftAuto(m_index)) > 0.001f) {
+                key.SetTangentMode(KFCurveKey::kTangentAutoBreak);
+            }
+            ReadWeights(key);
+            break;
+        default:
+            // How many values an unknown tangent takes is unknown: the key cannot be trusted.
+            m_isBad = true;
+            break;
+        }
+    }
+
+    // Legacy cubic letters 'B', 'H', 'I', 'O', 'R': the second letter says what follows.
+    void ReadLegacyCubic(KFCurveKey& key) {
+        KFCurveKey* previous = Previous();
+        const bool previousTcb = previous != nullptr && IsCubicMode(*previous, KFCurveKey::kTangentTcb);
+        const char second = m_file.FieldReadC();
+        if (second == 'a' || second == 'A') {
+            key.SetTangentMode(KFCurveKey::kTangentAuto);
+        } else if (second == 'b' || second == 'B') {
+            key.SetTangentMode(KFCurveKey::kTangentUserBreak);
+            const float left = ReadFloat(m_file);
+            if (previous != nullptr && !previousTcb) {
+                previous->SetDataFloat(KFCurveKey::kNextLeftSlope, left);
+            }
+            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
+        } else {
+            key.SetTangentMode(KFCurveKey::kTangentUser);
+            const float slope = ReadFloat(m_file);
+            if (previous != nullptr && !previousTcb) {
+                previous->SetDataFloat(KFCurveKey::kNextLeftSlope, slope);
+            }
+            key.SetDataFloat(KFCurveKey::kRightSlope, slope);
+        }
+    }
+
+    // A constant or linear key after a cubic auto key keeps the slope on its left side.
+    void KeepLeftSlopeAfterAuto() {
+        KFCurveKey* previous = Previous();
+        if (m_version < 4004 && previous != nullptr && IsCubicWithBit(*previous, KFCurveKey::kTangentAuto)) {
+            m_curve.SetLeftAuto(m_index, 100.0f);
+        }
+    }
+
+    // Reads key m_index; returns its interpolation letter.
+    char ReadKey(char previousLetter) {
+        KFCurveKey& key = m_curve.GetKey(m_index);
+        key = KFCurveKey();
+        key.SetTime(ReadTime());
+        key.SetDataFloat(KFCurveKey::kRightWeight, KFCurveKey::kDefaultWeight);
+        key.SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
+        key.SetValue(ReadValue());
+        const char letter = ReadLetter(true);
+        switch (letter) {
+        case 'C':
+        case 'A':
+        case 'Z':
+            key.SetInterpolation(kConstant);
+            if (m_version >= 4004) {
+                if (!m_binary || m_file.FieldReadGetType() == 'C') {
+                    const char mode = m_file.FieldReadC();
+                    key.SetConstantMode(mode == 'n' ? KFCurveKey::kConstantNext : KFCurveKey::kConstantStandard);
+                }
+            } else {
+                KeepLeftSlopeAfterAuto();
+            }
+            break;
+        case 'L':
+            key.SetInterpolation(kLinear);
+            KeepLeftSlopeAfterAuto();
+            break;
+        case 'U':
+            key.SetInterpolation(kCubic);
+            ReadCubicTangent(key);
+            break;
+        case 'T':
+            key.SetInterpolation(kCubic);
+            key.SetTangentMode(KFCurveKey::kTangentTcb);
+            for (int p = 0; p < 3; ++p) {
+                key.SetTCBValue(p, ReadFloat(m_file));
+            }
+            break;
+        case 'B':
+        case 'H':
+        case 'I':
+        case 'O':
+        case 'R':
+            key.SetInterpolation(kCubic);
+            ReadLegacyCubic(key);
+            break;
+        default:
+            m_isBad = true;
+            break;
+        }
+        // Legacy 'B' keys carry Bezier control values, not derivatives.
+        KFCurveKey* previous = Previous();
+        if (previous != nullptr && previousLetter == 'B' && IsLegacyCubicLetter(letter)) {
+            const double dt = (key.GetTime() - previous->GetTime()).GetSecondDouble();
+            if (dt > 0.0) {
+                const double right = (previous->GetDataFloat(KFCurveKey::kRightSlope) - previous->GetValue()) * 3.0 / dt;
+                const double left =
+                    letter == 'B' ? (previous->GetDataFloat(KFCurveKey::kNextLeftSlope) - key.GetValue()) * -3.0 / dt
+                                  : 0.0;
+                previous->SetDataFloat(KFCurveKey::kRightSlope, detail::ToFloat(right));
+                previous->SetDataFloat(KFCurveKey::kNextLeftSlope, detail::ToFloat(left));
+            }
+        }
+        return letter;
+    }
+
+    KFbxFile& m_file;
+    KFCurve& m_curve;
+    int m_version;
+    bool m_binary;
+    unsigned char* m_bad;
+    char m_timeType = 'S';
+    int m_index = 0;
+    bool m_isBad = false;
+};
+
+}  // namespace
+
+KFCurve* KFCurve::ReadFbxDefault(KFbxFile& file, KFCurve* curve, bool defaultOnly, bool readColor) {
+    if (!file.FieldReadBegin("Default")) {
+        return nullptr;
+    }
+    std::unique_ptr<KFCurve> created;
+    if (curve == nullptr) {
+        created.reset(Create());
+        curve = created.get();
+        if (curve == nullptr) {
+            file.FieldReadEnd();
+            return nullptr;
+        }
+    } else {
+        curve->ClearKeys();
+    }
+    curve->ReadFbx(file, defaultOnly, readColor);
+    created.release();
+    return curve;
+}
+
+KFCurve* KFCurve::CreateFromFbx(KFbxFile& file, bool defaultOnly, bool readColor) {
+    return ReadFbxDefault(file, nullptr, defaultOnly, readColor);
+}
+
+int KFCurve::ReadFbx(KFbxFile& file, bool defaultOnly, bool readColor) {
+    ClearKeys();
+    SetValue(ReadFloat(file));
+    file.FieldReadEnd();
+    if (defaultOnly) {
+        return 0;
+    }
+    const int version = file.FieldReadIByName("KeyVer", 0);
+    const int count = file.FieldReadIByName("KeyCount", 0);
+    // A negative count is refused like an absent one.
+    if (count > 0) {
+        ReadFbxKeys(file, version, count);
+    }
+    if (readColor && file.FieldReadBegin("Color")) {
+        float color[3];
+        for (float& component : color) {
+            component = ReadFloat(file);
+        }
+        file.FieldReadEnd();
+        SetColor(color);
+    }
+    return 0;
+}
+
+void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
+    // A count beyond what the list can hold is a damaged or hostile file: never make room for
+    // keys whose values are not there (the keys missing would all be unusable anyway).
+    int count = fileCount;
+    const bool listOpen = file.FieldReadBegin("Key");
+    if (!listOpen) {
+        count = 0;
+    } else {
+        count = std::min(count, file.FieldReadGetCount() / kMinimumValuesPerKey);
+    }
+    std::unique_ptr<unsigned char[]> bad(count > 0 ? new (std::nothrow) unsigned char[count]() : nullptr);
+    if (bad == nullptr) {
+        count = 0;
+    }
+    // The count is the list's from here on, so that tangent helpers see every key's neighbours.
+    BeginKeySet(count);
+    EndKeySet(count);
+    count = GetKeyCount();
+    BeginKeySet(count);
+    if (count > 0) {
+        KeyListReader reader(file, *this, version, bad.get());
+        reader.ReadKeys(count);
+    }
+    if (listOpen) {
+        file.FieldReadEnd();
+    }
+    EndKeySet(count);
+
+    if (fileCount > 0) {
+        for (int side = 0; side < 2; ++side) {
+            const char* name = side == 0 ? "Pre-Extrapolation" : "Post-Extrapolation";
+            if (!file.FieldReadBegin(name)) {
+                continue;
+            }
+            int mode = 0;
+            int repetition = 0;
+            if (file.FieldReadBlockBegin()) {
+                mode = ExtrapolationMode(file.FieldReadCByName("Type", '0'));
+                repetition = file.FieldReadIByName("Repetition", 0);
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+            if (side == 0) {
+                SetPreExtrapolation(mode);
+                SetPreExtrapolationCount(repetition);
+            } else {
+                SetPostExtrapolation(mode);
+                SetPostExtrapolationCount(repetition);
+            }
+        }
+    }
+    if (count > 0) {
+        RemoveFlaggedKeys(bad.get());
+    }
+    if (version < 4000 && GetKeyCount() > 0) {
+        ConvertLegacyTangents();
+    }
+}
+
+void KFCurve::RemoveFlaggedKeys(const unsigned char* flags) {
+    const int count = m_keyCount;
+    int kept = 0;
+    int firstBad = -1;
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] != 0) {
+            firstBad = firstBad < 0 ? i : firstBad;
+        } else {
+            ++kept;
+        }
+    }
+    if (firstBad < 0) {
+        return;
+    }
+    if (kept == 0) {
+        // What removing every key one by one leaves: the first key's value as the default.
+        const float first = KeyAt(0)->GetValue();
+        ClearKeys();
+        SetValue(first);
+        return;
+    }
+    // A key that follows removed keys keeps the left side it had: its sides are saved before the
+    // keys move and put back once every key is in place, as removing them one by one would.
+    struct Restore {
+        int m_index;
+        KFCurveSideTangent m_side;
+    };
+    int restoreCount = 0;
+    for (int i = 1; i < count; ++i) {
+        restoreCount += flags[i] == 0 && flags[i - 1] != 0 ? 1 : 0;
+    }
+    std::unique_ptr<Restore[]> restores(new (std::nothrow) Restore[static_cast<std::size_t>(restoreCount)]);
+    int saved = 0;
+    if (restores != nullptr) {
+        for (int i = 1; i < count; ++i) {
+            if (flags[i] == 0 && flags[i - 1] != 0) {
+                restores[saved++] = Restore{i, GetLeftTangentInfo(i)};
+            }
+        }
+    }
+    {
+    EventGathering gathering(*this);
+    EmptyHeldTime();
+    int written = 0;
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] != 0) {
+            continue;
+        }
+        if (next < saved && restores[next].m_index == i) {
+            restores[next++].m_index = written;
+        }
+        if (written != i) {
+            *KeyAt(written) = *KeyAt(i);
+        }
+        ++written;
+    }
+    m_keyCount = written;
+    ReleasePagesAfter(written);
+    for (int r = saved - 1; r >= 0; --r) {
+        SetLeftTangentInfo(restores[r].m_index, restores[r].m_side);
+    }
+    NotifyChange(kEventKey, -1);
+    }
+    DeliverGathered();
+}
+
+void KFCurve::ConvertLegacyTangents() {
+    const int count = m_keyCount;
+    const int last = count - 1;
+    KFCurveKey& lastKey = *KeyAt(last);
+    lastKey.SetInterpolation(kCubic);
+    lastKey.SetTangentMode(KFCurveKey::kTangentAuto);
+
+    for (int m = last; m >= 1; --m) {
+        KFCurveKey& key = *KeyAt(m);
+        const KFCurveKey& before = *KeyAt(m - 1);
+        const bool beforeTcb = IsCubicMode(before, KFCurveKey::kTangentTcb);
+        if (IsCubicMode(key, KFCurveKey::kTangentUser) && beforeTcb) {
+            key.SetTangentMode(KFCurveKey::kTangentUserBreak);
+        } else if (key.GetInterpolation() == kLinear && beforeTcb) {
+            const float derivative = GetRightDerivative(m);
+            key.SetInterpolation(kCubic);
+            key.SetTangentMode(KFCurveKey::kTangentUserBreak);
+            key.SetDataFloat(KFCurveKey::kRightSlope, derivative);
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
+        } else if (IsCubicMode(key, KFCurveKey::kTangentAuto)) {
+            const int after = m + 1;
+            float w = m < last ? GetRightDerivative(after) : 0.0f;
+            if (after == last) {
+                w = detail::ToFloat(Slope(m, after));
+            }
+            if (IsCubicUserOrBreak(before)) {
+                const float data0 = before.GetDataFloat(KFCurveKey::kNextLeftSlope);
+                key.SetTangentMode(KFCurveKey::kTangentUser);
+                key.SetDataFloat(KFCurveKey::kRightSlope, data0);
+                key.SetDataFloat(KFCurveKey::kNextLeftSlope, w);
+            } else if (beforeTcb) {
+                const float tension = before.GetTCBValue(KFCurveKey::kTcbTension);
+                const float continuity = before.GetTCBValue(KFCurveKey::kTcbContinuity);
+                const float bias = before.GetTCBValue(KFCurveKey::kTcbBias);
+                key.SetTangentMode(KFCurveKey::kTangentTcb);
+                key.SetTCBValue(KFCurveKey::kTcbTension, tension);
+                key.SetTCBValue(KFCurveKey::kTcbContinuity, continuity);
+                key.SetTCBValue(KFCurveKey::kTcbBias, bias);
+                if (m < last) {
+                    const float left = TcbLeft(m, key);
+                    key.SetTangentMode(KFCurveKey::kTangentUser);
+                    key.SetDataFloat(KFCurveKey::kRightSlope, left);
+                    key.SetDataFloat(KFCurveKey::kNextLeftSlope, w);
+                }
+            } else if (before.GetInterpolation() == kConstant) {
+                key.SetTangentMode(KFCurveKey::kTangentUser);
+                key.SetDataFloat(KFCurveKey::kRightSlope, 0.0f);
+                key.SetDataFloat(KFCurveKey::kNextLeftSlope, w);
+            }
+        }
+    }
+
+    for (int k = 0; k < last; ++k) {
+        KFCurveKey& key = *KeyAt(k);
+        if (IsCubicMode(key, KFCurveKey::kTangentAuto) && !IsCubicMode(*KeyAt(k + 1), KFCurveKey::kTangentAuto)) {
+            const float right = GetRightDerivative(k);
+            const float followingRight = GetRightDerivative(k + 1);
+            key.SetTangentMode(KFCurveKey::kTangentUser);
+            key.SetDataFloat(KFCurveKey::kRightSlope, right);
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, followingRight);
+        }
+    }
+
+    for (int m = last; m >= 1; --m) {
+        KFCurveKey& key = *KeyAt(m);
+        if (!IsCubicMode(key, KFCurveKey::kTangentTcb) || !IsCubicUserOrBreak(*KeyAt(m - 1))) {
+            continue;
+        }
+        const float right = TcbRight(m, key);
+        float left = 0.0f;
+        if (m < last) {
+            const int after = m + 1;
+            if (IsCubicMode(*KeyAt(after), KFCurveKey::kTangentTcb)) {
+                left = GetLeftDerivative(after);
+            } else {
+                const double t = key.GetTCBValue(KFCurveKey::kTcbTension);
+                const double c = key.GetTCBValue(KFCurveKey::kTcbContinuity);
+                const double b = key.GetTCBValue(KFCurveKey::kTcbBias);
+                const double incoming = Slope(m, after);
+                const double value = after < last ? 0.5 * (1 - t) * ((1 + c) * (1 - b) * Slope(after, after + 1) +
+                                                                     (1 - c) * (1 + b) * incoming)
+                                                  : (1 - t) * (1 - c) * (1 + b) * incoming;
+                left = detail::ToFloat(value);
+            }
+        }
+        key.SetTangentMode(KFCurveKey::kTangentUserBreak);
+        key.SetDataFloat(KFCurveKey::kRightSlope, right);
+        key.SetDataFloat(KFCurveKey::kNextLeftSlope, left);
+    }
+}

@@ -1,0 +1,196 @@
+// Tests of KFCurveNode reading from FBX fields: channel matching, curves, layers, time warps by
+// id and the layer type set from names and data types.
+#include "animation/KFCurveNode.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "animation/KFCurve.h"
+#include "fbx/KFbxFile.h"
+#include "foundation/KDataType.h"
+#include "foundation/KIntMap.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+// A channel with a one-key curve of value `value`.
+std::string CurveChannel(const std::string& name, const std::string& value, const std::string& extra = "") {
+    return "Channel: \"" + name + "\" {\n Default: " + value + "\n KeyVer: 4005\n KeyCount: 1\n Key: 0," + value +
+           ",L\n" + extra + "}\n";
+}
+
+class KFCurveNodeReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.IsValid());
+        m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+    }
+    void TearDown() override { m_file.Close(); }
+
+    // Writes a file whose "Take" block holds `channels`, opens it and enters that block.
+    void OpenTake(const std::string& channels, const char* header = "; FBX 6.1.0 project file\n") {
+        m_file.Close();
+        const std::string path = m_folder.Path() + "/take.fbx";
+        std::ofstream(path, std::ios::binary) << header << "Take: {\n" << channels << "}\n";
+        ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
+        ASSERT_TRUE(m_file.SelectMainSection());
+        ASSERT_TRUE(m_file.FieldReadBegin("Take"));
+        ASSERT_TRUE(m_file.FieldReadBlockBegin());
+    }
+
+    // Reads every channel of the block under `parent`; returns how many nodes were read.
+    int ReadAll(KFCurveNode* parent, bool create = true) {
+        int count = 0;
+        while (KFCurveNode::ReadFbxChannel(m_file, parent, false, create, false) != nullptr) {
+            ++count;
+        }
+        return count;
+    }
+
+    // A child named `name` of `parent` with that data type and three axis children.
+    static KFCurveNode* AddTriple(KFCurveNode* parent, const char* name, KDataType* type) {
+        KFCurveNode* node = KFCurveNode::Create(name, type, 0, 0);
+        parent->Add(node);
+        for (const char* axis : {"X", "Y", "Z"}) {
+            node->Add(KFCurveNode::Create(axis, KDataType::DTNumber(), 0, 0));
+        }
+        return node;
+    }
+
+    testsupport::TempFolder m_folder{"velmora-noderead-"};
+    KFbxFile m_file;
+    std::unique_ptr<KFCurveNode> m_root;
+};
+
+TEST_F(KFCurveNodeReadTest, ChannelsFindTheirNodesByLetterNameOrNameBeforeAParenthesis) {
+    KFCurveNode* translation = AddTriple(m_root.get(), "Lcl Translation", KDataType::DTLclTranslation());
+    KFCurveNode* rotation = AddTriple(m_root.get(), "Lcl Rotation", KDataType::DTLclRotation());
+    KFCurveNode* visibility = KFCurveNode::Create("Visibility", KDataType::DTVisibility(), 0, 0);
+    m_root->Add(visibility);
+    OpenTake("Channel: \"T\" {\n" + CurveChannel("X", "1") + "}\n" +
+             "Channel: \"Lcl Rotation  (deg)\" {\n" + CurveChannel("Y", "2") + "}\n" +
+             CurveChannel("visibility", "3") + CurveChannel("New", "4"));
+    EXPECT_EQ(4, ReadAll(m_root.get()));
+    ASSERT_EQ(4, m_root->GetCount());
+    EXPECT_FLOAT_EQ(1.0f, translation->Get(0)->GetCurve()->GetKey(0).GetValue());
+    EXPECT_FLOAT_EQ(2.0f, rotation->Get(1)->GetCurve()->GetKey(0).GetValue());
+    EXPECT_EQ(1, visibility->GetCurve()->GetKeyCount());
+    // The one that matched nothing became a new child with its curve.
+    KFCurveNode* created = m_root->Get(3);
+    EXPECT_STREQ("New", created->GetName());
+    EXPECT_STREQ("New", created->GetUserName());
+    EXPECT_EQ(nullptr, created->GetDataType());
+    EXPECT_FLOAT_EQ(4.0f, created->GetCurve()->GetValue());
+    // Translation and rotation nodes take their layer types.
+    EXPECT_EQ(KFCurveNode::kLayerTypeTranslation, translation->GetLayerType());
+    EXPECT_EQ(KFCurveNode::kLayerTypeRotation, rotation->GetLayerType());
+}
+
+TEST_F(KFCurveNodeReadTest, UnmatchedChannelsAreSkippedWithoutCreateOrUnderACurve) {
+    AddTriple(m_root.get(), "Lcl Translation", KDataType::DTLclTranslation());
+    OpenTake(CurveChannel("Nothing", "1") + CurveChannel("Else", "2"));
+    EXPECT_EQ(0, ReadAll(m_root.get(), false));
+    EXPECT_EQ(1, m_root->GetCount());
+
+    // Under a node that holds a curve a long run of unknown channels is stepped over in a loop.
+    KFCurveNode* leaf = m_root->Get(0)->Get(0);
+    leaf->SetCurve(KFCurve::Create(), true);
+    std::string many = "Channel: \"X\" {\n";
+    for (int i = 0; i < 20000; ++i) {
+        many += "Channel: \"Q\" {\n}\n";
+    }
+    many += "Default: 5\n}\n";
+    OpenTake(many);
+    EXPECT_EQ(leaf, KFCurveNode::ReadFbxChannel(m_file, m_root->Get(0), false, true, false));
+    EXPECT_EQ(0, leaf->GetCount());
+    EXPECT_FLOAT_EQ(5.0f, leaf->GetCurve()->GetValue());
+}
+
+TEST_F(KFCurveNodeReadTest, ANodeWithChildrenKeepsNoCurve) {
+    KFCurveNode* translation = AddTriple(m_root.get(), "T", nullptr);
+    OpenTake(CurveChannel("T", "7"));
+    EXPECT_EQ(1, ReadAll(m_root.get()));
+    EXPECT_EQ(nullptr, translation->GetCurve());
+}
+
+TEST_F(KFCurveNodeReadTest, LayerTypesFollowNamesDataTypesAndTheSectionVersion) {
+    struct Case {
+        const char* m_header;
+        const char* m_name;
+        KDataType* m_type;
+        int m_children;
+        const char* m_fields;
+        int m_expected;
+    };
+    const Case cases[] = {
+        {"; FBX 6.1.0 project file\n", "R", nullptr, 3, "", KFCurveNode::kLayerTypeRotation},
+        {"; FBX 6.1.0 project file\n", "Lcl Rotation", KDataType::DTLclRotation(), 2, "LayerType: 2\n",
+         KFCurveNode::kLayerTypePlain},
+        {"; FBX 6.1.0 project file\n", "Translation Offset", nullptr, 0, "", KFCurveNode::kLayerTypeTranslation},
+        {"; FBX 4.0.0 project file\n", "Lcl Scaling", KDataType::DTLclScaling(), 3, "",
+         KFCurveNode::kLayerTypePlain},
+        {"; FBX 4.0.1 project file\n", "Lcl Scaling", KDataType::DTLclScaling(), 3, "",
+         KFCurveNode::kLayerTypeScaling},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.m_header) + c.m_name);
+        m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+        KFCurveNode* node = KFCurveNode::Create(c.m_name, c.m_type, 0, 0);
+        m_root->Add(node);
+        for (int i = 0; i < c.m_children; ++i) {
+            node->Add(KFCurveNode::Create(std::string(1, static_cast<char>('X' + i)).c_str(), nullptr, 0, 0));
+        }
+        OpenTake(std::string("Channel: \"") + c.m_name + "\" {\n" + c.m_fields + "}\n", c.m_header);
+        EXPECT_EQ(node, KFCurveNode::ReadFbxChannel(m_file, m_root.get(), false, false, false));
+        EXPECT_EQ(c.m_expected, node->GetLayerType());
+    }
+}
+
+TEST_F(KFCurveNodeReadTest, TimeWarpsAttachByIdAxisChannelsToTheirParent) {
+    // Counted: the last node that holds it as its time warp deletes it.
+    KFCurveNode* warp = KFCurveNode::Create("TW", KDataType::DTTimeWarp(), 0, 0);
+    KIntMap warps;
+    warps.Add(7, warp);
+    KFCurveNode* rotation = AddTriple(m_root.get(), "Lcl Rotation", KDataType::DTLclRotation());
+    {
+        KFCurveNode::TimeWarpSetScope scope(&warps);
+        EXPECT_EQ(warp, KFCurveNode::FindTimeWarp(7));
+        EXPECT_EQ(nullptr, KFCurveNode::FindTimeWarp(8));
+        OpenTake("Channel: \"R\" {\n" + CurveChannel("X", "1", "TimeWarpID: 7\n") +
+                 CurveChannel("Y", "1", "TimeWarpID: 8\n") +
+                 "LayerChannel: {\nLayerID: 1\n" + CurveChannel("X", "2", "LayerID: 1\nTimeWarpID: 7\n") + "}\n}\n");
+        EXPECT_EQ(1, ReadAll(m_root.get()));
+    }
+    // The table is gone with the scope, on every way out.
+    EXPECT_EQ(nullptr, KFCurveNode::GetTimeWarpSet());
+    EXPECT_EQ(nullptr, KFCurveNode::FindTimeWarp(7));
+
+    EXPECT_EQ(warp, rotation->GetTimeWarp());
+    EXPECT_EQ(nullptr, rotation->Get(0)->GetTimeWarp());
+    EXPECT_EQ(nullptr, rotation->Get(1)->GetTimeWarp());  // an unknown id is ignored
+    // The layer's X keeps its own, and belongs to the base layer's X.
+    KFCurveNode* layer = rotation->GetNextLayer();
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(1, layer->GetLayerId());
+    EXPECT_EQ(rotation, layer->GetLayerRoot());
+    ASSERT_EQ(1, layer->GetCount());
+    KFCurveNode* layerX = layer->Get(0);
+    EXPECT_EQ(warp, layerX->GetTimeWarp());
+    EXPECT_EQ(rotation->Get(0), layerX->GetLayerRoot());
+    EXPECT_EQ(rotation->Get(0)->GetNameRecord(), layerX->GetNameRecord());
+    EXPECT_FLOAT_EQ(2.0f, layerX->GetCurve()->GetValue());
+}
+
+TEST_F(KFCurveNodeReadTest, FromRootMakesAParentlessNode) {
+    OpenTake(CurveChannel("TimeWarp", "3"));
+    std::unique_ptr<KFCurveNode> node(KFCurveNode::ReadFbxChannelFromRoot(m_file, false, false));
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(nullptr, node->GetParent());
+    EXPECT_EQ(1, node->GetCurve()->GetKeyCount());
+    EXPECT_EQ(nullptr, KFCurveNode::ReadFbxChannelFromRoot(m_file, false, false));
+}
+
+}  // namespace
