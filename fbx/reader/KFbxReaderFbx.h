@@ -10,6 +10,7 @@
 #include "fbx/reader/KFbxReader.h"
 #include "foundation/KStringMap.h"
 
+class KFCurveNode;
 class KFbxCamera;
 class KFbxGenericNode;
 class KFbxImporter;
@@ -147,6 +148,12 @@ public:
     bool ReadConnections();
     /// Reads the entered GenericNode block: every property entry becomes a property of the node.
     void ReadGenericNode(KFbxGenericNode& generic);
+    /// The entered Model block's "Channel" fields: their default values into the channels of
+    /// the node's "Default" take node (channels the node lacks are added). Bad data is skipped.
+    void ReadDefaultChannels(KFbxNode& node);
+    /// The entered block's "Channel" fields, keys included, into `root` (the root channel of a
+    /// node's take node); nothing for null. Bad data is skipped.
+    void ReadTakeChannels(KFCurveNode* root);
     /// Version 5: the node's user properties take their defaults from the default channels of
     /// the same names (and "Lcl Translation", "Lcl Rotation", "Lcl Scaling" from "Transform").
     /// Nothing without a current take node or its channels.
@@ -166,6 +173,8 @@ private:
     KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
     // "Version" and a property block whose entries all become properties of `object`.
     void ReadUnknownProperties(KFbxObject& object);
+    // Every "Channel" of the entered block into `root` (null: nothing), defaults only or whole.
+    void ReadChannels(KFCurveNode* root, bool defaultOnly);
     // A status report through the importer (step 0, no detail).
     void ReportStatus(const char* text, float percent);
     static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);

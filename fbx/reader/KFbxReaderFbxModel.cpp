@@ -107,6 +107,7 @@ bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
         ReadModelProperties(node);
     }
     ReadMultiLayerAndTake(node);
+    ReadDefaultChannels(node);
     if (file.IsLayout5()) {
         ReadTransform(node);
     }
@@ -117,6 +118,23 @@ bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
         }
     }
     return true;
+}
+
+void KFbxReaderFbx::ReadDefaultChannels(KFbxNode& node) {
+    KFbxTakeNode* take = node.GetDefaultTakeNode();
+    ReadChannels(take ? take->GetRootCurveNode() : nullptr, true);
+}
+
+void KFbxReaderFbx::ReadTakeChannels(KFCurveNode* root) { ReadChannels(root, false); }
+
+void KFbxReaderFbx::ReadChannels(KFCurveNode* root, bool defaultOnly) {
+    // Without a root a channel would become a node nobody owns.
+    if (!root) {
+        return;
+    }
+    KFbxSceneFile& file = *File();
+    while (KFCurveNode::ReadFbxChannel(file, root, defaultOnly, true, false)) {
+    }
 }
 
 void KFbxReaderFbx::ReadTransform(KFbxNode& node) {

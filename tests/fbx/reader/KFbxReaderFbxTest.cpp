@@ -742,6 +742,62 @@ TEST_F(KFbxReaderFbxTest, UserPropertiesTakeTheirDefaultsFromTheDefaultChannels)
     EXPECT_DOUBLE_EQ(1.0, y);
 }
 
+// A "Transform" channel whose T X curve has default 5 and two keys.
+const char* const kTransformChannel =
+    "  Channel: \"Transform\" {\n    Channel: \"T\" {\n      Channel: \"X\" {\n        Default: 5\n"
+    "        KeyVer: 4005\n        KeyCount: 2\n        Key: 0,1,L,46186158000,2,L\n      }\n"
+    "      LayerType: 1\n    }\n  }\n";
+
+const KFCurve* TranslationXCurve(const KFCurveNode* root) {
+    const KFCurveNode* t = root ? root->Find("Transform/T") : nullptr;
+    return t && t->GetCount() > 0 ? t->Get(0)->GetCurve() : nullptr;
+}
+
+TEST_F(KFbxReaderFbxTest, AModelsChannelsGiveItsDefaultsAndTheTakeReaderGetsTheKeys) {
+    for (const char* layout : {"5", "6"}) {
+        SCOPED_TRACE(layout);
+        const bool five = std::string(layout) == "5";
+        const std::string model = "  Model: \"Model::C\", \"Null\" {\n" + std::string(kTransformChannel) + "  }\n";
+        KFbxScene* scene =
+            ReadText("channels.fbx", five ? "; FBX 5.0.0 project file\nModel: \"Model::C\" {\n  Type: \"Null\"\n" +
+                                                std::string(kTransformChannel) + "}\n"
+                                          : "; FBX 6.1.0 project file\nObjects: {\n" + model +
+                                                "}\nConnections: {\n  Connect: \"OO\", \"Model::C\", \"Model::Scene\"\n}\n");
+        KFbxNode* node = FindNode(scene, "C");
+        ASSERT_NE(nullptr, node);
+        const KFCurve* x = TranslationXCurve(node->GetDefaultTakeNode()->GetRootCurveNode());
+        ASSERT_NE(nullptr, x);
+        EXPECT_FLOAT_EQ(5.0f, x->GetValue());
+        EXPECT_EQ(0, x->GetKeyCount());  // defaults only
+        if (five) {
+            // The version-5 node's own user property follows its channels.
+            double tx = 0.0, ty = 1.0, tz = 1.0;
+            ASSERT_NE(nullptr, node->FindUserProperty("Lcl Translation"));
+            node->FindUserProperty("Lcl Translation")->GetDefaultVector(tx, ty, tz);
+            EXPECT_DOUBLE_EQ(5.0, tx);
+        }
+    }
+
+    // A take's block of the same channels, read into a fresh node's channels, keys included.
+    const std::string path = Write("take.fbx", std::string("; FBX 5.0.0 project file\nModel: \"Model::C\" {\n") +
+                                                   kTransformChannel + "}\n");
+    ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
+    KFbxSceneFile& file = *m_reader.GetSceneFile();
+    ASSERT_TRUE(file.SelectMainSection());
+    ASSERT_TRUE(file.FieldReadBegin("Model"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    KFbxNode* fresh = m_manager->CreateNode("Fresh");
+    KFCurveNode* root = fresh->GetDefaultTakeNode()->GetRootCurveNode();
+    m_reader.ReadTakeChannels(root);
+    m_reader.ReadTakeChannels(nullptr);  // nothing to read into: nothing read
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    const KFCurve* x = TranslationXCurve(root);
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(2, x->GetKeyCount());
+    m_reader.FileClose();
+}
+
 // The node counts of an independent reader, by file name (its root left out).
 std::map<std::string, int> ReferenceNodeCounts() {
     std::map<std::string, int> counts;
