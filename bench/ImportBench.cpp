@@ -1,4 +1,4 @@
-// Import benchmark: the importer's road (open, version, takes, import into a scene) on the largest test files, beside the record walk.
+// Import benchmark: the importer's road on the largest test files beside the record walk, and on generated files of many models beside a read into memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bench/TimesReporter.h"
+#include "scene/KFbxNode.h"
 #include "fbx/KFbxFile.h"
 #include "fbx/reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
@@ -101,11 +103,100 @@ void BM_Import(benchmark::State& state, const std::string& path) {
     }
 }
 
-// Prints, after the usual output, each import beside the record walk of the same file.
+// A 6.x file of `count` models written through the field file's writer, each model linked
+// under the root (flat) or under the model before it (chain). False when it cannot be written.
+bool WriteModels(const std::string& path, bool binary, int count, bool chain) {
+    KFbxFile file;
+    if (!file.Create(path.c_str(), binary, 6100)) {
+        return false;
+    }
+    file.FieldWriteBegin("Objects");
+    file.FieldWriteBlockBegin();
+    for (int i = 0; i < count; ++i) {
+        file.FieldWriteBegin("Model");
+        file.FieldWriteS(("Model::M" + std::to_string(i)).c_str());
+        file.FieldWriteS("Null");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteBegin("Version");
+        file.FieldWriteI(232);
+        file.FieldWriteEnd();
+        file.FieldWriteStringField("Shading", "Y");
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBegin("Connections");
+    file.FieldWriteBlockBegin();
+    for (int i = 0; i < count; ++i) {
+        file.FieldWriteBegin("Connect");
+        file.FieldWriteS("OO");
+        file.FieldWriteS(("Model::M" + std::to_string(i)).c_str());
+        file.FieldWriteS(chain && i > 0 ? ("Model::M" + std::to_string(i - 1)).c_str() : "Model::Scene");
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    return file.Close();
+}
+
+// The baseline of the generated files: the whole file read into memory.
+void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        std::error_code error;
+        std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, error)));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (error || !file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            state.SkipWithError("cannot read the file");
+        }
+        if (file) {
+            std::fclose(file);
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// The import of a generated file (the manager's making and ending left out of the time): every
+// model must end up in the hierarchy.
+void BM_ImportModels(benchmark::State& state, const std::string& path, int count) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxImporter* importer = manager->CreateImporter();
+        KFbxScene* scene = manager->CreateScene();
+        state.ResumeTiming();
+        if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) {
+            state.SkipWithError(importer->GetLastErrorString());
+            break;
+        }
+        state.PauseTiming();
+        const bool complete = scene->GetRootNode()->GetChildCount(true) == count;
+        manager.reset();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("models lost on the way");
+            break;
+        }
+    }
+}
+
+// Prints, after the usual output, each import beside the record walk of the same file, and each
+// generated file's import beside its read into memory.
 class RatioReporter : public benchsupport::TimesReporter {
 public:
+    explicit RatioReporter(std::vector<std::string> generated) : m_generated(std::move(generated)) {}
+
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
+        std::printf("\n%-24s %14s %14s %10s\n", "generated", "import", "read", "x read");
+        for (const std::string& label : m_generated) {
+            const std::string import = "ImportModels/" + label;
+            const std::string read = "ReadIntoMemory/" + label;
+            if (m_seconds.count(import) && m_seconds.count(read)) {
+                std::printf("%-24s %11.3f ms %11.3f ms %10.1f\n", label.c_str(), m_seconds[import], m_seconds[read],
+                            m_seconds[import] / m_seconds[read]);
+            }
+        }
         std::printf("\n%-24s %14s %14s %10s\n", "file", "import", "record walk", "x walk");
         for (const char* label : {"binary", "ascii"}) {
             const std::string import = std::string("Import/") + label;
@@ -116,6 +207,9 @@ public:
             }
         }
     }
+
+private:
+    std::vector<std::string> m_generated;
 };
 
 }  // namespace
@@ -134,7 +228,29 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Import/" + label).c_str(), BM_Import, path)->Unit(benchmark::kMillisecond);
     }
-    RatioReporter reporter;
+    // Generated files of 10,000 and 100,000 models, flat and chained, in both forms: the import
+    // should grow linearly with the count.
+    testsupport::TempFolder folder("velmora-bench-");
+    std::vector<std::string> generated;
+    for (const bool binaryForm : {false, true}) {
+        for (const bool chain : {false, true}) {
+            for (const int count : {10000, 100000}) {
+                const std::string label = std::string(binaryForm ? "binary" : "ascii") + (chain ? "_chain_" : "_flat_") +
+                                          std::to_string(count);
+                const std::string path = folder.Path() + "/" + label + ".fbx";
+                if (!WriteModels(path, binaryForm, count, chain)) {
+                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                    return 1;
+                }
+                generated.push_back(label);
+                benchmark::RegisterBenchmark(("ReadIntoMemory/" + label).c_str(), BM_ReadIntoMemory, path)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("ImportModels/" + label).c_str(), BM_ImportModels, path, count)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    RatioReporter reporter(generated);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

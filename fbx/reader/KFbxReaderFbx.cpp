@@ -162,7 +162,7 @@ bool KFbxReaderFbx::ReadFromFile(KFbxScene* scene, KStreamOptions* options, KFbx
     m_options = nullptr;
     KFbxSceneFile* external = file;
     // An external file reads into a fresh registry; its own comes back afterwards.
-    std::unordered_map<std::string, KPlugHandle> setAside;
+    KFbxSceneFile::Registry setAside;
     if (external) {
         external->SwapRegistry(setAside);
     }
@@ -254,11 +254,18 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     if (ok && !layout5) {
         AdoptCameras(scene);
     }
+    ok = ok && ConnectCameraBackgrounds(scene);
 
-    // Camera backgrounds; duplicate merges; media (option 2); gobos (option 6); characters
-    // (option 8); generic persistence; settings (option 9).
+    // Duplicate merges; media (option 2); gobos (option 6); characters (option 8).
 
-    if (!layout5) {
+    // Poses and the document's scene information.
+    if (ok) {
+        ReadSceneGenericPersistence(scene);
+    }
+
+    // Settings (option 9).
+
+    if (ok && !layout5) {
         ReadConnections();
     }
 

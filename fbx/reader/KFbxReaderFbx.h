@@ -10,6 +10,9 @@
 #include "fbx/reader/KFbxReader.h"
 #include "foundation/KStringMap.h"
 
+class KFCurveNode;
+class KFbxCamera;
+class KFbxGenericNode;
 class KFbxImporter;
 class KFbxNode;
 class KFbxObject;
@@ -119,6 +122,20 @@ public:
     /// ancestor, are skipped. Nothing for version 6. Always true.
     bool ResolveNameLinks(KFbxNode& root);
     bool ResolveChildren(KFbxNode& root);
+    /// Version 5: the link and associate-model names of the clusters of `node` and its
+    /// descendants become their nodes, found among the nodes read or else under `root`; names
+    /// that find no node leave the cluster as it is. Always true.
+    bool ResolveClusterLinks(KFbxNode& root, KFbxNode& node);
+    /// Each camera given a background texture name (`AddCameraBackground`) gets every texture
+    /// of the scene of that full name as a background. Always true.
+    bool ConnectCameraBackgrounds(KFbxScene& scene);
+    /// Records that `camera` uses the texture named `textureName` as its background; the
+    /// camera reader calls it, `ConnectCameraBackgrounds` resolves it. Null arguments are
+    /// ignored.
+    void AddCameraBackground(const char* textureName, KFbxCamera* camera);
+    /// "SceneGenericPersistence": its scene information becomes the scene's (none when the
+    /// block has none); nothing without the block.
+    void ReadSceneGenericPersistence(KFbxScene& scene);
     /// The index of `typeName` in `types`, or -1.
     static int FindObjectType(const char* typeName, const std::vector<std::string>& types);
     /// A node read so far by its name ("Model::" is put in front); null when none.
@@ -129,6 +146,18 @@ public:
     /// Links of version 6: "OO" object to object, "OP" object to a property; unknown names,
     /// an object linked to itself and other kinds are skipped. Always true.
     bool ReadConnections();
+    /// Reads the entered GenericNode block: every property entry becomes a property of the node.
+    void ReadGenericNode(KFbxGenericNode& generic);
+    /// The entered Model block's "Channel" fields: their default values into the channels of
+    /// the node's "Default" take node (channels the node lacks are added). Bad data is skipped.
+    void ReadDefaultChannels(KFbxNode& node);
+    /// The entered block's "Channel" fields, keys included, into `root` (the root channel of a
+    /// node's take node); nothing for null. Bad data is skipped.
+    void ReadTakeChannels(KFCurveNode* root);
+    /// Version 5: the node's user properties take their defaults from the default channels of
+    /// the same names (and "Lcl Translation", "Lcl Rotation", "Lcl Scaling" from "Transform").
+    /// Nothing without a current take node or its channels.
+    void ReadTransform(KFbxNode& node);
     /// Gives `object` a user property for each property of its handler it has none for.
     void ConnectObjectReferences(KFbxObject& object);
 
@@ -140,6 +169,14 @@ private:
     void ForgetReadNode(KFbxNode* node);
     // The read nodes by full name in byte order (equal names in the order read).
     std::vector<ReadNode> SortedReadNodes() const;
+    // A node by name: the read nodes, else a walk under `root`.
+    KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
+    // "Version" and a property block whose entries all become properties of `object`.
+    void ReadUnknownProperties(KFbxObject& object);
+    // Every "Channel" of the entered block into `root` (null: nothing), defaults only or whole.
+    void ReadChannels(KFCurveNode* root, bool defaultOnly);
+    // A status report through the importer (step 0, no detail).
+    void ReportStatus(const char* text, float percent);
     static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
     // Version 5: each (target name, node) pair gives the node the named node through `set`;
     // names that find no node are left.

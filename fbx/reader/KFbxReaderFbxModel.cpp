@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KFbxSceneFile.h"
 #include "fbx/reader/KStreamOptions.h"
@@ -16,6 +18,8 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxNodeLimits.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
 
 namespace {
 
@@ -73,6 +77,18 @@ void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBl
     file.FieldReadEnd();
 }
 
+// The values of the three children's curves of `channel`; `fallback` for a child without one.
+KFbxVector4 ChannelVector(const KFCurveNode& channel, double fallback) {
+    KFbxVector4 value(fallback, fallback, fallback, 0.0);
+    for (int axis = 0; axis < 3; ++axis) {
+        const KFCurveNode* child = channel.Get(axis);
+        if (const KFCurve* curve = child ? child->GetCurve() : nullptr) {
+            value[axis] = curve->GetValue();
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
@@ -91,8 +107,69 @@ bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
         ReadModelProperties(node);
     }
     ReadMultiLayerAndTake(node);
+    ReadDefaultChannels(node);
+    if (file.IsLayout5()) {
+        ReadTransform(node);
+    }
     ConnectObjectReferences(node);
+    if (file.IsLayout5()) {
+        if (KFbxGeometry* geometry = node.GetGeometry()) {
+            geometry->CleanShapeChannels(node.GetDefaultTakeNode());
+        }
+    }
     return true;
+}
+
+void KFbxReaderFbx::ReadDefaultChannels(KFbxNode& node) {
+    KFbxTakeNode* take = node.GetDefaultTakeNode();
+    ReadChannels(take ? take->GetRootCurveNode() : nullptr, true);
+}
+
+void KFbxReaderFbx::ReadTakeChannels(KFCurveNode* root) { ReadChannels(root, false); }
+
+void KFbxReaderFbx::ReadChannels(KFCurveNode* root, bool defaultOnly) {
+    // Without a root a channel would become a node nobody owns.
+    if (!root) {
+        return;
+    }
+    KFbxSceneFile& file = *File();
+    while (KFCurveNode::ReadFbxChannel(file, root, defaultOnly, true, false)) {
+    }
+}
+
+void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
+    KFbxTakeNode* take = node.GetCurrentTakeNode();
+    const KFCurveNode* root = take ? take->GetRootCurveNode() : nullptr;
+    if (!root) {
+        return;
+    }
+    for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
+        KFbxUserProperty* user = node.GetUserProperty(i);
+        const KFCurveNode* channel = user ? root->Find(user->GetName().Buffer()) : nullptr;
+        if (!channel) {
+            continue;
+        }
+        if (channel->GetCount() == 3) {
+            const KFbxVector4 value = ChannelVector(*channel, 0.0);
+            user->SetDefaultVector(value[0], value[1], value[2]);
+        } else if (const KFCurve* curve = channel->GetCurve()) {
+            user->SetDefaultReal(curve->GetValue());
+        }
+    }
+    // The local transform's user properties follow the "Transform" channels (scaling defaults
+    // to 1 where a channel has no curve).
+    const KFCurveNode* transform = root->Find("Transform");
+    KFbxPropertyHandler* handler = node.GetPropertyHandler();
+    const char* const names[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+    const char* const channels[] = {"T", "R", "S"};
+    for (int k = 0; k < 3 && transform; ++k) {
+        KFbxUserProperty* user = node.FindUserProperty(names[k]);
+        const KFCurveNode* channel = transform->Find(channels[k]);
+        if (user && handler && handler->FindPropertyByName(names[k]) && channel && channel->GetCount() == 3) {
+            const KFbxVector4 value = ChannelVector(*channel, k == 2 ? 1.0 : 0.0);
+            user->SetDefaultVector(value[0], value[1], value[2]);
+        }
+    }
 }
 
 void KFbxReaderFbx::ReadVisibilityAndShading(KFbxNode& node) {

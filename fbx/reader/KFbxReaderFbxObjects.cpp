@@ -1,13 +1,22 @@
 // KFbxReaderFbx, objects: definitions, the dispatch of version-6 objects, version-5 models and their child names.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "fbx/reader/KFbxImporter.h"
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KFbxSceneFile.h"
+#include "fbx/reader/KStreamOptions.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
 
 namespace {
 
@@ -15,6 +24,8 @@ namespace {
 // read after the listed ones in this order.
 const char* const kKnownObjectTypes[] = {"SceneInfo", "Model",      "Material",   "Texture",        "Video",
                                          "Deformer",  "Pose",       "GenericNode", "Constraint", "ControlSetPlug"};
+
+constexpr int kResolveClusterLinksOption = 4;
 
 }  // namespace
 
@@ -94,12 +105,36 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             m_subtype = subtype;
             ReadModel(*node);
             m_subtype.clear();
-            File()->RegisterObject(node->GetName(), node->GetPropertyHandler());
+            File()->AddObject(node->GetName(), node->GetPropertyHandler());
+        }
+    } else if (kind == "GenericNode") {
+        KFbxGenericNode* generic = m_manager ? m_manager->CreateGenericNode(name) : nullptr;
+        if (generic) {
+            ReadGenericNode(*generic);
+            scene.AddGenericNode(generic);
+            File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
+        }
+    } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
+        const int index = scene.CreateControlSetPlug(name);
+        if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
+            ReadUnknownProperties(*plug);
+            // The plug answers to the name as the file writes it.
+            File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos, deformers, poses, generic nodes, characters and control-set
-    // plugs come with their readers.
+    // Materials, textures, videos, deformers, poses and characters come with their readers.
     return true;
+}
+
+void KFbxReaderFbx::ReadGenericNode(KFbxGenericNode& generic) { ReadUnknownProperties(generic); }
+
+void KFbxReaderFbx::ReadUnknownProperties(KFbxObject& object) {
+    KFbxSceneFile& file = *File();
+    file.FieldReadIByName("Version", 100);
+    // No property is known beforehand: every entry of the block is made on the object.
+    KFbxPropertyHandler* handler = object.GetPropertyHandler();
+    file.ReadProperties(handler, handler);
+    ConnectObjectReferences(object);
 }
 
 KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
@@ -117,10 +152,18 @@ KFbxNode* KFbxReaderFbx::FindReadNode(const char* name) const {
     return found == m_readNodeIndex.end() ? nullptr : found->second;
 }
 
+void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
+    if (m_importer) {
+        m_importer->ReportStatus(0, text, "", percent);
+    }
+}
+
 bool KFbxReaderFbx::ReadModels5() {
     KFbxSceneFile& file = *File();
     const int count = file.FieldGetInstanceCount("Model");
+    ReportStatus("Retrieving models", 0.0f);
     for (int i = 0; i < count; ++i) {
+        ReportStatus("", static_cast<float>(i) * 100.0f / static_cast<float>(count));
         if (!file.FieldReadBeginInstance("Model", i)) {
             continue;
         }
@@ -128,7 +171,7 @@ bool KFbxReaderFbx::ReadModels5() {
         if (node && file.FieldReadBlockBegin()) {
             ReadModel(*node);
             file.FieldReadBlockEnd();
-            file.RegisterObject(node->GetName(), node->GetPropertyHandler());
+            file.AddObject(node->GetName(), node->GetPropertyHandler());
         }
         file.FieldReadEnd();
     }
@@ -140,6 +183,9 @@ bool KFbxReaderFbx::ResolveNameLinks(KFbxNode& root) {
         return true;
     }
     ResolveChildren(root);
+    if (!m_options || m_options->GetFlag(kResolveClusterLinksOption)) {
+        ResolveClusterLinks(root, root);
+    }
     ResolveTargets(m_lookAtMap, &KFbxNode::SetTarget);
     ResolveTargets(m_upVectorMap, &KFbxNode::SetTargetUp);
     return true;
@@ -174,6 +220,73 @@ bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
         KFbxNode* node = entry.second;
         if (!node->GetParent()) {
             root.AddChild(node);
+        }
+    }
+    return true;
+}
+
+KFbxNode* KFbxReaderFbx::FindNodeFrom(const KFbxNode& root, const char* name) const {
+    // The hashed read nodes first; the walk from the root finds nodes the read did not make.
+    KFbxNode* node = FindReadNode(name);
+    return node ? node : root.FindChild(name, true);
+}
+
+bool KFbxReaderFbx::ResolveClusterLinks(KFbxNode& root, KFbxNode& node) {
+    // Depth first without recursion: hierarchies read from files may be very deep.
+    std::vector<KFbxNode*> pending{&node};
+    while (!pending.empty()) {
+        KFbxNode* at = pending.back();
+        pending.pop_back();
+        if (KFbxGeometry* geometry = at->GetGeometry()) {
+            for (int i = 0; i < geometry->GetClusterCount(); ++i) {
+                KFbxCluster* cluster = geometry->GetCluster(i);
+                if (!cluster) {
+                    continue;
+                }
+                if (KFbxNode* link = FindNodeFrom(root, cluster->GetLinkName().Buffer())) {
+                    cluster->SetLink(link);
+                }
+                const KString associate = cluster->GetAssociateModelName();
+                if (!associate.IsEmpty()) {
+                    cluster->SetAssociateModel(FindNodeFrom(root, associate.Buffer()));
+                }
+            }
+        }
+        for (int c = at->GetChildCount() - 1; c >= 0; --c) {
+            pending.push_back(at->GetChild(c));
+        }
+    }
+    return true;
+}
+
+void KFbxReaderFbx::AddCameraBackground(const char* textureName, KFbxCamera* camera) {
+    if (textureName && camera) {
+        m_backgroundMap.Add(textureName, camera);
+    }
+}
+
+bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists || m_backgroundMap.GetCount() == 0) {
+        return true;
+    }
+    // Textures by full name, so each background finds its textures without a search.
+    std::unordered_map<std::string, std::vector<KFbxTexture*>> textures;
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        if (auto* texture = static_cast<KFbxTexture*>(lists->GetTexture(i))) {
+            textures[texture->GetName()].push_back(texture);
+        }
+    }
+    m_backgroundMap.Sort();
+    for (int i = 0; i < m_backgroundMap.GetCount(); ++i) {
+        const char* name = nullptr;
+        auto* camera = static_cast<KFbxCamera*>(m_backgroundMap.GetAt(i, &name));
+        auto found = name ? textures.find(name) : textures.end();
+        if (!camera || found == textures.end()) {
+            continue;
+        }
+        for (KFbxTexture* texture : found->second) {
+            camera->SetBackgroundTexture(texture);
         }
     }
     return true;

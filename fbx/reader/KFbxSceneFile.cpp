@@ -28,7 +28,11 @@ KFbxSceneFile::KFbxSceneFile() = default;
 
 KFbxSceneFile::~KFbxSceneFile() = default;
 
-bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) {
+bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) { return Register(name, plug, false); }
+
+bool KFbxSceneFile::AddObject(const char* name, KPlug* plug) { return Register(name, plug, true); }
+
+bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
     if (!name) {
         return false;
     }
@@ -39,10 +43,19 @@ bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) {
             auto* object = static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
             const char* own = object ? object->GetFullName() : "";
             if (*own && std::strlen(own) < std::strlen(name) && m_registry.count(own) == 0) {
-                m_registry.emplace(own, handle);
+                m_registry[own].push_back(handle);
             }
         }
-        m_registry.insert_or_assign(key, handle);
+        std::vector<KPlugHandle>& entries = m_registry[key];
+        if (!keep) {
+            entries.clear();
+        }
+        for (const KPlugHandle& entry : entries) {
+            if (entry.GetPlug() == plug) {
+                return true;
+            }
+        }
+        entries.push_back(handle);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -50,15 +63,28 @@ bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) {
 }
 
 KPlug* KFbxSceneFile::FindObject(const char* name) const {
+    const std::vector<KPlug*> plugs = FindObjects(name);
+    return plugs.empty() ? nullptr : plugs.front();
+}
+
+std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
+    std::vector<KPlug*> plugs;
     if (!name) {
-        return nullptr;
+        return plugs;
     }
     try {
         auto found = m_registry.find(RegistryKey(name));
-        return found == m_registry.end() ? nullptr : found->second.GetPlug();
+        if (found != m_registry.end()) {
+            for (const KPlugHandle& entry : found->second) {
+                if (KPlug* plug = entry.GetPlug()) {
+                    plugs.push_back(plug);
+                }
+            }
+        }
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        plugs.clear();
     }
+    return plugs;
 }
 
 bool KFbxSceneFile::UnregisterObject(const char* name) {

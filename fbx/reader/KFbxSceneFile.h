@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fbx/KFbxFile.h"
 #include "foundation/KArray.h"
@@ -28,20 +29,29 @@ public:
     // ---------------------------------------------------------------------------------------
     // Object registry (names compare byte for byte)
 
-    /// Registers `plug` under `name` (a later registration of a key replaces the earlier one).
-    /// A name "type::name&nnn&" is registered by its stem, without the five-character tag; a
-    /// plug that is an object whose full name is shorter than the given name and not yet a
-    /// key is registered under that name too. False when memory runs out.
+    /// Registered objects by name, each list in registration order.
+    using Registry = std::unordered_map<std::string, std::vector<KPlugHandle>>;
+
+    /// Registers `plug` under `name`, replacing whatever the name held. A name
+    /// "type::name&nnn&" is registered by its stem, without the five-character tag; a plug
+    /// that is an object whose full name is shorter than the given name and not yet a key is
+    /// registered under that name too. False when memory runs out.
     bool RegisterObject(const char* name, KPlug* plug);
-    /// The live plug registered under `name` (a tagged name by its stem); null when none or
-    /// when it has been destroyed.
+    /// As `RegisterObject`, but the name keeps the objects registered before: files may give
+    /// several objects one name, and each stays reachable (`FindObjects`). A plug already under
+    /// the name is not added twice. False when memory runs out.
+    bool AddObject(const char* name, KPlug* plug);
+    /// The first live plug registered under `name` (a tagged name by its stem); null when none
+    /// or when all have been destroyed.
     KPlug* FindObject(const char* name) const;
+    /// Every live plug registered under `name`, in registration order (empty when none).
+    std::vector<KPlug*> FindObjects(const char* name) const;
     /// Removes the entry of `name`; false when there is none.
     bool UnregisterObject(const char* name);
     /// Empties the registry.
     void ClearRegistry() { m_registry.clear(); }
     /// Swaps the registry with `other` (an external file reads into a fresh one).
-    void SwapRegistry(std::unordered_map<std::string, KPlugHandle>& other) { m_registry.swap(other); }
+    void SwapRegistry(Registry& other) { m_registry.swap(other); }
     int GetRegistryCount() const { return static_cast<int>(m_registry.size()); }
 
     // ---------------------------------------------------------------------------------------
@@ -99,7 +109,10 @@ private:
     void ReadPropertyEntry(KObject* properties, KObject* owner, const KArray<KProperty*>* known, const char* name,
                            bool named);
 
-    std::unordered_map<std::string, KPlugHandle> m_registry;
+    // Registers under `name`, after the objects kept there or instead of them.
+    bool Register(const char* name, KPlug* plug, bool keep);
+
+    Registry m_registry;
     bool m_layout5 = false;
     // Given name -> path this read used for it; every path this read used.
     std::unordered_map<std::string, std::string> m_extracted;

@@ -1,10 +1,17 @@
-// Small real files imported while each allocation fails in turn: every run ends in a reported error or
-// in success, never a crash, an escaping exception or a leak.
+// Small real files imported while allocations fail in turn: every run ends in a reported error or in
+// success, never a crash, an escaping exception or a leak.
+//
+// An import makes tens of thousands of allocations, so `make test` fails a spread of about
+// kDefaultRuns of them per file (every Nth, N odd); VELMORA_FULL_ALLOCATION_SWEEP=1 fails every
+// one (several minutes under the sanitizers).
 #include "fbx/reader/KFbxImporter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "scene/KFbxManager.h"
@@ -43,6 +50,32 @@ void ImportOnce(KFbxManager& manager, const std::string& path) {
     manager.DestroyScene(scene, true);
 }
 
+constexpr std::size_t kDefaultRuns = 250;
+
+// Runs `body` once to count its allocations, then again with allocation 1, 1 + stride, ... failing.
+// The stride spreads kDefaultRuns failures over the whole import, or is 1 for the full sweep.
+std::size_t ForSpreadAllocationFailures(const std::function<void()>& body) {
+    const std::size_t before = testsupport::AllocationCount();
+    body();
+    const std::size_t allocations = testsupport::AllocationCount() - before;
+    const char* full = std::getenv("VELMORA_FULL_ALLOCATION_SWEEP");
+    // Odd, so the failures do not fall on one allocation of a loop of even period each time.
+    const std::size_t stride = full && *full == '1' ? 1 : (allocations / kDefaultRuns) | 1;
+    for (std::size_t nth = 1; nth <= allocations; nth += stride) {
+        bool escaped = false;
+        try {
+            testsupport::ScopedAllocationFailure failure(nth);
+            body();
+        } catch (const std::bad_alloc&) {
+            escaped = true;
+        }
+        if (escaped) {
+            ADD_FAILURE() << "allocation " << nth << " of " << allocations << ": std::bad_alloc escaped";
+        }
+    }
+    return allocations;
+}
+
 class KFbxImporterAllocation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KFbxImporterAllocation, ImportEndsInErrorOrSuccess) {
@@ -54,7 +87,7 @@ TEST_P(KFbxImporterAllocation, ImportEndsInErrorOrSuccess) {
         ASSERT_TRUE(probe->Initialize(path.c_str())) << probe->GetLastErrorString();
         manager->DestroyImporter(probe);
     }
-    const std::size_t allocations = testsupport::ForEachAllocationFailure([&] { ImportOnce(*manager, path); });
+    const std::size_t allocations = ForSpreadAllocationFailures([&] { ImportOnce(*manager, path); });
     EXPECT_GT(allocations, 10u) << "the import allocates, so the runs fail somewhere real";
 }
 

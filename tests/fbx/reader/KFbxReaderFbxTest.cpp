@@ -12,22 +12,37 @@
 #include <string>
 #include <vector>
 
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "character/KFbxCharacter.h"
 #include "fbx/reader/KFbxImporter.h"
 #include "fbx/reader/KFbxSceneFile.h"
 #include "fbx/reader/KStreamOptions.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxNodeProperties.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxSceneLists.h"
 #include "scene/KFbxTakeInfo.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxUserProperty.h"
 #include "scene/KFbxThumbnail.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
 constexpr int64_t kSecond = 46186158000LL;
+// Linking the character layer installs its factory, through which scenes make control-set plugs.
+[[maybe_unused]] const int kCharacterGroups = GetCharacterGroupCount(0);
 using Options = std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer>;
 
 std::string Slurp(const std::string& path) {
@@ -522,6 +537,267 @@ TEST_F(KFbxReaderFbxTest, ObjectsTheDefinitionsLeaveOutAreReadAndConnectionsSkip
     EXPECT_EQ(1, scene->GetRootNode()->GetChildCount());
 }
 
+TEST_F(KFbxReaderFbxTest, GenericNodesAndControlSetPlugsKeepEveryPropertyOfTheirBlock) {
+    KFbxScene* scene = ReadText("generic.fbx",
+                                "; FBX 6.1.0 project file\n"
+                                "Objects: {\n"
+                                "  Model: \"Model::M\", \"Null\" {\n  }\n"
+                                "  GenericNode: \"Gen\", \"\" {\n    Version: 100\n    Properties60: {\n"
+                                "      Property: \"Weight\", \"double\", \"A\",0.5\n    }\n  }\n"
+                                "  ControlSetPlug: \"ControlSetPlug::Plug\", \"ControlSetPlug\" {\n    Properties60: {\n"
+                                "      Property: \"Reach\", \"int\", \"\",3\n    }\n  }\n"
+                                "  ControlSetPlug: \"ControlSetPlug::Other\", \"Rig\" {\n  }\n"
+                                "}\n"
+                                "Connections: {\n"
+                                "  Connect: \"OO\", \"Model::M\", \"Model::Scene\"\n"
+                                "  Connect: \"OP\", \"Model::M\", \"Gen\", \"Weight\"\n"
+                                "  Connect: \"OO\", \"Model::M\", \"ControlSetPlug::Plug\"\n"
+                                "}\n");
+    ASSERT_EQ(1, scene->GetGenericNodeCount());
+    KFbxGenericNode* generic = scene->GetGenericNode(0);
+    EXPECT_STREQ("Gen", generic->GetName());
+    KProperty* weight = generic->GetPropertyHandler()->FindPropertyByName("Weight");
+    ASSERT_NE(nullptr, weight);
+    EXPECT_DOUBLE_EQ(0.5, weight->GetAsDouble());
+    EXPECT_EQ(1, generic->GetUserPropertyCount());
+    KPlug* model = FindNode(scene, "M")->GetPropertyHandler();
+    EXPECT_TRUE(weight->IsConnectedSrc(model));
+
+    // A plug of another subtype is not made.
+    ASSERT_EQ(1, scene->GetControlSetPlugCount());
+    KFbxTakeNodeContainer* plug = scene->GetControlSetPlug(0);
+    KProperty* reach = plug->GetPropertyHandler()->FindPropertyByName("Reach");
+    ASSERT_NE(nullptr, reach);
+    EXPECT_EQ(3, reach->GetAsInt());
+    EXPECT_TRUE(plug->GetPropertyHandler()->IsConnectedSrc(model));
+}
+
+TEST_F(KFbxReaderFbxTest, TheGenericPersistenceBlockGivesTheSceneItsInformationOrNone) {
+    const std::string info = "  SceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\" {\n    Type: \"UserData\"\n"
+                             "    MetaData: {\n      Title: \"Kept\"\n    }\n  }\n";
+    struct Case {
+        std::string text;
+        const char* title;  // null: no scene information
+    };
+    const Case cases[] = {
+        {"; FBX 5.0.0 project file\nSceneGenericPersistence: {\n" + info + "}\n", "Kept"},
+        {"; FBX 5.0.0 project file\nSceneGenericPersistence: {\n}\n", nullptr},
+        // The block replaces what "Objects" gave.
+        {"; FBX 6.1.0 project file\nObjects: {\n" + info + "}\nSceneGenericPersistence: {\n}\n", nullptr},
+        {"; FBX 6.1.0 project file\nObjects: {\n" + info + "}\n", "Kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KFbxScene* scene = ReadText("persistence.fbx", c.text);
+        KFbxSceneInfo* sceneInfo = scene->GetSceneInfo();
+        if (!c.title) {
+            EXPECT_EQ(nullptr, sceneInfo);
+        } else {
+            ASSERT_NE(nullptr, sceneInfo);
+            EXPECT_STREQ(c.title, sceneInfo->m_title.Buffer());
+        }
+    }
+}
+
+TEST_F(KFbxReaderFbxTest, ModelsSharingANameAreAllKeptAndEachRepeatedLinkReachesTheNextOne) {
+    KFbxScene* scene = ReadText("shared.fbx",
+                                "; FBX 6.1.0 project file\n"
+                                "Objects: {\n"
+                                "  Model: \"Model::Twin\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::Twin\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::Twin\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::Kid\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::Kid\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::One\", \"Null\" {\n  }\n"
+                                "}\n"
+                                "Connections: {\n"
+                                "  Connect: \"OO\", \"Model::Twin\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::Twin\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::Kid\", \"Model::Twin\"\n"
+                                "  Connect: \"OO\", \"Model::Kid\", \"Model::Twin\"\n"
+                                "  Connect: \"OO\", \"Model::One\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::One\", \"Model::Scene\"\n"
+                                "}\n");
+    KFbxNode* root = scene->GetRootNode();
+    // Two of the three twins are linked; each takes one kid; "One" is linked once.
+    ASSERT_EQ(3, root->GetChildCount());
+    EXPECT_STREQ("Model::Twin", root->GetChild(0)->GetName());
+    EXPECT_STREQ("Model::Twin", root->GetChild(1)->GetName());
+    EXPECT_NE(root->GetChild(0), root->GetChild(1));
+    EXPECT_STREQ("Model::One", root->GetChild(2)->GetName());
+    EXPECT_EQ(1, root->GetChild(0)->GetChildCount());
+    EXPECT_EQ(1, root->GetChild(1)->GetChildCount());
+    EXPECT_NE(root->GetChild(0)->GetChild(0), root->GetChild(1)->GetChild(0));
+    EXPECT_EQ(5, root->GetChildCount(true));
+}
+
+TEST_F(KFbxReaderFbxTest, ClusterLinkNamesBecomeTheirNodes) {
+    KFbxScene* scene = ReadText("bones.fbx", "; FBX 5.0.0 project file\n"
+                                             "Model: \"Model::Skin\" {\n  Children: \"Bone\"\n}\n"
+                                             "Model: \"Model::Bone\" {\n  Type: \"Limb\"\n}\n");
+    KFbxNode* skin = FindNode(scene, "Skin");
+    KFbxNode* bone = FindNode(scene, "Bone");
+    ASSERT_NE(nullptr, bone);
+    ASSERT_NE(nullptr, skin->GetGeometry());
+    // The deformer reader records names only; nodes of those names that no longer exist stand in.
+    KFbxNode* gone = m_manager->CreateNode("Bone");
+    KFbxNode* goneHand = m_manager->CreateNode("Hand");
+    KFbxCluster* linked = m_manager->CreateCluster();
+    KFbxCluster* lost = m_manager->CreateCluster();
+    linked->SetLink(gone);
+    linked->SetAssociateModel(gone);
+    lost->SetLink(goneHand);
+    m_manager->DestroyNode(gone);
+    m_manager->DestroyNode(goneHand);
+    skin->GetGeometry()->AddCluster(linked);
+    skin->GetGeometry()->AddCluster(lost);
+
+    KFbxReaderFbx reader(m_manager.get(), nullptr);
+    EXPECT_TRUE(reader.ResolveClusterLinks(*scene->GetRootNode(), *scene->GetRootNode()));
+    EXPECT_EQ(bone, linked->GetLink());
+    EXPECT_EQ(bone, linked->GetAssociateModel());
+    EXPECT_EQ(nullptr, lost->GetLink());
+    EXPECT_STREQ("Model::Hand", lost->GetLinkName().Buffer());
+}
+
+TEST_F(KFbxReaderFbxTest, ACameraBackgroundNameReachesEveryTextureOfThatName) {
+    KFbxScene* scene = m_manager->CreateScene();
+    KFbxNode* node = m_manager->CreateNode("Cam");
+    KFbxCamera* camera = m_manager->CreateCamera();
+    node->SetNodeAttribute(camera);
+    scene->GetRootNode()->AddChild(node);
+    KFbxTexture* first = m_manager->CreateTexture("Sky");
+    KFbxTexture* second = m_manager->CreateTexture("Sky");
+    KFbxTexture* other = m_manager->CreateTexture("Ground");
+    for (KFbxTexture* texture : {first, second, other}) {
+        scene->GetSceneLists()->AddTexture(texture);
+    }
+    m_reader.AddCameraBackground("Texture::Sky", camera);
+    m_reader.AddCameraBackground("Texture::Nowhere", camera);
+    EXPECT_TRUE(m_reader.ConnectCameraBackgrounds(*scene));
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    EXPECT_TRUE(set->IsConnectedSrc(first->GetPropertyHandler()));
+    EXPECT_TRUE(set->IsConnectedSrc(second->GetPropertyHandler()));
+    EXPECT_FALSE(set->IsConnectedSrc(other->GetPropertyHandler()));
+}
+
+TEST_F(KFbxReaderFbxTest, Version5ModelsAreReportedAsTheyAreRead) {
+    static std::vector<std::string> reports;
+    reports.clear();
+    const std::string path = Write("reports.fbx", "; FBX 5.0.0 project file\nModel: \"Model::A\" {\n}\n"
+                                                  "Model: \"Model::B\" {\n}\n");
+    KFbxImporter* importer = m_manager->CreateImporter();  // the manager destroys it
+    ASSERT_TRUE(importer->Initialize(path.c_str()));
+    Options options(KStreamOptionsFbx::Create());
+    options->m_statusCallback = [](int step, const char* text, float percent) {
+        reports.push_back(std::to_string(step) + " '" + text + "' " + std::to_string(static_cast<int>(percent)));
+    };
+    ASSERT_TRUE(importer->Import(m_manager->CreateScene(), options.get()));
+    EXPECT_EQ((std::vector<std::string>{"0 'Retrieving models' 0", "0 '' 0", "0 '' 50"}), reports);
+}
+
+TEST_F(KFbxReaderFbxTest, UserPropertiesTakeTheirDefaultsFromTheDefaultChannels) {
+    KFbxNode* node = m_manager->CreateNode("N");
+    KFbxUserProperty* reach = m_manager->CreateUserProperty("Reach (Real)", "Real", "");
+    KFbxUserProperty* aim = m_manager->CreateUserProperty("Aim", "Vector", "");
+    for (KFbxUserProperty* user : {reach, aim}) {
+        ASSERT_NE(nullptr, user);
+        node->AddUserProperty(user);
+    }
+    KFCurveNode* root = node->GetDefaultTakeNode()->GetRootCurveNode();
+    ASSERT_NE(nullptr, root);
+    // Channel values differ from the properties' defaults; a child without a curve gives its
+    // fallback (0, and 1 for scaling).
+    auto set = [](KFCurveNode* channel, float value) {
+        ASSERT_NE(nullptr, channel);
+        ASSERT_NE(nullptr, channel->GetCurve());
+        channel->GetCurve()->SetValue(value);
+    };
+    set(root->FindOrCreate("Reach (Real)", true), 4.0f);
+    // Three children make a vector: X, Y without a curve, Z.
+    auto vector = [](KFCurveNode* channel) {
+        channel->FindOrCreate("X", true);
+        channel->FindOrCreate("Y", false);
+        channel->FindOrCreate("Z", true);
+        return channel;
+    };
+    KFCurveNode* aimChannel = vector(root->FindOrCreate("Aim", false));
+    set(aimChannel->Get(0), 1.0f);
+    set(aimChannel->Get(2), 3.0f);
+    KFCurveNode* s = vector(root->FindOrCreate("Transform", false)->FindOrCreate("S", false));
+    set(s->Get(0), 2.0f);
+
+    m_reader.ReadTransform(*node);
+    double value = 0.0;
+    reach->GetDefaultReal(value);
+    EXPECT_DOUBLE_EQ(4.0, value);
+    double x = 0.0, y = 0.0, z = 0.0;
+    aim->GetDefaultVector(x, y, z);
+    EXPECT_EQ((std::vector<double>{1.0, 0.0, 3.0}), (std::vector<double>{x, y, z}));
+    // The node's own user property of its local scaling.
+    KFbxUserProperty* scaling = node->FindUserProperty("Lcl Scaling");
+    ASSERT_NE(nullptr, scaling);
+    scaling->GetDefaultVector(x, y, z);
+    EXPECT_DOUBLE_EQ(2.0, x);
+    EXPECT_DOUBLE_EQ(1.0, y);
+}
+
+// A "Transform" channel whose T X curve has default 5 and two keys.
+const char* const kTransformChannel =
+    "  Channel: \"Transform\" {\n    Channel: \"T\" {\n      Channel: \"X\" {\n        Default: 5\n"
+    "        KeyVer: 4005\n        KeyCount: 2\n        Key: 0,1,L,46186158000,2,L\n      }\n"
+    "      LayerType: 1\n    }\n  }\n";
+
+const KFCurve* TranslationXCurve(const KFCurveNode* root) {
+    const KFCurveNode* t = root ? root->Find("Transform/T") : nullptr;
+    return t && t->GetCount() > 0 ? t->Get(0)->GetCurve() : nullptr;
+}
+
+TEST_F(KFbxReaderFbxTest, AModelsChannelsGiveItsDefaultsAndTheTakeReaderGetsTheKeys) {
+    for (const char* layout : {"5", "6"}) {
+        SCOPED_TRACE(layout);
+        const bool five = std::string(layout) == "5";
+        const std::string model = "  Model: \"Model::C\", \"Null\" {\n" + std::string(kTransformChannel) + "  }\n";
+        KFbxScene* scene =
+            ReadText("channels.fbx", five ? "; FBX 5.0.0 project file\nModel: \"Model::C\" {\n  Type: \"Null\"\n" +
+                                                std::string(kTransformChannel) + "}\n"
+                                          : "; FBX 6.1.0 project file\nObjects: {\n" + model +
+                                                "}\nConnections: {\n  Connect: \"OO\", \"Model::C\", \"Model::Scene\"\n}\n");
+        KFbxNode* node = FindNode(scene, "C");
+        ASSERT_NE(nullptr, node);
+        const KFCurve* x = TranslationXCurve(node->GetDefaultTakeNode()->GetRootCurveNode());
+        ASSERT_NE(nullptr, x);
+        EXPECT_FLOAT_EQ(5.0f, x->GetValue());
+        EXPECT_EQ(0, x->GetKeyCount());  // defaults only
+        if (five) {
+            // The version-5 node's own user property follows its channels.
+            double tx = 0.0, ty = 1.0, tz = 1.0;
+            ASSERT_NE(nullptr, node->FindUserProperty("Lcl Translation"));
+            node->FindUserProperty("Lcl Translation")->GetDefaultVector(tx, ty, tz);
+            EXPECT_DOUBLE_EQ(5.0, tx);
+        }
+    }
+
+    // A take's block of the same channels, read into a fresh node's channels, keys included.
+    const std::string path = Write("take.fbx", std::string("; FBX 5.0.0 project file\nModel: \"Model::C\" {\n") +
+                                                   kTransformChannel + "}\n");
+    ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
+    KFbxSceneFile& file = *m_reader.GetSceneFile();
+    ASSERT_TRUE(file.SelectMainSection());
+    ASSERT_TRUE(file.FieldReadBegin("Model"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    KFbxNode* fresh = m_manager->CreateNode("Fresh");
+    KFCurveNode* root = fresh->GetDefaultTakeNode()->GetRootCurveNode();
+    m_reader.ReadTakeChannels(root);
+    m_reader.ReadTakeChannels(nullptr);  // nothing to read into: nothing read
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    const KFCurve* x = TranslationXCurve(root);
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(2, x->GetKeyCount());
+    m_reader.FileClose();
+}
+
 // The node counts of an independent reader, by file name (its root left out).
 std::map<std::string, int> ReferenceNodeCounts() {
     std::map<std::string, int> counts;
@@ -562,8 +838,6 @@ TEST_F(KFbxReaderFbxTest, EveryTestFileReadsWithTheNodeCountOfAnIndependentReade
         {"blender_279_uv_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
         {"maya_node_attribute_zoo_6100_ascii.fbx", {"14", "the model curve1 is connected to nothing"}},
         {"maya_node_attribute_zoo_6100_binary.fbx", {"14", "the model curve1 is connected to nothing"}},
-        {"max_quote_6100_ascii.fbx", {"2", "two models share one name: connections reach the first only"}},
-        {"synthetic_duplicate_id_6100_ascii.fbx", {"2", "models share names: connections reach the first of each only"}},
         {"maya_cube_7400_binary.fbx", {"open: error", "version 7 files are refused"}},
         {"maya_cube_7500_ascii.fbx", {"open: error", "version 7 files are refused"}},
         {"synthetic_blender_old_exporter_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/KDataType.h"
 #include "foundation/KFbxVector4.h"
@@ -64,6 +65,23 @@ TEST_F(KFbxSceneFileRegistryTest, KeysCompareByteForByteAndALaterRegistrationRep
     EXPECT_TRUE(m_file.UnregisterObject("Material::Red"));
     EXPECT_FALSE(m_file.UnregisterObject("Material::Red"));
     EXPECT_EQ(nullptr, m_file.FindObject("Material::Red"));
+}
+
+TEST_F(KFbxSceneFileRegistryTest, AddedObjectsShareANameInOrderUntilARegistrationReplacesThem) {
+    Object first = NewObject("First");
+    Object second = NewObject("Second");
+    Object third = NewObject("Third");
+    ASSERT_TRUE(m_file.AddObject("Model::Twin", first.get()));
+    ASSERT_TRUE(m_file.AddObject("Model::Twin&002&", second.get()));
+    ASSERT_TRUE(m_file.AddObject("Model::Twin", first.get()));  // once only
+    EXPECT_EQ(first.get(), m_file.FindObject("Model::Twin"));
+    EXPECT_EQ((std::vector<KPlug*>{first.get(), second.get()}), m_file.FindObjects("Model::Twin"));
+    first.reset();
+    EXPECT_EQ(second.get(), m_file.FindObject("Model::Twin"));
+    EXPECT_EQ(1u, m_file.FindObjects("Model::Twin").size());
+    ASSERT_TRUE(m_file.RegisterObject("Model::Twin", third.get()));
+    EXPECT_EQ((std::vector<KPlug*>{third.get()}), m_file.FindObjects("Model::Twin"));
+    EXPECT_TRUE(m_file.FindObjects("Model::Nobody").empty());
 }
 
 TEST_F(KFbxSceneFileRegistryTest, AnObjectDestroyedDuringTheReadCannotBeReached) {
