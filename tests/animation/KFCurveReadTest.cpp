@@ -192,8 +192,9 @@ TEST_F(KFCurveReadTest, UnusableKeysAreDroppedAgainstTheLastGoodKey) {
     const Case cases[] = {
         // The same time twice: the second goes, the third stays.
         {3, "@0,0,L,@0,1,L,@1,2,L", "0 0 L | 1 2 L"},
-        // An unknown letter.
+        // An unknown letter, and an unknown tangent letter (how many values follow is unknown).
         {3, "@0,0,L,@1,1,X,@2,2,L", "0 0 L | 2 2 L"},
+        {3, "@0,0,L,@1,1,U,z,@2,2,L", "0 0 L | 2 2 L"},
         // A key earlier than a good key stays out even after a dropped key.
         {4, "@0,0,L,@5,1,L,@1,2,L,@2,3,L", "0 0 L | 5 1 L"},
     };
