@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
@@ -318,6 +319,58 @@ TEST_F(KFCurveReadTest, BinaryValuesOfTheWrongTypeMakeKeysUnusable) {
         },
         3));
     EXPECT_EQ("0 1 L | 2 3 U auto 0 0", DescribeAll(*Read()));
+}
+
+// Keys strictly in time order: what every read must leave, whatever the list held.
+bool StrictlyIncreasing(KFCurve& curve) {
+    for (int i = 1; i < curve.GetKeyCount(); ++i) {
+        if (!(curve.GetKey(i).GetTime() > curve.GetKey(i - 1).GetTime())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(KFCurveReadTest, DamagedListsReadToOrderedKeysWithoutFaults) {
+    // One value of a list of every key kind replaced by a value of each other type, and the list
+    // cut after every value: the read never faults and leaves ordered keys.
+    using Put = std::function<void(RecordBuilder&)>;
+    const std::vector<Put> values = {
+        [](RecordBuilder& b) { b.L(0); }, [](RecordBuilder& b) { b.D(1); }, [](RecordBuilder& b) { b.C('U'); },
+        [](RecordBuilder& b) { b.C('p'); }, [](RecordBuilder& b) { b.D(20); }, [](RecordBuilder& b) { b.D(30); },
+        [](RecordBuilder& b) { b.C('a'); }, [](RecordBuilder& b) { b.D(0.2); }, [](RecordBuilder& b) { b.D(0.3); },
+        [](RecordBuilder& b) { b.L(kSecond); }, [](RecordBuilder& b) { b.D(2); }, [](RecordBuilder& b) { b.C('B'); },
+        [](RecordBuilder& b) { b.C('b'); }, [](RecordBuilder& b) { b.D(1); }, [](RecordBuilder& b) { b.D(2); },
+        [](RecordBuilder& b) { b.L(2 * kSecond); }, [](RecordBuilder& b) { b.D(3); }, [](RecordBuilder& b) { b.C('T'); },
+        [](RecordBuilder& b) { b.D(0.1); }, [](RecordBuilder& b) { b.D(0.2); }, [](RecordBuilder& b) { b.D(0.3); },
+        [](RecordBuilder& b) { b.L(3 * kSecond); }, [](RecordBuilder& b) { b.D(4); }, [](RecordBuilder& b) { b.C('C'); },
+        [](RecordBuilder& b) { b.C('n'); },
+    };
+    const std::vector<Put> others = {[](RecordBuilder& b) { b.I(7); }, [](RecordBuilder& b) { b.S("Z"); },
+                                     [](RecordBuilder& b) { b.C('?'); }, [](RecordBuilder& b) { b.L(INT64_MIN); },
+                                     [](RecordBuilder& b) { b.D(std::nan("")); }};
+    int reads = 0;
+    for (size_t position = 0; position <= values.size(); ++position) {
+        for (size_t other = 0; other <= others.size(); ++other) {
+            // other == others.size(): the list cut before `position`.
+            OpenCurveBlock(BinaryCurve(
+                [&](RecordBuilder& b) {
+                    for (size_t v = 0; v < values.size(); ++v) {
+                        if (v == position && other == others.size()) {
+                            return;
+                        }
+                        (v == position ? others[other] : values[v])(b);
+                    }
+                },
+                4));
+            std::unique_ptr<KFCurve> curve = Read();
+            ASSERT_NE(nullptr, curve);
+            EXPECT_LE(curve->GetKeyCount(), 4);
+            EXPECT_TRUE(StrictlyIncreasing(*curve)) << position << " " << other;
+            ++reads;
+        }
+    }
+    EXPECT_EQ(static_cast<int>((values.size() + 1) * (others.size() + 1)), reads);
 }
 
 // Every key list in the takes of every test file gives exactly its "KeyCount" keys.
