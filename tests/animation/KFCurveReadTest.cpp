@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -376,8 +380,30 @@ TEST_F(KFCurveReadTest, DamagedListsReadToOrderedKeysWithoutFaults) {
 // Every key list in the takes of every test file gives exactly its "KeyCount" keys.
 struct KeyListTally {
     int m_lists = 0;
+    int m_curvesWithKeys = 0;
     int64_t m_keys = 0;
 };
+
+// The reference reader's "anim_curves" column by file name.
+std::map<std::string, int> ReferenceCurveCounts() {
+    std::map<std::string, int> counts;
+    std::ifstream in(testsupport::TestDataDir() / "reference-ufbx.tsv");
+    std::string line;
+    int column = -1;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream stream(line);
+        for (std::string cell; std::getline(stream, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        if (column < 0) {
+            column = static_cast<int>(std::find(cells.begin(), cells.end(), "anim_curves") - cells.begin());
+        } else if (column < static_cast<int>(cells.size()) && !cells[column].empty()) {
+            counts[cells[0]] = std::atoi(cells[column].c_str());
+        }
+    }
+    return counts;
+}
 
 void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally) {
     if (file.FieldGetInstanceCount("KeyCount") > 0 && file.FieldGetInstanceCount("Default") > 0) {
@@ -390,6 +416,7 @@ void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally
         ASSERT_NE(nullptr, curve) << where;
         EXPECT_EQ(expected, curve->GetKeyCount()) << where;
         ++tally.m_lists;
+        tally.m_curvesWithKeys += curve->GetKeyCount() > 0 ? 1 : 0;
         tally.m_keys += curve->GetKeyCount();
     }
     const int fields = file.FieldGetCount();
@@ -410,7 +437,9 @@ void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally
     }
 }
 
+// ... and the curves with keys of each file are as many as the reference reader counts.
 TEST(KFCurveReadData, EveryKeyListOfTheTestDataGivesItsKeyCount) {
+    const std::map<std::string, int> reference = ReferenceCurveCounts();
     KeyListTally tally;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
@@ -419,13 +448,26 @@ TEST(KFCurveReadData, EveryKeyListOfTheTestDataGivesItsKeyCount) {
         }
         KFbxFile file;
         if (!file.Open(entry.path().c_str()) || !file.SelectMainSection()) {
-            continue;  // other versions and broken files are the file object's tests
+            // Other versions and broken files are the file object's tests. Three ASCII files
+            // that the reference reads (synthetic_missing_version, synthetic_missing_exporter and
+            // synthetic_blender_old_exporter, 6100) lack the "; FBX" first line that the file
+            // object requires, so they are not compared here.
+            continue;
         }
         if (!file.FieldReadBegin("Takes") || !file.FieldReadBlockBegin()) {
             continue;
         }
         ++files;
-        CheckKeyLists(file, entry.path().filename().string(), tally);
+        const std::string name = entry.path().filename().string();
+        KeyListTally fileTally;
+        CheckKeyLists(file, name, fileTally);
+        const auto expected = reference.find(name);
+        if (expected != reference.end()) {
+            EXPECT_EQ(expected->second, fileTally.m_curvesWithKeys) << name;
+        }
+        tally.m_lists += fileTally.m_lists;
+        tally.m_curvesWithKeys += fileTally.m_curvesWithKeys;
+        tally.m_keys += fileTally.m_keys;
         file.Close();
     }
     EXPECT_GT(files, 50);
