@@ -193,4 +193,18 @@ TEST_F(KFCurveNodeReadTest, FromRootMakesAParentlessNode) {
     EXPECT_EQ(nullptr, KFCurveNode::ReadFbxChannelFromRoot(m_file, false, false));
 }
 
+TEST_F(KFCurveNodeReadTest, ALayerReadAgainKeepsTheOneBeforeAfterIt)
+{
+    KFCurveNode* translation = AddTriple(m_root.get(), "Lcl Translation", KDataType::DTLclTranslation());
+    const std::string take = "Channel: \"T\" {\nLayerChannel: {\nLayerID: 1\n}\n}\n";
+    OpenTake(take);
+    EXPECT_EQ(1, ReadAll(m_root.get()));
+    KFCurveNode* first = translation->GetNextLayer();
+    ASSERT_NE(nullptr, first);
+    OpenTake(take);
+    EXPECT_EQ(1, ReadAll(m_root.get()));
+    ASSERT_NE(first, translation->GetNextLayer());
+    EXPECT_EQ(first, translation->GetNextLayer()->GetNextLayer());
+}
+
 }  // namespace

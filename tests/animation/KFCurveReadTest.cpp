@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
@@ -192,8 +197,9 @@ TEST_F(KFCurveReadTest, UnusableKeysAreDroppedAgainstTheLastGoodKey) {
     const Case cases[] = {
         // The same time twice: the second goes, the third stays.
         {3, "@0,0,L,@0,1,L,@1,2,L", "0 0 L | 1 2 L"},
-        // An unknown letter.
+        // An unknown letter, and an unknown tangent letter (how many values follow is unknown).
         {3, "@0,0,L,@1,1,X,@2,2,L", "0 0 L | 2 2 L"},
+        {3, "@0,0,L,@1,1,U,z,@2,2,L", "0 0 L | 2 2 L"},
         // A key earlier than a good key stays out even after a dropped key.
         {4, "@0,0,L,@5,1,L,@1,2,L,@2,3,L", "0 0 L | 5 1 L"},
     };
@@ -319,11 +325,85 @@ TEST_F(KFCurveReadTest, BinaryValuesOfTheWrongTypeMakeKeysUnusable) {
     EXPECT_EQ("0 1 L | 2 3 U auto 0 0", DescribeAll(*Read()));
 }
 
+// Keys strictly in time order: what every read must leave, whatever the list held.
+bool StrictlyIncreasing(KFCurve& curve) {
+    for (int i = 1; i < curve.GetKeyCount(); ++i) {
+        if (!(curve.GetKey(i).GetTime() > curve.GetKey(i - 1).GetTime())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(KFCurveReadTest, DamagedListsReadToOrderedKeysWithoutFaults) {
+    // One value of a list of every key kind replaced by a value of each other type, and the list
+    // cut after every value: the read never faults and leaves ordered keys.
+    using Put = std::function<void(RecordBuilder&)>;
+    const std::vector<Put> values = {
+        [](RecordBuilder& b) { b.L(0); }, [](RecordBuilder& b) { b.D(1); }, [](RecordBuilder& b) { b.C('U'); },
+        [](RecordBuilder& b) { b.C('p'); }, [](RecordBuilder& b) { b.D(20); }, [](RecordBuilder& b) { b.D(30); },
+        [](RecordBuilder& b) { b.C('a'); }, [](RecordBuilder& b) { b.D(0.2); }, [](RecordBuilder& b) { b.D(0.3); },
+        [](RecordBuilder& b) { b.L(kSecond); }, [](RecordBuilder& b) { b.D(2); }, [](RecordBuilder& b) { b.C('B'); },
+        [](RecordBuilder& b) { b.C('b'); }, [](RecordBuilder& b) { b.D(1); }, [](RecordBuilder& b) { b.D(2); },
+        [](RecordBuilder& b) { b.L(2 * kSecond); }, [](RecordBuilder& b) { b.D(3); }, [](RecordBuilder& b) { b.C('T'); },
+        [](RecordBuilder& b) { b.D(0.1); }, [](RecordBuilder& b) { b.D(0.2); }, [](RecordBuilder& b) { b.D(0.3); },
+        [](RecordBuilder& b) { b.L(3 * kSecond); }, [](RecordBuilder& b) { b.D(4); }, [](RecordBuilder& b) { b.C('C'); },
+        [](RecordBuilder& b) { b.C('n'); },
+    };
+    const std::vector<Put> others = {[](RecordBuilder& b) { b.I(7); }, [](RecordBuilder& b) { b.S("Z"); },
+                                     [](RecordBuilder& b) { b.C('?'); }, [](RecordBuilder& b) { b.L(INT64_MIN); },
+                                     [](RecordBuilder& b) { b.D(std::nan("")); }};
+    int reads = 0;
+    for (size_t position = 0; position <= values.size(); ++position) {
+        for (size_t other = 0; other <= others.size(); ++other) {
+            // other == others.size(): the list cut before `position`.
+            OpenCurveBlock(BinaryCurve(
+                [&](RecordBuilder& b) {
+                    for (size_t v = 0; v < values.size(); ++v) {
+                        if (v == position && other == others.size()) {
+                            return;
+                        }
+                        (v == position ? others[other] : values[v])(b);
+                    }
+                },
+                4));
+            std::unique_ptr<KFCurve> curve = Read();
+            ASSERT_NE(nullptr, curve);
+            EXPECT_LE(curve->GetKeyCount(), 4);
+            EXPECT_TRUE(StrictlyIncreasing(*curve)) << position << " " << other;
+            ++reads;
+        }
+    }
+    EXPECT_EQ(static_cast<int>((values.size() + 1) * (others.size() + 1)), reads);
+}
+
 // Every key list in the takes of every test file gives exactly its "KeyCount" keys.
 struct KeyListTally {
     int m_lists = 0;
+    int m_curvesWithKeys = 0;
     int64_t m_keys = 0;
 };
+
+// The reference reader's "anim_curves" column by file name.
+std::map<std::string, int> ReferenceCurveCounts() {
+    std::map<std::string, int> counts;
+    std::ifstream in(testsupport::TestDataDir() / "reference-ufbx.tsv");
+    std::string line;
+    int column = -1;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream stream(line);
+        for (std::string cell; std::getline(stream, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        if (column < 0) {
+            column = static_cast<int>(std::find(cells.begin(), cells.end(), "anim_curves") - cells.begin());
+        } else if (column < static_cast<int>(cells.size()) && !cells[column].empty()) {
+            counts[cells[0]] = std::atoi(cells[column].c_str());
+        }
+    }
+    return counts;
+}
 
 void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally) {
     if (file.FieldGetInstanceCount("KeyCount") > 0 && file.FieldGetInstanceCount("Default") > 0) {
@@ -336,6 +416,7 @@ void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally
         ASSERT_NE(nullptr, curve) << where;
         EXPECT_EQ(expected, curve->GetKeyCount()) << where;
         ++tally.m_lists;
+        tally.m_curvesWithKeys += curve->GetKeyCount() > 0 ? 1 : 0;
         tally.m_keys += curve->GetKeyCount();
     }
     const int fields = file.FieldGetCount();
@@ -356,7 +437,9 @@ void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally
     }
 }
 
+// ... and the curves with keys of each file are as many as the reference reader counts.
 TEST(KFCurveReadData, EveryKeyListOfTheTestDataGivesItsKeyCount) {
+    const std::map<std::string, int> reference = ReferenceCurveCounts();
     KeyListTally tally;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
@@ -365,13 +448,26 @@ TEST(KFCurveReadData, EveryKeyListOfTheTestDataGivesItsKeyCount) {
         }
         KFbxFile file;
         if (!file.Open(entry.path().c_str()) || !file.SelectMainSection()) {
-            continue;  // other versions and broken files are the file object's tests
+            // Other versions and broken files are the file object's tests. Three ASCII files
+            // that the reference reads (synthetic_missing_version, synthetic_missing_exporter and
+            // synthetic_blender_old_exporter, 6100) lack the "; FBX" first line that the file
+            // object requires, so they are not compared here.
+            continue;
         }
         if (!file.FieldReadBegin("Takes") || !file.FieldReadBlockBegin()) {
             continue;
         }
         ++files;
-        CheckKeyLists(file, entry.path().filename().string(), tally);
+        const std::string name = entry.path().filename().string();
+        KeyListTally fileTally;
+        CheckKeyLists(file, name, fileTally);
+        const auto expected = reference.find(name);
+        if (expected != reference.end()) {
+            EXPECT_EQ(expected->second, fileTally.m_curvesWithKeys) << name;
+        }
+        tally.m_lists += fileTally.m_lists;
+        tally.m_curvesWithKeys += fileTally.m_curvesWithKeys;
+        tally.m_keys += fileTally.m_keys;
         file.Close();
     }
     EXPECT_GT(files, 50);
