@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveKey.h"
 #include "animation/KFCurveNode.h"
 #include "character/KFbxCharacter.h"
 #include "fbx/reader/KStreamOptions.h"
@@ -278,38 +279,108 @@ TEST_F(KFbxReaderFbxTakesTest, TakeFilesMissingOrOutsideTheFolder) {
     EXPECT_EQ(3, x->GetKeyCount());
 }
 
-TEST_F(KFbxReaderFbxTakesTest, PostProcessingResamplesChannelsUnderATimeWarpOnlyWhenAsked) {
-    // The warp runs twice as fast over 0 to 1 s; R carries it (axis channels give it to their
-    // parent), so R's X is resampled through it.
-    const std::string warps =
-        "TimeWarps: {\nVersion: 100\nTW: 7 {\nChannel: \"TimeWarp\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 2\n"
-        "Key: 0,0,L," + std::to_string(kSecond) + ",2,L\n}\n}\n}\n";
-    const std::string rotation =
-        "Channel: \"Transform\" {\nChannel: \"R\" {\nChannel: \"X\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 2\n"
-        "Key: 0,0,L," + std::to_string(2 * kSecond) + ",90,L\nTimeWarpID: 7\n}\nLayerType: 2\n}\n}\n";
+// Key lists of linear keys (ticks, value).
+std::string Keys(const std::vector<std::pair<int64_t, double>>& keys) {
+    std::string list;
+    for (const auto& key : keys) {
+        list += (list.empty() ? "" : ",") + std::to_string(key.first) + "," + std::to_string(key.second) + ",L";
+    }
+    return "Default: 0\nKeyVer: 4005\nKeyCount: " + std::to_string(keys.size()) + "\nKey: " + list + "\n";
+}
+
+TEST_F(KFbxReaderFbxTakesTest, PostProcessingResamplesChannelsUnderATimeWarpOnlyWhenAskedAndWithinBounds) {
+    // R carries warp 7 (axis channels give theirs to their parent), so R's X is resampled
+    // through it. Both models name the warp: the first one's post-processing lets go of it
+    // and the second still finds it. Warp 8 is named by nothing and freed with the take.
+    const std::string rotation = "Channel: \"Transform\" {\nChannel: \"R\" {\nChannel: \"X\" {\n" +
+                                 Keys({{0, 0.0}, {2 * kSecond, 90.0}}) + "TimeWarpID: 7\n}\nLayerType: 2\n}\n}\n";
+    struct Case {
+        const char* m_what;
+        bool m_postProcess;
+        int64_t m_warpStop;
+        int m_keys;
+    };
+    const Case cases[] = {
+        {"off: keys as stored", false, kSecond, 2},
+        // 30 samples over the warp's second (its last key time left out), each the value at twice
+        // its time: 0 to 87 degrees, linear, so the constant reducer leaves them all.
+        {"on: resampled", true, kSecond, 30},
+        {"on, a warp over 10^17 ticks: kept as read", true, 100000000000000000LL, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        const std::string warps = "TimeWarps: {\nVersion: 100\nTW: 7 {\nChannel: \"TimeWarp\" {\n" +
+                                  Keys({{0, 0.0}, {c.m_warpStop, 2.0 * static_cast<double>(c.m_warpStop) / kSecond}}) +
+                                  "}\n}\nTW: 8 {\nChannel: \"TimeWarp\" {\n" + Keys({{0, 0.0}}) + "}\n}\n}\n";
+        KFbxScene* scene = Read("warp.fbx",
+                                File6(Take("Walk", warps + ModelTake("Model::A", rotation) +
+                                                       ModelTake("Model::B", rotation))),
+                                nullptr, [&c](KStreamOptionsFbx& o) {
+                                    o.SetFlag(KStreamOptionsFbx::eTakePostProcessing, c.m_postProcess);
+                                });
+        for (const char* model : {"A", "B"}) {
+            SCOPED_TRACE(model);
+            KFbxTakeNode* take = TakeNodeOf(FindNode(scene, model), "Walk");
+            ASSERT_NE(nullptr, take);
+            KFCurveNode* r = take->GetRootCurveNode()->Find("Transform/R");
+            ASSERT_NE(nullptr, r);
+            ASSERT_NE(nullptr, r->GetTimeWarp());  // the parent keeps its own
+            EXPECT_EQ(nullptr, r->Get(0)->GetTimeWarp());
+            const KFCurve* x = r->Get(0)->GetCurve();
+            ASSERT_EQ(c.m_keys, x->GetKeyCount());
+            if (c.m_keys == 30) {
+                EXPECT_EQ(29 * KFCurveNode::GetDefaultSamplePeriod().Get(), x->GetKey(29).GetTime().Get());
+                EXPECT_NEAR(87.0, x->GetKey(29).GetValue(), 1e-3);
+            }
+        }
+    }
+}
+
+// A leaf of linear keys (ticks, value).
+KFCurveNode* LinearLeaf(const char* name, const std::vector<std::pair<int64_t, float>>& keys) {
+    KFCurveNode* node = KFCurveNode::Create(name, nullptr, 0, 0);
+    node->CreateCurvesOnLeaves();
+    for (const auto& [time, value] : keys) {
+        KFCurveKey key;
+        key.Set(KTime(time), value, KFCurveKey::kInterpolationLinear);
+        node->GetCurve()->AddKey(KTime(time), key);
+    }
+    return node;
+}
+
+TEST(KFbxReaderFbxTimeWarp, AChannelTooLongToResampleKeepsItsKeysAndItsOwnWarp) {
+    for (int64_t stop : {kSecond, int64_t{100000000000000000}}) {
+        SCOPED_TRACE(stop);
+        std::unique_ptr<KFCurveNode> channel(LinearLeaf("X", {{0, 0.0f}, {2 * kSecond, 2.0f}}));
+        KFCurveNode* warp = LinearLeaf("TW", {{0, 0.0f}, {stop, 2.0f * static_cast<float>(stop / kSecond)}});
+        channel->SetTimeWarp(warp);  // the channel's own, which it holds
+        KFbxReaderFbx::ApplyTimeWarp(channel.get(), warp);
+        const bool resampled = stop == kSecond;
+        EXPECT_EQ(resampled ? 30 : 2, channel->GetCurve()->GetKeyCount());
+        EXPECT_EQ(resampled ? nullptr : warp, channel->GetTimeWarp());
+    }
+}
+
+TEST_F(KFbxReaderFbxTakesTest, PostProcessingBakesLayersIntoTheBaseCurves) {
+    // Base X from 0 to 1 over a second, a layer adding 10: the base curve then holds the sum.
+    const std::string layered = "Channel: \"Transform\" {\nChannel: \"T\" {\nChannel: \"X\" {\n" +
+                                Keys({{0, 0.0}, {kSecond, 1.0}}) + "}\nLayerType: 1\nLayerChannel: {\nLayerID: 1\n" +
+                                "Channel: \"X\" {\n" + Keys({{0, 10.0}, {kSecond, 10.0}}) + "LayerID: 1\n}\n}\n}\n}\n";
     for (bool postProcess : {false, true}) {
         SCOPED_TRACE(postProcess);
-        KFbxScene* scene = Read("warp.fbx", File6(Take("Walk", warps + ModelTake("Model::A", rotation))), nullptr,
-                                [postProcess](KStreamOptionsFbx& o) {
-                                    o.SetFlag(KStreamOptionsFbx::eTakePostProcessing, postProcess);
-                                });
-        KFbxTakeNode* take = TakeNodeOf(FindNode(scene, "A"), "Walk");
-        ASSERT_NE(nullptr, take);
-        KFCurveNode* r = take->GetRootCurveNode()->Find("Transform/R");
-        ASSERT_NE(nullptr, r);
-        ASSERT_NE(nullptr, r->GetTimeWarp());  // the parent keeps its own
-        const KFCurve* x = r->Get(0)->GetCurve();
-        EXPECT_EQ(nullptr, r->Get(0)->GetTimeWarp());
+        KFbxScene* scene =
+            Read("layers.fbx", File6(Take("Walk", ModelTake("Model::A", layered))), nullptr,
+                 [postProcess](KStreamOptionsFbx& o) { o.SetFlag(KStreamOptionsFbx::eTakePostProcessing, postProcess); });
+        KFCurve* x = const_cast<KFCurve*>(TranslationXOf(FindNode(scene, "A"), "Walk"));
+        ASSERT_NE(nullptr, x);
         if (!postProcess) {
-            EXPECT_EQ(2, x->GetKeyCount());  // as stored
+            EXPECT_EQ(2, x->GetKeyCount());
             continue;
         }
-        // 30 samples over the warp's second (its last key time left out), each the value at
-        // twice its time: 0 to 87 degrees, linear, so the constant reducer leaves them all.
-        ASSERT_EQ(30, x->GetKeyCount());
-        EXPECT_EQ(0, x->GetKey(0).GetTime().Get());
-        EXPECT_NEAR(87.0, x->GetKey(29).GetValue(), 1e-3);
-        EXPECT_EQ(29 * KFCurveNode::GetDefaultSamplePeriod().Get(), x->GetKey(29).GetTime().Get());
+        EXPECT_GT(x->GetKeyCount(), 2);
+        EXPECT_NEAR(10.0, x->Evaluate(KTime(0)), 1e-4);
+        EXPECT_NEAR(10.5, x->Evaluate(KTime(kSecond / 2)), 1e-4);
+        EXPECT_NEAR(11.0, x->Evaluate(KTime(kSecond)), 1e-4);
     }
 }
 
