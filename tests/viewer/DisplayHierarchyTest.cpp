@@ -93,8 +93,9 @@ TEST_F(DisplayHierarchyTest, RealFilesListAsTheirGoldenTexts) {
         "maya_node_attribute_zoo_6100_ascii.fbx",
         // Version 5, binary: child names nest the bones.
         "max7_skin_5000_binary.fbx",
-        // Version 5, ASCII: one animated box.
+        // One animated box, version 5 and version 6, ASCII.
         "max2009_cube_anim_5800_ascii.fbx",
+        "max2009_cube_anim_6100_ascii.fbx",
     };
     const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden";
     std::string written;

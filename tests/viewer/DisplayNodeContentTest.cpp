@@ -18,53 +18,15 @@
 #include "scene/KFbxNurb.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxUserProperty.h"
+#include "tests/viewer/SceneListing.h"
 #include "viewer/ViewerDisplay.h"
 
 namespace {
 
-// The lines of a listing that are at most `depth` levels below its first line.
-std::string Outline(const std::string& text, size_t depth) {
-    std::istringstream lines(text);
-    std::string line;
-    std::string kept;
-    while (std::getline(lines, line)) {
-        if (line.find_first_not_of(' ') <= 2 * depth) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
-}
-
-// The first line `heading` (given with its indentation) and the lines nested under it.
-std::string Section(const std::string& text, const std::string& heading) {
-    const size_t at = text.find(heading + "\n");
-    if (at == std::string::npos) {
-        return "";
-    }
-    const size_t indent = heading.find_first_not_of(' ');
-    size_t end = at + heading.size() + 1;
-    while (end < text.size() && text.find_first_not_of(' ', end) - end > indent) {
-        end = text.find('\n', end) + 1;
-    }
-    return text.substr(at, end - at);
-}
-
-class DisplayNodeContentTest : public ::testing::Test {
+class DisplayNodeContentTest : public testsupport::SceneListingTest {
 protected:
-    KFbxNode* AddNode(const char* name, KFbxNode* parent = nullptr) {
-        KFbxNode* node = m_manager->CreateNode(name);
-        (parent ? parent : m_scene->GetRootNode())->AddChild(node);
-        return node;
-    }
     // The node content of the scene under a "File" line.
-    std::string Content() {
-        viewer::TextLineSink sink;
-        viewer::DisplayNodeContent(sink, sink.AddRoot("File"), *m_scene);
-        return sink.Text();
-    }
-
-    std::unique_ptr<KFbxManager> m_manager{KFbxManager::Create()};
-    KFbxScene* m_scene = m_manager->CreateScene();
+    std::string Content() { return Listing(viewer::DisplayNodeContent); }
 };
 
 TEST_F(DisplayNodeContentTest, NodesAreListedSideBySideEachWithTheSixSections) {
@@ -78,7 +40,7 @@ TEST_F(DisplayNodeContentTest, NodesAreListedSideBySideEachWithTheSixSections) {
         "      Transformation Propagation\n      Geometric Transformations\n      Default Animation\n";
     EXPECT_EQ("File\n  Node Content\n    NULL: Model::A\n" + sections + "    NULL: Model::B\n" + sections +
                   "    NULL: Model::C\n" + sections,
-              Outline(Content(), 3));
+              testsupport::Outline(Content(), 3));
 
     viewer::TextLineSink sink;
     viewer::DisplayHierarchy(sink, sink.AddRoot("File"), *m_scene);
@@ -122,7 +84,7 @@ TEST_F(DisplayNodeContentTest, TheNodeLineNamesTheAttributeKind) {
         EXPECT_EQ(std::string("File\n  Hierarchy\n    ") + c.hierarchy + "\n  Node Content\n" + c.content +
                       "      Pivot Information\n      Limits Information\n      Transformation Propagation\n"
                       "      Geometric Transformations\n      Default Animation\n",
-                  Outline(sink.Text(), 3));
+                  testsupport::Outline(sink.Text(), 3));
     }
 }
 
@@ -160,8 +122,8 @@ TEST_F(DisplayNodeContentTest, OnlyUserFlaggedPropertiesGetDetails) {
     const std::string text = Content();
     EXPECT_NE(std::string::npos, text.find("      Property Count: 5\n      Property 0\n      Property 1\n"));
     // Every index has its line, the unflagged ones with nothing under them.
-    EXPECT_EQ("      Property " + std::to_string(first) + "\n", Section(text, "      Property " + std::to_string(first)));
-    auto details = [&](int offset) { return Section(text, "      Property " + std::to_string(first + offset)); };
+    EXPECT_EQ("      Property " + std::to_string(first) + "\n", testsupport::Section(text, "      Property " + std::to_string(first)));
+    auto details = [&](int offset) { return testsupport::Section(text, "      Property " + std::to_string(first + offset)); };
     EXPECT_EQ("      Property " + std::to_string(first + 1) +
                   "\n        Display Name: How fast\n        Internal Name: Speed\n        Type: Real\n"
                   "        Min Limit: -1.000000\n        Max Limit: 10.000000\n        Is Animatable: true\n"
@@ -258,7 +220,7 @@ TEST_F(DisplayNodeContentTest, DefaultAnimationHoldsOneDefaultValuePerChannel) {
     KFbxNode* node = AddNode("N");
     node->SetNodeAttribute(m_manager->CreateLight());
     node->SetLclTranslation(KFbxVector4(1.5, 0.0, -2.0, 1.0));
-    const std::string animation = Section(Content(), "      Default Animation");
+    const std::string animation = testsupport::Section(Content(), "      Default Animation");
     ASSERT_FALSE(animation.empty());
     EXPECT_EQ(0u, animation.find("      Default Animation\n        Translation X\n          Default Value: 1.500000\n"
                                  "        Translation Y\n          Default Value: 0.000000\n"
