@@ -10,8 +10,9 @@ namespace viewer {
 namespace detail {
 
 /// Visits `start` and its descendants depth-first (a node before its children, children in
-/// index order); `Node` is KFbxNode or const KFbxNode. `visit(node, context)` returns the context its children are visited with, so
-/// a nested listing passes the node's line down. Iterative: a hierarchy of any depth fits.
+/// index order). `Node` is KFbxNode, const KFbxNode or any type with GetChildCount and
+/// GetChild. `visit(node, context)` returns the context its children are visited with, so a
+/// nested listing passes the node's line down. Iterative: a hierarchy of any depth fits.
 template <typename Node, typename Context, typename Visit>
 void WalkDepthFirst(Node& start, Context context, Visit visit) {
     std::vector<std::pair<Node*, Context>> pending{{&start, context}};
@@ -20,7 +21,7 @@ void WalkDepthFirst(Node& start, Context context, Visit visit) {
         pending.pop_back();
         const Context childContext = visit(*node, nodeContext);
         for (int i = node->GetChildCount(); i-- > 0;) {
-            if (KFbxNode* child = node->GetChild(i)) {
+            if (Node* child = node->GetChild(i)) {
                 pending.emplace_back(child, childContext);
             }
         }
