@@ -45,6 +45,35 @@ uint64_t ByteMarks(uint64_t word, char c) {
     return (x - kOnes) & ~x & kHighs;
 }
 
+#if defined(__SSE2__)
+// Where the bytes of a 64-byte stretch are quotes, line feeds, braces, semicolons and blanks
+// (blank, tab, carriage return), one bit per byte, the first byte lowest.
+struct StretchMarks {
+    uint64_t m_quotes = 0;
+    uint64_t m_lineFeeds = 0;
+    uint64_t m_braces = 0;
+    uint64_t m_semicolons = 0;
+    uint64_t m_blanks = 0;
+};
+
+StretchMarks MarkStretch(const char* bytes) {
+    StretchMarks marks;
+    for (int part = 0; part < 4; ++part) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        auto bits = [&](__m128i hits) {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
+        };
+        marks.m_quotes |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')));
+        marks.m_lineFeeds |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')));
+        marks.m_braces |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('{')), _mm_cmpeq_epi8(b, _mm_set1_epi8('}'))));
+        marks.m_semicolons |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(';')));
+        marks.m_blanks |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\t'))),
+                                            _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))));
+    }
+    return marks;
+}
+#endif
+
 // The offset of the first special byte at or after `p`, or `end`; eight bytes at a time while
 // none of them is special (most text of a line is plain).
 int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
@@ -384,6 +413,28 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
     int64_t depth = 1;
     int64_t p = after;
     while (p < end) {
+#if defined(__SSE2__)
+        // Most stretches hold no brace and no comment: only the quote state and the line state
+        // at their end matter, and both follow from the positions of quotes and line feeds.
+        if (state != eComment && end - p >= 64) {
+            StretchMarks marks = MarkStretch(data + p);
+            if ((marks.m_braces | marks.m_semicolons) == 0) {
+                uint64_t tail = ~uint64_t{0};  // the bytes after the stretch's last line feed
+                if (marks.m_lineFeeds != 0) {
+                    int last = 63 - __builtin_clzll(marks.m_lineFeeds);
+                    tail = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
+                    quoted = false;
+                    state = eLeadingBlanks;
+                }
+                quoted = quoted != ((__builtin_popcountll(marks.m_quotes & tail) & 1) != 0);
+                if ((~marks.m_blanks & tail) != 0) {
+                    state = eText;
+                }
+                p += 64;
+                continue;
+            }
+        }
+#endif
         if (state == eText) {
             p = SkipPlainText(data, p, end);
         } else if (state == eLeadingBlanks) {
