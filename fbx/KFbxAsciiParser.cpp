@@ -116,6 +116,27 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
     return p;
 }
 
+// The offset of the first quote or line feed at or after `p`, or `end`: where a quoted text ends.
+int64_t FindQuoteOrLineFeed(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed))));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && data[p] != '"' && data[p] != '\n') {
+        ++p;
+    }
+    return p;
+}
+
 // A table of the bytes of `stops`, for walks that stop at any of them.
 struct ByteSet {
     bool m_in[256] = {};
@@ -555,10 +576,7 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
                 continue;
             }
             if (c == '"') {
-                int64_t close = i + 1;
-                while (close < end && data[close] != '"' && data[close] != '\n') {
-                    ++close;
-                }
+                int64_t close = FindQuoteOrLineFeed(data, i + 1, end);
                 start = i + 1;
                 inWord = true;
                 if (close < end && data[close] == '"') {
