@@ -153,6 +153,30 @@ constexpr ByteSet kWordStops("\",:\n\r \t{}");
 // What ends the search for the colon after a name that holds blanks.
 constexpr ByteSet kColonStops(":\",@\n\r{}");
 
+// The offset of the first byte at or after `p` that ends a bare word (kWordStops), or `end`.
+int64_t FindWordStop(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')), _mm_cmpeq_epi8(b, _mm_set1_epi8(','))),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\n')))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(b, _mm_set1_epi8(' '))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(b, _mm_set1_epi8('{'))),
+                                      _mm_cmpeq_epi8(b, _mm_set1_epi8('}')))));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !kWordStops(data[p])) {
+        ++p;
+    }
+    return p;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -572,7 +596,7 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
             c = data[i];
             if (!kWordStops(c)) {
                 inWord = true;
-                ++i;
+                i = FindWordStop(data, i + 1, end);
                 continue;
             }
             if (c == '"') {
