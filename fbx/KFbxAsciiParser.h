@@ -15,7 +15,10 @@ class KStreamWrapper;
 /// scope's own level and replaces every nested block by one sub-block mark, held beside the
 /// text (never written into it), whose position is the file offset of the character after the
 /// block's opening brace. The nested block's content is skipped; a child scope reads it later
-/// from that offset.
+/// from that offset. Reading from memory (`SetMemory`), the same rules give the same tokens in
+/// one pass over the scope's bytes where they lie, with no line or mark kept: each byte of the
+/// scope's own level is looked at once, and nested blocks are passed over (or stepped over to
+/// the end an earlier pass noted).
 ///
 /// Lines whose first non-blank character is ';' are comments; they and blank lines are
 /// skipped (a sub-block's first line, which begins after its brace, is never a comment).
