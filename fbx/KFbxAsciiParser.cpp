@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KStreamWrapper.h"
@@ -42,9 +45,55 @@ uint64_t ByteMarks(uint64_t word, char c) {
     return (x - kOnes) & ~x & kHighs;
 }
 
+#if defined(__SSE2__)
+// Where the bytes of a 64-byte stretch are quotes, line feeds, braces, semicolons and blanks
+// (blank, tab, carriage return), one bit per byte, the first byte lowest.
+struct StretchMarks {
+    uint64_t m_quotes = 0;
+    uint64_t m_lineFeeds = 0;
+    uint64_t m_braces = 0;
+    uint64_t m_semicolons = 0;
+    uint64_t m_blanks = 0;
+};
+
+StretchMarks MarkStretch(const char* bytes) {
+    StretchMarks marks;
+    for (int part = 0; part < 4; ++part) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        auto bits = [&](__m128i hits) {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
+        };
+        marks.m_quotes |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')));
+        marks.m_lineFeeds |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')));
+        marks.m_braces |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('{')), _mm_cmpeq_epi8(b, _mm_set1_epi8('}'))));
+        marks.m_semicolons |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(';')));
+        marks.m_blanks |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\t'))),
+                                            _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))));
+    }
+    return marks;
+}
+#endif
+
 // The offset of the first special byte at or after `p`, or `end`; eight bytes at a time while
 // none of them is special (most text of a line is plain).
 int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the instructions for it (every x86-64).
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
     while (end - p >= 8) {
         uint64_t word = 0;
         std::memcpy(&word, data + p, sizeof word);
@@ -62,6 +111,67 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
         p += 8;
     }
     while (p < end && !IsTextSpecial(data[p])) {
+        ++p;
+    }
+    return p;
+}
+
+// The offset of the first quote or line feed at or after `p`, or `end`: where a quoted text ends.
+int64_t FindQuoteOrLineFeed(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed))));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && data[p] != '"' && data[p] != '\n') {
+        ++p;
+    }
+    return p;
+}
+
+// A table of the bytes of `stops`, for walks that stop at any of them.
+struct ByteSet {
+    bool m_in[256] = {};
+    constexpr explicit ByteSet(const char* stops) {
+        for (; *stops != 0; ++stops) {
+            m_in[static_cast<unsigned char>(*stops)] = true;
+        }
+    }
+    bool operator()(char c) const { return m_in[static_cast<unsigned char>(c)]; }
+};
+// What ends a bare word at a scope's own level: a quote, a separator, a blank or line break,
+// or a brace (which ends the run of the line that is the scope's).
+constexpr ByteSet kWordStops("\",:\n\r \t{}");
+// What ends the search for the colon after a name that holds blanks.
+constexpr ByteSet kColonStops(":\",@\n\r{}");
+
+// The offset of the first byte at or after `p` that ends a bare word (kWordStops), or `end`.
+int64_t FindWordStop(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')), _mm_cmpeq_epi8(b, _mm_set1_epi8(','))),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\n')))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(b, _mm_set1_epi8(' '))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(b, _mm_set1_epi8('{'))),
+                                      _mm_cmpeq_epi8(b, _mm_set1_epi8('}')))));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !kWordStops(data[p])) {
         ++p;
     }
     return p;
@@ -220,7 +330,7 @@ void KFbxAsciiParser::Start() {
             m_dataEnded = true;
             return;
         }
-        m_insideLine = m_startOffset > 0 && m_memory[m_startOffset - 1] != '\n';
+        m_memoryInsideLine = m_startOffset > 0 && m_memory[m_startOffset - 1] != '\n';
         return;
     }
     if (m_stream == nullptr || !m_stream->IsOpen() || m_startOffset < 0 || m_startOffset >= kMaxOffset) {
@@ -275,7 +385,7 @@ void KFbxAsciiParser::AddPiece(size_t begin, size_t end, int64_t subBlock) {
     m_pieces.push_back(Piece{begin, end, subBlock});
 }
 
-KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, LineState* line, int64_t* jumpTo) {
+KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, LineState* line) {
     if (line->m_state == eComment) {
         return c == '\n' ? eLineDone : eNext;
     }
@@ -302,20 +412,6 @@ KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, Li
     } else if (c == '{') {
         if (m_depth == 0) {
             AddPiece(line->m_segment, i, after);
-            if (!m_recordBlockEnds && m_blockEnds != nullptr) {
-                auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(after, INT64_MIN));
-                if (found != m_blockEnds->end() && found->first == after && found->second >= after) {
-                    // A nested block whose end an earlier pass found: on to its closing brace,
-                    // which the walk meets next at depth 1.
-                    m_depth = 1;
-                    *jumpTo = found->second;
-                    return eJump;
-                }
-            }
-        }
-        if (m_recordBlockEnds) {
-            m_openBlocks.push_back(m_blockEnds->size());
-            m_blockEnds->emplace_back(after, -1);
         }
         ++m_depth;
         line->m_segment = i + 1;
@@ -327,10 +423,6 @@ KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, Li
             return eLineDone;
         }
         --m_depth;  // the text before it belonged to the nested block
-        if (m_recordBlockEnds && !m_openBlocks.empty()) {
-            (*m_blockEnds)[m_openBlocks.back()].second = after - 1;
-            m_openBlocks.pop_back();
-        }
         line->m_segment = i + 1;
     }
     return eNext;
@@ -347,54 +439,241 @@ void KFbxAsciiParser::StartLine(LineState* line) {
     m_insideLine = false;
 }
 
-bool KFbxAsciiParser::ReadScopeLineInMemory() {
-    LineState line;
-    StartLine(&line);
-    if (m_dataEnded || m_memoryPosition >= m_memoryEnd) {
-        m_dataEnded = true;
-        return false;
-    }
-    m_lineOffset = m_memoryPosition;
-    // The walk of ReadScopeLine, on the bytes where they lie.
+int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
     const char* data = m_memory;
-    int64_t p = m_memoryPosition;
-    bool lineBreak = false;
-    while (p < m_memoryEnd && !lineBreak) {
-        if (line.m_state == eText) {
-            // Within a line's text only quotes, line feeds and braces change anything.
-            p = SkipPlainText(data, p, m_memoryEnd);
-        } else if (line.m_state == eLeadingBlanks) {
-            // Indentation changes nothing either.
-            while (p < m_memoryEnd && (KFbxAsciiTokenizer::IsBlank(data[p]) || data[p] == '\r')) {
+    const int64_t end = m_memoryEnd;
+    if (m_recordBlockEnds) {
+        m_openBlocks.clear();
+        m_openBlocks.push_back(m_blockEnds->size());
+        m_blockEnds->emplace_back(after, -1);
+    } else if (m_blockEnds != nullptr) {
+        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(after, INT64_MIN));
+        if (found != m_blockEnds->end() && found->first == after && found->second >= after) {
+            return found->second + 1;  // an earlier pass found where it ends
+        }
+    }
+    // The block's lines follow the scope's own rules: comments, quotes, and braces in neither.
+    ELineState state = eText;
+    bool quoted = false;
+    int64_t depth = 1;
+    int64_t p = after;
+    while (p < end) {
+#if defined(__SSE2__)
+        // Most stretches hold no brace and no comment: only the quote state and the line state
+        // at their end matter, and both follow from the positions of quotes and line feeds.
+        if (state != eComment && end - p >= 64) {
+            StretchMarks marks = MarkStretch(data + p);
+            if ((marks.m_braces | marks.m_semicolons) == 0) {
+                uint64_t tail = ~uint64_t{0};  // the bytes after the stretch's last line feed
+                if (marks.m_lineFeeds != 0) {
+                    int last = 63 - __builtin_clzll(marks.m_lineFeeds);
+                    tail = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
+                    quoted = false;
+                    state = eLeadingBlanks;
+                }
+                quoted = quoted != ((__builtin_popcountll(marks.m_quotes & tail) & 1) != 0);
+                if ((~marks.m_blanks & tail) != 0) {
+                    state = eText;
+                }
+                p += 64;
+                continue;
+            }
+        }
+#endif
+        if (state == eText) {
+            p = SkipPlainText(data, p, end);
+        } else if (state == eLeadingBlanks) {
+            while (p < end && (KFbxAsciiTokenizer::IsBlank(data[p]) || data[p] == '\r')) {
                 ++p;
             }
         } else {
-            // A comment runs to its line feed.
-            const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(m_memoryEnd - p));
-            p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : m_memoryEnd;
+            const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
+            p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : end;
         }
-        if (p == m_memoryEnd) {
+        if (p == end) {
             break;
         }
         char c = data[p++];
-        int64_t jumpTo = 0;
-        switch (Step(c, static_cast<size_t>(p - 1 - m_lineOffset), p, &line, &jumpTo)) {
-        case eNext: break;
-        case eJump: p = jumpTo; break;
-        case eLineBreak: lineBreak = true; break;
-        case eLineDone: m_memoryPosition = p; return true;
+        if (state == eComment) {
+            state = eLeadingBlanks;  // the comment's line feed
+            continue;
+        }
+        if (state == eLeadingBlanks) {
+            if (c == '\n') {
+                continue;
+            }
+            if (c == ';') {
+                state = eComment;
+                continue;
+            }
+            state = eText;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n') {
+            state = eLeadingBlanks;
+            quoted = false;
+        } else if (quoted) {
+            continue;
+        } else if (c == '{') {
+            if (m_recordBlockEnds) {
+                m_openBlocks.push_back(m_blockEnds->size());
+                m_blockEnds->emplace_back(p, -1);
+            }
+            ++depth;
+        } else if (c == '}') {
+            if (m_recordBlockEnds && !m_openBlocks.empty()) {
+                (*m_blockEnds)[m_openBlocks.back()].second = p - 1;
+                m_openBlocks.pop_back();
+            }
+            if (--depth == 0) {
+                return p;
+            }
         }
     }
-    m_memoryPosition = p;
-    if (line.m_state == eText && m_depth == 0) {
-        AddPiece(line.m_segment, static_cast<size_t>(p - m_lineOffset), -1);
+    return end;  // a block left open ends with the data, and so does the scope
+}
+
+bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
+    const char* data = m_memory;
+    const int64_t end = m_memoryEnd;
+    int64_t p = m_memoryPosition;
+    for (;;) {
+        if (m_dataEnded || p >= end) {
+            m_memoryPosition = end;
+            m_scopeEnded = true;
+            return false;
+        }
+        char c = data[p];
+        if (m_memoryLine == eLeadingBlanks) {
+            if (c == '\n' || KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
+                m_memoryInsideLine = m_memoryInsideLine && c != '\n';
+                ++p;
+                continue;
+            }
+            if (c == ';' && !m_memoryInsideLine) {
+                // A comment runs to its line feed; the next line starts after it.
+                const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
+                p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data + 1 : end;
+                m_memoryInsideLine = false;
+                continue;
+            }
+            m_memoryLine = eText;
+        }
+        if (c == '\n') {
+            m_memoryLine = eLeadingBlanks;
+            m_memoryInsideLine = false;
+            ++p;
+            continue;
+        }
+        if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r' || c == ',' || c == ':') {
+            ++p;  // blanks between tokens, or a separator with no token before it
+            continue;
+        }
+        if (c == '{') {
+            m_memoryPosition = StepOverNestedBlock(p + 1);
+            token->m_kind = eSubBlock;
+            token->m_text = "";
+            token->m_length = 0;
+            token->m_offset = p + 1;
+            return true;
+        }
+        if (c == '}') {
+            m_memoryPosition = p + 1;  // the scope's own closing brace
+            m_scopeEnded = true;
+            return false;
+        }
+
+        // A token: the word or quoted text from p to its separator.
+        int64_t start = p;
+        int64_t tokenEnd = -1;  // set by a quoted text, else the separator's index
+        bool quotedEmpty = false;
+        bool inWord = false;
+        char found = KFbxAsciiTokenizer::kBlank;
+        int64_t next = -1;  // where the scan goes on, when not just past the separator
+        int64_t i = p;
+        while (i < end) {
+            c = data[i];
+            if (!kWordStops(c)) {
+                inWord = true;
+                i = FindWordStop(data, i + 1, end);
+                continue;
+            }
+            if (c == '"') {
+                int64_t close = FindQuoteOrLineFeed(data, i + 1, end);
+                start = i + 1;
+                inWord = true;
+                if (close < end && data[close] == '"') {
+                    tokenEnd = close;
+                    quotedEmpty = tokenEnd == start;
+                    i = close + 1;
+                    continue;
+                }
+                // A quote left open ends with its line; its line break is no part of the text.
+                next = close < end ? close + 1 : end;
+                tokenEnd = next;
+                while (tokenEnd > start && KFbxAsciiTokenizer::IsLineBreak(data[tokenEnd - 1])) {
+                    --tokenEnd;
+                }
+                quotedEmpty = tokenEnd == start;
+                i = next;
+                if (close < end) {
+                    m_memoryLine = eLeadingBlanks;
+                    m_memoryInsideLine = false;
+                }
+                break;
+            }
+            if (c == ',' || c == ':') {
+                found = c;
+            } else if (c == '{' || c == '}') {
+                next = i;  // the run of the line ends; the brace is read next
+            } else if (c == '\n' || c == '\r') {
+                if (c == '\n') {
+                    m_memoryLine = eLeadingBlanks;
+                    m_memoryInsideLine = false;
+                }
+            } else if (!inWord) {
+                start = i + 1;  // blanks before the word belong to no token
+                ++i;
+                continue;
+            } else if (m_colonSearchedTo < i) {
+                // A name may hold blanks: "Lcl Translation:" is one name.
+                int64_t k = i;
+                while (k < end && !kColonStops(data[k])) {
+                    ++k;
+                }
+                if (k < end && data[k] == ':') {
+                    found = ':';
+                    i = k;
+                    m_colonSearchedTo = -1;
+                } else {
+                    m_colonSearchedTo = k;
+                }
+            }
+            break;
+        }
+        p = next >= 0 ? next : std::min(i + 1, end);
+        if (tokenEnd < 0) {
+            tokenEnd = i;
+        }
+        if (start > tokenEnd) {
+            start = tokenEnd;  // a text of blanks only
+        }
+        if (found != ':' && tokenEnd == start && !quotedEmpty) {
+            continue;  // a blank before a comma adds no value
+        }
+        m_memoryPosition = p;
+        token->m_kind = found == ':' ? eName : eValue;
+        token->m_text = data + start;
+        token->m_length = static_cast<int>(std::min<int64_t>(tokenEnd - start, INT_MAX));
+        token->m_offset = -1;
+        return true;
     }
-    return true;
 }
 
 bool KFbxAsciiParser::ReadScopeLine() {
     if (m_memory != nullptr) {
-        return ReadScopeLineInMemory();
+        return false;  // tokens from memory come from NextTokenInMemory alone
     }
     m_line.clear();
     LineState line;
@@ -414,10 +693,8 @@ bool KFbxAsciiParser::ReadScopeLine() {
             if (line.m_state != eComment) {
                 m_line.push_back(c);  // comment lines are not kept
             }
-            int64_t jumpTo = 0;
-            switch (Step(c, i, m_lineOffset + static_cast<int64_t>(i) + 1, &line, &jumpTo)) {
-            case eNext:
-            case eJump: break;  // no block ends are known to a stream's parser
+            switch (Step(c, i, m_lineOffset + static_cast<int64_t>(i) + 1, &line)) {
+            case eNext: break;
             case eLineBreak: lineBreak = true; break;
             case eLineDone: return true;
             }
@@ -453,6 +730,12 @@ bool KFbxAsciiParser::ReadAsciiScope() {
 bool KFbxAsciiParser::NextToken(Token* token) {
     if (token == nullptr) {
         return false;
+    }
+    if (m_memory != nullptr) {
+        if (!m_started) {
+            Start();
+        }
+        return NextTokenInMemory(token);
     }
     for (;;) {
         if (m_pieceIndex >= m_pieces.size()) {

@@ -15,7 +15,10 @@ class KStreamWrapper;
 /// scope's own level and replaces every nested block by one sub-block mark, held beside the
 /// text (never written into it), whose position is the file offset of the character after the
 /// block's opening brace. The nested block's content is skipped; a child scope reads it later
-/// from that offset.
+/// from that offset. Reading from memory (`SetMemory`), the same rules give the same tokens in
+/// one pass over the scope's bytes where they lie, with no line or mark kept: each byte of the
+/// scope's own level is looked at once, and nested blocks are passed over (or stepped over to
+/// the end an earlier pass noted).
 ///
 /// Lines whose first non-blank character is ';' are comments; they and blank lines are
 /// skipped (a sub-block's first line, which begins after its brace, is never a comment).
@@ -71,7 +74,8 @@ public:
     /// Reads the scope's next line that has text or a sub-block at the scope's own level and
     /// replaces the text held by the previous call with it. False, holding nothing, once the
     /// scope or the file has ended, when the stream is null or closed, or when the start offset
-    /// cannot be reached.
+    /// cannot be reached; always false for a parser reading from memory, which gives tokens
+    /// alone.
     bool ReadAsciiScope();
 
     /// The next token of the scope, reading lines as needed. False at the end of the scope.
@@ -109,13 +113,12 @@ private:
         bool m_insideLine = false;
         size_t m_segment = 0;
     };
-    // What one character did: nothing more to do, a jump over a nested block (to `jumpTo`),
-    // the line feed that ends a line of text, or the end of the line or scope (the call
-    // returns).
-    enum EStep { eNext, eJump, eLineBreak, eLineDone };
+    // What one character did: nothing more to do, the line feed that ends a line of text, or
+    // the end of the line or scope (the call returns).
+    enum EStep { eNext, eLineBreak, eLineDone };
     // One character of a scope line at index `i` of the line, `after` the file offset after it:
-    // the rules of the scope reader, shared by the stream and memory walks.
-    EStep Step(char c, size_t i, int64_t after, LineState* line, int64_t* jumpTo);
+    // the rules of the scope reader over a stream.
+    EStep Step(char c, size_t i, int64_t after, LineState* line);
     // Clears the pieces for a new line.
     void StartLine(LineState* line);
     // Starts reading at the start offset, once.
@@ -124,10 +127,15 @@ private:
     // cuts it into pieces. False at the end of the data.
     [[nodiscard]] bool ReadScopeLine();
     [[nodiscard]] bool FillChunk();
-    // ReadScopeLine over the bytes in memory: pieces index the file from m_lineOffset on.
-    [[nodiscard]] bool ReadScopeLineInMemory();
-    // The text the pieces index: the line buffer, or the file's bytes in memory.
-    const char* LineText() const { return m_memory != nullptr ? m_memory + m_lineOffset : m_line.data(); }
+    // The text the pieces index.
+    const char* LineText() const { return m_line.data(); }
+    // NextToken over the bytes in memory, in one pass: the line rules and the token rules
+    // applied together where the bytes lie, with no lines or pieces kept.
+    bool NextTokenInMemory(Token* token);
+    // Passes over the nested block whose text begins at `after` (noting where it and the blocks
+    // in it end when recording, or stepping to its known end) and gives the offset after its
+    // closing brace, or the end of the data when it is left open.
+    int64_t StepOverNestedBlock(int64_t after);
     void AddPiece(size_t begin, size_t end, int64_t subBlock);
 
     KStreamWrapper* m_stream;
@@ -166,10 +174,13 @@ private:
 
     std::string m_tokenText;
 
-    // Memory mode (SetMemory): the bytes, where reading stops, the next byte to read.
+    // Memory mode (SetMemory): the bytes, where reading stops, the next byte to read, the state
+    // of the line it is in (text of a sub-block's first line is never a comment).
     const char* m_memory = nullptr;
     int64_t m_memoryEnd = 0;
     int64_t m_memoryPosition = 0;
+    ELineState m_memoryLine = eLeadingBlanks;
+    bool m_memoryInsideLine = false;
     BlockEnds* m_blockEnds = nullptr;
     bool m_recordBlockEnds = false;
     // Indices into m_blockEnds of the nested blocks open while recording.

@@ -82,6 +82,28 @@ double ParseDouble(const char* text, size_t length) {
     bool decimal = p != end && ((*p >= '0' && *p <= '9') || *p == '.');
     bool hex = end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     if (decimal && !hex) {
+        // Up to 15 digits and no exponent (most of what files hold): the digits as an integer and
+        // one division by a power of ten, both exact, give the correctly rounded value, the one
+        // from_chars gives.
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        uint64_t digits = 0;
+        int count = 0;
+        int fraction = 0;
+        for (; q != end && *q >= '0' && *q <= '9' && count < 16; ++q, ++count) {
+            digits = digits * 10 + static_cast<uint64_t>(*q - '0');
+        }
+        if (q != end && *q == '.') {
+            for (++q; q != end && *q >= '0' && *q <= '9' && count < 16; ++q, ++count, ++fraction) {
+                digits = digits * 10 + static_cast<uint64_t>(*q - '0');
+            }
+        }
+        bool more = q != end && ((*q >= '0' && *q <= '9') || *q == 'e' || *q == 'E');
+        if (count > 0 && count <= 15 && !more) {
+            double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+            return p != text ? -value : value;
+        }
         double value = 0.0;
         std::from_chars_result result = std::from_chars(text, end, value);
         if (result.ec == std::errc()) {

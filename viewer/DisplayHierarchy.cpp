@@ -5,6 +5,7 @@
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerNodeWalk.h"
 
 namespace viewer {
 
@@ -35,12 +36,9 @@ const char* KindSuffix(const KFbxNode& node) {
 }  // namespace
 
 void DisplayHierarchyNode(LineSink& sink, LineId parent, const KFbxNode& node) {
-    const LineId line = sink.AppendLine(parent, (std::string(node.GetName()) + KindSuffix(node)).c_str());
-    for (int i = 0; i < node.GetChildCount(); ++i) {
-        if (const KFbxNode* child = node.GetChild(i)) {
-            DisplayHierarchyNode(sink, line, *child);
-        }
-    }
+    detail::WalkDepthFirst(node, parent, [&sink](const KFbxNode& visited, LineId above) {
+        return sink.AppendLine(above, (std::string(visited.GetName()) + KindSuffix(visited)).c_str());
+    });
 }
 
 void DisplayHierarchy(LineSink& sink, LineId parent, KFbxScene& scene) {

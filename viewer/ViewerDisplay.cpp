@@ -6,9 +6,11 @@
 namespace viewer {
 
 void DisplayScene(LineSink& sink, LineId branch, KFbxScene& scene) {
-    // The sections join here as their display functions land, in this order: meta-data,
-    // global light, camera and time settings, hierarchy, node content, poses, animation.
+    // The sections in the order of the listing. Still to join, at their places: meta-data and
+    // the global light, camera and time settings before the hierarchy, poses before the animation.
     DisplayHierarchy(sink, branch, scene);
+    DisplayNodeContent(sink, branch, scene);
+    DisplayAnimation(sink, branch, scene);
 }
 
 }  // namespace viewer

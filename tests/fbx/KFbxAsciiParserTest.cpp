@@ -33,7 +33,12 @@ private:
 };
 
 // The scope's tokens as "N:name", "V:value" and "B:offset".
-std::vector<std::string> Tokens(KStreamWrapper* stream, int64_t start) {
+std::string Block(int64_t offset) {
+    return "B:" + std::to_string(offset);
+}
+
+// `text` (optional) holds the stream's bytes.
+std::vector<std::string> Tokens(KStreamWrapper* stream, int64_t start, const std::string* text = nullptr) {
     KFbxAsciiParser parser(stream, start);
     std::vector<std::string> out;
     KFbxAsciiParser::Token token;
@@ -51,11 +56,25 @@ std::vector<std::string> Tokens(KStreamWrapper* stream, int64_t start) {
         }
     }
     EXPECT_TRUE(parser.IsScopeEnded());
+    // Read from the same bytes in place, the scope gives the same tokens.
+    if (text != nullptr) {
+        KFbxAsciiParser inMemory(stream, start);
+        inMemory.SetMemory(text->data(), static_cast<int64_t>(text->size()), nullptr, false);
+        std::vector<std::string> fromMemory;
+        while (inMemory.NextToken(&token)) {
+            std::string text(token.m_text, static_cast<size_t>(token.m_length));
+            fromMemory.push_back(token.m_kind == KFbxAsciiParser::eName    ? "N:" + text
+                                 : token.m_kind == KFbxAsciiParser::eValue ? "V:" + text
+                                                                           : Block(token.m_offset));
+        }
+        EXPECT_TRUE(inMemory.IsScopeEnded());
+        EXPECT_EQ(out, fromMemory);
+    }
     return out;
 }
 
-std::string Block(int64_t offset) {
-    return "B:" + std::to_string(offset);
+std::vector<std::string> Tokens(TextStream& file, int64_t start) {
+    return Tokens(file.Get(), start, &file.Text());
 }
 
 using Strings = std::vector<std::string>;
@@ -73,28 +92,28 @@ TEST(KFbxAsciiParserTest, ScopeKeepsItsOwnLevelAndMarksNestedBlocks) {
         "\t\t3e-05 , 4\n"
         "}\n"
         "Takes: \"Take 001\"\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Objects", Block(file.AfterBrace(1)), "N:Takes", "V:Take 001"}));
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:Objects", Block(file.AfterBrace(1)), "N:Takes", "V:Take 001"}));
     // The comment's braces count for nothing: brace 0 is in the comment.
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(1)),
+    EXPECT_EQ(Tokens(file, file.AfterBrace(1)),
               (Strings{"N:Model", "V:Model::Cube", "V:Mesh", Block(file.AfterBrace(2)), "N:Vertices", "V:1.5", "V:-2",
                        "V:3e-05", "V:4"}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(2)), (Strings{"N:Version", "V:232"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(2)), (Strings{"N:Version", "V:232"}));
 }
 
 TEST(KFbxAsciiParserTest, TextBeforeAClosingBraceOnItsLineIsKept) {
     TextStream file("A: {B: 1} C: 2\nD: {\n\tE: 3 }\nF: {G: {H: 4}}, 5\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:C", "V:2", "N:D",
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:C", "V:2", "N:D",
                                               Block(file.AfterBrace(1)), "N:F", Block(file.AfterBrace(2)), "V:5"}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(0)), (Strings{"N:B", "V:1"}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(1)), (Strings{"N:E", "V:3"}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(2)), (Strings{"N:G", Block(file.AfterBrace(3))}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(3)), (Strings{"N:H", "V:4"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"N:B", "V:1"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(1)), (Strings{"N:E", "V:3"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(2)), (Strings{"N:G", Block(file.AfterBrace(3))}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(3)), (Strings{"N:H", "V:4"}));
 }
 
 TEST(KFbxAsciiParserTest, FileTextCannotForgeASubBlockPosition) {
     // In a flattened text with positions written into it, "12@" would read as a sub-block at 12.
     TextStream file("Evil: 12@, 34 @\nName: \"x\" 7@\nGood: {\n}\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Evil", "V:12@", "V:34", "V:@", "N:Name", "V:x", "V:7@", "N:Good",
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:Evil", "V:12@", "V:34", "V:@", "N:Name", "V:x", "V:7@", "N:Good",
                                               Block(file.AfterBrace(0))}));
 }
 
@@ -136,29 +155,29 @@ TEST(KFbxAsciiParserTest, QuotedBracesAndLineEndings) {
         "Open: \"x { y\r\n"
         "   ; comment after blanks\r\n"
         "Next: 1,2\r\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:Text", "V:a { b", "N:Open", "V:x { y", "N:Next", "V:1", "V:2"}));
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:Text", "V:a { b", "N:Open", "V:x { y", "N:Next", "V:1", "V:2"}));
 }
 
 TEST(KFbxAsciiParserTest, ScopeEndsAtAStrayBraceOrTheEndOfTheData) {
     TextStream file("A: 1\n}\nB: 2\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", "V:1"}));
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", "V:1"}));
     TextStream open("A: {\n\tB: 1\n\tC: {\n");
-    EXPECT_EQ(Tokens(open.Get(), 0), (Strings{"N:A", Block(open.AfterBrace(0))}));
-    EXPECT_EQ(Tokens(open.Get(), open.AfterBrace(0)), (Strings{"N:B", "V:1", "N:C", Block(open.AfterBrace(1))}));
-    EXPECT_EQ(Tokens(open.Get(), open.AfterBrace(1)), Strings{});
+    EXPECT_EQ(Tokens(open, 0), (Strings{"N:A", Block(open.AfterBrace(0))}));
+    EXPECT_EQ(Tokens(open, open.AfterBrace(0)), (Strings{"N:B", "V:1", "N:C", Block(open.AfterBrace(1))}));
+    EXPECT_EQ(Tokens(open, open.AfterBrace(1)), Strings{});
 }
 
 TEST(KFbxAsciiParserTest, ASemicolonAfterABraceStartsNoComment) {
     // The parent counts the closing brace on this line, so the child must see it too.
     TextStream file("A: { ;x }\nB: 2\n");
-    EXPECT_EQ(Tokens(file.Get(), 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:B", "V:2"}));
-    EXPECT_EQ(Tokens(file.Get(), file.AfterBrace(0)), (Strings{"V:;x"}));
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:B", "V:2"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"V:;x"}));
 }
 
 TEST(KFbxAsciiParserTest, UnreachableScopesReadNothing) {
     TextStream file("A: 1\n");
-    EXPECT_EQ(Tokens(file.Get(), 100), Strings{});
-    EXPECT_EQ(Tokens(file.Get(), -1), Strings{});
+    EXPECT_EQ(Tokens(file, 100), Strings{});
+    EXPECT_EQ(Tokens(file, -1), Strings{});
     EXPECT_EQ(Tokens(nullptr, 0), Strings{});
     KStreamWrapper closed;
     EXPECT_EQ(Tokens(&closed, 0), Strings{});

@@ -185,6 +185,13 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         "A: { B: {\n  C: 1\n}}} E: 5 {\n",
         "A: \"open { quote\n B: { 1 }\n",
     };
+    // Quotes, comments, braces and line ends at every place of the long stretches that nested
+    // blocks are passed over in.
+    for (int k = 0; k < 80; ++k) {
+        std::string pad(static_cast<size_t>(k), 'x');
+        texts.push_back("A: {\n B: \"" + pad + "\"\n  ; { comment " + pad + "\n C: \"open " + pad +
+                        " {\n D: \"}\" {" + pad + "} \"" + pad + "\n}\n E: " + pad + ", \"\";\n   \r\n}\nF: 1\n");
+    }
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
         std::string name = entry.path().filename().string();

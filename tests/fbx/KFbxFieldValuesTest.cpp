@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,6 +260,31 @@ TEST(KFbxFieldValues, AsciiNumbers) {
         EXPECT_EQ(c.m_int, values.GetI(0, false)) << c.m_token;
         EXPECT_EQ(c.m_long, values.GetLL(0, false)) << c.m_token;
         EXPECT_EQ(c.m_double, values.GetD(0, false)) << c.m_token;
+    }
+}
+
+TEST(KFbxFieldValues, AsciiDecimalsReadAsTheCLibraryReadsThem) {
+    // Every digit count and point position around the short-number path's limits, and
+    // digits that round: the value is the correctly rounded one, bit for bit.
+    std::vector<std::string> tokens = {"0.1", "0.3", "-0.0", "-0", "1.", "99.9999923706055", "0.000000000000001",
+                                       "123456789012345", "1234567890123456", "0.1234567890123456", "9007199254740993",
+                                       "12345678901234.5", "1.5e3", "2.7E-2", "00000000000000000001"};
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::string number;
+        for (int k = 0; k < digits; ++k) {
+            number += static_cast<char>('1' + (k * 7) % 9);
+        }
+        for (int point = 0; point <= digits; ++point) {
+            tokens.push_back(number.substr(0, static_cast<size_t>(point)) + "." + number.substr(static_cast<size_t>(point)));
+            tokens.push_back("-" + tokens.back() + ",");
+        }
+    }
+    for (const std::string& token : tokens) {
+        KFbxFieldValues values;
+        values.AddAsciiValue(token.c_str());
+        double expected = std::strtod(token.c_str(), nullptr);
+        double got = values.GetD(0, false);
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << token << ": " << got << " against " << expected;
     }
 }
 

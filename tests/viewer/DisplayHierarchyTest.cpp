@@ -1,7 +1,11 @@
 // The hierarchy section: nesting, attribute kinds and the empty scene, on built scenes and real files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "scene/KFbxLight.h"
@@ -49,36 +53,66 @@ TEST_F(DisplayHierarchyTest, NodesNestLikeTheSceneWithTheirKind) {
               sink.Text());
 }
 
-// Real files of each version and form, whole listing: the hierarchy after the takes.
-TEST_F(DisplayHierarchyTest, RealFilesListTheirHierarchy) {
-    struct Case {
-        const char* file;
-        const char* hierarchy;  // the listing from the "Hierarchy" line to its end
-    };
-    const Case cases[] = {
-        // Version 6: kinds from the subtypes, unknown subtypes ("CameraStereo", "NurbsCurve") none.
-        {"maya_node_attribute_zoo_6100_ascii.fbx",
-         "    Hierarchy\n      Model::Null ( NULL )\n      Model::Mesh ( Mesh )\n      Model::Bone ( Skeleton )\n"
-         "      Model::Camera ( Camera )\n      Model::Light ( Light )\n      Model::StereoCamera ( NULL )\n"
-         "      Model::NurbsCurve ( NULL )\n      Model::NurbsSurface ( NULL )\n      Model::NurbsTrim ( NULL )\n"
-         "      Model::LodGroup ( NULL )\n        Model::LOD_0 ( NULL )\n          Model::pSphere1 ( Mesh )\n"
-         "        Model::LOD_1 ( NULL )\n          Model::pSphere1_ncl1_1 ( Mesh )\n"},
+// The listing of a real file from its "Hierarchy" line to its end.
+std::string ListingFromHierarchy(const char* file) {
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    viewer::ListFile(sink, root, (testsupport::TestDataDir() / "ufbx" / file).string().c_str());
+    const std::string text = sink.Text();
+    const size_t at = text.find("    Hierarchy\n");
+    return at == std::string::npos ? text : text.substr(at);
+}
+
+// The first line where two listings differ, for a readable failure.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream left(expected);
+    std::istringstream right(actual);
+    std::string a;
+    std::string b;
+    for (int line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(left, a));
+        const bool moreActual = static_cast<bool>(std::getline(right, b));
+        if (!more && !moreActual) {
+            return "";
+        }
+        if (!more || !moreActual || a != b) {
+            return "line " + std::to_string(line) + ": expected \"" + (more ? a : "<end>") + "\", got \"" +
+                   (moreActual ? b : "<end>") + "\"";
+        }
+    }
+}
+
+// Real files of each version and form, whole listing from the hierarchy on, against the golden
+// texts in golden/ beside this file (see tests/viewer/README.md). On a difference the listing
+// is written into a private temporary folder, whose path the failure gives: check the changed
+// lines by hand, then copy the file over the golden text.
+TEST_F(DisplayHierarchyTest, RealFilesListAsTheirGoldenTexts) {
+    const char* const files[] = {
+        // Version 6, ASCII: kinds from the subtypes, unknown subtypes ("CameraStereo",
+        // "NurbsCurve") none; a level-of-detail group nesting meshes.
+        "maya_node_attribute_zoo_6100_ascii.fbx",
         // Version 5, binary: child names nest the bones.
-        {"max7_skin_5000_binary.fbx",
-         "    Hierarchy\n      Model::Fbx_Root ( NULL )\n        Model::Box01 ( Mesh )\n"
-         "        Model::Bone01 ( Skeleton )\n          Model::Bone02 ( Skeleton )\n"
-         "            Model::Bone03 ( Skeleton )\n              Model::Bone04 ( Skeleton )\n"},
-        {"max2009_cube_anim_5800_ascii.fbx", "    Hierarchy\n      Model::Box01 ( Mesh )\n"},
+        "max7_skin_5000_binary.fbx",
+        // One animated box, version 5 and version 6, ASCII.
+        "max2009_cube_anim_5800_ascii.fbx",
+        "max2009_cube_anim_6100_ascii.fbx",
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        viewer::TextLineSink sink;
-        viewer::LineId root;
-        viewer::ListFile(sink, root, (testsupport::TestDataDir() / "ufbx" / c.file).string().c_str());
-        const std::string text = sink.Text();
-        const size_t at = text.find("    Hierarchy\n");
-        ASSERT_NE(std::string::npos, at) << text;
-        EXPECT_EQ(c.hierarchy, text.substr(at));
+    const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden";
+    std::string written;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(golden / (std::string(file) + ".txt"), std::ios::binary);
+        ASSERT_TRUE(in) << "no golden text for " << file;
+        const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string actual = ListingFromHierarchy(file);
+        const std::string difference = FirstDifference(expected, actual);
+        if (!difference.empty()) {
+            if (written.empty()) {
+                written = testsupport::MakeTempFolder("velmora-golden-");
+            }
+            std::ofstream(written + "/" + file + ".txt", std::ios::binary) << actual;
+            ADD_FAILURE() << difference << "\nthe listing is in " << written << "/" << file << ".txt";
+        }
     }
 }
 

@@ -16,13 +16,21 @@ std::string DataFile(const char* name) {
     return (testsupport::TestDataDir() / "ufbx" / name).string();
 }
 
-// The branch of a file with one take named "Take 001", as real exporters write it, and one
-// box as its hierarchy.
-std::string OneTakeBranch(const std::string& path, const char* version) {
+// The start of the branch of a file with one take named "Take 001", as real exporters write it,
+// and one box as its hierarchy; the box's content and the animation follow.
+std::string OneTakeBranchStart(const std::string& path, const char* version) {
     return "  " + path + "\n    File version " + version +
            "\n    Take Information\n      Number of takes: 1\n      Current take: Take 001\n      Take 0\n"
            "        Name : Take 001\n        Description : \n        Import Name : Take 001\n"
            "        Import State : true\n    Hierarchy\n      Model::Box01 ( Mesh )\n";
+}
+
+// One file's branch listed alone, without the "Root" line.
+std::string BranchAlone(const std::string& path) {
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    viewer::ListFile(sink, root, path.c_str());
+    return sink.Text().substr(sizeof "Root\n" - 1);
 }
 
 class ViewerFileListingTest : public ::testing::Test {
@@ -45,13 +53,15 @@ TEST_F(ViewerFileListingTest, EachFileAddsABranchUnderOneRoot) {
     const viewer::LineId root = m_root;
     EXPECT_TRUE(viewer::ListFile(m_sink, m_root, binary5.c_str()).IsOk());
     EXPECT_EQ(root.m_value, m_root.m_value);
-    EXPECT_EQ("Root\n" + OneTakeBranch(ascii6, "06.01.00") + OneTakeBranch(binary5, "05.08.00"), m_sink.Text());
+    const std::string branch6 = BranchAlone(ascii6);
+    const std::string branch5 = BranchAlone(binary5);
+    EXPECT_EQ(0u, branch6.find(OneTakeBranchStart(ascii6, "06.01.00") + "    Node Content\n")) << branch6;
+    EXPECT_EQ(0u, branch5.find(OneTakeBranchStart(binary5, "05.08.00") + "    Node Content\n")) << branch5;
+    EXPECT_EQ("Root\n" + branch6 + branch5, m_sink.Text());
 
     // The same file again gives the same lines again.
     viewer::ListFile(m_sink, m_root, ascii6.c_str());
-    EXPECT_EQ("Root\n" + OneTakeBranch(ascii6, "06.01.00") + OneTakeBranch(binary5, "05.08.00") +
-                  OneTakeBranch(ascii6, "06.01.00"),
-              m_sink.Text());
+    EXPECT_EQ("Root\n" + branch6 + branch5 + branch6, m_sink.Text());
 }
 
 TEST_F(ViewerFileListingTest, AFileOfAnOlderMajorVersionListsAsVersionFive) {
@@ -104,7 +114,7 @@ TEST_F(ViewerFileListingTest, AFileWithoutTakesListsTheCountAndTheCurrentTake) {
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
     EXPECT_EQ("Root\n  " + path +
                   "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
-                  "      Current take: \n    Hierarchy: N/A\n",
+                  "      Current take: \n    Hierarchy: N/A\n    Node Content\n    Animation\n",
               m_sink.Text());
 }
 

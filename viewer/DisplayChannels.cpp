@@ -1,0 +1,137 @@
+// The channel walk of one take node: transform, light and camera channels, shapes, user properties.
+#include <string>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+#include "viewer/ViewerCurveWriter.h"
+#include "viewer/ViewerDisplay.h"
+
+namespace viewer {
+
+namespace {
+
+using CurveGetter = KFCurve* (KFbxTakeNode::*)();
+
+struct Channel {
+    const char* m_title;
+    CurveGetter m_curve;
+};
+
+// Listed whether or not the take node has the curve.
+const Channel kTransformChannels[] = {
+    {"Translation X", &KFbxTakeNode::GetTranslationX},  {"Translation Y", &KFbxTakeNode::GetTranslationY},
+    {"Translation Z", &KFbxTakeNode::GetTranslationZ},  {"Euler Rotation X", &KFbxTakeNode::GetEulerRotationX},
+    {"Euler Rotation Y", &KFbxTakeNode::GetEulerRotationY}, {"Euler Rotation Z", &KFbxTakeNode::GetEulerRotationZ},
+    {"Scale X", &KFbxTakeNode::GetScaleX},              {"Scale Y", &KFbxTakeNode::GetScaleY},
+    {"Scale Z", &KFbxTakeNode::GetScaleZ},
+};
+
+// Listed only when the take node has the curve.
+const Channel kAttributeChannels[] = {
+    {"Red", &KFbxTakeNode::GetColorR},
+    {"Green", &KFbxTakeNode::GetColorG},
+    {"Blue", &KFbxTakeNode::GetColorB},
+    {"Intensity", &KFbxTakeNode::GetIntensity},
+    {"Cone Angle", &KFbxTakeNode::GetConeAngle},
+    {"Fog", &KFbxTakeNode::GetFog},
+    {"Field of View", &KFbxTakeNode::GetFieldOfView},
+    {"Field of View X", &KFbxTakeNode::GetFieldOfViewX},
+    {"Field of View Y", &KFbxTakeNode::GetFieldOfViewY},
+    {"Optical Center X", &KFbxTakeNode::GetOpticalCenterX},
+    {"Optical Center Y", &KFbxTakeNode::GetOpticalCenterY},
+    {"Roll", &KFbxTakeNode::GetRoll},
+};
+
+// The channel's line, and the writer's lines under it when there is a curve.
+void WriteChannel(LineSink& sink, LineId parent, const char* title, const KFCurve* curve, CurveWriter& writer) {
+    const LineId line = sink.AppendLine(parent, title);
+    if (curve) {
+        writer.Write(*curve, line);
+    }
+}
+
+bool HasShapes(const KFbxNode& node) {
+    const KFbxNodeAttribute* attribute = node.GetNodeAttribute();
+    const int type = attribute ? attribute->GetAttributeType() : -1;
+    return type == KFbxNodeAttribute::kMesh || type == KFbxNodeAttribute::kNurb || type == KFbxNodeAttribute::kPatch;
+}
+
+void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry, KFbxTakeNode& takeNode,
+                          CurveWriter& writer) {
+    for (int i = 0; i < geometry.GetShapeCount(); ++i) {
+        if (const KFCurve* curve = geometry.GetShapeChannel(&takeNode, i)) {
+            const char* name = geometry.GetShapeName(i);
+            WriteChannel(sink, parent, ("Shape " + std::string(name ? name : "")).c_str(), curve, writer);
+        }
+    }
+}
+
+void DisplayPropertyChannels(LineSink& sink, LineId parent, const KFbxNode& node, const KFbxTakeNode& takeNode,
+                             CurveWriter& writer) {
+    const KFCurveNode* root = takeNode.GetRootCurveNode();
+    for (int i = 0; root && i < node.GetUserPropertyCount(); ++i) {
+        const KFbxUserProperty* property = node.GetUserProperty(i);
+        if (!property) {
+            continue;
+        }
+        const KString name = property->GetName();
+        const KFCurveNode* channel = root->Find(name.Buffer());
+        if (!channel) {
+            continue;
+        }
+        std::string title = "Property " + std::string(name.Buffer());
+        const KString label = property->GetLabel(true);
+        if (label.GetLen() > 0) {
+            title += " (Label: " + std::string(label.Buffer()) + ")";
+        }
+        switch (property->GetType()) {
+            case KFbxUserProperty::kBool:
+            case KFbxUserProperty::kReal:
+            case KFbxUserProperty::kInteger:
+                WriteChannel(sink, parent, title.c_str(), channel->GetCurve(), writer);
+                break;
+            case KFbxUserProperty::kColor:
+            case KFbxUserProperty::kVector: {
+                const LineId line = sink.AppendLine(parent, title.c_str());
+                for (const char* component : {"X", "Y", "Z"}) {
+                    if (const KFCurveNode* child = channel->Get(channel->FindIndex(component))) {
+                        WriteChannel(sink, line, ("Component " + std::string(component)).c_str(), child->GetCurve(),
+                                     writer);
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void DisplayChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode, CurveWriter& writer,
+                     bool cameraSwitcher) {
+    if (!cameraSwitcher) {
+        for (const Channel& channel : kTransformChannels) {
+            WriteChannel(sink, parent, channel.m_title, (takeNode.*channel.m_curve)(), writer);
+        }
+    }
+    for (const Channel& channel : kAttributeChannels) {
+        if (const KFCurve* curve = (takeNode.*channel.m_curve)()) {
+            WriteChannel(sink, parent, channel.m_title, curve, writer);
+        }
+    }
+    if (HasShapes(node)) {
+        if (KFbxGeometry* geometry = node.GetGeometry()) {
+            DisplayShapeChannels(sink, parent, *geometry, takeNode, writer);
+        }
+    }
+    DisplayPropertyChannels(sink, parent, node, takeNode, writer);
+}
+
+}  // namespace viewer

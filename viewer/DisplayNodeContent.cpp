@@ -1,0 +1,84 @@
+// The "Node Content" section: each node's line by its attribute, the attribute's section, the common sections.
+#include <string>
+
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxScene.h"
+#include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerNodeWalk.h"
+
+namespace viewer {
+
+namespace {
+
+using AttributeSection = void (*)(LineSink& sink, LineId nodeLine, KFbxNode& node);
+
+// The attributes that have a section of their own: the node line's label and the section
+// written under it. The sections plug in here, one per kind, each in its row's last column
+// (the camera's section repeats the node's name as its first line); until a section lands its
+// node line has only the common sections under it.
+struct AttributeKind {
+    int m_type;
+    const char* m_label;
+    AttributeSection m_section;
+};
+const AttributeKind kAttributeKinds[] = {
+    {KFbxNodeAttribute::kMarker, "Marker: ", nullptr},        // DisplayMarker
+    {KFbxNodeAttribute::kSkeleton, "Skeleton: ", nullptr},    // DisplaySkeleton
+    {KFbxNodeAttribute::kMesh, "Mesh: ", nullptr},            // DisplayMesh
+    {KFbxNodeAttribute::kNurb, "Nurb Name: ", nullptr},       // DisplayNurb
+    {KFbxNodeAttribute::kPatch, "Patch Name: ", nullptr},     // DisplayPatch
+    {KFbxNodeAttribute::kCamera, "Camera Name: ", nullptr},   // DisplayCameraNode
+    {KFbxNodeAttribute::kLight, "Light Name: ", nullptr},     // DisplayLight
+};
+
+// The node's line and its attribute's section; attributes without a section of their own
+// (none, null, camera switcher, shape, optical reference) are listed as NULL.
+LineId DisplayNodeLineAndAttribute(LineSink& sink, LineId parent, KFbxNode& node) {
+    const KFbxNodeAttribute* attribute = node.GetNodeAttribute();
+    const int type = attribute ? attribute->GetAttributeType() : -1;
+    for (const AttributeKind& kind : kAttributeKinds) {
+        if (kind.m_type == type) {
+            const LineId line = sink.AppendLine(parent, (kind.m_label + std::string(node.GetName())).c_str());
+            if (kind.m_section) {
+                kind.m_section(sink, line, node);
+            }
+            return line;
+        }
+    }
+    const LineId line = sink.AppendLine(parent, (std::string("NULL: ") + node.GetName()).c_str());
+    sink.AppendLine(line, "Node Attribute: N/A");
+    return line;
+}
+
+}  // namespace
+
+void DisplayContentNode(LineSink& sink, LineId parent, KFbxNode& node) {
+    detail::WalkDepthFirst(node, parent, [&sink](KFbxNode& visited, LineId above) {
+        const LineId line = DisplayNodeLineAndAttribute(sink, above, visited);
+        DisplayUserProperties(sink, line, visited);
+        DisplayTarget(sink, line, visited);
+        DisplayPivotsAndLimits(sink, line, visited);
+        DisplayTransformationPropagation(sink, line, visited);
+        DisplayGeometricTransformations(sink, line, visited);
+        DisplayDefaultAnimation(sink, line, visited);
+        // Descendants are listed beside their ancestors, not under them.
+        return above;
+    });
+}
+
+void DisplayNodeContent(LineSink& sink, LineId parent, KFbxScene& scene) {
+    KFbxNode* root = scene.GetRootNode();
+    if (!root) {
+        sink.AppendLine(parent, "Node Content: N/A");
+        return;
+    }
+    const LineId heading = sink.AppendLine(parent, "Node Content");
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        if (KFbxNode* child = root->GetChild(i)) {
+            DisplayContentNode(sink, heading, *child);
+        }
+    }
+}
+
+}  // namespace viewer
