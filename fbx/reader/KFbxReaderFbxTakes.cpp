@@ -363,7 +363,7 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
         }
         // Without keys there is no start to move to.
         shift = any;
-        offset = KTime(offset.Get() - start.Get());
+        offset = offset - start;  // saturates for times far apart
     }
     if (shift && offset.Get() != 0) {
         KFCurveFilterTimeShiftAndScale filter;
@@ -373,8 +373,8 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
         for (KFCurveNode* root : shifted) {
             filter.Apply(root, true);
         }
-        take.m_localTimeSpanStart = KTime(take.m_localTimeSpanStart.Get() + offset.Get());
-        take.m_localTimeSpanStop = KTime(take.m_localTimeSpanStop.Get() + offset.Get());
+        take.m_localTimeSpanStart += offset;
+        take.m_localTimeSpanStop += offset;
     }
     scene.SetCurrentTake("Default");
     return true;

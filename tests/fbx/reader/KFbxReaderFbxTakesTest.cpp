@@ -202,6 +202,13 @@ TEST_F(KFbxReaderFbxTakesTest, EdgeCasesOfTakeSelectionAndOffset) {
              o.GetTakeInfo(0)->m_importOffset = KTime(5 * kSecond);
          },
          true, 5 * kSecond},
+        // Times far apart saturate instead of wrapping around.
+        {"another type with an offset at the range's end", "Walk",
+         [](KStreamOptionsFbx& o) {
+             o.GetTakeInfo(0)->m_importOffsetType = 0;
+             o.GetTakeInfo(0)->m_importOffset = KTime::MinusInfinity();
+         },
+         true, ((KTime::MinusInfinity() - KTime(kSecond)) + KTime(kSecond)).Get()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_what);
