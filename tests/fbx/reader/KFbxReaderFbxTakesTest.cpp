@@ -22,6 +22,7 @@
 #include "scene/KFbxTakeInfo.h"
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxTakeNodeContainer.h"
+#include "scene/KFbxThumbnail.h"
 #include "tests/fbx/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
@@ -229,6 +230,35 @@ TEST_F(KFbxReaderFbxTakesTest, EdgeCasesOfTakeSelectionAndOffset) {
         ASSERT_EQ(1, scene->GetTakeInfoCount());
         EXPECT_EQ(c.m_firstKey, scene->GetTakeInfoByIndex(0)->m_localTimeSpanStart.Get());
         EXPECT_EQ(0, TranslationXOf(a, "Default")->GetKeyCount());
+    }
+}
+
+TEST_F(KFbxReaderFbxTakesTest, ATakesThumbnailComesFromItsBlockElseTheTakeListKeepsIts) {
+    std::string pixels;
+    for (int i = 0; i < 64 * 64 * 3; ++i) {
+        pixels += i ? ",7" : "7";
+    }
+    const std::string thumbnail =
+        "Thumbnail: {\nVersion: 100\nFormat: 0\nSize: 64\nImageEncoding: 0\nImageData: " + pixels + "\n}\n";
+    KFbxThumbnail* listed = m_manager->CreateThumbnail();
+    for (bool inBlock : {true, false}) {
+        SCOPED_TRACE(inBlock);
+        KFbxScene* scene =
+            Read("thumbnail.fbx", File6(Take("Walk", (inBlock ? thumbnail : "") + ModelTake("Model::A", kTwoKeys))),
+                 nullptr, [&](KStreamOptionsFbx& o) {
+                     if (!inBlock) {
+                         o.GetTakeInfo(0)->SetThumbnail(listed);  // as a summary section would give it
+                     }
+                 });
+        ASSERT_EQ(1, scene->GetTakeInfoCount());
+        const KFbxThumbnail* got = scene->GetTakeInfoByIndex(0)->GetThumbnail();
+        ASSERT_NE(nullptr, got);
+        if (inBlock) {
+            EXPECT_EQ(64, got->GetSize());
+            EXPECT_EQ(7, got->GetThumbnailImage()[100]);
+        } else {
+            EXPECT_EQ(listed, got);
+        }
     }
 }
 
