@@ -270,6 +270,9 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     }
 
     // Takes (option 7, when the options list a take).
+    if (ok && m_options->GetFlag(KStreamOptionsFbx::eAnimation) && m_options->GetTakeCount() > 0) {
+        ok = ReadTakes(scene);
+    }
 
     // Completion: materials and textures into layers, skins into clusters (version 6).
     if (ok && !layout5) {

@@ -12,6 +12,7 @@
 
 class KFCurveNode;
 class KFbxCamera;
+class KFbxFile;
 class KFbxGenericNode;
 class KFbxImporter;
 class KFbxNode;
@@ -19,8 +20,14 @@ class KFbxObject;
 class KFbxScene;
 class KFbxSceneFile;
 class KFbxSceneInfo;
+class KFbxTakeInfo;
+class KFbxTakeNodeContainer;
 class KFbxThumbnail;
 class KStreamOptionsFbx;
+
+namespace detail {
+struct TakeTimeWarps;
+}  // namespace detail
 
 /// Reads FBX files in all three forms (binary, ASCII, encrypted) and both layouts. The file is
 /// opened for reading only: a read never changes it. `ReadFromFile` empties the scene and runs
@@ -161,6 +168,36 @@ public:
     /// Gives `object` a user property for each property of its handler it has none for.
     void ConnectObjectReferences(KFbxObject& object);
 
+    /// Every take of "Takes" that the options list with their import flag set: each animated
+    /// object gets a take node named after the take's import name, with its channels and keys;
+    /// the take's information goes to the scene and the options' current take becomes the
+    /// scene's. Objects the scene lacks are skipped. False (the reader's error set) when a
+    /// take file cannot be read; the other takes are read all the same.
+    bool ReadTakes(KFbxScene& scene);
+    /// The entered "Take" block: from its take file when it names one (only inside the file's
+    /// folder), else, or for a file of version 2000 or later whose take file does not open,
+    /// from the block itself. False with error 3 (or the take file's code 0, else 7, and its
+    /// text) when an older file's take file does not open.
+    bool ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take);
+    /// The take content of the current block of `file` (the main file or a take file), with
+    /// the take's time warps installed while it is read (and uninstalled on every way out).
+    /// True.
+    bool ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& take);
+    /// Moves the take's curves and local span by its import offset (offset type 1), or so that
+    /// its animation starts at the offset (other types; nothing when the take has no keys).
+    /// True.
+    bool ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take);
+    /// Read option 11: bakes nodes with layers and channels under a time warp into plain keys,
+    /// then runs the rotation filter and the constant key reducer on them. Spans too long to
+    /// sample keep their channels as read. False for a node that needed nothing.
+    static bool PostProcessTakeCurves(KFCurveNode* node, KFCurveNode* inherited);
+    /// The node's layered value baked into its base curves every thirtieth of a second over the
+    /// key span of `timeWarp` (else of the node); nothing for a span without keys or too long.
+    static void PlotLayeredCurveNode(KFCurveNode* node, KFCurveNode* timeWarp);
+    /// The node's curve resampled through `timeWarp`, which the node then lets go; a resampling
+    /// refused for its size leaves the node as it is.
+    static void ApplyTimeWarp(KFCurveNode* node, KFCurveNode* timeWarp);
+
 private:
     using ReadNode = std::pair<std::string, KFbxNode*>;
 
@@ -175,6 +212,16 @@ private:
     void ReadUnknownProperties(KFbxObject& object);
     // Every "Channel" of the entered block into `root` (null: nothing), defaults only or whole.
     void ReadChannels(KFCurveNode* root, bool defaultOnly);
+    static void ReadChannelsFrom(KFbxFile& file, KFCurveNode* root, bool defaultOnly);
+    // Opens the take file the current "Take" block names, when it lies inside the file's folder.
+    bool OpenTakeFile(KFbxFile& takeFile);
+    // The time warps of the current block of `file` into `warps`.
+    static void ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps);
+    // The node a take's "Model" names ("Camera Switcher" the scene's switcher); null when none.
+    KFbxNode* FindTakeModel(KFbxScene& scene, const char* name);
+    // The entered object field of a take into `object`'s take node `takeName` (null: skipped).
+    void ReadTakeObject(KFbxFile& file, KFbxTakeNodeContainer* object, const char* takeName, bool cleanShapes,
+                        bool postProcess);
     // A status report through the importer (step 0, no detail).
     void ReportStatus(const char* text, float percent);
     static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
@@ -219,6 +266,8 @@ private:
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};
+    // The nodes under the root by full name while takes are read (built on first use).
+    std::unordered_map<std::string, KFbxNode*> m_takeModels;
 
     detail::RenderResolution m_renderResolution;
 };

@@ -132,7 +132,13 @@ void KFbxReaderFbx::ReadChannels(KFCurveNode* root, bool defaultOnly) {
     if (!root) {
         return;
     }
-    KFbxSceneFile& file = *File();
+    ReadChannelsFrom(*File(), root, defaultOnly);
+}
+
+void KFbxReaderFbx::ReadChannelsFrom(KFbxFile& file, KFCurveNode* root, bool defaultOnly) {
+    if (!root) {
+        return;
+    }
     while (KFCurveNode::ReadFbxChannel(file, root, defaultOnly, true, false)) {
     }
 }

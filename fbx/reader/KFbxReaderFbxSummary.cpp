@@ -7,25 +7,12 @@
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KFbxSceneFile.h"
 #include "fbx/reader/KStreamOptions.h"
-#include "foundation/KPath.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxTakeInfo.h"
 #include "scene/KFbxThumbnail.h"
 
 namespace {
-
-// Whether the cleaned `path` lies inside `folder` (at any depth).
-bool IsInsideFolder(const KString& path, const KString& folder) {
-    KString prefix = KPathClean(folder.Buffer());
-    if (prefix.IsEmpty()) {
-        return false;
-    }
-    if (prefix[prefix.GetLen() - 1] != '/') {
-        prefix += "/";
-    }
-    return path.GetLen() > prefix.GetLen() && std::strncmp(path.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0;
-}
 
 // Comments and the two time spans of a take, from the current block of `file`.
 void ReadTakeTexts(KFbxFile& file, KFbxTakeInfo& take) {
@@ -111,11 +98,8 @@ void KFbxReaderFbx::ReadTakesInformation() {
             if (file.FieldReadBlockBegin()) {
                 bool fromBlock = true;
                 if (file.FieldGetInstanceCount("FileName") > 0) {
-                    // Take files are read, never written, and only from inside the file's folder.
-                    const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName("FileName", "")));
                     KFbxFile takeFile;
-                    if (IsInsideFolder(path, file.GetReferenceFolder()) &&
-                        takeFile.OpenDirect(path.Buffer(), false, true)) {
+                    if (OpenTakeFile(takeFile)) {
                         ReadTakeTexts(takeFile, *take);
                         takeFile.Close();
                         fromBlock = false;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "animation/KFCurveNode.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxTakeInfo.h"
@@ -89,6 +91,40 @@ TEST_P(KFbxImporterAllocation, ImportEndsInErrorOrSuccess) {
     }
     const std::size_t allocations = ForSpreadAllocationFailures([&] { ImportOnce(*manager, path); });
     EXPECT_GT(allocations, 10u) << "the import allocates, so the runs fail somewhere real";
+}
+
+// A take with time warps (one named by two models, one by none) and a layered channel,
+// imported with take post-processing on: whatever fails, the time-warp table is gone after.
+TEST(KFbxImporterAllocationTakes, TimeWarpsAndPostProcessingEndInErrorOrSuccess) {
+    const std::string keys = "Default: 0\nKeyVer: 4005\nKeyCount: 2\nKey: 0,0,L,46186158000,2,L\n";
+    const std::string channels = "Channel: \"Transform\" {\nChannel: \"R\" {\nChannel: \"X\" {\n" + keys +
+                                 "TimeWarpID: 7\n}\nLayerType: 2\n}\nChannel: \"T\" {\nChannel: \"X\" {\n" + keys +
+                                 "}\nLayerType: 1\nLayerChannel: {\nLayerID: 1\nChannel: \"X\" {\n" + keys +
+                                 "LayerID: 1\n}\n}\n}\n}\n";
+    const std::string text =
+        "; FBX 6.1.0 project file\nObjects: {\nModel: \"Model::A\", \"Null\" {\n}\nModel: \"Model::B\", \"Null\" {\n}\n}\n"
+        "Connections: {\nConnect: \"OO\", \"Model::A\", \"Model::Scene\"\nConnect: \"OO\", \"Model::B\", \"Model::Scene\"\n}\n"
+        "Takes: {\nCurrent: \"Walk\"\nTake: \"Walk\" {\nTimeWarps: {\nVersion: 100\nTW: 7 {\nChannel: \"TimeWarp\" {\n" +
+        keys + "}\n}\nTW: 8 {\nChannel: \"TimeWarp\" {\n" + keys + "}\n}\n}\nModel: \"Model::A\" {\n" + channels +
+        "}\nModel: \"Model::B\" {\n" + channels + "}\n}\n}\n";
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path() + "/warps.fbx";
+    std::ofstream(path, std::ios::binary) << text;
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    ASSERT_NE(nullptr, manager);
+    ForSpreadAllocationFailures([&] {
+        KFbxImporter* importer = manager->CreateImporter();
+        KFbxScene* scene = manager->CreateScene();
+        if (importer && scene && importer->Initialize(path.c_str()) && importer->GetTakeCount() > 0) {
+            importer->SetImportOption(10, true);
+            if (!importer->Import(scene)) {
+                EXPECT_NE(-1, importer->GetLastErrorID()) << "a failed import names its error";
+            }
+        }
+        EXPECT_EQ(nullptr, KFCurveNode::GetTimeWarpSet());
+        manager->DestroyImporter(importer);
+        manager->DestroyScene(scene, true);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFiles, KFbxImporterAllocation,

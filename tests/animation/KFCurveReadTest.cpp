@@ -4,23 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
+#include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -384,27 +382,6 @@ struct KeyListTally {
     int64_t m_keys = 0;
 };
 
-// The reference reader's "anim_curves" column by file name.
-std::map<std::string, int> ReferenceCurveCounts() {
-    std::map<std::string, int> counts;
-    std::ifstream in(testsupport::TestDataDir() / "reference-ufbx.tsv");
-    std::string line;
-    int column = -1;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::stringstream stream(line);
-        for (std::string cell; std::getline(stream, cell, '\t');) {
-            cells.push_back(cell);
-        }
-        if (column < 0) {
-            column = static_cast<int>(std::find(cells.begin(), cells.end(), "anim_curves") - cells.begin());
-        } else if (column < static_cast<int>(cells.size()) && !cells[column].empty()) {
-            counts[cells[0]] = std::atoi(cells[column].c_str());
-        }
-    }
-    return counts;
-}
-
 void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally) {
     if (file.FieldGetInstanceCount("KeyCount") > 0 && file.FieldGetInstanceCount("Default") > 0) {
         std::unique_ptr<KFCurve> curve(KFCurve::CreateFromFbx(file, false, false));
@@ -439,7 +416,7 @@ void CheckKeyLists(KFbxFile& file, const std::string& where, KeyListTally& tally
 
 // ... and the curves with keys of each file are as many as the reference reader counts.
 TEST(KFCurveReadData, EveryKeyListOfTheTestDataGivesItsKeyCount) {
-    const std::map<std::string, int> reference = ReferenceCurveCounts();
+    const std::map<std::string, int> reference = testsupport::ReferenceColumn("anim_curves");
     KeyListTally tally;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {

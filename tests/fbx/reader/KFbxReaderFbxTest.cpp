@@ -36,6 +36,8 @@
 #include "scene/KFbxTexture.h"
 #include "scene/KFbxUserProperty.h"
 #include "scene/KFbxThumbnail.h"
+#include "tests/fbx/reader/TestFileRead.h"
+#include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -798,34 +800,11 @@ TEST_F(KFbxReaderFbxTest, AModelsChannelsGiveItsDefaultsAndTheTakeReaderGetsTheK
     m_reader.FileClose();
 }
 
-// The node counts of an independent reader, by file name (its root left out).
-std::map<std::string, int> ReferenceNodeCounts() {
-    std::map<std::string, int> counts;
-    std::ifstream in(testsupport::TestDataDir() / "reference-ufbx.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string file, status, version, form, nodes;
-        std::getline(fields, file, '\t');
-        std::getline(fields, status, '\t');
-        std::getline(fields, version, '\t');
-        std::getline(fields, form, '\t');
-        std::getline(fields, nodes, '\t');
-        if (status == "ok" && !nodes.empty()) {
-            counts[file] = std::stoi(nodes);
-        }
-    }
-    return counts;
-}
-
 TEST_F(KFbxReaderFbxTest, EveryTestFileReadsWithTheNodeCountOfAnIndependentReader) {
-    const std::map<std::string, int> reference = ReferenceNodeCounts();
-    ASSERT_FALSE(reference.empty());
     // Where this reader and the independent one differ: what this reader gives, and why.
     const char* const kBlenderProducers =
         "Blender leaves its seven producer cameras and its camera switcher unconnected: they feed the scene's producer cameras and switcher, not the hierarchy";
-    const std::map<std::string, std::pair<std::string, const char*>> differences = {
+    const testsupport::ReferenceDifferences differences = {
         {"blender_279_bone_radius_6100_ascii.fbx", {"5", kBlenderProducers}},
         {"blender_279_color_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
         {"blender_279_default_6100_ascii.fbx", {"3", kBlenderProducers}},
@@ -844,36 +823,12 @@ TEST_F(KFbxReaderFbxTest, EveryTestFileReadsWithTheNodeCountOfAnIndependentReade
         {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},
         {"synthetic_missing_version_6100_ascii.fbx", {"open: error", "its header lacks what the file layer requires: corrupted"}},
     };
-    std::string mismatches;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
-            continue;
-        }
-        KFbxReaderFbx reader(m_manager.get(), nullptr);
-        std::string got;
-        if (!reader.FileOpen(entry.path().string().c_str())) {
-            got = "open: error";
-        } else {
-            Options options(reader.GetReadOptionsFromFile(nullptr, true));
-            KFbxScene* scene = m_manager->CreateScene();
-            if (!options) {
-                got = std::string("options: ") + reader.GetLastErrorString();
-            } else if (!reader.Read(scene, options.get())) {
-                got = std::string("read: ") + reader.GetLastErrorString();
-            } else {
-                got = std::to_string(scene->GetRootNode()->GetChildCount(true));
-            }
-            m_manager->DestroyScene(scene);
-        }
-        const auto difference = differences.find(name);
-        const std::string expected =
-            difference == differences.end() ? std::to_string(reference.at(name)) : difference->second.first;
-        if (got != expected) {
-            mismatches += name + ": " + got + " nodes, expected " + expected + "\n";
-        }
-    }
-    EXPECT_EQ("", mismatches);
+    // The reference leaves the root out.
+    EXPECT_EQ("", testsupport::CompareWithReference("nodes", differences, [this](const std::filesystem::path& path) {
+                  return testsupport::ReadTestFile(*m_manager, path, [](KFbxScene& scene) {
+                      return std::to_string(scene.GetRootNode()->GetChildCount(true));
+                  });
+              }));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Test helper: a file of the test data read whole into a scene, the way the importer reads it, and summed up in a text.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fbx/reader/KFbxReaderFbx.h"
+#include "fbx/reader/KStreamOptions.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+
+namespace testsupport {
+
+/// Opens `path`, takes its read options from the file and reads it into a new scene of
+/// `manager`, which `sum` sums up; "open: error", "options: error" or "read: " and the reader's
+/// message when a step fails. The scene is destroyed afterwards.
+inline std::string ReadTestFile(KFbxManager& manager, const std::filesystem::path& path,
+                                const std::function<std::string(KFbxScene&)>& sum) {
+    KFbxReaderFbx reader(&manager, nullptr);
+    if (!reader.FileOpen(path.string().c_str())) {
+        return "open: error";
+    }
+    std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(reader.GetReadOptionsFromFile(nullptr, true));
+    if (!options) {
+        return "options: error";
+    }
+    KFbxScene* scene = manager.CreateScene();
+    const std::string result =
+        reader.Read(scene, options.get()) ? sum(*scene) : std::string("read: ") + reader.GetLastErrorString();
+    manager.DestroyScene(scene);
+    return result;
+}
+
+}  // namespace testsupport

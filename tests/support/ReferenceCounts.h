@@ -1,0 +1,69 @@
+// Test helper: the per-file counts of the independent reader beside the test data, and a sweep comparing results with them.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestPaths.h"
+
+namespace testsupport {
+
+/// Column `column` of reference-ufbx.tsv by file name, for the files the reference read ("ok")
+/// and gave a value in that column.
+inline std::map<std::string, int> ReferenceColumn(const std::string& column) {
+    std::map<std::string, int> counts;
+    std::ifstream in(TestDataDir() / "reference-ufbx.tsv");
+    std::string line;
+    int index = -1;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream stream(line);
+        for (std::string cell; std::getline(stream, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        if (index < 0) {
+            index = static_cast<int>(std::find(cells.begin(), cells.end(), column) - cells.begin());
+        } else if (index < static_cast<int>(cells.size()) && !cells[index].empty() && cells.size() > 1 &&
+                   cells[1] == "ok") {
+            counts[cells[0]] = std::stoi(cells[index]);
+        }
+    }
+    return counts;
+}
+
+/// Where a result may differ from the reference: file name -> (the result, why).
+using ReferenceDifferences = std::map<std::string, std::pair<std::string, const char*>>;
+
+/// `result` of every ".fbx" file of the test data that has a value in `column`; one line per
+/// file whose result is neither that value nor its listed difference (empty when all agree).
+inline std::string CompareWithReference(const std::string& column, const ReferenceDifferences& differences,
+                                        const std::function<std::string(const std::filesystem::path&)>& result) {
+    const std::map<std::string, int> reference = ReferenceColumn(column);
+    if (reference.empty()) {
+        return "no reference values in column " + column + "\n";
+    }
+    std::string mismatches;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataDir())) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
+            continue;
+        }
+        const std::string got = result(entry.path());
+        const auto difference = differences.find(name);
+        const std::string expected =
+            difference == differences.end() ? std::to_string(reference.at(name)) : difference->second.first;
+        if (got != expected) {
+            mismatches += name + ": " + got + ", expected " + expected + "\n";
+        }
+    }
+    return mismatches;
+}
+
+}  // namespace testsupport
