@@ -12,6 +12,9 @@
 
 class KFCurveNode;
 class KFbxCamera;
+class KFbxCluster;
+class KFbxDeformer;
+class KFbxGeometry;
 class KFbxFile;
 class KFbxGenericNode;
 class KFbxImporter;
@@ -20,6 +23,7 @@ class KFbxObject;
 class KFbxScene;
 class KFbxSceneFile;
 class KFbxSceneInfo;
+class KFbxShape;
 class KFbxTakeInfo;
 class KFbxTakeNodeContainer;
 class KFbxThumbnail;
@@ -167,6 +171,18 @@ public:
     void ReadTransform(KFbxNode& node);
     /// Gives `object` a user property for each property of its handler it has none for.
     void ConnectObjectReferences(KFbxObject& object);
+
+    /// Version 5: the entered "Link" field (its block) into `cluster`. False when it cannot
+    /// be read; the caller then destroys the cluster.
+    bool ReadLink5(KFbxCluster& cluster);
+    /// The entered "Deformer" object block (a skin or a cluster) into `deformer`.
+    bool ReadDeformer(KFbxDeformer& deformer);
+    /// The entered "Shape" field (its block) into `shape`, a shape of `geometry`. False when
+    /// it cannot be read; the caller then destroys the shape.
+    bool ReadShape(KFbxShape& shape, KFbxGeometry& geometry);
+    /// Version 5: the node's "UserProperty" fields become its user properties; nothing in
+    /// the version-6 layout.
+    bool ReadUserProperties(KFbxNode& node);
 
     /// Every take of "Takes" that the options list with their import flag set: each animated
     /// object gets a take node named after the take's import name, with its channels and keys;
