@@ -1,6 +1,8 @@
 // KFbxSceneLists: what one scene holds: its root, every attached node, and the shared objects.
 #pragma once
 
+#include <unordered_set>
+
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 
@@ -129,6 +131,8 @@ private:
 
     KFbxNode* m_root;
     KArray<KFbxNode*> m_nodes;
+    // The same nodes, so that listing one more does not walk the others.
+    std::unordered_set<const KFbxNode*> m_listedNodes;
     Entries m_materials;
     Entries m_textures;
     Entries m_videos;
