@@ -511,7 +511,7 @@ void KPlug::Connections::Count(uint64_t serial, int delta) {
 
 KPlug::KPlug()
     : m_handle(), m_owner(nullptr), m_sources(), m_destinations(), m_children(16),
-      m_flags(kTakesSources | kTakesDestinations), m_filter(), m_lockCount(0), m_tag(0),
+      m_filter(), m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
       m_destroying(false) {
     m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
     m_handle = KPlugHandlePool::Acquire(this);

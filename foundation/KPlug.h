@@ -306,8 +306,8 @@ private:
     Connections m_sources;
     Connections m_destinations;
     KArray<KPlug*> m_children;
-    uint32_t m_flags;
     KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+    uint32_t m_flags;
     uint32_t m_lockCount;
     uint32_t m_tag;
     bool m_destroying;

@@ -66,6 +66,7 @@ void KFbxSceneLists::Clear() {
     m_root = nullptr;
     m_nodes.Clear();
     m_listedNodes.clear();
+    m_indexed = true;
     m_materials.Clear();
     m_textures.Clear();
 }
@@ -75,18 +76,20 @@ bool KFbxSceneLists::AddNode(KFbxNode* node) {
         m_error.SetErrorCode(kNodeNull);
         return false;
     }
-    if (m_listedNodes.count(node) != 0) {
+    if (IsListed(node)) {
         m_error.SetErrorCode(kNodeAlreadyListed);
         return false;
     }
-    try {
-        m_listedNodes.insert(node);
-    } catch (const std::bad_alloc&) {
+    if (detail::AppendGrowing(m_nodes, node) < 0) {
         return false;
     }
-    if (detail::AppendGrowing(m_nodes, node) < 0) {
-        m_listedNodes.erase(node);
-        return false;
+    if (m_indexed) {
+        try {
+            m_listedNodes.insert(node);
+        } catch (const std::bad_alloc&) {
+            m_listedNodes.clear();
+            m_indexed = false;
+        }
     }
     return true;
 }
@@ -96,7 +99,7 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         m_error.SetErrorCode(kNodeNull);
         return false;
     }
-    const int index = m_listedNodes.count(node) != 0 ? m_nodes.Find(node) : -1;
+    const int index = IsListed(node) ? m_nodes.Find(node) : -1;
     if (index < 0) {
         m_error.SetErrorCode(kNodeNotListed);
         return false;
@@ -111,6 +114,10 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         node->ClearSceneListsLink();
     }
     return true;
+}
+
+bool KFbxSceneLists::IsListed(const KFbxNode* node) const {
+    return m_indexed ? m_listedNodes.count(node) != 0 : m_nodes.Find(const_cast<KFbxNode*>(node)) >= 0;
 }
 
 void KFbxSceneLists::FillNodeArrayByAttributeType(KArray<KFbxNode*>& nodes, int type, bool recursive) const {
