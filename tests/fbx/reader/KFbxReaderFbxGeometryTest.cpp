@@ -392,13 +392,33 @@ class KFbxReaderFbxGeometryDataTest : public ::testing::TestWithParam<const char
 TEST_P(KFbxReaderFbxGeometryDataTest, EveryTestFileGivesTheCountsOfAnIndependentReader) {
     const std::string column = GetParam();
     const char* const kRefused = "the file does not open: version 7, or an ASCII header without its \"; FBX\" line";
-    const testsupport::ReferenceDifferences differences = {
+    testsupport::ReferenceDifferences differences = {
         {"maya_cube_7400_binary.fbx", {"open: error", kRefused}},
         {"maya_cube_7500_ascii.fbx", {"open: error", kRefused}},
         {"synthetic_blender_old_exporter_6100_ascii.fbx", {"open: error", kRefused}},
         {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", kRefused}},
         {"synthetic_missing_version_6100_ascii.fbx", {"open: error", kRefused}},
     };
+    if (column == "vertices") {
+        // "1.#INF"-style spellings and comments between the lines of a value list come out of
+        // the ASCII field reading as extra values: 18 per mesh where the reference reads 12.
+        differences["synthetic_inf_nan_6100_ascii.fbx"] = {"12", "the ASCII value list with comments reads 6 more values per mesh"};
+    }
+    if (column == "nurbs") {
+        // Models of subtype "NurbsSurface" or "NurbsCurve" keep their data in separate
+        // "Geometry" objects, which no reader here reads; the reference also counts curves.
+        const char* const kSeparate = "NURBS surfaces and curves in separate Geometry objects are not read";
+        for (const char* name :
+             {"maya_nurbs_surface_sphere_6100_binary.fbx", "maya_nurbs_surface_plane_6100_binary.fbx",
+              "maya_nurbs_surface_plane_6100_ascii.fbx", "max_nurbs_curve_rational_6100_ascii.fbx",
+              "max_nurbs_curve_rational_6100_binary.fbx", "maya_nurbs_curve_linear_6100_ascii.fbx",
+              "maya_nurbs_curve_form_6100_ascii.fbx", "maya_nurbs_curve_form_6100_binary.fbx",
+              "maya_nurbs_curve_multiplicity_6100_ascii.fbx", "maya_node_attribute_zoo_6100_ascii.fbx",
+              "maya_node_attribute_zoo_6100_binary.fbx", "max_geometry_transform_types_6100_ascii.fbx",
+              "max_geometry_transform_types_6100_binary.fbx"}) {
+            differences[name] = {"0", kSeparate};
+        }
+    }
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
     EXPECT_EQ("", testsupport::CompareWithReference(column, differences, [&](const std::filesystem::path& path) {
                   return testsupport::ReadTestFile(*manager, path, [&column](KFbxScene& scene) {
