@@ -365,6 +365,29 @@ TEST_F(KFbxReaderFbxGeometryTest, PatchTypesFlagsAndPointsOfWeightOne) {
     }
 }
 
+TEST(KFbxReaderFbxGeometryData, ColourAndUVSetsListedOutOfOrderGoToTheLayersTheirNumbersName) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    const std::string sets = testsupport::ReadTestFile(
+        *manager, testsupport::TestDataDir() / "ufbx" / "synthetic_sets_reorder_6100_ascii.fbx", [](KFbxScene& scene) {
+            KFbxMesh* mesh = scene.GetRootNode()->FindChild("Model::pCube1", true)->GetMesh();
+            std::ostringstream text;
+            for (int l = 0; mesh && l < mesh->GetLayerCount(); ++l) {
+                const KFbxLayerElementColor* colors = mesh->GetLayer(l)->GetVertexColors();
+                const KFbxLayerElementUV* uvs = mesh->GetLayer(l)->GetUVs();
+                if (colors) {
+                    const KFbxColor& first = colors->GetDirectArray()[0];
+                    text << l << ": " << first.m_red << " " << first.m_green << " " << first.m_blue << " " << first.m_alpha;
+                }
+                if (uvs) {
+                    text << " uv " << uvs->GetDirectArray()[0][0];
+                }
+                text << "\n";
+            }
+            return text.str();
+        });
+    EXPECT_EQ("0: 0 0 1 1 uv 0.401316\n1: 1 1 1 1\n2: 0 0 0 1\n3: 1 1 1 0.4\n", sets);
+}
+
 // Vertices, faces and NURBS surfaces of every geometry in the scene.
 struct GeometryCounts {
     int vertices = 0;
