@@ -209,15 +209,17 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     EXPECT_EQ("none", Describe(layer1->GetNormals()));
     EXPECT_EQ("none", Describe(layer1->GetMaterials()));
     EXPECT_EQ("3/1 d0 [7]", Describe(layer0->GetPolygonGroups()));
-    // A missing alpha is 0, not the element's initial 1 (read through the fourth texture).
+    // A missing alpha is 0, not the element's initial 1; a layer number past the next one
+    // makes the layers before it too.
     const std::string missingAlpha = File6("Mesh",
                                            "LayerElementTexture: 0 {\nReferenceInformationType: \"IndexToDirect\"\n"
-                                           "TextureId: 0\n}\nLayer: 0 {\nLayerElement:  {\nType: \"LayerElementTexture\"\n}\n}\n");
+                                           "TextureId: 0\n}\nLayer: 2 {\nLayerElement:  {\nType: \"LayerElementTexture\"\n}\n}\n");
     m_manager->DestroyScene(m_scene);
     m_scene = nullptr;
     mesh = Read(missingAlpha)->GetMesh();
-    ASSERT_NE(nullptr, mesh->GetLayer(0));
-    EXPECT_EQ(0.0, mesh->GetLayer(0)->GetTextures()->GetAlpha());
+    ASSERT_EQ(3, mesh->GetLayerCount());
+    EXPECT_EQ(nullptr, mesh->GetLayer(1)->GetTextures());
+    EXPECT_EQ(0.0, mesh->GetLayer(2)->GetTextures()->GetAlpha());
 }
 
 TEST_F(KFbxReaderFbxGeometryTest, Version5MeshForms) {
