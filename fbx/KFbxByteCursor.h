@@ -82,10 +82,18 @@ private:
     }
     template <typename T>
     static T Decode(const void* bytes, bool bigEndian) {
+        // Two fixed loops rather than one with the order chosen per byte: the compiler turns
+        // each into a single load (and a byte swap), which value reads do for every number.
         const unsigned char* p = static_cast<const unsigned char*>(bytes);
         T value = 0;
-        for (size_t k = 0; k < sizeof(T); ++k) {
-            value |= static_cast<T>(p[bigEndian ? sizeof(T) - 1 - k : k]) << (8 * k);
+        if (bigEndian) {
+            for (size_t k = 0; k < sizeof(T); ++k) {
+                value |= static_cast<T>(p[sizeof(T) - 1 - k]) << (8 * k);
+            }
+        } else {
+            for (size_t k = 0; k < sizeof(T); ++k) {
+                value |= static_cast<T>(p[k]) << (8 * k);
+            }
         }
         return value;
     }

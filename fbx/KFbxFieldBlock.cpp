@@ -36,11 +36,31 @@ void FoldName(const char* name, size_t length, std::string* folded) {
     }
 }
 
+// Byte for byte, a word at a time: names are short, shorter than a library call is worth.
+bool SameBytes(const char* left, const char* right, size_t length) {
+    size_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, left + k, sizeof a);
+        std::memcpy(&b, right + k, sizeof b);
+        if (a != b) {
+            return false;
+        }
+    }
+    for (; k < length; ++k) {
+        if (left[k] != right[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SameFoldedName(const char* name, size_t length, const std::string& known) {
     if (known.size() != length) {
         return false;
     }
-    if (std::memcmp(name, known.data(), length) == 0) {
+    if (SameBytes(name, known.data(), length)) {
         return true;  // the usual case: the same name written the same way
     }
     for (size_t k = 0; k < length; ++k) {
@@ -480,8 +500,14 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     if (name == nullptr) {
         return nullptr;
     }
+    // Records of one name often follow each other, written the same way. A kept name holds no
+    // zero byte, so bytes equal to it up to `length` need no search for one.
+    if (m_lastField < m_fields.size() && m_fieldNames[m_lastField].size() == length &&
+        SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
+        return m_fields[m_lastField].get();
+    }
     length = strnlen(name, length);
-    // Records of one name often follow each other; a level has few names, compared in place.
+    // A level has few names, compared in place.
     if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
         return m_fields[m_lastField].get();
     }

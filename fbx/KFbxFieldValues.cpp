@@ -19,21 +19,79 @@ constexpr uint32_t kSmallestValue = 2;
 // Bytes of arrays that a cleared record keeps for its next use.
 constexpr size_t kKeptRoom = 256;
 
-// A cursor over the `end - begin` data bytes of one value.
-detail::KFbxByteCursor ValueCursor(const char* list, uint32_t begin, uint32_t end, bool swap) {
-    return detail::KFbxByteCursor(list + begin, end - begin, swap);
-}
-
-// Data bytes that follow a fixed-size code; 0 for the length-prefixed and unknown codes.
-uint32_t FixedDataSize(char code) {
-    switch (code) {
-    case 'C': return 1;
-    case 'I':
-    case 'F': return 4;
-    case 'D':
-    case 'L': return 8;
-    default: return 0;
+// Per code byte: the data bytes that follow a fixed-size code, kLengthPrefixed for 'S' and 'R'
+// (a 32-bit length, then that many bytes), kUnknownCode for every other byte.
+constexpr unsigned char kLengthPrefixed = 0;
+constexpr unsigned char kUnknownCode = 0xFF;
+struct CodeTable {
+    unsigned char m_size[256];
+    constexpr CodeTable() : m_size() {
+        for (unsigned char& size : m_size) {
+            size = kUnknownCode;
+        }
+        m_size[static_cast<unsigned char>('C')] = 1;
+        m_size[static_cast<unsigned char>('I')] = 4;
+        m_size[static_cast<unsigned char>('F')] = 4;
+        m_size[static_cast<unsigned char>('D')] = 8;
+        m_size[static_cast<unsigned char>('L')] = 8;
+        m_size[static_cast<unsigned char>('S')] = kLengthPrefixed;
+        m_size[static_cast<unsigned char>('R')] = kLengthPrefixed;
     }
+};
+constexpr CodeTable kCodes;
+
+bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0; }
+
+// Copies the `length` bytes at `text` into `out` and terminates them, when none of them is a
+// zero byte (else false, `out` filled partly). `readable` bytes may be read at `text` (at least
+// `length`), `room` written at `out` (more than `length`). Eight bytes at a time, reading and
+// writing whole words past the text where there is room: the short names that most texts are
+// take one load and one store.
+bool CopyWithoutZero(const char* text, size_t length, size_t readable, char* out, size_t room) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word = 0;
+    if (length < 8 && readable >= 8 && room >= 8) {
+        std::memcpy(&word, text, sizeof word);
+        uint64_t beyond = ~uint64_t{0} << (8 * length);  // the bytes after the text
+        if (HasZeroByte(word | beyond)) {
+            return false;
+        }
+        word &= ~beyond;  // the byte after the text becomes its terminator
+        std::memcpy(out, &word, sizeof word);
+        return true;
+    }
+    if (length >= 8) {
+        size_t done = 0;
+        for (; done + 8 <= length; done += 8) {
+            std::memcpy(&word, text + done, sizeof word);
+            if (HasZeroByte(word)) {
+                return false;
+            }
+            std::memcpy(out + done, &word, sizeof word);
+        }
+        if (done < length) {
+            // The last eight bytes, overlapping those already checked.
+            std::memcpy(&word, text + length - 8, sizeof word);
+            if (HasZeroByte(word)) {
+                return false;
+            }
+            std::memcpy(out + length - 8, &word, sizeof word);
+        }
+        out[length] = '\0';
+        return true;
+    }
+#else
+    (void)readable;
+    (void)room;
+#endif
+    for (size_t k = 0; k < length; ++k) {
+        if (text[k] == '\0') {
+            return false;
+        }
+        out[k] = text[k];
+    }
+    out[length] = '\0';
+    return true;
 }
 
 // White space as the C locale's strtoll and strtod skip it.
@@ -250,23 +308,13 @@ bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
     return true;
 }
 
-char KFbxFieldValues::GetC(int i) const {
-    if (IsBinary()) {
-        uint32_t begin = 0;
-        uint32_t end = 0;
-        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'C') {
-            return 0;
-        }
-        return m_list[begin];
-    }
+char KFbxFieldValues::GetAsciiC(int i) const {
     const char* text = nullptr;
     size_t length = 0;
     return TokenView(i, &text, &length) && length > 0 ? text[0] : 0;
 }
 
-char* KFbxFieldValues::SetResult(const char* first, size_t firstLength, const char* second, size_t secondLength,
-                                 const char* third, size_t thirdLength) {
-    size_t size = firstLength + secondLength + thirdLength + 1;
+char* KFbxFieldValues::ResultRoom(size_t size) {
     if (size > m_resultRoom) {
         // The room grows at least twofold, so that a record read over and over stays bounded.
         size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, 16));
@@ -278,7 +326,12 @@ char* KFbxFieldValues::SetResult(const char* first, size_t firstLength, const ch
         }
         m_resultRoom = room;
     }
-    char* out = m_result;
+    return m_result;
+}
+
+char* KFbxFieldValues::SetResult(const char* first, size_t firstLength, const char* second, size_t secondLength,
+                                 const char* third, size_t thirdLength) {
+    char* out = ResultRoom(firstLength + secondLength + thirdLength + 1);
     std::memcpy(out, first, firstLength);
     out += firstLength;
     if (secondLength > 0) {
@@ -313,11 +366,21 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     }
     const char* text = m_list + begin + 4;
     uint32_t length = end - begin - 4;
-    const void* zero = std::memchr(text, 0, length);
-    if (zero == nullptr) {
-        return SetResult(text, length);
+    // Copied while looking for a zero byte, a word at a time: most texts are short names, for
+    // which a search and a copy through the library cost more than the bytes.
+    char* out = ResultRoom(size_t{length} + 1);
+    if (CopyWithoutZero(text, length, static_cast<size_t>(m_list + m_listLength - text), out, m_resultRoom)) {
+        return out;
     }
-    uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
+    uint32_t nameLength = 0;
+    while (nameLength < length && text[nameLength] != '\0') {
+        out[nameLength] = text[nameLength];
+        ++nameLength;
+    }
+    out[nameLength] = '\0';
+    if (nameLength == length) {
+        return out;
+    }
     if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
         // Object references are stored name first: name, 00, 01, kind.
         const char* kind = text + nameLength + 2;
@@ -328,20 +391,10 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
                                   : kindRoom;
         return SetResult(kind, kindLength, "::", 2, text, nameLength);
     }
-    return SetResult(text, nameLength);
+    return out;  // the text up to its first zero byte
 }
 
-int KFbxFieldValues::GetI(int i, bool swap) const {
-    if (IsBinary()) {
-        uint32_t begin = 0;
-        uint32_t end = 0;
-        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'I') {
-            return 0;
-        }
-        int32_t value = 0;
-        (void)ValueCursor(m_list, begin, end, swap).ReadI32(&value);
-        return value;
-    }
+int KFbxFieldValues::GetAsciiI(int i) const {
     const char* text = nullptr;
     size_t length = 0;
     if (!TokenBytes(i, &text, &length)) {
@@ -357,42 +410,13 @@ int KFbxFieldValues::GetI(int i, bool swap) const {
     return static_cast<int>(value);
 }
 
-int64_t KFbxFieldValues::GetLL(int i, bool swap) const {
-    if (IsBinary()) {
-        uint32_t begin = 0;
-        uint32_t end = 0;
-        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'L') {
-            return 0;
-        }
-        int64_t value = 0;
-        (void)ValueCursor(m_list, begin, end, swap).ReadI64(&value);
-        return value;
-    }
+int64_t KFbxFieldValues::GetAsciiLL(int i) const {
     const char* text = nullptr;
     size_t length = 0;
     return TokenBytes(i, &text, &length) ? ParseInt64(text, length) : 0;
 }
 
-double KFbxFieldValues::GetD(int i, bool swap) const {
-    if (IsBinary()) {
-        uint32_t begin = 0;
-        uint32_t end = 0;
-        if (!ValueSpan(i, &begin, &end)) {
-            return 0.0;
-        }
-        char code = m_list[begin - 1];
-        if (code == 'D') {
-            double value = 0.0;
-            (void)ValueCursor(m_list, begin, end, swap).ReadF64(&value);
-            return value;
-        }
-        if (code == 'F') {
-            float value = 0.0f;
-            (void)ValueCursor(m_list, begin, end, swap).ReadF32(&value);
-            return static_cast<double>(value);
-        }
-        return 0.0;
-    }
+double KFbxFieldValues::GetAsciiD(int i) const {
     const char* text = nullptr;
     size_t length = 0;
     if (!TokenBytes(i, &text, &length)) {
@@ -454,16 +478,20 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* l
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
     const uint32_t size = m_listLength;
     uint32_t position = 0;
+    uint32_t indexedEnd = 0;
     int indexed = 0;
     for (; indexed < count; ++indexed) {
         if (position >= size) {
             break;
         }
-        char code = static_cast<char>(bytes[position++]);
-        uint32_t offset = position;
-        uint32_t data = FixedDataSize(code);
-        if (data == 0) {
-            if ((code != 'S' && code != 'R') || size - position < 4) {
+        uint32_t offset = position + 1;
+        uint32_t data = kCodes.m_size[bytes[position]];
+        position = offset;
+        if (data == kUnknownCode) {
+            break;
+        }
+        if (data == kLengthPrefixed) {
+            if (size - position < 4) {
                 break;
             }
             data = detail::KFbxByteCursor::DecodeU32(bytes + position, swap);
@@ -474,8 +502,9 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* l
         }
         offsets[indexed] = offset;
         position += data;
-        m_indexedEnd = position;
+        indexedEnd = position;
     }
+    m_indexedEnd = indexedEnd;
     m_offsets.resize(static_cast<size_t>(indexed));
     return indexed == count;
 }

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxSmallVector.h"
 #include "fbx/KFbxTextArena.h"
 
@@ -57,7 +59,13 @@ public:
 
     /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the token's first character.
     /// 0 outside the range.
-    char GetC(int i) const;
+    char GetC(int i) const {
+        if (m_binary) {
+            const char* data = BinaryData(i, 'C');
+            return data != nullptr ? data[0] : 0;
+        }
+        return GetAsciiC(i);
+    }
 
     /// Binary: the text of an 'S' value up to its first zero byte; a text stored as name, 0x00,
     /// 0x01, kind reads as kind, "::", name. ASCII: token `i` (up to a zero byte). The empty
@@ -68,18 +76,42 @@ public:
     /// Binary: the 32-bit integer of an 'I' value, 0 for other codes. ASCII: the decimal integer
     /// at the start of token `i`, clamped to the 32-bit range (0 when it is not a number).
     /// 0 outside the range.
-    int GetI(int i, bool swap) const;
+    int GetI(int i, bool swap) const {
+        if (m_binary) {
+            const char* data = BinaryData(i, 'I');
+            return data != nullptr ? static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(data, swap)) : 0;
+        }
+        return GetAsciiI(i);
+    }
 
     /// Binary: the 64-bit integer of an 'L' value, 0 for other codes. ASCII: the decimal integer
     /// at the start of token `i`, clamped to the 64-bit range; 0 when it is not a number.
     /// 0 outside the range.
-    int64_t GetLL(int i, bool swap) const;
+    int64_t GetLL(int i, bool swap) const {
+        if (m_binary) {
+            const char* data = BinaryData(i, 'L');
+            return data != nullptr ? static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(data, swap)) : 0;
+        }
+        return GetAsciiLL(i);
+    }
 
     /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
     /// start of token `i` read under the C locale (plain decimal numbers exactly and in place),
     /// where a non-zero value whose binary exponent is below -1021 reads as 0. 0 outside the
     /// range or when the token is not a number.
-    double GetD(int i, bool swap) const;
+    double GetD(int i, bool swap) const {
+        if (m_binary) {
+            const char* data = BinaryData(i);
+            if (data != nullptr && data[-1] == 'D') {
+                return DoubleFromBits(detail::KFbxByteCursor::DecodeU64(data, swap));
+            }
+            if (data != nullptr && data[-1] == 'F') {
+                return static_cast<double>(FloatFromBits(detail::KFbxByteCursor::DecodeU32(data, swap)));
+            }
+            return 0.0;
+        }
+        return GetAsciiD(i);
+    }
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
     /// Null (and length 0) for other codes, an empty value, out of range and for ASCII
@@ -108,8 +140,44 @@ public:
     /// The read interface's cursor: index of the next value to read.
     int GetReadCursor() const { return m_readCursor; }
     void SetReadCursor(int cursor) { m_readCursor = cursor; }
+    /// The cursor's index, the cursor moving on by one. It stops at the count: reads past the end
+    /// keep giving the empty value and nothing remains.
+    int TakeReadIndex() {
+        int index = m_readCursor;
+        if (index < GetCount()) {
+            m_readCursor = index + 1;
+        }
+        return index;
+    }
 
 private:
+    // Binary: the data of value `i` (its code byte right before it), or null out of range; with
+    // `code` given, also null for a value of another code. Indexing checked that a value's data
+    // bytes are all in the list, as many as its code holds.
+    const char* BinaryData(int i) const {
+        return i >= 0 && static_cast<size_t>(i) < m_offsets.size() ? m_list + m_offsets[static_cast<size_t>(i)]
+                                                                    : nullptr;
+    }
+    const char* BinaryData(int i, char code) const {
+        const char* data = BinaryData(i);
+        return data != nullptr && data[-1] == code ? data : nullptr;
+    }
+    static double DoubleFromBits(uint64_t bits) {
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    static float FloatFromBits(uint32_t bits) {
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // The ASCII sides of the getters above.
+    char GetAsciiC(int i) const;
+    int GetAsciiI(int i) const;
+    int64_t GetAsciiLL(int i) const;
+    double GetAsciiD(int i) const;
+
     // Binary helper: value `i`'s data span (after its code byte).
     bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const;
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
@@ -143,6 +211,7 @@ private:
 
     // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
     // block's text arena (SetTextArena), or else from an allocation of the instance's own.
+    char* ResultRoom(size_t size);
     char* SetResult(const char* first, size_t firstLength, const char* second = nullptr, size_t secondLength = 0,
                     const char* third = nullptr, size_t thirdLength = 0);
     detail::KFbxTextArena* m_arena = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "fbx/KFbxFieldValues.h"
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KError.h"
 #include "foundation/KString.h"
@@ -13,7 +14,6 @@
 
 class KFbxField;
 class KFbxFieldBlock;
-class KFbxFieldValues;
 class KStreamWrapper;
 
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
@@ -274,19 +274,47 @@ public:
     /// from memory keeps the block parsed until another block of the parent is entered, so that
     /// entering it again parses nothing; otherwise it is deleted.
     void FieldReadBlockEnd();
+    // The value reads below are inline: a reader calls them for every value, and for an open
+    // record of a binary file each is a few loads.
+
     /// Number of values of the open record (0 with no field).
-    int FieldReadGetCount();
+    int FieldReadGetCount() {
+        const KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetCount() : 0;
+    }
     /// Values not yet read (0 with no field).
-    int FieldReadGetRemain();
+    int FieldReadGetRemain() {
+        const KFbxFieldValues* values = OpenValues();
+        int remain = values != nullptr ? values->GetCount() - values->GetReadCursor() : 0;
+        return remain > 0 ? remain : 0;
+    }
     /// Type code of the value at the cursor; always 'S' for ASCII files and with no field.
-    char FieldReadGetType();
+    char FieldReadGetType() {
+        const KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
+    }
     /// Typed reads at the cursor; each moves the cursor on, also for a missing value or another
     /// type (which give 0, the empty text or null).
-    char FieldReadC();
+    char FieldReadC() {
+        KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetC(values->TakeReadIndex()) : 0;
+    }
     const char* FieldReadS();
-    int FieldReadI();
-    int64_t FieldReadLL();
-    double FieldReadD();
+    int FieldReadI() {
+        KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetI(values->TakeReadIndex(), m_openSwap) : 0;
+    }
+    int64_t FieldReadLL() {
+        KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetLL(values->TakeReadIndex(), m_openSwap) : 0;
+    }
+    double FieldReadD() {
+        KFbxFieldValues* values = OpenValues();
+        if (values != nullptr && values->IsBinary()) {
+            return values->GetD(values->TakeReadIndex(), m_openSwap);
+        }
+        return FieldReadTextAsDouble(values);
+    }
     /// The raw bytes of an 'R' value and their count through `count` (may be null); null and 0
     /// for an empty value, another type, an ASCII file or no field.
     const char* FieldReadR(int* count);
@@ -446,19 +474,20 @@ private:
     // read interface is in (the root or one of its descendants, which the blocks own).
     KFbxFieldBlock* m_rootBlock = nullptr;
     KFbxFieldBlock* m_currentBlock = nullptr;
-    // The record the read interface has open, as last looked up: reads of its values go straight
-    // to it while the block, the field index and the instance index stay those it was found at.
-    // Every change of the current block forgets it (a block at the same address may be another).
-    KFbxFieldBlock* m_openBlock = nullptr;
-    KFbxField* m_openField = nullptr;
+    // The record the read interface has open, as last looked up (null: look it up), and its
+    // block's byte order: value reads go straight to it. Whatever moves the current block, its
+    // current field or that field's instance counter forgets it (a block at the same address
+    // may be another).
     KFbxFieldValues* m_openValues = nullptr;
-    int m_openFieldIndex = -1;
-    int m_openInstance = -1;
+    bool m_openSwap = false;
     void SetCurrentBlock(KFbxFieldBlock* block) {
         m_currentBlock = block;
-        m_openBlock = nullptr;
+        m_openValues = nullptr;
     }
-    KFbxFieldValues* OpenValues();
+    KFbxFieldValues* OpenValues() { return m_openValues != nullptr ? m_openValues : FindOpenValues(); }
+    KFbxFieldValues* FindOpenValues();
+    // `FieldReadD` of an ASCII token (or with no field: 0).
+    double FieldReadTextAsDouble(KFbxFieldValues* values);
     // Makes instance `n` of the current block's field at sorted position `fieldIndex` the open
     // record; false, with nothing changed, when there is no such instance.
     bool OpenRecord(int fieldIndex, int n);

@@ -19,16 +19,6 @@ KFbxFieldValues* OpenInstance(KFbxFieldBlock* block) {
     return field != nullptr ? field->GetCurrentInstance() : nullptr;
 }
 
-// The index of the value at the cursor; the cursor moves on. It stops at the count: reads past
-// the end keep giving the empty value and the remaining count stays 0.
-int TakeReadIndex(KFbxFieldValues* values) {
-    int index = values->GetReadCursor();
-    if (index < values->GetCount()) {
-        values->SetReadCursor(index + 1);
-    }
-    return index;
-}
-
 // Runs one read step; a failed allocation in it is the step's failure, reported through
 // `error` and `detail`, and the step gives `fallback`.
 template <typename Result, typename Step>
@@ -50,20 +40,11 @@ KTime TimeFromSeconds(double seconds) {
 
 }  // namespace
 
-KFbxFieldValues* KFbxFile::OpenValues() {
-    KFbxFieldBlock* block = m_currentBlock;
-    if (block != nullptr && block == m_openBlock && block->GetCurrentFieldIndex() == m_openFieldIndex &&
-        m_openField->GetCurrentIndex() == m_openInstance) {
-        return m_openValues;
-    }
-    m_openBlock = nullptr;
-    KFbxFieldValues* values = OpenInstance(block);
+KFbxFieldValues* KFbxFile::FindOpenValues() {
+    KFbxFieldValues* values = OpenInstance(m_currentBlock);
     if (values != nullptr) {
-        m_openBlock = block;
-        m_openFieldIndex = block->GetCurrentFieldIndex();
-        m_openField = block->GetCurrentField();
-        m_openInstance = m_openField->GetCurrentIndex();
         m_openValues = values;
+        m_openSwap = m_currentBlock->IsSwapped();
     }
     return values;
 }
@@ -79,17 +60,15 @@ bool KFbxFile::OpenRecord(int fieldIndex, int n) {
     KFbxFieldValues* values = field->GetInstance(n);
     values->SetReadCursor(0);
     // The value reads that follow find the record without looking it up again.
-    m_openBlock = block;
-    m_openFieldIndex = fieldIndex;
-    m_openField = field;
-    m_openInstance = n;
     m_openValues = values;
+    m_openSwap = block->IsSwapped();
     return true;
 }
 
 bool KFbxFile::SectionTimesAreTicks() const { return GetSectionVersion(m_selectedSection) > 2000; }
 
 int KFbxFile::FieldReadResetPosition() {
+    m_openValues = nullptr;
     return m_currentBlock != nullptr ? m_currentBlock->Rewind() : 0;
 }
 
@@ -149,6 +128,8 @@ void KFbxFile::FieldReadEnd() {
     if (field != nullptr && field->GetCurrentIndex() < field->GetInstanceCount()) {
         field->SetCurrentInstance(field->GetCurrentIndex() + 1);
     }
+    // The record at the new counter, if any, is the open one now.
+    m_openValues = nullptr;
 }
 
 bool KFbxFile::FieldReadBlockBegin() {
@@ -204,58 +185,23 @@ void KFbxFile::FieldReadBlockEnd() {
     }
 }
 
-int KFbxFile::FieldReadGetCount() {
-    KFbxFieldValues* values = OpenValues();
-    return values != nullptr ? values->GetCount() : 0;
-}
-
-int KFbxFile::FieldReadGetRemain() {
-    KFbxFieldValues* values = OpenValues();
-    if (values == nullptr) {
-        return 0;
-    }
-    int remain = values->GetCount() - values->GetReadCursor();
-    return remain > 0 ? remain : 0;
-}
-
-char KFbxFile::FieldReadGetType() {
-    KFbxFieldValues* values = OpenValues();
-    return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
-}
-
-char KFbxFile::FieldReadC() {
-    KFbxFieldValues* values = OpenValues();
-    return values != nullptr ? values->GetC(TakeReadIndex(values)) : 0;
-}
-
 const char* KFbxFile::FieldReadS() {
     KFbxFieldValues* values = OpenValues();
     if (values == nullptr) {
         return "";
     }
-    int index = TakeReadIndex(values);
+    int index = values->TakeReadIndex();
     // A binary text is copied out (it has no terminator in the file): that copy may fail.
-    return Guarded(m_error, m_errorDetail, "", [&] { return values->GetS(index, m_currentBlock->IsSwapped()); });
+    return Guarded(m_error, m_errorDetail, "", [&] { return values->GetS(index, m_openSwap); });
 }
 
-int KFbxFile::FieldReadI() {
-    KFbxFieldValues* values = OpenValues();
-    return values != nullptr ? values->GetI(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
-}
-
-int64_t KFbxFile::FieldReadLL() {
-    KFbxFieldValues* values = OpenValues();
-    return values != nullptr ? values->GetLL(TakeReadIndex(values), m_currentBlock->IsSwapped()) : 0;
-}
-
-double KFbxFile::FieldReadD() {
-    KFbxFieldValues* values = OpenValues();
+double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
     if (values == nullptr) {
         return 0.0;
     }
-    int index = TakeReadIndex(values);
+    int index = values->TakeReadIndex();
     // An ASCII number of an unusual form is converted from a copy, which may fail.
-    return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_currentBlock->IsSwapped()); });
+    return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_openSwap); });
 }
 
 const char* KFbxFile::FieldReadR(int* count) {
@@ -263,7 +209,7 @@ const char* KFbxFile::FieldReadR(int* count) {
     int length = 0;
     const char* bytes = nullptr;
     if (values != nullptr) {
-        bytes = values->GetR(TakeReadIndex(values), m_currentBlock->IsSwapped(), &length);
+        bytes = values->GetR(values->TakeReadIndex(), m_openSwap, &length);
     }
     if (count != nullptr) {
         *count = bytes != nullptr ? length : 0;
@@ -276,8 +222,8 @@ KTime KFbxFile::FieldReadT() {
     if (values == nullptr) {
         return KTime();
     }
-    bool swap = m_currentBlock->IsSwapped();
-    int index = TakeReadIndex(values);
+    bool swap = m_openSwap;
+    int index = values->TakeReadIndex();
     // Binary values say what they hold; ASCII tokens follow the section's version, as the
     // writer chose.
     bool ticks = values->IsBinary() ? values->GetType(index) == 'L' : SectionTimesAreTicks();

@@ -139,6 +139,32 @@ TEST(KFbxFieldValues, TextsFollowTheObjectReferenceForm) {
     }
 }
 
+// Texts are copied a word at a time, reading past a short text while the list goes on: every
+// length around the word size, with a zero byte at every place or none, at the list's very end
+// and with a value after it.
+TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
+    for (int length = 0; length <= 24; ++length) {
+        for (int zeroAt = -1; zeroAt < length; ++zeroAt) {
+            std::string stored;
+            for (int k = 0; k < length; ++k) {
+                stored.push_back(k == zeroAt ? '\0' : static_cast<char>('a' + k));
+            }
+            std::string expected = stored.substr(0, zeroAt < 0 ? stored.size() : static_cast<size_t>(zeroAt));
+            for (bool last : {true, false}) {
+                ValueList list = ListOf(false, [&](RecordBuilder& b) {
+                    b.S(stored);
+                    if (!last) {
+                        b.C('x');
+                    }
+                });
+                KFbxFieldValues values;
+                ASSERT_TRUE(Index(values, list, false));
+                EXPECT_EQ(expected, values.GetS(0, false)) << length << " " << zeroAt << " " << last;
+            }
+        }
+    }
+}
+
 TEST(KFbxFieldValues, EmptyRawValueIsNull) {
     ValueList list = ListOf(false, [](RecordBuilder& b) { b.R(""); });
     KFbxFieldValues values;

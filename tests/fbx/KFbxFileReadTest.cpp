@@ -121,6 +121,28 @@ TEST_F(KFbxFileReadTest, RecordsOfOneNameOpenInFileOrderThenFail) {
     }
 }
 
+// Value reads go to the record at the current field's counter, wherever a close or a rewind
+// moved it, not to the record last opened.
+TEST_F(KFbxFileReadTest, ValueReadsFollowTheRecordAtTheCounter) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.m_name);
+        OpenMain(form.m_binary ? ModelsBinary() : ModelsAscii());
+        ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+        EXPECT_EQ(1, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        EXPECT_EQ(1, m_file.FieldReadGetRemain());
+        EXPECT_EQ(2, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        EXPECT_EQ(3, m_file.FieldReadI());
+        m_file.FieldReadEnd();
+        EXPECT_EQ(0, m_file.FieldReadGetCount());  // past the last record: no field
+        EXPECT_EQ(0, m_file.FieldReadI());
+        m_file.FieldReadResetPosition();  // field 0 ("Count") at its first record
+        EXPECT_EQ(7, m_file.FieldReadI());
+        m_file.Close();
+    }
+}
+
 TEST_F(KFbxFileReadTest, FieldIndicesFollowTheSortedNamesIgnoringCase) {
     OpenMain("; FBX 6.1.0 project file\nzeta: 1\nAlpha: 2\nbeta: 3\n");
     ASSERT_EQ(3, m_file.FieldGetCount());
