@@ -307,6 +307,9 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     }
     if (attribute) {
         node.SetNodeAttribute(attribute);
+        if (type != "CameraSwitcher") {
+            ReadUserProperties(node);
+        }
     }
 }
 
