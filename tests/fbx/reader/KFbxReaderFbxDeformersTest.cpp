@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "scene/KFbxNurb.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxUserProperty.h"
+#include "tests/fbx/reader/TestFileRead.h"
+#include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -411,6 +414,85 @@ TEST_F(KFbxReaderFbxDeformersTest, Version6DeformersBecomeTheClustersOfTheGeomet
     });
     EXPECT_TRUE(skin->GetMultiLayer());
     EXPECT_DOUBLE_EQ(25.0, skin->GetAccuracy());
+}
+
+// The clusters and shapes of every geometry of the scene, each geometry counted once however
+// many nodes share it.
+std::pair<int, int> ClustersAndShapes(KFbxScene& scene) {
+    std::set<KFbxGeometry*> geometries;
+    std::vector<KFbxNode*> pending{scene.GetRootNode()};
+    while (!pending.empty()) {
+        KFbxNode* node = pending.back();
+        pending.pop_back();
+        if (KFbxGeometry* geometry = node->GetGeometry()) {
+            geometries.insert(geometry);
+        }
+        for (int c = 0; c < node->GetChildCount(); ++c) {
+            pending.push_back(node->GetChild(c));
+        }
+    }
+    std::pair<int, int> counts{0, 0};
+    for (KFbxGeometry* geometry : geometries) {
+        counts.first += geometry->GetClusterCount();
+        counts.second += geometry->GetShapeCount();
+    }
+    return counts;
+}
+
+TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCountsOfAnIndependentReader) {
+    struct Column {
+        const char* m_name;
+        testsupport::ReferenceDifferences m_differences;
+        bool m_clusters;
+    };
+    const testsupport::ReferenceDifferences kUnread = testsupport::FilesThatDoNotOpen();
+    testsupport::ReferenceDifferences shapes = kUnread;
+    const char* const kRepeated = "the geometry holds its shapes by name: the second Morph and Back are refused";
+    for (const char* file : {"synthetic_face_group_id_6100_ascii.fbx", "zbrush_d20_6100_ascii.fbx",
+                             "zbrush_d20_6100_binary.fbx", "zbrush_d20_selection_set_6100_ascii.fbx"}) {
+        shapes[file] = {"2", kRepeated};
+    }
+    const Column columns[] = {{"clusters", kUnread, true}, {"blend_channels", shapes, false}};
+    for (const Column& column : columns) {
+        SCOPED_TRACE(column.m_name);
+        EXPECT_EQ("", testsupport::CompareWithReference(
+                          column.m_name, column.m_differences, [&](const std::filesystem::path& path) {
+                              return testsupport::ReadTestFile(*m_manager, path, [&](KFbxScene& scene) {
+                                  const std::pair<int, int> counts = ClustersAndShapes(scene);
+                                  return std::to_string(column.m_clusters ? counts.first : counts.second);
+                              });
+                          }));
+    }
+}
+
+TEST_F(KFbxReaderFbxDeformersTest, TheShapesOfAFileWithCornerNormalsKeepCornerNormals) {
+    // 24 corner normals on 8 points: each shape keeps the mesh's layout and count.
+    for (const char* name : {"maya_blend_shape_cube_6100_ascii.fbx", "blender_279_shape_weights_6100_ascii.fbx"}) {
+        SCOPED_TRACE(name);
+        const std::string sum = testsupport::ReadTestFile(
+            *m_manager, testsupport::TestDataDir() / "ufbx" / name, [](KFbxScene& scene) {
+                std::string text;
+                std::vector<KFbxNode*> pending{scene.GetRootNode()};
+                while (!pending.empty()) {
+                    KFbxNode* node = pending.back();
+                    pending.pop_back();
+                    for (int c = 0; c < node->GetChildCount(); ++c) {
+                        pending.push_back(node->GetChild(c));
+                    }
+                    KFbxGeometry* geometry = node->GetGeometry();
+                    for (int i = 0; geometry && i < geometry->GetShapeCount(); ++i) {
+                        const KFbxLayer* layer = geometry->GetShape(i)->GetLayer(0);
+                        const KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+                        text += normals ? std::to_string(normals->GetMappingMode()) + ":" +
+                                              std::to_string(normals->GetDirectArray().GetCount()) + " "
+                                        : "none ";
+                    }
+                }
+                return text;
+            });
+        const std::string corner = std::to_string(KFbxLayerElement::kByPolygonVertex) + ":24 ";
+        EXPECT_EQ(std::string(name).rfind("maya", 0) == 0 ? corner + corner : corner, sum);
+    }
 }
 
 }  // namespace
