@@ -65,6 +65,11 @@ void KFbxCluster::SetLink(KFbxNode* node) {
     m_linkName = node->GetName();
 }
 
+void KFbxCluster::SetLinkName(const KString& name) {
+    m_linkHandle = KPlugHandle();
+    m_linkName = name;
+}
+
 KFbxNode* KFbxCluster::GetLink() const { return NodeOfHandle(m_linkHandle); }
 
 void KFbxCluster::SetAssociateModel(KFbxNode* node) {
@@ -79,6 +84,11 @@ KString KFbxCluster::GetAssociateModelName() {
         m_associateModelName = node->GetName();
     }
     return m_associateModelName;
+}
+
+void KFbxCluster::SetAssociateModelName(const KString& name) {
+    m_associateModelHandle = KPlugHandle();
+    m_associateModelName = name;
 }
 
 void KFbxCluster::SetUserData(const KString& id, const KString& data) {

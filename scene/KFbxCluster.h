@@ -43,11 +43,15 @@ public:
     /// The linked node; null when none or when it has been destroyed.
     KFbxNode* GetLink() const;
     KString GetLinkName() const { return m_linkName; }
+    /// Drops the linked node and records `name` for it alone, to be resolved to a node later.
+    void SetLinkName(const KString& name);
     /// Stores the node (null: none) and its full name ("" for null).
     void SetAssociateModel(KFbxNode* node);
     KFbxNode* GetAssociateModel() const;
     /// The associate model's current full name when it is still alive, else the name stored.
     KString GetAssociateModelName();
+    /// Drops the associate model and records `name` for it alone, to be resolved later.
+    void SetAssociateModelName(const KString& name);
 
     void SetLinkMode(int mode) { m_linkMode = mode; }
     int GetLinkMode() const { return m_linkMode; }

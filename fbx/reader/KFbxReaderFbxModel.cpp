@@ -319,6 +319,9 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     }
     if (attribute) {
         node.SetNodeAttribute(attribute);
+        if (type != "CameraSwitcher") {
+            ReadUserProperties(node);
+        }
     }
     m_textures5.clear();
 }

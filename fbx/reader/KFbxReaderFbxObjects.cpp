@@ -10,6 +10,7 @@
 #include "fbx/reader/KStreamOptions.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
@@ -107,6 +108,13 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             m_subtype.clear();
             File()->AddObject(node->GetName(), node->GetPropertyHandler());
         }
+    } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
+        KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
+        if (deformer) {
+            ReadDeformer(*deformer);
+            scene.AddDeformer(deformer);
+            File()->AddObject(deformer->GetName(), deformer->GetPropertyHandler());
+        }
     } else if (kind == "GenericNode") {
         KFbxGenericNode* generic = m_manager ? m_manager->CreateGenericNode(name) : nullptr;
         if (generic) {
@@ -122,7 +130,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos, deformers, poses and characters come with their readers.
+    // Materials, textures, videos, poses and characters come with their readers.
     return true;
 }
 

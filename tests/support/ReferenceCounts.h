@@ -41,6 +41,19 @@ inline std::map<std::string, int> ReferenceColumn(const std::string& column) {
 /// Where a result may differ from the reference: file name -> (the result, why).
 using ReferenceDifferences = std::map<std::string, std::pair<std::string, const char*>>;
 
+/// The test files that do not open (version 7, or an ASCII header without its "; FBX" line):
+/// the start of every column's differences.
+inline ReferenceDifferences FilesThatDoNotOpen() {
+    const char* const refused = "the file does not open: version 7, or an ASCII header without its \"; FBX\" line";
+    return {
+        {"maya_cube_7400_binary.fbx", {"open: error", refused}},
+        {"maya_cube_7500_ascii.fbx", {"open: error", refused}},
+        {"synthetic_blender_old_exporter_6100_ascii.fbx", {"open: error", refused}},
+        {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", refused}},
+        {"synthetic_missing_version_6100_ascii.fbx", {"open: error", refused}},
+    };
+}
+
 /// `result` of every ".fbx" file of the test data that has a value in `column`; one line per
 /// file whose result is neither that value nor its listed difference (empty when all agree).
 inline std::string CompareWithReference(const std::string& column, const ReferenceDifferences& differences,

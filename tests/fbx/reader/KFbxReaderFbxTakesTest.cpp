@@ -423,14 +423,7 @@ TEST_F(KFbxReaderFbxTakesTest, PostProcessingBakesLayersIntoTheBaseCurves) {
 
 TEST_F(KFbxReaderFbxTakesTest, EveryTestFileImportsTheCurvesAnIndependentReaderCounts) {
     // Where the counts differ: what this reader gives, and why.
-    const char* const kRefused = "the file does not open: version 7, or an ASCII header without its \"; FBX\" line";
-    const testsupport::ReferenceDifferences differences = {
-        {"maya_cube_7400_binary.fbx", {"open: error", kRefused}},
-        {"maya_cube_7500_ascii.fbx", {"open: error", kRefused}},
-        {"synthetic_blender_old_exporter_6100_ascii.fbx", {"open: error", kRefused}},
-        {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", kRefused}},
-        {"synthetic_missing_version_6100_ascii.fbx", {"open: error", kRefused}},
-    };
+    const testsupport::ReferenceDifferences differences = testsupport::FilesThatDoNotOpen();
     EXPECT_EQ("", testsupport::CompareWithReference("anim_curves", differences, [this](const std::filesystem::path& path) {
                   return testsupport::ReadTestFile(*m_manager, path,
                                                    [](KFbxScene& scene) { return std::to_string(CurvesWithKeys(&scene)); });
