@@ -41,3 +41,28 @@ public:
         return -1;
     }
 };
+
+namespace detail {
+
+/// Inserts `item` at `index` (beyond the count appends); a long array grows by half at once
+/// rather than one block at a time, which would copy it once per block. Returns the index,
+/// -1 when memory runs out.
+template <typename T>
+int InsertGrowing(KArray<T>& items, int index, const T& item) {
+    const int count = items.GetCount();
+    if (count >= 64 && count >= items.GetCapacity()) {
+        // When the larger room cannot be had, the one block of InsertAt may still do.
+        if (items.SetCount(count + count / 2)) {
+            items.SetCount(count);
+        }
+    }
+    return items.InsertAt(index, item);
+}
+
+/// `InsertGrowing` at the end.
+template <typename T>
+int AppendGrowing(KArray<T>& items, const T& item) {
+    return InsertGrowing(items, items.GetCount(), item);
+}
+
+}  // namespace detail

@@ -2,6 +2,7 @@
 #include "foundation/KPlug.h"
 
 #include <new>
+#include <utility>
 
 #include "foundation/KClassIdFilter.h"
 #include "foundation/KClassInfo.h"
@@ -48,18 +49,13 @@ namespace detail {
 
 // The connection algorithms, working on both ends' private lists.
 struct KPlugInternals {
-    using List = KArray<KPlug::Connection>;
+    using List = KPlug::Connections;
 
     static int FindLast(const List& list, const KPlug* plug) {
         if (!plug || plug->m_handle.GetSerial() == 0) {
             return -1;
         }
-        for (int i = list.GetCount() - 1; i >= 0; --i) {
-            if (list[i].m_handle.IsSameHandle(plug->m_handle)) {
-                return i;
-            }
-        }
-        return -1;
+        return list.FindLast(plug->m_handle.GetSerial());
     }
 
     static bool TakesSource(const KPlug* dst, const KPlug* src) {
@@ -88,7 +84,7 @@ struct KPlugInternals {
         KPlug::Connection connection;
         connection.m_handle = handle;
         connection.m_flags = flags;
-        return list.InsertAt(position, connection) >= 0;
+        return list.Insert(position, connection);
     }
 
     static List& Sources(KPlug* plug) { return plug->m_sources; }
@@ -423,13 +419,13 @@ struct KPlugInternals {
         for (int i = 0; i < owner->m_sources.GetCount(); ++i) {
             const KPlug::Connection connection = owner->m_sources[i];
             if (TakesSource(plug, connection.m_handle.GetPlug())) {
-                plug->m_sources.Add(connection);
+                plug->m_sources.Insert(plug->m_sources.GetCount(), connection);
             }
         }
         for (int i = 0; i < owner->m_destinations.GetCount(); ++i) {
             const KPlug::Connection connection = owner->m_destinations[i];
             if (TakesDestination(plug, connection.m_handle.GetPlug())) {
-                plug->m_destinations.Add(connection);
+                plug->m_destinations.Insert(plug->m_destinations.GetCount(), connection);
             }
         }
     }
@@ -458,9 +454,64 @@ struct KPlugInternals {
 
 using detail::KPlugInternals;
 
+bool KPlug::Connections::Insert(int position, const Connection& connection) {
+    if (detail::InsertGrowing(m_entries, position, connection) < 0) {
+        return false;
+    }
+    if (m_counts) {
+        Count(connection.m_handle.GetSerial(), 1);
+    } else if (m_entries.GetCount() >= kCountFrom) {
+        m_counts.reset(new (std::nothrow) std::unordered_map<uint64_t, int>);
+        for (int i = 0; m_counts && i < m_entries.GetCount(); ++i) {
+            Count(m_entries[i].m_handle.GetSerial(), 1);
+        }
+    }
+    return true;
+}
+
+void KPlug::Connections::RemoveAt(int position) {
+    if (position < 0 || position >= m_entries.GetCount()) {
+        return;
+    }
+    if (m_counts) {
+        Count(m_entries[position].m_handle.GetSerial(), -1);
+    }
+    m_entries.RemoveAt(position);
+}
+
+void KPlug::Connections::Clear() {
+    m_entries.Clear();
+    m_counts.reset();
+}
+
+int KPlug::Connections::FindLast(uint64_t serial) const {
+    if (m_counts && m_counts->find(serial) == m_counts->end()) {
+        return -1;
+    }
+    for (int i = m_entries.GetCount() - 1; i >= 0; --i) {
+        if (m_entries[i].m_handle.GetSerial() == serial) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Without memory for a count the list goes back to being walked, which is always right.
+void KPlug::Connections::Count(uint64_t serial, int delta) {
+    try {
+        int& count = (*m_counts)[serial];
+        count += delta;
+        if (count <= 0) {
+            m_counts->erase(serial);
+        }
+    } catch (const std::bad_alloc&) {
+        m_counts.reset();
+    }
+}
+
 KPlug::KPlug()
-    : m_handle(), m_owner(nullptr), m_sources(4), m_destinations(4), m_children(16),
-      m_flags(kTakesSources | kTakesDestinations), m_filter(), m_lockCount(0), m_tag(0),
+    : m_handle(), m_owner(nullptr), m_sources(), m_destinations(), m_children(16),
+      m_filter(), m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
       m_destroying(false) {
     m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
     m_handle = KPlugHandlePool::Acquire(this);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 #include "foundation/KArray.h"
 #include "foundation/KClassId.h"
@@ -274,13 +276,38 @@ private:
         uint32_t m_flags;
     };
 
+    // One ordered connection list. A long one also counts its entries per plug serial, so that
+    // asking whether a plug is in it, and adding to it, do not walk it: a node with 100,000
+    // children must not make each new child cost a pass over the others.
+    class Connections {
+    public:
+        int GetCount() const { return m_entries.GetCount(); }
+        Connection& operator[](int index) { return m_entries[index]; }
+        const Connection& operator[](int index) const { return m_entries[index]; }
+        // Copies `connection` in before `position` (at the end beyond the count); false when
+        // memory runs out, nothing changed.
+        bool Insert(int position, const Connection& connection);
+        void RemoveAt(int position);
+        void Clear();
+        // The last position of an entry of the plug with `serial`, or -1.
+        int FindLast(uint64_t serial) const;
+
+    private:
+        // Lists shorter than this are walked; the counts start when one reaches it.
+        static constexpr int kCountFrom = 32;
+        void Count(uint64_t serial, int delta);
+
+        KArray<Connection> m_entries{4};
+        std::unique_ptr<std::unordered_map<uint64_t, int>> m_counts;
+    };
+
     KPlugHandle m_handle;
     KPlug* m_owner;
-    KArray<Connection> m_sources;
-    KArray<Connection> m_destinations;
+    Connections m_sources;
+    Connections m_destinations;
     KArray<KPlug*> m_children;
-    uint32_t m_flags;
     KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+    uint32_t m_flags;
     uint32_t m_lockCount;
     uint32_t m_tag;
     bool m_destroying;

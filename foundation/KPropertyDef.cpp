@@ -6,8 +6,8 @@
 #include "foundation/KStringList.h"
 
 KPropertyDef::KPropertyDef()
-    : m_flags(0), m_name(""), m_label(""), m_dataType(nullptr), m_minimum(0.0), m_maximum(100.0),
-      m_dataTypeCode(0), m_enumFunction(nullptr), m_enumList(), m_entityIndex(-1) {}
+    : m_flags(0), m_dataTypeCode(0), m_name(""), m_label(), m_dataType(nullptr), m_minimum(0.0),
+      m_maximum(100.0), m_enumFunction(nullptr), m_enumList(), m_entityIndex(-1) {}
 
 KPropertyDef::~KPropertyDef() = default;
 
@@ -28,7 +28,15 @@ void KPropertyDef::SetNameCopy(const char* text) {
     m_flags |= kNameCopy;
 }
 
-void KPropertyDef::SetLabel(const char* text) { m_label = text ? text : ""; }
+void KPropertyDef::SetLabel(const char* text) {
+    if (!text || !*text) {
+        m_label.reset();
+    } else if (m_label) {
+        *m_label = text;
+    } else {
+        m_label.reset(new (std::nothrow) KString(text));
+    }
+}
 
 void KPropertyDef::SetEnumNameFunction(EnumNameFunction function) {
     m_enumFunction = function;

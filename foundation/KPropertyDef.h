@@ -53,8 +53,9 @@ public:
     void SetNameCopy(const char* text);
 
     /// The label; the empty text when there is none.
-    const char* GetLabel() const { return m_label.Buffer(); }
-    /// Stores a copy of `text`; an empty or null text removes the label.
+    const char* GetLabel() const { return m_label ? m_label->Buffer() : ""; }
+    /// Stores a copy of `text`; an empty or null text removes the label, as does a lack of
+    /// memory for the copy.
     void SetLabel(const char* text);
 
     KDataType* GetDataType() const { return m_dataType; }
@@ -84,13 +85,15 @@ public:
     void SetEntityIndex(int index);
 
 private:
+    // A node holds dozens of definitions and few have a label: the label is made when set,
+    // and the small fields share words.
     uint32_t m_flags;
+    int m_dataTypeCode;
     KString m_name;
-    KString m_label;
+    std::unique_ptr<KString> m_label;
     KDataType* m_dataType;
     double m_minimum;
     double m_maximum;
-    int m_dataTypeCode;
     EnumNameFunction m_enumFunction;
     std::unique_ptr<KStringList> m_enumList;
     int16_t m_entityIndex;

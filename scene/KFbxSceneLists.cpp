@@ -2,6 +2,7 @@
 #include "scene/KFbxSceneLists.h"
 
 #include <cstring>
+#include <new>
 
 #include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
@@ -64,6 +65,8 @@ void KFbxSceneLists::Clear() {
     }
     m_root = nullptr;
     m_nodes.Clear();
+    m_listedNodes.clear();
+    m_indexed = true;
     m_materials.Clear();
     m_textures.Clear();
 }
@@ -73,11 +76,22 @@ bool KFbxSceneLists::AddNode(KFbxNode* node) {
         m_error.SetErrorCode(kNodeNull);
         return false;
     }
-    if (m_nodes.Find(node) >= 0) {
+    if (IsListed(node)) {
         m_error.SetErrorCode(kNodeAlreadyListed);
         return false;
     }
-    return detail::AppendGrowing(m_nodes, node) >= 0;
+    if (detail::AppendGrowing(m_nodes, node) < 0) {
+        return false;
+    }
+    if (m_indexed) {
+        try {
+            m_listedNodes.insert(node);
+        } catch (const std::bad_alloc&) {
+            m_listedNodes.clear();
+            m_indexed = false;
+        }
+    }
+    return true;
 }
 
 bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
@@ -85,7 +99,7 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         m_error.SetErrorCode(kNodeNull);
         return false;
     }
-    const int index = m_nodes.Find(node);
+    const int index = IsListed(node) ? m_nodes.Find(node) : -1;
     if (index < 0) {
         m_error.SetErrorCode(kNodeNotListed);
         return false;
@@ -94,11 +108,16 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         m_root = nullptr;
     }
     m_nodes.RemoveAt(index);
+    m_listedNodes.erase(node);
     // A node that left the lists keeps no link to them, which could outlive them.
     if (node->GetSceneLists() == this) {
         node->ClearSceneListsLink();
     }
     return true;
+}
+
+bool KFbxSceneLists::IsListed(const KFbxNode* node) const {
+    return m_indexed ? m_listedNodes.count(node) != 0 : m_nodes.Find(const_cast<KFbxNode*>(node)) >= 0;
 }
 
 void KFbxSceneLists::FillNodeArrayByAttributeType(KArray<KFbxNode*>& nodes, int type, bool recursive) const {

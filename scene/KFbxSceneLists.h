@@ -1,6 +1,8 @@
 // KFbxSceneLists: what one scene holds: its root, every attached node, and the shared objects.
 #pragma once
 
+#include <unordered_set>
+
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 
@@ -129,6 +131,12 @@ private:
 
     KFbxNode* m_root;
     KArray<KFbxNode*> m_nodes;
+    // The same nodes, so that listing one more does not walk the others. Only an index: when
+    // memory for it runs out it is dropped and the list is searched instead, so listing a
+    // node fails only when the list itself cannot grow.
+    std::unordered_set<const KFbxNode*> m_listedNodes;
+    bool m_indexed = true;
+    bool IsListed(const KFbxNode* node) const;
     Entries m_materials;
     Entries m_textures;
     Entries m_videos;

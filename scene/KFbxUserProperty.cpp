@@ -112,7 +112,9 @@ int KFbxUserProperty::GetType() const {
 }
 
 bool KFbxUserProperty::IsProperty(const KProperty* property) const {
-    return property && property == GetProperty();
+    // Serials are never handed out twice, so the handles alone tell, without a pool look-up;
+    // a plug without a serial is never anyone's property.
+    return property && property->GetHandle().GetSerial() != 0 && m_property.IsSameHandle(property->GetHandle());
 }
 
 void KFbxUserProperty::SetOwner(KFbxPropertyHandler* owner) { m_owner.Set(owner); }

@@ -5,20 +5,6 @@
 
 namespace detail {
 
-/// Appends `item`; a long array grows by half at once rather than one block at a time, which
-/// would copy it once per block. Returns the index, -1 when memory runs out.
-template <typename T>
-int AppendGrowing(KArray<T>& items, const T& item) {
-    const int count = items.GetCount();
-    if (count >= 64 && count >= items.GetCapacity()) {
-        // When the larger room cannot be had, the one block of Add may still do.
-        if (items.SetCount(count + count / 2)) {
-            items.SetCount(count);
-        }
-    }
-    return items.Add(item);
-}
-
 /// What every owned list answers, so an owner can empty lists of different kinds in one order.
 class KOwnedPointerListBase {
 public:

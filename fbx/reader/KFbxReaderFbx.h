@@ -15,6 +15,18 @@ class KFbxCamera;
 class KFbxCluster;
 class KFbxDeformer;
 class KFbxGeometry;
+class KFbxGeometryBase;
+class KFbxLayerContainer;
+class KFbxLayerElementColor;
+class KFbxLayerElementMaterial;
+class KFbxLayerElementNormal;
+class KFbxLayerElementPolygonGroup;
+class KFbxLayerElementTexture;
+class KFbxLayerElementUV;
+class KFbxMesh;
+class KFbxNurb;
+class KFbxPatch;
+class KFbxTexture;
 class KFbxFile;
 class KFbxGenericNode;
 class KFbxImporter;
@@ -172,6 +184,58 @@ public:
     /// Gives `object` a user property for each property of its handler it has none for.
     void ConnectObjectReferences(KFbxObject& object);
 
+    /// Layer elements of one kind read from the entered block, each with the number its block
+    /// gave (the caller owns them).
+    template <typename T>
+    using LayerElementList = std::vector<std::pair<int, std::unique_ptr<T>>>;
+
+    /// Version 6: the entered geometry block's layer element blocks and its "Layer" fields
+    /// into `geometry`'s layers. Elements no layer names are discarded; layer numbers out of
+    /// range and unknown element references are skipped. Always true.
+    bool ReadLayers(KFbxLayerContainer& geometry);
+    /// Every block of that kind in the entered block, in file order, appended to `list`
+    /// (texture elements only when they carry texture ids). Always true.
+    bool ReadLayerElementMaterials(LayerElementList<KFbxLayerElementMaterial>& list);
+    bool ReadLayerElementNormals(LayerElementList<KFbxLayerElementNormal>& list);
+    bool ReadLayerElementColors(LayerElementList<KFbxLayerElementColor>& list);
+    bool ReadLayerElementTextures(LayerElementList<KFbxLayerElementTexture>& list);
+    bool ReadLayerElementUVs(LayerElementList<KFbxLayerElementUV>& list);
+    bool ReadLayerElementPolygonGroups(LayerElementList<KFbxLayerElementPolygonGroup>& list);
+    /// Version 5: materials, textures, links, shapes (each behind its read option), then the
+    /// texture layers. Always true.
+    bool ReadGeometryCommon(KFbxGeometry& geometry);
+    bool ReadMaterials5(KFbxGeometry& geometry);
+    bool ReadTextures5(KFbxGeometry& geometry);
+    /// The "Link" fields (read option 4) into clusters of `geometry`; unreadable ones are
+    /// destroyed. Always true.
+    bool ReadLinks(KFbxGeometry& geometry);
+    /// The "Shape" fields (read option 5) into shapes of `geometry`; shapes that cannot be read
+    /// or added are destroyed. Always true.
+    bool ReadShapes(KFbxGeometry& geometry);
+    /// Version 5: each "GeometryLayer" with a "LayerTextureInfo" block becomes a new layer;
+    /// without any, the version-5 textures go to layer 0 of a mesh. False when a layer's data
+    /// was refused (the layer keeps what was sound).
+    bool ReadGeometryLayers5(KFbxGeometry& geometry);
+    /// The entered "LayerTextureInfo" block into layer `layer`'s texture and UV elements;
+    /// false for modes the geometry cannot have or UV indices past the UVs.
+    bool ReadLayerTextureInfo(KFbxGeometry& geometry, int layer);
+    /// Old meshes with several texture layers: each IndexToDirect texture element's direct
+    /// array is extended from the version-5 textures until every index names an entry.
+    void FixTextureLayerIndices(KFbxMesh& mesh);
+    /// Mapping, reference and blend mode keywords (case-sensitive); 0 for anything else or null.
+    static int ParseMappingMode(const char* text);
+    static int ParseReferenceMode(const char* text);
+    static int ParseBlendMode(const char* text);
+
+    /// The entered Model block's mesh, its layers and common parts into `mesh`. Bad data is
+    /// skipped; always true.
+    bool ReadMesh(KFbxMesh& mesh);
+    /// The entered Model block's NURBS surface. False after a data error (the file's error then
+    /// says which); the rest is read all the same.
+    bool ReadNurb(KFbxNurb& nurb);
+    /// The entered Model block's patch. Always true.
+    bool ReadPatch(KFbxPatch& patch);
+
     /// Version 5: the entered "Link" field (its block) into `cluster`. False when it cannot
     /// be read; the caller then destroys the cluster.
     bool ReadLink5(KFbxCluster& cluster);
@@ -253,6 +317,24 @@ private:
     void ReadPivots(KFbxNode& node);
     void ReadModelProperties(KFbxNode& node);
     void ReadMultiLayerAndTake(KFbxNode& node);
+    // Steps of the mesh reader (version 5 after the polygons).
+    void ReadVertices(KFbxGeometryBase& geometry);
+    void ReadPolygonVertexIndex(KFbxMesh& mesh);
+    void ReadNormals5(KFbxMesh& mesh);
+    void ReadPolygonGroups5(KFbxMesh& mesh);
+    bool ReadVertexColors5(KFbxMesh& mesh);
+    void ReadMeshMappings5(KFbxMesh& mesh);
+    void ReadMaterialIndices5(KFbxMesh& mesh);
+    void ReadTextureIndices5(KFbxMesh& mesh);
+    void ReadSurfaceGrid5(KFbxMesh& mesh);
+    void ReadUVMapping5(KFbxMesh& mesh);
+    void ReadUVs5(KFbxMesh& mesh);
+    void ReadUVIndices5(KFbxMesh& mesh);
+    // Layers and common parts after a NURBS or patch's own fields, by layout.
+    void ReadSurfaceLayers(KFbxGeometry& geometry);
+    // The next value of the open field as a patch type, 0 to 4.
+    int ReadPatchType();
+    bool OptionOn(int flag) const;
 
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.
@@ -286,4 +368,7 @@ private:
     std::unordered_map<std::string, KFbxNode*> m_takeModels;
 
     detail::RenderResolution m_renderResolution;
+    // The textures of the version-5 geometry under way ("Texture" fields), in file order; not
+    // owned (the layers and scene hold them). Emptied after each node attribute.
+    std::vector<KFbxTexture*> m_textures5;
 };

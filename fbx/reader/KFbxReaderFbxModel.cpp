@@ -254,7 +254,11 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     }
     KFbxNodeAttribute* attribute = nullptr;
     if (absent) {
-        attribute = manager.CreateMesh();
+        KFbxMesh* mesh = manager.CreateMesh();
+        if (mesh) {
+            ReadMesh(*mesh);
+        }
+        attribute = mesh;
     } else if (type == "Null") {
         KFbxNull* null = manager.CreateNull();
         double size = 0.0;
@@ -293,9 +297,17 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
         }
         attribute = skeleton;
     } else if (type == "Nurb") {
-        attribute = manager.CreateNurb();
+        KFbxNurb* nurb = manager.CreateNurb();
+        if (nurb) {
+            ReadNurb(*nurb);
+        }
+        attribute = nurb;
     } else if (type == "Patch") {
-        attribute = manager.CreatePatch();
+        KFbxPatch* patch = manager.CreatePatch();
+        if (patch) {
+            ReadPatch(*patch);
+        }
+        attribute = patch;
     } else if (type == "Light") {
         attribute = manager.CreateLight();
     } else if (type == "Camera") {
@@ -308,6 +320,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     if (attribute) {
         node.SetNodeAttribute(attribute);
     }
+    m_textures5.clear();
 }
 
 void KFbxReaderFbx::ReadLimits(KFbxNode& node) {

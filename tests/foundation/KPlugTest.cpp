@@ -304,6 +304,60 @@ TEST_F(KPlugTest, InsertionPlacesAndDuplicates) {
     EXPECT_EQ("B D", Destinations(a));
 }
 
+// Long lists (a parent with thousands of children) keep their order and their duplicates, and
+// answer membership right through insertions, removals, a duplicate's removal and a dead plug.
+TEST_F(KPlugTest, LongListsKeepOrderAndMembership) {
+    constexpr int kCount = 200;
+    KPlug hub;
+    std::vector<std::unique_ptr<KPlug>> plugs;
+    for (int i = 0; i < kCount; ++i) {
+        plugs.emplace_back(new KPlug);
+        ASSERT_TRUE(hub.ConnectSrc(plugs.back().get()));
+        ASSERT_TRUE(hub.ConnectDst(plugs.back().get()));
+    }
+    KPlug outsider;
+    ASSERT_TRUE(hub.ConnectSrcAt(0, plugs[150].get())) << "a duplicate at the front";
+    ASSERT_TRUE(hub.ConnectSrcAt(10, plugs[7].get()));
+    ASSERT_EQ(kCount + 2, hub.GetSrcCount());
+    EXPECT_EQ(plugs[150].get(), hub.GetSrc(0));
+    EXPECT_EQ(plugs[7].get(), hub.GetSrc(10));
+    EXPECT_EQ(plugs[9].get(), hub.GetSrc(11));
+    EXPECT_FALSE(hub.IsConnectedSrc(&outsider));
+    EXPECT_FALSE(hub.IsConnectedSrc(nullptr));
+
+    // The last entry of a plug goes first; its earlier entry keeps it connected.
+    ASSERT_TRUE(hub.DisconnectSrc(plugs[150].get()));
+    EXPECT_EQ(plugs[150].get(), hub.GetSrc(0));
+    EXPECT_TRUE(hub.IsConnectedSrc(plugs[150].get()));
+    ASSERT_TRUE(hub.DisconnectSrc(plugs[150].get()));
+    EXPECT_FALSE(hub.IsConnectedSrc(plugs[150].get()));
+    EXPECT_FALSE(hub.DisconnectSrc(plugs[150].get()));
+
+    // Every other plug leaves the destinations; the rest stay in order.
+    for (int i = 0; i < kCount; i += 2) {
+        ASSERT_TRUE(hub.DisconnectDst(plugs[static_cast<size_t>(i)].get()));
+    }
+    ASSERT_EQ(kCount / 2, hub.GetDstCount());
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i % 2 == 1, hub.IsConnectedDst(plugs[static_cast<size_t>(i)].get()));
+        if (i % 2 == 1) {
+            EXPECT_EQ(plugs[static_cast<size_t>(i)].get(), hub.GetDst(i / 2));
+        }
+    }
+
+    // A dying plug takes its entries with it; a new plug is never taken for it.
+    plugs[3].reset();
+    EXPECT_EQ(kCount - 1, hub.GetSrcCount());
+    KPlug late;
+    EXPECT_FALSE(hub.IsConnectedSrc(&late));
+    EXPECT_FALSE(hub.IsConnectedDst(&late));
+    ASSERT_TRUE(hub.DisconnectAllSrc());
+    ASSERT_TRUE(hub.DisconnectAllDst());
+    EXPECT_FALSE(hub.IsConnectedSrc(plugs[7].get()));
+    EXPECT_FALSE(hub.IsConnectedDst(plugs[9].get()));
+}
+
 TEST_F(KPlugTest, DisconnectAnnouncesItselfAroundTheChange) {
     TestPlug s(journal, "S");
     TestPlug d(journal, "D");

@@ -40,6 +40,11 @@ TEST(KPropertyDefTest, NamesAndLabelsAreOwnedCopies) {
 
     def.SetLabel("");
     EXPECT_STREQ(def.GetLabel(), "");
+    def.SetLabel("Cone");
+    def.SetLabel("Cone angle");
+    EXPECT_STREQ(def.GetLabel(), "Cone angle");
+    def.SetLabel(nullptr);
+    EXPECT_STREQ(def.GetLabel(), "");
     def.SetName(nullptr);
     EXPECT_STREQ(def.GetName(), "");
 }

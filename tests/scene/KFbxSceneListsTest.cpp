@@ -31,6 +31,15 @@ TEST_F(KFbxSceneListsTest, NewListsHoldTheRootAlone) {
     EXPECT_EQ(lists.GetRootNode(), nullptr);
     // The node no longer points at lists that may go before it.
     EXPECT_EQ(root->GetSceneLists(), nullptr);
+    EXPECT_FALSE(lists.RemoveNode(root));
+    // A node that left may come back, once; after the lists are cleared, again.
+    EXPECT_TRUE(lists.AddNode(root));
+    EXPECT_FALSE(lists.AddNode(root));
+    lists.Clear();
+    EXPECT_EQ(lists.GetNodeCount(), 0);
+    EXPECT_TRUE(lists.AddNode(root));
+    EXPECT_EQ(lists.GetNode(0), root);
+    EXPECT_TRUE(lists.RemoveNode(root));
 }
 
 TEST_F(KFbxSceneListsTest, SharedObjectsAreCountedByTheirUsers) {
