@@ -25,9 +25,9 @@ struct AttributeKind {
 const AttributeKind kAttributeKinds[] = {
     {KFbxNodeAttribute::kMarker, "Marker: ", nullptr},        // DisplayMarker
     {KFbxNodeAttribute::kSkeleton, "Skeleton: ", nullptr},    // DisplaySkeleton
-    {KFbxNodeAttribute::kMesh, "Mesh: ", nullptr},            // DisplayMesh
-    {KFbxNodeAttribute::kNurb, "Nurb Name: ", nullptr},       // DisplayNurb
-    {KFbxNodeAttribute::kPatch, "Patch Name: ", nullptr},     // DisplayPatch
+    {KFbxNodeAttribute::kMesh, "Mesh: ", DisplayMesh},
+    {KFbxNodeAttribute::kNurb, "Nurb Name: ", DisplayNurb},
+    {KFbxNodeAttribute::kPatch, "Patch Name: ", DisplayPatch},
     {KFbxNodeAttribute::kCamera, "Camera Name: ", nullptr},   // DisplayCameraNode
     {KFbxNodeAttribute::kLight, "Light Name: ", nullptr},     // DisplayLight
 };

@@ -3,9 +3,13 @@
 
 #include "viewer/ViewerLineSink.h"
 
+class KFbxGeometry;
+class KFbxLayer;
+class KFbxMesh;
 class KFbxNode;
 class KFbxScene;
 class KFbxTakeNode;
+class KFbxVector4;
 
 namespace viewer {
 
@@ -44,6 +48,46 @@ void DisplayGeometricTransformations(LineSink& sink, LineId parent, const KFbxNo
 /// "Default Animation": the channels of the default take node with their default values; the
 /// heading alone when the node has no default take node.
 void DisplayDefaultAnimation(LineSink& sink, LineId parent, KFbxNode& node);
+
+/// A mesh node's section: control points, polygon count, material mapping, materials, texture
+/// mapping, textures, links and shapes. Nothing when the attribute is not a mesh.
+void DisplayMesh(LineSink& sink, LineId parent, KFbxNode& node);
+/// A NURBS node's section: surface mode and control-point count. Nothing for another attribute.
+void DisplayNurb(LineSink& sink, LineId parent, KFbxNode& node);
+/// A patch node's section: its grid parameters, then textures, materials, links and shapes.
+/// Nothing for another attribute.
+void DisplayPatch(LineSink& sink, LineId parent, KFbxNode& node);
+/// "Control Points": the count, each point's coordinates and its normal on every layer whose
+/// normals are per point and direct (a layer with fewer normals than points shows none past
+/// its end).
+void DisplayControlPoints(LineSink& sink, LineId parent, KFbxMesh& mesh);
+/// "Number of Polygons: ...".
+void DisplayPolygons(LineSink& sink, LineId parent, KFbxMesh& mesh);
+/// "Material Mapping": per layer with materials, the mapping and, when indexed, every index.
+void DisplayMaterialMapping(LineSink& sink, LineId parent, KFbxMesh& mesh);
+/// "Texture Mapping": per layer with textures, the mapping, the indices that apply (one per
+/// polygon, or one for all same, never past the index array's end), blend mode and alpha.
+void DisplayTextureMapping(LineSink& sink, LineId parent, KFbxMesh& mesh);
+/// "Material": per layer holding its materials directly, each material's line and details
+/// beside it; a null entry keeps its line without details.
+void DisplayMaterials(LineSink& sink, LineId parent, KFbxGeometry& geometry);
+/// "Texture": per layer holding its textures directly, each texture's line with its details
+/// under it; a null entry keeps its line without details.
+void DisplayTextures(LineSink& sink, LineId parent, KFbxGeometry& geometry);
+/// "Link": each cluster's mode, linked node, indices with weights and transforms.
+void DisplayLinks(LineSink& sink, LineId parent, KFbxGeometry& geometry);
+/// "Shape": each shape's name, default value, control points and their per-point normals.
+void DisplayShapes(LineSink& sink, LineId parent, KFbxGeometry& geometry);
+
+namespace detail {
+/// `label` followed by the vector's text, under `parent`.
+void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const KFbxVector4& vector);
+/// The surface display mode's name; "?" outside the table.
+const char* SurfaceModeName(int mode);
+/// The layer's normal of control point `point` when its normals are per point and direct and
+/// hold that entry; null otherwise (also for a null layer).
+const KFbxVector4* NormalOfControlPoint(const KFbxLayer* layer, int point);
+}  // namespace detail
 
 /// "Animation" and, for every take but "Default", its line and the nodes animated in it (the
 /// camera switcher first, then the root and its descendants). Leaves the scene's current take

@@ -28,4 +28,11 @@ std::string NameFromTable(const char* const (&names)[N], int value) {
     return NameFromTable(names, N, value);
 }
 
+/// The name of `value` in a positional table; "?" for a value outside it (the geometry
+/// sections' text for a value a newer file may hold, such as a bump-map texture use).
+template <size_t N>
+const char* NameOrQuestionMark(const char* const (&names)[N], int value) {
+    return value >= 0 && static_cast<size_t>(value) < N ? names[value] : "?";
+}
+
 }  // namespace viewer

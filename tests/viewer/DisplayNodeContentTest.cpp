@@ -63,9 +63,17 @@ TEST_F(DisplayNodeContentTest, TheNodeLineNamesTheAttributeKind) {
          "    NULL: Model::N\n      Node Attribute: N/A\n"},
         {[](KFbxManager& m) { return m.CreateMarker(); }, "Model::N ( Marker )", "    Marker: Model::N\n"},
         {[](KFbxManager& m) { return m.CreateSkeleton(); }, "Model::N ( Skeleton )", "    Skeleton: Model::N\n"},
-        {[](KFbxManager& m) { return m.CreateMesh(); }, "Model::N ( Mesh )", "    Mesh: Model::N\n"},
-        {[](KFbxManager& m) { return m.CreateNurb(); }, "Model::N ( Nurb )", "    Nurb Name: Model::N\n"},
-        {[](KFbxManager& m) { return m.CreatePatch(); }, "Model::N ( Patch )", "    Patch Name: Model::N\n"},
+        {[](KFbxManager& m) { return m.CreateMesh(); }, "Model::N ( Mesh )",
+         "    Mesh: Model::N\n      Control Points\n      Number of Polygons: 0\n      Material Mapping\n"
+         "      Material\n      Texture Mapping\n      Texture\n      Link\n      Shape\n"},
+        {[](KFbxManager& m) { return m.CreateNurb(); }, "Model::N ( Nurb )",
+         "    Nurb Name: Model::N\n      Surface Mode: High\n      Number of Control Points: 0\n"},
+        {[](KFbxManager& m) { return m.CreatePatch(); }, "Model::N ( Patch )",
+         "    Patch Name: Model::N\n      Surface Mode: High\n      Number of Control Points: 0\n"
+         "      Patch U Type: Linear\n      U Count: 0\n      Patch V Type: Linear\n      V Count: 0\n"
+         "      U Step: 0\n      V Step: 0\n      U Closed: false\n      V Closed: false\n"
+         "      U Capped Top: false\n      U Capped Bottom: false\n      V Capped Top: false\n"
+         "      V Capped Bottom: false\n      Texture\n      Material\n      Link\n      Shape\n"},
         {[](KFbxManager& m) { return m.CreateCamera(); }, "Model::N ( Camera )", "    Camera Name: Model::N\n"},
         {[](KFbxManager& m) { return m.CreateLight(); }, "Model::N ( Light )", "    Light Name: Model::N\n"},
     };
