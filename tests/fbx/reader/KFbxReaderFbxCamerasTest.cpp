@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,3 +347,71 @@ TEST_F(KFbxReaderFbxCamerasTest, TheVersion5CameraOfTheBlobKeepsItsPositionAndBa
 }
 
 }  // namespace
+
+namespace {
+
+// Cameras and lights a read gave: the attributes of the hierarchy's nodes, and the cameras of
+// nodes outside it (the producer cameras a version-6 file lists as models) other than the
+// scene's own producer cameras.
+std::pair<int, int> CamerasAndLights(KFbxManager& manager, KFbxScene& scene) {
+    int cameras = 0;
+    int lights = 0;
+    std::vector<KFbxNode*> pending{scene.GetRootNode()};
+    std::set<const KFbxNode*> seen;
+    while (!pending.empty()) {
+        KFbxNode* node = pending.back();
+        pending.pop_back();
+        seen.insert(node);
+        for (int c = 0; c < node->GetChildCount(); ++c) {
+            pending.push_back(node->GetChild(c));
+        }
+        const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+        const int kind = attribute ? attribute->GetAttributeType() : -1;
+        cameras += kind == KFbxNodeAttribute::kCamera ? 1 : 0;
+        lights += kind == KFbxNodeAttribute::kLight ? 1 : 0;
+    }
+    for (int view = 0; view < 7; ++view) {
+        seen.insert(scene.GetGlobalCameraSettings().GetProducerNode(view));
+    }
+    for (int i = 0; i < manager.GetNodeAttributeCount(); ++i) {
+        const KFbxNodeAttribute* attribute = manager.GetNodeAttribute(i);
+        const KFbxNode* node = attribute ? attribute->GetNode() : nullptr;
+        if (node && attribute->GetAttributeType() == KFbxNodeAttribute::kCamera && !seen.count(node)) {
+            ++cameras;
+        }
+    }
+    return {cameras, lights};
+}
+
+}  // namespace
+
+TEST_F(KFbxReaderFbxCamerasTest, TheCamerasAndLightsOfEveryTestFileAgreeWithTheReference) {
+    const testsupport::ReferenceDifferences unread = testsupport::FilesThatDoNotOpen();
+    testsupport::ReferenceDifferences cameras = unread;
+    // A stereo rig: the model's subtype "CameraStereo" names no kind of attribute, and its two
+    // eye cameras are "NodeAttribute" objects, which files of this system's versions do not
+    // hold and the object dispatch does not read. The plain camera is counted.
+    const char* const kStereo = "a stereo rig's eye cameras are NodeAttribute objects, not models";
+    for (const char* file : {"maya_node_attribute_zoo_6100_ascii.fbx", "maya_node_attribute_zoo_6100_binary.fbx"}) {
+        cameras[file] = {"1", kStereo};
+    }
+    auto count = [](bool countCameras) {
+        return [countCameras](const std::filesystem::path& path) {
+            std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+            return testsupport::ReadTestFile(*manager, path, [&](KFbxScene& scene) {
+                const std::pair<int, int> counts = CamerasAndLights(*manager, scene);
+                return std::to_string(countCameras ? counts.first : counts.second);
+            });
+        };
+    };
+    EXPECT_EQ("", testsupport::CompareWithReference("cameras", cameras, count(true)));
+    EXPECT_EQ("", testsupport::CompareWithReference("lights", unread, count(false)));
+    // The reference names the files of the "others" folder with their folder, which the sweep
+    // does not match: their seven producer cameras are checked here.
+    for (const char* file : {"monogame_graphics3d_spaceship_6000_binary.fbx",
+                             "unity_std_assets_palm_6000_binary_big_endian.fbx"}) {
+        EXPECT_EQ("7 0", count(true)(testsupport::TestDataDir() / "others" / file) + " " +
+                             count(false)(testsupport::TestDataDir() / "others" / file))
+            << file;
+    }
+}
