@@ -323,6 +323,30 @@ TEST_F(KFbxReaderFbxCamerasTest, AnIKEffectorGetsItsReachPropertiesOnce) {
     EXPECT_DOUBLE_EQ(10.0, take->GetIKReachTranslation()->GetValue());
 }
 
+TEST_F(KFbxReaderFbxCamerasTest, ShortValuesAndBlocksThatAreMissingReadAsNothing) {
+    // Missing values read as 0; fields that should hold a block and do not are passed over.
+    KFbxNode* cameraNode = ReadModel("Type: \"Camera\"\nVersion: 220\nPosition: 5\nCameraAperture: 2\n"
+                                     "ApertureFormat: \"Custom\"\nBackGroundColor:\nCameraAndLens: 1\n");
+    auto* camera = static_cast<KFbxCamera*>(cameraNode->GetNodeAttribute());
+    EXPECT_EQ((std::vector<double>{5, 0, 0}), Xyz(cameraNode->GetLclTranslation()));
+    EXPECT_DOUBLE_EQ(2.0, camera->GetApertureWidth());
+    EXPECT_DOUBLE_EQ(0.0001, camera->GetApertureHeight());
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 1}), Rgba(camera->GetDefaultBackgroundColor()));
+    EXPECT_EQ(m_manager->CreateCamera()->GetRenderOptionsUsageTime(), camera->GetRenderOptionsUsageTime());
+    EXPECT_EQ(m_manager->CreateCamera()->GetFocusSource(), camera->GetFocusSource());
+
+    KFbxNode* markerNode = ReadModel("Type: \"Marker\"\nProperties: 1\nChannel: \"Color\"\n"
+                                     "Channel: \"Color\" {\n  Channel: \"X\"\n  Channel: \"Y\" {\n  }\n}\n");
+    // The first "Color" channel, without a block, ends the search: the colour stays.
+    EXPECT_EQ(Rgba(m_manager->CreateMarker()->GetColor()),
+              Rgba(static_cast<KFbxMarker*>(markerNode->GetNodeAttribute())->GetColor()));
+
+    KFbxNode* lightNode = ReadModel("Type: \"Light\"\nLightTypeVersion: 202\nColor: 0.5\nIntensity:\n");
+    KFbxColor color;
+    static_cast<KFbxLight*>(lightNode->GetNodeAttribute())->GetDefaultColor(color);
+    EXPECT_EQ((std::vector<double>{0.5, 0, 0, 1}), Rgba(color));
+}
+
 TEST_F(KFbxReaderFbxCamerasTest, TheVersion5CameraOfTheBlobKeepsItsPositionAndBackgroundColour) {
     for (const char* name : {"max2009_blob_5800_ascii.fbx", "max2009_blob_5800_binary.fbx"}) {
         SCOPED_TRACE(name);
