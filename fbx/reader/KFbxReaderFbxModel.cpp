@@ -319,7 +319,9 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     }
     if (attribute) {
         node.SetNodeAttribute(attribute);
-        if (type != "CameraSwitcher") {
+        if (type == "CameraSwitcher") {
+            ReadCameraSwitcherContent(*static_cast<KFbxCameraSwitcher*>(attribute));
+        } else {
             ReadUserProperties(node);
         }
     }
