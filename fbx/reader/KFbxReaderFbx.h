@@ -174,7 +174,10 @@ public:
     void RemapCameraSwitcherIndices(KFbxScene& scene);
     /// The current block's ambient colour, fog and shadow planes, over the defaults.
     void ReadGlobalLightSettings(KFbxScene& scene);
+    /// "AmbientRenderSettings": its colour, white when the block gives none; nothing without it.
     void ReadAmbientRenderSettings(KFbxScene& scene);
+    /// "FogOptions" through the setters (the start clamped by the end then current); the
+    /// switch under "FlogEnable", else "FogEnable"; nothing without the block.
     void ReadFogOptions(KFbxScene& scene);
     /// At most as many planes as "Count" says and the block holds.
     void ReadShadowPlanes(KFbxScene& scene);
@@ -192,6 +195,7 @@ public:
     /// gobo's path (a name only: nothing is opened) and projection flags. Pairs naming no
     /// light or no gobo change nothing.
     void ReadGoboManager(KFbxScene& scene);
+    /// The entered "GoboManager" block: its "Gobo" records, then its "LightGobo" pairs.
     void ReadGobos(KFbxScene& scene);
     /// The current "Gobo" block into `gobo`.
     void ReadGobo(detail::GoboRecord& gobo);
