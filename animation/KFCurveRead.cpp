@@ -412,7 +412,7 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     } else {
         count = std::min(count, file.FieldReadGetCount() / kMinimumValuesPerKey);
     }
-    std::unique_ptr<unsigned char[]> bad(count > 0 ? new (std::nothrow) unsigned char[count]() : nullptr);
+    std::unique_ptr<unsigned char[]> bad(count > 0 ? new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]() : nullptr);
     if (bad == nullptr) {
         count = 0;
     }
@@ -497,7 +497,7 @@ void KFCurve::RemoveFlaggedKeys(const unsigned char* flags) {
     if (restores != nullptr) {
         for (int i = 1; i < count; ++i) {
             if (flags[i] == 0 && flags[i - 1] != 0) {
-                restores[saved++] = Restore{i, GetLeftTangentInfo(i)};
+                restores[static_cast<std::size_t>(saved++)] = Restore{i, GetLeftTangentInfo(i)};
             }
         }
     }
@@ -510,8 +510,8 @@ void KFCurve::RemoveFlaggedKeys(const unsigned char* flags) {
         if (flags[i] != 0) {
             continue;
         }
-        if (next < saved && restores[next].m_index == i) {
-            restores[next++].m_index = written;
+        if (next < saved && restores[static_cast<std::size_t>(next)].m_index == i) {
+            restores[static_cast<std::size_t>(next++)].m_index = written;
         }
         if (written != i) {
             *KeyAt(written) = *KeyAt(i);
@@ -521,7 +521,8 @@ void KFCurve::RemoveFlaggedKeys(const unsigned char* flags) {
     m_keyCount = written;
     ReleasePagesAfter(written);
     for (int r = saved - 1; r >= 0; --r) {
-        SetLeftTangentInfo(restores[r].m_index, restores[r].m_side);
+        const Restore& restore = restores[static_cast<std::size_t>(r)];
+        SetLeftTangentInfo(restore.m_index, restore.m_side);
     }
     NotifyChange(kEventKey, -1);
     }

@@ -22,7 +22,8 @@ bool IsScanSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The characters that end a run of plain text in a scope line: quote, line feed, braces.
+// The characters that end a run of plain text in a scope line: quote, line feed, braces, and
+// ';', which may begin a comment.
 struct TextSpecials {
     bool m_special[256] = {};
     constexpr TextSpecials() {
@@ -30,6 +31,7 @@ struct TextSpecials {
         m_special[static_cast<unsigned char>('\n')] = true;
         m_special[static_cast<unsigned char>('{')] = true;
         m_special[static_cast<unsigned char>('}')] = true;
+        m_special[static_cast<unsigned char>(';')] = true;
     }
 };
 constexpr TextSpecials kTextSpecials;
@@ -83,10 +85,12 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i open = _mm_set1_epi8('{');
     const __m128i close = _mm_set1_epi8('}');
+    const __m128i semicolon = _mm_set1_epi8(';');
     while (end - p >= 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
         __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
+                                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
+                                                 _mm_cmpeq_epi8(bytes, semicolon)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) {
             return p + __builtin_ctz(mask);
@@ -98,13 +102,15 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
         uint64_t word = 0;
         std::memcpy(&word, data + p, sizeof word);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-        uint64_t marks = ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}');
+        uint64_t marks = ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}') |
+                         ByteMarks(word, ';');
         if (marks != 0) {
             // The first byte in memory is the lowest of the word.
             return p + (__builtin_ctzll(marks) >> 3);
         }
 #else
-        if ((ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}')) != 0) {
+        if ((ByteMarks(word, '"') | ByteMarks(word, '\n') | ByteMarks(word, '{') | ByteMarks(word, '}') |
+             ByteMarks(word, ';')) != 0) {
             break;
         }
 #endif
@@ -150,8 +156,9 @@ struct ByteSet {
 // What ends a bare word at a scope's own level: a quote, a separator, a blank or line break,
 // or a brace (which ends the run of the line that is the scope's).
 constexpr ByteSet kWordStops("\",:\n\r \t{}");
-// What ends the search for the colon after a name that holds blanks.
-constexpr ByteSet kColonStops(":\",@\n\r{}");
+// What ends the search for the colon after a name that holds blanks (';' only where it begins
+// a comment, after a blank).
+constexpr ByteSet kColonStops(":\",@\n\r{};");
 
 // The offset of the first byte at or after `p` that ends a bare word (kWordStops), or `end`.
 int64_t FindWordStop(const char* data, int64_t p, int64_t end) {
@@ -409,6 +416,13 @@ KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, Li
         return eLineBreak;
     } else if (line->m_quoted) {
         return eNext;
+    } else if (c == ';' && KFbxAsciiTokenizer::BeginsComment(LineText(), static_cast<int64_t>(i))) {
+        // A comment after the line's values: they end here, and braces and quotes in it do
+        // not count.
+        if (m_depth == 0) {
+            AddPiece(line->m_segment, i, -1);
+        }
+        line->m_state = eComment;
     } else if (c == '{') {
         if (m_depth == 0) {
             AddPiece(line->m_segment, i, after);
@@ -515,6 +529,10 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
             quoted = false;
         } else if (quoted) {
             continue;
+        } else if (c == ';') {
+            if (KFbxAsciiTokenizer::BeginsComment(data, p - 1)) {
+                state = eComment;
+            }
         } else if (c == '{') {
             if (m_recordBlockEnds) {
                 m_openBlocks.push_back(m_blockEnds->size());
@@ -583,6 +601,12 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
             m_scopeEnded = true;
             return false;
         }
+        if (c == ';' && KFbxAsciiTokenizer::BeginsComment(data, p)) {
+            // A comment after the line's values runs to its line feed, which is read next.
+            const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
+            p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : end;
+            continue;
+        }
 
         // A token: the word or quoted text from p to its separator.
         int64_t start = p;
@@ -639,7 +663,8 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
             } else if (m_colonSearchedTo < i) {
                 // A name may hold blanks: "Lcl Translation:" is one name.
                 int64_t k = i;
-                while (k < end && !kColonStops(data[k])) {
+                while (k < end &&
+                       (!kColonStops(data[k]) || (data[k] == ';' && !KFbxAsciiTokenizer::IsBlank(data[k - 1])))) {
                     ++k;
                 }
                 if (k < end && data[k] == ':') {

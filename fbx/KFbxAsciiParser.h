@@ -21,7 +21,11 @@ class KStreamWrapper;
 /// the end an earlier pass noted).
 ///
 /// Lines whose first non-blank character is ';' are comments; they and blank lines are
-/// skipped (a sub-block's first line, which begins after its brace, is never a comment).
+/// skipped (a sub-block's first line, which begins after its brace, is never a comment). A ';'
+/// that stands where a token would start after a value or a name
+/// (`KFbxAsciiTokenizer::BeginsComment`) begins a comment to the end of its line, as some
+/// writers put after the lines of a value list; braces and quotes in any comment count for
+/// nothing.
 /// Braces inside double quotes do not count, and a quote left open ends with its line. Text before a closing brace on the same
 /// line belongs to the block that the brace closes. A closing brace with no opening one ends
 /// the scope, and nothing after it is read; a scope left open ends with the file. Text beyond

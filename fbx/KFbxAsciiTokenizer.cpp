@@ -102,9 +102,30 @@ int KFbxAsciiTokenizer::FindNameColon(const char* text, int length, int index, i
         if (c == ':' || c == '"' || c == ',' || c == '@' || IsLineBreak(c)) {
             break;
         }
+        if (c == ';' && i > index && IsBlank(text[i - 1])) {
+            break;  // a comment after a value: "1 ; note: x" names nothing
+        }
     }
     if (stop != nullptr) {
         *stop = i;
     }
     return i < length && text[i] == ':' ? i : -1;
+}
+
+bool KFbxAsciiTokenizer::BeginsComment(const char* text, int64_t index) {
+    int64_t k = index - 1;
+    while (k >= 0 && (IsBlank(text[k]) || text[k] == '\r')) {
+        --k;
+    }
+    if (k < 0) {
+        return false;
+    }
+    char before = text[k];
+    if (before == ',' || before == ':') {
+        return true;
+    }
+    if (before == '\n' || before == '{' || before == '}') {
+        return false;
+    }
+    return k < index - 1;  // a word, then blanks
 }

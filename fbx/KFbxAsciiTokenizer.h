@@ -1,6 +1,8 @@
 // KFbxAsciiTokenizer: cuts one line of an ASCII FBX scope into names and values.
 #pragma once
 
+#include <cstdint>
+
 /// The token rules of the ASCII form, applied to one line of a scope's text (the scope reader,
 /// `KFbxAsciiParser`, never hands over more than one line, and cuts a line where a sub-block
 /// opens). A token is a bare word or a text in double quotes; it ends at a separator:
@@ -35,11 +37,22 @@ public:
                               char* separator, bool* emptyQuoted, int* colonSearchedTo = nullptr);
 
     /// Index of the colon that ends a field name whose blank stands at `index`: the first ':' at
-    /// or after `index`, provided that no '"', ',', '@' or line break comes before it. -1 when
+    /// or after `index`, provided that no '"', ',', '@', line break or comment (a ';' after a
+    /// blank, see `BeginsComment`) comes before it. -1 when
     /// there is none, for a null text, or an index outside 0 to length - 1. `stop` (optional)
     /// receives the index where the search ended: the colon, the character that ended it, or
     /// `length` (`index` when nothing was searched).
     static int FindNameColon(const char* text, int length, int index, int* stop = nullptr);
+
+    /// True when the ';' at `index` of `text` (outside double quotes) begins a comment that runs
+    /// to the end of its line: when it stands where a token would start after a value or a
+    /// name, i.e. the last character before it that is no blank (blank, tab, carriage return)
+    /// is ',' or ':', or ends a word with blanks between. A ';' at the start of a line is the
+    /// scope reader's whole-line comment, not this; one that follows a brace (the start of a
+    /// sub-block's first line, or text after a nested block) or stands inside a word is text.
+    /// `text` must hold the line's characters before `index` (reading stops at a line feed or
+    /// at index 0).
+    static bool BeginsComment(const char* text, int64_t index);
 
     /// True for the characters that separate words on a line: blank and tab.
     static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

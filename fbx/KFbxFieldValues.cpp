@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fbx/KFbxByteCursor.h"
@@ -128,9 +129,60 @@ int64_t ParseInt64(const char* text, size_t length) {
     return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
+// The spellings of infinity and NaN that old Windows C libraries printed: C-locale blanks, a
+// sign, digits, ".#", then INF (infinity) or IND, NAN, QNAN, SNAN (NaN), in any letter case,
+// the sign kept; what follows (the digits those libraries padded with) is ignored, as strtod
+// ignores what follows a number. False, `value` unchanged, for any other text.
+bool ParseWindowsSpecial(const char* text, size_t length, double* value) {
+    const char* end = text + length;
+    const char* p = text;
+    while (p != end && IsCSpace(*p)) {
+        ++p;
+    }
+    bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    const char* digits = p;
+    while (p != end && *p >= '0' && *p <= '9') {
+        ++p;
+    }
+    if (p == digits || end - p < 2 || p[0] != '.' || p[1] != '#') {
+        return false;
+    }
+    p += 2;
+    auto startsWith = [&](const char* word) {
+        size_t n = std::strlen(word);
+        if (static_cast<size_t>(end - p) < n) {
+            return false;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            char c = p[k];
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+            if (c != word[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    double magnitude = 0.0;
+    if (startsWith("INF")) {
+        magnitude = std::numeric_limits<double>::infinity();
+    } else if (startsWith("IND") || startsWith("NAN") || startsWith("QNAN") || startsWith("SNAN")) {
+        magnitude = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        return false;
+    }
+    *value = std::copysign(magnitude, negative ? -1.0 : 1.0);
+    return true;
+}
+
 // The number at the start of a text as strtod reads it under the C locale. Plain decimal
 // numbers (what files hold) convert in place and exactly; anything else (a '+' sign, leading
-// blanks, hexadecimal, infinities, a value out of range) goes through strtod on a copy.
+// blanks, hexadecimal, infinities, a value out of range) goes through strtod on a copy, except
+// the infinities and NaNs of old Windows writers ("1.#INF"), which strtod reads as 1.
 double ParseDouble(const char* text, size_t length) {
     const char* end = text + length;
     const char* p = text;
@@ -157,12 +209,15 @@ double ParseDouble(const char* text, size_t length) {
                 digits = digits * 10 + static_cast<uint64_t>(*q - '0');
             }
         }
-        bool more = q != end && ((*q >= '0' && *q <= '9') || *q == 'e' || *q == 'E');
+        bool more = q != end && ((*q >= '0' && *q <= '9') || *q == 'e' || *q == 'E' || *q == '#');
         if (count > 0 && count <= 15 && !more) {
             double value = static_cast<double>(digits) / kPowersOfTen[fraction];
             return p != text ? -value : value;
         }
         double value = 0.0;
+        if (ParseWindowsSpecial(text, length, &value)) {
+            return value;
+        }
         std::from_chars_result result = std::from_chars(text, end, value);
         if (result.ec == std::errc()) {
             return value;
@@ -179,6 +234,10 @@ double ParseDouble(const char* text, size_t length) {
     }
     if (p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N')) {
         return 0.0;
+    }
+    double special = 0.0;
+    if (ParseWindowsSpecial(text, length, &special)) {
+        return special;
     }
     std::string copy(text, length);
     return platform::ParseDoubleC(copy.c_str(), nullptr);

@@ -97,7 +97,9 @@ public:
 
     /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
     /// start of token `i` read under the C locale (plain decimal numbers exactly and in place),
-    /// where a non-zero value whose binary exponent is below -1021 reads as 0. 0 outside the
+    /// where a non-zero value whose binary exponent is below -1021 reads as 0; the spellings of
+    /// old Windows writers read as infinity ("1.#INF") or NaN ("1.#IND", "1.#NAN", "1.#QNAN",
+    /// "1.#SNAN"), sign kept. 0 outside the
     /// range or when the token is not a number.
     double GetD(int i, bool swap) const {
         if (m_binary) {

@@ -17,12 +17,14 @@ class KFbxDeformer;
 class KFbxGeometry;
 class KFbxGeometryBase;
 class KFbxLayerContainer;
+class KFbxLight;
 class KFbxLayerElementColor;
 class KFbxLayerElementMaterial;
 class KFbxLayerElementNormal;
 class KFbxLayerElementPolygonGroup;
 class KFbxLayerElementTexture;
 class KFbxLayerElementUV;
+class KFbxMarker;
 class KFbxMesh;
 class KFbxNurb;
 class KFbxPatch;
@@ -236,6 +238,21 @@ public:
     /// The entered Model block's patch. Always true.
     bool ReadPatch(KFbxPatch& patch);
 
+    /// The entered Model block's marker settings: its "Properties" block, else (version 5) the
+    /// colour from the "Color" channel's defaults, the block's channels rewound afterwards; an
+    /// IK effector also its reach defaults and the two reach properties, made once. Absent
+    /// fields keep the marker's values; always true.
+    bool ReadMarker(KFbxMarker& marker);
+    /// The entered block's camera settings (a Model block, or a producer camera's block): in
+    /// both layouts position, up vector, interest, a few display options and the audio colour;
+    /// in the version-5 layout every other setting, chosen by the block's last "Version", and
+    /// the background texture name for `ConnectCameraBackgrounds`. Absent fields take their
+    /// defaults; out-of-range values go to the setters, which bound them. Always true.
+    bool ReadCamera(KFbxCamera& camera);
+    /// The entered Model block's light type and cast flag, and from "LightTypeVersion" 202 on
+    /// its default colour, intensity, cone angle and fog. Always true.
+    bool ReadLight(KFbxLight& light);
+
     /// Version 5: the entered "Link" field (its block) into `cluster`. False when it cannot
     /// be read; the caller then destroys the cluster.
     bool ReadLink5(KFbxCluster& cluster);
@@ -317,6 +334,8 @@ private:
     void ReadPivots(KFbxNode& node);
     void ReadModelProperties(KFbxNode& node);
     void ReadMultiLayerAndTake(KFbxNode& node);
+    // The camera settings only version-5 blocks carry, from "Roll" to "DisplaySafeAreaOnRender".
+    void ReadCameraSettings5(KFbxCamera& camera, int version);
     // Steps of the mesh reader (version 5 after the polygons).
     void ReadVertices(KFbxGeometryBase& geometry);
     void ReadPolygonVertexIndex(KFbxMesh& mesh);

@@ -311,7 +311,11 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     } else if (type == "Light") {
         attribute = manager.CreateLight();
     } else if (type == "Camera") {
-        attribute = manager.CreateCamera();
+        KFbxCamera* camera = manager.CreateCamera();
+        if (camera && !file.IsLayout5()) {
+            ReadCamera(*camera);
+        }
+        attribute = camera;
     } else if (type == "CameraSwitcher") {
         attribute = manager.CreateCameraSwitcher();
     } else if (type == "Optical") {
@@ -319,6 +323,17 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     }
     if (attribute) {
         node.SetNodeAttribute(attribute);
+        // These are read on their node: some of their settings are the node's (a version-5
+        // camera's position, the default-take channels behind its background colour and the
+        // light's and marker's defaults), and attaching resets the channels.
+        const int kind = attribute->GetAttributeType();
+        if (kind == KFbxNodeAttribute::kMarker) {
+            ReadMarker(*static_cast<KFbxMarker*>(attribute));
+        } else if (kind == KFbxNodeAttribute::kLight) {
+            ReadLight(*static_cast<KFbxLight*>(attribute));
+        } else if (kind == KFbxNodeAttribute::kCamera && file.IsLayout5()) {
+            ReadCamera(*static_cast<KFbxCamera*>(attribute));
+        }
         if (type != "CameraSwitcher") {
             ReadUserProperties(node);
         }

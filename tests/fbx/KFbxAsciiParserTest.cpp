@@ -174,6 +174,34 @@ TEST(KFbxAsciiParserTest, ASemicolonAfterABraceStartsNoComment) {
     EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"V:;x"}));
 }
 
+TEST(KFbxAsciiParserTest, ASemicolonWhereAValueWouldStartBeginsACommentToTheLineEnd) {
+    struct Case {
+        const char* m_text;
+        Strings m_tokens;
+    };
+    const Case cases[] = {
+        // Comments after the separators of a value list that goes on over lines.
+        {"V: 1,2, ; c\n  3, ; c\n  4\nW: 5\n", {"N:V", "V:1", "V:2", "V:3", "V:4", "N:W", "V:5"}},
+        {"V:;c\nW: 1 ;c\n", {"N:V", "N:W", "V:1"}},
+        {"V: \"a\" ; c\n", {"N:V", "V:a"}},
+        // A colon in the comment names nothing; a name with a blank still does.
+        {"V: 1 ; note: x\nLcl Translation: 2 ;c\n", {"N:V", "V:1", "N:Lcl Translation", "V:2"}},
+        // Quotes and braces in a comment count for nothing.
+        {"V: 1, ; \"c { x\nW: 2 ; }\nX: 3\n", {"N:V", "V:1", "N:W", "V:2", "N:X", "V:3"}},
+        // Inside quotes or inside a word, ';' is text.
+        {"V: \"a;b\", \"c ; d\", a;b, 1;2, \"e\";f\n", {"N:V", "V:a;b", "V:c ; d", "V:a;b", "V:1;2", "V:e"}},
+        {"V: 1\r ;c\r\n", {"N:V", "V:1"}},
+    };
+    for (const Case& c : cases) {
+        TextStream file(c.m_text);
+        EXPECT_EQ(Tokens(file, 0), c.m_tokens) << c.m_text;
+    }
+    // The comment's brace opens no block, in the parent and in the child alike.
+    TextStream file("A: {\n B: 1, ; {\n C: 2 ;\"}\n}\nD: 3\n");
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:D", "V:3"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"N:B", "V:1", "N:C", "V:2"}));
+}
+
 TEST(KFbxAsciiParserTest, UnreachableScopesReadNothing) {
     TextStream file("A: 1\n");
     EXPECT_EQ(Tokens(file, 100), Strings{});

@@ -142,6 +142,8 @@ TEST(KFbxAsciiTokenizerTest, FindNameColonStopsAtQuotesCommasAtSignsAndLineEnds)
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon("a ,b:c", 6, 1));
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon("a @b:c", 6, 1));
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon("a \nb:c", 6, 1));
+    EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon("a ;b:c", 6, 1));  // a comment
+    EXPECT_EQ(5, KFbxAsciiTokenizer::FindNameColon("a b;c:", 6, 1));   // ';' inside a word is text
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon(text.data(), 5, -1));
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon(text.data(), 5, 5));
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon(nullptr, 5, 0));
@@ -151,6 +153,24 @@ TEST(KFbxAsciiTokenizerTest, FindNameColonStopsAtQuotesCommasAtSignsAndLineEnds)
     EXPECT_EQ(3, stop);
     EXPECT_EQ(-1, KFbxAsciiTokenizer::FindNameColon("a bc", 4, 1, &stop));
     EXPECT_EQ(4, stop);
+}
+
+TEST(KFbxAsciiTokenizerTest, ASemicolonBeginsACommentWhereATokenWouldStart) {
+    // Each text ends with the ';' asked about.
+    struct Case {
+        const char* m_text;
+        bool m_comment;
+    };
+    const Case cases[] = {
+        {"1,;", true},    {"1, \t;", true}, {"V:;", true},  {"V: 1 ;", true}, {"\"a\" ;", true}, {"1\r;", true},
+        {"a;", false},    {"\"a\";", false}, {";", false},   {"  ;", false},   {"x\n ;", false}, {"{ ;", false},
+        {"} ;", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.m_text;
+        EXPECT_EQ(c.m_comment, KFbxAsciiTokenizer::BeginsComment(text.data(), static_cast<int64_t>(text.size() - 1)))
+            << text;
+    }
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         "} A: 1\n",
         "A: { B: {\n  C: 1\n}}} E: 5 {\n",
         "A: \"open { quote\n B: { 1 }\n",
+        "A: {\n B: 1, ; } \" {\n C: { 2 ;{\n } ; }\n} ; {\nD: 3 ; }\n",
     };
     // Quotes, comments, braces and line ends at every place of the long stretches that nested
     // blocks are passed over in.
@@ -191,6 +192,8 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         std::string pad(static_cast<size_t>(k), 'x');
         texts.push_back("A: {\n B: \"" + pad + "\"\n  ; { comment " + pad + "\n C: \"open " + pad +
                         " {\n D: \"}\" {" + pad + "} \"" + pad + "\n}\n E: " + pad + ", \"\";\n   \r\n}\nF: 1\n");
+        texts.push_back("A: {\n B: " + pad + ", ; } \"" + pad + "\n C: " + pad + " ;{ " + pad + "\n D: a;{" + pad +
+                        "}\n}\nF: 1\n");
     }
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {

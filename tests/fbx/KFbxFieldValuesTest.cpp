@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,37 @@ TEST(KFbxFieldValues, AsciiNumbers) {
         EXPECT_EQ(c.m_int, values.GetI(0, false)) << c.m_token;
         EXPECT_EQ(c.m_long, values.GetLL(0, false)) << c.m_token;
         EXPECT_EQ(c.m_double, values.GetD(0, false)) << c.m_token;
+    }
+}
+
+TEST(KFbxFieldValues, AsciiInfinitiesAndNaNsInEverySpelling) {
+    // The C library's words, and the forms old Windows writers printed ("1.#INF", with padding
+    // digits); texts stay as written.
+    struct Case {
+        const char* m_token;
+        double m_double;  // NaN: any NaN of this sign
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"inf", inf}, {"-Infinity", -inf}, {"+INF", inf}, {"nan", nan}, {"-nan", -nan}, {"nan(ind)", nan},
+        {"1.#INF", inf}, {"-1.#INF", -inf}, {"+1.#INF00", inf}, {"2.#INF3456", inf}, {"1.#inf", inf},
+        {"1.#IND", nan}, {"-1.#IND00", -nan}, {"2.#IND12345678", nan}, {"+1.#IND1234", nan}, {"1.#NAN", nan},
+        {"-1.#NAN", -nan}, {"0.#NAN0000", nan}, {"1.#QNAN0", nan}, {"-1.#SNAN", -nan}, {" 1.#INF", inf},
+        // Anything else after ".#" is no such spelling: the digits before it are the number.
+        {"1.#IN", 1.0}, {"1.#J", 1.0}, {"-3.#X", -3.0}, {".#INF", 0.0}, {"1#INF", 1.0},
+    };
+    for (const Case& c : cases) {
+        KFbxFieldValues values;
+        values.AddAsciiValue(c.m_token);
+        const double got = values.GetD(0, false);
+        if (std::isnan(c.m_double)) {
+            EXPECT_TRUE(std::isnan(got)) << c.m_token;
+            EXPECT_EQ(std::signbit(c.m_double), std::signbit(got)) << c.m_token;
+        } else {
+            EXPECT_EQ(0, std::memcmp(&c.m_double, &got, sizeof got)) << c.m_token << ": " << got;
+        }
+        EXPECT_STREQ(c.m_token, values.GetS(0, false));
     }
 }
 

@@ -424,11 +424,6 @@ TEST_P(KFbxReaderFbxGeometryDataTest, EveryTestFileGivesTheCountsOfAnIndependent
         {"synthetic_missing_exporter_6100_ascii.fbx", {"open: error", kRefused}},
         {"synthetic_missing_version_6100_ascii.fbx", {"open: error", kRefused}},
     };
-    if (column == "vertices") {
-        // "1.#INF"-style spellings and comments between the lines of a value list come out of
-        // the ASCII field reading as extra values: 18 per mesh where the reference reads 12.
-        differences["synthetic_inf_nan_6100_ascii.fbx"] = {"12", "the ASCII value list with comments reads 6 more values per mesh"};
-    }
     if (column == "nurbs") {
         // Models of subtype "NurbsSurface" or "NurbsCurve" keep their data in separate
         // "Geometry" objects, which no reader here reads; the reference also counts curves.
