@@ -140,8 +140,36 @@ bool WriteModels(const std::string& path, bool binary, int count, bool chain) {
     return file.Close();
 }
 
+// A generated file, written the first time a selected benchmark needs it, so that a run filtered
+// to other benchmarks starts at once.
+struct GeneratedFile {
+    std::string path;
+    bool binary = false;
+    int count = 0;
+    bool chain = false;
+    enum { kUnwritten, kWritten, kFailed } status = kUnwritten;
+};
+
+// False, with the benchmark skipped, when the file cannot be written.
+bool EnsureWritten(benchmark::State& state, GeneratedFile& generated) {
+    if (generated.status == GeneratedFile::kUnwritten) {
+        generated.status = WriteModels(generated.path, generated.binary, generated.count, generated.chain)
+                               ? GeneratedFile::kWritten
+                               : GeneratedFile::kFailed;
+    }
+    if (generated.status == GeneratedFile::kFailed) {
+        state.SkipWithError(("cannot write " + generated.path).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The baseline of the generated files: the whole file read into memory.
-void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
+void BM_ReadIntoMemory(benchmark::State& state, const std::shared_ptr<GeneratedFile>& generated) {
+    if (!EnsureWritten(state, *generated)) {
+        return;
+    }
+    const std::string& path = generated->path;
     for (auto _ : state) {
         std::error_code error;
         std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, error)));
@@ -158,7 +186,12 @@ void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
 
 // The import of a generated file (the manager's making and ending left out of the time): every
 // model must end up in the hierarchy.
-void BM_ImportModels(benchmark::State& state, const std::string& path, int count) {
+void BM_ImportModels(benchmark::State& state, const std::shared_ptr<GeneratedFile>& generated) {
+    if (!EnsureWritten(state, *generated)) {
+        return;
+    }
+    const std::string& path = generated->path;
+    const int count = generated->count;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
@@ -229,7 +262,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Import/" + label).c_str(), BM_Import, path)->Unit(benchmark::kMillisecond);
     }
     // Generated files of 10,000 and 100,000 models, flat and chained, in both forms: the import
-    // should grow linearly with the count.
+    // should grow linearly with the count. Each is written when its first benchmark runs.
     testsupport::TempFolder folder("velmora-bench-");
     std::vector<std::string> generated;
     for (const bool binaryForm : {false, true}) {
@@ -237,15 +270,15 @@ int main(int argc, char** argv) {
             for (const int count : {10000, 100000}) {
                 const std::string label = std::string(binaryForm ? "binary" : "ascii") + (chain ? "_chain_" : "_flat_") +
                                           std::to_string(count);
-                const std::string path = folder.Path() + "/" + label + ".fbx";
-                if (!WriteModels(path, binaryForm, count, chain)) {
-                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-                    return 1;
-                }
+                auto file = std::make_shared<GeneratedFile>();
+                file->path = folder.Path() + "/" + label + ".fbx";
+                file->binary = binaryForm;
+                file->count = count;
+                file->chain = chain;
                 generated.push_back(label);
-                benchmark::RegisterBenchmark(("ReadIntoMemory/" + label).c_str(), BM_ReadIntoMemory, path)
+                benchmark::RegisterBenchmark(("ReadIntoMemory/" + label).c_str(), BM_ReadIntoMemory, file)
                     ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("ImportModels/" + label).c_str(), BM_ImportModels, path, count)
+                benchmark::RegisterBenchmark(("ImportModels/" + label).c_str(), BM_ImportModels, file)
                     ->Unit(benchmark::kMillisecond);
             }
         }

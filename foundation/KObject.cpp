@@ -107,7 +107,7 @@ KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
       m_callbacks(), m_selected(false), m_capabilities(kDefaultCapabilities),
       m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16),
-      m_spare(0) {}
+      m_propertyRemovals(0), m_spare(0) {}
 
 KObject::~KObject() {
     // Handlers of the teardown's events may ask for a destroy: the object is already going, so
@@ -445,6 +445,7 @@ int KObject::RemovePropertyAt(int index) {
     if (!property) {
         // A property that died without leaving: only its slot is left to drop.
         m_properties.RemoveAt(index);
+        ++m_propertyRemovals;
         return 0;
     }
     ScopedLock lock(this);
@@ -456,6 +457,7 @@ int KObject::RemovePropertyAt(int index) {
     const int at = GetPropertyIndex(property);
     if (at >= 0) {
         m_properties.RemoveAt(at);
+        ++m_propertyRemovals;
     }
     OnPropertyEvent(12, property, dynamic, 0);
     return 0;

@@ -187,6 +187,10 @@ public:
     KProperty* GetProperty(int index) const override;
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
+    /// A number that changes whenever a property leaves the list (properties that join are
+    /// appended), so that a caller holding an index of the properties knows when to build it
+    /// again.
+    uint32_t GetPropertyRemovals() const { return m_propertyRemovals; }
 
     /// Disconnects every property (last first), then the sources, then every destination
     /// except the peer.
@@ -403,5 +407,6 @@ private:
     int m_stateStamp;
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
+    uint32_t m_propertyRemovals;
     uint32_t m_spare;
 };

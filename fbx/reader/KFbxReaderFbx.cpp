@@ -236,6 +236,8 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     // Objects: definitions, the camera switcher, then version-5 models or version-6 objects.
     std::vector<std::string> types;
     ReadDefinitions(types);
+    ReadCameraSwitcher(scene);
+    file.FieldReadResetPosition();
     if (layout5) {
         ReadModels5();
     } else {
@@ -257,13 +259,30 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     ok = ok && ConnectCameraBackgrounds(scene);
 
     // Duplicate merges; media (option 2); gobos (option 6); characters (option 8).
+    if (ok && OptionOn(KStreamOptionsFbx::eGobos)) {
+        ReadGoboManager(scene);
+    }
 
     // Poses and the document's scene information.
     if (ok) {
         ReadSceneGenericPersistence(scene);
     }
 
-    // Settings (option 9).
+    // Settings (option 9): version 6 keeps them in the top-level "Version5" block.
+    if (ok && OptionOn(KStreamOptionsFbx::eSettings)) {
+        if (layout5) {
+            ReadGlobalLightSettings(scene);
+            ReadGlobalSettings5(scene);
+        } else if (file.FieldReadBegin("Version5")) {
+            if (file.FieldReadBlockBegin()) {
+                ReadGlobalLightSettings(scene);
+                ReadTimeSettings(scene);
+                ReadRendererSettings(scene);
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+    }
 
     if (ok && !layout5) {
         ReadConnections();
@@ -280,6 +299,10 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
         scene.FillTextureLayers();
         scene.ConvertDeformersToClusters();
         scene.DestroyAllDeformers();
+    }
+    // The switcher's camera indices become positions among the scene's cameras.
+    if (ok) {
+        RemapCameraSwitcherIndices(scene);
     }
     return ok;
 }

@@ -12,6 +12,7 @@
 
 class KFCurveNode;
 class KFbxCamera;
+class KFbxCameraSwitcher;
 class KFbxCluster;
 class KFbxDeformer;
 class KFbxGeometry;
@@ -42,9 +43,11 @@ class KFbxTakeInfo;
 class KFbxTakeNodeContainer;
 class KFbxThumbnail;
 class KStreamOptionsFbx;
+class KString;
 
 namespace detail {
 struct TakeTimeWarps;
+struct GoboRecord;
 }  // namespace detail
 
 /// Reads FBX files in all three forms (binary, ASCII, encrypted) and both layouts. The file is
@@ -161,6 +164,43 @@ public:
     /// "SceneGenericPersistence": its scene information becomes the scene's (none when the
     /// block has none); nothing without the block.
     void ReadSceneGenericPersistence(KFbxScene& scene);
+
+    /// A top-level "Switcher" block fills the scene's camera switcher; nothing without one.
+    void ReadCameraSwitcher(KFbxScene& scene);
+    /// The current block's "CameraId" (default 0) becomes the default camera index; its
+    /// "CameraIndexName" values replace the switcher's camera names.
+    void ReadCameraSwitcherContent(KFbxCameraSwitcher& switcher);
+    /// The switcher's "Camera Index" values (1-based positions in its camera names) become
+    /// 1-based positions among the scene's cameras, depth-first; values outside the names or
+    /// naming no camera stay as they are. Nothing without names.
+    void RemapCameraSwitcherIndices(KFbxScene& scene);
+    /// The current block's ambient colour, fog and shadow planes, over the defaults.
+    void ReadGlobalLightSettings(KFbxScene& scene);
+    /// "AmbientRenderSettings": its colour, white when the block gives none; nothing without it.
+    void ReadAmbientRenderSettings(KFbxScene& scene);
+    /// "FogOptions" through the setters (the start clamped by the end then current); the
+    /// switch under "FlogEnable", else "FogEnable"; nothing without the block.
+    void ReadFogOptions(KFbxScene& scene);
+    /// At most as many planes as "Count" says and the block holds.
+    void ReadShadowPlanes(KFbxScene& scene);
+    /// Version 6: the current block's "Settings" (time mode, protocol, snapping, markers) over
+    /// the defaults.
+    void ReadTimeSettings(KFbxScene& scene);
+    /// The current block's "RendererSetting": default camera and viewing mode.
+    void ReadRendererSettings(KFbxScene& scene);
+    /// Version 5: camera and time settings over their defaults, from the top level.
+    void ReadGlobalSettings5(KFbxScene& scene);
+    /// "Model::" taken off the producer camera names and "Camera Switcher"; any other name as
+    /// given.
+    static KString GetProducerCameraName(const char* name);
+    /// A top-level "GoboManager" block: each "LightGobo" gives the named light the named
+    /// gobo's path (a name only: nothing is opened) and projection flags. Pairs naming no
+    /// light or no gobo change nothing.
+    void ReadGoboManager(KFbxScene& scene);
+    /// The entered "GoboManager" block: its "Gobo" records, then its "LightGobo" pairs.
+    void ReadGobos(KFbxScene& scene);
+    /// The current "Gobo" block into `gobo`.
+    void ReadGobo(detail::GoboRecord& gobo);
     /// The index of `typeName` in `types`, or -1.
     static int FindObjectType(const char* typeName, const std::vector<std::string>& types);
     /// A node read so far by its name ("Model::" is put in front); null when none.

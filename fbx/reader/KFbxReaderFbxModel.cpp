@@ -334,7 +334,9 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
         } else if (kind == KFbxNodeAttribute::kCamera && file.IsLayout5()) {
             ReadCamera(*static_cast<KFbxCamera*>(attribute));
         }
-        if (type != "CameraSwitcher") {
+        if (type == "CameraSwitcher") {
+            ReadCameraSwitcherContent(*static_cast<KFbxCameraSwitcher*>(attribute));
+        } else {
             ReadUserProperties(node);
         }
     }

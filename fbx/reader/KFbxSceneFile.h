@@ -14,6 +14,10 @@ class KObject;
 class KPlug;
 class KProperty;
 
+namespace detail {
+class KPropertyNameIndex;
+}
+
 /// A `KFbxFile` bound to one reader. It maps the names objects were read under ("Model::Cube")
 /// to those objects, weakly: an object destroyed since cannot be reached through its name. It
 /// knows the file's layout (version 5 or 6), reads an object's property block into its
@@ -105,9 +109,9 @@ private:
     int WriteNew(const std::string& path);
     // `folder` + name, or folder + "n/" + name (sub-folder made) when taken by this read.
     std::string UniquePath(const std::string& folder, const std::string& name);
-    // Reads one entry of a "Properties60" block whose instance is open.
-    void ReadPropertyEntry(KObject* properties, KObject* owner, const KArray<KProperty*>* known, const char* name,
-                           bool named);
+    // Reads one entry of a "Properties60" block whose instance is open, finding its property
+    // through `lookup`.
+    void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
     // Registers under `name`, after the objects kept there or instead of them.
     bool Register(const char* name, KPlug* plug, bool keep);

@@ -1,5 +1,7 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "fbx/reader/KFbxSceneFile.h"
 #include "foundation/KDataType.h"
@@ -24,23 +26,147 @@ int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
     return KProperty::GetTypeCodeByName(typeName);
 }
 
-namespace {
+namespace detail {
 
-KProperty* FindProperty(KObject* properties, const KArray<KProperty*>* known, const char* name) {
-    KProperty* property = properties ? properties->FindPropertyByName(name) : nullptr;
-    for (int i = 0; !property && known && i < known->GetCount(); ++i) {
-        KProperty* candidate = known->GetAt(i);
-        if (candidate && std::strcmp(candidate->GetName(), name) == 0) {
-            property = candidate;
+// Finds an entry's property as a search of the lists would: the first of `properties` named so,
+// else the first of `known`. A node's block names most of its sixty-odd properties, so a search
+// per entry made each block quadratic; names are hashed once per block instead. Properties that
+// join `properties` meanwhile (entries create some) are added as they come; when one leaves, the
+// index is built again. A hit is checked against the property's current name and a mismatch
+// (a hash collision, a renamed property) falls back on the search, so answers stay exact.
+class KPropertyNameIndex {
+public:
+    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
+        : m_properties(properties), m_known(known) {}
+
+    KProperty* Find(const char* name) {
+        const uint64_t hash = Hash(name);
+        KProperty* property = m_properties ? FindOwn(name, hash) : nullptr;
+        if (!property && m_known) {
+            if (!m_knownIndexed) {
+                m_knownSlots.Reset(m_known->GetCount());
+                for (int i = 0; i < m_known->GetCount(); ++i) {
+                    if (const KProperty* candidate = m_known->GetAt(i)) {
+                        m_knownSlots.Add(Hash(candidate->GetName()), i);
+                    }
+                }
+                m_knownIndexed = true;
+            }
+            property = m_known->GetAt(m_knownSlots.Find(hash));
+            if (property && std::strcmp(property->GetName(), name) != 0) {
+                property = Search(*m_known, name);
+            }
         }
+        return property;
     }
-    return property;
-}
 
-}  // namespace
+private:
+    // Hash -> the first index given for it; open addressing in one allocation.
+    class Slots {
+    public:
+        void Reset(int expected) {
+            size_t size = 16;
+            while (size < static_cast<size_t>(expected) * 2) {
+                size *= 2;
+            }
+            m_table.assign(size, Slot{0, -1});
+            m_used = 0;
+        }
+        void Add(uint64_t hash, int index) {
+            if ((m_used + 1) * 2 > m_table.size()) {
+                std::vector<Slot> old;
+                old.swap(m_table);
+                m_table.assign(old.size() * 2, Slot{0, -1});
+                m_used = 0;
+                for (const Slot& slot : old) {
+                    if (slot.index >= 0) {
+                        Add(slot.hash, slot.index);
+                    }
+                }
+            }
+            Slot& slot = Probe(hash);
+            if (slot.index < 0) {
+                slot = Slot{hash, index};
+                ++m_used;
+            }
+        }
+        // The index, or -1.
+        int Find(uint64_t hash) const { return m_table.empty() ? -1 : Probe(hash).index; }
 
-void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const KArray<KProperty*>* known,
-                                     const char* entryName, bool named) {
+    private:
+        struct Slot {
+            uint64_t hash;
+            int index;
+        };
+        Slot& Probe(uint64_t hash) { return const_cast<Slot&>(static_cast<const Slots&>(*this).Probe(hash)); }
+        const Slot& Probe(uint64_t hash) const {
+            const size_t mask = m_table.size() - 1;
+            size_t at = static_cast<size_t>(hash) & mask;
+            while (m_table[at].index >= 0 && m_table[at].hash != hash) {
+                at = (at + 1) & mask;
+            }
+            return m_table[at];
+        }
+
+        std::vector<Slot> m_table;
+        size_t m_used = 0;
+    };
+
+    static uint64_t Hash(const char* name) {
+        uint64_t hash = 14695981039346656037ull;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+            hash = (hash ^ *c) * 1099511628211ull;
+        }
+        return hash;
+    }
+
+    KProperty* FindOwn(const char* name, uint64_t hash) {
+        const int count = m_properties->GetPropertyCount();
+        if (!m_ownIndexed || m_removals != m_properties->GetPropertyRemovals() || count < m_ownCount) {
+            m_ownSlots.Reset(count);
+            m_ownCount = 0;
+            m_removals = m_properties->GetPropertyRemovals();
+            m_ownIndexed = true;
+        }
+        for (; m_ownCount < count; ++m_ownCount) {
+            if (const KProperty* property = m_properties->GetProperty(m_ownCount)) {
+                m_ownSlots.Add(Hash(property->GetName()), m_ownCount);
+            }
+        }
+        const int index = m_ownSlots.Find(hash);
+        if (index < 0) {
+            return nullptr;
+        }
+        KProperty* property = m_properties->GetProperty(index);
+        // A collision, a rename or a property that died in its slot: the search decides.
+        return property && std::strcmp(property->GetName(), name) == 0 ? property
+                                                                        : m_properties->FindPropertyByName(name);
+    }
+
+    static KProperty* Search(const KArray<KProperty*>& list, const char* name) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            KProperty* candidate = list.GetAt(i);
+            if (candidate && std::strcmp(candidate->GetName(), name) == 0) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    KObject* m_properties;
+    const KArray<KProperty*>* m_known;
+    Slots m_ownSlots;
+    Slots m_knownSlots;
+    int m_ownCount = 0;  // properties indexed so far
+    uint32_t m_removals = 0;
+    bool m_ownIndexed = false;
+    bool m_knownIndexed = false;
+};
+
+}  // namespace detail
+
+void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,
+                                     bool named) {
     const KString name(named ? FieldReadS() : entryName);
     const KString typeName(FieldReadS());
     const KString flags(FieldReadS());
@@ -56,7 +182,7 @@ void KFbxSceneFile::ReadPropertyEntry(KObject* properties, KObject* owner, const
         code = GetEntryTypeCode(typeName.Buffer());
     }
 
-    KProperty* property = FindProperty(properties, known, name.Buffer());
+    KProperty* property = lookup.Find(name.Buffer());
     if (!property && owner) {
         property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);
         if (!property && animatable) {
@@ -158,11 +284,12 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
         return true;
     }
     if (FieldReadBlockBegin()) {
+        detail::KPropertyNameIndex lookup(properties, known);
         const int entries = FieldGetInstanceCount("Property");
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
                 if (FieldReadBeginInstance("Property", i)) {
-                    ReadPropertyEntry(properties, owner, known, nullptr, true);
+                    ReadPropertyEntry(lookup, owner, nullptr, true);
                     FieldReadEnd();
                 }
             }
@@ -172,7 +299,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
             for (int f = 0; f < fields; ++f) {
                 const KString name(FieldGetName(f));
                 if (FieldReadBeginByIndex(f, 0)) {
-                    ReadPropertyEntry(properties, owner, known, name.Buffer(), false);
+                    ReadPropertyEntry(lookup, owner, name.Buffer(), false);
                     FieldReadEnd();
                 }
             }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KArray.h"
 #include "foundation/KDataType.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KObject.h"
@@ -199,6 +200,41 @@ TEST_F(KFbxSceneFilePropertiesTest, WithoutAnOwnerOnlyExistingPropertiesAreRead)
     EXPECT_TRUE(m_file.ReadProperties(m_object.get(), nullptr));
     EXPECT_EQ(nullptr, Property("Missing"));
     EXPECT_EQ(2.0, Number("Existing"));
+}
+
+TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwnBeforeKnown) {
+    KProperty* twin = m_object->CreateProperty("Twin", KProperty::kTypeDouble, nullptr, false, false);
+    KProperty* second = m_object->CreateProperty("Later", KProperty::kTypeDouble, nullptr, false, false);
+    ASSERT_TRUE(second && second->Rename("Twin", false));  // two properties of one name
+    Object other = NewObject("Other");
+    KArray<KProperty*> known;
+    known.Add(other->CreateProperty("Known", KProperty::kTypeDouble, nullptr, false, false));
+    known.Add(other->CreateProperty("Twin", KProperty::kTypeDouble, nullptr, false, false));
+    OpenModel("; FBX 6.1.0 project file\n"
+              "Model: \"Model::Cube\" {\n"
+              "    Properties60:  {\n"
+              "        Property: \"Twin\", \"double\", \"\",1\n"
+              "        Property: \"Known\", \"double\", \"\",2\n"
+              "        Property: \"Fresh\", \"double\", \"\",3\n"
+              "        Property: \"Fresh\", \"double\", \"\",4\n"
+              "    }\n"
+              "}\n");
+    const int before = m_object->GetPropertyCount();
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get(), &known));
+
+    // A property an entry made is the one a later entry of its name reaches.
+    EXPECT_EQ(before + 1, m_object->GetPropertyCount());
+    EXPECT_EQ(nullptr, Property("Fresh 0"));
+    const struct {
+        KProperty* m_property;
+        double m_value;
+    } expected[] = {
+        {twin, 1}, {second, 0}, {known.GetAt(0), 2}, {known.GetAt(1), 0}, {Property("Fresh"), 4},
+    };
+    for (const auto& entry : expected) {
+        ASSERT_NE(nullptr, entry.m_property);
+        EXPECT_EQ(entry.m_value, entry.m_property->GetAsDouble()) << entry.m_property->GetName();
+    }
 }
 
 TEST_F(KFbxSceneFilePropertiesTest, TheOlderFormNamesEachPropertyByItsField) {
