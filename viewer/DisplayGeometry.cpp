@@ -104,10 +104,6 @@ void DisplayLink(LineSink& sink, LineId line, KFbxCluster& cluster) {
 
 namespace detail {
 
-void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const KFbxVector4& vector) {
-    sink.AppendLine(parent, (label + FormatVector(vector)).c_str());
-}
-
 const char* SurfaceModeName(int mode) {
     return NameOrQuestionMark(kSurfaceModeNames, mode);
 }

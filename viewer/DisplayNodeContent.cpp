@@ -14,22 +14,20 @@ namespace {
 using AttributeSection = void (*)(LineSink& sink, LineId nodeLine, KFbxNode& node);
 
 // The attributes that have a section of their own: the node line's label and the section
-// written under it. The sections plug in here, one per kind, each in its row's last column
-// (the camera's section repeats the node's name as its first line); until a section lands its
-// node line has only the common sections under it.
+// written under it (the camera's section repeats the node's name as its first line).
 struct AttributeKind {
     int m_type;
     const char* m_label;
     AttributeSection m_section;
 };
 const AttributeKind kAttributeKinds[] = {
-    {KFbxNodeAttribute::kMarker, "Marker: ", nullptr},        // DisplayMarker
-    {KFbxNodeAttribute::kSkeleton, "Skeleton: ", nullptr},    // DisplaySkeleton
+    {KFbxNodeAttribute::kMarker, "Marker: ", DisplayMarker},
+    {KFbxNodeAttribute::kSkeleton, "Skeleton: ", DisplaySkeleton},
     {KFbxNodeAttribute::kMesh, "Mesh: ", DisplayMesh},
     {KFbxNodeAttribute::kNurb, "Nurb Name: ", DisplayNurb},
     {KFbxNodeAttribute::kPatch, "Patch Name: ", DisplayPatch},
-    {KFbxNodeAttribute::kCamera, "Camera Name: ", nullptr},   // DisplayCameraNode
-    {KFbxNodeAttribute::kLight, "Light Name: ", nullptr},     // DisplayLight
+    {KFbxNodeAttribute::kCamera, "Camera Name: ", DisplayCameraNode},
+    {KFbxNodeAttribute::kLight, "Light Name: ", DisplayLight},
 };
 
 // The node's line and its attribute's section; attributes without a section of their own

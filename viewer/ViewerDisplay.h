@@ -3,7 +3,13 @@
 
 #include "viewer/ViewerLineSink.h"
 
+class KFbxCamera;
+class KFbxColor;
 class KFbxGeometry;
+class KFbxGlobalCameraSettings;
+class KFbxGlobalLightSettings;
+class KFbxGlobalTimeSettings;
+class KFbxLight;
 class KFbxLayer;
 class KFbxMesh;
 class KFbxNode;
@@ -19,6 +25,19 @@ class CurveWriter;
 /// is one display function in a file of its own (viewer/Display*.cpp) that appends a heading
 /// under `branch` and its details under the heading, and one call here.
 void DisplayScene(LineSink& sink, LineId branch, KFbxScene& scene);
+
+/// "Meta-Data" with the document's six texts and its thumbnail's format and size ("Thumbnail:
+/// N/A" without one); "Meta-Data: N/A" for a scene without scene information.
+void DisplayMetaData(LineSink& sink, LineId parent, const KFbxScene& scene);
+/// "Global Light Settings": ambient colour, fog options, shadows with each shadow plane
+/// ("Shadow Planes: N/A" when there is none).
+void DisplayGlobalLightSettings(LineSink& sink, LineId parent, KFbxGlobalLightSettings& settings);
+/// "Global Camera Settings": default camera, viewing mode, then the perspective, top, front and
+/// right producer cameras (a camera that could not be made is left out).
+void DisplayGlobalCameraSettings(LineSink& sink, LineId parent, const KFbxGlobalCameraSettings& settings);
+/// "Global Time Settings": time mode, protocol, snapping and the time markers ("Time Markers:
+/// N/A" when there is none).
+void DisplayGlobalTimeSettings(LineSink& sink, LineId parent, KFbxGlobalTimeSettings& settings);
 
 /// "Hierarchy" and the node tree below the root, nested like the scene; "Hierarchy: N/A" when
 /// the root has no children.
@@ -48,6 +67,21 @@ void DisplayGeometricTransformations(LineSink& sink, LineId parent, const KFbxNo
 /// "Default Animation": the channels of the default take node with their default values; the
 /// heading alone when the node has no default take node.
 void DisplayDefaultAnimation(LineSink& sink, LineId parent, KFbxNode& node);
+
+/// A marker node's section: type, look, size, colour, IK pivot. Nothing for another attribute.
+void DisplayMarker(LineSink& sink, LineId parent, KFbxNode& node);
+/// A skeleton node's section: type, its size or length, colour. Nothing for another attribute.
+void DisplaySkeleton(LineSink& sink, LineId parent, KFbxNode& node);
+/// A camera node's section: DisplayCamera with the node's name, target and up target. Nothing
+/// for another attribute.
+void DisplayCameraNode(LineSink& sink, LineId parent, KFbxNode& node);
+/// "Camera Name: `name`" and the camera's position, viewing area, film, background, view and
+/// render options and default animation values under it. `target` and `upTarget` may be null.
+void DisplayCamera(LineSink& sink, LineId parent, const KFbxCamera& camera, const char* name,
+                   const KFbxNode* target, const KFbxNode* upTarget);
+/// A light node's section: type, cast-light flag, the gobo when it has one, default animation
+/// values. Nothing for another attribute.
+void DisplayLight(LineSink& sink, LineId parent, KFbxNode& node);
 
 /// A mesh node's section: control points, polygon count, material mapping, materials, texture
 /// mapping, textures, links and shapes. Nothing when the attribute is not a mesh.
@@ -82,6 +116,10 @@ void DisplayShapes(LineSink& sink, LineId parent, KFbxGeometry& geometry);
 namespace detail {
 /// `label` followed by the vector's text, under `parent`.
 void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const KFbxVector4& vector);
+/// `label` followed by the colour's text, under `parent`.
+void DisplayColourLine(LineSink& sink, LineId parent, const char* label, const KFbxColor& colour);
+/// `label` followed by "true" or "false", under `parent`.
+void DisplayBoolLine(LineSink& sink, LineId parent, const char* label, bool value);
 /// The surface display mode's name; "?" outside the table.
 const char* SurfaceModeName(int mode);
 /// The layer's normal of control point `point` when its normals are per point and direct and

@@ -28,11 +28,12 @@ std::string NameFromTable(const char* const (&names)[N], int value) {
     return NameFromTable(names, N, value);
 }
 
-/// The name of `value` in a positional table; "?" for a value outside it (the geometry
-/// sections' text for a value a newer file may hold, such as a bump-map texture use).
+/// The name of `value` in a positional table; "?" for a value outside it or for a null entry
+/// (the text for a value a newer file may hold, such as a bump-map texture use, or for a number
+/// the table leaves unnamed).
 template <size_t N>
 const char* NameOrQuestionMark(const char* const (&names)[N], int value) {
-    return value >= 0 && static_cast<size_t>(value) < N ? names[value] : "?";
+    return value >= 0 && static_cast<size_t>(value) < N && names[value] ? names[value] : "?";
 }
 
 }  // namespace viewer

@@ -53,14 +53,14 @@ TEST_F(DisplayHierarchyTest, NodesNestLikeTheSceneWithTheirKind) {
               sink.Text());
 }
 
-// The listing of a real file from its "Hierarchy" line to its end.
-std::string ListingFromHierarchy(const char* file) {
+// The listing of a real file from its first scene section ("Meta-Data") to its end.
+std::string ListingOfScene(const char* file) {
     viewer::TextLineSink sink;
     viewer::LineId root;
     viewer::ListFile(sink, root, (testsupport::TestDataDir() / "ufbx" / file).string().c_str());
     const std::string text = sink.Text();
-    const size_t at = text.find("    Hierarchy\n");
-    return at == std::string::npos ? text : text.substr(at);
+    const size_t at = text.find("\n    Meta-Data");
+    return at == std::string::npos ? text : text.substr(at + 1);
 }
 
 // The first line where two listings differ, for a readable failure.
@@ -82,7 +82,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
-// Real files of each version and form, whole listing from the hierarchy on, against the golden
+// Real files of each version and form, whole listing of the scene, against the golden
 // texts in golden/ beside this file (see tests/viewer/README.md). On a difference the listing
 // is written into a private temporary folder, whose path the failure gives: check the changed
 // lines by hand, then copy the file over the golden text.
@@ -104,7 +104,7 @@ TEST_F(DisplayHierarchyTest, RealFilesListAsTheirGoldenTexts) {
         std::ifstream in(golden / (std::string(file) + ".txt"), std::ios::binary);
         ASSERT_TRUE(in) << "no golden text for " << file;
         const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const std::string actual = ListingFromHierarchy(file);
+        const std::string actual = ListingOfScene(file);
         const std::string difference = FirstDifference(expected, actual);
         if (!difference.empty()) {
             if (written.empty()) {

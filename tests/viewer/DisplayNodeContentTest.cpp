@@ -61,8 +61,12 @@ TEST_F(DisplayNodeContentTest, TheNodeLineNamesTheAttributeKind) {
          "    NULL: Model::N\n      Node Attribute: N/A\n"},
         {[](KFbxManager& m) { return m.CreateOpticalMarker(); }, "Model::N ( NULL )",
          "    NULL: Model::N\n      Node Attribute: N/A\n"},
-        {[](KFbxManager& m) { return m.CreateMarker(); }, "Model::N ( Marker )", "    Marker: Model::N\n"},
-        {[](KFbxManager& m) { return m.CreateSkeleton(); }, "Model::N ( Skeleton )", "    Skeleton: Model::N\n"},
+        {[](KFbxManager& m) { return m.CreateMarker(); }, "Model::N ( Marker )",
+         "    Marker: Model::N\n      Marker Type: Standard\n      Marker Look: Cube\n      Size: 100.000000\n"
+         "      Color: R:1.000000 G:0.000000 B:0.000000\n      IKPivot: X:0.000000 Y:0.000000 Z:0.000000\n"},
+        {[](KFbxManager& m) { return m.CreateSkeleton(); }, "Model::N ( Skeleton )",
+         "    Skeleton: Model::N\n      Type: Root\n      Limb Root Size: 100.000000\n"
+         "      Color: R:0.800000 G:0.800000 B:0.800000\n"},
         {[](KFbxManager& m) { return m.CreateMesh(); }, "Model::N ( Mesh )",
          "    Mesh: Model::N\n      Control Points\n      Number of Polygons: 0\n      Material Mapping\n"
          "      Material\n      Texture Mapping\n      Texture\n      Link\n      Shape\n"},
@@ -74,8 +78,10 @@ TEST_F(DisplayNodeContentTest, TheNodeLineNamesTheAttributeKind) {
          "      U Step: 0\n      V Step: 0\n      U Closed: false\n      V Closed: false\n"
          "      U Capped Top: false\n      U Capped Bottom: false\n      V Capped Top: false\n"
          "      V Capped Bottom: false\n      Texture\n      Material\n      Link\n      Shape\n"},
-        {[](KFbxManager& m) { return m.CreateCamera(); }, "Model::N ( Camera )", "    Camera Name: Model::N\n"},
-        {[](KFbxManager& m) { return m.CreateLight(); }, "Model::N ( Light )", "    Light Name: Model::N\n"},
+        {[](KFbxManager& m) { return m.CreateCamera(); }, "Model::N ( Camera )",
+         "    Camera Name: Model::N\n      Camera Name: Model::N\n"},
+        {[](KFbxManager& m) { return m.CreateLight(); }, "Model::N ( Light )",
+         "    Light Name: Model::N\n      Type: Point\n      V Cast Light: true\n      Default Animation Values\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hierarchy);

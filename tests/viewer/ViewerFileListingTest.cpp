@@ -9,6 +9,7 @@
 
 #include "fbx/KFbxFile.h"
 #include "tests/support/TestPaths.h"
+#include "tests/viewer/SceneListing.h"
 
 namespace {
 
@@ -16,13 +17,20 @@ std::string DataFile(const char* name) {
     return (testsupport::TestDataDir() / "ufbx" / name).string();
 }
 
-// The start of the branch of a file with one take named "Take 001", as real exporters write it,
-// and one box as its hierarchy; the box's content and the animation follow.
+// The start of the branch of a file with one take named "Take 001", as real exporters write it;
+// the scene's sections follow.
 std::string OneTakeBranchStart(const std::string& path, const char* version) {
     return "  " + path + "\n    File version " + version +
            "\n    Take Information\n      Number of takes: 1\n      Current take: Take 001\n      Take 0\n"
            "        Name : Take 001\n        Description : \n        Import Name : Take 001\n"
-           "        Import State : true\n    Hierarchy\n      Model::Box01 ( Mesh )\n";
+           "        Import State : true\n    Meta-Data\n";
+}
+
+// The branch's own lines and its sections' headings, in listing order.
+std::string BranchOutline(const std::string& path, const char* version) {
+    return "  " + path + "\n    File version " + version +
+           "\n    Take Information\n    Meta-Data\n    Global Light Settings\n    Global Camera Settings\n"
+           "    Global Time Settings\n    Hierarchy\n    Node Content\n    Animation\n";
 }
 
 // One file's branch listed alone, without the "Root" line.
@@ -55,8 +63,13 @@ TEST_F(ViewerFileListingTest, EachFileAddsABranchUnderOneRoot) {
     EXPECT_EQ(root.m_value, m_root.m_value);
     const std::string branch6 = BranchAlone(ascii6);
     const std::string branch5 = BranchAlone(binary5);
-    EXPECT_EQ(0u, branch6.find(OneTakeBranchStart(ascii6, "06.01.00") + "    Node Content\n")) << branch6;
-    EXPECT_EQ(0u, branch5.find(OneTakeBranchStart(binary5, "05.08.00") + "    Node Content\n")) << branch5;
+    EXPECT_EQ(0u, branch6.find(OneTakeBranchStart(ascii6, "06.01.00"))) << branch6;
+    EXPECT_EQ(0u, branch5.find(OneTakeBranchStart(binary5, "05.08.00"))) << branch5;
+    EXPECT_EQ(BranchOutline(ascii6, "06.01.00"), testsupport::Outline(branch6, 2));
+    EXPECT_EQ(BranchOutline(binary5, "05.08.00"), testsupport::Outline(branch5, 2));
+    for (const std::string* branch : {&branch6, &branch5}) {
+        EXPECT_NE(std::string::npos, branch->find("    Hierarchy\n      Model::Box01 ( Mesh )\n    Node Content\n"));
+    }
     EXPECT_EQ("Root\n" + branch6 + branch5, m_sink.Text());
 
     // The same file again gives the same lines again.
@@ -112,10 +125,16 @@ TEST_F(ViewerFileListingTest, AProtectedFileListsItsTakesThenThePasswordLineOnly
 TEST_F(ViewerFileListingTest, AFileWithoutTakesListsTheCountAndTheCurrentTake) {
     const std::string path = Write("no-takes.fbx", "; FBX 6.1.0 project file\nObjects:  {\n}\n");
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
-    EXPECT_EQ("Root\n  " + path +
-                  "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
-                  "      Current take: \n    Hierarchy: N/A\n    Node Content\n    Animation\n",
-              m_sink.Text());
+    const std::string text = m_sink.Text();
+    EXPECT_EQ(0u, text.find("Root\n  " + path +
+                            "\n    File version 06.01.00\n    Take Information\n      Number of takes: 0\n"
+                            "      Current take: \n    Meta-Data"))
+        << text;
+    const std::string end = "    Global Time Settings\n      Time Mode: Frames 30\n      Time Protocol: Frame\n"
+                            "      Snap On Frame: false\n      Time Markers: N/A\n"
+                            "    Hierarchy: N/A\n    Node Content\n    Animation\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(end, text.substr(text.size() - end.size()));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The scene's default camera and viewing mode and four of its producer cameras.
+#include "scene/KFbxGlobalCameraSettings.h"
+#include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerFormat.h"
+
+namespace viewer {
+
+namespace {
+
+const char* const kViewingModeNames[] = {"Standard", "X-Ray", "Models Only"};
+
+}  // namespace
+
+void DisplayGlobalCameraSettings(LineSink& sink, LineId parent, const KFbxGlobalCameraSettings& settings) {
+    const LineId heading = sink.AppendLine(parent, "Global Camera Settings");
+    const char* defaultCamera = settings.GetDefaultCamera();
+    sink.AppendFormat(heading, "Default Camera: %s", defaultCamera ? defaultCamera : "");
+    sink.AppendFormat(heading, "Default Viewing Mode: %s",
+                      NameOrQuestionMark(kViewingModeNames, settings.GetDefaultViewingMode()));
+    // The bottom, back and left views are not listed.
+    const struct {
+        const KFbxCamera* camera;
+        const char* name;
+    } producers[] = {
+        {settings.GetCameraProducerPerspective(), "Producer Perspective"},
+        {settings.GetCameraProducerTop(), "Producer Top"},
+        {settings.GetCameraProducerFront(), "Producer Front"},
+        {settings.GetCameraProducerRight(), "Producer Right"},
+    };
+    for (const auto& producer : producers) {
+        if (producer.camera) {
+            DisplayCamera(sink, heading, *producer.camera, producer.name, nullptr, nullptr);
+        }
+    }
+}
+
+}  // namespace viewer

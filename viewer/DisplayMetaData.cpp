@@ -1,0 +1,61 @@
+// The document's meta-data texts and its thumbnail's format and size.
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxThumbnail.h"
+#include "viewer/ViewerDisplay.h"
+
+namespace viewer {
+
+namespace {
+
+void DisplayThumbnail(LineSink& sink, LineId parent, const KFbxThumbnail& thumbnail) {
+    const LineId heading = sink.AppendLine(parent, "Thumbnail:");
+    switch (thumbnail.GetDataFormat()) {
+    case KFbxThumbnail::kRGB:
+        sink.AppendLine(heading, "Format: RGB");
+        break;
+    case KFbxThumbnail::kRGBA:
+        sink.AppendLine(heading, "Format: RGBA");
+        break;
+    default:
+        break;
+    }
+    const long bytes = thumbnail.GetSizeInBytes();
+    switch (thumbnail.GetSize()) {
+    case KFbxThumbnail::kNotSet:
+        sink.AppendFormat(heading, "Size: no dimensions specified (%ld bytes)", bytes);
+        break;
+    case KFbxThumbnail::k64x64:
+        sink.AppendFormat(heading, "Size: 64 x 64 pixels (%ld bytes)", bytes);
+        break;
+    case KFbxThumbnail::k128x128:
+        sink.AppendFormat(heading, "Size: 128 x 128 pixels (%ld bytes)", bytes);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void DisplayMetaData(LineSink& sink, LineId parent, const KFbxScene& scene) {
+    const KFbxSceneInfo* info = scene.GetSceneInfo();
+    if (!info) {
+        sink.AppendLine(parent, "Meta-Data: N/A");
+        return;
+    }
+    const LineId heading = sink.AppendLine(parent, "Meta-Data");
+    sink.AppendFormat(heading, "Title : %s", info->m_title.Buffer());
+    sink.AppendFormat(heading, "Subject : %s", info->m_subject.Buffer());
+    sink.AppendFormat(heading, "Author : %s", info->m_author.Buffer());
+    sink.AppendFormat(heading, "Keywords : %s", info->m_keywords.Buffer());
+    sink.AppendFormat(heading, "Revision : %s", info->m_revision.Buffer());
+    sink.AppendFormat(heading, "Comment : %s", info->m_comment.Buffer());
+    if (const KFbxThumbnail* thumbnail = info->GetSceneThumbnail()) {
+        DisplayThumbnail(sink, heading, *thumbnail);
+    } else {
+        sink.AppendLine(heading, "Thumbnail: N/A");
+    }
+}
+
+}  // namespace viewer
