@@ -251,6 +251,11 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
         // "Mesh" is the kind an absent "Type" gives.
         type = m_subtype;
         absent = false;
+    } else if (!file.IsLayout5() && m_subtype.empty() && node.GetNameWithoutPrefix() == "Camera Switcher") {
+        // Version 6.0 writers gave the camera switcher no subtype: read as an absent "Type", it
+        // would become an empty mesh and the scene would lose its switcher.
+        type = "CameraSwitcher";
+        absent = false;
     }
     KFbxNodeAttribute* attribute = nullptr;
     if (absent) {

@@ -64,7 +64,11 @@ inline std::string CompareWithReference(const std::string& column, const Referen
     }
     std::string mismatches;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataDir())) {
-        const std::string name = entry.path().filename().string();
+        // The reference names files of its own folder bare and the others by their folder.
+        std::string name = entry.path().lexically_relative(TestDataDir()).generic_string();
+        if (name.rfind("ufbx/", 0) == 0) {
+            name.erase(0, 5);
+        }
         if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
             continue;
         }

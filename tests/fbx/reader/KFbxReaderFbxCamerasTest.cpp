@@ -430,8 +430,8 @@ TEST_F(KFbxReaderFbxCamerasTest, TheCamerasAndLightsOfEveryTestFileAgreeWithTheR
     };
     EXPECT_EQ("", testsupport::CompareWithReference("cameras", cameras, count(true)));
     EXPECT_EQ("", testsupport::CompareWithReference("lights", unread, count(false)));
-    // The reference names the files of the "others" folder with their folder, which the sweep
-    // does not match: their seven producer cameras are checked here.
+    // The version 6.0 files of the "others" folder (the sweep above reaches them too): their
+    // seven producer cameras and no light, named here.
     for (const char* file : {"monogame_graphics3d_spaceship_6000_binary.fbx",
                              "unity_std_assets_palm_6000_binary_big_endian.fbx"}) {
         EXPECT_EQ("7 0", count(true)(testsupport::TestDataDir() / "others" / file) + " " +

@@ -449,6 +449,20 @@ TEST_F(KFbxReaderFbxTest, AModelsKindComesFromItsTypeOrItsVersion6Subtype) {
     }
 }
 
+TEST_F(KFbxReaderFbxTest, AVersion60CameraSwitcherWithoutSubtypeIsTheScenesSwitcher) {
+    // Version 6.0 writers leave the switcher's subtype empty; another model so stays a mesh.
+    KFbxScene* scene = ReadText("switcher.fbx", "; FBX 6.0.0 project file\nObjects: {\n"
+                                                "  Model: \"Model::Camera Switcher\", \"\" {\n    Version: 232\n  }\n"
+                                                "  Model: \"Model::M\", \"\" {\n  }\n}\n"
+                                                "Connections: {\n  Connect: \"OO\", \"Model::M\", \"Model::Scene\"\n}\n");
+    KFbxNode* switcher = scene->GetCameraSwitcher();
+    ASSERT_NE(nullptr, switcher);
+    EXPECT_STREQ("Camera Switcher", switcher->GetNameWithoutPrefix().Buffer());
+    EXPECT_EQ(KFbxNodeAttribute::kCameraSwitcher, AttributeType(switcher));
+    EXPECT_TRUE(switcher->GetVisibility());  // the file's switcher: the scene's own is hidden
+    EXPECT_EQ(KFbxNodeAttribute::kMesh, AttributeType(FindNode(scene, "M")));
+}
+
 TEST_F(KFbxReaderFbxTest, AModelBlockSetsVisibilityShadingCullingChildNamesTargetsAndLimits) {
     KFbxScene* scene = ReadText("model.fbx",
                                 "; FBX 5.0.0 project file\n"
@@ -802,19 +816,21 @@ TEST_F(KFbxReaderFbxTest, AModelsChannelsGiveItsDefaultsAndTheTakeReaderGetsTheK
 
 TEST_F(KFbxReaderFbxTest, EveryTestFileReadsWithTheNodeCountOfAnIndependentReader) {
     // Where this reader and the independent one differ: what this reader gives, and why.
-    const char* const kBlenderProducers =
-        "Blender leaves its seven producer cameras and its camera switcher unconnected: they feed the scene's producer cameras and switcher, not the hierarchy";
+    const char* const kProducers =
+        "Blender and version 6.0 writers leave the seven producer cameras and the camera switcher unconnected: they feed the scene's producer cameras and switcher, not the hierarchy";
     const testsupport::ReferenceDifferences differences = {
-        {"blender_279_bone_radius_6100_ascii.fbx", {"5", kBlenderProducers}},
-        {"blender_279_color_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_default_6100_ascii.fbx", {"3", kBlenderProducers}},
-        {"blender_279_edge_circle_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_edge_vertex_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_empty_cube_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_sausage_6100_ascii.fbx", {"5", kBlenderProducers}},
-        {"blender_279_shape_weights_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_unicode_6100_ascii.fbx", {"1", kBlenderProducers}},
-        {"blender_279_uv_sets_6100_ascii.fbx", {"1", kBlenderProducers}},
+        {"others/monogame_graphics3d_spaceship_6000_binary.fbx", {"2", kProducers}},
+        {"others/unity_std_assets_palm_6000_binary_big_endian.fbx", {"1", kProducers}},
+        {"blender_279_bone_radius_6100_ascii.fbx", {"5", kProducers}},
+        {"blender_279_color_sets_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_default_6100_ascii.fbx", {"3", kProducers}},
+        {"blender_279_edge_circle_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_edge_vertex_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_empty_cube_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_sausage_6100_ascii.fbx", {"5", kProducers}},
+        {"blender_279_shape_weights_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_unicode_6100_ascii.fbx", {"1", kProducers}},
+        {"blender_279_uv_sets_6100_ascii.fbx", {"1", kProducers}},
         {"maya_node_attribute_zoo_6100_ascii.fbx", {"14", "the model curve1 is connected to nothing"}},
         {"maya_node_attribute_zoo_6100_binary.fbx", {"14", "the model curve1 is connected to nothing"}},
         {"maya_cube_7400_binary.fbx", {"open: error", "version 7 files are refused"}},
