@@ -12,6 +12,7 @@
 
 class KFCurveNode;
 class KFbxCamera;
+class KFbxCharacterPose;
 class KFbxCameraSwitcher;
 class KFbxCluster;
 class KFbxDeformer;
@@ -35,6 +36,7 @@ class KFbxGenericNode;
 class KFbxImporter;
 class KFbxNode;
 class KFbxObject;
+class KFbxPose;
 class KFbxScene;
 class KFbxSceneFile;
 class KFbxSceneInfo;
@@ -161,9 +163,29 @@ public:
     /// camera reader calls it, `ConnectCameraBackgrounds` resolves it. Null arguments are
     /// ignored.
     void AddCameraBackground(const char* textureName, KFbxCamera* camera);
-    /// "SceneGenericPersistence": its scene information becomes the scene's (none when the
-    /// block has none); nothing without the block.
+    /// "SceneGenericPersistence": its poses (character poses only with read option 8), then its
+    /// scene information becomes the scene's (none when the block has none); nothing without
+    /// the block.
     void ReadSceneGenericPersistence(KFbxScene& scene);
+
+    /// Every unread "Pose" field of the current block, character poses included, into the
+    /// scene; fields of an unknown type are skipped, and poses that cannot be read are left out.
+    /// Always true.
+    bool ReadPoses(KFbxScene& scene);
+    /// The same for the bind and rest poses only; the other "Pose" fields are passed over.
+    void ReadBindAndRestPoses(KFbxScene& scene);
+    /// The entered bind or rest pose block into `pose` (null: read and dropped): as many
+    /// "PoseNode" entries as "NbPoseNodes" says and the block holds, each added by the pose's
+    /// own rules; a "Matrix" of fewer than 16 values refuses its entry, none gives the
+    /// identity. "Local" is read for rest poses only. Always true.
+    bool ReadPose(KFbxPose* pose, bool bindPose);
+    /// The entered block, a whole nested scene, into the pose's private scene through a
+    /// temporary importer on the same file (no materials, textures, media, shapes, gobos,
+    /// takes, settings or pivots). False when it cannot be read.
+    bool ReadCharacterPose(KFbxCharacterPose& pose);
+    /// A version-6 "Pose" object of `subtype` from its entered block: a character pose, or a
+    /// bind or rest pose added to the scene; other subtypes and poses that fail are dropped.
+    void ReadPoseObject(KFbxScene& scene, const char* subtype, const char* name);
 
     /// A top-level "Switcher" block fills the scene's camera switcher; nothing without one.
     void ReadCameraSwitcher(KFbxScene& scene);
@@ -394,6 +416,12 @@ private:
     // The next value of the open field as a patch type, 0 to 4.
     int ReadPatchType();
     bool OptionOn(int flag) const;
+    // The unread "Pose" fields of the current block; character poses only with `characterPoses`.
+    void ReadPoseFields(KFbxScene& scene, bool characterPoses);
+    // A new character pose or bind or rest pose of the scene read from the entered block
+    // (a character pose from its nested scene block); left out when it cannot be read.
+    void ReadNewCharacterPose(KFbxScene& scene, const char* name);
+    void ReadNewPose(KFbxScene& scene, const char* name, bool bindPose);
 
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.

@@ -115,6 +115,9 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddDeformer(deformer);
             File()->AddObject(deformer->GetName(), deformer->GetPropertyHandler());
         }
+    } else if (kind == "Pose") {
+        // Poses answer to no name: connections never reach them.
+        ReadPoseObject(scene, subtype, name);
     } else if (kind == "GenericNode") {
         KFbxGenericNode* generic = m_manager ? m_manager->CreateGenericNode(name) : nullptr;
         if (generic) {
@@ -130,7 +133,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos, poses and characters come with their readers.
+    // Materials, textures, videos and characters come with their readers.
     return true;
 }
 
