@@ -122,6 +122,8 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddGenericNode(generic);
             File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
         }
+    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+        ReadCharacterObject(scene, name);
     } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
         const int index = scene.CreateControlSetPlug(name);
         if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
@@ -130,7 +132,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos, poses and characters come with their readers.
+    // Materials, textures, videos and poses come with their readers.
     return true;
 }
 
