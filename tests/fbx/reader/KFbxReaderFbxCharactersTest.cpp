@@ -115,12 +115,15 @@ TEST_F(KFbxReaderFbxCharactersTest, TheCharacterFilesReadTheirLinksParametersAnd
         const char* m_file;
         double m_footBackToAnkle;
         double m_handMiddleToWrist;
-        const char* m_controlHips;  // the control rig's node of "Hips", "-" without a rig
+        // The control rig: its nodes of "Hips" and of the hips effector, how many links and
+        // effectors have a node.
+        const char* m_controlRig;
     };
-    const Case cases[] = {{"maya_character_6100_ascii.fbx", 4.5, 13.0, "-"},
-                          {"maya_character_6100_binary.fbx", 4.5, 13.0, "-"},
-                          {"maya_human_ik_6100_ascii.fbx", 6.47736045, 8.550115794, "Model::Character1_Ctrl_Hips"},
-                          {"maya_human_ik_6100_binary.fbx", 6.47736045, 8.550115794, "Model::Character1_Ctrl_Hips"}};
+    const char* const humanIkRig = "Model::Character1_Ctrl_Hips Model::Character1_Ctrl_HipsEffector 63 28";
+    const Case cases[] = {{"maya_character_6100_ascii.fbx", 4.5, 13.0, "- - 0 0"},
+                          {"maya_character_6100_binary.fbx", 4.5, 13.0, "- - 0 0"},
+                          {"maya_human_ik_6100_ascii.fbx", 6.47736045, 8.550115794, humanIkRig},
+                          {"maya_human_ik_6100_binary.fbx", 6.47736045, 8.550115794, humanIkRig}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_file);
         const std::string sum =
@@ -149,9 +152,20 @@ TEST_F(KFbxReaderFbxCharactersTest, TheCharacterFilesReadTheirLinksParametersAnd
                 EXPECT_NEAR(60.0000023841858, set->GetCtrlEnforceGravity(), 1e-6);
                 KProperty* version = set->FindPropertyByName("HikVersion");
                 EXPECT_TRUE(version && version->GetAsDouble() == 2016.5);
+                // The control rig comes from the plug connected to the "ControlSet" property.
+                const KFbxControlSet& rig = character->GetControlSet();
                 KFbxControlSetLink control;
-                EXPECT_TRUE(character->GetControlSet().GetControlSetLink(0, &control));
-                EXPECT_EQ(c.m_controlHips, NodeName(control.m_node));
+                int links = 0;
+                for (int id = 0; id < KFbxControlSet::kLinkCount; ++id) {
+                    links += rig.GetControlSetLink(id, &control) && control.m_node ? 1 : 0;
+                }
+                int effectors = 0;
+                for (int number = 0; number < KFbxControlSet::kEffectorCount; ++number) {
+                    effectors += rig.GetEffector(number, nullptr) ? 1 : 0;
+                }
+                rig.GetControlSetLink(0, &control);
+                EXPECT_EQ(c.m_controlRig, NodeName(control.m_node) + " " + NodeName(rig.GetEffectorAt(0)->m_node) +
+                                              " " + std::to_string(links) + " " + std::to_string(effectors));
                 return std::string("read");
             });
         EXPECT_EQ("read", sum);
