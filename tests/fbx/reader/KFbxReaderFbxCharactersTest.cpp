@@ -84,14 +84,15 @@ const char* const kControlSet5 =
 
 class KFbxReaderFbxCharactersTest : public ::testing::Test {
 protected:
-    // Reads `text` as a file into a fresh scene with every default option; fails the test when
-    // the read fails.
-    KFbxScene* ReadText(const std::string& text) {
+    // Reads `text` as a file into a fresh scene with the default options (characters off when
+    // asked); fails the test when the read fails.
+    KFbxScene* ReadText(const std::string& text, bool characters = true) {
         const std::string path = m_folder.Path() + "/characters.fbx";
         std::ofstream(path, std::ios::binary) << text;
         EXPECT_TRUE(m_reader.FileOpen(path.c_str()));
         KFbxScene* scene = m_manager->CreateScene();
         Options options(KStreamOptionsFbx::Create());
+        options->SetFlag(KStreamOptionsFbx::eCharacters, characters);
         EXPECT_TRUE(m_reader.Read(scene, options.get())) << m_reader.GetLastErrorString();
         m_reader.FileClose();
         return scene;
@@ -182,11 +183,14 @@ TEST_F(KFbxReaderFbxCharactersTest, CharacterCountsAgreeWithTheReference) {
 }
 
 TEST_F(KFbxReaderFbxCharactersTest, Version5CharactersAreNamedAndBlocksWithoutBodyMakeNone) {
-    KFbxScene* scene = ReadText("; FBX 5.0.0 project file\n"
-                                "CHARACTER: {\n}\n"
-                                "CHARACTER: \"no block\"\n"
-                                "CHARACTER: {\n  CONSTRAINT: \"Hero\"\n}\n"
-                                "CHARACTER: {\n  NAME: \"ignored\"\n}\n");
+    const std::string text = "; FBX 5.0.0 project file\n"
+                             "CHARACTER: {\n}\n"
+                             "CHARACTER: \"no block\"\n"
+                             "CHARACTER: {\n  CONSTRAINT: \"Hero\"\n}\n"
+                             "CHARACTER: {\n  NAME: \"ignored\"\n}\n";
+    // Version-5 characters are read only with their read option.
+    EXPECT_EQ(0, ReadText(text, false)->GetCharacterCount());
+    KFbxScene* scene = ReadText(text);
     ASSERT_EQ(3, scene->GetCharacterCount());
     EXPECT_STREQ("Constraint::Character", Character(scene, 0)->GetName());
     EXPECT_STREQ("Constraint::Hero", Character(scene, 1)->GetName());
