@@ -1,6 +1,7 @@
 // KFbxReaderFbx: the reader of FBX files: open, version, read options, and the read of a file's sections into a scene.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,8 +13,11 @@
 
 class KFCurveNode;
 class KFbxCamera;
-class KFbxCharacterPose;
 class KFbxCameraSwitcher;
+class KFbxCharacter;
+class KFbxCharacterParameters;
+class KFbxCharacterPose;
+class KFbxControlSet;
 class KFbxCluster;
 class KFbxDeformer;
 class KFbxGeometry;
@@ -357,6 +361,37 @@ public:
     /// refused for its size leaves the node as it is.
     static void ApplyTimeWarp(KFCurveNode* node, KFCurveNode* timeWarp);
 
+    // ---- characters (KFbxReaderFbxCharacters.cpp) ----
+    /// Version 5: each top-level "CHARACTER" block becomes a character of `scene` ("Character",
+    /// "Character1" and on, or its "CONSTRAINT" name); character inputs then name the scene's
+    /// character at their index (none out of range). Nothing for version 6.
+    void ReadCharacters(KFbxScene& scene);
+    /// Version 6: the entered "Constraint" object block of subtype "Character" as a new
+    /// character named `name`, registered for the connections. Nothing when none can be made.
+    void ReadCharacterObject(KFbxScene& scene, const char* name);
+    /// The entered character block into `character`: version 6 its properties, both layouts
+    /// its links; version 5 also its input (the index through `inputIndex`, untouched unless
+    /// the input is an actor or a character), parameters and control set. Unknown names and
+    /// nodes are skipped.
+    void ReadCharacter(KFbxCharacter& character, int& inputIndex);
+    /// The entered group block's "LINK" fields, named or by position, into links of `group`;
+    /// names outside the group (or an earlier one found before) and surplus links are skipped.
+    void ReadCharacterLinkGroup(KFbxCharacter& character, int group);
+    /// The entered link block (node by "MODEL" in version 5, name, offsets) into link `id`.
+    void ReadCharacterLink(KFbxCharacter& character, int id);
+    /// The entered "FILTERSET" block's "PARAM" fields into `parameters`; unknown names are
+    /// skipped, modes a row does not have are ignored.
+    void ReadCharacterFilterSet(KFbxCharacterParameters& parameters);
+    /// The entered control-set block: type, locks, links, effectors and auxiliary effectors.
+    void ReadControlSet(KFbxControlSet& controlSet);
+    void ReadControlSetLinkGroup(KFbxControlSet& controlSet, int group);
+    /// Link `id` from the entered block, stored only when it names a node or a name.
+    void ReadControlSetLink(KFbxControlSet& controlSet, int id);
+    /// One effector (or auxiliary effector, always slot 1) of the entered block; unknown
+    /// effector names and nodes change nothing.
+    void ReadEffector(KFbxControlSet& controlSet);
+    void ReadEffectorAux(KFbxControlSet& controlSet);
+
 private:
     using ReadNode = std::pair<std::string, KFbxNode*>;
 
@@ -422,6 +457,12 @@ private:
     // (a character pose from its nested scene block); left out when it cannot be read.
     void ReadNewCharacterPose(KFbxScene& scene, const char* name);
     void ReadNewPose(KFbxScene& scene, const char* name, bool bindPose);
+    // The "LINK" fields of the entered group block: `readLink` with the link id, inside the
+    // block of each link taken.
+    void ReadLinkGroup(int group, const std::function<void(int id)>& readLink);
+    // The effector number "NAME" gives (-1 when unknown) and the node "MODEL" names, in the
+    // entered block; null when either is unknown.
+    KFbxNode* ReadEffectorNode(int& number);
 
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.

@@ -125,6 +125,8 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddGenericNode(generic);
             File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
         }
+    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+        ReadCharacterObject(scene, name);
     } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
         const int index = scene.CreateControlSetPlug(name);
         if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
@@ -133,7 +135,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos and characters come with their readers.
+    // Materials, textures and videos come with their readers.
     return true;
 }
 
