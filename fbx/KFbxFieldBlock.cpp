@@ -187,17 +187,20 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
 
 bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset) {
     // Each record ends strictly after its start and within the limit, so the walk ends.
+    // Each header is decoded straight into the list: a copy of one decoded on the stack would
+    // read back the words just written, which stalls.
     int64_t position = m_startOffset;
     for (;;) {
-        RecordHeader header{};
-        if (!ReadRecordHeader(position, m_endLimit, &header)) {
-            return false;
+        records->emplace_back();
+        RecordHeader& header = records->back();
+        bool read = ReadRecordHeader(position, m_endLimit, &header);
+        if (!read || header.m_end == 0) {
+            records->pop_back();
+            if (read) {
+                *nullOffset = position;  // the null record closes the level
+            }
+            return read;
         }
-        if (header.m_end == 0) {
-            *nullOffset = position;
-            return true;
-        }
-        records->push_back(header);
         position = header.m_end;
     }
 }
@@ -513,7 +516,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     if (m_byFoldedName.empty()) {
         for (size_t k = 0; k < m_fieldNames.size(); ++k) {
-            if (SameFoldedName(name, length, m_fieldNames[k])) {
+            if (m_fieldNames[k].size() == length && SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
             }

@@ -109,6 +109,15 @@ public:
         return index >= 0 && static_cast<size_t>(index) < m_sorted.size() ? m_sorted[static_cast<size_t>(index)].m_field
                                                                            : nullptr;
     }
+    /// True when the sorted name index is up to date: the questions by index then allocate nothing.
+    bool HasSortedIndex() const { return m_sorted.size() == m_fields.size(); }
+    /// Builds the sorted name index when fields were added since it was last built. A failed
+    /// allocation throws `std::bad_alloc` and leaves the old index.
+    void SortFields() {
+        if (!HasSortedIndex()) {
+            BuildSortedIndex();
+        }
+    }
     /// The name of the field at sorted position `index` as first met; null out of range.
     const char* GetFieldName(int index);
     /// The field named `name` (ignoring letter case) and its sorted position through `index`
@@ -157,11 +166,6 @@ private:
     // The field of that name (up to a zero byte among the bytes), created when new; throws
     // std::bad_alloc with nothing changed.
     KFbxField* FindOrAddField(const char* name, size_t length);
-    void SortFields() {
-        if (m_sorted.size() != m_fields.size()) {
-            BuildSortedIndex();
-        }
-    }
     void BuildSortedIndex();
     // Room for one more record; a new array holds at least `expected` records.
     KFbxFieldValues* NewRecord(size_t expected);

@@ -41,31 +41,17 @@ struct CodeTable {
 };
 constexpr CodeTable kCodes;
 
-bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0; }
-
 // Copies the `length` bytes at `text` into `out` and terminates them, when none of them is a
-// zero byte (else false, `out` filled partly). `readable` bytes may be read at `text` (at least
-// `length`), `room` written at `out` (more than `length`). Eight bytes at a time, reading and
-// writing whole words past the text where there is room: the short names that most texts are
-// take one load and one store.
-bool CopyWithoutZero(const char* text, size_t length, size_t readable, char* out, size_t room) {
+// zero byte (else false, `out` filled partly); `out` has room for `length` + 1 bytes. Eight
+// bytes at a time for texts of eight bytes or more.
+bool CopyWithoutZero(const char* text, size_t length, char* out) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t word = 0;
-    if (length < 8 && readable >= 8 && room >= 8) {
-        std::memcpy(&word, text, sizeof word);
-        uint64_t beyond = ~uint64_t{0} << (8 * length);  // the bytes after the text
-        if (HasZeroByte(word | beyond)) {
-            return false;
-        }
-        word &= ~beyond;  // the byte after the text becomes its terminator
-        std::memcpy(out, &word, sizeof word);
-        return true;
-    }
     if (length >= 8) {
+        uint64_t word = 0;
         size_t done = 0;
         for (; done + 8 <= length; done += 8) {
             std::memcpy(&word, text + done, sizeof word);
-            if (HasZeroByte(word)) {
+            if (detail::HasZeroByte(word)) {
                 return false;
             }
             std::memcpy(out + done, &word, sizeof word);
@@ -73,7 +59,7 @@ bool CopyWithoutZero(const char* text, size_t length, size_t readable, char* out
         if (done < length) {
             // The last eight bytes, overlapping those already checked.
             std::memcpy(&word, text + length - 8, sizeof word);
-            if (HasZeroByte(word)) {
+            if (detail::HasZeroByte(word)) {
                 return false;
             }
             std::memcpy(out + length - 8, &word, sizeof word);
@@ -81,9 +67,6 @@ bool CopyWithoutZero(const char* text, size_t length, size_t readable, char* out
         out[length] = '\0';
         return true;
     }
-#else
-    (void)readable;
-    (void)room;
 #endif
     for (size_t k = 0; k < length; ++k) {
         if (text[k] == '\0') {
@@ -259,17 +242,21 @@ void KFbxFieldValues::Clear() {
     }
     m_subBlockOffset = 0;
     m_readCursor = 0;
-    m_tokenBase = nullptr;
     // Room of a long record is given back: a reused record that once held a long array would
-    // keep it for the rest of the file.
-    if (m_tokenText.capacity() > kKeptRoom) {
-        std::vector<char>().swap(m_tokenText);
+    // keep it for the rest of the file. Binary records leave the token members alone (they
+    // lie apart, and a block empties thousands of records).
+    if (m_hasTokens) {
+        m_tokenBase = nullptr;
+        if (m_tokenText.capacity() > kKeptRoom) {
+            std::vector<char>().swap(m_tokenText);
+        }
+        m_tokenText.clear();
+        if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
+            m_tokens.release();
+        }
+        m_tokens.clear();
+        m_hasTokens = false;
     }
-    m_tokenText.clear();
-    if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
-        m_tokens.release();
-    }
-    m_tokens.clear();
     m_list = nullptr;
     m_listLength = 0;
     if (m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
@@ -282,7 +269,9 @@ void KFbxFieldValues::Clear() {
     m_arena = nullptr;
     m_result = nullptr;
     m_resultRoom = 0;
-    m_ownResult.reset();
+    if (m_ownResult != nullptr) {
+        m_ownResult.reset();
+    }
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -296,6 +285,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (text == nullptr || length < 0) {
         length = 0;
     }
+    m_hasTokens = true;
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         std::vector<char> pool;
@@ -324,6 +314,7 @@ void KFbxFieldValues::AddAsciiView(const char* base, uint32_t offset, uint32_t l
     if (IsBinary()) {
         return;
     }
+    m_hasTokens = true;
     if (m_tokens.empty() && base != nullptr) {
         m_tokenBase = base;
     }
@@ -356,17 +347,6 @@ bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const
     return true;
 }
 
-bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
-    if (!IsBinary() || i < 0 || i >= static_cast<int>(m_offsets.size())) {
-        return false;
-    }
-    size_t index = static_cast<size_t>(i);
-    *begin = m_offsets[index];
-    // The next value's code byte sits right before its offset.
-    *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
-    return true;
-}
-
 char KFbxFieldValues::GetAsciiC(int i) const {
     const char* text = nullptr;
     size_t length = 0;
@@ -376,7 +356,7 @@ char KFbxFieldValues::GetAsciiC(int i) const {
 char* KFbxFieldValues::ResultRoom(size_t size) {
     if (size > m_resultRoom) {
         // The room grows at least twofold, so that a record read over and over stays bounded.
-        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, 16));
+        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, kFirstResultRoom));
         if (m_arena != nullptr) {
             m_result = m_arena->Take(room);
         } else {
@@ -428,7 +408,8 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     // Copied while looking for a zero byte, a word at a time: most texts are short names, for
     // which a search and a copy through the library cost more than the bytes.
     char* out = ResultRoom(size_t{length} + 1);
-    if (CopyWithoutZero(text, length, static_cast<size_t>(m_list + m_listLength - text), out, m_resultRoom)) {
+    if (detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), out) ||
+        CopyWithoutZero(text, length, out)) {
         return out;
     }
     uint32_t nameLength = 0;
@@ -520,9 +501,11 @@ bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* l
     m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
     m_offsets.clear();
     m_indexedEnd = 0;
-    m_tokenBase = nullptr;
-    m_tokenText.clear();
-    m_tokens.clear();
+    if (m_hasTokens) {
+        m_tokenBase = nullptr;
+        m_tokenText.clear();
+        m_tokens.clear();
+    }
     if (count <= 0) {
         return count == 0;
     }

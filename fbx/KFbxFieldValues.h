@@ -11,6 +11,60 @@
 #include "fbx/KFbxSmallVector.h"
 #include "fbx/KFbxTextArena.h"
 
+namespace detail {
+
+/// True when one of the eight bytes of `word` is zero.
+inline bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0; }
+
+/// Copies a text of under 32 bytes with its terminator into `out` (room for eight bytes and
+/// for the text with its terminator) a word at a time, when none of its bytes is zero; false
+/// otherwise, and for longer texts, `out` then filled partly. `readable` bytes may be read at
+/// `text` (at least `length`): a text under eight bytes is read as a whole word, which needs
+/// eight.
+inline bool CopyShortText(const char* text, size_t length, size_t readable, char* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word = 0;
+    if (length < 8) {
+        if (readable < 8) {
+            return false;
+        }
+        std::memcpy(&word, text, sizeof word);
+        uint64_t beyond = ~uint64_t{0} << (8 * length);  // the bytes after the text
+        if (HasZeroByte(word | beyond)) {
+            return false;
+        }
+        word &= ~beyond;  // the byte after the text becomes its terminator
+        std::memcpy(out, &word, sizeof word);
+        return true;
+    }
+    if (length < 32) {
+        for (size_t k = 0; k + 8 < length; k += 8) {
+            std::memcpy(&word, text + k, sizeof word);
+            if (HasZeroByte(word)) {
+                return false;
+            }
+            std::memcpy(out + k, &word, sizeof word);
+        }
+        // The last eight bytes, overlapping those before.
+        std::memcpy(&word, text + length - 8, sizeof word);
+        if (HasZeroByte(word)) {
+            return false;
+        }
+        std::memcpy(out + length - 8, &word, sizeof word);
+        out[length] = '\0';
+        return true;
+    }
+#else
+    (void)text;
+    (void)length;
+    (void)readable;
+    (void)out;
+#endif
+    return false;
+}
+
+}  // namespace detail
+
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
 /// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
 /// of each text token. An instance is binary exactly when a value list has been indexed into it
@@ -72,6 +126,32 @@ public:
     /// text for other codes, out of range or an empty value; never null. The pointer stays valid
     /// until the next `GetS` on this instance or until the instance is deleted.
     const char* GetS(int i, bool swap);
+    /// `GetS` of the usual binary text (under 32 bytes, no zero byte) where it costs no
+    /// allocation: copied into the room this instance holds, or takes from its arena's chunk in
+    /// use. Null when that does not apply; `GetS` then gives the text (and may allocate).
+    const char* GetShortS(int i) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'S' || end - begin - 4 >= kShortText) {
+            return nullptr;
+        }
+        size_t length = end - begin - 4;
+        // Whole words, as the copy writes them; a record's first text takes no more room than
+        // it needs, when the arena has it at hand.
+        size_t room = (length + 8) & ~size_t{7};
+        if (room > m_resultRoom) {
+            char* taken = m_resultRoom == 0 && m_arena != nullptr ? m_arena->TryTake(room) : nullptr;
+            if (taken == nullptr) {
+                return nullptr;
+            }
+            m_result = taken;
+            m_resultRoom = room;
+        }
+        const char* text = m_list + begin + 4;
+        return detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), m_result)
+                   ? m_result
+                   : nullptr;
+    }
 
     /// Binary: the 32-bit integer of an 'I' value, 0 for other codes. ASCII: the decimal integer
     /// at the start of token `i`, clamped to the 32-bit range (0 when it is not a number).
@@ -181,14 +261,47 @@ private:
     double GetAsciiD(int i) const;
 
     // Binary helper: value `i`'s data span (after its code byte).
-    bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const;
+    bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
+        if (!m_binary || i < 0 || static_cast<size_t>(i) >= m_offsets.size()) {
+            return false;
+        }
+        size_t index = static_cast<size_t>(i);
+        *begin = m_offsets[index];
+        // The next value's code byte sits right before its offset.
+        *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
+        return true;
+    }
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
     bool TokenView(int i, const char** text, size_t* length) const;
     // The same with the zero bytes kept: the number readers stop at a zero byte by themselves.
     bool TokenBytes(int i, const char** text, size_t* length) const;
 
-    int64_t m_subBlockOffset = 0;
+    // What a walk over the values touches comes first, in as few cache lines as it fits.
+    // Binary value list and the offset (after the code byte) of each indexed value.
+    const char* m_list = nullptr;
+    uint32_t m_listLength = 0;
+    // End of the last indexed value: value i ends where value i + 1's code byte begins.
+    uint32_t m_indexedEnd = 0;
     int m_readCursor = 0;
+    bool m_ownsList = false;
+    bool m_binary = false;
+    // Set once a token was added: the token members below may hold something to empty.
+    bool m_hasTokens = false;
+    int64_t m_subBlockOffset = 0;
+    detail::KFbxSmallVector<uint32_t, 4> m_offsets;
+
+    // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
+    // block's text arena (SetTextArena), or else from an allocation of the instance's own.
+    char* ResultRoom(size_t size);
+    char* SetResult(const char* first, size_t firstLength, const char* second = nullptr, size_t secondLength = 0,
+                    const char* third = nullptr, size_t thirdLength = 0);
+    // The least room GetS takes for a text; GetShortS copies texts shorter than kShortText.
+    static constexpr size_t kFirstResultRoom = 16;
+    static constexpr size_t kShortText = 32;
+    detail::KFbxTextArena* m_arena = nullptr;
+    char* m_result = nullptr;
+    size_t m_resultRoom = 0;
+    std::unique_ptr<char[]> m_ownResult;
 
     // ASCII tokens: spans of the file's text in memory (m_tokenBase set), or of zero-terminated
     // copies packed in one pool (m_tokenBase null).
@@ -201,23 +314,4 @@ private:
     // Room in place for a property line's tokens (name, type, flags and up to five numbers).
     static constexpr size_t kInlineTokens = 8;
     detail::KFbxSmallVector<TokenSpan, kInlineTokens> m_tokens;
-
-    // Binary value list and the offset (after the code byte) of each indexed value.
-    const char* m_list = nullptr;
-    uint32_t m_listLength = 0;
-    detail::KFbxSmallVector<uint32_t, 4> m_offsets;
-    // End of the last indexed value: value i ends where value i + 1's code byte begins.
-    uint32_t m_indexedEnd = 0;
-    bool m_ownsList = false;
-    bool m_binary = false;
-
-    // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
-    // block's text arena (SetTextArena), or else from an allocation of the instance's own.
-    char* ResultRoom(size_t size);
-    char* SetResult(const char* first, size_t firstLength, const char* second = nullptr, size_t secondLength = 0,
-                    const char* third = nullptr, size_t thirdLength = 0);
-    detail::KFbxTextArena* m_arena = nullptr;
-    char* m_result = nullptr;
-    size_t m_resultRoom = 0;
-    std::unique_ptr<char[]> m_ownResult;
 };
