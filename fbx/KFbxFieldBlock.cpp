@@ -442,6 +442,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_byFoldedName.clear();
     m_lastField = SIZE_MAX;
     m_sorted.clear();
+    m_sortedStale = false;
     // The records of a long level are given back: the next block is usually short.
     size_t keptRecords = 0;
     size_t keptChunks = 0;
@@ -509,6 +510,10 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
         SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
         return m_fields[m_lastField].get();
     }
+    return FindOrAddOtherField(name, length);
+}
+
+KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) {
     length = strnlen(name, length);
     // A level has few names, compared in place.
     if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
@@ -564,6 +569,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     m_fieldNames.push_back(std::move(original));
     m_fields.push_back(std::move(created));
+    m_sortedStale = true;
     m_lastField = index;
     return m_fields.back().get();
 }
@@ -587,6 +593,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
     });
     m_sorted.swap(sorted);
+    m_sortedStale = false;
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {

@@ -110,7 +110,7 @@ public:
                                                                            : nullptr;
     }
     /// True when the sorted name index is up to date: the questions by index then allocate nothing.
-    bool HasSortedIndex() const { return m_sorted.size() == m_fields.size(); }
+    bool HasSortedIndex() const { return !m_sortedStale; }
     /// Builds the sorted name index when fields were added since it was last built. A failed
     /// allocation throws `std::bad_alloc` and leaves the old index.
     void SortFields() {
@@ -166,6 +166,9 @@ private:
     // The field of that name (up to a zero byte among the bytes), created when new; throws
     // std::bad_alloc with nothing changed.
     KFbxField* FindOrAddField(const char* name, size_t length);
+    // The same past the quick check against the last name met (apart, so that the quick check
+    // pays for none of the rest).
+    KFbxField* FindOrAddOtherField(const char* name, size_t length);
     void BuildSortedIndex();
     // Room for one more record; a new array holds at least `expected` records.
     KFbxFieldValues* NewRecord(size_t expected);
@@ -195,6 +198,8 @@ private:
         KFbxField* m_field;
     };
     std::vector<SortedField> m_sorted;
+    // Set while fields were added since the sorted index was built.
+    bool m_sortedStale = false;
     // The level's records in a few arrays (fields point into them); arrays of an earlier parse
     // are filled again before new ones are made.
     struct RecordChunk {

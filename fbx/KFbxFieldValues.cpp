@@ -14,33 +14,6 @@
 
 namespace {
 
-// Every binary value is its code byte plus at least one data byte.
-constexpr uint32_t kSmallestValue = 2;
-
-// Bytes of arrays that a cleared record keeps for its next use.
-constexpr size_t kKeptRoom = 256;
-
-// Per code byte: the data bytes that follow a fixed-size code, kLengthPrefixed for 'S' and 'R'
-// (a 32-bit length, then that many bytes), kUnknownCode for every other byte.
-constexpr unsigned char kLengthPrefixed = 0;
-constexpr unsigned char kUnknownCode = 0xFF;
-struct CodeTable {
-    unsigned char m_size[256];
-    constexpr CodeTable() : m_size() {
-        for (unsigned char& size : m_size) {
-            size = kUnknownCode;
-        }
-        m_size[static_cast<unsigned char>('C')] = 1;
-        m_size[static_cast<unsigned char>('I')] = 4;
-        m_size[static_cast<unsigned char>('F')] = 4;
-        m_size[static_cast<unsigned char>('D')] = 8;
-        m_size[static_cast<unsigned char>('L')] = 8;
-        m_size[static_cast<unsigned char>('S')] = kLengthPrefixed;
-        m_size[static_cast<unsigned char>('R')] = kLengthPrefixed;
-    }
-};
-constexpr CodeTable kCodes;
-
 // Copies the `length` bytes at `text` into `out` and terminates them, when none of them is a
 // zero byte (else false, `out` filled partly); `out` has room for `length` + 1 bytes. Eight
 // bytes at a time for texts of eight bytes or more.
@@ -236,15 +209,14 @@ KFbxFieldValues::~KFbxFieldValues() {
     }
 }
 
-void KFbxFieldValues::Clear() {
+void KFbxFieldValues::ReleaseRoom() {
     if (m_ownsList) {
         delete[] m_list;
+        m_list = nullptr;
+        m_ownsList = false;
     }
-    m_subBlockOffset = 0;
-    m_readCursor = 0;
     // Room of a long record is given back: a reused record that once held a long array would
-    // keep it for the rest of the file. Binary records leave the token members alone (they
-    // lie apart, and a block empties thousands of records).
+    // keep it for the rest of the file.
     if (m_hasTokens) {
         m_tokenBase = nullptr;
         if (m_tokenText.capacity() > kKeptRoom) {
@@ -257,21 +229,16 @@ void KFbxFieldValues::Clear() {
         m_tokens.clear();
         m_hasTokens = false;
     }
-    m_list = nullptr;
-    m_listLength = 0;
     if (m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
         m_offsets.release();
     }
-    m_offsets.clear();
-    m_indexedEnd = 0;
-    m_ownsList = false;
-    m_binary = false;
-    m_arena = nullptr;
-    m_result = nullptr;
-    m_resultRoom = 0;
-    if (m_ownResult != nullptr) {
-        m_ownResult.reset();
-    }
+    m_ownResult.reset();
+}
+
+void KFbxFieldValues::DropTokens() {
+    m_tokenBase = nullptr;
+    m_tokenText.clear();
+    m_tokens.clear();
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -491,62 +458,3 @@ const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {
     return m_list + begin + 4;
 }
 
-bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
-    if (m_ownsList) {
-        delete[] m_list;
-    }
-    m_binary = true;
-    m_list = list;
-    m_ownsList = ownsList && list != nullptr;
-    m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
-    m_offsets.clear();
-    m_indexedEnd = 0;
-    if (m_hasTokens) {
-        m_tokenBase = nullptr;
-        m_tokenText.clear();
-        m_tokens.clear();
-    }
-    if (count <= 0) {
-        return count == 0;
-    }
-    // A count the list could not hold is refused before anything is allocated for it.
-    if (static_cast<uint32_t>(count) > m_listLength / kSmallestValue) {
-        return false;
-    }
-    // Offsets are written straight into the array; the count stays that of the values indexed
-    // so far, also when a value turns out to be cut short.
-    m_offsets.resize(static_cast<size_t>(count));
-    uint32_t* offsets = m_offsets.data();
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
-    const uint32_t size = m_listLength;
-    uint32_t position = 0;
-    uint32_t indexedEnd = 0;
-    int indexed = 0;
-    for (; indexed < count; ++indexed) {
-        if (position >= size) {
-            break;
-        }
-        uint32_t offset = position + 1;
-        uint32_t data = kCodes.m_size[bytes[position]];
-        position = offset;
-        if (data == kUnknownCode) {
-            break;
-        }
-        if (data == kLengthPrefixed) {
-            if (size - position < 4) {
-                break;
-            }
-            data = detail::KFbxByteCursor::DecodeU32(bytes + position, swap);
-            position += 4;
-        }
-        if (data > size - position) {
-            break;
-        }
-        offsets[indexed] = offset;
-        position += data;
-        indexedEnd = position;
-    }
-    m_indexedEnd = indexedEnd;
-    m_offsets.resize(static_cast<size_t>(indexed));
-    return indexed == count;
-}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxSmallVector.h"
 #include "fbx/KFbxTextArena.h"
@@ -63,6 +64,59 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
     return false;
 }
 
+/// Per code byte: the data bytes that follow a fixed-size code, kLengthPrefixed for 'S' and 'R'
+/// (a 32-bit length, then that many bytes), kUnknownCode for every other byte.
+constexpr unsigned char kLengthPrefixed = 0;
+constexpr unsigned char kUnknownCode = 0xFF;
+struct KFbxValueCodeTable {
+    unsigned char m_size[256];
+    constexpr KFbxValueCodeTable() : m_size() {
+        for (unsigned char& size : m_size) {
+            size = kUnknownCode;
+        }
+        m_size[static_cast<unsigned char>('C')] = 1;
+        m_size[static_cast<unsigned char>('I')] = 4;
+        m_size[static_cast<unsigned char>('F')] = 4;
+        m_size[static_cast<unsigned char>('D')] = 8;
+        m_size[static_cast<unsigned char>('L')] = 8;
+        m_size[static_cast<unsigned char>('S')] = kLengthPrefixed;
+        m_size[static_cast<unsigned char>('R')] = kLengthPrefixed;
+    }
+};
+inline constexpr KFbxValueCodeTable kValueCodes;
+
+/// Writes the offset (after its code byte) of each of up to `count` values of the `size` bytes
+/// at `bytes` into `offsets`, stopping at an unknown code or a value cut short; returns how many
+/// were indexed, `indexedEnd` receiving where the last of them ends. One loop per byte order,
+/// so that the order is not asked at every length.
+template <bool kBigEndian>
+int IndexValues(const unsigned char* bytes, uint32_t size, int count, uint32_t* offsets, uint32_t* indexedEnd) {
+    uint32_t position = 0;
+    uint32_t end = 0;
+    int indexed = 0;
+    for (; indexed < count && position < size; ++indexed) {
+        uint32_t data = kValueCodes.m_size[bytes[position++]];
+        uint32_t offset = position;
+        if (data == kLengthPrefixed) {
+            if (size - position < 4) {
+                break;
+            }
+            data = KFbxByteCursor::DecodeU32(bytes + position, kBigEndian);
+            position += 4;
+        } else if (data == kUnknownCode) {
+            break;
+        }
+        if (data > size - position) {
+            break;
+        }
+        offsets[indexed] = offset;
+        position += data;
+        end = position;
+    }
+    *indexedEnd = end;
+    return indexed;
+}
+
 }  // namespace detail
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
@@ -83,7 +137,23 @@ public:
 
     /// Back to the state after construction (an owned value list and text room are freed; the
     /// offset and token arrays keep their room), so that a block can reuse its records.
-    void Clear();
+    void Clear() {
+        // Inline: a block empties every record it reuses, most of which own nothing.
+        if (m_ownsList || m_hasTokens || m_ownResult != nullptr || m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
+            ReleaseRoom();
+        }
+        m_subBlockOffset = 0;
+        m_readCursor = 0;
+        m_list = nullptr;
+        m_listLength = 0;
+        m_offsets.clear();
+        m_indexedEnd = 0;
+        m_ownsList = false;
+        m_binary = false;
+        m_arena = nullptr;
+        m_result = nullptr;
+        m_resultRoom = 0;
+    }
 
     /// Number of values (binary: the values indexed; ASCII: the tokens).
     int GetCount() const {
@@ -205,7 +275,36 @@ public:
     /// the instance when `ownsList` is set, as an array of char), also on failure.
     /// Returns false, keeping the values before the fault readable and counted, when `count`
     /// is more than the list could hold, a type code is unknown, or a value runs past the list.
-    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList);
+    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
+        // Inline: the record parse calls it for every record.
+        if (m_ownsList) {
+            delete[] m_list;
+        }
+        m_binary = true;
+        m_list = list;
+        m_ownsList = ownsList && list != nullptr;
+        m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
+        m_offsets.clear();
+        m_indexedEnd = 0;
+        if (m_hasTokens) {
+            DropTokens();
+        }
+        if (count <= 0) {
+            return count == 0;
+        }
+        // A count the list could not hold is refused before anything is allocated for it.
+        if (static_cast<uint32_t>(count) > m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
+            return false;
+        }
+        // Offsets are written straight into the array; the count stays that of the values
+        // indexed so far, also when a value turns out to be cut short.
+        m_offsets.resize(static_cast<size_t>(count));
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
+        int indexed = swap ? detail::IndexValues<true>(bytes, m_listLength, count, m_offsets.data(), &m_indexedEnd)
+                           : detail::IndexValues<false>(bytes, m_listLength, count, m_offsets.data(), &m_indexedEnd);
+        m_offsets.resize(static_cast<size_t>(indexed));
+        return indexed == count;
+    }
 
     /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
     /// instance lives; null: in room of the instance's own).
@@ -271,6 +370,12 @@ private:
         *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
         return true;
     }
+    // Empties the token members (the instance becomes binary).
+    void DropTokens();
+    // Frees what Clear must not keep: an owned list, tokens, long arrays, own text room.
+    void ReleaseRoom();
+    // Bytes of arrays that a cleared record keeps for its next use.
+    static constexpr size_t kKeptRoom = 256;
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
     bool TokenView(int i, const char** text, size_t* length) const;
     // The same with the zero bytes kept: the number readers stop at a zero byte by themselves.
