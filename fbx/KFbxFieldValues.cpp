@@ -14,43 +14,6 @@
 
 namespace {
 
-// Copies the `length` bytes at `text` into `out` and terminates them, when none of them is a
-// zero byte (else false, `out` filled partly); `out` has room for `length` + 1 bytes. Eight
-// bytes at a time for texts of eight bytes or more.
-bool CopyWithoutZero(const char* text, size_t length, char* out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (length >= 8) {
-        uint64_t word = 0;
-        size_t done = 0;
-        for (; done + 8 <= length; done += 8) {
-            std::memcpy(&word, text + done, sizeof word);
-            if (detail::HasZeroByte(word)) {
-                return false;
-            }
-            std::memcpy(out + done, &word, sizeof word);
-        }
-        if (done < length) {
-            // The last eight bytes, overlapping those already checked.
-            std::memcpy(&word, text + length - 8, sizeof word);
-            if (detail::HasZeroByte(word)) {
-                return false;
-            }
-            std::memcpy(out + length - 8, &word, sizeof word);
-        }
-        out[length] = '\0';
-        return true;
-    }
-#endif
-    for (size_t k = 0; k < length; ++k) {
-        if (text[k] == '\0') {
-            return false;
-        }
-        out[k] = text[k];
-    }
-    out[length] = '\0';
-    return true;
-}
-
 // White space as the C locale's strtoll and strtod skip it.
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -372,22 +335,16 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     }
     const char* text = m_list + begin + 4;
     uint32_t length = end - begin - 4;
-    // Copied while looking for a zero byte, a word at a time: most texts are short names, for
-    // which a search and a copy through the library cost more than the bytes.
-    char* out = ResultRoom(size_t{length} + 1);
-    if (detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), out) ||
-        CopyWithoutZero(text, length, out)) {
+    const void* zero = std::memchr(text, 0, length);
+    if (zero == nullptr) {
+        char* out = ResultRoom(size_t{length} + 1);
+        if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), out)) {
+            std::memcpy(out, text, length);
+            out[length] = '\0';
+        }
         return out;
     }
-    uint32_t nameLength = 0;
-    while (nameLength < length && text[nameLength] != '\0') {
-        out[nameLength] = text[nameLength];
-        ++nameLength;
-    }
-    out[nameLength] = '\0';
-    if (nameLength == length) {
-        return out;
-    }
+    uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
     if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
         // Object references are stored name first: name, 00, 01, kind.
         const char* kind = text + nameLength + 2;
@@ -398,7 +355,7 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
                                   : kindRoom;
         return SetResult(kind, kindLength, "::", 2, text, nameLength);
     }
-    return out;  // the text up to its first zero byte
+    return SetResult(text, nameLength);  // the text up to its first zero byte
 }
 
 int KFbxFieldValues::GetAsciiI(int i) const {

@@ -164,6 +164,7 @@ TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
                 EXPECT_EQ(expected, values.GetS(0, false)) << length << " " << zeroAt << " " << last;
 
                 detail::KFbxTextArena arena;
+                (void)arena.Take(1);  // a chunk in use, as a block's arena has after its first text
                 KFbxFieldValues fast;
                 fast.SetTextArena(&arena);
                 ASSERT_TRUE(Index(fast, list, false));
@@ -410,6 +411,10 @@ TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
     KFbxFieldValues second;
     first.SetTextArena(&arena);
     second.SetTextArena(&arena);
+    // The short read takes no new chunk: with none in use it leaves the text to GetS.
+    ASSERT_TRUE(Index(first, list, false));
+    EXPECT_EQ(nullptr, first.GetShortS(0));
+    (void)arena.Take(1);
     ASSERT_TRUE(Index(first, list, false));
     ASSERT_TRUE(Index(second, list, false));
     const char* firstText = first.GetShortS(0);
