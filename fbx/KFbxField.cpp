@@ -27,12 +27,6 @@ KFbxFieldValues* KFbxField::AddInstance() {
     return AddInstance(m_owned.back().get());
 }
 
-KFbxFieldValues* KFbxField::AddInstance(KFbxFieldValues* instance) {
-    m_instances.push_back(instance);
-    m_lastAdded = static_cast<int>(m_instances.size()) - 1;
-    return instance;
-}
-
 void KFbxField::Rewind() {
     m_lastAdded = 0;
     m_current = 0;

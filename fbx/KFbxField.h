@@ -23,7 +23,11 @@ public:
     KFbxFieldValues* AddInstance();
     /// Appends `instance`, which the caller owns and keeps alive while this field lives (a
     /// block's records are held in one array per block); returns it. Throws like `AddInstance`.
-    KFbxFieldValues* AddInstance(KFbxFieldValues* instance);
+    KFbxFieldValues* AddInstance(KFbxFieldValues* instance) {
+        m_instances.push_back(instance);
+        m_lastAdded = static_cast<int>(m_instances.size()) - 1;
+        return instance;
+    }
 
     /// Number of instances.
     int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }

@@ -187,17 +187,20 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
 
 bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset) {
     // Each record ends strictly after its start and within the limit, so the walk ends.
+    // Each header is decoded straight into the list: a copy of one decoded on the stack would
+    // read back the words just written, which stalls.
     int64_t position = m_startOffset;
     for (;;) {
-        RecordHeader header{};
-        if (!ReadRecordHeader(position, m_endLimit, &header)) {
-            return false;
+        records->emplace_back();
+        RecordHeader& header = records->back();
+        bool read = ReadRecordHeader(position, m_endLimit, &header);
+        if (!read || header.m_end == 0) {
+            records->pop_back();
+            if (read) {
+                *nullOffset = position;  // the null record closes the level
+            }
+            return read;
         }
-        if (header.m_end == 0) {
-            *nullOffset = position;
-            return true;
-        }
-        records->push_back(header);
         position = header.m_end;
     }
 }
@@ -439,6 +442,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_byFoldedName.clear();
     m_lastField = SIZE_MAX;
     m_sorted.clear();
+    m_sortedStale = false;
     // The records of a long level are given back: the next block is usually short.
     size_t keptRecords = 0;
     size_t keptChunks = 0;
@@ -506,6 +510,10 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
         SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
         return m_fields[m_lastField].get();
     }
+    return FindOrAddOtherField(name, length);
+}
+
+KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) {
     length = strnlen(name, length);
     // A level has few names, compared in place.
     if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
@@ -513,7 +521,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     if (m_byFoldedName.empty()) {
         for (size_t k = 0; k < m_fieldNames.size(); ++k) {
-            if (SameFoldedName(name, length, m_fieldNames[k])) {
+            if (m_fieldNames[k].size() == length && SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
             }
@@ -561,6 +569,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     m_fieldNames.push_back(std::move(original));
     m_fields.push_back(std::move(created));
+    m_sortedStale = true;
     m_lastField = index;
     return m_fields.back().get();
 }
@@ -584,6 +593,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
     });
     m_sorted.swap(sorted);
+    m_sortedStale = false;
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {

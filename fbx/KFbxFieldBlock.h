@@ -109,6 +109,15 @@ public:
         return index >= 0 && static_cast<size_t>(index) < m_sorted.size() ? m_sorted[static_cast<size_t>(index)].m_field
                                                                            : nullptr;
     }
+    /// True when the sorted name index is up to date: the questions by index then allocate nothing.
+    bool HasSortedIndex() const { return !m_sortedStale; }
+    /// Builds the sorted name index when fields were added since it was last built. A failed
+    /// allocation throws `std::bad_alloc` and leaves the old index.
+    void SortFields() {
+        if (!HasSortedIndex()) {
+            BuildSortedIndex();
+        }
+    }
     /// The name of the field at sorted position `index` as first met; null out of range.
     const char* GetFieldName(int index);
     /// The field named `name` (ignoring letter case) and its sorted position through `index`
@@ -157,11 +166,9 @@ private:
     // The field of that name (up to a zero byte among the bytes), created when new; throws
     // std::bad_alloc with nothing changed.
     KFbxField* FindOrAddField(const char* name, size_t length);
-    void SortFields() {
-        if (m_sorted.size() != m_fields.size()) {
-            BuildSortedIndex();
-        }
-    }
+    // The same past the quick check against the last name met (apart, so that the quick check
+    // pays for none of the rest).
+    KFbxField* FindOrAddOtherField(const char* name, size_t length);
     void BuildSortedIndex();
     // Room for one more record; a new array holds at least `expected` records.
     KFbxFieldValues* NewRecord(size_t expected);
@@ -191,6 +198,8 @@ private:
         KFbxField* m_field;
     };
     std::vector<SortedField> m_sorted;
+    // Set while fields were added since the sorted index was built.
+    bool m_sortedStale = false;
     // The level's records in a few arrays (fields point into them); arrays of an earlier parse
     // are filled again before new ones are made.
     struct RecordChunk {

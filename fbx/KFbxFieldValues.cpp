@@ -14,87 +14,6 @@
 
 namespace {
 
-// Every binary value is its code byte plus at least one data byte.
-constexpr uint32_t kSmallestValue = 2;
-
-// Bytes of arrays that a cleared record keeps for its next use.
-constexpr size_t kKeptRoom = 256;
-
-// Per code byte: the data bytes that follow a fixed-size code, kLengthPrefixed for 'S' and 'R'
-// (a 32-bit length, then that many bytes), kUnknownCode for every other byte.
-constexpr unsigned char kLengthPrefixed = 0;
-constexpr unsigned char kUnknownCode = 0xFF;
-struct CodeTable {
-    unsigned char m_size[256];
-    constexpr CodeTable() : m_size() {
-        for (unsigned char& size : m_size) {
-            size = kUnknownCode;
-        }
-        m_size[static_cast<unsigned char>('C')] = 1;
-        m_size[static_cast<unsigned char>('I')] = 4;
-        m_size[static_cast<unsigned char>('F')] = 4;
-        m_size[static_cast<unsigned char>('D')] = 8;
-        m_size[static_cast<unsigned char>('L')] = 8;
-        m_size[static_cast<unsigned char>('S')] = kLengthPrefixed;
-        m_size[static_cast<unsigned char>('R')] = kLengthPrefixed;
-    }
-};
-constexpr CodeTable kCodes;
-
-bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0; }
-
-// Copies the `length` bytes at `text` into `out` and terminates them, when none of them is a
-// zero byte (else false, `out` filled partly). `readable` bytes may be read at `text` (at least
-// `length`), `room` written at `out` (more than `length`). Eight bytes at a time, reading and
-// writing whole words past the text where there is room: the short names that most texts are
-// take one load and one store.
-bool CopyWithoutZero(const char* text, size_t length, size_t readable, char* out, size_t room) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t word = 0;
-    if (length < 8 && readable >= 8 && room >= 8) {
-        std::memcpy(&word, text, sizeof word);
-        uint64_t beyond = ~uint64_t{0} << (8 * length);  // the bytes after the text
-        if (HasZeroByte(word | beyond)) {
-            return false;
-        }
-        word &= ~beyond;  // the byte after the text becomes its terminator
-        std::memcpy(out, &word, sizeof word);
-        return true;
-    }
-    if (length >= 8) {
-        size_t done = 0;
-        for (; done + 8 <= length; done += 8) {
-            std::memcpy(&word, text + done, sizeof word);
-            if (HasZeroByte(word)) {
-                return false;
-            }
-            std::memcpy(out + done, &word, sizeof word);
-        }
-        if (done < length) {
-            // The last eight bytes, overlapping those already checked.
-            std::memcpy(&word, text + length - 8, sizeof word);
-            if (HasZeroByte(word)) {
-                return false;
-            }
-            std::memcpy(out + length - 8, &word, sizeof word);
-        }
-        out[length] = '\0';
-        return true;
-    }
-#else
-    (void)readable;
-    (void)room;
-#endif
-    for (size_t k = 0; k < length; ++k) {
-        if (text[k] == '\0') {
-            return false;
-        }
-        out[k] = text[k];
-    }
-    out[length] = '\0';
-    return true;
-}
-
 // White space as the C locale's strtoll and strtod skip it.
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -253,36 +172,36 @@ KFbxFieldValues::~KFbxFieldValues() {
     }
 }
 
-void KFbxFieldValues::Clear() {
+void KFbxFieldValues::ReleaseRoom() {
     if (m_ownsList) {
         delete[] m_list;
+        m_list = nullptr;
+        m_ownsList = false;
     }
-    m_subBlockOffset = 0;
-    m_readCursor = 0;
-    m_tokenBase = nullptr;
     // Room of a long record is given back: a reused record that once held a long array would
     // keep it for the rest of the file.
-    if (m_tokenText.capacity() > kKeptRoom) {
-        std::vector<char>().swap(m_tokenText);
+    if (m_hasTokens) {
+        m_tokenBase = nullptr;
+        if (m_tokenText.capacity() > kKeptRoom) {
+            std::vector<char>().swap(m_tokenText);
+        }
+        m_tokenText.clear();
+        if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
+            m_tokens.release();
+        }
+        m_tokens.clear();
+        m_hasTokens = false;
     }
-    m_tokenText.clear();
-    if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
-        m_tokens.release();
-    }
-    m_tokens.clear();
-    m_list = nullptr;
-    m_listLength = 0;
     if (m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
         m_offsets.release();
     }
-    m_offsets.clear();
-    m_indexedEnd = 0;
-    m_ownsList = false;
-    m_binary = false;
-    m_arena = nullptr;
-    m_result = nullptr;
-    m_resultRoom = 0;
     m_ownResult.reset();
+}
+
+void KFbxFieldValues::DropTokens() {
+    m_tokenBase = nullptr;
+    m_tokenText.clear();
+    m_tokens.clear();
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -296,6 +215,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (text == nullptr || length < 0) {
         length = 0;
     }
+    m_hasTokens = true;
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         std::vector<char> pool;
@@ -324,6 +244,7 @@ void KFbxFieldValues::AddAsciiView(const char* base, uint32_t offset, uint32_t l
     if (IsBinary()) {
         return;
     }
+    m_hasTokens = true;
     if (m_tokens.empty() && base != nullptr) {
         m_tokenBase = base;
     }
@@ -356,17 +277,6 @@ bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const
     return true;
 }
 
-bool KFbxFieldValues::ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
-    if (!IsBinary() || i < 0 || i >= static_cast<int>(m_offsets.size())) {
-        return false;
-    }
-    size_t index = static_cast<size_t>(i);
-    *begin = m_offsets[index];
-    // The next value's code byte sits right before its offset.
-    *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
-    return true;
-}
-
 char KFbxFieldValues::GetAsciiC(int i) const {
     const char* text = nullptr;
     size_t length = 0;
@@ -376,7 +286,7 @@ char KFbxFieldValues::GetAsciiC(int i) const {
 char* KFbxFieldValues::ResultRoom(size_t size) {
     if (size > m_resultRoom) {
         // The room grows at least twofold, so that a record read over and over stays bounded.
-        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, 16));
+        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, kFirstResultRoom));
         if (m_arena != nullptr) {
             m_result = m_arena->Take(room);
         } else {
@@ -425,21 +335,16 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     }
     const char* text = m_list + begin + 4;
     uint32_t length = end - begin - 4;
-    // Copied while looking for a zero byte, a word at a time: most texts are short names, for
-    // which a search and a copy through the library cost more than the bytes.
-    char* out = ResultRoom(size_t{length} + 1);
-    if (CopyWithoutZero(text, length, static_cast<size_t>(m_list + m_listLength - text), out, m_resultRoom)) {
+    const void* zero = std::memchr(text, 0, length);
+    if (zero == nullptr) {
+        char* out = ResultRoom(size_t{length} + 1);
+        if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), out)) {
+            std::memcpy(out, text, length);
+            out[length] = '\0';
+        }
         return out;
     }
-    uint32_t nameLength = 0;
-    while (nameLength < length && text[nameLength] != '\0') {
-        out[nameLength] = text[nameLength];
-        ++nameLength;
-    }
-    out[nameLength] = '\0';
-    if (nameLength == length) {
-        return out;
-    }
+    uint32_t nameLength = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
     if (nameLength + 1 < length && text[nameLength + 1] == '\x01') {
         // Object references are stored name first: name, 00, 01, kind.
         const char* kind = text + nameLength + 2;
@@ -450,7 +355,7 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
                                   : kindRoom;
         return SetResult(kind, kindLength, "::", 2, text, nameLength);
     }
-    return out;  // the text up to its first zero byte
+    return SetResult(text, nameLength);  // the text up to its first zero byte
 }
 
 int KFbxFieldValues::GetAsciiI(int i) const {
@@ -510,60 +415,3 @@ const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {
     return m_list + begin + 4;
 }
 
-bool KFbxFieldValues::ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
-    if (m_ownsList) {
-        delete[] m_list;
-    }
-    m_binary = true;
-    m_list = list;
-    m_ownsList = ownsList && list != nullptr;
-    m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
-    m_offsets.clear();
-    m_indexedEnd = 0;
-    m_tokenBase = nullptr;
-    m_tokenText.clear();
-    m_tokens.clear();
-    if (count <= 0) {
-        return count == 0;
-    }
-    // A count the list could not hold is refused before anything is allocated for it.
-    if (static_cast<uint32_t>(count) > m_listLength / kSmallestValue) {
-        return false;
-    }
-    // Offsets are written straight into the array; the count stays that of the values indexed
-    // so far, also when a value turns out to be cut short.
-    m_offsets.resize(static_cast<size_t>(count));
-    uint32_t* offsets = m_offsets.data();
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
-    const uint32_t size = m_listLength;
-    uint32_t position = 0;
-    uint32_t indexedEnd = 0;
-    int indexed = 0;
-    for (; indexed < count; ++indexed) {
-        if (position >= size) {
-            break;
-        }
-        uint32_t offset = position + 1;
-        uint32_t data = kCodes.m_size[bytes[position]];
-        position = offset;
-        if (data == kUnknownCode) {
-            break;
-        }
-        if (data == kLengthPrefixed) {
-            if (size - position < 4) {
-                break;
-            }
-            data = detail::KFbxByteCursor::DecodeU32(bytes + position, swap);
-            position += 4;
-        }
-        if (data > size - position) {
-            break;
-        }
-        offsets[indexed] = offset;
-        position += data;
-        indexedEnd = position;
-    }
-    m_indexedEnd = indexedEnd;
-    m_offsets.resize(static_cast<size_t>(indexed));
-    return indexed == count;
-}

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "fbx/KFbxField.h"
+#include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxFieldValues.h"
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KError.h"
@@ -12,8 +14,6 @@
 #include "foundation/KStringMap.h"
 #include "foundation/KTime.h"
 
-class KFbxField;
-class KFbxFieldBlock;
 class KStreamWrapper;
 
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
@@ -264,9 +264,24 @@ public:
     /// Opens record `n` of `name`; false when absent or out of range.
     bool FieldReadBeginInstance(const char* name, int n);
     /// Opens record `n` of the field at sorted position `fieldIndex`; false when out of range.
-    bool FieldReadBeginByIndex(int fieldIndex, int n);
+    bool FieldReadBeginByIndex(int fieldIndex, int n) {
+        // Inline: a walk over every record calls it once per record. Only the first look-up of a
+        // block builds its sorted name index, which allocates.
+        if (m_currentBlock == nullptr || (!m_currentBlock->HasSortedIndex() && !SortCurrentBlock())) {
+            return false;
+        }
+        return OpenRecord(fieldIndex, n);
+    }
     /// Closes the open field: its instance counter moves on by one.
-    void FieldReadEnd();
+    void FieldReadEnd() {
+        KFbxField* field = m_currentBlock != nullptr ? m_currentBlock->GetCurrentField() : nullptr;
+        // Past the last record the counter has nothing left to move to.
+        if (field != nullptr && field->GetCurrentIndex() < field->GetInstanceCount()) {
+            field->SetCurrentInstance(field->GetCurrentIndex() + 1);
+        }
+        // The record at the new counter, if any, is the open one now.
+        m_openValues = nullptr;
+    }
     /// Enters the open record's sub-block. False with no field, without a sub-block, past the
     /// nesting limit, or (error 0) when the sub-block does not parse; the scope is then unchanged.
     bool FieldReadBlockBegin();
@@ -299,7 +314,19 @@ public:
         KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetC(values->TakeReadIndex()) : 0;
     }
-    const char* FieldReadS();
+    const char* FieldReadS() {
+        KFbxFieldValues* values = OpenValues();
+        if (values != nullptr) {
+            // The usual short binary text, copied without allocating.
+            int index = values->GetReadCursor();
+            const char* text = values->GetShortS(index);
+            if (text != nullptr) {
+                values->SetReadCursor(index + 1);
+                return text;
+            }
+        }
+        return FieldReadText(values);
+    }
     int FieldReadI() {
         KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetI(values->TakeReadIndex(), m_openSwap) : 0;
@@ -488,9 +515,28 @@ private:
     KFbxFieldValues* FindOpenValues();
     // `FieldReadD` of an ASCII token (or with no field: 0).
     double FieldReadTextAsDouble(KFbxFieldValues* values);
+    // `FieldReadS` of any text (or with no field: the empty text).
+    const char* FieldReadText(KFbxFieldValues* values);
+    // Builds the current block's sorted name index; false (error 12) when memory runs out.
+    bool SortCurrentBlock();
     // Makes instance `n` of the current block's field at sorted position `fieldIndex` the open
-    // record; false, with nothing changed, when there is no such instance.
-    bool OpenRecord(int fieldIndex, int n);
+    // record; false, with nothing changed, when there is no such instance. The block's sorted
+    // name index is built.
+    bool OpenRecord(int fieldIndex, int n) {
+        KFbxFieldBlock* block = m_currentBlock;
+        KFbxField* field = block->GetField(fieldIndex);
+        if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
+            return false;
+        }
+        block->SetCurrentFieldIndex(fieldIndex);
+        field->SetCurrentInstance(n);
+        KFbxFieldValues* values = field->GetInstance(n);
+        values->SetReadCursor(0);
+        // The value reads that follow find the record without looking it up again.
+        m_openValues = values;
+        m_openSwap = block->IsSwapped();
+        return true;
+    }
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

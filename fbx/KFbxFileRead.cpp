@@ -49,20 +49,11 @@ KFbxFieldValues* KFbxFile::FindOpenValues() {
     return values;
 }
 
-bool KFbxFile::OpenRecord(int fieldIndex, int n) {
-    KFbxFieldBlock* block = m_currentBlock;
-    KFbxField* field = block->GetField(fieldIndex);
-    if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
-        return false;
-    }
-    block->SetCurrentFieldIndex(fieldIndex);
-    field->SetCurrentInstance(n);
-    KFbxFieldValues* values = field->GetInstance(n);
-    values->SetReadCursor(0);
-    // The value reads that follow find the record without looking it up again.
-    m_openValues = values;
-    m_openSwap = block->IsSwapped();
-    return true;
+bool KFbxFile::SortCurrentBlock() {
+    return Guarded(m_error, m_errorDetail, false, [&] {
+        m_currentBlock->SortFields();
+        return true;
+    });
 }
 
 bool KFbxFile::SectionTimesAreTicks() const { return GetSectionVersion(m_selectedSection) > 2000; }
@@ -114,22 +105,6 @@ bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
         int index = -1;
         return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(index, n);
     });
-}
-
-bool KFbxFile::FieldReadBeginByIndex(int fieldIndex, int n) {
-    return m_currentBlock != nullptr && Guarded(m_error, m_errorDetail, false, [&] {
-               return OpenRecord(fieldIndex, n);
-           });
-}
-
-void KFbxFile::FieldReadEnd() {
-    KFbxField* field = m_currentBlock != nullptr ? m_currentBlock->GetCurrentField() : nullptr;
-    // Past the last record the counter has nothing left to move to.
-    if (field != nullptr && field->GetCurrentIndex() < field->GetInstanceCount()) {
-        field->SetCurrentInstance(field->GetCurrentIndex() + 1);
-    }
-    // The record at the new counter, if any, is the open one now.
-    m_openValues = nullptr;
 }
 
 bool KFbxFile::FieldReadBlockBegin() {
@@ -185,8 +160,7 @@ void KFbxFile::FieldReadBlockEnd() {
     }
 }
 
-const char* KFbxFile::FieldReadS() {
-    KFbxFieldValues* values = OpenValues();
+const char* KFbxFile::FieldReadText(KFbxFieldValues* values) {
     if (values == nullptr) {
         return "";
     }

@@ -25,8 +25,8 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     size_t capacity() const { return m_capacity; }
-    T* data() { return m_heap ? m_heap.get() : m_inline; }
-    const T* data() const { return m_heap ? m_heap.get() : m_inline; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
     T& operator[](size_t i) { return data()[i]; }
     const T& operator[](size_t i) const { return data()[i]; }
     const T* begin() const { return data(); }
@@ -39,6 +39,7 @@ public:
         std::unique_ptr<T[]> bigger(new T[count]);
         std::memcpy(bigger.get(), data(), m_size * sizeof(T));
         m_heap = std::move(bigger);
+        m_data = m_heap.get();
         m_capacity = count;
     }
     void push_back(const T& value) {
@@ -57,6 +58,7 @@ public:
     /// Empties the array and gives back the room beyond the elements held in place.
     void release() {
         m_heap.reset();
+        m_data = m_inline;
         m_size = 0;
         m_capacity = N;
     }
@@ -65,11 +67,15 @@ public:
         std::swap(m_heap, other.m_heap);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
+        m_data = m_heap ? m_heap.get() : m_inline;
+        other.m_data = other.m_heap ? other.m_heap.get() : other.m_inline;
     }
 
 private:
     T m_inline[N] = {};
     std::unique_ptr<T[]> m_heap;
+    // The elements: m_inline or the heap room (one load for every element read).
+    T* m_data = m_inline;
     size_t m_size = 0;
     size_t m_capacity = N;
 };

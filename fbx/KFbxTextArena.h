@@ -21,6 +21,14 @@ public:
         if (size > m_left) {
             NextChunk(size);
         }
+        return TryTake(size);  // the chunk in use has the room now
+    }
+
+    /// `size` bytes of room when the chunk in use has them, else null (nothing allocated).
+    char* TryTake(size_t size) {
+        if (size > m_left) {
+            return nullptr;
+        }
         char* room = m_next;
         m_next += size;
         m_left -= size;

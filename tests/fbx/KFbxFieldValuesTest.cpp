@@ -141,10 +141,11 @@ TEST(KFbxFieldValues, TextsFollowTheObjectReferenceForm) {
 }
 
 // Texts are copied a word at a time, reading past a short text while the list goes on: every
-// length around the word size, with a zero byte at every place or none, at the list's very end
-// and with a value after it.
+// length around the word sizes and the short-text limit, with a zero byte at every place or
+// none, at the list's very end and with a value after it; by the general read and by the
+// short-text read that takes no allocation (which must serve exactly the texts it can).
 TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
-    for (int length = 0; length <= 24; ++length) {
+    for (int length = 0; length <= 40; ++length) {
         for (int zeroAt = -1; zeroAt < length; ++zeroAt) {
             std::string stored;
             for (int k = 0; k < length; ++k) {
@@ -161,6 +162,25 @@ TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
                 KFbxFieldValues values;
                 ASSERT_TRUE(Index(values, list, false));
                 EXPECT_EQ(expected, values.GetS(0, false)) << length << " " << zeroAt << " " << last;
+
+                detail::KFbxTextArena arena;
+                (void)arena.Take(1);  // a chunk in use, as a block's arena has after its first text
+                KFbxFieldValues fast;
+                fast.SetTextArena(&arena);
+                ASSERT_TRUE(Index(fast, list, false));
+                // A text under eight bytes is read as a word, so eight bytes must follow its start.
+                size_t readable = static_cast<size_t>(length) + (last ? 0 : 2);
+                bool served = zeroAt < 0 && length < 32 && readable >= 8;
+                const char* text = fast.GetShortS(0);
+                EXPECT_EQ(served, text != nullptr) << length << " " << zeroAt << " " << last;
+                if (text != nullptr) {
+                    EXPECT_EQ(expected, text) << length << " " << last;
+                }
+                EXPECT_EQ(expected, fast.GetS(0, false)) << length << " " << zeroAt << " " << last;
+                EXPECT_EQ(nullptr, fast.GetShortS(last ? 1 : 2));
+                if (!last) {
+                    EXPECT_EQ(nullptr, fast.GetShortS(1)) << "a 'C' value is no text";
+                }
             }
         }
     }
@@ -377,6 +397,39 @@ TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
     // Read over and over, a record reuses its room.
     const char* again = first.GetS(0, false);
     EXPECT_EQ(again, first.GetS(0, false));
+}
+
+TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
+    // Short texts are copied into room of the block's arena, one room per record.
+    ValueList list = ListOf(false, [](RecordBuilder& b) {
+        b.S("Lcl Rotation");
+        b.S("A+");
+        b.S("a name well past thirty-two bytes long");
+    });
+    detail::KFbxTextArena arena;
+    KFbxFieldValues first;
+    KFbxFieldValues second;
+    first.SetTextArena(&arena);
+    second.SetTextArena(&arena);
+    // The short read takes no new chunk: with none in use it leaves the text to GetS.
+    ASSERT_TRUE(Index(first, list, false));
+    EXPECT_EQ(nullptr, first.GetShortS(0));
+    (void)arena.Take(1);
+    ASSERT_TRUE(Index(first, list, false));
+    ASSERT_TRUE(Index(second, list, false));
+    const char* firstText = first.GetShortS(0);
+    const char* secondText = second.GetShortS(1);
+    ASSERT_NE(nullptr, firstText);
+    ASSERT_NE(nullptr, secondText);
+    EXPECT_STREQ("Lcl Rotation", firstText);
+    EXPECT_STREQ("A+", secondText);
+    EXPECT_STREQ("a name well past thirty-two bytes long", second.GetS(2, false));
+    EXPECT_STREQ("Lcl Rotation", firstText);
+    // The shorter text fits the room the longer one took; the long one needs the general read.
+    EXPECT_EQ(firstText, first.GetShortS(1));
+    EXPECT_STREQ("A+", firstText);
+    EXPECT_EQ(nullptr, first.GetShortS(2));
+    EXPECT_STREQ("a name well past thirty-two bytes long", first.GetS(2, false));
 }
 
 TEST(KFbxFieldValues, AsciiDoublesIgnoreTheProcessLocale) {
