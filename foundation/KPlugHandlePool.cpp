@@ -123,6 +123,16 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
         entry->serial = serial;
         entry->plug = plug;
         *index = head;
+        // Plugs come in runs (a property set makes dozens), and the free list, refilled in
+        // release order, is scattered over the blocks: fetching the next entry now hides the
+        // cache miss that the next plug would wait for.
+#if defined(__GNUC__)
+        if (m_freeHead != KPlugHandle::kNoEntry) {
+            if (const Entry* next = GetEntry(m_freeHead)) {
+                __builtin_prefetch(next, 1);
+            }
+        }
+#endif
         return true;
     }
 }
@@ -171,6 +181,18 @@ KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
         return nullptr;
     }
     return entry->plug;
+}
+
+void KPlugHandlePool::Prefetch(const KPlugHandle& handle) {
+#if defined(__GNUC__)
+    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
+        if (const Entry* entry = s_pool->GetEntry(handle.m_entry)) {
+            __builtin_prefetch(entry);
+        }
+    }
+#else
+    (void)handle;
+#endif
 }
 
 int KPlugHandlePool::GetBlockCount() { return s_pool ? s_pool->m_blocks.GetCount() : 0; }
