@@ -126,10 +126,14 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     // decides for those, so that such entries keep their values, and for every entry that is
     // not animatable.
     const int entryCode = GetEntryTypeCode(typeName);
-    const char* flags = FieldReadS();
-    const bool animatable = std::strchr(flags, 'A') != nullptr;
-    const bool user = std::strchr(flags, 'U') != nullptr;
-    const bool marked = std::strchr(flags, '+') != nullptr;
+    bool animatable = false;
+    bool user = false;
+    bool marked = false;
+    for (const char* flag = FieldReadS(); *flag; ++flag) {
+        animatable = animatable || *flag == 'A';
+        user = user || *flag == 'U';
+        marked = marked || *flag == '+';
+    }
     const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
 
     KProperty* property = lookup.Find(name.Buffer());
