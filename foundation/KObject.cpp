@@ -9,6 +9,7 @@
 #include "foundation/KDataType.h"
 #include "foundation/KEntityList.h"
 #include "foundation/KObjectList.h"
+#include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
 #include "foundation/KTypedProperty.h"
 
@@ -346,6 +347,11 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
+    // Every property's liveness is asked below, one pool entry each, scattered: asked for all
+    // at once, the loads overlap instead of waiting one after the other.
+    for (int i = 0; i < m_properties.GetCount(); ++i) {
+        KPlugHandlePool::Prefetch(m_properties[i].m_handle);
+    }
     // Each count is read again after every step: a handler may take several entries away.
     for (int i = GetPropertyCount() - 1; i >= 0;) {
         if (KProperty* property = GetProperty(i)) {
@@ -379,12 +385,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         return nullptr;
     }
     // The name is stored without double quotes, so uniqueness is tested on that form.
-    KString base;
-    for (const char* c = name ? name : ""; *c; ++c) {
-        if (*c != '"') {
-            base += *c;
-        }
-    }
+    const KString base = KPropertyDef::WithoutQuotes(name);
     KString unique = base;
     for (int counter = 0; FindPropertyByName(unique.Buffer()) && counter < INT_MAX; ++counter) {
         unique = base + " ";
@@ -453,8 +454,11 @@ int KObject::RemovePropertyAt(int index) {
     const bool dynamic = property->IsDynamic();
     OnPropertyEvent(9, property, dynamic, 0);
     OnPropertyRemoved(property);
-    // The handlers may have moved it.
-    const int at = GetPropertyIndex(property);
+    // The handlers may have moved it; where they did not, its slot is still `index` (a live
+    // property has one valid slot), which spares a search from the front on every removal.
+    const bool inPlace = index < m_properties.GetCount() && m_properties[index].m_property == property &&
+                         m_properties[index].m_handle.IsValid();
+    const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
         m_properties.RemoveAt(at);
         ++m_propertyRemovals;
@@ -512,7 +516,8 @@ KProperty* KObject::FindPropertyByName(const char* name) const {
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
         KProperty* property = GetProperty(i);
-        if (property && std::strcmp(property->GetName(), name) == 0) {
+        // The first byte turns most names away without a call.
+        if (property && property->GetName()[0] == name[0] && std::strcmp(property->GetName(), name) == 0) {
             return property;
         }
     }

@@ -2,16 +2,26 @@
 #include "foundation/KPlugHandlePool.h"
 
 #include <climits>
+#include <cstdint>
 #include <new>
 
+#include "foundation/KPlug.h"
 
 // A live entry holds its plug and the plug's serial. A free entry holds no plug and keeps the
 // last serial it carried, so that a reuse can tell whether the serial counter has come round.
+// The plug and the free-list link share one word (16 bytes an entry, four to a cache line, for
+// entries are mostly reached by cache misses): a live entry's word is the plug's address,
+// which is never odd; a free entry's is the next free entry's index shifted up, with bit 0 set.
 struct KPlugHandlePool::Entry {
     uint64_t serial;  // 0: never used
-    KPlug* plug;      // null while free
-    uint32_t next;    // next free entry, while free
+    uint64_t word;
+
+    KPlug* GetPlug() const { return (word & 1) != 0 ? nullptr : reinterpret_cast<KPlug*>(static_cast<uintptr_t>(word)); }
+    void SetPlug(KPlug* plug) { word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(plug)); }
+    uint32_t GetNext() const { return static_cast<uint32_t>(word >> 1); }
+    void SetNext(uint32_t next) { word = (static_cast<uint64_t>(next) << 1) | 1u; }
 };
+static_assert(alignof(KPlug) >= 2, "a plug's address leaves bit 0 for the free mark");
 
 namespace {
 
@@ -99,8 +109,7 @@ bool KPlugHandlePool::AddBlock() {
     // Chained in block order, so entries are handed out from the block's start.
     for (uint32_t i = 0; i < kEntriesPerBlock; ++i) {
         block[i].serial = 0;
-        block[i].plug = nullptr;
-        block[i].next = i + 1 < kEntriesPerBlock ? first + i + 1 : m_freeHead;
+        block[i].SetNext(i + 1 < kEntriesPerBlock ? first + i + 1 : m_freeHead);
     }
     m_freeHead = first;
     return true;
@@ -113,7 +122,7 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
         }
         const uint32_t head = m_freeHead;
         Entry* entry = GetEntry(head);
-        m_freeHead = entry->next;
+        m_freeHead = entry->GetNext();
         // An entry only ever takes serials above its last one, so no handle of an earlier
         // plug can match it again; an entry that would go back (the counter came round) is
         // retired for good instead.
@@ -121,8 +130,18 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
             continue;
         }
         entry->serial = serial;
-        entry->plug = plug;
+        entry->SetPlug(plug);
         *index = head;
+        // Plugs come in runs (a property set makes dozens), and the free list, refilled in
+        // release order, is scattered over the blocks: fetching the next entry now hides the
+        // cache miss that the next plug would wait for.
+#if defined(__GNUC__)
+        if (m_freeHead != KPlugHandle::kNoEntry) {
+            if (const Entry* next = GetEntry(m_freeHead)) {
+                __builtin_prefetch(next, 1);
+            }
+        }
+#endif
         return true;
     }
 }
@@ -150,9 +169,8 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
     if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
         PoolLock lock(s_pool->m_lock);
         Entry* entry = s_pool->GetEntry(handle.m_entry);
-        if (entry && entry->plug == plug && entry->serial == handle.m_serial) {
-            entry->plug = nullptr;
-            entry->next = s_pool->m_freeHead;
+        if (entry && entry->GetPlug() == plug && entry->serial == handle.m_serial) {
+            entry->SetNext(s_pool->m_freeHead);
             s_pool->m_freeHead = handle.m_entry;
         }
     }
@@ -170,7 +188,19 @@ KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
     if (!entry || entry->serial != handle.m_serial) {
         return nullptr;
     }
-    return entry->plug;
+    return entry->GetPlug();
+}
+
+void KPlugHandlePool::Prefetch(const KPlugHandle& handle) {
+#if defined(__GNUC__)
+    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
+        if (const Entry* entry = s_pool->GetEntry(handle.m_entry)) {
+            __builtin_prefetch(entry);
+        }
+    }
+#else
+    (void)handle;
+#endif
 }
 
 int KPlugHandlePool::GetBlockCount() { return s_pool ? s_pool->m_blocks.GetCount() : 0; }

@@ -41,6 +41,9 @@ public:
     static void Release(KPlug* plug, const KPlugHandle& handle);
     /// The live plug of a handle, or null.
     static KPlug* Resolve(const KPlugHandle& handle);
+    /// Starts loading the handle's entry into the cache, for a loop that resolves many handles
+    /// (entries lie scattered over the blocks); nothing else happens, whatever the handle.
+    static void Prefetch(const KPlugHandle& handle);
 
     /// Blocks of entries held (0 while stopped).
     static int GetBlockCount();

@@ -60,16 +60,6 @@ int ClampToInt(double value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-KString WithoutQuotes(const char* text) {
-    KString result("");
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p != '"') {
-            result += *p;
-        }
-    }
-    return result;
-}
-
 // Whether a property of `owner` other than `self` is named exactly `name`.
 bool NameTaken(const KPlug* owner, const KProperty* self, const KString& name) {
     if (!owner) {
@@ -301,7 +291,7 @@ bool KProperty::CopyFrom(KProperty* other) { return CopyValue(other); }
 // Names.
 
 bool KProperty::Rename(const char* text, bool makeUnique) {
-    KString name = WithoutQuotes(text);
+    KString name = KPropertyDef::WithoutQuotes(text);
     if (makeUnique) {
         name = UniqueName(GetOwner(), this, name);
     }
@@ -438,7 +428,8 @@ int KProperty::GetTypeCodeByName(const char* name) {
         return kTypeUnknown;
     }
     for (int code = 0; code < kTypeCodeCount; ++code) {
-        if (std::strcmp(kTypeNames[code], name) == 0) {
+        // The first byte settles most names without a call.
+        if (kTypeNames[code][0] == name[0] && std::strcmp(kTypeNames[code], name) == 0) {
             return code;
         }
     }

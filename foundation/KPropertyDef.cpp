@@ -1,6 +1,7 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #include "foundation/KPropertyDef.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/KStringList.h"
@@ -18,14 +19,23 @@ void KPropertyDef::SetFlag(uint32_t mask, bool on) {
 void KPropertyDef::SetName(const char* text) { m_name = text ? text : ""; }
 
 void KPropertyDef::SetNameCopy(const char* text) {
-    KString name;
-    for (const char* p = text ? text : ""; *p; ++p) {
+    m_name = WithoutQuotes(text);
+    m_flags |= kNameCopy;
+}
+
+KString KPropertyDef::WithoutQuotes(const char* text) {
+    const char* from = text ? text : "";
+    const char* quote = std::strchr(from, '"');
+    if (!quote) {
+        return KString(from);  // the usual name: copied whole, not byte by byte
+    }
+    KString result(from, static_cast<int>(quote - from));
+    for (const char* p = quote; *p; ++p) {
         if (*p != '"') {
-            name += *p;
+            result += *p;
         }
     }
-    m_name = name;
-    m_flags |= kNameCopy;
+    return result;
 }
 
 void KPropertyDef::SetLabel(const char* text) {

@@ -51,6 +51,9 @@ public:
     void SetName(const char* text);
     /// Stores a copy of `text` with every double quote removed and sets kNameCopy.
     void SetNameCopy(const char* text);
+    /// `text` (null counts as empty) with every double quote removed, the form names are
+    /// stored in; an invalid text when memory runs out.
+    static KString WithoutQuotes(const char* text);
 
     /// The label; the empty text when there is none.
     const char* GetLabel() const { return m_label ? m_label->Buffer() : ""; }

@@ -1,6 +1,7 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -65,14 +66,14 @@ bool IsVectorLike(const KFbxUserProperty* userProperty) {
 }
 
 // The transform channel a local transform property's values go to; null for other names.
-const char* TransformChannelOf(const KString& name) {
-    if (name == "Lcl Translation") {
+const char* TransformChannelOf(const char* name) {
+    if (std::strcmp(name, "Lcl Translation") == 0) {
         return "T";
     }
-    if (name == "Lcl Rotation") {
+    if (std::strcmp(name, "Lcl Rotation") == 0) {
         return "R";
     }
-    if (name == "Lcl Scaling") {
+    if (std::strcmp(name, "Lcl Scaling") == 0) {
         return "S";
     }
     return nullptr;
@@ -105,6 +106,44 @@ void WriteComponent(KProperty* property, int component, double value) {
     values[component] = value;
     property->SetFromValues(values, count);
 }
+
+// The names of a channel tree as a 256-bit set of hashes of their ASCII-folded forms: a name
+// the filter does not hold matches no channel of the tree, as a search compares them (ASCII
+// case ignored). Paths and the one-letter names that also find transform channels by their
+// data type are always searched.
+class ChannelNameFilter {
+public:
+    // Adds every channel below `node` (not `node` itself), at any depth.
+    void AddBelow(const KFCurveNode* node) {
+        for (int i = 0; node && i < node->GetCount(); ++i) {
+            const KFCurveNode* child = node->Get(i);
+            if (child) {
+                const uint32_t hash = Hash(child->GetName());
+                m_bits[hash >> 6 & 3] |= uint64_t{1} << (hash & 63);
+                AddBelow(child);
+            }
+        }
+    }
+    bool MayFind(const char* name) const {
+        if (!name || std::strchr(name, '/') || (name[0] != '\0' && name[1] == '\0')) {
+            return true;
+        }
+        const uint32_t hash = Hash(name);
+        return (m_bits[hash >> 6 & 3] >> (hash & 63) & 1) != 0;
+    }
+
+private:
+    static uint32_t Hash(const char* name) {
+        uint32_t hash = 2166136261u;
+        for (const char* c = name ? name : ""; *c; ++c) {
+            const unsigned char byte = static_cast<unsigned char>(*c);
+            hash = (hash ^ (byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte)) * 16777619u;
+        }
+        return hash ^ (hash >> 16);
+    }
+
+    uint64_t m_bits[4] = {0, 0, 0, 0};
+};
 
 }  // namespace
 
@@ -266,9 +305,10 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
     if (!handler) {
         return;
     }
+    detail::UserPropertyIndex wrapped(*this);
     for (int i = 0; i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetProperty(i);
-        if (!property || FindUserPropertyByProperty(property)) {
+        if (!property || wrapped.Find(property)) {
             continue;
         }
         if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
@@ -325,7 +365,7 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     const bool vectorLike = IsVectorLike(userProperty);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFCurveNode* root = m_takeNodes.Get(i)->GetRootCurveNode();
-        if (const char* transform = TransformChannelOf(name)) {
+        if (const char* transform = TransformChannelOf(name.Buffer())) {
             // The node's own transform channels: their defaults only.
             if (KFCurveNode* channel = root->Find(transform)) {
                 SetChannelDefaultsFromUserProperty(channel, userProperty);
@@ -403,11 +443,21 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
     if (!defaultTake) {
         return;
     }
+    KFCurveNode* root = defaultTake->GetRootCurveNode();
     KArray<KProperty*> properties;
     AppendProperties(properties);
+    // Most properties have no channel; each search is a walk of the whole tree, so the tree's
+    // names are gathered once and only a name that may be there is searched.
+    ChannelNameFilter filter;
+    filter.AddBelow(root);
     for (int i = 0; i < properties.GetCount(); ++i) {
-        const KString channelName = ChannelNameOfProperty(properties[i]->GetName());
-        if (KFCurveNode* channel = defaultTake->GetRootCurveNode()->Find(channelName.Buffer())) {
+        const char* name = properties[i]->GetName() ? properties[i]->GetName() : "";
+        const char* transform = TransformChannelOf(name);
+        const char* channelName = transform ? transform : name;
+        if (!filter.MayFind(channelName)) {
+            continue;
+        }
+        if (KFCurveNode* channel = root->Find(channelName)) {
             SetChannelDefaultsFromProperty(channel, properties[i]);
         }
     }
@@ -464,9 +514,8 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
 }
 
 KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
-    const KString text(name);
-    const char* transform = TransformChannelOf(text);
-    return transform ? KString(transform) : text;
+    const char* transform = name ? TransformChannelOf(name) : nullptr;
+    return KString(transform ? transform : name);
 }
 
 // ---- bindings --------------------------------------------------------------------------------

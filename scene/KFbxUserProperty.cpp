@@ -10,8 +10,11 @@
 #include "foundation/KLimits.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
+#include "scene/KFbxObject.h"
 
 namespace {
+
+uint64_t s_relinkCount = 0;
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
@@ -123,7 +126,15 @@ KFbxPropertyHandler* KFbxUserProperty::GetOwner() const {
     return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug());
 }
 
-void KFbxUserProperty::SetProperty(KProperty* property) { m_property.Set(property); }
+void KFbxUserProperty::SetProperty(KProperty* property) {
+    const KPlugHandle before = m_property;
+    m_property.Set(property);
+    if (!m_property.IsSameHandle(before)) {
+        ++s_relinkCount;
+    }
+}
+
+uint64_t KFbxUserProperty::GetRelinkCount() { return s_relinkCount; }
 
 const char* KFbxUserProperty::GetDataTypeName() const {
     return TypeName(m_definition ? m_definition->m_type : kUnidentified);
@@ -279,3 +290,54 @@ void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
         }
     }
 }
+
+// ---- index by property ------------------------------------------------------------------------
+
+namespace detail {
+
+KFbxUserProperty* UserPropertyIndex::Find(const KProperty* property) {
+    if (!property) {
+        return nullptr;
+    }
+    const uint64_t serial = property->GetHandle().GetSerial();
+    if (serial == 0) {
+        return nullptr;  // a plug without a serial is never anyone's property
+    }
+    if (!Update()) {
+        return m_object.FindUserPropertyByProperty(property);
+    }
+    const int position = m_table.Find(serial);
+    if (position < 0) {
+        return nullptr;
+    }
+    // The first user property of that serial; it wraps `property` unless the handles differ
+    // in their entry, which the search then settles.
+    KFbxUserProperty* candidate = m_object.GetUserProperty(position);
+    return candidate && candidate->IsProperty(property) ? candidate : m_object.FindUserPropertyByProperty(property);
+}
+
+bool UserPropertyIndex::Update() {
+    const int count = m_object.GetUserPropertyCount();
+    try {
+        if (!m_valid || m_relinks != KFbxUserProperty::GetRelinkCount() || count < m_indexed) {
+            m_valid = false;
+            m_table.Reset(static_cast<size_t>(count));
+            m_indexed = 0;
+            m_relinks = KFbxUserProperty::GetRelinkCount();
+            m_valid = true;
+        }
+        for (; m_indexed < count; ++m_indexed) {
+            const KFbxUserProperty* userProperty = m_object.GetUserProperty(m_indexed);
+            const uint64_t serial = userProperty ? userProperty->GetPropertyHandle().GetSerial() : 0;
+            if (serial != 0) {
+                m_table.Add(serial, m_indexed);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        m_valid = false;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail

@@ -1,14 +1,17 @@
 // KFbxUserProperty: the scene model's handle on one named, typed value of a scene object.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KString.h"
+#include "scene/KFirstIndexTable.h"
 
 class KFbxColor;
 class KFbxManager;
+class KFbxObject;
 class KProperty;
 
 /// Either wraps a property of an object's property set or, until a property handler makes one
@@ -53,6 +56,12 @@ public:
     bool IsProperty(const KProperty* property) const;
     /// The wrapped property; null when there is none or it has died.
     KProperty* GetProperty() const override;
+    /// The handle the user property was linked with (empty without a property; it may name a
+    /// property that has died since).
+    const KPlugHandle& GetPropertyHandle() const { return m_property; }
+    /// How many times any user property was linked to a different property (SetProperty)
+    /// since the program started; indexes by property compare it to know they still hold.
+    static uint64_t GetRelinkCount();
     /// The manager that made the user property.
     KFbxManager* GetManager() const { return m_manager; }
     /// Stores the property set told after every value change (null: nobody). Held weakly.
@@ -126,3 +135,30 @@ private:
     std::unique_ptr<Definition> m_definition;
     KFbxManager* m_manager;
 };
+
+namespace detail {
+
+/// The user properties of one object by the property each wraps, for loops that ask
+/// FindUserPropertyByProperty of every property of a set (each a search of the whole list, so
+/// quadratic per object). Find answers exactly as the object would: the table follows the
+/// object's list as it grows and is built again when any user property has been linked anew
+/// since; a doubtful hit, or no memory for the table, falls back on the object's search.
+class UserPropertyIndex {
+public:
+    explicit UserPropertyIndex(const KFbxObject& object) : m_object(object) {}
+
+    /// The first user property of the object wrapping `property`; null when none or for null.
+    KFbxUserProperty* Find(const KProperty* property);
+
+private:
+    // Brings the table up to the object's list; false when it cannot be had.
+    bool Update();
+
+    const KFbxObject& m_object;
+    KFirstIndexTable m_table;  // property serial -> first position in the object's list
+    int m_indexed = 0;
+    uint64_t m_relinks = 0;
+    bool m_valid = false;
+};
+
+}  // namespace detail

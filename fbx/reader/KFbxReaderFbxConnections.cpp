@@ -12,6 +12,7 @@
 #include "scene/KFbxObject.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxUserProperty.h"
 
 namespace {
 
@@ -109,9 +110,10 @@ void KFbxReaderFbx::ConnectObjectReferences(KFbxObject& object) {
     if (!handler || !m_manager) {
         return;
     }
+    detail::UserPropertyIndex wrapped(object);
     for (int i = 0; i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetProperty(i);
-        if (property && !object.FindUserPropertyByProperty(property)) {
+        if (property && !wrapped.Find(property)) {
             if (KFbxUserProperty* user = m_manager->CreateUserPropertyFromProperty(property)) {
                 object.AddUserProperty(user);
             }

@@ -1,7 +1,6 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "fbx/reader/KFbxSceneFile.h"
 #include "foundation/KDataType.h"
@@ -11,16 +10,17 @@
 #include "foundation/KPropertyDef.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTime.h"
+#include "scene/KFirstIndexTable.h"
 
 int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
     if (!typeName) {
         return KProperty::kTypeUnknown;
     }
     // Files write single-precision values under both spellings; the property keeps a double.
-    if (std::strcmp(typeName, "float") == 0 || std::strcmp(typeName, "Float") == 0) {
+    if ((typeName[0] == 'f' || typeName[0] == 'F') && std::strcmp(typeName + 1, "loat") == 0) {
         return KProperty::kTypeDouble;
     }
-    if (std::strcmp(typeName, "ReferenceProperty") == 0) {
+    if (typeName[0] == 'R' && std::strcmp(typeName, "ReferenceProperty") == 0) {
         return KProperty::kTypeReference;
     }
     return KProperty::GetTypeCodeByName(typeName);
@@ -44,7 +44,7 @@ public:
         KProperty* property = m_properties ? FindOwn(name, hash) : nullptr;
         if (!property && m_known) {
             if (!m_knownIndexed) {
-                m_knownSlots.Reset(m_known->GetCount());
+                m_knownSlots.Reset(static_cast<size_t>(m_known->GetCount()));
                 for (int i = 0; i < m_known->GetCount(); ++i) {
                     if (const KProperty* candidate = m_known->GetAt(i)) {
                         m_knownSlots.Add(Hash(candidate->GetName()), i);
@@ -61,57 +61,6 @@ public:
     }
 
 private:
-    // Hash -> the first index given for it; open addressing in one allocation.
-    class Slots {
-    public:
-        void Reset(int expected) {
-            size_t size = 16;
-            while (size < static_cast<size_t>(expected) * 2) {
-                size *= 2;
-            }
-            m_table.assign(size, Slot{0, -1});
-            m_used = 0;
-        }
-        void Add(uint64_t hash, int index) {
-            if ((m_used + 1) * 2 > m_table.size()) {
-                std::vector<Slot> old;
-                old.swap(m_table);
-                m_table.assign(old.size() * 2, Slot{0, -1});
-                m_used = 0;
-                for (const Slot& slot : old) {
-                    if (slot.index >= 0) {
-                        Add(slot.hash, slot.index);
-                    }
-                }
-            }
-            Slot& slot = Probe(hash);
-            if (slot.index < 0) {
-                slot = Slot{hash, index};
-                ++m_used;
-            }
-        }
-        // The index, or -1.
-        int Find(uint64_t hash) const { return m_table.empty() ? -1 : Probe(hash).index; }
-
-    private:
-        struct Slot {
-            uint64_t hash;
-            int index;
-        };
-        Slot& Probe(uint64_t hash) { return const_cast<Slot&>(static_cast<const Slots&>(*this).Probe(hash)); }
-        const Slot& Probe(uint64_t hash) const {
-            const size_t mask = m_table.size() - 1;
-            size_t at = static_cast<size_t>(hash) & mask;
-            while (m_table[at].index >= 0 && m_table[at].hash != hash) {
-                at = (at + 1) & mask;
-            }
-            return m_table[at];
-        }
-
-        std::vector<Slot> m_table;
-        size_t m_used = 0;
-    };
-
     static uint64_t Hash(const char* name) {
         uint64_t hash = 14695981039346656037ull;
         for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
@@ -123,7 +72,7 @@ private:
     KProperty* FindOwn(const char* name, uint64_t hash) {
         const int count = m_properties->GetPropertyCount();
         if (!m_ownIndexed || m_removals != m_properties->GetPropertyRemovals() || count < m_ownCount) {
-            m_ownSlots.Reset(count);
+            m_ownSlots.Reset(static_cast<size_t>(count));
             m_ownCount = 0;
             m_removals = m_properties->GetPropertyRemovals();
             m_ownIndexed = true;
@@ -155,8 +104,8 @@ private:
 
     KObject* m_properties;
     const KArray<KProperty*>* m_known;
-    Slots m_ownSlots;
-    Slots m_knownSlots;
+    KFirstIndexTable m_ownSlots;  // name hash -> first index
+    KFirstIndexTable m_knownSlots;
     int m_ownCount = 0;  // properties indexed so far
     uint32_t m_removals = 0;
     bool m_ownIndexed = false;
@@ -168,19 +117,24 @@ private:
 void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,
                                      bool named) {
     const KString name(named ? FieldReadS() : entryName);
-    const KString typeName(FieldReadS());
-    const KString flags(FieldReadS());
-    const bool animatable = flags.Find("A") >= 0;
-    const bool user = flags.Find("U") >= 0;
-    const bool marked = flags.Find("+") >= 0;
-
-    KDataType* dataType = KDataType::FindByName(typeName.Buffer());
-    int code = animatable && dataType ? KDataType::GetPropertyTypeCode(dataType) : 0;
-    if (code == 0) {
-        // The data-type look-up knows no "Float", "KString" or "Reference": fall back on the
-        // type-name table so that such entries keep their values.
-        code = GetEntryTypeCode(typeName.Buffer());
+    // The type name and the flags are used before the next text is read, so they are not
+    // copied (a text read stays valid until the next one).
+    const char* typeName = FieldReadS();
+    KDataType* dataType = KDataType::FindByName(typeName);
+    const int dataTypeCode = dataType ? KDataType::GetPropertyTypeCode(dataType) : 0;
+    // The data-type look-up knows no "Float", "KString" or "Reference": the type-name table
+    // decides for those, so that such entries keep their values, and for every entry that is
+    // not animatable.
+    const int entryCode = GetEntryTypeCode(typeName);
+    bool animatable = false;
+    bool user = false;
+    bool marked = false;
+    for (const char* flag = FieldReadS(); *flag; ++flag) {
+        animatable = animatable || *flag == 'A';
+        user = user || *flag == 'U';
+        marked = marked || *flag == '+';
     }
+    const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
 
     KProperty* property = lookup.Find(name.Buffer());
     if (!property && owner) {

@@ -58,6 +58,21 @@ TEST(KPropertyDefTest, NameCopyDropsDoubleQuotesAndSetsItsFlag) {
     EXPECT_STREQ(def.GetName(), "");
 }
 
+TEST(KPropertyDefTest, WithoutQuotesKeepsEveryOtherByte) {
+    const struct {
+        const char* m_text;
+        const char* m_expected;
+    } cases[] = {
+        {nullptr, ""}, {"", ""}, {"Plain name", "Plain name"}, {"\"", ""},
+        {"a\"b\"\"c", "abc"}, {"\"Lcl Rotation\"", "Lcl Rotation"}, {"tail\"", "tail"},
+    };
+    for (const auto& c : cases) {
+        const KString result = KPropertyDef::WithoutQuotes(c.m_text);
+        EXPECT_TRUE(result.IsOK());
+        EXPECT_STREQ(c.m_expected, result.Buffer()) << (c.m_text ? c.m_text : "(null)");
+    }
+}
+
 TEST(KPropertyDefTest, FlagsSetAndClearBitsOfTheMask) {
     KPropertyDef def;
     def.SetFlag(KPropertyDef::kDynamic | KPropertyDef::kUser, true);

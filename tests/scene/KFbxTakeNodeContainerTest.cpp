@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -287,6 +288,50 @@ TEST_F(KFbxTakeNodeContainerTest, DefaultsAndPropertiesStayInStepWithoutFeedback
     weight->SetAsDouble(2.0);
     m_object->PushPropertiesToDefaultChannels();
     EXPECT_EQ(2.0f, m_object->Curve("Weight", 0)->GetValue());
+}
+
+// The push reaches each property's channel as a search by name does: whatever the case,
+// at any depth, a transform channel by its letter; properties without a channel change nothing,
+// also among more channels than the push's name filter has bits.
+TEST_F(KFbxTakeNodeContainerTest, ThePushFindsChannelsAsTheSearchDoes) {
+    struct Case {
+        const char* m_property;
+        const char* m_path;  // where its channel is made below the root; null: none
+    };
+    const Case cases[] = {
+        {"Weight", "Weight"}, {"Gain", "GAIN"},         {"Deep", "Group/Inner/deep"},
+        {"Alone", nullptr},   {"Lcl Translation", "T"}, {"X", "Group/X"},
+    };
+    m_object->Finish();
+    KFCurveNode* root = m_object->GetDefaultTakeNode()->GetRootCurveNode();
+    for (int i = 0; i < 300; ++i) {
+        root->FindOrCreate(("Filler" + std::to_string(i)).c_str(), true);
+    }
+    for (const Case& c : cases) {
+        KProperty* property = m_object->AddPlain(c.m_property, KProperty::kTypeDouble);
+        ASSERT_NE(nullptr, property) << c.m_property;
+        property->SetAsDouble(3.0);
+        KFCurveNode* parent = root;
+        std::string path = c.m_path ? c.m_path : "";
+        for (size_t at = 0; c.m_path && parent;) {
+            const size_t slash = path.find('/', at);
+            parent = parent->FindOrCreate(path.substr(at, slash - at).c_str(), slash == std::string::npos);
+            at = slash == std::string::npos ? path.size() : slash + 1;
+            if (at >= path.size()) {
+                break;
+            }
+        }
+    }
+    m_object->PushPropertiesToDefaultChannels();
+    for (const Case& c : cases) {
+        if (c.m_path) {
+            KFCurveNode* channel = root->Find(c.m_path);
+            ASSERT_NE(nullptr, channel) << c.m_path;
+            ASSERT_NE(nullptr, channel->GetCurve()) << c.m_path;
+            EXPECT_EQ(3.0f, channel->GetCurve()->GetValue()) << c.m_property;
+        }
+    }
+    EXPECT_EQ(0.0f, root->Find("Filler7")->GetCurve()->GetValue()) << "no property of that name";
 }
 
 TEST_F(KFbxTakeNodeContainerTest, UserPropertiesGetChannelsInEveryTake) {

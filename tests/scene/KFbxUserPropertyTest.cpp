@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -14,6 +15,7 @@
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
 #include "scene/KFbxManager.h"
+#include "tests/scene/SceneTestObjects.h"
 
 namespace {
 
@@ -240,6 +242,52 @@ TEST_F(KFbxUserPropertyTest, APropertyThatDiesIsDropped) {
     m_handler->Destroy();
     m_handler = new CountingHandler;
     EXPECT_EQ(nullptr, defined->GetOwner());
+}
+
+// The index answers what the object's own search answers, for every property of the set, as
+// the list grows past the table kept inline (128 slots), when one property has two user
+// properties (the first counts), and after a user property is linked to another property.
+TEST_F(KFbxUserPropertyTest, TheIndexByPropertyAnswersAsTheSearch) {
+    scenetest::TestObject object(m_manager.get(), "Object");
+    std::vector<KProperty*> properties;
+    for (int i = 0; i < 150; ++i) {
+        properties.push_back(m_handler->CreateProperty(("P" + std::to_string(i)).c_str(), KProperty::kTypeDouble,
+                                                       nullptr, false, false));
+        ASSERT_NE(nullptr, properties.back());
+    }
+    detail::UserPropertyIndex index(object);
+    auto expectAsSearch = [&](const char* when) {
+        for (KProperty* property : properties) {
+            EXPECT_EQ(object.FindUserPropertyByProperty(property), index.Find(property))
+                << when << ": " << property->GetName();
+        }
+        EXPECT_EQ(nullptr, index.Find(nullptr));
+    };
+    expectAsSearch("no user properties");
+    // Every other property gets one, added between questions as the reader does.
+    for (size_t i = 0; i < properties.size(); i += 2) {
+        EXPECT_EQ(nullptr, index.Find(properties[i]));
+        object.AddUserProperty(m_manager->CreateUserPropertyFromProperty(properties[i]));
+        EXPECT_NE(nullptr, index.Find(properties[i]));
+    }
+    expectAsSearch("half of them");
+
+    // A second user property of property 0: the first one stays the answer.
+    KFbxUserProperty* first = index.Find(properties[0]);
+    object.AddUserProperty(m_manager->CreateUserPropertyFromProperty(properties[0]));
+    EXPECT_EQ(first, index.Find(properties[0]));
+
+    // Linked anew: property 2's user property now wraps property 1.
+    KFbxUserProperty* moved = index.Find(properties[2]);
+    moved->SetProperty(properties[1]);
+    EXPECT_EQ(moved, index.Find(properties[1]));
+    EXPECT_EQ(nullptr, index.Find(properties[2]));
+    expectAsSearch("after a relink");
+
+    // A property that dies leaves its user property's handle, which nothing living matches.
+    EXPECT_EQ(0, m_handler->RemoveProperty(properties[4]));
+    properties.erase(properties.begin() + 4);
+    expectAsSearch("after a property died");
 }
 
 }  // namespace
