@@ -108,6 +108,8 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             m_subtype.clear();
             File()->AddObject(node->GetName(), node->GetPropertyHandler());
         }
+    } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
+        ReadShadingObject(kind, name);
     } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
         KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
         if (deformer) {
@@ -130,7 +132,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures, videos, poses and characters come with their readers.
+    // Poses and characters come with their readers.
     return true;
 }
 
