@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,43 +54,89 @@ std::string File5(const std::string& body, const std::string& rest = "") {
            "PolygonVertexIndex: 0,1,-3\n" + body + "}\n";
 }
 
-// A binary version-6 file with one "Video" object whose block holds `fields` then "Content".
+// Opens the field `name` with its first value `value` (none when null) and enters its block.
+void OpenBlock(KFbxFile& file, const char* name, const char* value = nullptr) {
+    file.FieldWriteBegin(name);
+    if (value) {
+        file.FieldWriteS(value);
+    }
+    file.FieldWriteBlockBegin();
+}
+
+// Leaves `count` blocks opened by OpenBlock.
+void CloseBlocks(KFbxFile& file, int count) {
+    for (int i = 0; i < count; ++i) {
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+}
+
+// A clip's "Version" (101) and "OriginalFormat", then its "Content" after `middle`.
+template <typename Middle>
+void WriteClipFields(KFbxFile& file, int originalFormat, const std::string& content, Middle middle) {
+    file.FieldWriteStringField("Type", "Clip");
+    for (const auto& field : {std::make_pair("Version", 101), std::make_pair("OriginalFormat", originalFormat)}) {
+        file.FieldWriteBegin(field.first);
+        file.FieldWriteI(field.second);
+        file.FieldWriteEnd();
+    }
+    middle();
+    file.FieldWriteBegin("Content");
+    file.FieldWriteR(content.data(), static_cast<int>(content.size()));
+    file.FieldWriteEnd();
+}
+
+// A binary version-6 file with one "Video" object whose "Path" property is `fileName`,
+// embedding `content`.
 void WriteVideoFile(const std::string& path, const std::string& fileName, int originalFormat,
                     const std::string& content) {
     KFbxFile file;
     ASSERT_TRUE(file.Create(path.c_str(), true));
-    file.FieldWriteBegin("Objects");
-    file.FieldWriteBlockBegin();
+    OpenBlock(file, "Objects");
     file.FieldWriteBegin("Video");
     file.FieldWriteS("Video::clip");
     file.FieldWriteS("Clip");
     file.FieldWriteBlockBegin();
-    file.FieldWriteStringField("Type", "Clip");
-    file.FieldWriteBegin("Version");
-    file.FieldWriteI(101);
+    WriteClipFields(file, originalFormat, content, [&] {
+        file.FieldWriteStringField("OriginalFilename", fileName.c_str());
+        OpenBlock(file, "Properties60");
+        file.FieldWriteBegin("Property");
+        for (const char* value : {"Path", "KString", "", fileName.c_str()}) {
+            file.FieldWriteS(value);
+        }
+        file.FieldWriteEnd();
+        CloseBlocks(file, 1);
+        file.FieldWriteStringField("RelativeFilename", "clip.png");
+    });
+    CloseBlocks(file, 2);
+    ASSERT_TRUE(file.Close());
+}
+
+// A binary version-5 file: a "Media" clip embedding `content`, and a one-triangle model whose
+// texture names the clip.
+void WriteClip5File(const std::string& path, int originalFormat, const std::string& content) {
+    KFbxFile file;
+    ASSERT_TRUE(file.Create(path.c_str(), true, 5000));
+    OpenBlock(file, "Media");
+    OpenBlock(file, "Video");
+    OpenBlock(file, "Video", "Video::Clip");
+    WriteClipFields(file, originalFormat, content,
+                    [&] { file.FieldWriteStringField("Filename", "C:/maps/clip.png"); });
+    CloseBlocks(file, 3);
+    OpenBlock(file, "Model", "Model::G");
+    file.FieldWriteBegin("Vertices");
+    for (double value : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) {
+        file.FieldWriteD(value);
+    }
     file.FieldWriteEnd();
-    file.FieldWriteBegin("OriginalFormat");
-    file.FieldWriteI(originalFormat);
+    file.FieldWriteBegin("PolygonVertexIndex");
+    for (int value : {0, 1, -3}) {
+        file.FieldWriteI(value);
+    }
     file.FieldWriteEnd();
-    file.FieldWriteStringField("OriginalFilename", fileName.c_str());
-    file.FieldWriteBegin("Properties60");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteBegin("Property");
-    file.FieldWriteS("Path");
-    file.FieldWriteS("KString");
-    file.FieldWriteS("");
-    file.FieldWriteS(fileName.c_str());
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    file.FieldWriteStringField("RelativeFilename", "clip.png");
-    file.FieldWriteBegin("Content");
-    file.FieldWriteR(content.data(), static_cast<int>(content.size()));
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    OpenBlock(file, "Texture", "Texture::Pic");
+    file.FieldWriteStringField("Media", "Video::Clip");
+    CloseBlocks(file, 2);
     ASSERT_TRUE(file.Close());
 }
 
@@ -403,6 +450,47 @@ TEST_F(KFbxReaderFbxMaterialsTest, EmbeddedTiffContentBecomesATifFileWhoseRelati
     EXPECT_EQ(50, image.GetPixels()[5]);
 }
 
+// A version-5 clip holding a TIFF made from its media is written as a ".tif" beside the
+// extracted file too (read and removed, it would otherwise leave the path naming nothing), and
+// only into this read's media folder.
+TEST_F(KFbxReaderFbxMaterialsTest, AVersion5ClipsTiffContentIsWrittenAsATifInTheMediaFolder) {
+    const fs::path media = fs::path(m_folder.Path()) / "old.fbm";
+    const struct {
+        int originalFormat;
+        const char* fileName;
+        bool tiff;
+    } cases[] = {{0, "clip.tif", true}, {1, "clip.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        fs::remove_all(media);
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        const std::string path = m_folder.Path() + "/old.fbx";
+        const std::string tiff = TiffBytes(m_folder.Path());
+        WriteClip5File(path, c.originalFormat, tiff);
+        EXPECT_EQ("read", testsupport::ReadTestFile(*manager, path, [](KFbxScene&) { return std::string("read"); }));
+        const KFbxTexture* texture = manager->FindTexture("Pic");
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(media / c.fileName, fs::path(texture->GetFileName()));
+        EXPECT_EQ(c.tiff, !fs::exists(media / "clip.png"));
+        KFbxImage image;
+        EXPECT_TRUE(KFbxReadTiffImage((media / c.fileName).string().c_str(), image, false));
+    }
+}
+
+// Content already named as a TIFF stays the file extracted: not read, removed and written again.
+TEST_F(KFbxReaderFbxMaterialsTest, EmbeddedContentNamedAsATiffStaysAsExtracted) {
+    const std::string path = m_folder.Path() + "/scene.fbx";
+    const std::string tiff = TiffBytes(m_folder.Path());
+    WriteVideoFile(path, "C:/maps/clip.TIFF", 0, tiff);
+    ReadPath(path);
+    const KFbxVideo* video = m_manager->FindVideo("clip");
+    ASSERT_NE(nullptr, video);
+    const fs::path extracted = fs::path(m_folder.Path()) / "scene.fbm" / "clip.TIFF";
+    EXPECT_EQ(extracted, fs::path(video->GetFileName()));
+    EXPECT_STREQ("scene.fbm/clip.TIFF", video->GetRelativeFileName());
+    EXPECT_EQ(tiff, Slurp(extracted));
+}
+
 // Files beside the FBX file that this read did not write are never removed nor renamed.
 TEST_F(KFbxReaderFbxMaterialsTest, AUsersFilesInTheMediaFolderAreNeitherRemovedNorOverwritten) {
     const std::string path = m_folder.Path() + "/scene.fbx";
@@ -435,35 +523,52 @@ TEST_F(KFbxReaderFbxMaterialsTest, AUsersFilesInTheMediaFolderAreNeitherRemovedN
 // folder, byte for byte.
 TEST(KFbxReaderFbxTestData, EveryEmbeddedMediumIsExtractedIntoTheCopysMediaFolder) {
     int media = 0;
+    std::set<std::string> withClip;
     for (const auto& entry : fs::recursive_directory_iterator(testsupport::TestDataDir())) {
         if (!entry.is_regular_file() || entry.path().extension() != ".fbx") {
             continue;
         }
-        // The contents by file name, read straight from the records.
+        // The contents by file name, read straight from the records: version-6 "Objects"
+        // videos and version-5 "Media" clips.
         std::vector<std::pair<std::string, std::string>> contents;
-        {
-            KFbxFile file;
-            if (!file.Open(entry.path().string().c_str()) || !file.SelectMainSection()) {
-                continue;
-            }
-            const bool objects = file.FieldReadBegin("Objects") && file.FieldReadBlockBegin();
-            const int count = objects ? file.FieldGetInstanceCount("Video") : 0;
+        KFbxFile file;
+        if (!file.Open(entry.path().string().c_str()) || !file.SelectMainSection()) {
+            continue;
+        }
+        auto videos = [&file, &contents] {
+            const int count = file.FieldGetInstanceCount("Video");
             for (int i = 0; i < count; ++i) {
-                if (file.FieldReadBeginInstance("Video", i) && file.FieldReadBlockBegin()) {
-                    const std::string name = KPathGetFileName(file.FieldReadSByName("Filename", ""), true).Buffer();
-                    if (file.FieldReadBegin("Content")) {
-                        int size = 0;
-                        const char* bytes = file.FieldReadR(&size);
-                        if (size > 0) {
-                            contents.emplace_back(name, std::string(bytes, static_cast<size_t>(size)));
-                        }
-                        file.FieldReadEnd();
+                if (!file.FieldReadBeginInstance("Video", i) || !file.FieldReadBlockBegin()) {
+                    continue;
+                }
+                const std::string name = KPathGetFileName(file.FieldReadSByName("Filename", ""), true).Buffer();
+                if (file.FieldReadBegin("Content")) {
+                    int size = 0;
+                    const char* bytes = file.FieldReadR(&size);
+                    if (size > 0) {
+                        contents.emplace_back(name, std::string(bytes, static_cast<size_t>(size)));
                     }
-                    file.FieldReadBlockEnd();
                     file.FieldReadEnd();
+                }
+                file.FieldReadBlockEnd();
+                file.FieldReadEnd();
+            }
+        };
+        for (const char* outer : {"Objects", "Media"}) {
+            file.FieldReadResetPosition();
+            if (file.FieldReadBegin(outer) && file.FieldReadBlockBegin()) {
+                if (std::string(outer) == "Objects") {
+                    videos();
+                } else if (file.FieldReadBegin("Video") && file.FieldReadBlockBegin()) {
+                    const size_t before = contents.size();
+                    videos();
+                    if (contents.size() > before) {
+                        withClip.insert(entry.path().filename().string());
+                    }
                 }
             }
         }
+        file.Close();
         if (contents.empty()) {
             continue;
         }
@@ -480,7 +585,9 @@ TEST(KFbxReaderFbxTestData, EveryEmbeddedMediumIsExtractedIntoTheCopysMediaFolde
             ++media;
         }
     }
-    EXPECT_GT(media, 10);
+    // 40 in version-6 videos, one in a version-5 clip.
+    EXPECT_EQ(41, media);
+    EXPECT_EQ(1u, withClip.count("max2009_cube_texture_5800_binary.fbx"));
 }
 
 // ---- duplicates --------------------------------------------------------------------------
