@@ -328,6 +328,40 @@ TEST_F(KFbxReaderFbxMaterialsTest, Version5TextureFieldsFollowTheirTables) {
     }
 }
 
+// Fields cut short or of the wrong kind leave what they would set as it was; nothing is read
+// past a field's values.
+TEST_F(KFbxReaderFbxMaterialsTest, ShortOrOddFieldsLeaveTheirSettingsAlone) {
+    Read(File6("Texture: \"Texture::T\", \"\" {\nCropping: 1,2,3\nModelUVScaling: 7\nModelUVTranslation:\n"
+               "Texture_Alpha_Source: 5\nFileName: \"\"\n}\n"
+               "Material: \"Material::M\", \"\" {\nShadingModel: \nMultiLayer: \"yes\"\n}\n"
+               "Video: \"Video::V\", \"Clip\" {\nVersion: 101\nOriginalFormat: 0\nContent: \n}\n"));
+    const KFbxTexture* texture = m_manager->FindTexture("T");
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(0, texture->GetCroppingLeft());
+    EXPECT_EQ(0, texture->GetCroppingBottom());
+    EXPECT_DOUBLE_EQ(1.0, texture->GetUVScaling()[0]);
+    EXPECT_DOUBLE_EQ(0.0, texture->GetUVTranslation()[1]);
+    EXPECT_EQ(0, texture->GetAlphaSource());
+    EXPECT_STREQ("", texture->GetFileName());
+    EXPECT_STREQ("", m_manager->FindMaterial("M")->GetShadingModel());
+    const KFbxVideo* video = m_manager->FindVideo("V");
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ(nullptr, video->GetFileName());
+    // A video naming no file extracts nothing: no media folder is made.
+    EXPECT_FALSE(fs::exists(fs::path(m_folder.Path()) / "m.fbm"));
+
+    // Version 5: a material or texture field without a block keeps its name only; a clip
+    // without a block is no clip.
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    const std::string path = m_folder.Path() + "/five.fbx";
+    std::ofstream(path, std::ios::binary)
+        << File5("Material: \"Material::Bare\"\nTexture: \"Texture::Bare\"\n",
+                 "Media: {\nVideo: {\nVideo: \"Video::Clip\"\nVideo: \"\" {\nType: \"Clip\"\nFilename: \"x.png\"\n}\n}\n}\n");
+    EXPECT_EQ("read", testsupport::ReadTestFile(*manager, path, [](KFbxScene&) { return std::string("read"); }));
+    EXPECT_NE(nullptr, manager->FindMaterial("Bare"));
+    EXPECT_NE(nullptr, manager->FindTexture("Bare"));
+}
+
 // ---- version-5 texture layers now that textures are read -----------------------------------
 
 class KFbxReaderFbxTextureLayersTest : public KFbxReaderFbxMaterialsTest {
