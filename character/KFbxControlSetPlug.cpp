@@ -59,6 +59,7 @@ KFbxControlSetPlugProperties::KFbxControlSetPlugProperties(KFbxControlSetPlug* o
     if (!complete) {
         RemoveAllProperties();
     }
+    m_complete = complete;
 }
 
 const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
@@ -66,7 +67,11 @@ const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
 }
 
 bool KFbxControlSetPlugProperties::IsComplete() const {
-    return GetPropertyCount() == 2 + kLinkListCount + kEffectorListCount;
+    // Properties a file adds come after the set's own; removing properties (at destruction)
+    // takes the lists away.
+    constexpr int kOwnCount = 2 + kLinkListCount + kEffectorListCount;
+    return m_complete && GetPropertyCount() >= kOwnCount &&
+           GetProperty(kOwnCount - 1) == m_effectorLists[kEffectorListCount - 1];
 }
 
 void KFbxControlSetPlugProperties::SetControlSetType(int type) { m_type = type; }

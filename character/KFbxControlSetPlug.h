@@ -23,7 +23,8 @@ public:
     explicit KFbxControlSetPlugProperties(KFbxControlSetPlug* owner);
 
     const KClassInfo* GetClassInfo() const override;
-    /// Whether every property was made.
+    /// Whether every property of the set was made and is still there (properties added
+    /// after them do not count).
     bool IsComplete() const;
 
     void SetControlSetType(int type);
@@ -42,6 +43,8 @@ private:
     int m_type = 0;
     KPropertyObjectList* m_linkLists[kLinkListCount] = {};
     KPropertyObjectList* m_effectorLists[kEffectorListCount] = {};
+    // Whether every list was made.
+    bool m_complete = false;
 };
 
 /// A control-set plug, made by the scene ("ControlSetPlug::" names); its links and effectors

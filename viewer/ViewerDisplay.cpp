@@ -6,14 +6,14 @@
 namespace viewer {
 
 void DisplayScene(LineSink& sink, LineId branch, KFbxScene& scene) {
-    // The sections in the order of the listing. Still to join, at its place: poses before the
-    // animation.
+    // The sections in the order of the listing.
     DisplayMetaData(sink, branch, scene);
     DisplayGlobalLightSettings(sink, branch, scene.GetGlobalLightSettings());
     DisplayGlobalCameraSettings(sink, branch, scene.GetGlobalCameraSettings());
     DisplayGlobalTimeSettings(sink, branch, scene.GetGlobalTimeSettings());
     DisplayHierarchy(sink, branch, scene);
     DisplayNodeContent(sink, branch, scene);
+    DisplayPose(sink, branch, scene);
     DisplayAnimation(sink, branch, scene);
 }
 

@@ -127,6 +127,11 @@ const char* SurfaceModeName(int mode);
 const KFbxVector4* NormalOfControlPoint(const KFbxLayer* layer, int point);
 }  // namespace detail
 
+/// "Pose" and, for each of the scene's bind and rest poses, its name, kind, entry count and
+/// entries: node name, the local-space flag (rest poses only) and the matrix, a line per row.
+/// The heading alone when the scene has no pose.
+void DisplayPose(LineSink& sink, LineId parent, const KFbxScene& scene);
+
 /// "Animation" and, for every take but "Default", its line and the nodes animated in it (the
 /// camera switcher first, then the root and its descendants). Leaves the scene's current take
 /// at the last take listed.

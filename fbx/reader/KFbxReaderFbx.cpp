@@ -269,6 +269,9 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     if (ok && OptionOn(KStreamOptionsFbx::eGobos)) {
         ReadGoboManager(scene);
     }
+    if (ok && OptionOn(KStreamOptionsFbx::eCharacters)) {
+        ReadCharacters(scene);
+    }
 
     // Poses and the document's scene information.
     if (ok) {

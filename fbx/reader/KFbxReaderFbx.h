@@ -1,6 +1,7 @@
 // KFbxReaderFbx: the reader of FBX files: open, version, read options, and the read of a file's sections into a scene.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,10 @@
 class KFCurveNode;
 class KFbxCamera;
 class KFbxCameraSwitcher;
+class KFbxCharacter;
+class KFbxCharacterParameters;
+class KFbxCharacterPose;
+class KFbxControlSet;
 class KFbxCluster;
 class KFbxDeformer;
 class KFbxGeometry;
@@ -38,6 +43,7 @@ class KFbxGenericNode;
 class KFbxImporter;
 class KFbxNode;
 class KFbxObject;
+class KFbxPose;
 class KFbxScene;
 class KFbxSceneFile;
 class KFbxSceneInfo;
@@ -164,9 +170,29 @@ public:
     /// camera reader calls it, `ConnectCameraBackgrounds` resolves it. Null arguments are
     /// ignored.
     void AddCameraBackground(const char* textureName, KFbxCamera* camera);
-    /// "SceneGenericPersistence": its scene information becomes the scene's (none when the
-    /// block has none); nothing without the block.
+    /// "SceneGenericPersistence": its poses (character poses only with read option 8), then its
+    /// scene information becomes the scene's (none when the block has none); nothing without
+    /// the block.
     void ReadSceneGenericPersistence(KFbxScene& scene);
+
+    /// Every unread "Pose" field of the current block, character poses included, into the
+    /// scene; fields of an unknown type are skipped, and poses that cannot be read are left out.
+    /// Always true.
+    bool ReadPoses(KFbxScene& scene);
+    /// The same for the bind and rest poses only; the other "Pose" fields are passed over.
+    void ReadBindAndRestPoses(KFbxScene& scene);
+    /// The entered bind or rest pose block into `pose` (null: read and dropped): as many
+    /// "PoseNode" entries as "NbPoseNodes" says and the block holds, each added by the pose's
+    /// own rules; a "Matrix" of fewer than 16 values refuses its entry, none gives the
+    /// identity. "Local" is read for rest poses only. Always true.
+    bool ReadPose(KFbxPose* pose, bool bindPose);
+    /// The entered block, a whole nested scene, into the pose's private scene through a
+    /// temporary importer on the same file (no materials, textures, media, shapes, gobos,
+    /// takes, settings or pivots). False when it cannot be read.
+    bool ReadCharacterPose(KFbxCharacterPose& pose);
+    /// A version-6 "Pose" object of `subtype` from its entered block: a character pose, or a
+    /// bind or rest pose added to the scene; other subtypes and poses that fail are dropped.
+    void ReadPoseObject(KFbxScene& scene, const char* subtype, const char* name);
 
     /// A top-level "Switcher" block fills the scene's camera switcher; nothing without one.
     void ReadCameraSwitcher(KFbxScene& scene);
@@ -367,6 +393,37 @@ public:
     /// refused for its size leaves the node as it is.
     static void ApplyTimeWarp(KFCurveNode* node, KFCurveNode* timeWarp);
 
+    // ---- characters (KFbxReaderFbxCharacters.cpp) ----
+    /// Version 5: each top-level "CHARACTER" block becomes a character of `scene` ("Character",
+    /// "Character1" and on, or its "CONSTRAINT" name); character inputs then name the scene's
+    /// character at their index (none out of range). Nothing for version 6.
+    void ReadCharacters(KFbxScene& scene);
+    /// Version 6: the entered "Constraint" object block of subtype "Character" as a new
+    /// character named `name`, registered for the connections. Nothing when none can be made.
+    void ReadCharacterObject(KFbxScene& scene, const char* name);
+    /// The entered character block into `character`: version 6 its properties, both layouts
+    /// its links; version 5 also its input (the index through `inputIndex`, untouched unless
+    /// the input is an actor or a character), parameters and control set. Unknown names and
+    /// nodes are skipped.
+    void ReadCharacter(KFbxCharacter& character, int& inputIndex);
+    /// The entered group block's "LINK" fields, named or by position, into links of `group`;
+    /// names outside the group (or an earlier one found before) and surplus links are skipped.
+    void ReadCharacterLinkGroup(KFbxCharacter& character, int group);
+    /// The entered link block (node by "MODEL" in version 5, name, offsets) into link `id`.
+    void ReadCharacterLink(KFbxCharacter& character, int id);
+    /// The entered "FILTERSET" block's "PARAM" fields into `parameters`; unknown names are
+    /// skipped, modes a row does not have are ignored.
+    void ReadCharacterFilterSet(KFbxCharacterParameters& parameters);
+    /// The entered control-set block: type, locks, links, effectors and auxiliary effectors.
+    void ReadControlSet(KFbxControlSet& controlSet);
+    void ReadControlSetLinkGroup(KFbxControlSet& controlSet, int group);
+    /// Link `id` from the entered block, stored only when it names a node or a name.
+    void ReadControlSetLink(KFbxControlSet& controlSet, int id);
+    /// One effector (or auxiliary effector, always slot 1) of the entered block; unknown
+    /// effector names and nodes change nothing.
+    void ReadEffector(KFbxControlSet& controlSet);
+    void ReadEffectorAux(KFbxControlSet& controlSet);
+
 private:
     using ReadNode = std::pair<std::string, KFbxNode*>;
 
@@ -426,6 +483,18 @@ private:
     // The next value of the open field as a patch type, 0 to 4.
     int ReadPatchType();
     bool OptionOn(int flag) const;
+    // The unread "Pose" fields of the current block; character poses only with `characterPoses`.
+    void ReadPoseFields(KFbxScene& scene, bool characterPoses);
+    // A new character pose or bind or rest pose of the scene read from the entered block
+    // (a character pose from its nested scene block); left out when it cannot be read.
+    void ReadNewCharacterPose(KFbxScene& scene, const char* name);
+    void ReadNewPose(KFbxScene& scene, const char* name, bool bindPose);
+    // The "LINK" fields of the entered group block: `readLink` with the link id, inside the
+    // block of each link taken.
+    void ReadLinkGroup(int group, const std::function<void(int id)>& readLink);
+    // The effector number "NAME" gives (-1 when unknown) and the node "MODEL" names, in the
+    // entered block; null when either is unknown.
+    KFbxNode* ReadEffectorNode(int& number);
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
     void ReadShadingObject(const std::string& kind, const char* name);

@@ -5,6 +5,7 @@
 
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KFbxSceneFile.h"
+#include "fbx/reader/KStreamOptions.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
@@ -91,8 +92,12 @@ void KFbxReaderFbx::ReadSceneGenericPersistence(KFbxScene& scene) {
         return;
     }
     if (file.FieldReadBlockBegin()) {
-        // The poses of this block (all of them with option 8, else bind and rest poses only)
-        // are read here once the pose reader exists.
+        // Character poses only with read option 8; bind and rest poses always.
+        if (OptionOn(KStreamOptionsFbx::eCharacters)) {
+            ReadPoses(scene);
+        } else {
+            ReadBindAndRestPoses(scene);
+        }
         scene.SetSceneInfo(ReadSceneInfo());
         file.FieldReadBlockEnd();
     }

@@ -117,6 +117,9 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddDeformer(deformer);
             File()->AddObject(deformer->GetName(), deformer->GetPropertyHandler());
         }
+    } else if (kind == "Pose") {
+        // Poses answer to no name: connections never reach them.
+        ReadPoseObject(scene, subtype, name);
     } else if (kind == "GenericNode") {
         KFbxGenericNode* generic = m_manager ? m_manager->CreateGenericNode(name) : nullptr;
         if (generic) {
@@ -124,6 +127,8 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddGenericNode(generic);
             File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
         }
+    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+        ReadCharacterObject(scene, name);
     } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
         const int index = scene.CreateControlSetPlug(name);
         if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
@@ -132,7 +137,6 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Poses and characters come with their readers.
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,28 +53,9 @@ void ImportOnce(KFbxManager& manager, const std::string& path) {
 
 constexpr std::size_t kDefaultRuns = 250;
 
-// Runs `body` once to count its allocations, then again with allocation 1, 1 + stride, ... failing.
-// The stride spreads kDefaultRuns failures over the whole import, or is 1 for the full sweep.
+// About this many allocations of each import fail (the full sweep: every one).
 std::size_t ForSpreadAllocationFailures(const std::function<void()>& body) {
-    const std::size_t before = testsupport::AllocationCount();
-    body();
-    const std::size_t allocations = testsupport::AllocationCount() - before;
-    const char* full = std::getenv("VELMORA_FULL_ALLOCATION_SWEEP");
-    // Odd, so the failures do not fall on one allocation of a loop of even period each time.
-    const std::size_t stride = full && *full == '1' ? 1 : (allocations / kDefaultRuns) | 1;
-    for (std::size_t nth = 1; nth <= allocations; nth += stride) {
-        bool escaped = false;
-        try {
-            testsupport::ScopedAllocationFailure failure(nth);
-            body();
-        } catch (const std::bad_alloc&) {
-            escaped = true;
-        }
-        if (escaped) {
-            ADD_FAILURE() << "allocation " << nth << " of " << allocations << ": std::bad_alloc escaped";
-        }
-    }
-    return allocations;
+    return testsupport::ForSpreadAllocationFailures(body, kDefaultRuns);
 }
 
 class KFbxImporterAllocation : public ::testing::TestWithParam<const char*> {};

@@ -188,6 +188,24 @@ TEST_F(KFbxControlSetTest, SetFromPlugCopiesTypeAxisLinksAndEffectors) {
     EXPECT_FALSE(m_set->GetEffector(0, nullptr));
 }
 
+TEST_F(KFbxControlSetTest, APlugStaysCompleteWhenPropertiesAreAddedAndNotOnceDestroyed) {
+    // Reading a plug from a file adds the entries its set does not know after its own.
+    KFbxControlSetPlug* plug = NewPlug();
+    KFbxControlSetPlugProperties* properties = plug->GetProperties();
+    ASSERT_NE(nullptr, properties->CreateProperty("Character", KProperty::kTypeObject, nullptr, false, false));
+    ASSERT_NE(nullptr, properties->CreateProperty("Extra", KProperty::kTypeInt, nullptr, false, true));
+    EXPECT_TRUE(properties->IsComplete());
+    KFbxNode* hips = m_manager->CreateNode("Hips");
+    ASSERT_TRUE(properties->GetLinkList(0)->Add(hips->GetPropertyHandler()));
+    m_set->SetFromPlug(plug);
+    KFbxControlSetLink out;
+    ASSERT_TRUE(m_set->GetControlSetLink(0, &out));
+    EXPECT_EQ(hips, out.m_node);
+    plug->Destroy();
+    EXPECT_FALSE(properties->IsComplete());
+    EXPECT_EQ(nullptr, properties->GetLinkList(0));
+}
+
 TEST_F(KFbxControlSetTest, ConnectingAPlugToTheControlSetPropertyFillsIt) {
     KFbxControlSetPlug* plug = NewPlug();
     KFbxNode* hips = m_manager->CreateNode("Hips");

@@ -97,11 +97,17 @@ ScopedAllocationFailure::~ScopedAllocationFailure() { g_failAt = 0; }
 
 bool ScopedAllocationFailure::Happened() const { return g_happened; }
 
-std::size_t ForEachAllocationFailure(const std::function<void()>& body) {
+namespace {
+
+// Runs `body` once to count its allocations, then again with allocation 1, 1 + stride, ...
+// failing; `strideFor` picks the stride from the count.
+std::size_t ForAllocationFailures(const std::function<void()>& body,
+                                  const std::function<std::size_t(std::size_t)>& strideFor) {
     const std::size_t before = g_count;
     body();
     const std::size_t allocations = g_count - before;
-    for (std::size_t nth = 1; nth <= allocations; ++nth) {
+    const std::size_t stride = strideFor(allocations);
+    for (std::size_t nth = 1; nth <= allocations; nth += stride) {
         bool escaped = false;
         try {
             ScopedAllocationFailure failure(nth);
@@ -114,6 +120,21 @@ std::size_t ForEachAllocationFailure(const std::function<void()>& body) {
         }
     }
     return allocations;
+}
+
+}  // namespace
+
+std::size_t ForEachAllocationFailure(const std::function<void()>& body) {
+    return ForAllocationFailures(body, [](std::size_t) { return std::size_t{1}; });
+}
+
+std::size_t ForSpreadAllocationFailures(const std::function<void()>& body, std::size_t runs) {
+    const char* full = std::getenv("VELMORA_FULL_ALLOCATION_SWEEP");
+    const bool every = full && *full == '1';
+    // Odd, so the failures do not fall on one allocation of a loop of even period each time.
+    return ForAllocationFailures(body, [every, runs](std::size_t allocations) {
+        return every || runs == 0 ? std::size_t{1} : (allocations / runs) | 1;
+    });
 }
 
 }  // namespace testsupport

@@ -45,4 +45,8 @@ public:
 /// (nothing may throw out of a library call). Returns N.
 std::size_t ForEachAllocationFailure(const std::function<void()>& body);
 
+/// As ForEachAllocationFailure, but fails only about `runs` allocations spread over the N
+/// (every Nth, N odd), or every one when VELMORA_FULL_ALLOCATION_SWEEP is 1. Returns N.
+std::size_t ForSpreadAllocationFailures(const std::function<void()>& body, std::size_t runs);
+
 }  // namespace testsupport

@@ -96,6 +96,8 @@ TEST_F(DisplayHierarchyTest, RealFilesListAsTheirGoldenTexts) {
         // One animated box, version 5 and version 6, ASCII.
         "max2009_cube_anim_5800_ascii.fbx",
         "max2009_cube_anim_6100_ascii.fbx",
+        // Version 6, ASCII: a mesh skinned to three joints, with its bind pose.
+        "maya_transformed_skin_6100_ascii.fbx",
     };
     const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden";
     std::string written;

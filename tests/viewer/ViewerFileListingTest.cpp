@@ -30,7 +30,7 @@ std::string OneTakeBranchStart(const std::string& path, const char* version) {
 std::string BranchOutline(const std::string& path, const char* version) {
     return "  " + path + "\n    File version " + version +
            "\n    Take Information\n    Meta-Data\n    Global Light Settings\n    Global Camera Settings\n"
-           "    Global Time Settings\n    Hierarchy\n    Node Content\n    Animation\n";
+           "    Global Time Settings\n    Hierarchy\n    Node Content\n    Pose\n    Animation\n";
 }
 
 // One file's branch listed alone, without the "Root" line.
@@ -132,7 +132,7 @@ TEST_F(ViewerFileListingTest, AFileWithoutTakesListsTheCountAndTheCurrentTake) {
         << text;
     const std::string end = "    Global Time Settings\n      Time Mode: Frames 30\n      Time Protocol: Frame\n"
                             "      Snap On Frame: false\n      Time Markers: N/A\n"
-                            "    Hierarchy: N/A\n    Node Content\n    Animation\n";
+                            "    Hierarchy: N/A\n    Node Content\n    Pose\n    Animation\n";
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(end, text.substr(text.size() - end.size()));
 }

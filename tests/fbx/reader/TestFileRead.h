@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "fbx/reader/KFbxReaderFbx.h"
 #include "fbx/reader/KStreamOptions.h"
 #include "scene/KFbxManager.h"
@@ -31,6 +33,26 @@ inline std::string ReadTestFile(KFbxManager& manager, const std::filesystem::pat
         reader.Read(scene, options.get()) ? sum(*scene) : std::string("read: ") + reader.GetLastErrorString();
     manager.DestroyScene(scene);
     return result;
+}
+
+/// Opens `path` with `reader`, takes its read options from the file, lets `adjust` (may be
+/// empty) change them and reads the file into a new scene of `manager`, which keeps it. Null
+/// when the file or its options cannot be had; a read that fails is a test failure.
+inline KFbxScene* ReadWithOptions(KFbxReaderFbx& reader, KFbxManager& manager, const std::string& path,
+                                  const std::function<void(KStreamOptionsFbx&)>& adjust) {
+    reader.FileClose();
+    EXPECT_TRUE(reader.FileOpen(path.c_str())) << reader.GetLastErrorString();
+    std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(reader.GetReadOptionsFromFile(nullptr, true));
+    EXPECT_NE(nullptr, options);
+    if (!options) {
+        return nullptr;
+    }
+    if (adjust) {
+        adjust(*options);
+    }
+    KFbxScene* scene = manager.CreateScene();
+    EXPECT_TRUE(reader.Read(scene, options.get())) << reader.GetLastErrorString();
+    return scene;
 }
 
 }  // namespace testsupport
