@@ -57,11 +57,18 @@ KFbxNode* WalkDescendants(const KFbxNode* top, bool descend, Visit visit) {
     }
     while (stack.GetCount() > 0) {
         WalkFrame& frame = stack[stack.GetCount() - 1];
-        if (frame.m_next >= frame.m_node->GetChildCount()) {
+        // The sources straight: materials, textures and other objects a node uses are sources
+        // of its set too, and are stepped over.
+        const KPlug* set = frame.m_node->GetPropertyHandler();
+        if (!set || frame.m_next >= set->GetSrcCount()) {
             stack.RemoveAt(stack.GetCount() - 1);
             continue;
         }
-        KFbxNode* child = frame.m_node->GetChild(frame.m_next++);
+        KPlug* source = set->GetSrc(frame.m_next++);
+        KFbxNode* child = KFbxNodeProperties::NodeOfPlug(source);
+        if (source && !child) {
+            continue;
+        }
         if (!child) {
             // A connection whose node has gone ends the search there.
             return nullptr;
@@ -320,15 +327,33 @@ int KFbxNode::GetChildCount(bool recursive) const {
         });
         return count;
     }
-    // Only node sets connect to a node's set as sources; entries whose set has gone count too.
-    return m_properties->GetSrcCount();
+    // Node sets among the sources (entries whose set has gone count too); the objects a node
+    // uses (materials, textures) are sources as well and are not children.
+    int count = 0;
+    for (int i = 0; i < m_properties->GetSrcCount(); ++i) {
+        KPlug* source = m_properties->GetSrc(i);
+        count += !source || KFbxNodeProperties::NodeOfPlug(source) ? 1 : 0;
+    }
+    return count;
 }
 
 KFbxNode* KFbxNode::GetChild(int index) const {
     if (!m_properties || index < 0 || index >= m_properties->GetSrcCount()) {
         return nullptr;
     }
-    return KFbxNodeProperties::NodeOfPlug(m_properties->GetSrc(index));
+    // The index-th node source (or gone entry), counted past the objects the node uses.
+    int seen = 0;
+    for (int i = 0; i < m_properties->GetSrcCount(); ++i) {
+        KPlug* source = m_properties->GetSrc(i);
+        KFbxNode* node = KFbxNodeProperties::NodeOfPlug(source);
+        if (source && !node) {
+            continue;
+        }
+        if (seen++ == index) {
+            return node;
+        }
+    }
+    return nullptr;
 }
 
 bool KFbxNode::IsSelfOrAncestor(const KFbxNode* node) const {

@@ -259,6 +259,13 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
     ok = ok && ConnectCameraBackgrounds(scene);
 
     // Duplicate merges; media (option 2); gobos (option 6); characters (option 8).
+    if (ok) {
+        MergeDuplicateTextures(scene);
+        MergeDuplicateMaterials(scene);
+    }
+    if (ok && OptionOn(KStreamOptionsFbx::eTexturesAndMedia)) {
+        ReadMedia5(scene);
+    }
     if (ok && OptionOn(KStreamOptionsFbx::eGobos)) {
         ReadGoboManager(scene);
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ class KFbxGeometry;
 class KFbxGeometryBase;
 class KFbxLayerContainer;
 class KFbxLight;
+class KFbxMaterial;
+class KFbxVideo;
 class KFbxLayerElementColor;
 class KFbxLayerElementMaterial;
 class KFbxLayerElementNormal;
@@ -331,6 +334,35 @@ public:
     /// the version-6 layout.
     bool ReadUserProperties(KFbxNode& node);
 
+    /// A material: the entered 6.x object block, or (5.x) the "Material" field the caller has
+    /// open, whose first value names it. Absent fields keep their defaults; always true.
+    bool ReadMaterial(KFbxMaterial& material);
+    /// A texture, as `ReadMaterial`. Always true.
+    bool ReadTexture(KFbxTexture& texture);
+    /// The entered 6.x video block: properties, flags and names; embedded "Content" is
+    /// extracted (and converted when it holds a TIFF made from the media). True when the video
+    /// ends with a file name; in the 5.x layout nothing is read and the result is true.
+    bool ReadVideo(KFbxVideo& video);
+    /// The 5.x "Media" clips (the first of each name wins), then every texture, camera
+    /// background and light gobo naming a clip takes its path. Always true.
+    bool ReadMedia5(KFbxScene& scene);
+    /// One 5.x clip of the entered block: the path its media is at (extracted when embedded),
+    /// else the resolved "Filename" / "RelativeFilename"; the empty text when it names none.
+    KString ReadVideo5();
+    /// Index of the first entry of `list` equal to `name` (case-sensitive), or -1.
+    static int FindMediaName(const char* name, const std::vector<std::string>& list);
+    /// The name joined with the file's folder when that file exists, else the relative name so
+    /// joined when it exists, else the joined name, else (no name) the joined relative one.
+    KString ResolveMediaPath(const char* fileName, const char* relativeFileName);
+    /// A path whose extension is not TIF or TIFF (any case) gets ".tif" in place of its last
+    /// extension; the file under the old path is removed only when this reader wrote it.
+    void FixMediaExtension(KString& path);
+    /// Textures (and materials) equal to an earlier one of the scene's lists are destroyed
+    /// once every use of them (layers, connections, the names read) leads to the earlier one.
+    /// Textures that name no file (neither a file name nor a clip) are never merged.
+    void MergeDuplicateTextures(KFbxScene& scene);
+    void MergeDuplicateMaterials(KFbxScene& scene);
+
     /// Every take of "Takes" that the options list with their import flag set: each animated
     /// object gets a take node named after the take's import name, with its channels and keys;
     /// the take's information goes to the scene and the options' current take becomes the
@@ -464,6 +496,17 @@ private:
     // entered block; null when either is unknown.
     KFbxNode* ReadEffectorNode(int& number);
 
+    // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
+    void ReadShadingObject(const std::string& kind, const char* name);
+    // Known properties, the block's "Properties60" (entries it lacks made on the object), the
+    // defaults pushed to the "Default" channels, user properties for them.
+    void ReadObjectProperties(KFbxTakeNodeContainer& object);
+    // A media file extracted by this read holding a TIFF image made from the media: turned into
+    // a ".tif" file beside it when its name says otherwise. `name` follows; false when it did not.
+    bool ConvertExtractedTiff(KString& name, const char* description, bool writeTiff);
+    // Every use of `from` (layers of the scene's geometry, connections, names read) led to `to`.
+    void RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject& to);
+
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.
     bool ReadSections(KFbxScene& scene);
@@ -496,6 +539,10 @@ private:
     std::unordered_map<std::string, KFbxNode*> m_takeModels;
 
     detail::RenderResolution m_renderResolution;
+    // Media files this reader wrote (the only ones it may remove), and extracted paths that
+    // became ".tif" files.
+    std::unordered_set<std::string> m_writtenMedia;
+    std::unordered_map<std::string, std::string> m_convertedMedia;
     // The textures of the version-5 geometry under way ("Texture" fields), in file order; not
     // owned (the layers and scene hold them). Emptied after each node attribute.
     std::vector<KFbxTexture*> m_textures5;

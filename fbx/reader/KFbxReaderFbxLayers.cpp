@@ -14,7 +14,9 @@
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxLayer.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxMesh.h"
+#include "scene/KFbxTexture.h"
 
 namespace {
 
@@ -292,12 +294,18 @@ bool KFbxReaderFbx::ReadGeometryCommon(KFbxGeometry& geometry) {
     return true;
 }
 
-bool KFbxReaderFbx::ReadMaterials5(KFbxGeometry&) {
+bool KFbxReaderFbx::ReadMaterials5(KFbxGeometry& geometry) {
     if (!OptionOn(KStreamOptionsFbx::eMaterials)) {
         return true;
     }
-    // Not read yet: each "Material" field becomes a material of layer 0 once the material
-    // reader exists (created unnamed, read, added with AddMaterial(material, 0), else destroyed).
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Material")) {
+        KFbxMaterial* material = m_manager->CreateMaterial("");
+        if (material && !(ReadMaterial(*material) && geometry.AddMaterial(material, 0) >= 0)) {
+            m_manager->DestroyMaterial(material);
+        }
+        file.FieldReadEnd();
+    }
     return true;
 }
 
@@ -305,8 +313,22 @@ bool KFbxReaderFbx::ReadTextures5(KFbxGeometry&) {
     if (!OptionOn(KStreamOptionsFbx::eTexturesAndMedia)) {
         return true;
     }
-    // Not read yet: each "Texture" field becomes a texture appended to m_textures5 once the
-    // texture reader exists (created unnamed, read, else destroyed).
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Texture")) {
+        KFbxTexture* texture = m_manager->CreateTexture("");
+        bool kept = false;
+        if (texture && ReadTexture(*texture)) {
+            try {
+                m_textures5.push_back(texture);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (texture && !kept) {
+            m_manager->DestroyTexture(texture);
+        }
+        file.FieldReadEnd();
+    }
     return true;
 }
 

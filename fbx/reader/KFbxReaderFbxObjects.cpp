@@ -108,6 +108,8 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             m_subtype.clear();
             File()->AddObject(node->GetName(), node->GetPropertyHandler());
         }
+    } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
+        ReadShadingObject(kind, name);
     } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
         KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
         if (deformer) {
@@ -135,7 +137,6 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             File()->AddObject(name, plug->GetPropertyHandler());
         }
     }
-    // Materials, textures and videos come with their readers.
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,9 +11,10 @@
 
 namespace testsupport {
 
-/// The folder of real FBX files: $VELMORA_TESTDATA when set, else the folder the build was
-/// configured with (the shared test data beside the repository).
-inline std::filesystem::path TestDataDir() {
+/// The shared folder of real FBX files: $VELMORA_TESTDATA when set, else the folder the build
+/// was configured with (the shared test data beside the repository). Never read files from it
+/// directly: use `TestDataDir`.
+inline std::filesystem::path SharedTestDataDir() {
     const char* fromEnvironment = std::getenv("VELMORA_TESTDATA");
     if (fromEnvironment && *fromEnvironment) {
         return fromEnvironment;
@@ -55,5 +57,38 @@ public:
 private:
     std::string m_path;
 };
+
+/// The folder of real FBX files as the tests see it: a private copy of the shared folder,
+/// made on first use and removed when the test program ends, because reading a file may write
+/// beside it (embedded media go to a ".fbm" folder next to the file). The shared folder itself
+/// when the copy cannot be made.
+inline std::filesystem::path TestDataDir() {
+    struct PrivateCopy {
+        PrivateCopy() : m_made(MakeTempFolder("velmora-testdata-")), m_owner(getpid()) {
+            namespace fs = std::filesystem;
+            std::error_code error;
+            if (!m_made.empty()) {
+                fs::copy(SharedTestDataDir(), m_made, fs::copy_options::recursive, error);
+            }
+            // The copy keeps the shared folder's modes: made writable, so that reads may write.
+            for (fs::recursive_directory_iterator it(m_made, error), end; !error && it != end; it.increment(error)) {
+                fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
+            }
+            m_path = m_made.empty() || error ? SharedTestDataDir() : fs::path(m_made);
+        }
+        ~PrivateCopy() {
+            // A forked child (a death test) leaves the copy to the process that made it.
+            if (!m_made.empty() && getpid() == m_owner) {
+                std::error_code error;
+                std::filesystem::remove_all(m_made, error);
+            }
+        }
+        std::string m_made;
+        pid_t m_owner;
+        std::filesystem::path m_path;
+    };
+    static const PrivateCopy copy;
+    return copy.m_path;
+}
 
 }  // namespace testsupport

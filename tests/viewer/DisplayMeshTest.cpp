@@ -12,8 +12,10 @@
 #include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxTexture.h"
+#include "tests/support/TestPaths.h"
 #include "tests/viewer/SceneListing.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerFileListing.h"
 
 namespace {
 
@@ -305,6 +307,29 @@ TEST_F(DisplayMeshTest, AMeshSectionListsItsPartsInOrder) {
     viewer::TextLineSink sink;
     viewer::DisplayMesh(sink, sink.AddRoot("N"), *other);
     EXPECT_EQ("N\n", sink.Text()) << "a node without a mesh has no mesh section";
+}
+
+// A real file: the material its model is linked to and the texture its layer names, with their
+// values as the file gives them.
+TEST(DisplayMeshRealFile, MaterialsAndTexturesReadFromAFileShowInTheMeshSection) {
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    const std::string path = (testsupport::TestDataDir() / "ufbx" / "maya_textured_cube_6100_ascii.fbx").string();
+    viewer::ListFile(sink, root, path.c_str());
+    const std::string text = sink.Text();
+    const std::string materials = testsupport::Section(text, "        Material");
+    EXPECT_EQ(0u, materials.find("        Material\n          Materials on layer 0\n            Material 0\n"
+                                 "            Name: Material::phong1\n"
+                                 "            Ambient: R:0.500000 G:0.500000 B:0.500000\n"
+                                 "            Diffuse: R:0.800000 G:0.800000 B:0.800000\n"))
+        << materials;
+    EXPECT_NE(std::string::npos, materials.find("            Shading Model: phong\n")) << materials;
+    const std::string textures = testsupport::Section(text, "        Texture");
+    EXPECT_EQ(0u, textures.find("        Texture\n          Textures on layer 0:\n            Texture 0\n"
+                                "              Name: Texture::file1\n"
+                                "              File Name: D:/Dev/clean/ufbx/data/textures/checkerboard_diffuse.png\n"))
+        << textures;
+    EXPECT_NE(std::string::npos, textures.find("              Mapping Type: UV\n")) << textures;
 }
 
 }  // namespace
