@@ -458,6 +458,7 @@ bool KPlug::Connections::Insert(int position, const Connection& connection) {
     if (detail::InsertGrowing(m_entries, position, connection) < 0) {
         return false;
     }
+    ++m_changes;
     if (m_counts) {
         Count(connection.m_handle.GetSerial(), 1);
     } else if (m_entries.GetCount() >= kCountFrom) {
@@ -477,9 +478,11 @@ void KPlug::Connections::RemoveAt(int position) {
         Count(m_entries[position].m_handle.GetSerial(), -1);
     }
     m_entries.RemoveAt(position);
+    ++m_changes;
 }
 
 void KPlug::Connections::Clear() {
+    ++m_changes;
     m_entries.Clear();
     m_counts.reset();
 }

@@ -209,6 +209,9 @@ public:
     /// Entry `index` of the lists: its plug (null out of range or when gone), its handle (the
     /// empty handle out of range) and its connection flags (0 out of range).
     int GetSrcCount() const { return m_sources.GetCount(); }
+    /// A number that moves on whenever a source entry is inserted or removed: positions found
+    /// in the list stay good while it and the count are unchanged.
+    uint32_t GetSrcChanges() const { return m_sources.GetChanges(); }
     KPlug* GetSrc(int index) const;
     const KPlugHandle& GetSrcHandle(int index) const;
     uint32_t GetSrcFlags(int index) const;
@@ -291,6 +294,8 @@ private:
         void Clear();
         // The last position of an entry of the plug with `serial`, or -1.
         int FindLast(uint64_t serial) const;
+        // Moves on whenever an entry is inserted or removed.
+        uint32_t GetChanges() const { return m_changes; }
 
     private:
         // Lists shorter than this are walked; the counts start when one reaches it.
@@ -299,6 +304,7 @@ private:
 
         KArray<Connection> m_entries{4};
         std::unique_ptr<std::unordered_map<uint64_t, int>> m_counts;
+        uint32_t m_changes = 0;
     };
 
     KPlugHandle m_handle;

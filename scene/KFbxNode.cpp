@@ -23,6 +23,11 @@
 
 namespace {
 
+// A source of a node's set that is a child: a node set, or an entry whose set has gone.
+bool IsChildEntry(KPlug* source) {
+    return !source || KFbxNodeProperties::NodeOfPlug(source);
+}
+
 // Every code has a text of its own.
 const char* const kNodeMessages[] = {
     "Take node error",
@@ -327,12 +332,14 @@ int KFbxNode::GetChildCount(bool recursive) const {
         });
         return count;
     }
+    if (const ChildPositions* positions = FindChildPositions()) {
+        return positions->m_positions.GetCount();
+    }
     // Node sets among the sources (entries whose set has gone count too); the objects a node
     // uses (materials, textures) are sources as well and are not children.
     int count = 0;
     for (int i = 0; i < m_properties->GetSrcCount(); ++i) {
-        KPlug* source = m_properties->GetSrc(i);
-        count += !source || KFbxNodeProperties::NodeOfPlug(source) ? 1 : 0;
+        count += IsChildEntry(m_properties->GetSrc(i)) ? 1 : 0;
     }
     return count;
 }
@@ -341,19 +348,50 @@ KFbxNode* KFbxNode::GetChild(int index) const {
     if (!m_properties || index < 0 || index >= m_properties->GetSrcCount()) {
         return nullptr;
     }
+    if (const ChildPositions* positions = FindChildPositions()) {
+        return index < positions->m_positions.GetCount()
+                   ? KFbxNodeProperties::NodeOfPlug(m_properties->GetSrc(positions->m_positions[index]))
+                   : nullptr;
+    }
     // The index-th node source (or gone entry), counted past the objects the node uses.
     int seen = 0;
     for (int i = 0; i < m_properties->GetSrcCount(); ++i) {
         KPlug* source = m_properties->GetSrc(i);
-        KFbxNode* node = KFbxNodeProperties::NodeOfPlug(source);
-        if (source && !node) {
-            continue;
-        }
-        if (seen++ == index) {
-            return node;
+        if (IsChildEntry(source) && seen++ == index) {
+            return KFbxNodeProperties::NodeOfPlug(source);
         }
     }
     return nullptr;
+}
+
+const KFbxNode::ChildPositions* KFbxNode::FindChildPositions() const {
+    // Short lists are walked: cheaper than keeping positions for every node.
+    constexpr int kKeepFrom = 32;
+    const int sources = m_properties->GetSrcCount();
+    if (sources < kKeepFrom) {
+        return nullptr;
+    }
+    if (m_childPositions && m_childPositions->m_sourceCount == sources &&
+        m_childPositions->m_changes == m_properties->GetSrcChanges()) {
+        return m_childPositions.get();
+    }
+    if (!m_childPositions) {
+        m_childPositions.reset(new (std::nothrow) ChildPositions);
+        if (!m_childPositions) {
+            return nullptr;
+        }
+    }
+    ChildPositions& kept = *m_childPositions;
+    kept.m_sourceCount = -1;
+    kept.m_positions.SetCount(0);
+    for (int i = 0; i < sources; ++i) {
+        if (IsChildEntry(m_properties->GetSrc(i)) && detail::AppendGrowing(kept.m_positions, i) < 0) {
+            return nullptr;
+        }
+    }
+    kept.m_sourceCount = sources;
+    kept.m_changes = m_properties->GetSrcChanges();
+    return &kept;
 }
 
 bool KFbxNode::IsSelfOrAncestor(const KFbxNode* node) const {

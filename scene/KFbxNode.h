@@ -255,8 +255,20 @@ private:
     // The transform and visibility channels of a take node.
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
 
+    // Where the children lie among the sources of the node's set. The objects a node uses
+    // (materials, textures) are sources too, so child i is not always entry i, and finding it
+    // by a walk would make a pass over many children quadratic. Kept for nodes with many
+    // sources, rebuilt when the list has changed; null when not worth it or out of memory.
+    struct ChildPositions {
+        uint32_t m_changes = 0;
+        int m_sourceCount = -1;
+        KArray<int> m_positions;
+    };
+    const ChildPositions* FindChildPositions() const;
+
     KError m_error;
     std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
+    mutable std::unique_ptr<ChildPositions> m_childPositions;
     detail::KOwnedPointerList<KString> m_childNames;
     KFbxSceneLists* m_sceneLists = nullptr;
     KFbxVector4 m_postTargetRotation;

@@ -17,6 +17,7 @@
 #include "animation/KFCurveNode.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxSceneWalker.h"
@@ -123,6 +124,48 @@ TEST_F(KFbxNodeTest, ChildrenAreAddedInOrderAndMovedBetweenParents) {
     EXPECT_EQ(b->RemoveChild(c), c);
     EXPECT_EQ(c->GetParent(), nullptr);
     EXPECT_EQ(b->GetChildCount(), 0);
+}
+
+// Materials and textures a node uses are sources of its set beside its children; children are
+// counted and found past them, in short lists and in long ones (whose positions are kept and
+// must follow every change of the list).
+TEST_F(KFbxNodeTest, ChildrenAreFoundPastTheObjectsANodeUses) {
+    for (const int count : {4, 45}) {
+        SCOPED_TRACE(count);
+        KFbxNode* parent = Node("Parent");
+        std::vector<KFbxNode*> expected;
+        std::vector<KFbxMaterial*> materials;
+        for (int i = 0; i < count; ++i) {
+            if (i % 3 == 0) {
+                materials.push_back(m_manager->CreateMaterial("Used"));
+                ASSERT_NE(materials.back(), nullptr);
+                ASSERT_TRUE(parent->GetPropertyHandler()->ConnectSrc(materials.back()->GetPropertyHandler()));
+            }
+            expected.push_back(Node("Child"));
+            ASSERT_TRUE(parent->AddChild(expected.back()));
+        }
+        const auto childrenAreExpected = [&] {
+            ASSERT_EQ(parent->GetChildCount(), static_cast<int>(expected.size()));
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parent->GetChild(static_cast<int>(i)), expected[i]) << i;
+            }
+            EXPECT_EQ(parent->GetChild(static_cast<int>(expected.size())), nullptr);
+        };
+        childrenAreExpected();
+
+        // A child moved to the end (the list keeps its length), one taken out, a used object
+        // let go, another destroyed.
+        ASSERT_TRUE(parent->AddChild(expected[0]));
+        expected.push_back(expected[0]);
+        expected.erase(expected.begin());
+        childrenAreExpected();
+        EXPECT_EQ(parent->RemoveChild(expected[1]), expected[1]);
+        expected.erase(expected.begin() + 1);
+        EXPECT_TRUE(parent->GetPropertyHandler()->DisconnectSrc(materials[0]->GetPropertyHandler()));
+        EXPECT_TRUE(m_manager->DestroyMaterial(materials.back()));
+        childrenAreExpected();
+        EXPECT_EQ(parent->GetChildCount(true), static_cast<int>(expected.size()));
+    }
 }
 
 TEST_F(KFbxNodeTest, ANodeNeverBecomesItsOwnAncestor) {

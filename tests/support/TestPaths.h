@@ -58,26 +58,32 @@ private:
     std::string m_path;
 };
 
-/// The folder of real FBX files as the tests see it: a private copy of the shared folder,
-/// made on first use and removed when the test program ends, because reading a file may write
-/// beside it (embedded media go to a ".fbm" folder next to the file). The shared folder itself
-/// when the copy cannot be made.
+/// The folder of real FBX files as the tests see it: a private folder, made on first use and
+/// removed when the test program ends, that mirrors the shared one with a link per file,
+/// because reading a file may write beside it (embedded media go to a ".fbm" folder next to
+/// the file) and the shared folder must stay as it is. The shared folder itself when the
+/// mirror cannot be made.
 inline std::filesystem::path TestDataDir() {
-    struct PrivateCopy {
-        PrivateCopy() : m_made(MakeTempFolder("velmora-testdata-")), m_owner(getpid()) {
+    struct PrivateMirror {
+        PrivateMirror() : m_made(MakeTempFolder("velmora-testdata-")), m_owner(getpid()) {
             namespace fs = std::filesystem;
             std::error_code error;
+            const fs::path shared = SharedTestDataDir();
             if (!m_made.empty()) {
-                fs::copy(SharedTestDataDir(), m_made, fs::copy_options::recursive, error);
+                for (fs::recursive_directory_iterator it(shared, error), end; !error && it != end;
+                     it.increment(error)) {
+                    const fs::path mirrored = fs::path(m_made) / it->path().lexically_relative(shared);
+                    if (it->is_directory(error)) {
+                        fs::create_directory(mirrored, error);
+                    } else {
+                        fs::create_symlink(fs::absolute(it->path()), mirrored, error);
+                    }
+                }
             }
-            // The copy keeps the shared folder's modes: made writable, so that reads may write.
-            for (fs::recursive_directory_iterator it(m_made, error), end; !error && it != end; it.increment(error)) {
-                fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
-            }
-            m_path = m_made.empty() || error ? SharedTestDataDir() : fs::path(m_made);
+            m_path = m_made.empty() || error ? shared : fs::path(m_made);
         }
-        ~PrivateCopy() {
-            // A forked child (a death test) leaves the copy to the process that made it.
+        ~PrivateMirror() {
+            // A forked child (a death test) leaves the mirror to the process that made it.
             if (!m_made.empty() && getpid() == m_owner) {
                 std::error_code error;
                 std::filesystem::remove_all(m_made, error);
@@ -87,8 +93,8 @@ inline std::filesystem::path TestDataDir() {
         pid_t m_owner;
         std::filesystem::path m_path;
     };
-    static const PrivateCopy copy;
-    return copy.m_path;
+    static const PrivateMirror mirror;
+    return mirror.m_path;
 }
 
 }  // namespace testsupport
