@@ -70,10 +70,16 @@ LineId ListFile(LineSink& sink, LineId& root, const char* path) {
     for (const int flag : kImportFlagsSwitchedOn) {
         importer->SetImportOption(flag, true);
     }
-    if (importer->Import(scene) || importer->GetLastErrorID() != KFbxIO::ePasswordError) {
-        DisplayScene(sink, branch, *scene);
-    } else {
+    const bool imported = importer->Import(scene);
+    if (!imported && importer->GetLastErrorID() == KFbxIO::ePasswordError) {
         sink.AppendLine(branch, kPasswordLine);
+    } else {
+        if (!imported) {
+            // A file cut short or damaged part-way still lists what was read before the fault,
+            // but says first that the read did not finish.
+            sink.AppendFormat(branch, "Error: %s", importer->GetLastErrorString());
+        }
+        DisplayScene(sink, branch, *scene);
     }
     manager->DestroyImporter(importer);
     return branch;

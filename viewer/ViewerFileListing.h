@@ -16,7 +16,7 @@ inline constexpr const char* kPasswordLine = "This File protected for password."
 /// refused) the branch holds one line, "Error: " and the importer's error text. The id is
 /// invalid only when no manager, scene or importer could be made. A protected file
 /// lists its path, version and takes and then the password line only; another failed import
-/// lists whatever the scene was filled with.
+/// lists "Error: " and the importer's error text, then whatever the scene was filled with.
 LineId ListFile(LineSink& sink, LineId& root, const char* path);
 
 /// The file version and take information lines of an initialised importer, under `branch`.

@@ -1,4 +1,4 @@
-// Tests of one file's branch: version and takes of real files, files that do not open, protected and take-less files.
+// Tests of one file's branch: real files' version and takes, files that fail to open or to import, protected and take-less files.
 #include "viewer/ViewerFileListing.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,20 @@ TEST_F(ViewerFileListingTest, AFileThatDoesNotOpenListsItsPathAndTheImportersErr
         const size_t error = at + path.size() + 3 + 11;
         EXPECT_NE('\n', text[error]) << "an error line without its text: " << path;
     }
+}
+
+TEST_F(ViewerFileListingTest, AFileCutShortListsTheImportersErrorBeforeWhatTheSceneHolds) {
+    ASSERT_TRUE(m_folder.IsValid());
+    std::ifstream whole(DataFile("max2009_cube_anim_5800_binary.fbx"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    // Half the records: the file opens, the import stops part-way.
+    const std::string path = Write("cut.fbx", bytes.substr(0, bytes.size() / 2));
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
+    EXPECT_EQ("Root\n  " + path +
+                  "\n    File version 05.08.00\n    Take Information\n    Error: Unidentified error\n"
+                  "    Meta-Data: N/A\n    Global Light Settings\n    Global Camera Settings\n"
+                  "    Global Time Settings\n    Hierarchy: N/A\n    Node Content\n    Pose\n    Animation\n",
+              testsupport::Outline(m_sink.Text(), 2));
 }
 
 TEST_F(ViewerFileListingTest, AProtectedFileListsItsTakesThenThePasswordLineOnly) {

@@ -1,4 +1,4 @@
-// Tests of the main frame under a real display: title, size, empty tree, the menu, and files listed through the tree control.
+// Tests of the main frame under a real display: title, size, empty tree, menu, real and broken files in the tree.
 #include "viewer/gui/ViewerFrame.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <fnmatch.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/TestPaths.h"
@@ -50,6 +52,23 @@ void AppendItems(const wxTreeCtrl& tree, const wxTreeItemId& item, size_t depth,
     }
 }
 
+// The item and every item below it.
+size_t ItemCount(const wxTreeCtrl& tree, const wxTreeItemId& item) {
+    return 1 + tree.GetChildrenCount(item, true);
+}
+
+// The first child of `parent` whose text starts with `start`; invalid when there is none.
+wxTreeItemId FindChild(const wxTreeCtrl& tree, const wxTreeItemId& parent, const std::string& start) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(parent, cookie); child.IsOk();
+         child = tree.GetNextChild(parent, cookie)) {
+        if (tree.GetItemText(child).utf8_string().rfind(start, 0) == 0) {
+            return child;
+        }
+    }
+    return wxTreeItemId();
+}
+
 std::string TreeText(const wxTreeCtrl& tree) {
     std::string text;
     if (tree.GetRootItem().IsOk()) {
@@ -63,6 +82,25 @@ protected:
     ~ViewerFrameTest() override {
         m_frame->Destroy();
         wxTheApp->ProcessIdle();  // deletes the destroyed frame
+    }
+
+    // Lists `path` in the frame as the Open command does once its dialog has given the path;
+    // the new branch, checked to hold as many items as the text sink writes lines for the file.
+    wxTreeItemId ListAndCount(const std::string& path) {
+        viewer::TextLineSink sink;
+        viewer::LineId root;
+        viewer::ListFile(sink, root, path.c_str());
+        m_frame->ListFile(wxString::FromUTF8(path));
+        const wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+        const wxTreeItemId branch = tree.GetLastChild(m_frame->GetRootItem());
+        if (!branch.IsOk()) {
+            ADD_FAILURE() << "no branch for " << path;
+            return branch;
+        }
+        EXPECT_EQ(path, tree.GetItemText(branch).utf8_string());
+        EXPECT_EQ(sink.GetLineCount() - 1, ItemCount(tree, branch));  // every line but "Root"
+        EXPECT_FALSE(tree.IsFrozen());
+        return branch;
     }
 
     // The frame as the application builds it.
@@ -140,6 +178,57 @@ TEST_F(ViewerFrameTest, FilesListedInTheTreeReadAsTheTextSinkWritesThem) {
     EXPECT_EQ(3u, m_frame->GetTreeCtrl()->GetChildrenCount(m_frame->GetRootItem(), false));
     EXPECT_NE(std::string::npos, TreeText(*m_frame->GetTreeCtrl()).find("  " + paths[2] + "\n    File version 05.08.00\n"));
     EXPECT_EQ(sink.Text(), TreeText(*m_frame->GetTreeCtrl()));
+}
+
+TEST_F(ViewerFrameTest, RealFilesShowEveryLineTheTextSinkListsAndEveryNode) {
+    struct RealFile {
+        const char* name;
+        const char* version;
+        size_t nodes;  // as the reference reader counts them
+    };
+    const RealFile files[] = {
+        {"max7_skin_5000_binary.fbx", "File version 05.00.00", 6},
+        {"maya_character_6100_binary.fbx", "File version 06.01.00", 63},
+    };
+    const wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    for (const RealFile& file : files) {
+        SCOPED_TRACE(file.name);
+        const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / file.name).string());
+        ASSERT_TRUE(branch.IsOk());
+        wxTreeItemIdValue cookie;
+        EXPECT_EQ(file.version, tree.GetItemText(tree.GetFirstChild(branch, cookie)).utf8_string());
+        EXPECT_FALSE(FindChild(tree, branch, "Error: ").IsOk());
+        const wxTreeItemId hierarchy = FindChild(tree, branch, "Hierarchy");
+        ASSERT_TRUE(hierarchy.IsOk());
+        EXPECT_EQ(file.nodes, tree.GetChildrenCount(hierarchy, true));
+    }
+    EXPECT_EQ(std::size(files), tree.GetChildrenCount(m_frame->GetRootItem(), false));
+}
+
+TEST_F(ViewerFrameTest, BrokenFilesShowTheReadersErrorInTheirBranch) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::ifstream whole(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_binary.fbx", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    const struct {
+        size_t length;
+        const char* error;
+    } cuts[] = {
+        {20, "Error: File is corrupted"},                 // inside the magic: the file does not open
+        {100, "Error: File is corrupted"},                // inside the header's records: neither
+        {bytes.size() / 2, "Error: Unidentified error"},  // inside the scene's records: the import stops
+    };
+    const wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.length);
+        const std::string path = folder.Path() + "/cut-" + std::to_string(cut.length) + ".fbx";
+        std::ofstream(path, std::ios::binary) << bytes.substr(0, cut.length);
+        const wxTreeItemId branch = ListAndCount(path);
+        ASSERT_TRUE(branch.IsOk());
+        const wxTreeItemId error = FindChild(tree, branch, "Error: ");
+        ASSERT_TRUE(error.IsOk());
+        EXPECT_EQ(0u, tree.GetItemText(error).utf8_string().find(cut.error)) << tree.GetItemText(error);
+    }
 }
 
 TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
