@@ -28,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The table's columns, named as the reference names them, in its order.
-const char* const kColumns[] = {"nodes",     "meshes",   "vertices", "faces",       "clusters",    "blend_channels",
-                                "cameras",   "lights",   "nurbs",    "materials",   "textures",    "videos",
+const char* const kColumns[] = {"nodes", "meshes", "vertices", "faces", "clusters", "blend_channels",
+                                "cameras", "lights", "nurbs", "materials", "textures", "videos",
                                 "anim_stacks", "anim_curves", "characters", "poses"};
 constexpr size_t kColumnCount = std::size(kColumns);
 
@@ -203,6 +203,10 @@ const char* const kTableHead =
     "# Every file of the test data, imported and listed: our counts beside those of the independent\n"
     "# reader (reference-ufbx.tsv). A cell is our count where the two agree, else \"ours/reference key\",\n"
     "# key naming the reason below; \"-\" is no value (a file we refuse, or one the reference fails on).\n"
+    "# Ours are counted on the scene the importer reads with its default options: nodes below the root,\n"
+    "# takes as the scene records them, curves with keys, the rest as tests/support/SceneCounts.h counts.\n"
+    "# A reason starts with its kind: \"convention\" (we count otherwise), \"refused\" (a file we do not\n"
+    "# open, by design), \"reference fails\", or \"not read\" / \"not kept\" (data we drop: faults to mend).\n"
     "# EveryFileTest checks it; on a change it writes the table as it now is into a temporary folder.\n";
 
 CountTable ReadTable() {
