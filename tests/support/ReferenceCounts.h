@@ -54,6 +54,13 @@ inline ReferenceDifferences FilesThatDoNotOpen() {
     };
 }
 
+/// The name the reference gives a file of the test data: bare for the files of its own folder
+/// ("ufbx"), with their folder for the others.
+inline std::string ReferenceName(const std::filesystem::path& path) {
+    std::string name = path.lexically_relative(TestDataDir()).generic_string();
+    return name.rfind("ufbx/", 0) == 0 ? name.substr(5) : name;
+}
+
 /// `result` of every ".fbx" file of the test data that has a value in `column`; one line per
 /// file whose result is neither that value nor its listed difference (empty when all agree).
 inline std::string CompareWithReference(const std::string& column, const ReferenceDifferences& differences,
@@ -64,11 +71,7 @@ inline std::string CompareWithReference(const std::string& column, const Referen
     }
     std::string mismatches;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataDir())) {
-        // The reference names files of its own folder bare and the others by their folder.
-        std::string name = entry.path().lexically_relative(TestDataDir()).generic_string();
-        if (name.rfind("ufbx/", 0) == 0) {
-            name.erase(0, 5);
-        }
+        const std::string name = ReferenceName(entry.path());
         if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
             continue;
         }

@@ -27,6 +27,7 @@
 #include "scene/KFbxTexture.h"
 #include "tests/fbx/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
+#include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -372,43 +373,6 @@ TEST_F(KFbxReaderFbxCamerasTest, TheVersion5CameraOfTheBlobKeepsItsPositionAndBa
 
 }  // namespace
 
-namespace {
-
-// Cameras and lights a read gave: the attributes of the hierarchy's nodes, and the cameras of
-// nodes outside it (the producer cameras a version-6 file lists as models) other than the
-// scene's own producer cameras.
-std::pair<int, int> CamerasAndLights(KFbxManager& manager, KFbxScene& scene) {
-    int cameras = 0;
-    int lights = 0;
-    std::vector<KFbxNode*> pending{scene.GetRootNode()};
-    std::set<const KFbxNode*> seen;
-    while (!pending.empty()) {
-        KFbxNode* node = pending.back();
-        pending.pop_back();
-        seen.insert(node);
-        for (int c = 0; c < node->GetChildCount(); ++c) {
-            pending.push_back(node->GetChild(c));
-        }
-        const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-        const int kind = attribute ? attribute->GetAttributeType() : -1;
-        cameras += kind == KFbxNodeAttribute::kCamera ? 1 : 0;
-        lights += kind == KFbxNodeAttribute::kLight ? 1 : 0;
-    }
-    for (int view = 0; view < 7; ++view) {
-        seen.insert(scene.GetGlobalCameraSettings().GetProducerNode(view));
-    }
-    for (int i = 0; i < manager.GetNodeAttributeCount(); ++i) {
-        const KFbxNodeAttribute* attribute = manager.GetNodeAttribute(i);
-        const KFbxNode* node = attribute ? attribute->GetNode() : nullptr;
-        if (node && attribute->GetAttributeType() == KFbxNodeAttribute::kCamera && !seen.count(node)) {
-            ++cameras;
-        }
-    }
-    return {cameras, lights};
-}
-
-}  // namespace
-
 TEST_F(KFbxReaderFbxCamerasTest, TheCamerasAndLightsOfEveryTestFileAgreeWithTheReference) {
     const testsupport::ReferenceDifferences unread = testsupport::FilesThatDoNotOpen();
     testsupport::ReferenceDifferences cameras = unread;
@@ -423,7 +387,7 @@ TEST_F(KFbxReaderFbxCamerasTest, TheCamerasAndLightsOfEveryTestFileAgreeWithTheR
         return [countCameras](const std::filesystem::path& path) {
             std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
             return testsupport::ReadTestFile(*manager, path, [&](KFbxScene& scene) {
-                const std::pair<int, int> counts = CamerasAndLights(*manager, scene);
+                const std::pair<int, int> counts = testsupport::CamerasAndLights(*manager, scene);
                 return std::to_string(countCameras ? counts.first : counts.second);
             });
         };

@@ -27,6 +27,7 @@
 #include "scene/KFbxUserProperty.h"
 #include "tests/fbx/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
+#include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -416,29 +417,6 @@ TEST_F(KFbxReaderFbxDeformersTest, Version6DeformersBecomeTheClustersOfTheGeomet
     EXPECT_DOUBLE_EQ(25.0, skin->GetAccuracy());
 }
 
-// The clusters and shapes of every geometry of the scene, each geometry counted once however
-// many nodes share it.
-std::pair<int, int> ClustersAndShapes(KFbxScene& scene) {
-    std::set<KFbxGeometry*> geometries;
-    std::vector<KFbxNode*> pending{scene.GetRootNode()};
-    while (!pending.empty()) {
-        KFbxNode* node = pending.back();
-        pending.pop_back();
-        if (KFbxGeometry* geometry = node->GetGeometry()) {
-            geometries.insert(geometry);
-        }
-        for (int c = 0; c < node->GetChildCount(); ++c) {
-            pending.push_back(node->GetChild(c));
-        }
-    }
-    std::pair<int, int> counts{0, 0};
-    for (KFbxGeometry* geometry : geometries) {
-        counts.first += geometry->GetClusterCount();
-        counts.second += geometry->GetShapeCount();
-    }
-    return counts;
-}
-
 TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCountsOfAnIndependentReader) {
     struct Column {
         const char* m_name;
@@ -458,7 +436,7 @@ TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCount
         EXPECT_EQ("", testsupport::CompareWithReference(
                           column.m_name, column.m_differences, [&](const std::filesystem::path& path) {
                               return testsupport::ReadTestFile(*m_manager, path, [&](KFbxScene& scene) {
-                                  const std::pair<int, int> counts = ClustersAndShapes(scene);
+                                  const std::pair<int, int> counts = testsupport::ClustersAndShapes(scene);
                                   return std::to_string(column.m_clusters ? counts.first : counts.second);
                               });
                           }));

@@ -19,6 +19,7 @@
 #include "scene/KFbxSceneLists.h"
 #include "tests/fbx/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
+#include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -390,28 +391,6 @@ TEST(KFbxReaderFbxGeometryData, ColourAndUVSetsListedOutOfOrderGoToTheLayersThei
     EXPECT_EQ("0: 0 0 1 1 uv 0.401316\n1: 1 1 1 1\n2: 0 0 0 1\n3: 1 1 1 0.4\n", sets);
 }
 
-// Vertices, faces and NURBS surfaces of every geometry in the scene.
-struct GeometryCounts {
-    int vertices = 0;
-    int faces = 0;
-    int nurbs = 0;
-};
-
-GeometryCounts CountGeometry(KFbxScene& scene) {
-    GeometryCounts counts;
-    KFbxSceneLists& lists = *scene.GetSceneLists();
-    for (int i = 0; i < lists.GetNodeCount(); ++i) {
-        KFbxNode* node = lists.GetNode(i);
-        if (KFbxMesh* mesh = node->GetMesh()) {
-            counts.vertices += mesh->GetControlPointsCount();
-            counts.faces += mesh->GetPolygonCount();
-        } else if (node->GetNurb()) {
-            ++counts.nurbs;
-        }
-    }
-    return counts;
-}
-
 class KFbxReaderFbxGeometryDataTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KFbxReaderFbxGeometryDataTest, EveryTestFileGivesTheCountsOfAnIndependentReader) {
@@ -442,7 +421,7 @@ TEST_P(KFbxReaderFbxGeometryDataTest, EveryTestFileGivesTheCountsOfAnIndependent
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
     EXPECT_EQ("", testsupport::CompareWithReference(column, differences, [&](const std::filesystem::path& path) {
                   return testsupport::ReadTestFile(*manager, path, [&column](KFbxScene& scene) {
-                      const GeometryCounts counts = CountGeometry(scene);
+                      const testsupport::GeometryCounts counts = testsupport::CountGeometry(scene);
                       return std::to_string(column == "vertices" ? counts.vertices
                                             : column == "faces"  ? counts.faces
                                                                  : counts.nurbs);

@@ -25,6 +25,7 @@
 #include "scene/KFbxThumbnail.h"
 #include "tests/fbx/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
+#include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -81,43 +82,6 @@ const KFCurve* TranslationXOf(KFbxTakeNodeContainer* object, const char* take) {
 
 KFbxNode* FindNode(KFbxScene* scene, const char* name) {
     return scene->GetRootNode()->FindChild((std::string("Model::") + name).c_str(), true);
-}
-
-// Every curve node of a tree, with its layers, depth first.
-void VisitCurveNodes(const KFCurveNode* node, const std::function<void(const KFCurveNode&)>& visit) {
-    for (const KFCurveNode* layer = node; layer; layer = layer->GetNextLayer()) {
-        visit(*layer);
-        for (int c = 0; c < layer->GetCount(); ++c) {
-            VisitCurveNodes(layer->Get(c), visit);
-        }
-    }
-}
-
-// The curves with keys in every take node of every animated object of the scene.
-int CurvesWithKeys(KFbxScene* scene) {
-    int curves = 0;
-    auto count = [&curves](KFbxTakeNodeContainer* object) {
-        for (int t = 0; object && t < object->GetTakeNodeCount(); ++t) {
-            VisitCurveNodes(object->GetTakeNode(t)->GetRootCurveNode(), [&curves](const KFCurveNode& node) {
-                curves += node.GetCurve() && node.GetCurve()->GetKeyCount() > 0 ? 1 : 0;
-            });
-        }
-    };
-    count(scene->GetCameraSwitcher());
-    KFbxSceneLists& lists = *scene->GetSceneLists();
-    for (int i = 0; i < lists.GetNodeCount(); ++i) {
-        count(lists.GetNode(i));
-    }
-    for (int i = 0; i < lists.GetMaterialCount(); ++i) {
-        count(lists.GetMaterial(i)->AsTakeNodeContainer());
-    }
-    for (int i = 0; i < lists.GetTextureCount(); ++i) {
-        count(lists.GetTexture(i)->AsTakeNodeContainer());
-    }
-    for (int i = 0; i < lists.GetGenericNodeCount(); ++i) {
-        count(lists.GetGenericNode(i)->AsTakeNodeContainer());
-    }
-    return curves;
 }
 
 class KFbxReaderFbxTakesTest : public ::testing::Test {
@@ -426,7 +390,7 @@ TEST_F(KFbxReaderFbxTakesTest, EveryTestFileImportsTheCurvesAnIndependentReaderC
     const testsupport::ReferenceDifferences differences = testsupport::FilesThatDoNotOpen();
     EXPECT_EQ("", testsupport::CompareWithReference("anim_curves", differences, [this](const std::filesystem::path& path) {
                   return testsupport::ReadTestFile(*m_manager, path,
-                                                   [](KFbxScene& scene) { return std::to_string(CurvesWithKeys(&scene)); });
+                                                   [](KFbxScene& scene) { return std::to_string(testsupport::CurvesWithKeys(&scene)); });
               }));
 }
 
