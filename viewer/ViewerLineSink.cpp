@@ -2,7 +2,6 @@
 #include "viewer/ViewerLineSink.h"
 
 #include <cstdarg>
-#include <utility>
 
 #include "platform/KCFormat.h"
 #include "platform/KTextEncoding.h"
@@ -109,42 +108,52 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
 
 // ---- TextLineSink ------------------------------------------------------------------------------
 
-LineId TextLineSink::Add(std::string_view utf8) {
-    m_lines.push_back(Line{std::string(utf8), {}});
-    return LineId{m_lines.size()};
+LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
+    m_texts.append(utf8);
+    const size_t depth = parent == 0 ? 0 : m_lines[parent - 1].m_depth + 1;
+    m_lines.push_back(Line{m_texts.size(), 0, 0, 0, depth});
+    m_indentBytes += depth * 2;
+    const size_t line = m_lines.size();
+    Line& above = parent == 0 ? m_roots : m_lines[parent - 1];
+    if (above.m_lastChild == 0) {
+        above.m_firstChild = line;
+    } else {
+        m_lines[above.m_lastChild - 1].m_nextSibling = line;
+    }
+    above.m_lastChild = line;
+    return LineId{line};
 }
 
-LineId TextLineSink::DoAddRoot(std::string_view utf8) {
-    const LineId line = Add(utf8);
-    m_roots.push_back(line.m_value - 1);
-    return line;
-}
+LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
 
 LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
     if (parent.m_value > m_lines.size()) {
         return LineId();
     }
-    const LineId line = Add(utf8);
-    m_lines[parent.m_value - 1].m_children.push_back(line.m_value - 1);
-    return line;
+    return Add(parent.m_value, utf8);
 }
 
 std::string TextLineSink::Text() const {
     std::string text;
-    // Depth-first walk with an explicit stack: (line, depth), children pushed last-first.
-    std::vector<std::pair<size_t, size_t>> stack;
-    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
-        stack.emplace_back(*root, 0);
-    }
-    while (!stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        text.append(depth * 2, ' ');
-        text += m_lines[index].m_text;
+    text.reserve(m_texts.size() + m_indentBytes + m_lines.size());
+    // Depth-first: `ancestors` holds the open lines above the current one.
+    std::vector<size_t> ancestors;
+    size_t line = m_roots.m_firstChild;
+    while (line != 0) {
+        const Line& current = m_lines[line - 1];
+        const size_t textBegin = line == 1 ? 0 : m_lines[line - 2].m_textEnd;
+        text.append(current.m_depth * 2, ' ');
+        text.append(m_texts, textBegin, current.m_textEnd - textBegin);
         text += '\n';
-        const std::vector<size_t>& children = m_lines[index].m_children;
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            stack.emplace_back(*child, depth + 1);
+        if (current.m_firstChild != 0) {
+            ancestors.push_back(line);
+            line = current.m_firstChild;
+            continue;
+        }
+        line = current.m_nextSibling;
+        while (line == 0 && !ancestors.empty()) {
+            line = m_lines[ancestors.back() - 1].m_nextSibling;
+            ancestors.pop_back();
         }
     }
     return text;

@@ -57,14 +57,23 @@ protected:
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
 
 private:
+    // A listing holds tens of thousands of lines: their texts are kept end to end in one
+    // buffer (a line's text ends where the next one's begins) and the tree as links between
+    // line numbers (1-based, 0 for none), so a line costs no allocation of its own.
     struct Line {
-        std::string m_text;
-        std::vector<size_t> m_children;
+        size_t m_textEnd = 0;
+        size_t m_firstChild = 0;
+        size_t m_lastChild = 0;
+        size_t m_nextSibling = 0;
+        size_t m_depth = 0;  // 0 for a root
     };
-    LineId Add(std::string_view utf8);
+    // Adds the line under `parent` (0: as the last root).
+    LineId Add(size_t parent, std::string_view utf8);
 
+    std::string m_texts;
     std::vector<Line> m_lines;
-    std::vector<size_t> m_roots;
+    Line m_roots;              // only its child links are used
+    size_t m_indentBytes = 0;  // the blanks `Text` puts before all lines
 };
 
 }  // namespace viewer

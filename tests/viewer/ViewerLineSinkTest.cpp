@@ -29,6 +29,21 @@ TEST(ViewerLineSink, TextSinkWritesTheTreeInOrderWhereverLinesWereAppended) {
     EXPECT_EQ(6u, sink.GetLineCount());
 }
 
+TEST(ViewerLineSink, TextSinkListsSeveralRootsAndClimbsBackOverManyLevels) {
+    viewer::TextLineSink sink;
+    const viewer::LineId first = sink.AddRoot("A");
+    viewer::LineId deepest = first;
+    for (const char* text : {"b", "c", "d"}) {
+        deepest = sink.AppendLine(deepest, text);
+    }
+    const viewer::LineId second = sink.AddRoot("E");
+    sink.AppendLine(first, "f");
+    sink.AppendLine(deepest, "");
+    sink.AppendLine(second, "g");
+    EXPECT_EQ("A\n  b\n    c\n      d\n        \n  f\nE\n  g\n", sink.Text());
+    EXPECT_EQ(8u, sink.GetLineCount());
+}
+
 TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
     struct Case {
         const char* bytes;
