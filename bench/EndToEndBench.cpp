@@ -214,16 +214,32 @@ void BM_List(benchmark::State& state, const std::string& path) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// The peak of live heap bytes that one import road of `path` adds over what was live before it;
-// -1 when the file does not import.
-int64_t PeakAddedByImport(const std::string& path) {
+// What one import road of `path` adds to the live heap bytes, over what was live before it:
+// the peak, and what the scene alone holds once the importer (with the file and its records)
+// is gone. -1 when the file does not import.
+struct ImportMemory {
+    int64_t m_peakBytes = -1;
+    int64_t m_sceneBytes = -1;
+};
+
+ImportMemory MeasureImportMemory(const std::string& path) {
     (void)ImportFile(path);  // one-time set-up of the library is not the file's
     g_liveBytes = 0;
     g_peakBytes = 0;
     g_counting = true;
-    const bool imported = ImportFile(path).m_error == nullptr;
+    ImportMemory memory;
+    {
+        ImportedFile imported = ImportFile(path);
+        if (!imported.m_error) {
+            imported.m_manager->DestroyImporter(imported.m_importer);
+            memory.m_sceneBytes = g_liveBytes;
+        }
+    }
     g_counting = false;
-    return imported ? g_peakBytes : -1;
+    if (memory.m_sceneBytes >= 0) {
+        memory.m_peakBytes = g_peakBytes;
+    }
+    return memory;
 }
 
 struct Measured {
@@ -231,7 +247,7 @@ struct Measured {
     std::string m_path;
     double m_fileBytes = 0;
     double m_importTarget = 0;  // the import's time within this multiple of the read's
-    int64_t m_peakBytes = -1;
+    ImportMemory m_memory;
 };
 
 // The target for peak added memory, as a multiple of the file's size.
@@ -259,6 +275,13 @@ public:
         benchmark::ConsoleReporter::Finalize();
         PrintTable("wall-clock time", m_seconds);
         PrintTable("CPU time", m_cpuSeconds);
+        std::printf("\n%-7s %11s %8s %11s %8s\n", "file", "peak added", "x file", "scene holds", "x file");
+        for (const Measured& file : m_files) {
+            const double peak = static_cast<double>(file.m_memory.m_peakBytes);
+            const double scene = static_cast<double>(file.m_memory.m_sceneBytes);
+            std::printf("%-7s %8.2f MB %8.2f %8.2f MB %8.2f\n", file.m_label.c_str(), peak / (1024.0 * 1024.0),
+                        peak / file.m_fileBytes, scene / (1024.0 * 1024.0), scene / file.m_fileBytes);
+        }
     }
 
 private:
@@ -269,11 +292,11 @@ private:
             const double read = Seconds(seconds, "ReadIntoMemory/" + file.m_label);
             const double import = Seconds(seconds, "Import/" + file.m_label);
             const double list = Seconds(seconds, "List/" + file.m_label);
-            const double peakMb = static_cast<double>(file.m_peakBytes) / (1024.0 * 1024.0);
+            const double peak = static_cast<double>(file.m_memory.m_peakBytes);
             std::printf("%-7s %7.3f ms %8.2f ms %8.1f %7.0f %8.2f MB %8.2f %7.0f %8.2f ms %9.2f %7.0f %8.1f\n",
-                        file.m_label.c_str(), read, import, Ratio(import, read), file.m_importTarget, peakMb,
-                        static_cast<double>(file.m_peakBytes) / file.m_fileBytes, kPeakTarget, list,
-                        Ratio(list, import), 1.0, Ratio(list, read));
+                        file.m_label.c_str(), read, import, Ratio(import, read), file.m_importTarget,
+                        peak / (1024.0 * 1024.0), peak / file.m_fileBytes, kPeakTarget, list, Ratio(list, import),
+                        1.0, Ratio(list, read));
         }
     }
     static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
@@ -303,7 +326,10 @@ int main(int argc, char** argv) {
         std::error_code error;
         file.m_fileBytes = static_cast<double>(std::filesystem::file_size(file.m_path, error));
         file.m_importTarget = importTarget;
-        file.m_peakBytes = PeakAddedByImport(file.m_path);
+        file.m_memory = MeasureImportMemory(file.m_path);
+        if (file.m_memory.m_peakBytes < 0) {
+            std::fprintf(stderr, "%s does not import: no memory figures\n", file.m_path.c_str());
+        }
         std::fprintf(stderr, "%-7s %s (%.0f bytes)\n", form, file.m_path.c_str(), file.m_fileBytes);
         files.push_back(file);
     }

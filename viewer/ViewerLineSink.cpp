@@ -1,7 +1,9 @@
 // The line sink: where the viewer's display functions append their lines (a tree control, a text).
 #include "viewer/ViewerLineSink.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "platform/KCFormat.h"
 #include "platform/KTextEncoding.h"
@@ -109,16 +111,36 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
 // ---- TextLineSink ------------------------------------------------------------------------------
 
 LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
-    m_texts.append(utf8);
-    const size_t depth = parent == 0 ? 0 : m_lines[parent - 1].m_depth + 1;
-    m_lines.push_back(Line{m_texts.size(), 0, 0, 0, depth});
-    m_indentBytes += depth * 2;
-    const size_t line = m_lines.size();
-    Line& above = parent == 0 ? m_roots : m_lines[parent - 1];
+    if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
+        return LineId();
+    }
+    if (utf8.size() > m_textLeft) {
+        const size_t size = std::max(utf8.size(), kTextBlockBytes);
+        m_textBlocks.push_back(std::make_unique<char[]>(size));
+        m_textAt = m_textBlocks.back().get();
+        m_textLeft = size;
+    }
+    if (m_lineCount % kLinesPerBlock == 0) {
+        m_lineBlocks.push_back(std::make_unique<Line[]>(kLinesPerBlock));
+    }
+    Line& added = m_lineBlocks.back()[m_lineCount % kLinesPerBlock];
+    const auto line = static_cast<uint32_t>(++m_lineCount);
+    if (!utf8.empty()) {
+        std::memcpy(m_textAt, utf8.data(), utf8.size());
+    }
+    added.m_text = m_textAt;
+    added.m_length = static_cast<uint32_t>(utf8.size());
+    m_textAt += utf8.size();
+    m_textLeft -= utf8.size();
+    m_textBytes += utf8.size();
+
+    Line& above = parent == 0 ? m_roots : At(parent);
+    added.m_depth = parent == 0 ? 0 : above.m_depth + 1;
+    m_indentBytes += size_t{added.m_depth} * 2;
     if (above.m_lastChild == 0) {
         above.m_firstChild = line;
     } else {
-        m_lines[above.m_lastChild - 1].m_nextSibling = line;
+        At(above.m_lastChild).m_nextSibling = line;
     }
     above.m_lastChild = line;
     return LineId{line};
@@ -127,7 +149,7 @@ LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
 LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
 
 LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
-    if (parent.m_value > m_lines.size()) {
+    if (parent.m_value > m_lineCount) {
         return LineId();
     }
     return Add(parent.m_value, utf8);
@@ -135,15 +157,14 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 
 std::string TextLineSink::Text() const {
     std::string text;
-    text.reserve(m_texts.size() + m_indentBytes + m_lines.size());
+    text.reserve(m_textBytes + m_indentBytes + m_lineCount);
     // Depth-first: `ancestors` holds the open lines above the current one.
     std::vector<size_t> ancestors;
     size_t line = m_roots.m_firstChild;
     while (line != 0) {
-        const Line& current = m_lines[line - 1];
-        const size_t textBegin = line == 1 ? 0 : m_lines[line - 2].m_textEnd;
-        text.append(current.m_depth * 2, ' ');
-        text.append(m_texts, textBegin, current.m_textEnd - textBegin);
+        const Line& current = At(line);
+        text.append(size_t{current.m_depth} * 2, ' ');
+        text.append(current.m_text, current.m_length);
         text += '\n';
         if (current.m_firstChild != 0) {
             ancestors.push_back(line);
@@ -152,7 +173,7 @@ std::string TextLineSink::Text() const {
         }
         line = current.m_nextSibling;
         while (line == 0 && !ancestors.empty()) {
-            line = m_lines[ancestors.back() - 1].m_nextSibling;
+            line = At(ancestors.back()).m_nextSibling;
             ancestors.pop_back();
         }
     }

@@ -44,6 +44,21 @@ TEST(ViewerLineSink, TextSinkListsSeveralRootsAndClimbsBackOverManyLevels) {
     EXPECT_EQ(8u, sink.GetLineCount());
 }
 
+TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
+    // More lines than one block holds, texts that fill a text block and one longer than a block.
+    viewer::TextLineSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    const std::string longText(70000, 'y');
+    std::string expected = "Root\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text = i == 4500 ? longText : std::to_string(i) + std::string(20, 'z');
+        sink.AppendLine(root, text.c_str());
+        expected += "  " + text + "\n";
+    }
+    EXPECT_EQ(5001u, sink.GetLineCount());
+    EXPECT_EQ(expected, sink.Text());
+}
+
 TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
     struct Case {
         const char* bytes;
