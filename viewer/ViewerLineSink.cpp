@@ -1,8 +1,9 @@
 // The line sink: where the viewer's display functions append their lines (a tree control, a text).
 #include "viewer/ViewerLineSink.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <utility>
+#include <cstring>
 
 #include "platform/KCFormat.h"
 #include "platform/KTextEncoding.h"
@@ -109,42 +110,71 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
 
 // ---- TextLineSink ------------------------------------------------------------------------------
 
-LineId TextLineSink::Add(std::string_view utf8) {
-    m_lines.push_back(Line{std::string(utf8), {}});
-    return LineId{m_lines.size()};
-}
-
-LineId TextLineSink::DoAddRoot(std::string_view utf8) {
-    const LineId line = Add(utf8);
-    m_roots.push_back(line.m_value - 1);
-    return line;
-}
-
-LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
-    if (parent.m_value > m_lines.size()) {
+LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
+    if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
         return LineId();
     }
-    const LineId line = Add(utf8);
-    m_lines[parent.m_value - 1].m_children.push_back(line.m_value - 1);
-    return line;
+    if (utf8.size() > m_textLeft) {
+        const size_t size = std::max(utf8.size(), kTextBlockBytes);
+        m_textBlocks.push_back(std::make_unique<char[]>(size));
+        m_textAt = m_textBlocks.back().get();
+        m_textLeft = size;
+    }
+    if (m_lineCount % kLinesPerBlock == 0) {
+        m_lineBlocks.push_back(std::make_unique<Line[]>(kLinesPerBlock));
+    }
+    Line& added = m_lineBlocks.back()[m_lineCount % kLinesPerBlock];
+    const auto line = static_cast<uint32_t>(++m_lineCount);
+    if (!utf8.empty()) {
+        std::memcpy(m_textAt, utf8.data(), utf8.size());
+    }
+    added.m_text = m_textAt;
+    added.m_length = static_cast<uint32_t>(utf8.size());
+    m_textAt += utf8.size();
+    m_textLeft -= utf8.size();
+    m_textBytes += utf8.size();
+
+    Line& above = parent == 0 ? m_roots : At(parent);
+    added.m_depth = parent == 0 ? 0 : above.m_depth + 1;
+    m_indentBytes += size_t{added.m_depth} * 2;
+    if (above.m_lastChild == 0) {
+        above.m_firstChild = line;
+    } else {
+        At(above.m_lastChild).m_nextSibling = line;
+    }
+    above.m_lastChild = line;
+    return LineId{line};
+}
+
+LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
+
+LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
+    if (parent.m_value > m_lineCount) {
+        return LineId();
+    }
+    return Add(parent.m_value, utf8);
 }
 
 std::string TextLineSink::Text() const {
     std::string text;
-    // Depth-first walk with an explicit stack: (line, depth), children pushed last-first.
-    std::vector<std::pair<size_t, size_t>> stack;
-    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
-        stack.emplace_back(*root, 0);
-    }
-    while (!stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        text.append(depth * 2, ' ');
-        text += m_lines[index].m_text;
+    text.reserve(m_textBytes + m_indentBytes + m_lineCount);
+    // Depth-first: `ancestors` holds the open lines above the current one.
+    std::vector<size_t> ancestors;
+    size_t line = m_roots.m_firstChild;
+    while (line != 0) {
+        const Line& current = At(line);
+        text.append(size_t{current.m_depth} * 2, ' ');
+        text.append(current.m_text, current.m_length);
         text += '\n';
-        const std::vector<size_t>& children = m_lines[index].m_children;
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            stack.emplace_back(*child, depth + 1);
+        if (current.m_firstChild != 0) {
+            ancestors.push_back(line);
+            line = current.m_firstChild;
+            continue;
+        }
+        line = current.m_nextSibling;
+        while (line == 0 && !ancestors.empty()) {
+            line = At(ancestors.back()).m_nextSibling;
+            ancestors.pop_back();
         }
     }
     return text;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,21 +51,43 @@ public:
     /// The listing; "" when nothing was appended.
     std::string Text() const;
     /// The number of lines held.
-    size_t GetLineCount() const { return m_lines.size(); }
+    size_t GetLineCount() const { return m_lineCount; }
 
 protected:
     LineId DoAddRoot(std::string_view utf8) override;
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
 
 private:
+    // A listing holds tens of thousands of lines: texts and lines are kept in blocks that never
+    // move (no copy on growth, no allocation per line), the tree as links between line numbers
+    // (1-based, 0 for none).
     struct Line {
-        std::string m_text;
-        std::vector<size_t> m_children;
+        const char* m_text = nullptr;
+        uint32_t m_length = 0;
+        uint32_t m_firstChild = 0;
+        uint32_t m_lastChild = 0;
+        uint32_t m_nextSibling = 0;
+        uint32_t m_depth = 0;  // 0 for a root
     };
-    LineId Add(std::string_view utf8);
+    static constexpr size_t kLinesPerBlock = 4096;
+    static constexpr size_t kTextBlockBytes = 64 * 1024;
 
-    std::vector<Line> m_lines;
-    std::vector<size_t> m_roots;
+    // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
+    // text of 4 GB or more.
+    LineId Add(size_t parent, std::string_view utf8);
+    Line& At(size_t line) { return m_lineBlocks[(line - 1) / kLinesPerBlock][(line - 1) % kLinesPerBlock]; }
+    const Line& At(size_t line) const {
+        return m_lineBlocks[(line - 1) / kLinesPerBlock][(line - 1) % kLinesPerBlock];
+    }
+
+    std::vector<std::unique_ptr<Line[]>> m_lineBlocks;
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    char* m_textAt = nullptr;  // free room of the last text block
+    size_t m_textLeft = 0;
+    size_t m_textBytes = 0;
+    size_t m_lineCount = 0;
+    Line m_roots;              // only its child links are used
+    size_t m_indentBytes = 0;  // the blanks `Text` puts before all lines
 };
 
 }  // namespace viewer

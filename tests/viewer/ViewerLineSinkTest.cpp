@@ -29,6 +29,36 @@ TEST(ViewerLineSink, TextSinkWritesTheTreeInOrderWhereverLinesWereAppended) {
     EXPECT_EQ(6u, sink.GetLineCount());
 }
 
+TEST(ViewerLineSink, TextSinkListsSeveralRootsAndClimbsBackOverManyLevels) {
+    viewer::TextLineSink sink;
+    const viewer::LineId first = sink.AddRoot("A");
+    viewer::LineId deepest = first;
+    for (const char* text : {"b", "c", "d"}) {
+        deepest = sink.AppendLine(deepest, text);
+    }
+    const viewer::LineId second = sink.AddRoot("E");
+    sink.AppendLine(first, "f");
+    sink.AppendLine(deepest, "");
+    sink.AppendLine(second, "g");
+    EXPECT_EQ("A\n  b\n    c\n      d\n        \n  f\nE\n  g\n", sink.Text());
+    EXPECT_EQ(8u, sink.GetLineCount());
+}
+
+TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
+    // More lines than one block holds, texts that fill a text block and one longer than a block.
+    viewer::TextLineSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    const std::string longText(70000, 'y');
+    std::string expected = "Root\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text = i == 4500 ? longText : std::to_string(i) + std::string(20, 'z');
+        sink.AppendLine(root, text.c_str());
+        expected += "  " + text + "\n";
+    }
+    EXPECT_EQ(5001u, sink.GetLineCount());
+    EXPECT_EQ(expected, sink.Text());
+}
+
 TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
     struct Case {
         const char* bytes;

@@ -1,0 +1,348 @@
+// End-to-end benchmark: what a user waits for and holds when a file opens (import, peak memory, listing), beside reading the file.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "bench/TimesReporter.h"
+#include "fbx/reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "tests/support/TestPaths.h"
+#include "viewer/viewer.h"
+
+// ---------------------------------------------------------------------------------------------
+// Memory: the library allocates through `operator new` and through malloc and realloc (arrays,
+// strings, curves), so the whole malloc family is taken over here and handed on to the C
+// library's own functions. While `g_counting` is on, the live bytes (as the allocator sizes each
+// block) and their peak are kept; off, a call costs one test. The benchmarks run on one thread.
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+bool g_counting = false;
+int64_t g_liveBytes = 0;  // relative to the start of the count: frees of older blocks go below 0
+int64_t g_peakBytes = 0;
+
+void* Counted(void* block) {
+    if (g_counting && block) {
+        g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
+        g_peakBytes = std::max(g_peakBytes, g_liveBytes);
+    }
+    return block;
+}
+
+void Uncount(void* block) {
+    if (g_counting && block) {
+        g_liveBytes -= static_cast<int64_t>(malloc_usable_size(block));
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) noexcept { return Counted(__libc_calloc(count, size)); }
+void free(void* block) noexcept {
+    Uncount(block);
+    __libc_free(block);
+}
+void* realloc(void* block, size_t size) noexcept {
+    // The old block is given up only when the new one is there (or when `size` frees it).
+    const int64_t oldSize = block ? static_cast<int64_t>(malloc_usable_size(block)) : 0;
+    void* grown = __libc_realloc(block, size);
+    if (g_counting && (grown || size == 0)) {
+        g_liveBytes -= oldSize;
+        Counted(grown);
+    }
+    return grown;
+}
+void* reallocarray(void* block, size_t count, size_t size) noexcept {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(block, bytes);
+}
+void* memalign(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
+void* valloc(size_t size) noexcept { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size); }
+void* pvalloc(size_t size) noexcept {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return memalign(page, (size + page - 1) / page * page);
+}
+int posix_memalign(void** result, size_t alignment, size_t size) noexcept {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
+        return EINVAL;
+    }
+    void* block = memalign(alignment, size);
+    if (!block) {
+        return ENOMEM;
+    }
+    *result = block;
+    return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+// The largest 5.x or 6.x test file of `form` ("binary" or "ascii"), by size; "" when none.
+std::string LargestFileOfForm(const std::string& form) {
+    const std::regex name("_[56][0-9]{3}_" + form + "(_.*)?\\.fbx$");
+    std::string best;
+    uintmax_t bestSize = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code sizeError;
+        const uintmax_t size = std::filesystem::file_size(it->path(), sizeError);
+        if (!sizeError && size > bestSize && std::regex_search(it->path().filename().string(), name)) {
+            best = it->path().string();
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+// The baseline: the whole file read into a vector.
+void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        std::error_code error;
+        std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, error)));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (error || !file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            state.SkipWithError("cannot read the file");
+        }
+        if (file) {
+            std::fclose(file);
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// The import flags the viewer's listing switches on before it imports (`viewer::ListFile`).
+constexpr int kListingImportFlags[] = {1, 2, 3, 4, 5, 6, 8};
+
+// A scene read from a file the way the viewer reads it: a manager of its own (deleting it ends
+// the scene, the importer and every object the import made), the version and the takes asked
+// before the import.
+struct ImportedFile {
+    std::unique_ptr<KFbxManager> m_manager;
+    KFbxImporter* m_importer = nullptr;
+    KFbxScene* m_scene = nullptr;
+    const char* m_error = nullptr;  // set when the file did not import
+};
+
+ImportedFile ImportFile(const std::string& path) {
+    ImportedFile imported;
+    imported.m_manager.reset(KFbxManager::Create());
+    imported.m_scene = imported.m_manager->CreateScene();
+    imported.m_importer = imported.m_manager->CreateImporter();
+    KFbxImporter& importer = *imported.m_importer;
+    int major = 0, minor = 0, revision = 0;
+    if (!importer.Initialize(path.c_str())) {
+        imported.m_error = importer.GetLastErrorString();
+        return imported;
+    }
+    importer.GetFileVersion(major, minor, revision);
+    benchmark::DoNotOptimize(importer.GetTakeCount());
+    for (const int flag : kListingImportFlags) {
+        importer.SetImportOption(flag, true);
+    }
+    if (!importer.Import(imported.m_scene)) {
+        imported.m_error = importer.GetLastErrorString();
+    }
+    return imported;
+}
+
+// The whole road of an import: initialise, import into a scene, destroy everything.
+void BM_Import(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        ImportedFile imported = ImportFile(path);
+        if (imported.m_error) {
+            state.SkipWithError(imported.m_error);
+            break;
+        }
+    }
+}
+
+// The listing of a scene imported once before the loop, through the text sink: the root and
+// branch lines, the file information and the scene, then the sink's text.
+void BM_List(benchmark::State& state, const std::string& path) {
+    const ImportedFile imported = ImportFile(path);
+    if (imported.m_error) {
+        state.SkipWithError(imported.m_error);
+        return;
+    }
+    size_t lines = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        viewer::TextLineSink sink;
+        const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
+        viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
+        viewer::DisplayScene(sink, branch, *imported.m_scene);
+        const std::string text = sink.Text();
+        benchmark::DoNotOptimize(text.data());
+        lines = sink.GetLineCount();
+        bytes = text.size();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// What one import road of `path` adds to the live heap bytes, over what was live before it:
+// the peak, and what the scene alone holds once the importer (with the file and its records)
+// is gone. -1 when the file does not import.
+struct ImportMemory {
+    int64_t m_peakBytes = -1;
+    int64_t m_sceneBytes = -1;
+};
+
+ImportMemory MeasureImportMemory(const std::string& path) {
+    (void)ImportFile(path);  // one-time set-up of the library is not the file's
+    g_liveBytes = 0;
+    g_peakBytes = 0;
+    g_counting = true;
+    ImportMemory memory;
+    {
+        ImportedFile imported = ImportFile(path);
+        if (!imported.m_error) {
+            imported.m_manager->DestroyImporter(imported.m_importer);
+            memory.m_sceneBytes = g_liveBytes;
+        }
+    }
+    g_counting = false;
+    if (memory.m_sceneBytes >= 0) {
+        memory.m_peakBytes = g_peakBytes;
+    }
+    return memory;
+}
+
+struct Measured {
+    std::string m_label;
+    std::string m_path;
+    double m_fileBytes = 0;
+    double m_importTarget = 0;  // the import's time within this multiple of the read's
+    ImportMemory m_memory;
+};
+
+// The target for peak added memory, as a multiple of the file's size.
+constexpr double kPeakTarget = 5.0;
+
+// Prints, after the usual output, every figure as a multiple of its baseline of this run: the
+// import of the read, the peak of the file's size, the listing of the import. The times are
+// given twice: as the clock on the wall saw them (the other benchmarks' measure) and as the
+// process's own CPU time, which a machine shared with other work disturbs less.
+class EndToEndReporter : public benchsupport::TimesReporter {
+public:
+    explicit EndToEndReporter(std::vector<Measured> files) : m_files(std::move(files)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchsupport::TimesReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (m_seconds.count(run.run_name.function_name) &&
+                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
+                m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        PrintTable("wall-clock time", m_seconds);
+        PrintTable("CPU time", m_cpuSeconds);
+        std::printf("\n%-7s %11s %8s %11s %8s\n", "file", "peak added", "x file", "scene holds", "x file");
+        for (const Measured& file : m_files) {
+            const double peak = static_cast<double>(file.m_memory.m_peakBytes);
+            const double scene = static_cast<double>(file.m_memory.m_sceneBytes);
+            std::printf("%-7s %8.2f MB %8.2f %8.2f MB %8.2f\n", file.m_label.c_str(), peak / (1024.0 * 1024.0),
+                        peak / file.m_fileBytes, scene / (1024.0 * 1024.0), scene / file.m_fileBytes);
+        }
+    }
+
+private:
+    void PrintTable(const char* measure, const std::map<std::string, double>& seconds) const {
+        std::printf("\n%s\n%-7s %10s %11s %8s %7s %11s %8s %7s %11s %9s %7s %8s\n", measure, "file", "read", "import",
+                    "x read", "target", "peak added", "x file", "target", "listing", "x import", "target", "x read");
+        for (const Measured& file : m_files) {
+            const double read = Seconds(seconds, "ReadIntoMemory/" + file.m_label);
+            const double import = Seconds(seconds, "Import/" + file.m_label);
+            const double list = Seconds(seconds, "List/" + file.m_label);
+            const double peak = static_cast<double>(file.m_memory.m_peakBytes);
+            std::printf("%-7s %7.3f ms %8.2f ms %8.1f %7.0f %8.2f MB %8.2f %7.0f %8.2f ms %9.2f %7.0f %8.1f\n",
+                        file.m_label.c_str(), read, import, Ratio(import, read), file.m_importTarget,
+                        peak / (1024.0 * 1024.0), peak / file.m_fileBytes, kPeakTarget, list, Ratio(list, import),
+                        1.0, Ratio(list, read));
+        }
+    }
+    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
+    }
+    static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
+
+    std::vector<Measured> m_files;
+    std::map<std::string, double> m_cpuSeconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<Measured> files;
+    for (const auto& [form, importTarget] : {std::pair<const char*, double>{"binary", 5.0}, {"ascii", 15.0}}) {
+        Measured file;
+        file.m_label = form;
+        file.m_path = LargestFileOfForm(form);
+        if (file.m_path.empty()) {
+            std::fprintf(stderr, "no 5.x or 6.x %s test file found under %s\n", form,
+                         testsupport::TestDataDir().c_str());
+            return 1;
+        }
+        std::error_code error;
+        file.m_fileBytes = static_cast<double>(std::filesystem::file_size(file.m_path, error));
+        file.m_importTarget = importTarget;
+        file.m_memory = MeasureImportMemory(file.m_path);
+        if (file.m_memory.m_peakBytes < 0) {
+            std::fprintf(stderr, "%s does not import: no memory figures\n", file.m_path.c_str());
+        }
+        std::fprintf(stderr, "%-7s %s (%.0f bytes)\n", form, file.m_path.c_str(), file.m_fileBytes);
+        files.push_back(file);
+    }
+    for (const Measured& file : files) {
+        benchmark::RegisterBenchmark(("ReadIntoMemory/" + file.m_label).c_str(), BM_ReadIntoMemory, file.m_path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Import/" + file.m_label).c_str(), BM_Import, file.m_path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("List/" + file.m_label).c_str(), BM_List, file.m_path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    EndToEndReporter reporter(files);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
