@@ -4,6 +4,7 @@
 #include "animation/KFCurve.h"
 #include "foundation/KDataType.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSlabAllocator.h"
 
 #include <cstring>
 #include <new>
@@ -63,10 +64,27 @@ bool MatchesTransformSegment(const KDataType* dataType, const char* segment, siz
     }
 }
 
+// Curve nodes and their name records come by the dozen per animated object; constant-initialised,
+// so they serve at any time.
+KSlabAllocator s_nodeSlab(sizeof(KFCurveNode));
+KSlabAllocator s_nameRecordSlab(sizeof(KFCurveNodeNameRecord));
+
+// A record named by copies of the texts, in the name-record slab; null when memory runs out.
+KFCurveNodeNameRecord* NewNameRecord(const char* name, const char* userName, KDataType* dataType)
+{
+    void* block = s_nameRecordSlab.AllocateNoThrow(sizeof(KFCurveNodeNameRecord));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    return new (block) KFCurveNodeNameRecord{KString(name != nullptr ? name : ""), KString(userName), dataType,
+                                             nullptr, 1};
+}
+
 void ReleaseNameRecord(KFCurveNodeNameRecord* record)
 {
     if (record != nullptr && --record->m_referenceCount <= 0) {
-        delete record;
+        record->~KFCurveNodeNameRecord();
+        s_nameRecordSlab.Free(record, sizeof(KFCurveNodeNameRecord));
     }
 }
 
@@ -103,10 +121,22 @@ KFCurveNode* KFCurveNode::Create(const char* name, KDataType* dataType, int laye
     return node;
 }
 
+void* KFCurveNode::operator new(size_t size) { return s_nodeSlab.Allocate(size); }
+
+void* KFCurveNode::operator new(size_t size, const std::nothrow_t&) noexcept { return s_nodeSlab.AllocateNoThrow(size); }
+
+void KFCurveNode::operator delete(void* block, size_t size) noexcept { s_nodeSlab.Free(block, size); }
+
+// Only when a constructor throws out of a nothrow new. No class derives from KFCurveNode, so the
+// size is its own; a class that did would declare its own operators.
+void KFCurveNode::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    s_nodeSlab.Free(block, sizeof(KFCurveNode));
+}
+
 KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId)
     : m_quaternionInterpolation(false),
-      m_nameRecord(new (std::nothrow) KFCurveNodeNameRecord{KString(name != nullptr ? name : ""), KString(userName),
-                                                             dataType, nullptr, 1}),
+      m_nameRecord(NewNameRecord(name, userName, dataType)),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
       m_curve(),

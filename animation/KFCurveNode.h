@@ -1,8 +1,10 @@
 // KFCurveNode: one node of an object's tree of animation channels for one take.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "foundation/KArray.h"
 #include "foundation/KDispatchList.h"
@@ -106,6 +108,14 @@ public:
     /// curve, layers, time warp), takes the node out of its parent's children and lets go of
     /// the name record.
     virtual ~KFCurveNode();
+
+    /// Storage from a slab shared by every curve node (an animated object makes its channel
+    /// tree at once): the throwing form throws std::bad_alloc, the nothrow form answers null
+    /// when no room can be had.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     /// Takes every child off (last first): a reference-only node only removes them, any other
     /// deletes them. Then deletes the curve and lets go of the next layer and the time warp.

@@ -84,7 +84,12 @@ void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
     if (!userProperty || m_userProperties.Find(userProperty) >= 0) {
         return;
     }
-    if (m_userProperties.Add(userProperty) < 0) {
+    AddNewUserProperty(userProperty);
+}
+
+void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {
+    // A long list grows by half at once rather than 16 entries at a time.
+    if (!userProperty || detail::AppendGrowing(m_userProperties, userProperty) < 0) {
         return;
     }
     OnUserPropertyAdded(userProperty);

@@ -109,6 +109,11 @@ public:
     /// The manager that created the object; not owned.
     KFbxManager* GetManager() const { return m_manager; }
 
+protected:
+    /// As AddUserProperty, for a user property the caller has just made, which no list can
+    /// hold yet: the search for a duplicate is left out. Null or no memory: nothing.
+    void AddNewUserProperty(KFbxUserProperty* userProperty);
+
 private:
     KFbxObjectNames m_names;
     KArray<KFbxUserProperty*> m_userProperties;

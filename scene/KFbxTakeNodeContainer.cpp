@@ -312,7 +312,7 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
             continue;
         }
         if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
-            AddUserProperty(userProperty);
+            AddNewUserProperty(userProperty);
             userProperty->SetOwner(handler);
         }
     }

@@ -10,11 +10,15 @@
 #include "foundation/KLimits.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
+#include "foundation/KSlabAllocator.h"
 #include "scene/KFbxObject.h"
 
 namespace {
 
 uint64_t s_relinkCount = 0;
+
+// Every user property's storage; constant-initialised, so it serves at any time.
+KSlabAllocator s_slab(sizeof(KFbxUserProperty));
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
@@ -38,6 +42,20 @@ bool IsColorCode(int code) {
 }
 
 }  // namespace
+
+void* KFbxUserProperty::operator new(size_t size) { return s_slab.Allocate(size); }
+
+void* KFbxUserProperty::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return s_slab.AllocateNoThrow(size);
+}
+
+void KFbxUserProperty::operator delete(void* block, size_t size) noexcept { s_slab.Free(block, size); }
+
+// Only when a constructor throws out of a nothrow new; the class is final, so the size is
+// known.
+void KFbxUserProperty::operator delete(void* block, const std::nothrow_t&) noexcept {
+    s_slab.Free(block, sizeof(KFbxUserProperty));
+}
 
 KFbxUserProperty::KFbxUserProperty(KFbxManager* manager, const char* name, const char* typeName,
                                    const char* label)

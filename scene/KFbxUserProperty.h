@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
@@ -37,6 +39,14 @@ public:
 
     KFbxUserProperty(const KFbxUserProperty&) = delete;
     KFbxUserProperty& operator=(const KFbxUserProperty&) = delete;
+
+    /// Storage from a slab shared by every user property (a node makes dozens at once): the
+    /// throwing form throws std::bad_alloc, the nothrow form answers null when no room can be
+    /// had.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     /// The type's name ("Unidentified", "Bool", "Real", "Color", "Integer", "Vector"); null for
     /// any other value.

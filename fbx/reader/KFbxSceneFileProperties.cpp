@@ -61,12 +61,22 @@ public:
     }
 
 private:
+    // Eight bytes a step: every entry's name and every property's name is hashed, and a byte
+    // at a time took a quarter of the entry's own time. The table mixes the bits again.
     static uint64_t Hash(const char* name) {
-        uint64_t hash = 14695981039346656037ull;
-        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
-            hash = (hash ^ *c) * 1099511628211ull;
+        const size_t length = std::strlen(name);
+        uint64_t hash = 14695981039346656037ull ^ length;
+        size_t at = 0;
+        for (; length - at >= 8; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, name + at, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 29;
         }
-        return hash;
+        uint64_t tail = 0;
+        std::memcpy(&tail, name + at, length - at);
+        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
+        return hash ^ (hash >> 32);
     }
 
     KProperty* FindOwn(const char* name, uint64_t hash) {

@@ -1,0 +1,55 @@
+// Blocks of one size carved from larger chunks, for objects that a scene makes by the hundred.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/KCriticalSection.h"
+
+/// Serves blocks of one size (its slot size) from chunks of kChunkBytes, aligned to their own
+/// size so that a block finds its chunk from its address. A chunk comes from the global
+/// operator new (aligned form), so a chunk that cannot be had shows as the caller's own `new`
+/// failing; a freed block is reused by the next request, and a chunk whose blocks are all free
+/// goes back at once, so nothing is held while no block is in use. Requests of any other size
+/// (a derived class) go to the global operator new and delete.
+///
+/// Meant as the storage of a class's own operator new and delete, one allocator per class,
+/// defined at namespace scope: it is constant-initialised and needs no destruction, so it
+/// serves objects made or deleted by other static objects at any time. Like the other pools
+/// it guards its lists with a critical section, and nothing more.
+class KSlabAllocator {
+public:
+    static constexpr size_t kChunkBytes = 16384;
+
+    /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
+    /// a chunk send every request to the global operator new).
+    constexpr explicit KSlabAllocator(size_t slotSize)
+        : m_slotSize((slotSize + 15) / 16 * 16), m_partial(nullptr), m_chunkCount(0) {}
+
+    KSlabAllocator(const KSlabAllocator&) = delete;
+    KSlabAllocator& operator=(const KSlabAllocator&) = delete;
+
+    /// A block of `size` bytes, aligned to 16; null when a chunk (or, for another size, the
+    /// block) cannot be had.
+    void* AllocateNoThrow(size_t size) noexcept;
+    /// As AllocateNoThrow, throwing std::bad_alloc instead of answering null.
+    void* Allocate(size_t size);
+    /// Gives back a block that AllocateNoThrow or Allocate answered for the same `size`; null
+    /// does nothing.
+    void Free(void* block, size_t size) noexcept;
+
+    /// Chunks held (each holds at least one block in use).
+    size_t GetChunkCount() const;
+    /// Blocks one chunk holds (0 when the slot size leaves no room for one).
+    int GetSlotsPerChunk() const;
+
+private:
+    struct Chunk;
+
+    bool Serves(size_t size) const { return size != 0 && (size + 15) / 16 * 16 == m_slotSize && GetSlotsPerChunk() > 0; }
+    void* TakeSlot() noexcept;
+
+    mutable platform::KCriticalSection m_lock;
+    size_t m_slotSize;
+    Chunk* m_partial;  // chunks with a free block, the most recent first
+    size_t m_chunkCount;
+};
