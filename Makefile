@@ -25,7 +25,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: test run bench fuzz deps-test deps-run deps-bench deps-fuzz clean
+.PHONY: test sweep run bench fuzz deps-test deps-run deps-bench deps-fuzz clean
 
 deps-test:
 	$(call ensure_packages,$(TEST_PACKAGES))
@@ -43,6 +43,19 @@ test: deps-test
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+# The whole robustness sweep of import and listing, by hand (make test runs a sample of it):
+# every test file up to 100 KB cut at every length and changed at a few thousand bytes, in
+# $(JOBS) shards side by side; each shard's log is build/test/sweep-<shard>.log.
+sweep: deps-test
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
+	cmake --build build/test -j $(JOBS) --target ImportRobustnessTest
+	@pids=""; for shard in $$(seq 0 $$(($(JOBS) - 1))); do \
+	  VELMORA_FULL_ROBUSTNESS_SWEEP=1 GTEST_TOTAL_SHARDS=$(JOBS) GTEST_SHARD_INDEX=$$shard \
+	    build/test/tests/ImportRobustnessTest > build/test/sweep-$$shard.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	status=0; for pid in $$pids; do wait $$pid || status=1; done; \
+	tail -n 2 build/test/sweep-*.log; exit $$status
 
 # The viewer is a window: without a display it says how to get one and stops before building.
 run: deps-run

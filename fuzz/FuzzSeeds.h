@@ -1,6 +1,9 @@
-// Fuzz helper: the real test files as the seed corpus of every target, unless one is given.
+// Fuzz helper: the real test files as the seed corpus of every target, unless one is given; the input as a file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,6 +33,29 @@ inline void AddDefaultCorpus(int* argc, char*** argv) {
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;
     *argv = arguments.data();
+}
+
+// Targets that open files only by name: every input goes to the same file of a private folder
+// made once (media an import extracts land in a ".fbm" folder beside it).
+inline const std::string& InputPath() {
+    static const std::string path = [] {
+        std::string folder = testsupport::MakeTempFolder("fuzz_input.");
+        if (folder.empty()) {
+            std::abort();
+        }
+        return folder + "/input.fbx";
+    }();
+    return path;
+}
+
+/// Writes the input to `InputPath()`; false when it cannot be written whole.
+inline bool WriteInput(const uint8_t* data, size_t size) {
+    std::FILE* out = std::fopen(InputPath().c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    bool ok = size == 0 || std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && ok;
 }
 
 }  // namespace fuzzseeds

@@ -13,27 +13,6 @@
 
 namespace {
 
-// The file opens only by name: every input goes to the same file of a private folder made once.
-const std::string& InputPath() {
-    static const std::string path = [] {
-        std::string folder = testsupport::MakeTempFolder("fuzz_file.");
-        if (folder.empty()) {
-            std::abort();
-        }
-        return std::string(folder) + "/input.fbx";
-    }();
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-    std::FILE* out = std::fopen(InputPath().c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    bool ok = size == 0 || std::fwrite(data, 1, size, out) == size;
-    return std::fclose(out) == 0 && ok;
-}
-
 volatile uint64_t g_sink = 0;
 
 // Reads the open record's values (one past the end too) by their types.
@@ -129,10 +108,10 @@ void WalkScope(KFbxFile& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!WriteInput(data, size)) {
+    if (!fuzzseeds::WriteInput(data, size)) {
         return 0;
     }
-    const char* path = InputPath().c_str();
+    const char* path = fuzzseeds::InputPath().c_str();
     {
         KFbxFile file;
         KFbxHeaderInfo headerInfo;
