@@ -312,6 +312,9 @@ bool KFbxFieldBlock::ParseBinary() {
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
         return Fail(m_startOffset, "block starts outside its enclosing record");
     }
+    if (m_memory != nullptr && m_fields.empty()) {
+        return ParseLevelInPlace();
+    }
     // The root's list serves every block under it: one level is parsed at a time.
     KFbxFieldBlock* root = this;
     while (root->m_parent != nullptr) {
@@ -332,6 +335,39 @@ bool KFbxFieldBlock::ParseBinary() {
         }
     }
     return !damaged;
+}
+
+bool KFbxFieldBlock::ParseLevelInPlace() {
+    // Each record is read right after its header, while its bytes are at hand, instead of in a
+    // second pass over a list of the level's headers. The outcome is the two passes': a fault in
+    // the headers leaves the level empty and is the fault kept, even after a record's; after a
+    // record that cannot be read, only the headers are walked on.
+    const char* errorText = m_errorText;
+    int64_t errorOffset = m_errorOffset;
+    int64_t position = m_startOffset;
+    bool damaged = false;
+    bool stopped = false;
+    RecordHeader header;
+    for (;;) {
+        if (!ReadRecordHeader(position, m_endLimit, &header)) {
+            if (damaged || stopped) {
+                // Reported again over the record's fault, as if no record had been read.
+                m_errorText = errorText;
+                m_errorOffset = errorOffset;
+                (void)ReadRecordHeader(position, m_endLimit, &header);
+            }
+            EmptyRecords();
+            return false;
+        }
+        if (header.m_end == 0) {
+            m_levelEnd = position + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
+            return !damaged && !stopped;
+        }
+        if (!stopped && !ReadRecord(header, NewRecord(0), &damaged)) {
+            stopped = true;
+        }
+        position = header.m_end;
+    }
 }
 
 bool KFbxFieldBlock::FindFirstField(const char* name, int64_t* position) {
@@ -430,6 +466,22 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_startOffset = startOffset;
     m_endLimit = kNoLimit;
     m_parsed = false;
+    EmptyRecords();
+    // The records of a long level are given back: the next block is usually short.
+    size_t keptRecords = 0;
+    size_t keptChunks = 0;
+    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
+        keptRecords += m_recordChunks[keptChunks++].m_size;
+    }
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+    m_currentField = 0;
+    m_levelRecords.clear();
+    m_levelEnd = -1;
+    m_errorText = nullptr;
+    m_errorOffset = -1;
+}
+
+void KFbxFieldBlock::EmptyRecords() {
     for (std::unique_ptr<KFbxField>& field : m_fields) {
         if (m_spareFields.size() == m_spareFields.capacity()) {
             break;  // not expected: the spares have room for every field made
@@ -443,23 +495,11 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_lastField = SIZE_MAX;
     m_sorted.clear();
     m_sortedStale = false;
-    // The records of a long level are given back: the next block is usually short.
-    size_t keptRecords = 0;
-    size_t keptChunks = 0;
-    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
-        keptRecords += m_recordChunks[keptChunks++].m_size;
-    }
-    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
     m_texts.Reset();
-    m_currentField = 0;
-    m_levelRecords.clear();
     m_subBlocks.clear();
-    m_levelEnd = -1;
-    m_errorText = nullptr;
-    m_errorOffset = -1;
 }
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {

@@ -160,6 +160,8 @@ private:
     [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
     [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
+    // The binary parse of an empty block that reads from memory: headers and records in one pass.
+    bool ParseLevelInPlace();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
@@ -175,6 +177,8 @@ private:
     // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
     // texts and its own child object); only for blocks that read from memory.
     void Recycle(int64_t startOffset);
+    // Drops every field, record, text and sub-block span, keeping their room for reuse.
+    void EmptyRecords();
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
