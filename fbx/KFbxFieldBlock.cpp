@@ -516,28 +516,23 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     return field;
 }
 
-KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
+void KFbxFieldBlock::StartRecordChunk(size_t expected) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
-    // known (binary) gets one array of that size.
-    if (m_chunkUsed == m_chunkSize) {
-        if (m_chunksUsed < m_recordChunks.size()) {
-            m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
-        } else {
-            size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
-            if (size < 8) {
-                size = 8;
-            }
-            m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
-            m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
-            m_chunkSize = size;
+    // known gets one array of that size.
+    if (m_chunksUsed < m_recordChunks.size()) {
+        m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
+    } else {
+        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
+        if (size < 8) {
+            size = 8;
         }
-        ++m_chunksUsed;
-        m_chunkUsed = 0;
+        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+        m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
+        m_chunkSize = size;
     }
-    KFbxFieldValues* record = &m_recordChunks[m_chunksUsed - 1].m_records[m_chunkUsed++];
-    record->Clear();
-    record->SetTextArena(&m_texts);
-    return record;
+    m_chunkRecords = m_recordChunks[m_chunksUsed].m_records.get();
+    ++m_chunksUsed;
+    m_chunkUsed = 0;
 }
 
 KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
@@ -624,15 +619,20 @@ int KFbxFieldBlock::Rewind() {
 }
 
 void KFbxFieldBlock::BuildSortedIndex() {
-    // Built on demand, once per block, in one allocation: names are pointed to, not copied.
-    std::vector<SortedField> sorted(m_fields.size());
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        sorted[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
+    // Built on demand, once per block: names are pointed to, not copied. A reused block sorts in
+    // the room of its last index; otherwise one allocation, the old index kept if it fails.
+    std::vector<SortedField> sorted;
+    std::vector<SortedField>& target = m_sorted.capacity() >= m_fields.size() ? m_sorted : sorted;
+    target.resize(m_fields.size());
+    for (size_t k = 0; k < target.size(); ++k) {
+        target[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
     }
-    std::sort(sorted.begin(), sorted.end(), [](const SortedField& a, const SortedField& b) {
+    std::sort(target.begin(), target.end(), [](const SortedField& a, const SortedField& b) {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
     });
-    m_sorted.swap(sorted);
+    if (&target == &sorted) {
+        m_sorted.swap(sorted);
+    }
     m_sortedStale = false;
 }
 

@@ -172,8 +172,20 @@ private:
     // pays for none of the rest).
     KFbxField* FindOrAddOtherField(const char* name, size_t length);
     void BuildSortedIndex();
-    // Room for one more record; a new array holds at least `expected` records.
-    KFbxFieldValues* NewRecord(size_t expected);
+    // Room for one more record, emptied; a new array holds at least `expected` records.
+    KFbxFieldValues* NewRecord(size_t expected) {
+        // Inline: the record parse takes one per record, nearly always from the array in use.
+        if (m_chunkUsed == m_chunkSize) {
+            StartRecordChunk(expected);
+        }
+        KFbxFieldValues* record = &m_chunkRecords[m_chunkUsed++];
+        record->Clear();
+        record->SetTextArena(&m_texts);
+        return record;
+    }
+    // The next array of records: the next one kept, or a new one (which may throw std::bad_alloc
+    // with nothing changed).
+    void StartRecordChunk(size_t expected);
     // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
     // texts and its own child object); only for blocks that read from memory.
     void Recycle(int64_t startOffset);
@@ -214,6 +226,8 @@ private:
     size_t m_chunksUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
+    // The records of the array in use.
+    KFbxFieldValues* m_chunkRecords = nullptr;
     // The texts the records hand out (they stay valid while the block lives).
     detail::KFbxTextArena m_texts;
     int m_currentField = 0;
