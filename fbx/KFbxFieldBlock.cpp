@@ -550,13 +550,18 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
 
 KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) {
     length = strnlen(name, length);
-    // A level has few names, compared in place.
-    if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
-        return m_fields[m_lastField].get();
-    }
+    // A level has few names, compared in place: first byte for byte, as names are nearly always
+    // written the same way each time; letter case ignored only when none matches so. No two
+    // fields' names differ in case alone, so the field found is the same.
     if (m_byFoldedName.empty()) {
         for (size_t k = 0; k < m_fieldNames.size(); ++k) {
-            if (m_fieldNames[k].size() == length && SameFoldedName(name, length, m_fieldNames[k])) {
+            if (m_fieldNames[k].size() == length && SameBytes(name, m_fieldNames[k].data(), length)) {
+                m_lastField = k;
+                return m_fields[k].get();
+            }
+        }
+        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+            if (SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
             }
