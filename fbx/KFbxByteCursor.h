@@ -82,8 +82,17 @@ private:
     }
     template <typename T>
     static T Decode(const void* bytes, bool bigEndian) {
-        // Two fixed loops rather than one with the order chosen per byte: the compiler turns
-        // each into a single load (and a byte swap), which value reads do for every number.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        // One load and, for the other byte order, one swap: inlined into a value read, the
+        // byte loops below were not always merged into a load.
+        T value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        if (bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)) {
+            value = ByteSwap(value);
+        }
+        return value;
+#else
         const unsigned char* p = static_cast<const unsigned char*>(bytes);
         T value = 0;
         if (bigEndian) {
@@ -96,7 +105,12 @@ private:
             }
         }
         return value;
+#endif
     }
+#if defined(__GNUC__) || defined(__clang__)
+    static uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
+    static uint64_t ByteSwap(uint64_t value) { return __builtin_bswap64(value); }
+#endif
     template <typename T>
     static void Encode(T value, bool bigEndian, unsigned char* out) {
         for (size_t k = 0; k < sizeof(T); ++k) {

@@ -312,6 +312,9 @@ bool KFbxFieldBlock::ParseBinary() {
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
         return Fail(m_startOffset, "block starts outside its enclosing record");
     }
+    if (m_memory != nullptr && m_fields.empty()) {
+        return ParseLevelInPlace();
+    }
     // The root's list serves every block under it: one level is parsed at a time.
     KFbxFieldBlock* root = this;
     while (root->m_parent != nullptr) {
@@ -332,6 +335,39 @@ bool KFbxFieldBlock::ParseBinary() {
         }
     }
     return !damaged;
+}
+
+bool KFbxFieldBlock::ParseLevelInPlace() {
+    // Each record is read right after its header, while its bytes are at hand, instead of in a
+    // second pass over a list of the level's headers. The outcome is the two passes': a fault in
+    // the headers leaves the level empty and is the fault kept, even after a record's; after a
+    // record that cannot be read, only the headers are walked on.
+    const char* errorText = m_errorText;
+    int64_t errorOffset = m_errorOffset;
+    int64_t position = m_startOffset;
+    bool damaged = false;
+    bool stopped = false;
+    RecordHeader header;
+    for (;;) {
+        if (!ReadRecordHeader(position, m_endLimit, &header)) {
+            if (damaged || stopped) {
+                // Reported again over the record's fault, as if no record had been read.
+                m_errorText = errorText;
+                m_errorOffset = errorOffset;
+                (void)ReadRecordHeader(position, m_endLimit, &header);
+            }
+            EmptyRecords();
+            return false;
+        }
+        if (header.m_end == 0) {
+            m_levelEnd = position + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
+            return !damaged && !stopped;
+        }
+        if (!stopped && !ReadRecord(header, NewRecord(0), &damaged)) {
+            stopped = true;
+        }
+        position = header.m_end;
+    }
 }
 
 bool KFbxFieldBlock::FindFirstField(const char* name, int64_t* position) {
@@ -430,6 +466,22 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_startOffset = startOffset;
     m_endLimit = kNoLimit;
     m_parsed = false;
+    EmptyRecords();
+    // The records of a long level are given back: the next block is usually short.
+    size_t keptRecords = 0;
+    size_t keptChunks = 0;
+    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
+        keptRecords += m_recordChunks[keptChunks++].m_size;
+    }
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+    m_currentField = 0;
+    m_levelRecords.clear();
+    m_levelEnd = -1;
+    m_errorText = nullptr;
+    m_errorOffset = -1;
+}
+
+void KFbxFieldBlock::EmptyRecords() {
     for (std::unique_ptr<KFbxField>& field : m_fields) {
         if (m_spareFields.size() == m_spareFields.capacity()) {
             break;  // not expected: the spares have room for every field made
@@ -443,23 +495,11 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_lastField = SIZE_MAX;
     m_sorted.clear();
     m_sortedStale = false;
-    // The records of a long level are given back: the next block is usually short.
-    size_t keptRecords = 0;
-    size_t keptChunks = 0;
-    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
-        keptRecords += m_recordChunks[keptChunks++].m_size;
-    }
-    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
     m_texts.Reset();
-    m_currentField = 0;
-    m_levelRecords.clear();
     m_subBlocks.clear();
-    m_levelEnd = -1;
-    m_errorText = nullptr;
-    m_errorOffset = -1;
 }
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {
@@ -476,28 +516,23 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     return field;
 }
 
-KFbxFieldValues* KFbxFieldBlock::NewRecord(size_t expected) {
+void KFbxFieldBlock::StartRecordChunk(size_t expected) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
-    // known (binary) gets one array of that size.
-    if (m_chunkUsed == m_chunkSize) {
-        if (m_chunksUsed < m_recordChunks.size()) {
-            m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
-        } else {
-            size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
-            if (size < 8) {
-                size = 8;
-            }
-            m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
-            m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
-            m_chunkSize = size;
+    // known gets one array of that size.
+    if (m_chunksUsed < m_recordChunks.size()) {
+        m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
+    } else {
+        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
+        if (size < 8) {
+            size = 8;
         }
-        ++m_chunksUsed;
-        m_chunkUsed = 0;
+        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+        m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
+        m_chunkSize = size;
     }
-    KFbxFieldValues* record = &m_recordChunks[m_chunksUsed - 1].m_records[m_chunkUsed++];
-    record->Clear();
-    record->SetTextArena(&m_texts);
-    return record;
+    m_chunkRecords = m_recordChunks[m_chunksUsed].m_records.get();
+    ++m_chunksUsed;
+    m_chunkUsed = 0;
 }
 
 KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
@@ -515,13 +550,18 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
 
 KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) {
     length = strnlen(name, length);
-    // A level has few names, compared in place.
-    if (m_lastField < m_fields.size() && SameFoldedName(name, length, m_fieldNames[m_lastField])) {
-        return m_fields[m_lastField].get();
-    }
+    // A level has few names, compared in place: first byte for byte, as names are nearly always
+    // written the same way each time; letter case ignored only when none matches so. No two
+    // fields' names differ in case alone, so the field found is the same.
     if (m_byFoldedName.empty()) {
         for (size_t k = 0; k < m_fieldNames.size(); ++k) {
-            if (m_fieldNames[k].size() == length && SameFoldedName(name, length, m_fieldNames[k])) {
+            if (m_fieldNames[k].size() == length && SameBytes(name, m_fieldNames[k].data(), length)) {
+                m_lastField = k;
+                return m_fields[k].get();
+            }
+        }
+        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+            if (SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
             }
@@ -584,15 +624,20 @@ int KFbxFieldBlock::Rewind() {
 }
 
 void KFbxFieldBlock::BuildSortedIndex() {
-    // Built on demand, once per block, in one allocation: names are pointed to, not copied.
-    std::vector<SortedField> sorted(m_fields.size());
-    for (size_t k = 0; k < sorted.size(); ++k) {
-        sorted[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
+    // Built on demand, once per block: names are pointed to, not copied. A reused block sorts in
+    // the room of its last index; otherwise one allocation, the old index kept if it fails.
+    std::vector<SortedField> sorted;
+    std::vector<SortedField>& target = m_sorted.capacity() >= m_fields.size() ? m_sorted : sorted;
+    target.resize(m_fields.size());
+    for (size_t k = 0; k < target.size(); ++k) {
+        target[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
     }
-    std::sort(sorted.begin(), sorted.end(), [](const SortedField& a, const SortedField& b) {
+    std::sort(target.begin(), target.end(), [](const SortedField& a, const SortedField& b) {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
     });
-    m_sorted.swap(sorted);
+    if (&target == &sorted) {
+        m_sorted.swap(sorted);
+    }
     m_sortedStale = false;
 }
 

@@ -160,6 +160,8 @@ private:
     [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
     [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
+    // The binary parse of an empty block that reads from memory: headers and records in one pass.
+    bool ParseLevelInPlace();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
@@ -170,11 +172,25 @@ private:
     // pays for none of the rest).
     KFbxField* FindOrAddOtherField(const char* name, size_t length);
     void BuildSortedIndex();
-    // Room for one more record; a new array holds at least `expected` records.
-    KFbxFieldValues* NewRecord(size_t expected);
+    // Room for one more record, emptied; a new array holds at least `expected` records.
+    KFbxFieldValues* NewRecord(size_t expected) {
+        // Inline: the record parse takes one per record, nearly always from the array in use.
+        if (m_chunkUsed == m_chunkSize) {
+            StartRecordChunk(expected);
+        }
+        KFbxFieldValues* record = &m_chunkRecords[m_chunkUsed++];
+        record->Clear();
+        record->SetTextArena(&m_texts);
+        return record;
+    }
+    // The next array of records: the next one kept, or a new one (which may throw std::bad_alloc
+    // with nothing changed).
+    void StartRecordChunk(size_t expected);
     // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
     // texts and its own child object); only for blocks that read from memory.
     void Recycle(int64_t startOffset);
+    // Drops every field, record, text and sub-block span, keeping their room for reuse.
+    void EmptyRecords();
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -210,6 +226,8 @@ private:
     size_t m_chunksUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
+    // The records of the array in use.
+    KFbxFieldValues* m_chunkRecords = nullptr;
     // The texts the records hand out (they stay valid while the block lives).
     detail::KFbxTextArena m_texts;
     int m_currentField = 0;

@@ -301,6 +301,23 @@ TEST_P(MalformedRecords, FailWithTheirError) {
     EXPECT_NE(std::string::npos, std::string(failing->GetErrorText()).find(row.m_error))
         << failing->GetErrorText() << " at " << failing->GetErrorOffset();
     EXPECT_GE(failing->GetErrorOffset(), static_cast<int64_t>(kA));
+
+    // Parsed from the bytes in place (headers and records in one pass), the same fault at the
+    // same offset, and the same records left readable.
+    KFbxFieldBlock inPlace(stream.get(), kA, true, false);
+    inPlace.SetMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(rootOk, inPlace.Parse());
+    KFbxFieldBlock* failingInPlace = &inPlace;
+    if (row.m_inChild) {
+        failingInPlace = inPlace.CreateChild(kB);
+        ASSERT_NE(nullptr, failingInPlace);
+        EXPECT_FALSE(failingInPlace->Parse());
+    }
+    ASSERT_NE(nullptr, failingInPlace->GetErrorText());
+    EXPECT_STREQ(failing->GetErrorText(), failingInPlace->GetErrorText());
+    EXPECT_EQ(failing->GetErrorOffset(), failingInPlace->GetErrorOffset());
+    EXPECT_EQ(failing->GetLevelEnd(), failingInPlace->GetLevelEnd());
+    EXPECT_EQ(Dump(*failing, false), Dump(*failingInPlace, false));
 }
 
 const Malformed kMalformed[] = {
@@ -336,6 +353,20 @@ const Malformed kMalformed[] = {
      "unknown type code"},
     {"TextPastItsList", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kAList + 6, 200); }, false,
      "a value cut short"},
+    // A record's fault, then a fault in a later header: the header's is the one kept, and the
+    // level holds no record.
+    {"ValueFaultThenLoopingHeader",
+     [](RecordBuilder&, std::vector<unsigned char>& v) {
+         v[kAList] = 'Q';
+         Put32(v, kC, kA);
+     },
+     false, "does not lie after the record's start"},
+    {"NameCutThenHeaderPastTheData",
+     [](RecordBuilder&, std::vector<unsigned char>& v) {
+         v[kC + 12] = 255;
+         Put32(v, kC, static_cast<uint32_t>(v.size() + 400));
+     },
+     false, "record header cut short"},
     {"NestedEndBeyondItsParent", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kB, kC + 4); }, true,
      "beyond its enclosing record"},
     {"NestedListWithoutNullRecord",
