@@ -131,16 +131,9 @@ std::string LargestFileOfForm(const std::string& form) {
 // The baseline: the whole file read into a vector.
 void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
-        std::error_code error;
-        std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, error)));
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (error || !file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        if (!benchsupport::ReadIntoMemoryOnce(path)) {
             state.SkipWithError("cannot read the file");
         }
-        if (file) {
-            std::fclose(file);
-        }
-        benchmark::DoNotOptimize(bytes.data());
     }
 }
 

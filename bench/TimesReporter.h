@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -28,5 +31,18 @@ public:
 protected:
     std::map<std::string, double> m_seconds;
 };
+
+/// The baseline of every ratio: the whole file read into memory once; false when it cannot be.
+inline bool ReadIntoMemoryOnce(const std::string& path) {
+    std::error_code error;
+    std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, error)));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = !error && file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) {
+        std::fclose(file);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    return read;
+}
 
 }  // namespace benchsupport
