@@ -6,6 +6,7 @@
 #include "foundation/KProperty.h"
 #include "foundation/KSlabAllocator.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -76,11 +77,7 @@ KFCurveNodeNameRecord* NewNameRecord(const char* name, const char* userName, KDa
     if (block == nullptr) {
         return nullptr;
     }
-    auto* record = new (block) KFCurveNodeNameRecord{KString(name != nullptr ? name : ""),
-                                                     KFCurveNodeNameRecord::UserName::kSameAsName, nullptr,
-                                                     dataType, nullptr, 1};
-    record->SetUserName(userName);
-    return record;
+    return new (block) KFCurveNodeNameRecord(name, userName, dataType);
 }
 
 void ReleaseNameRecord(KFCurveNodeNameRecord* record)
@@ -676,7 +673,7 @@ const char* KFCurveNode::GetName() const
         const char* propertyName = m_nameRecord->m_property->GetName();
         return propertyName != nullptr ? propertyName : "";
     }
-    return m_nameRecord->m_name.Buffer();
+    return m_nameRecord->GetName();
 }
 
 const char* KFCurveNode::GetUserName() const
@@ -691,11 +688,32 @@ void KFCurveNode::SetUserName(const char* userName)
     }
 }
 
+KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType)
+    : m_userNameKind(UserName::kSameAsName),
+      m_ownUserName(),
+      m_dataType(dataType),
+      m_property(nullptr),
+      m_referenceCount(1),
+      m_shortName{},
+      m_longName(nullptr)
+{
+    const char* from = name != nullptr ? name : "";
+    const size_t size = std::strlen(from) + 1;
+    if (size <= kShortRoom) {
+        std::memcpy(m_shortName, from, size);
+    } else if ((m_longName = static_cast<char*>(std::malloc(size))) != nullptr) {
+        std::memcpy(m_longName, from, size);
+    }
+    SetUserName(userName);
+}
+
+KFCurveNodeNameRecord::~KFCurveNodeNameRecord() { std::free(m_longName); }
+
 const char* KFCurveNodeNameRecord::GetUserName() const
 {
     switch (m_userNameKind) {
         case UserName::kSameAsName:
-            return m_name.Buffer();
+            return GetName();
         case UserName::kOwn:
             return m_ownUserName->Buffer();
         case UserName::kInvalid:
@@ -708,7 +726,7 @@ bool KFCurveNodeNameRecord::IsUserNameOK() const { return m_userNameKind != User
 
 void KFCurveNodeNameRecord::SetUserName(const char* userName)
 {
-    if (userName != nullptr && m_name.IsOK() && std::strcmp(userName, m_name.Buffer()) == 0) {
+    if (userName != nullptr && std::strcmp(userName, GetName()) == 0) {
         m_ownUserName.reset();
         m_userNameKind = UserName::kSameAsName;
         return;

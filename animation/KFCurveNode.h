@@ -21,7 +21,14 @@ class KProperty;
 /// The naming part of a node, shared by a node and the copies made with its copy constructor.
 /// The last node that lets go deletes it.
 struct KFCurveNodeNameRecord {
-    KString m_name;
+    /// Named by copies of `name` (null counts as empty) and `userName` (see SetUserName).
+    KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType);
+    ~KFCurveNodeNameRecord();
+    KFCurveNodeNameRecord(const KFCurveNodeNameRecord&) = delete;
+    KFCurveNodeNameRecord& operator=(const KFCurveNodeNameRecord&) = delete;
+
+    /// The name; never null, empty when memory ran out for a long one.
+    const char* GetName() const { return m_longName != nullptr ? m_longName : m_shortName; }
     /// The user name: equal to the name for nodes made by `KFCurveNode::Create`; invalid (reads
     /// as "") for time-warp nodes and after a null one is set.
     const char* GetUserName() const;
@@ -39,6 +46,13 @@ struct KFCurveNodeNameRecord {
     /// When set, the node answers the property's name as its own. Not owned.
     KProperty* m_property;
     int m_referenceCount;
+
+private:
+    // Channel names are short ("T", "X", "Visibility", a property's name): held in place up to
+    // this many bytes with the zero, longer ones in a block of their own.
+    static constexpr size_t kShortRoom = 24;
+    char m_shortName[kShortRoom];
+    char* m_longName;  // from malloc; null for a short name
 };
 
 struct KFCurveNodeChange;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -131,6 +132,16 @@ TEST(KFCurveNodeTest, CreateSetsNamesTypesAndDefaults)
     EXPECT_STREQ(named->GetUserName(), "U");
     EXPECT_STREQ(named->GetName(), "T");
     delete named;
+
+    // Names of any length read back whole, as do user names equal to them.
+    for (const std::string& name : {std::string(23, 'n'), std::string(24, 'n'), std::string(300, 'n')}) {
+        KFCurveNode* node = KFCurveNode::Create(name.c_str(), nullptr, 0, 0);
+        EXPECT_EQ(node->GetName(), name);
+        EXPECT_EQ(node->GetUserName(), name);
+        node->SetUserName(name.c_str());
+        EXPECT_EQ(node->GetUserName(), name);
+        delete node;
+    }
 }
 
 TEST(KFCurveNodeTest, FindFollowsPathsNamesAndTransformDataTypes)
