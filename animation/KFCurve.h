@@ -404,7 +404,6 @@ private:
     // A curve has one or two callbacks (its channel binding, its node): room for sixteen made
     // every curve of a scene hold 256 bytes it never used.
     CallbackList m_callbacks{2};
-    mutable KFCurveKey m_scratchKey;
 };
 
 namespace detail {
