@@ -135,20 +135,30 @@ void KFCurve::SetPostExtrapolationCount(int count) {
 
 // ---- key storage -------------------------------------------------------------------------------
 
+namespace {
+
+// The scratch key of every curve of a thread: a curve holding one of its own made each of a
+// scene's thousands of curves 40 bytes larger. It is cleared whenever it is handed out.
+KFCurveKey& ClearedScratchKey() {
+    thread_local KFCurveKey scratch;
+    scratch = KFCurveKey();
+    return scratch;
+}
+
+}  // namespace
+
 KFCurveKey& KFCurve::GetKey(int index) {
     if (index >= 0 && index < AllocatedKeys()) {
         return *KeyAt(index);
     }
-    m_scratchKey = KFCurveKey();
-    return m_scratchKey;
+    return ClearedScratchKey();
 }
 
 const KFCurveKey& KFCurve::GetKey(int index) const {
     if (index >= 0 && index < AllocatedKeys()) {
         return *KeyAt(index);
     }
-    m_scratchKey = KFCurveKey();
-    return m_scratchKey;
+    return ClearedScratchKey();
 }
 
 bool KFCurve::GetKeyCopy(KFCurveKey& key, int index) const {

@@ -401,8 +401,9 @@ private:
     KTime m_heldTime;
     float m_heldValue;
     KFCurveChange m_change;
-    CallbackList m_callbacks;
-    mutable KFCurveKey m_scratchKey;
+    // A curve has one or two callbacks (its channel binding, its node): room for sixteen made
+    // every curve of a scene hold 256 bytes it never used.
+    CallbackList m_callbacks{2};
 };
 
 namespace detail {

@@ -6,6 +6,7 @@
 #include "foundation/KProperty.h"
 #include "foundation/KSlabAllocator.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -76,8 +77,7 @@ KFCurveNodeNameRecord* NewNameRecord(const char* name, const char* userName, KDa
     if (block == nullptr) {
         return nullptr;
     }
-    return new (block) KFCurveNodeNameRecord{KString(name != nullptr ? name : ""), KString(userName), dataType,
-                                             nullptr, 1};
+    return new (block) KFCurveNodeNameRecord(name, userName, dataType);
 }
 
 void ReleaseNameRecord(KFCurveNodeNameRecord* record)
@@ -135,8 +135,7 @@ void KFCurveNode::operator delete(void* block, const std::nothrow_t&) noexcept
 }
 
 KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId)
-    : m_quaternionInterpolation(false),
-      m_nameRecord(NewNameRecord(name, userName, dataType)),
+    : m_nameRecord(NewNameRecord(name, userName, dataType)),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
       m_curve(),
@@ -149,6 +148,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
       m_changeCounter(0),
       m_rotationOrder(0),
       m_cacheState(1),
+      m_quaternionInterpolation(false),
       m_cacheValues{0.0, 0.0, 0.0, 0.0},
       m_cacheTime(KTime::PlusInfinity()),
       m_change()
@@ -158,8 +158,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
 }
 
 KFCurveNode::KFCurveNode(const KFCurveNode& source)
-    : m_quaternionInterpolation(source.m_quaternionInterpolation),
-      m_nameRecord(source.m_nameRecord),
+    : m_nameRecord(source.m_nameRecord),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
       m_curve(),
@@ -172,6 +171,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_changeCounter(0),
       m_rotationOrder(source.m_rotationOrder),
       m_cacheState(source.m_cacheState),
+      m_quaternionInterpolation(source.m_quaternionInterpolation),
       m_cacheValues{source.m_cacheValues[0], source.m_cacheValues[1], source.m_cacheValues[2],
                     source.m_cacheValues[3]},
       m_cacheTime(source.m_cacheTime),
@@ -251,6 +251,10 @@ int KFCurveNode::Add(KFCurveNode* child)
 {
     if (child == nullptr) {
         return -1;
+    }
+    const int count = m_children.GetCount();
+    if (count >= 4 && count < (1 << 28) && count >= m_children.GetCapacity() && m_children.SetCount(count * 2)) {
+        m_children.SetCount(count);  // the room stays; the one block of Add is the fallback
     }
     int index = m_children.Add(child);
     if (index >= 0 && !IsReferenceOnly()) {
@@ -520,10 +524,9 @@ KFCurveNode* KFCurveNode::CloneTree(bool useCopyConstructor, bool copyCurves, bo
         copy = new (std::nothrow) KFCurveNode(*this);
     } else {
         int id = layerId == -1 ? m_layerId : layerId;
-        const KString* userName = m_nameRecord != nullptr ? &m_nameRecord->m_userName : nullptr;
-        copy = new (std::nothrow)
-            KFCurveNode(GetName(), userName != nullptr && userName->IsOK() ? userName->Buffer() : nullptr,
-                        GetDataType(), m_layerType, id);
+        const bool userNameOK = m_nameRecord != nullptr && m_nameRecord->IsUserNameOK();
+        copy = new (std::nothrow) KFCurveNode(GetName(), userNameOK ? m_nameRecord->GetUserName() : nullptr,
+                                              GetDataType(), m_layerType, id);
         if (copy != nullptr && copy->m_nameRecord == nullptr) {
             delete copy;
             return nullptr;
@@ -670,19 +673,69 @@ const char* KFCurveNode::GetName() const
         const char* propertyName = m_nameRecord->m_property->GetName();
         return propertyName != nullptr ? propertyName : "";
     }
-    return m_nameRecord->m_name.Buffer();
+    return m_nameRecord->GetName();
 }
 
 const char* KFCurveNode::GetUserName() const
 {
-    return m_nameRecord != nullptr ? m_nameRecord->m_userName.Buffer() : "";
+    return m_nameRecord != nullptr ? m_nameRecord->GetUserName() : "";
 }
 
 void KFCurveNode::SetUserName(const char* userName)
 {
     if (m_nameRecord != nullptr) {
-        m_nameRecord->m_userName = userName;
+        m_nameRecord->SetUserName(userName);
     }
+}
+
+KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType)
+    : m_userNameKind(UserName::kSameAsName),
+      m_ownUserName(),
+      m_dataType(dataType),
+      m_property(nullptr),
+      m_referenceCount(1),
+      m_shortName{},
+      m_longName(nullptr)
+{
+    const char* from = name != nullptr ? name : "";
+    const size_t size = std::strlen(from) + 1;
+    if (size <= kShortRoom) {
+        std::memcpy(m_shortName, from, size);
+    } else if ((m_longName = static_cast<char*>(std::malloc(size))) != nullptr) {
+        std::memcpy(m_longName, from, size);
+    }
+    SetUserName(userName);
+}
+
+KFCurveNodeNameRecord::~KFCurveNodeNameRecord() { std::free(m_longName); }
+
+const char* KFCurveNodeNameRecord::GetUserName() const
+{
+    switch (m_userNameKind) {
+        case UserName::kSameAsName:
+            return GetName();
+        case UserName::kOwn:
+            return m_ownUserName->Buffer();
+        case UserName::kInvalid:
+            break;
+    }
+    return "";
+}
+
+bool KFCurveNodeNameRecord::IsUserNameOK() const { return m_userNameKind != UserName::kInvalid; }
+
+void KFCurveNodeNameRecord::SetUserName(const char* userName)
+{
+    if (userName != nullptr && std::strcmp(userName, GetName()) == 0) {
+        m_ownUserName.reset();
+        m_userNameKind = UserName::kSameAsName;
+        return;
+    }
+    // Made before the old one goes: `userName` may be its text.
+    std::unique_ptr<KString> own(userName != nullptr ? new (std::nothrow) KString(userName) : nullptr);
+    const bool ok = own != nullptr && own->IsOK();
+    m_ownUserName = ok ? std::move(own) : nullptr;
+    m_userNameKind = ok ? UserName::kOwn : UserName::kInvalid;
 }
 
 KDataType* KFCurveNode::GetDataType() const

@@ -21,15 +21,38 @@ class KProperty;
 /// The naming part of a node, shared by a node and the copies made with its copy constructor.
 /// The last node that lets go deletes it.
 struct KFCurveNodeNameRecord {
-    KString m_name;
-    /// Equal to the name for nodes made by `KFCurveNode::Create`; invalid (reads as "") for
-    /// time-warp nodes.
-    KString m_userName;
+    /// Named by copies of `name` (null counts as empty) and `userName` (see SetUserName).
+    KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType);
+    ~KFCurveNodeNameRecord();
+    KFCurveNodeNameRecord(const KFCurveNodeNameRecord&) = delete;
+    KFCurveNodeNameRecord& operator=(const KFCurveNodeNameRecord&) = delete;
+
+    /// The name; never null, empty when memory ran out for a long one.
+    const char* GetName() const { return m_longName != nullptr ? m_longName : m_shortName; }
+    /// The user name: equal to the name for nodes made by `KFCurveNode::Create`; invalid (reads
+    /// as "") for time-warp nodes and after a null one is set.
+    const char* GetUserName() const;
+    bool IsUserNameOK() const;
+    /// Sets the user name (null makes it invalid); invalid when memory runs out.
+    void SetUserName(const char* userName);
+
+    /// Almost every user name is the name itself: only one that differs has a string of its
+    /// own (a string is 80 bytes, and a scene has thousands of curve nodes).
+    enum class UserName : unsigned char { kSameAsName, kInvalid, kOwn };
+    UserName m_userNameKind;
+    std::unique_ptr<KString> m_ownUserName;
     /// May be null. Compared by identity.
     KDataType* m_dataType;
     /// When set, the node answers the property's name as its own. Not owned.
     KProperty* m_property;
     int m_referenceCount;
+
+private:
+    // Channel names are short ("T", "X", "Visibility", a property's name): held in place up to
+    // this many bytes with the zero, longer ones in a block of their own.
+    static constexpr size_t kShortRoom = 24;
+    char m_shortName[kShortRoom];
+    char* m_longName;  // from malloc; null for a short name
 };
 
 struct KFCurveNodeChange;
@@ -517,11 +540,12 @@ private:
     // Sets the cache of a child of a rotation node to its interpolated angle.
     void StoreChannelCache(KTime time, double value);
 
-    bool m_quaternionInterpolation;
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags;
     int m_referenceCount;
-    KArray<KFCurveNode*> m_children;
+    // Most nodes have no child or three: room is made four at a time, then doubled (sixteen
+    // at a time gave every parent of a scene's thousands of channels 128 bytes).
+    KArray<KFCurveNode*> m_children{4};
     std::unique_ptr<KFCurve> m_curve;
     KFCurveNode* m_timeWarp;
     KFCurveNode* m_nextLayer;
@@ -532,6 +556,7 @@ private:
     int m_changeCounter;
     int m_rotationOrder;
     int m_cacheState;
+    bool m_quaternionInterpolation;  // beside the ints: a word of padding less
     double m_cacheValues[4];
     KTime m_cacheTime;
     std::unique_ptr<KFCurveNodeChange> m_change;

@@ -16,6 +16,18 @@ namespace {
 KStringMap* g_registry = nullptr;
 int g_decimals = -1;
 
+// Answers of FindByName by the exact text asked: a file names a dozen types tens of thousands
+// of times, and each answer from the registry is a search with case-blind comparisons. Any
+// change of the registry moves the generation on, which empties the memo.
+struct NameMemo {
+    static constexpr size_t kKeyRoom = 32;
+    char m_key[kKeyRoom];
+    KDataType* m_type;
+    unsigned m_generation;
+};
+NameMemo g_nameMemo[64];
+unsigned g_registryGeneration = 1;
+
 constexpr int kMaxDecimals = 15;
 
 // The 46 static types. Members are constructed in declaration order, which is the order the
@@ -187,9 +199,11 @@ KDataType::KDataType(const char* name)
     if (g_registry) {
         g_registry->Add(m_name, this);
     }
+    ++g_registryGeneration;
 }
 
 KDataType::~KDataType() {
+    ++g_registryGeneration;
     if (!g_registry) {
         return;
     }
@@ -229,7 +243,23 @@ KDataType* KDataType::FindByName(const char* name) {
     if (std::strcmp(name, "Trigger") == 0) {
         return &types.action;
     }
-    return g_registry ? static_cast<KDataType*>(g_registry->Find(name)) : nullptr;
+    // The memo slot of the text's exact bytes; texts too long for a slot are not kept.
+    size_t length = 0;
+    unsigned hash = 2166136261u;
+    for (; name[length] != '\0' && length < NameMemo::kKeyRoom; ++length) {
+        hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
+    }
+    NameMemo* memo = length < NameMemo::kKeyRoom ? &g_nameMemo[(hash ^ (hash >> 16)) & 63u] : nullptr;
+    if (memo && memo->m_generation == g_registryGeneration && std::memcmp(memo->m_key, name, length + 1) == 0) {
+        return memo->m_type;
+    }
+    KDataType* found = g_registry ? static_cast<KDataType*>(g_registry->Find(name)) : nullptr;
+    if (memo) {
+        std::memcpy(memo->m_key, name, length + 1);
+        memo->m_type = found;
+        memo->m_generation = g_registryGeneration;
+    }
+    return found;
 }
 
 int KDataType::GetDecimals() {

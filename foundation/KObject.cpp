@@ -15,6 +15,9 @@
 
 namespace {
 
+// A slot's property is alive; the pool's inline look-up, for the loops over the slots.
+bool IsLive(const KPlugHandle& handle) { return KPlugHandlePool::Resolve(handle) != nullptr; }
+
 using ScopedLock = detail::ScopedPlugLock;
 
 // The process-wide state counter; it wraps to 1 rather than overflow.
@@ -330,7 +333,7 @@ KProperty* KObject::GetProperty(int index) const {
         return nullptr;
     }
     const PropertySlot& slot = m_properties[index];
-    return slot.m_handle.IsValid() ? slot.m_property : nullptr;
+    return IsLive(slot.m_handle) ? slot.m_property : nullptr;
 }
 
 int KObject::GetPropertyIndex(const KProperty* property) const {
@@ -338,7 +341,7 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
         return -1;
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        if (m_properties[i].m_property == property && m_properties[i].m_handle.IsValid()) {
+        if (m_properties[i].m_property == property && IsLive(m_properties[i].m_handle)) {
             return i;
         }
     }
@@ -404,8 +407,13 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         property->ConnectSrc(target, 0);
     }
     ScopedLock lock(this);
-    property->PropertyInit(unique.Buffer(), this);
+    // Named by `unique` itself until the rename stores the copy; a refused rename still
+    // leaves a name of the property's own.
+    property->PropertyInitStatic(unique.Buffer(), this);
     property->Rename(unique.Buffer(), false);
+    if (!property->GetDef().GetFlag(KPropertyDef::kNameCopy)) {
+        property->GetDef().SetName(unique.Buffer());
+    }
     KPropertyDef& def = property->GetDef();
     def.SetFlag(KPropertyDef::kUser, user);
     def.SetFlag(KPropertyDef::kDynamic, true);
@@ -457,7 +465,7 @@ int KObject::RemovePropertyAt(int index) {
     // The handlers may have moved it; where they did not, its slot is still `index` (a live
     // property has one valid slot), which spares a search from the front on every removal.
     const bool inPlace = index < m_properties.GetCount() && m_properties[index].m_property == property &&
-                         m_properties[index].m_handle.IsValid();
+                         IsLive(m_properties[index].m_handle);
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
         m_properties.RemoveAt(at);
@@ -515,7 +523,8 @@ KProperty* KObject::FindPropertyByName(const char* name) const {
         return nullptr;
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KProperty* property = GetProperty(i);
+        // Our own slot look-up, not the virtual call: it runs for every property.
+        KProperty* property = KObject::GetProperty(i);
         // The first byte turns most names away without a call.
         if (property && property->GetName()[0] == name[0] && std::strcmp(property->GetName(), name) == 0) {
             return property;

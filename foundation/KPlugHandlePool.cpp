@@ -12,20 +12,12 @@
 // The plug and the free-list link share one word (16 bytes an entry, four to a cache line, for
 // entries are mostly reached by cache misses): a live entry's word is the plug's address,
 // which is never odd; a free entry's is the next free entry's index shifted up, with bit 0 set.
-struct KPlugHandlePool::Entry {
-    uint64_t serial;  // 0: never used
-    uint64_t word;
-
-    KPlug* GetPlug() const { return (word & 1) != 0 ? nullptr : reinterpret_cast<KPlug*>(static_cast<uintptr_t>(word)); }
-    void SetPlug(KPlug* plug) { word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(plug)); }
-    uint32_t GetNext() const { return static_cast<uint32_t>(word >> 1); }
-    void SetNext(uint32_t next) { word = (static_cast<uint64_t>(next) << 1) | 1u; }
-};
 static_assert(alignof(KPlug) >= 2, "a plug's address leaves bit 0 for the free mark");
+
+KPlugHandlePool* KPlugHandlePool::s_pool = nullptr;
 
 namespace {
 
-KPlugHandlePool* s_pool = nullptr;
 int s_startCount = 0;
 int s_livePlugCount = 0;
 bool s_liveCountHoldsStart = false;
@@ -84,14 +76,6 @@ void KPlugHandlePool::Stop() {
 }
 
 bool KPlugHandlePool::IsStarted() { return s_pool != nullptr; }
-
-KPlugHandlePool::Entry* KPlugHandlePool::GetEntry(uint32_t index) const {
-    const uint32_t block = index / kEntriesPerBlock;
-    if (block >= static_cast<uint32_t>(m_blocks.GetCount())) {
-        return nullptr;
-    }
-    return &m_blocks[static_cast<int>(block)][index % kEntriesPerBlock];
-}
 
 bool KPlugHandlePool::AddBlock() {
     if (static_cast<uint32_t>(m_blocks.GetCount()) >= kMaxBlocks) {
@@ -178,17 +162,6 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
         s_liveCountHoldsStart = false;
         Stop();
     }
-}
-
-KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
-    if (!s_pool || handle.m_serial == 0 || handle.m_entry == KPlugHandle::kNoEntry) {
-        return nullptr;
-    }
-    const Entry* entry = s_pool->GetEntry(handle.m_entry);
-    if (!entry || entry->serial != handle.m_serial) {
-        return nullptr;
-    }
-    return entry->GetPlug();
 }
 
 void KPlugHandlePool::Prefetch(const KPlugHandle& handle) {

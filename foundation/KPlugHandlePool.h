@@ -39,7 +39,8 @@ public:
     /// Called by a plug's destruction: frees its entry when it still holds the plug, and
     /// counts the plug off (the last live plug stops the pool again unless a start is held).
     static void Release(KPlug* plug, const KPlugHandle& handle);
-    /// The live plug of a handle, or null.
+    /// The live plug of a handle, or null. Inline: property lists ask it of every slot they
+    /// pass, and the call cost as much as the look-up.
     static KPlug* Resolve(const KPlugHandle& handle);
     /// Starts loading the handle's entry into the cache, for a loop that resolves many handles
     /// (entries lie scattered over the blocks); nothing else happens, whatever the handle.
@@ -58,12 +59,32 @@ public:
     KPlugHandlePool& operator=(const KPlugHandlePool&) = delete;
 
 private:
-    struct Entry;
+    // An entry: the serial of the plug holding it (0: never used) and either that plug or,
+    // for a free entry, the next free entry's index (bit 0 set marks this form).
+    struct Entry {
+        uint64_t serial;
+        uint64_t word;
+
+        KPlug* GetPlug() const {
+            return (word & 1) != 0 ? nullptr : reinterpret_cast<KPlug*>(static_cast<uintptr_t>(word));
+        }
+        void SetPlug(KPlug* plug) { word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(plug)); }
+        uint32_t GetNext() const { return static_cast<uint32_t>(word >> 1); }
+        void SetNext(uint32_t next) { word = (static_cast<uint64_t>(next) << 1) | 1u; }
+    };
+
+    static KPlugHandlePool* s_pool;  // null while stopped
 
     KPlugHandlePool();
     ~KPlugHandlePool();
 
-    Entry* GetEntry(uint32_t index) const;
+    Entry* GetEntry(uint32_t index) const {
+        const uint32_t block = index / kEntriesPerBlock;
+        if (block >= static_cast<uint32_t>(m_blocks.GetCount())) {
+            return nullptr;
+        }
+        return &m_blocks[static_cast<int>(block)][index % kEntriesPerBlock];
+    }
     [[nodiscard]] bool Pop(uint64_t serial, KPlug* plug, uint32_t* index);
     [[nodiscard]] bool AddBlock();
 
@@ -71,3 +92,14 @@ private:
     uint32_t m_freeHead;    // KPlugHandle::kNoEntry when the free list is empty
     platform::KCriticalSection m_lock;
 };
+
+inline KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
+    if (!s_pool || handle.m_serial == 0 || handle.m_entry == KPlugHandle::kNoEntry) {
+        return nullptr;
+    }
+    const Entry* entry = s_pool->GetEntry(handle.m_entry);
+    if (!entry || entry->serial != handle.m_serial) {
+        return nullptr;
+    }
+    return entry->GetPlug();
+}

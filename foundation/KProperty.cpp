@@ -312,6 +312,13 @@ void KProperty::PropertyInit(const char* name, KPlug* owner) {
     m_def.SetName(name);
 }
 
+void KProperty::PropertyInitStatic(const char* name, KPlug* owner) {
+    if (owner && owner != GetOwner()) {
+        owner->AddChild(this);
+    }
+    m_def.SetStaticName(name);
+}
+
 void KProperty::SetNameAndTypeCode(const char* name, int code) {
     m_def.SetName(name);
     m_def.SetDataTypeCode(code);

@@ -131,6 +131,9 @@ public:
     /// Binds the property to `owner` (which becomes its owner plug) under a copy of `name`,
     /// without accessors: the property is free.
     void PropertyInit(const char* name, KPlug* owner);
+    /// The same keeping `name` itself (`KPropertyDef::SetStaticName`): for names that outlive
+    /// the property, as the literals of the built-in property sets.
+    void PropertyInitStatic(const char* name, KPlug* owner);
 
     /// The definition and its shortcuts.
     KPropertyDef& GetDef() { return m_def; }

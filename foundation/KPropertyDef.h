@@ -46,10 +46,15 @@ public:
     uint32_t GetFlags() const { return m_flags; }
 
     /// The name; never null.
-    const char* GetName() const { return m_name.Buffer(); }
-    /// Stores a copy of `text` (null counts as empty) as the name, as it is.
+    const char* GetName() const { return m_name; }
+    /// Stores a copy of `text` (null counts as empty) as the name, as it is; the empty name
+    /// when memory runs out.
     void SetName(const char* text);
-    /// Stores a copy of `text` with every double quote removed and sets kNameCopy.
+    /// Keeps `text` itself as the name, uncopied: only for texts that outlive the definition
+    /// (literals and static tables, as the built-in property sets name their properties).
+    void SetStaticName(const char* text);
+    /// Stores a copy of `text` with every double quote removed and sets kNameCopy; the empty
+    /// name when memory runs out.
     void SetNameCopy(const char* text);
     /// `text` (null counts as empty) with every double quote removed, the form names are
     /// stored in; an invalid text when memory runs out.
@@ -88,11 +93,15 @@ public:
     void SetEntityIndex(int index);
 
 private:
+    // Keeps `name` (owned: a block of our own, freed with the definition or the next name).
+    void AdoptName(const char* name, bool owned);
+
     // A node holds dozens of definitions and few have a label: the label is made when set,
-    // and the small fields share words.
+    // the small fields share words, and the name is a pointer (a literal of the built-in sets,
+    // or a copy of exactly its length) instead of a string with 64 bytes of inline room.
     uint32_t m_flags;
     int m_dataTypeCode;
-    KString m_name;
+    const char* m_name;
     std::unique_ptr<KString> m_label;
     KDataType* m_dataType;
     double m_minimum;
@@ -100,4 +109,5 @@ private:
     EnumNameFunction m_enumFunction;
     std::unique_ptr<KStringList> m_enumList;
     int16_t m_entityIndex;
+    bool m_ownsName;
 };

@@ -26,11 +26,12 @@ KPropertyObjectList* KPropertyObjectList::Create(KObject* owner, const char* nam
     }
     list->SetFlag(flagWord, true);
     list->InitFlags();
-    list->KProperty::PropertyInit(name, owner);
+    // Named by the caller's text until the copy below is stored.
+    list->KProperty::PropertyInitStatic(name, owner);
     list->SetFilter(listSetting, classId);
     list->SetType(KClassId::GetClassTypeObject(classId), subPlugBit);
     list->SetDirectionFlags(plugFlags);
-    list->SetNameAndTypeCode(name, kTypeObject);
+    list->SetDataTypeCode(kTypeObject);
     list->GetDef().SetNameCopy(name);
     list->GetDef().SetFlag(KPropertyDef::kDynamic, true);
     if (owner->AddProperty(list) < 0) {

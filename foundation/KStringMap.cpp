@@ -16,17 +16,26 @@ unsigned char Fold(unsigned char c) {
 }
 
 // Compares as unsigned bytes, after folding ASCII upper case to lower case unless case-sensitive.
+// The searches of a file's field names run through here: equal bytes pass without folding, and
+// a case-sensitive map takes the C library's comparison (the same order).
 int CompareKeys(const char* left, const char* right, bool caseSensitive) {
+    if (caseSensitive) {
+        const int order = std::strcmp(left, right);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
     const unsigned char* a = reinterpret_cast<const unsigned char*>(left);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(right);
     for (;; ++a, ++b) {
-        const unsigned char ca = caseSensitive ? *a : Fold(*a);
-        const unsigned char cb = caseSensitive ? *b : Fold(*b);
+        if (*a == *b) {
+            if (*a == 0) {
+                return 0;
+            }
+            continue;
+        }
+        const unsigned char ca = Fold(*a);
+        const unsigned char cb = Fold(*b);
         if (ca != cb) {
             return ca < cb ? -1 : 1;
-        }
-        if (ca == 0) {
-            return 0;
         }
     }
 }

@@ -38,7 +38,7 @@ void KFbxClusterProperties::AddNodeList(KPropertyObjectList& list, const char* n
         return;
     }
     list.InitFlags();
-    list.PropertyInit(name, this, nullptr, nullptr);
+    list.PropertyInitStatic(name, this);  // a literal; no accessors
     list.SetFilter(1, KClassIds::KFbxNodeProperties);
     list.SetDirectionFlags(KPlug::kTakesSources);
 }

@@ -50,7 +50,7 @@ KFbxLightProperties::KFbxLightProperties() : AttributeProperties(KClassIds::KFbx
     }
     if (complete) {
         m_gobo.InitFlags();
-        m_gobo.PropertyInit("GoboProperty", this, nullptr, nullptr);
+        m_gobo.PropertyInitStatic("GoboProperty", this);  // no accessors
         m_gobo.SetFilter(1, KClassIds::KFbxLightProperties);
         m_gobo.SetDirectionFlags(KPlug::kTakesSources);
         m_color = AddAnimatableProperty("Color");

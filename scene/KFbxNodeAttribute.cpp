@@ -143,7 +143,7 @@ bool detail::AttributeProperties::Add(KProperty& property, const char* name, int
         return false;
     }
     property.SetDataTypeCode(code);
-    property.PropertyInit(name, this);
+    property.PropertyInitStatic(name, this);
     return true;
 }
 

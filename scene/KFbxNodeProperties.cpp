@@ -10,7 +10,17 @@ namespace {
 const char* const kRotationOrderNames[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
                                            "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
 const char* const kInheritTypeNames[] = {"RrSs", "RSrs", "Rrs"};
-const char* const kAxisFlagSuffixes[] = {"MinX", "MinY", "MinZ", "MaxX", "MaxY", "MaxZ"};
+// The limit groups' names: active, minimum, maximum, then the six axis flags. Spelled out, for
+// the properties keep their names as literals.
+#define VELMORA_LIMIT_NAMES(prefix)                                                                \
+    {                                                                                              \
+        prefix "Active", prefix "Min", prefix "Max", prefix "MinX", prefix "MinY", prefix "MinZ", \
+            prefix "MaxX", prefix "MaxY", prefix "MaxZ"                                            \
+    }
+const char* const kTranslationLimitNames[] = VELMORA_LIMIT_NAMES("Translation");
+const char* const kRotationLimitNames[] = VELMORA_LIMIT_NAMES("Rotation");
+const char* const kScalingLimitNames[] = VELMORA_LIMIT_NAMES("Scaling");
+#undef VELMORA_LIMIT_NAMES
 
 // Object-list properties show in files with flag 1.
 constexpr uint32_t kFlagObjectList = 1;
@@ -33,24 +43,23 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     Add(m_scalingPivotUpdateOffset, "ScalingPivotUpdateOffset", vector, skip);
     // The three limit groups differ only in their prefix.
     struct LimitGroup {
-        const char* m_prefix;
+        const char* const* m_names;
         KPropertyBool* m_active;
         KPropertyVector3D* m_min;
         KPropertyVector3D* m_max;
         KPropertyBool* m_axes;
     };
     const LimitGroup groups[] = {
-        {"Translation", &m_translationActive, &m_translationMin, &m_translationMax, m_translationMinMax},
-        {"Rotation", &m_rotationActive, &m_rotationMin, &m_rotationMax, m_rotationMinMax},
-        {"Scaling", &m_scalingActive, &m_scalingMin, &m_scalingMax, m_scalingMinMax},
+        {kTranslationLimitNames, &m_translationActive, &m_translationMin, &m_translationMax, m_translationMinMax},
+        {kRotationLimitNames, &m_rotationActive, &m_rotationMin, &m_rotationMax, m_rotationMinMax},
+        {kScalingLimitNames, &m_scalingActive, &m_scalingMin, &m_scalingMax, m_scalingMinMax},
     };
     auto addLimits = [&](const LimitGroup& group) {
-        const KString prefix(group.m_prefix);
-        Add(*group.m_active, (prefix + "Active").Buffer(), boolean);
-        Add(*group.m_min, (prefix + "Min").Buffer(), vector);
-        Add(*group.m_max, (prefix + "Max").Buffer(), vector);
+        Add(*group.m_active, group.m_names[0], boolean);
+        Add(*group.m_min, group.m_names[1], vector);
+        Add(*group.m_max, group.m_names[2], vector);
         for (int i = 0; i < 6; ++i) {
-            Add(group.m_axes[i], (prefix + kAxisFlagSuffixes[i]).Buffer(), boolean);
+            Add(group.m_axes[i], group.m_names[3 + i], boolean);
         }
     };
     addLimits(groups[0]);
@@ -96,7 +105,7 @@ void KFbxNodeProperties::Add(KProperty& property, const char* name, int code, ui
         return;
     }
     property.SetDataTypeCode(code);
-    property.PropertyInit(name, this);
+    property.PropertyInitStatic(name, this);
     if (flags) {
         property.SetFlag(flags, true);
     }
@@ -107,7 +116,7 @@ void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* na
         return;
     }
     list.InitFlags();
-    list.PropertyInit(name, this, nullptr, nullptr);
+    list.PropertyInitStatic(name, this);  // a literal; no accessors
     list.SetFlag(kFlagObjectList, true);
     list.SetFilter(1, KClassIds::KFbxNodeProperties);
     list.SetDirectionFlags(KPlug::kTakesSources);

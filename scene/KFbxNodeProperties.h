@@ -118,6 +118,7 @@ public:
     KFbxPivotSet m_pivots[2];
 
 private:
+    // `name` is kept, not copied: a literal.
     void Add(KProperty& property, const char* name, int code, uint32_t flags = 0);
     void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType);

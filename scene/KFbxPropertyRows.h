@@ -16,7 +16,7 @@ namespace detail {
 /// (enumerations only).
 struct PropertyRow {
     KProperty* m_property;
-    const char* m_name;
+    const char* m_name;  // kept by the property, not copied: a literal
     int m_code;
     KPropertyDef::EnumNameFunction m_names = nullptr;
 };
@@ -31,7 +31,7 @@ inline bool AddPropertyRows(KObject& set, const PropertyRow* rows, int count) {
             return false;
         }
         row.m_property->SetDataTypeCode(row.m_code);
-        row.m_property->PropertyInit(row.m_name, &set);
+        row.m_property->PropertyInitStatic(row.m_name, &set);
         if (row.m_names) {
             row.m_property->GetDef().SetEnumNameFunction(row.m_names);
         }

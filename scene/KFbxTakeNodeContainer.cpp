@@ -1,6 +1,7 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -167,7 +168,22 @@ void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
     if (!handler) {
         return;
     }
-    for (int i = 0; i < handler->GetPropertyCount(); ++i) {
+    // Room for the whole set at once, filled in place (a node's set is 54 properties, listed
+    // several times while a node is read); when the room cannot be had, one by one.
+    const int count = handler->GetPropertyCount();
+    const int before = properties.GetCount();
+    if (count > 0 && before <= INT_MAX - count && properties.SetCount(before + count)) {
+        KProperty** slots = static_cast<KProperty**>(properties.GetArray());
+        int end = before;
+        for (int i = 0; i < count; ++i) {
+            if (KProperty* property = handler->GetProperty(i)) {
+                slots[end++] = property;
+            }
+        }
+        properties.SetCount(end);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
         if (KProperty* property = handler->GetProperty(i)) {
             properties.Add(property);
         }

@@ -85,7 +85,7 @@ KFbxTextureProperties::KFbxTextureProperties(KFbxTexture* owner) : ContainerProp
     }
     if (complete) {
         m_video.InitFlags();
-        m_video.PropertyInit("VideoProperty", this);
+        m_video.PropertyInitStatic("VideoProperty", this);
         m_video.SetFilter(1, KClassIds::KFbxTextureProperties);
         m_video.SetDirectionFlags(KPlug::kTakesSources);
         if (m_translation) {

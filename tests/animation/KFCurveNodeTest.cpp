@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,11 +110,38 @@ TEST(KFCurveNodeTest, CreateSetsNamesTypesAndDefaults)
     // Time-warp nodes have no user name; a null name reads as empty.
     KFCurveNode* warp = KFCurveNode::Create("Warp", KDataType::DTTimeWarp(), 0, 0);
     EXPECT_STREQ(warp->GetUserName(), "");
-    EXPECT_FALSE(warp->GetNameRecord()->m_userName.IsOK());
+    EXPECT_FALSE(warp->GetNameRecord()->IsUserNameOK());
     delete warp;
     KFCurveNode* unnamed = KFCurveNode::Create(nullptr, nullptr, 0, 0);
     EXPECT_STREQ(unnamed->GetName(), "");
     delete unnamed;
+
+    // User names set in turn: one equal to the name, others, its own text, null.
+    KFCurveNode* named = KFCurveNode::Create("T", nullptr, 0, 0);
+    const struct {
+        const char* m_set;
+        const char* m_expected;
+        bool m_ok;
+    } steps[] = {{"Other", "Other", true}, {"T", "T", true}, {nullptr, "", false}, {"", "", true}, {"U", "U", true}};
+    for (const auto& step : steps) {
+        named->SetUserName(step.m_set);
+        EXPECT_STREQ(named->GetUserName(), step.m_expected) << (step.m_set ? step.m_set : "(null)");
+        EXPECT_EQ(named->GetNameRecord()->IsUserNameOK(), step.m_ok);
+    }
+    named->SetUserName(named->GetUserName());
+    EXPECT_STREQ(named->GetUserName(), "U");
+    EXPECT_STREQ(named->GetName(), "T");
+    delete named;
+
+    // Names of any length read back whole, as do user names equal to them.
+    for (const std::string& name : {std::string(23, 'n'), std::string(24, 'n'), std::string(300, 'n')}) {
+        KFCurveNode* node = KFCurveNode::Create(name.c_str(), nullptr, 0, 0);
+        EXPECT_EQ(node->GetName(), name);
+        EXPECT_EQ(node->GetUserName(), name);
+        node->SetUserName(name.c_str());
+        EXPECT_EQ(node->GetUserName(), name);
+        delete node;
+    }
 }
 
 TEST(KFCurveNodeTest, FindFollowsPathsNamesAndTransformDataTypes)
@@ -403,7 +431,7 @@ TEST(KFCurveNodeTest, CloneCopiesTheTreeAndItsCurves)
     EXPECT_EQ(rotation->GetLayerType(), 2);
     EXPECT_EQ(rotation->GetParent(), clone->Get(0));
     EXPECT_EQ(rotation->GetFlags(), 0x60 | KFCurveNode::kFlagKeptByClone);  // only bit 0x02 follows
-    EXPECT_FALSE(clone->Find("Warp")->GetNameRecord()->m_userName.IsOK());
+    EXPECT_FALSE(clone->Find("Warp")->GetNameRecord()->IsUserNameOK());
 
     // The curves are copies: editing one leaves the other.
     KFCurve* copied = rotation->Get(0)->GetCurve();

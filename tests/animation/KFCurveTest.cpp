@@ -124,6 +124,12 @@ TEST(KFCurveStorage, GetKeyOutsideTheStorageGivesAScratchKey) {
     outside.SetValue(42.0f);
     EXPECT_EQ(0.0f, curve.GetKey(1000).GetValue());  // cleared again, nothing written anywhere
     EXPECT_EQ(1.0f, curve.GetKey(0).GetValue());
+    // The scratch key is shared by the curves: what one curve's caller wrote is cleared for the next.
+    KFCurve other;
+    other.GetKey(3).SetValue(7.0f);
+    EXPECT_EQ(0.0f, curve.GetKey(-1).GetValue());
+    EXPECT_EQ(0.0f, other.GetKey(3).GetValue());
+    EXPECT_EQ(1.0f, curve.GetKey(0).GetValue());
 
     KFCurveKey copy;
     EXPECT_FALSE(curve.GetKeyCopy(copy, 1));

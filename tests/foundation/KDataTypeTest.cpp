@@ -129,6 +129,18 @@ TEST(KDataType, FindsByNameInAnyCase) {
 // A type made at run time registers while it lives; destroying one that shares a static
 // type's name must not take the static type out of the registry.
 TEST(KDataType, RuntimeTypesComeAndGoWithoutDisturbingOthers) {
+    // Asked before the type exists, then again while it lives and after: each answer follows
+    // the registry as it is, for short names and for long ones alike.
+    const char* const kLongName = "A Custom Type Whose Name Runs Past Thirty-Two Bytes";
+    for (const char* name : {"Custom Depth", kLongName}) {
+        EXPECT_EQ(nullptr, KDataType::FindByName(name));
+        {
+            KDataTypeNumber made(name, KDataType::DTNumber());
+            EXPECT_EQ(&made, KDataType::FindByName(name));
+            EXPECT_EQ(&made, KDataType::FindByName(name));
+        }
+        EXPECT_EQ(nullptr, KDataType::FindByName(name));
+    }
     {
         KDataTypeNumber custom("Custom Depth", KDataType::DTNumber());
         EXPECT_EQ(&custom, KDataType::FindByName("custom depth"));

@@ -58,6 +58,23 @@ TEST(KPropertyDefTest, NameCopyDropsDoubleQuotesAndSetsItsFlag) {
     EXPECT_STREQ(def.GetName(), "");
 }
 
+TEST(KPropertyDefTest, StaticNameIsKeptUntilANameReplacesIt) {
+    static const char kLiteral[] = "Lcl Translation";
+    KPropertyDef def;
+    def.SetStaticName(kLiteral);
+    EXPECT_EQ(def.GetName(), kLiteral);  // the text itself, not a copy
+    EXPECT_FALSE(def.GetFlag(KPropertyDef::kNameCopy));
+
+    // A name copied from the current one, then a static name again after owned copies.
+    def.SetNameCopy(def.GetName());
+    EXPECT_NE(def.GetName(), kLiteral);
+    EXPECT_STREQ(def.GetName(), "Lcl Translation");
+    def.SetName(def.GetName());
+    EXPECT_STREQ(def.GetName(), "Lcl Translation");
+    def.SetStaticName(nullptr);
+    EXPECT_STREQ(def.GetName(), "");
+}
+
 TEST(KPropertyDefTest, WithoutQuotesKeepsEveryOtherByte) {
     const struct {
         const char* m_text;
