@@ -261,9 +261,10 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                 return Fail(listStart, "value list cut short by the end of the data");
             }
             indexed = true;
+            int64_t after = m_memorySize - listEnd;
             if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
                                              static_cast<int>(record.m_listLength), m_memory + listStart, m_swap,
-                                             false)) {
+                                             false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
                 *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
             }
         } else {
