@@ -16,6 +16,9 @@ namespace {
 constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
 
+// The fault of a value list whose values do not all parse.
+constexpr const char* kBadValueList = "value list holds an unknown type code or a value cut short";
+
 // Records that a block kept for reuse holds at most when it is emptied.
 constexpr size_t kKeptRecords = 256;
 
@@ -185,6 +188,29 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     return true;
 }
 
+inline bool KFbxFieldBlock::ReadRecordHeaderInPlace(int64_t offset, RecordHeader* header) const {
+    // Everything ReadRecordHeader checks, in one go, plus that the record lies in memory; any
+    // other record, and the null record, is left to it.
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (offset > m_memorySize - kHeaderSize || m_endLimit - offset < kHeaderSize) {
+        return false;
+    }
+    const char* bytes = m_memory + offset;
+    int64_t end = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
+    uint32_t listLength = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
+    uint32_t nameLength = static_cast<unsigned char>(bytes[KFbxBinaryFormat::kNameLengthField]);
+    if (end <= offset || end > m_endLimit || end > m_memorySize ||
+        kHeaderSize + nameLength + int64_t{listLength} > end - offset) {
+        return false;
+    }
+    header->m_start = offset;
+    header->m_end = end;
+    header->m_valueCount = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
+    header->m_listLength = listLength;
+    header->m_nameLength = nameLength;
+    return true;
+}
+
 bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset) {
     // Each record ends strictly after its start and within the limit, so the walk ends.
     // Each header is decoded straight into the list: a copy of one decoded on the stack would
@@ -234,6 +260,42 @@ char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
     return new (std::nothrow) char[length];
 }
 
+const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
+    // Refuse a count the list cannot hold before reserving anything for it.
+    if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
+        return "value count larger than its value list can hold";
+    }
+    if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
+        return "value list longer than 2 GB";
+    }
+    return nullptr;
+}
+
+void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
+    // The header's checks put the name and the list inside the record, and the record lies in
+    // memory: nothing is copied or checked again.
+    const char* name = m_memory + record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
+    const char* list = name + record.m_nameLength;
+    int64_t listStart = list - m_memory;
+    int64_t listEnd = listStart + record.m_listLength;
+    const char* fault = record.m_valueCount != 0 ? ValueCountFault(record) : nullptr;
+    if (fault != nullptr) {
+        *damaged = !Fail(record.m_start, fault);
+        (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
+    } else {
+        int64_t after = m_memorySize - listEnd;
+        if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount), static_cast<int>(record.m_listLength),
+                                         list, m_swap, false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
+            *damaged = !Fail(listStart, kBadValueList);
+        }
+    }
+    if (listEnd < record.m_end) {
+        instance->SetSubBlockOffset(listEnd);
+        m_subBlocks.emplace_back(listEnd, record.m_end);
+    }
+}
+
 bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
     char nameCopy[256];
     const char* name = nameCopy;
@@ -250,11 +312,9 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
     int64_t listEnd = listStart + record.m_listLength;
     bool indexed = false;
     if (record.m_valueCount != 0) {
-        // Refuse a count the list cannot hold before reserving anything for it.
-        if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
-            *damaged = !Fail(record.m_start, "value count larger than its value list can hold");
-        } else if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
-            *damaged = !Fail(record.m_start, "value list longer than 2 GB");
+        const char* fault = ValueCountFault(record);
+        if (fault != nullptr) {
+            *damaged = !Fail(record.m_start, fault);
         } else if (m_memory != nullptr) {
             // The list is read where it lies in the file's memory.
             if (listStart > m_memorySize || static_cast<int64_t>(record.m_listLength) > m_memorySize - listStart) {
@@ -265,7 +325,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
             if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
                                              static_cast<int>(record.m_listLength), m_memory + listStart, m_swap,
                                              false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
-                *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+                *damaged = !Fail(listStart, kBadValueList);
             }
         } else {
             bool owned = false;
@@ -286,7 +346,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                 indexed = true;
                 if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
                                                  static_cast<int>(record.m_listLength), list, m_swap, owned)) {
-                    *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+                    *damaged = !Fail(listStart, kBadValueList);
                 }
             }
         }
@@ -350,6 +410,12 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     bool stopped = false;
     RecordHeader header;
     for (;;) {
+        if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
+            // The usual record: well formed and in memory.
+            ReadRecordInPlace(header, NewRecord(0), &damaged);
+            position = header.m_end;
+            continue;
+        }
         if (!ReadRecordHeader(position, m_endLimit, &header)) {
             if (damaged || stopped) {
                 // Reported again over the record's fault, as if no record had been read.
@@ -364,8 +430,13 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
             m_levelEnd = position + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
             return !damaged && !stopped;
         }
-        if (!stopped && !ReadRecord(header, NewRecord(0), &damaged)) {
-            stopped = true;
+        if (!stopped) {
+            KFbxFieldValues* record = NewRecord(0);
+            if (header.m_end <= m_memorySize) {
+                ReadRecordInPlace(header, record, &damaged);
+            } else if (!ReadRecord(header, record, &damaged)) {
+                stopped = true;
+            }
         }
         position = header.m_end;
     }

@@ -159,10 +159,17 @@ private:
     [[nodiscard]] bool Fail(int64_t offset, const char* text);
     [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
     [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
+    // True, `header` filled, for a well-formed record other than the null record that lies whole
+    // in memory; false, nothing reported, otherwise.
+    bool ReadRecordHeaderInPlace(int64_t offset, RecordHeader* header) const;
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
     // The binary parse of an empty block that reads from memory: headers and records in one pass.
     bool ParseLevelInPlace();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
+    // ReadRecord of a record that lies whole in memory, which cannot fail.
+    void ReadRecordInPlace(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
+    // The fault of a value count or list length that no list can have, or null.
+    static const char* ValueCountFault(const RecordHeader& record);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
     // The field of that name (up to a zero byte among the bytes), created when new; throws
