@@ -373,7 +373,7 @@ bool KFbxFieldBlock::ParseBinary() {
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
         return Fail(m_startOffset, "block starts outside its enclosing record");
     }
-    if (m_memory != nullptr && m_fields.empty()) {
+    if (m_memory != nullptr && m_fieldCount == 0) {
         return ParseLevelInPlace();
     }
     // The root's list serves every block under it: one level is parsed at a time.
@@ -554,19 +554,19 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
 }
 
 void KFbxFieldBlock::EmptyRecords() {
-    for (std::unique_ptr<KFbxField>& field : m_fields) {
-        if (m_spareFields.size() == m_spareFields.capacity()) {
-            break;  // not expected: the spares have room for every field made
-        }
-        field->Clear();
-        m_spareFields.push_back(std::move(field));
+    // The fields stay, emptied, with their names: the next level of a reused block usually has
+    // the same names in the same order, which then cost no new field, name or sort.
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        m_fields[k]->Clear();
     }
-    m_fields.clear();
-    m_fieldNames.clear();
+    if (!m_keptNamesMatch) {
+        m_distinctNames = m_fieldCount;  // the names this parse met; those after them may repeat them
+    }
+    m_fieldCount = 0;
+    m_keptNamesMatch = true;
     m_byFoldedName.clear();
     m_lastField = SIZE_MAX;
-    m_sorted.clear();
-    m_sortedStale = false;
+    m_sortedStale = !m_sorted.empty();
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
@@ -613,9 +613,20 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     // Records of one name often follow each other, written the same way. A kept name holds no
     // zero byte, so bytes equal to it up to `length` need no search for one.
-    if (m_lastField < m_fields.size() && m_fieldNames[m_lastField].size() == length &&
+    if (m_lastField < m_fieldCount && m_fieldNames[m_lastField].size() == length &&
         SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
         return m_fields[m_lastField].get();
+    }
+    // A reused block's next new name is usually the one its last parse met next. While no kept
+    // name was changed, that name is none of the fields' so far (the kept names that one parse
+    // left differ even with letter case ignored), so bytes equal to it make a new field.
+    size_t next = m_fieldCount;
+    if (m_keptNamesMatch && next < m_distinctNames && next < kLinearLookupLimit &&
+        m_fieldNames[next].size() == length && SameBytes(name, m_fieldNames[next].data(), length)) {
+        m_fieldCount = next + 1;
+        m_sortedStale = true;
+        m_lastField = next;
+        return m_fields[next].get();
     }
     return FindOrAddOtherField(name, length);
 }
@@ -626,13 +637,13 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     // written the same way each time; letter case ignored only when none matches so. No two
     // fields' names differ in case alone, so the field found is the same.
     if (m_byFoldedName.empty()) {
-        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+        for (size_t k = 0; k < m_fieldCount; ++k) {
             if (m_fieldNames[k].size() == length && SameBytes(name, m_fieldNames[k].data(), length)) {
                 m_lastField = k;
                 return m_fields[k].get();
             }
         }
-        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+        for (size_t k = 0; k < m_fieldCount; ++k) {
             if (SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
@@ -646,31 +657,37 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
             return m_fields[found->second].get();
         }
     }
-    // Every container grows before anything is linked, so a failed allocation leaves the block
-    // as it was.
-    if (m_fields.size() == m_fields.capacity()) {
-        m_fields.reserve(m_fields.size() * 2 + 4);
-    }
-    if (m_fieldNames.size() == m_fieldNames.capacity()) {
-        m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
-    }
-    std::unique_ptr<KFbxField> created;
-    if (!m_spareFields.empty()) {
-        created = std::move(m_spareFields.back());
-        m_spareFields.pop_back();
-    } else {
-        // Room for every field made so far among the spares: emptying the block never allocates.
-        if (m_spareFields.capacity() < m_fields.size() + 1) {
-            m_spareFields.reserve(m_fields.size() * 2 + 4);
+    // A new field. Nothing is linked before everything that may fail to allocate has been made,
+    // so a failed allocation leaves the block's fields as they were.
+    size_t index = m_fieldCount;
+    if (index < m_fields.size()) {
+        // The last parse's field at this place, emptied: taken again, with its name when that is
+        // the same (the sorted index of those names then still holds).
+        std::string& kept = m_fieldNames[index];
+        if (kept.size() != length || !SameBytes(name, kept.data(), length)) {
+            m_sortedReusable = false;
+            m_keptNamesMatch = false;
+            kept.assign(name, length);
         }
-        created = std::make_unique<KFbxField>();
+    } else {
+        if (m_fields.size() == m_fields.capacity()) {
+            m_fields.reserve(m_fields.size() * 2 + 4);
+        }
+        if (m_fieldNames.size() == m_fieldNames.capacity()) {
+            m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+        }
+        std::unique_ptr<KFbxField> created = std::make_unique<KFbxField>();
+        std::string original(name, length);
+        // The names may move: a sorted index pointing at them is built again.
+        m_sortedReusable = false;
+        m_keptNamesMatch = false;
+        m_fieldNames.push_back(std::move(original));
+        m_fields.push_back(std::move(created));
     }
-    std::string original(name, length);
-    size_t index = m_fields.size();
     if (index >= kLinearLookupLimit) {
         // Many names (a hostile level can hold thousands): looked up by hash from here on.
         if (m_byFoldedName.empty()) {
-            for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+            for (size_t k = 0; k < index; ++k) {
                 std::string folded;
                 FoldName(m_fieldNames[k].data(), m_fieldNames[k].size(), &folded);
                 m_byFoldedName.emplace(std::move(folded), k);
@@ -679,28 +696,32 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         FoldName(name, length, &m_foldedKey);
         m_byFoldedName.emplace(m_foldedKey, index);
     }
-    m_fieldNames.push_back(std::move(original));
-    m_fields.push_back(std::move(created));
+    m_fieldCount = index + 1;
     m_sortedStale = true;
     m_lastField = index;
-    return m_fields.back().get();
+    return m_fields[index].get();
 }
 
 int KFbxFieldBlock::Rewind() {
     DestroyChild();
     m_currentField = 0;
-    for (const std::unique_ptr<KFbxField>& field : m_fields) {
-        field->Rewind();
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        m_fields[k]->Rewind();
     }
     return GetFieldCount();
 }
 
 void KFbxFieldBlock::BuildSortedIndex() {
-    // Built on demand, once per block: names are pointed to, not copied. A reused block sorts in
-    // the room of its last index; otherwise one allocation, the old index kept if it fails.
+    // Built on demand, once per block: names are pointed to, not copied. A reused block whose
+    // fields came back with the same names in the same order keeps its last index; otherwise it
+    // sorts in the room of its last index, or one allocation, the old index kept if it fails.
+    if (m_sortedReusable && m_sorted.size() == m_fieldCount) {
+        m_sortedStale = false;
+        return;
+    }
     std::vector<SortedField> sorted;
-    std::vector<SortedField>& target = m_sorted.capacity() >= m_fields.size() ? m_sorted : sorted;
-    target.resize(m_fields.size());
+    std::vector<SortedField>& target = m_sorted.capacity() >= m_fieldCount ? m_sorted : sorted;
+    target.resize(m_fieldCount);
     for (size_t k = 0; k < target.size(); ++k) {
         target[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
     }
@@ -711,6 +732,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
         m_sorted.swap(sorted);
     }
     m_sortedStale = false;
+    m_sortedReusable = true;
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {
