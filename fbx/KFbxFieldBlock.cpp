@@ -39,24 +39,38 @@ void FoldName(const char* name, size_t length, std::string* folded) {
     }
 }
 
-// Byte for byte, a word at a time: names are short, shorter than a library call is worth.
+// The first sizeof(Word) bytes at `left` and `right` are the same.
+template <typename Word>
+bool SameWord(const char* left, const char* right) {
+    Word a = 0;
+    Word b = 0;
+    std::memcpy(&a, left, sizeof a);
+    std::memcpy(&b, right, sizeof b);
+    return a == b;
+}
+
+// Byte for byte, a word at a time, the rest in at most three smaller steps: names are short,
+// shorter than a library call is worth.
 bool SameBytes(const char* left, const char* right, size_t length) {
     size_t k = 0;
     for (; k + 8 <= length; k += 8) {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, left + k, sizeof a);
-        std::memcpy(&b, right + k, sizeof b);
-        if (a != b) {
+        if (!SameWord<uint64_t>(left + k, right + k)) {
             return false;
         }
     }
-    for (; k < length; ++k) {
-        if (left[k] != right[k]) {
+    if ((length & 4) != 0) {
+        if (!SameWord<uint32_t>(left + k, right + k)) {
             return false;
         }
+        k += 4;
     }
-    return true;
+    if ((length & 2) != 0) {
+        if (!SameWord<uint16_t>(left + k, right + k)) {
+            return false;
+        }
+        k += 2;
+    }
+    return (length & 1) == 0 || left[k] == right[k];
 }
 
 bool SameFoldedName(const char* name, size_t length, const std::string& known) {
