@@ -51,7 +51,7 @@ bool SameWord(const char* left, const char* right) {
 
 // Byte for byte, a word at a time, the rest in at most three smaller steps: names are short,
 // shorter than a library call is worth.
-bool SameBytes(const char* left, const char* right, size_t length) {
+inline bool SameBytes(const char* left, const char* right, size_t length) {
     size_t k = 0;
     for (; k + 8 <= length; k += 8) {
         if (!SameWord<uint64_t>(left + k, right + k)) {

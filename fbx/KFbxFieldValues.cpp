@@ -235,6 +235,18 @@ uint32_t KFbxFieldValues::SeekValue(uint32_t i) const {
     return at;
 }
 
+void KFbxFieldValues::DropValues() {
+    if (m_ownsList) {
+        delete[] m_list;
+        m_list = nullptr;
+        m_ownsList = false;
+    }
+    m_index.reset();
+    if (m_hasTokens) {
+        DropTokens();
+    }
+}
+
 void KFbxFieldValues::DropTokens() {
     m_tokenBase = nullptr;
     m_tokenText.clear();

@@ -288,9 +288,9 @@ public:
     /// is then copied as a whole word too.
     bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList,
                            uint32_t readableAfter = 0) {
-        // Inline: the record parse calls it for every record.
-        if (m_ownsList) {
-            delete[] m_list;
+        // Inline: the record parse calls it for every record, nearly always on an emptied one.
+        if (m_ownsList || m_hasTokens || m_index != nullptr) {
+            DropValues();
         }
         m_binary = true;
         m_bigEndian = swap;
@@ -302,12 +302,6 @@ public:
         m_atIndex = 0;
         m_atOffset = 0;
         m_readOffset = kNoOffset;
-        if (m_index != nullptr) {
-            m_index.reset();
-        }
-        if (m_hasTokens) {
-            DropTokens();
-        }
         if (count <= 0) {
             return count == 0;
         }
@@ -412,6 +406,9 @@ private:
     }
     // Empties the token members (the instance becomes binary).
     void DropTokens();
+    // Frees an owned list and the offset index and empties the token members, before a value
+    // list is taken.
+    void DropValues();
     // Frees what Clear must not keep: an owned list, tokens, long arrays, own text room.
     void ReleaseRoom();
     // Bytes of arrays that a cleared record keeps for its next use.
