@@ -509,6 +509,34 @@ TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
     EXPECT_STREQ("a name well past thirty-two bytes long", first.GetS(2, false));
 }
 
+TEST(KFbxFieldValues, LongerShortTextAfterTheFirstTakesRoomForEveryShortText) {
+    // The first text takes the room it needs; a longer one after it room for any short text, so
+    // a record takes arena room at most twice and never allocates for its short texts.
+    ValueList list = ListOf(false, [](RecordBuilder& b) {
+        b.S("ab");
+        b.S("a text of twenty-two");
+        b.S("x");
+        b.S("thirty-one bytes of short text!");
+    });
+    detail::KFbxTextArena arena;
+    (void)arena.Take(1);
+    KFbxFieldValues values;
+    values.SetTextArena(&arena);
+    ASSERT_TRUE(Index(values, list, false));
+    const char* first = values.GetShortS(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("ab", first);
+    const char* second = values.GetShortS(1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_STREQ("a text of twenty-two", second);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ("ab", first) << "the first text's room is left as it was";
+    EXPECT_EQ(second, values.GetShortS(2));
+    EXPECT_STREQ("x", second);
+    EXPECT_EQ(second, values.GetShortS(3));
+    EXPECT_STREQ("thirty-one bytes of short text!", second);
+}
+
 TEST(KFbxFieldValues, AsciiDoublesIgnoreTheProcessLocale) {
     testsupport::CommaLocale locale;
     if (!locale.Active()) {
