@@ -285,9 +285,11 @@ const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
     return nullptr;
 }
 
-void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
+void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged) {
     // The header's checks put the name and the list inside the record, and the record lies in
-    // memory: nothing is copied or checked again.
+    // memory: nothing is copied or checked again. The record is emptied and filled here, in one
+    // piece of code, so that what its list sets up is not also emptied.
+    KFbxFieldValues* instance = NewRecord(0);
     const char* name = m_memory + record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
     FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
     const char* list = name + record.m_nameLength;
@@ -426,7 +428,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
-            ReadRecordInPlace(header, NewRecord(0), &damaged);
+            ReadRecordInPlace(header, &damaged);
             position = header.m_end;
             continue;
         }
@@ -445,10 +447,9 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
             return !damaged && !stopped;
         }
         if (!stopped) {
-            KFbxFieldValues* record = NewRecord(0);
             if (header.m_end <= m_memorySize) {
-                ReadRecordInPlace(header, record, &damaged);
-            } else if (!ReadRecord(header, record, &damaged)) {
+                ReadRecordInPlace(header, &damaged);
+            } else if (!ReadRecord(header, NewRecord(0), &damaged)) {
                 stopped = true;
             }
         }

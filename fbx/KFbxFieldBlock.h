@@ -166,8 +166,8 @@ private:
     // The binary parse of an empty block that reads from memory: headers and records in one pass.
     bool ParseLevelInPlace();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
-    // ReadRecord of a record that lies whole in memory, which cannot fail.
-    void ReadRecordInPlace(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
+    // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
+    void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
     // The fault of a value count or list length that no list can have, or null.
     static const char* ValueCountFault(const RecordHeader& record);
     void PrepareBuffer(int64_t extent);
