@@ -16,6 +16,9 @@ namespace {
 constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
 
+// The fault of a value list whose values do not all parse.
+constexpr const char* kBadValueList = "value list holds an unknown type code or a value cut short";
+
 // Records that a block kept for reuse holds at most when it is emptied.
 constexpr size_t kKeptRecords = 256;
 
@@ -36,24 +39,38 @@ void FoldName(const char* name, size_t length, std::string* folded) {
     }
 }
 
-// Byte for byte, a word at a time: names are short, shorter than a library call is worth.
-bool SameBytes(const char* left, const char* right, size_t length) {
+// The first sizeof(Word) bytes at `left` and `right` are the same.
+template <typename Word>
+bool SameWord(const char* left, const char* right) {
+    Word a = 0;
+    Word b = 0;
+    std::memcpy(&a, left, sizeof a);
+    std::memcpy(&b, right, sizeof b);
+    return a == b;
+}
+
+// Byte for byte, a word at a time, the rest in at most three smaller steps: names are short,
+// shorter than a library call is worth.
+inline bool SameBytes(const char* left, const char* right, size_t length) {
     size_t k = 0;
     for (; k + 8 <= length; k += 8) {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, left + k, sizeof a);
-        std::memcpy(&b, right + k, sizeof b);
-        if (a != b) {
+        if (!SameWord<uint64_t>(left + k, right + k)) {
             return false;
         }
     }
-    for (; k < length; ++k) {
-        if (left[k] != right[k]) {
+    if ((length & 4) != 0) {
+        if (!SameWord<uint32_t>(left + k, right + k)) {
             return false;
         }
+        k += 4;
     }
-    return true;
+    if ((length & 2) != 0) {
+        if (!SameWord<uint16_t>(left + k, right + k)) {
+            return false;
+        }
+        k += 2;
+    }
+    return (length & 1) == 0 || left[k] == right[k];
 }
 
 bool SameFoldedName(const char* name, size_t length, const std::string& known) {
@@ -185,6 +202,29 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     return true;
 }
 
+inline bool KFbxFieldBlock::ReadRecordHeaderInPlace(int64_t offset, RecordHeader* header) const {
+    // Everything ReadRecordHeader checks, in one go, plus that the record lies in memory; any
+    // other record, and the null record, is left to it.
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (offset > m_memorySize - kHeaderSize || m_endLimit - offset < kHeaderSize) {
+        return false;
+    }
+    const char* bytes = m_memory + offset;
+    int64_t end = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
+    uint32_t listLength = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
+    uint32_t nameLength = static_cast<unsigned char>(bytes[KFbxBinaryFormat::kNameLengthField]);
+    if (end <= offset || end > m_endLimit || end > m_memorySize ||
+        kHeaderSize + nameLength + int64_t{listLength} > end - offset) {
+        return false;
+    }
+    header->m_start = offset;
+    header->m_end = end;
+    header->m_valueCount = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
+    header->m_listLength = listLength;
+    header->m_nameLength = nameLength;
+    return true;
+}
+
 bool KFbxFieldBlock::WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset) {
     // Each record ends strictly after its start and within the limit, so the walk ends.
     // Each header is decoded straight into the list: a copy of one decoded on the stack would
@@ -234,6 +274,44 @@ char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
     return new (std::nothrow) char[length];
 }
 
+const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
+    // Refuse a count the list cannot hold before reserving anything for it.
+    if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
+        return "value count larger than its value list can hold";
+    }
+    if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
+        return "value list longer than 2 GB";
+    }
+    return nullptr;
+}
+
+void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged) {
+    // The header's checks put the name and the list inside the record, and the record lies in
+    // memory: nothing is copied or checked again. The record is emptied and filled here, in one
+    // piece of code, so that what its list sets up is not also emptied.
+    KFbxFieldValues* instance = NewRecord(0);
+    const char* name = m_memory + record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
+    const char* list = name + record.m_nameLength;
+    int64_t listStart = list - m_memory;
+    int64_t listEnd = listStart + record.m_listLength;
+    const char* fault = record.m_valueCount != 0 ? ValueCountFault(record) : nullptr;
+    if (fault != nullptr) {
+        *damaged = !Fail(record.m_start, fault);
+        (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
+    } else {
+        int64_t after = m_memorySize - listEnd;
+        if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount), static_cast<int>(record.m_listLength),
+                                         list, m_swap, false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
+            *damaged = !Fail(listStart, kBadValueList);
+        }
+    }
+    if (listEnd < record.m_end) {
+        instance->SetSubBlockOffset(listEnd);
+        m_subBlocks.emplace_back(listEnd, record.m_end);
+    }
+}
+
 bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
     char nameCopy[256];
     const char* name = nameCopy;
@@ -250,21 +328,20 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
     int64_t listEnd = listStart + record.m_listLength;
     bool indexed = false;
     if (record.m_valueCount != 0) {
-        // Refuse a count the list cannot hold before reserving anything for it.
-        if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
-            *damaged = !Fail(record.m_start, "value count larger than its value list can hold");
-        } else if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
-            *damaged = !Fail(record.m_start, "value list longer than 2 GB");
+        const char* fault = ValueCountFault(record);
+        if (fault != nullptr) {
+            *damaged = !Fail(record.m_start, fault);
         } else if (m_memory != nullptr) {
             // The list is read where it lies in the file's memory.
             if (listStart > m_memorySize || static_cast<int64_t>(record.m_listLength) > m_memorySize - listStart) {
                 return Fail(listStart, "value list cut short by the end of the data");
             }
             indexed = true;
+            int64_t after = m_memorySize - listEnd;
             if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
                                              static_cast<int>(record.m_listLength), m_memory + listStart, m_swap,
-                                             false)) {
-                *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+                                             false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
+                *damaged = !Fail(listStart, kBadValueList);
             }
         } else {
             bool owned = false;
@@ -285,7 +362,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                 indexed = true;
                 if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
                                                  static_cast<int>(record.m_listLength), list, m_swap, owned)) {
-                    *damaged = !Fail(listStart, "value list holds an unknown type code or a value cut short");
+                    *damaged = !Fail(listStart, kBadValueList);
                 }
             }
         }
@@ -312,7 +389,7 @@ bool KFbxFieldBlock::ParseBinary() {
     if (m_startOffset < 0 || m_startOffset > m_endLimit) {
         return Fail(m_startOffset, "block starts outside its enclosing record");
     }
-    if (m_memory != nullptr && m_fields.empty()) {
+    if (m_memory != nullptr && m_fieldCount == 0) {
         return ParseLevelInPlace();
     }
     // The root's list serves every block under it: one level is parsed at a time.
@@ -349,6 +426,12 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     bool stopped = false;
     RecordHeader header;
     for (;;) {
+        if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
+            // The usual record: well formed and in memory.
+            ReadRecordInPlace(header, &damaged);
+            position = header.m_end;
+            continue;
+        }
         if (!ReadRecordHeader(position, m_endLimit, &header)) {
             if (damaged || stopped) {
                 // Reported again over the record's fault, as if no record had been read.
@@ -363,8 +446,12 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
             m_levelEnd = position + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize);
             return !damaged && !stopped;
         }
-        if (!stopped && !ReadRecord(header, NewRecord(0), &damaged)) {
-            stopped = true;
+        if (!stopped) {
+            if (header.m_end <= m_memorySize) {
+                ReadRecordInPlace(header, &damaged);
+            } else if (!ReadRecord(header, NewRecord(0), &damaged)) {
+                stopped = true;
+            }
         }
         position = header.m_end;
     }
@@ -482,19 +569,19 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
 }
 
 void KFbxFieldBlock::EmptyRecords() {
-    for (std::unique_ptr<KFbxField>& field : m_fields) {
-        if (m_spareFields.size() == m_spareFields.capacity()) {
-            break;  // not expected: the spares have room for every field made
-        }
-        field->Clear();
-        m_spareFields.push_back(std::move(field));
+    // The fields stay, emptied, with their names: the next level of a reused block usually has
+    // the same names in the same order, which then cost no new field, name or sort.
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        m_fields[k]->Clear();
     }
-    m_fields.clear();
-    m_fieldNames.clear();
+    if (!m_keptNamesMatch) {
+        m_distinctNames = m_fieldCount;  // the names this parse met; those after them may repeat them
+    }
+    m_fieldCount = 0;
+    m_keptNamesMatch = true;
     m_byFoldedName.clear();
     m_lastField = SIZE_MAX;
-    m_sorted.clear();
-    m_sortedStale = false;
+    m_sortedStale = !m_sorted.empty();
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
@@ -541,9 +628,20 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     // Records of one name often follow each other, written the same way. A kept name holds no
     // zero byte, so bytes equal to it up to `length` need no search for one.
-    if (m_lastField < m_fields.size() && m_fieldNames[m_lastField].size() == length &&
+    if (m_lastField < m_fieldCount && m_fieldNames[m_lastField].size() == length &&
         SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
         return m_fields[m_lastField].get();
+    }
+    // A reused block's next new name is usually the one its last parse met next. While no kept
+    // name was changed, that name is none of the fields' so far (the kept names that one parse
+    // left differ even with letter case ignored), so bytes equal to it make a new field.
+    size_t next = m_fieldCount;
+    if (m_keptNamesMatch && next < m_distinctNames && next < kLinearLookupLimit &&
+        m_fieldNames[next].size() == length && SameBytes(name, m_fieldNames[next].data(), length)) {
+        m_fieldCount = next + 1;
+        m_sortedStale = true;
+        m_lastField = next;
+        return m_fields[next].get();
     }
     return FindOrAddOtherField(name, length);
 }
@@ -554,13 +652,13 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     // written the same way each time; letter case ignored only when none matches so. No two
     // fields' names differ in case alone, so the field found is the same.
     if (m_byFoldedName.empty()) {
-        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+        for (size_t k = 0; k < m_fieldCount; ++k) {
             if (m_fieldNames[k].size() == length && SameBytes(name, m_fieldNames[k].data(), length)) {
                 m_lastField = k;
                 return m_fields[k].get();
             }
         }
-        for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+        for (size_t k = 0; k < m_fieldCount; ++k) {
             if (SameFoldedName(name, length, m_fieldNames[k])) {
                 m_lastField = k;
                 return m_fields[k].get();
@@ -574,31 +672,37 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
             return m_fields[found->second].get();
         }
     }
-    // Every container grows before anything is linked, so a failed allocation leaves the block
-    // as it was.
-    if (m_fields.size() == m_fields.capacity()) {
-        m_fields.reserve(m_fields.size() * 2 + 4);
-    }
-    if (m_fieldNames.size() == m_fieldNames.capacity()) {
-        m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
-    }
-    std::unique_ptr<KFbxField> created;
-    if (!m_spareFields.empty()) {
-        created = std::move(m_spareFields.back());
-        m_spareFields.pop_back();
-    } else {
-        // Room for every field made so far among the spares: emptying the block never allocates.
-        if (m_spareFields.capacity() < m_fields.size() + 1) {
-            m_spareFields.reserve(m_fields.size() * 2 + 4);
+    // A new field. Nothing is linked before everything that may fail to allocate has been made,
+    // so a failed allocation leaves the block's fields as they were.
+    size_t index = m_fieldCount;
+    if (index < m_fields.size()) {
+        // The last parse's field at this place, emptied: taken again, with its name when that is
+        // the same (the sorted index of those names then still holds).
+        std::string& kept = m_fieldNames[index];
+        if (kept.size() != length || !SameBytes(name, kept.data(), length)) {
+            m_sortedReusable = false;
+            m_keptNamesMatch = false;
+            kept.assign(name, length);
         }
-        created = std::make_unique<KFbxField>();
+    } else {
+        if (m_fields.size() == m_fields.capacity()) {
+            m_fields.reserve(m_fields.size() * 2 + 4);
+        }
+        if (m_fieldNames.size() == m_fieldNames.capacity()) {
+            m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+        }
+        std::unique_ptr<KFbxField> created = std::make_unique<KFbxField>();
+        std::string original(name, length);
+        // The names may move: a sorted index pointing at them is built again.
+        m_sortedReusable = false;
+        m_keptNamesMatch = false;
+        m_fieldNames.push_back(std::move(original));
+        m_fields.push_back(std::move(created));
     }
-    std::string original(name, length);
-    size_t index = m_fields.size();
     if (index >= kLinearLookupLimit) {
         // Many names (a hostile level can hold thousands): looked up by hash from here on.
         if (m_byFoldedName.empty()) {
-            for (size_t k = 0; k < m_fieldNames.size(); ++k) {
+            for (size_t k = 0; k < index; ++k) {
                 std::string folded;
                 FoldName(m_fieldNames[k].data(), m_fieldNames[k].size(), &folded);
                 m_byFoldedName.emplace(std::move(folded), k);
@@ -607,28 +711,32 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         FoldName(name, length, &m_foldedKey);
         m_byFoldedName.emplace(m_foldedKey, index);
     }
-    m_fieldNames.push_back(std::move(original));
-    m_fields.push_back(std::move(created));
+    m_fieldCount = index + 1;
     m_sortedStale = true;
     m_lastField = index;
-    return m_fields.back().get();
+    return m_fields[index].get();
 }
 
 int KFbxFieldBlock::Rewind() {
     DestroyChild();
     m_currentField = 0;
-    for (const std::unique_ptr<KFbxField>& field : m_fields) {
-        field->Rewind();
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        m_fields[k]->Rewind();
     }
     return GetFieldCount();
 }
 
 void KFbxFieldBlock::BuildSortedIndex() {
-    // Built on demand, once per block: names are pointed to, not copied. A reused block sorts in
-    // the room of its last index; otherwise one allocation, the old index kept if it fails.
+    // Built on demand, once per block: names are pointed to, not copied. A reused block whose
+    // fields came back with the same names in the same order keeps its last index; otherwise it
+    // sorts in the room of its last index, or one allocation, the old index kept if it fails.
+    if (m_sortedReusable && m_sorted.size() == m_fieldCount) {
+        m_sortedStale = false;
+        return;
+    }
     std::vector<SortedField> sorted;
-    std::vector<SortedField>& target = m_sorted.capacity() >= m_fields.size() ? m_sorted : sorted;
-    target.resize(m_fields.size());
+    std::vector<SortedField>& target = m_sorted.capacity() >= m_fieldCount ? m_sorted : sorted;
+    target.resize(m_fieldCount);
     for (size_t k = 0; k < target.size(); ++k) {
         target[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
     }
@@ -639,6 +747,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
         m_sorted.swap(sorted);
     }
     m_sortedStale = false;
+    m_sortedReusable = true;
 }
 
 const char* KFbxFieldBlock::GetFieldName(int index) {

@@ -101,7 +101,7 @@ public:
     int Rewind();
 
     /// Number of fields (distinct names).
-    int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+    int GetFieldCount() const { return static_cast<int>(m_fieldCount); }
     /// The field at sorted position `index`; null out of range.
     KFbxField* GetField(int index) {
         // Inline: the read interface asks for the open field at every value it reads.
@@ -159,10 +159,17 @@ private:
     [[nodiscard]] bool Fail(int64_t offset, const char* text);
     [[nodiscard]] bool ReadBytes(int64_t offset, void* buffer, uint32_t count);
     [[nodiscard]] bool ReadRecordHeader(int64_t offset, int64_t limit, RecordHeader* header);
+    // True, `header` filled, for a well-formed record other than the null record that lies whole
+    // in memory; false, nothing reported, otherwise.
+    bool ReadRecordHeaderInPlace(int64_t offset, RecordHeader* header) const;
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
     // The binary parse of an empty block that reads from memory: headers and records in one pass.
     bool ParseLevelInPlace();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
+    // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
+    void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
+    // The fault of a value count or list length that no list can have, or null.
+    static const char* ValueCountFault(const RecordHeader& record);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
     // The field of that name (up to a zero byte among the bytes), created when new; throws
@@ -199,13 +206,18 @@ private:
     bool m_swap;
     bool m_parsed = false;
 
-    // Fields in the order first met with their names as first met. Look-ups compare names in
-    // place; a level with many names also has them by folded name. The sorted index (rebuilt
-    // when fields were added since) serves the questions by index.
+    // Fields in the order first met with their names as first met: the first m_fieldCount are
+    // the block's, those after them emptied fields of an earlier parse, kept with their names
+    // for the next one. Look-ups compare names in place; a level with many names also has them
+    // by folded name. The sorted index (rebuilt when fields were added since) serves the
+    // questions by index.
     std::vector<std::unique_ptr<KFbxField>> m_fields;
-    // Emptied fields of an earlier parse, reused before new ones are made.
-    std::vector<std::unique_ptr<KFbxField>> m_spareFields;
     std::vector<std::string> m_fieldNames;
+    size_t m_fieldCount = 0;
+    // Set while no name was changed or added since the fields were last emptied.
+    bool m_keptNamesMatch = true;
+    // How many names from the first on differ from each other even with letter case ignored.
+    size_t m_distinctNames = 0;
     std::unordered_map<std::string, size_t> m_byFoldedName;
     std::string m_foldedKey;
     size_t m_lastField = SIZE_MAX;
@@ -216,6 +228,9 @@ private:
     std::vector<SortedField> m_sorted;
     // Set while fields were added since the sorted index was built.
     bool m_sortedStale = false;
+    // Set while m_sorted orders the first m_sorted.size() fields under their present names, so
+    // that a reused block whose fields came back the same needs no new sort.
+    bool m_sortedReusable = true;
     // The level's records in a few arrays (fields point into them); arrays of an earlier parse
     // are filled again before new ones are made.
     struct RecordChunk {

@@ -1,4 +1,4 @@
-// The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
+// The values of one FBX record: typed binary values read in place, or ASCII text tokens.
 #include "fbx/KFbxFieldValues.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "fbx/KFbxByteCursor.h"
@@ -192,10 +193,58 @@ void KFbxFieldValues::ReleaseRoom() {
         m_tokens.clear();
         m_hasTokens = false;
     }
-    if (m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
-        m_offsets.release();
-    }
+    m_index.reset();
     m_ownResult.reset();
+}
+
+uint32_t KFbxFieldValues::SeekValue(uint32_t i) const {
+    uint32_t at = 0;
+    if (i == 0) {
+        at = 0;  // a record read again from its start
+    } else if (i + 1 == m_atIndex && m_readOffset != kNoOffset) {
+        at = m_readOffset;  // the value just read, read again
+    } else if (m_index != nullptr) {
+        at = m_index[i];
+    } else if (i > m_atIndex) {
+        at = m_atOffset;
+        for (uint32_t k = m_atIndex; k < i; ++k) {
+            at += ValueBytes(at);
+        }
+    } else {
+        // Before the value known: a long list finds every value's offset once. A short one, or
+        // one without room for the index, is walked from its start, which reads the same.
+        if (m_count >= kIndexedCount) {
+            m_index.reset(new (std::nothrow) uint32_t[m_count]);
+        }
+        if (m_index != nullptr) {
+            uint32_t walked = 0;
+            for (uint32_t k = 0; k < m_count; ++k) {
+                m_index[k] = walked;
+                walked += ValueBytes(walked);
+            }
+            at = m_index[i];
+        } else {
+            for (uint32_t k = 0; k < i; ++k) {
+                at += ValueBytes(at);
+            }
+        }
+    }
+    m_atIndex = i;
+    m_atOffset = at;
+    m_readOffset = kNoOffset;
+    return at;
+}
+
+void KFbxFieldValues::DropValues() {
+    if (m_ownsList) {
+        delete[] m_list;
+        m_list = nullptr;
+        m_ownsList = false;
+    }
+    m_index.reset();
+    if (m_hasTokens) {
+        DropTokens();
+    }
 }
 
 void KFbxFieldValues::DropTokens() {
@@ -338,7 +387,7 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     const void* zero = std::memchr(text, 0, length);
     if (zero == nullptr) {
         char* out = ResultRoom(size_t{length} + 1);
-        if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), out)) {
+        if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_readable - text), out)) {
             std::memcpy(out, text, length);
             out[length] = '\0';
         }

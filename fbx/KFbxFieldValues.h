@@ -1,4 +1,4 @@
-// The values of one FBX record: typed binary values indexed in place, or ASCII text tokens.
+// The values of one FBX record: typed binary values read in place, or ASCII text tokens.
 #pragma once
 
 #include <cstddef>
@@ -64,64 +64,58 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
     return false;
 }
 
-/// Per code byte: the data bytes that follow a fixed-size code, kLengthPrefixed for 'S' and 'R'
-/// (a 32-bit length, then that many bytes), kUnknownCode for every other byte.
-constexpr unsigned char kLengthPrefixed = 0;
-constexpr unsigned char kUnknownCode = 0xFF;
+/// Per code byte: the bytes of a value with that code, code byte included, for the fixed-size
+/// codes; kLengthPrefixed for 'S' and 'R' (the code, a 32-bit length, then that many bytes);
+/// kUnknownCode, more than any list holds, for every other byte.
+constexpr uint32_t kLengthPrefixed = 0;
+constexpr uint32_t kUnknownCode = UINT32_MAX;
 struct KFbxValueCodeTable {
-    unsigned char m_size[256];
-    constexpr KFbxValueCodeTable() : m_size() {
-        for (unsigned char& size : m_size) {
-            size = kUnknownCode;
+    uint32_t m_bytes[256];
+    constexpr KFbxValueCodeTable() : m_bytes() {
+        for (uint32_t& bytes : m_bytes) {
+            bytes = kUnknownCode;
         }
-        m_size[static_cast<unsigned char>('C')] = 1;
-        m_size[static_cast<unsigned char>('I')] = 4;
-        m_size[static_cast<unsigned char>('F')] = 4;
-        m_size[static_cast<unsigned char>('D')] = 8;
-        m_size[static_cast<unsigned char>('L')] = 8;
-        m_size[static_cast<unsigned char>('S')] = kLengthPrefixed;
-        m_size[static_cast<unsigned char>('R')] = kLengthPrefixed;
+        m_bytes[static_cast<unsigned char>('C')] = 2;
+        m_bytes[static_cast<unsigned char>('I')] = 5;
+        m_bytes[static_cast<unsigned char>('F')] = 5;
+        m_bytes[static_cast<unsigned char>('D')] = 9;
+        m_bytes[static_cast<unsigned char>('L')] = 9;
+        m_bytes[static_cast<unsigned char>('S')] = kLengthPrefixed;
+        m_bytes[static_cast<unsigned char>('R')] = kLengthPrefixed;
     }
 };
 inline constexpr KFbxValueCodeTable kValueCodes;
 
-/// Writes the offset (after its code byte) of each of up to `count` values of the `size` bytes
-/// at `bytes` into `offsets`, stopping at an unknown code or a value cut short; returns how many
-/// were indexed, `indexedEnd` receiving where the last of them ends. One loop per byte order,
-/// so that the order is not asked at every length.
+/// How many of the first `count` values of the `size` bytes at `bytes` (at most INT_MAX) are
+/// whole, stopping at an unknown code or a value cut short. One loop per byte order, so that the
+/// order is not asked at every length; nothing is stored per value.
 template <bool kBigEndian>
-int IndexValues(const unsigned char* bytes, uint32_t size, int count, uint32_t* offsets, uint32_t* indexedEnd) {
+uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count) {
     uint32_t position = 0;
-    uint32_t end = 0;
-    int indexed = 0;
-    for (; indexed < count && position < size; ++indexed) {
-        uint32_t data = kValueCodes.m_size[bytes[position++]];
-        uint32_t offset = position;
-        if (data == kLengthPrefixed) {
-            if (size - position < 4) {
+    uint32_t whole = 0;
+    for (; whole < count && position < size; ++whole) {
+        uint64_t valueBytes = kValueCodes.m_bytes[bytes[position]];
+        if (valueBytes == kLengthPrefixed) {
+            if (size - position < 5) {
                 break;
             }
-            data = KFbxByteCursor::DecodeU32(bytes + position, kBigEndian);
-            position += 4;
-        } else if (data == kUnknownCode) {
-            break;
+            valueBytes = 5 + uint64_t{KFbxByteCursor::DecodeU32(bytes + position + 1, kBigEndian)};
         }
-        if (data > size - position) {
-            break;
+        if (valueBytes > size - position) {
+            break;  // an unknown code is larger than any list
         }
-        offsets[indexed] = offset;
-        position += data;
-        end = position;
+        position += static_cast<uint32_t>(valueBytes);
     }
-    *indexedEnd = end;
-    return indexed;
+    return whole;
 }
 
 }  // namespace detail
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
-/// value a type code byte and its data) and an offset per value; an ASCII instance keeps a copy
-/// of each text token. An instance is binary exactly when a value list has been indexed into it
+/// value a type code byte and its data), checked whole when it is taken and decoded when asked:
+/// values are read mostly in order, so the instance remembers where the value after the last one
+/// read lies and reads it there; an index of every value's offset is built only when a long
+/// list is read backwards. An ASCII instance keeps a copy of each text token. An instance is binary exactly when a value list has been taken into it
 /// (`ParseBinaryValues`), even when that list turned out to hold no value.
 ///
 /// Getters never read outside the value list: an index outside 0 to count - 1, or a value of
@@ -135,19 +129,22 @@ public:
     KFbxFieldValues(const KFbxFieldValues&) = delete;
     KFbxFieldValues& operator=(const KFbxFieldValues&) = delete;
 
-    /// Back to the state after construction (an owned value list and text room are freed; the
-    /// offset and token arrays keep their room), so that a block can reuse its records.
+    /// Back to the state after construction (an owned value list, text room and offset index
+    /// are freed; the token arrays keep their room), so that a block can reuse its records.
     void Clear() {
         // Inline: a block empties every record it reuses, most of which own nothing.
-        if (m_ownsList || m_hasTokens || m_ownResult != nullptr || m_offsets.capacity() > kKeptRoom / sizeof(uint32_t)) {
+        if (m_ownsList || m_hasTokens || m_ownResult != nullptr || m_index != nullptr) {
             ReleaseRoom();
         }
         m_subBlockOffset = 0;
         m_readCursor = 0;
         m_list = nullptr;
         m_listLength = 0;
-        m_offsets.clear();
-        m_indexedEnd = 0;
+        m_readable = 0;
+        m_count = 0;
+        m_atIndex = 0;
+        m_atOffset = 0;
+        m_readOffset = kNoOffset;
         m_ownsList = false;
         m_binary = false;
         m_arena = nullptr;
@@ -155,9 +152,9 @@ public:
         m_resultRoom = 0;
     }
 
-    /// Number of values (binary: the values indexed; ASCII: the tokens).
+    /// Number of values (binary: the whole values of the list; ASCII: the tokens).
     int GetCount() const {
-        return static_cast<int>(m_binary ? m_offsets.size() : m_tokens.size());
+        return static_cast<int>(m_binary ? m_count : m_tokens.size());
     }
 
     /// ASCII instances: appends a copy of the zero-terminated `text` as the next token (a null
@@ -174,18 +171,16 @@ public:
     /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
     /// for an index outside 0 to count - 1.
     char GetType(int i) const {
-        // Inline: a reader asks for it before every value. An indexed value's code byte sits
-        // right before its offset.
-        return m_binary && i >= 0 && static_cast<size_t>(i) < m_offsets.size()
-                   ? m_list[m_offsets[static_cast<size_t>(i)] - 1]
-                   : 'S';
+        // Inline: a reader asks for it before every value. Only a binary instance counts
+        // values in m_count.
+        return static_cast<uint32_t>(i) < m_count ? m_list[ValueAt(static_cast<uint32_t>(i))] : 'S';
     }
 
     /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the token's first character.
     /// 0 outside the range.
     char GetC(int i) const {
         if (m_binary) {
-            const char* data = BinaryData(i, 'C');
+            const char* data = TakeData(i, 'C', 2);
             return data != nullptr ? data[0] : 0;
         }
         return GetAsciiC(i);
@@ -200,27 +195,37 @@ public:
     /// allocation: copied into the room this instance holds, or takes from its arena's chunk in
     /// use. Null when that does not apply; `GetS` then gives the text (and may allocate).
     const char* GetShortS(int i) {
-        uint32_t begin = 0;
-        uint32_t end = 0;
-        if (!ValueSpan(i, &begin, &end) || m_list[begin - 1] != 'S' || end - begin - 4 >= kShortText) {
+        if (static_cast<uint32_t>(i) >= m_count) {
             return nullptr;
         }
-        size_t length = end - begin - 4;
-        // Whole words, as the copy writes them; a record's first text takes no more room than
-        // it needs, when the arena has it at hand.
+        uint32_t at = ValueAt(static_cast<uint32_t>(i));
+        const char* value = m_list + at;
+        if (value[0] != 'S') {
+            return nullptr;
+        }
+        uint32_t length = detail::KFbxByteCursor::DecodeU32(value + 1, m_bigEndian);
+        if (length >= kShortText) {
+            return nullptr;
+        }
+        // Whole words, as the copy writes them, from the arena when it has them at hand: a
+        // record's first text takes no more room than it needs, a longer one after it room for
+        // every short text (the room before is left unused, so at most two are taken).
         size_t room = (length + 8) & ~size_t{7};
         if (room > m_resultRoom) {
-            char* taken = m_resultRoom == 0 && m_arena != nullptr ? m_arena->TryTake(room) : nullptr;
+            size_t wanted = m_resultRoom == 0 ? room : kShortText;
+            char* taken = m_arena != nullptr ? m_arena->TryTake(wanted) : nullptr;
             if (taken == nullptr) {
                 return nullptr;
             }
             m_result = taken;
-            m_resultRoom = room;
+            m_resultRoom = wanted;
         }
-        const char* text = m_list + begin + 4;
-        return detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_listLength - text), m_result)
-                   ? m_result
-                   : nullptr;
+        const char* text = value + 5;
+        if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_readable - text), m_result)) {
+            return nullptr;
+        }
+        MovePast(static_cast<uint32_t>(i), at, at + 5 + length);
+        return m_result;
     }
 
     /// Binary: the 32-bit integer of an 'I' value, 0 for other codes. ASCII: the decimal integer
@@ -228,7 +233,7 @@ public:
     /// 0 outside the range.
     int GetI(int i, bool swap) const {
         if (m_binary) {
-            const char* data = BinaryData(i, 'I');
+            const char* data = TakeData(i, 'I', 5);
             return data != nullptr ? static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(data, swap)) : 0;
         }
         return GetAsciiI(i);
@@ -239,7 +244,7 @@ public:
     /// 0 outside the range.
     int64_t GetLL(int i, bool swap) const {
         if (m_binary) {
-            const char* data = BinaryData(i, 'L');
+            const char* data = TakeData(i, 'L', 9);
             return data != nullptr ? static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(data, swap)) : 0;
         }
         return GetAsciiLL(i);
@@ -252,17 +257,20 @@ public:
     /// "1.#SNAN"), sign kept. 0 outside the
     /// range or when the token is not a number.
     double GetD(int i, bool swap) const {
-        if (m_binary) {
-            const char* data = BinaryData(i);
-            if (data != nullptr && data[-1] == 'D') {
-                return DoubleFromBits(detail::KFbxByteCursor::DecodeU64(data, swap));
+        if (static_cast<uint32_t>(i) < m_count) {
+            uint32_t at = ValueAt(static_cast<uint32_t>(i));
+            const char* value = m_list + at;
+            if (value[0] == 'D') {
+                MovePast(static_cast<uint32_t>(i), at, at + 9);
+                return DoubleFromBits(detail::KFbxByteCursor::DecodeU64(value + 1, swap));
             }
-            if (data != nullptr && data[-1] == 'F') {
-                return static_cast<double>(FloatFromBits(detail::KFbxByteCursor::DecodeU32(data, swap)));
+            if (value[0] == 'F') {
+                MovePast(static_cast<uint32_t>(i), at, at + 5);
+                return static_cast<double>(FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
             }
             return 0.0;
         }
-        return GetAsciiD(i);
+        return m_binary ? 0.0 : GetAsciiD(i);
     }
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
@@ -270,47 +278,50 @@ public:
     /// instances. The bytes stay valid while the value list lives. `length` may be null.
     const char* GetR(int i, bool swap, int* length) const;
 
-    /// Indexes the binary value list of `listLength` bytes at `list` holding `count` values in
-    /// the byte order that `swap` gives (set: big-endian). Keeps the list (and frees it with
-    /// the instance when `ownsList` is set, as an array of char), also on failure.
-    /// Returns false, keeping the values before the fault readable and counted, when `count`
-    /// is more than the list could hold, a type code is unknown, or a value runs past the list.
-    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList) {
-        // Inline: the record parse calls it for every record.
-        if (m_ownsList) {
-            delete[] m_list;
+    /// Takes the binary value list of `listLength` bytes at `list` holding `count` values in
+    /// the byte order that `swap` gives (set: big-endian), checking that every value is whole.
+    /// Keeps the list (and frees it with the instance when `ownsList` is set, as an array of
+    /// char), also on failure. Returns false, keeping the values before the fault readable and
+    /// counted, when `count` is more than the list could hold, a type code is unknown, or a
+    /// value runs past the list. `readableAfter` bytes after the list may be read as well (the
+    /// next record's, when the list lies in a file's memory): a short text at the list's end
+    /// is then copied as a whole word too.
+    bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList,
+                           uint32_t readableAfter = 0) {
+        // Inline: the record parse calls it for every record, nearly always on an emptied one.
+        if (m_ownsList || m_hasTokens || m_index != nullptr) {
+            DropValues();
         }
         m_binary = true;
+        m_bigEndian = swap;
         m_list = list;
         m_ownsList = ownsList && list != nullptr;
         m_listLength = list != nullptr && listLength > 0 ? static_cast<uint32_t>(listLength) : 0;
-        m_offsets.clear();
-        m_indexedEnd = 0;
-        if (m_hasTokens) {
-            DropTokens();
-        }
+        m_readable = list != nullptr ? m_listLength + (readableAfter < 8 ? readableAfter : 8) : 0;
+        m_count = 0;
+        m_atIndex = 0;
+        m_atOffset = 0;
+        m_readOffset = kNoOffset;
         if (count <= 0) {
             return count == 0;
         }
-        // A count the list could not hold is refused before anything is allocated for it.
+        // A count the list could not hold is refused before the list is looked at.
         if (static_cast<uint32_t>(count) > m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
             return false;
         }
-        // Offsets are written straight into the array; the count stays that of the values
-        // indexed so far, also when a value turns out to be cut short.
-        m_offsets.resize(static_cast<size_t>(count));
+        // The count is that of the whole values, also when a value turns out to be cut short.
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
-        int indexed = swap ? detail::IndexValues<true>(bytes, m_listLength, count, m_offsets.data(), &m_indexedEnd)
-                           : detail::IndexValues<false>(bytes, m_listLength, count, m_offsets.data(), &m_indexedEnd);
-        m_offsets.resize(static_cast<size_t>(indexed));
-        return indexed == count;
+        uint32_t wanted = static_cast<uint32_t>(count);
+        m_count = swap ? detail::CountWholeValues<true>(bytes, m_listLength, wanted)
+                       : detail::CountWholeValues<false>(bytes, m_listLength, wanted);
+        return m_count == wanted;
     }
 
     /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
     /// instance lives; null: in room of the instance's own).
     void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }
 
-    /// True once a binary value list was indexed into this instance.
+    /// True once a binary value list was taken into this instance.
     bool IsBinary() const { return m_binary; }
 
     /// File offset where the record's nested records (binary) or its sub-block text (ASCII)
@@ -332,17 +343,40 @@ public:
     }
 
 private:
-    // Binary: the data of value `i` (its code byte right before it), or null out of range; with
-    // `code` given, also null for a value of another code. Indexing checked that a value's data
-    // bytes are all in the list, as many as its code holds.
-    const char* BinaryData(int i) const {
-        return i >= 0 && static_cast<size_t>(i) < m_offsets.size() ? m_list + m_offsets[static_cast<size_t>(i)]
-                                                                    : nullptr;
+    // Binary: the data of value `i` (its code byte right before it) when its code is `code`
+    // and it is `bytes` long in all, the value after it becoming the one known; null out of
+    // range or for another code. Taking the list checked that a value's data bytes are all in
+    // the list, as many as its code holds.
+    const char* TakeData(int i, char code, uint32_t bytes) const {
+        if (static_cast<uint32_t>(i) >= m_count) {
+            return nullptr;
+        }
+        uint32_t at = ValueAt(static_cast<uint32_t>(i));
+        if (m_list[at] != code) {
+            return nullptr;
+        }
+        MovePast(static_cast<uint32_t>(i), at, at + bytes);
+        return m_list + at + 1;
     }
-    const char* BinaryData(int i, char code) const {
-        const char* data = BinaryData(i);
-        return data != nullptr && data[-1] == code ? data : nullptr;
+    // Binary: the offset of whole value `i`'s code byte (i below m_count). A value read moves
+    // the known one on to the value after it, so that reading in order finds each value there;
+    // others are sought.
+    uint32_t ValueAt(uint32_t i) const { return i == m_atIndex ? m_atOffset : SeekValue(i); }
+    // Value `i`, whose code byte is at `at` and the next value's at `next`, was read.
+    void MovePast(uint32_t i, uint32_t at, uint32_t next) const {
+        m_atIndex = i + 1;
+        m_atOffset = next;
+        m_readOffset = at;
     }
+    // The bytes of the whole value whose code byte is at `offset`, code byte included.
+    uint32_t ValueBytes(uint32_t offset) const {
+        uint32_t bytes = detail::kValueCodes.m_bytes[static_cast<unsigned char>(m_list[offset])];
+        return bytes != detail::kLengthPrefixed
+                   ? bytes
+                   : 5 + detail::KFbxByteCursor::DecodeU32(m_list + offset + 1, m_bigEndian);
+    }
+    // ValueAt for a value other than the one known.
+    uint32_t SeekValue(uint32_t i) const;
     static double DoubleFromBits(uint64_t bits) {
         double value = 0.0;
         std::memcpy(&value, &bits, sizeof value);
@@ -361,17 +395,20 @@ private:
 
     // Binary helper: value `i`'s data span (after its code byte).
     bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const {
-        if (!m_binary || i < 0 || static_cast<size_t>(i) >= m_offsets.size()) {
+        if (static_cast<uint32_t>(i) >= m_count) {
             return false;
         }
-        size_t index = static_cast<size_t>(i);
-        *begin = m_offsets[index];
-        // The next value's code byte sits right before its offset.
-        *end = index + 1 < m_offsets.size() ? m_offsets[index + 1] - 1 : m_indexedEnd;
+        uint32_t at = ValueAt(static_cast<uint32_t>(i));
+        *begin = at + 1;
+        *end = at + ValueBytes(at);
+        MovePast(static_cast<uint32_t>(i), at, *end);
         return true;
     }
     // Empties the token members (the instance becomes binary).
     void DropTokens();
+    // Frees an owned list and the offset index and empties the token members, before a value
+    // list is taken.
+    void DropValues();
     // Frees what Clear must not keep: an owned list, tokens, long arrays, own text room.
     void ReleaseRoom();
     // Bytes of arrays that a cleared record keeps for its next use.
@@ -382,18 +419,33 @@ private:
     bool TokenBytes(int i, const char** text, size_t* length) const;
 
     // What a walk over the values touches comes first, in as few cache lines as it fits.
-    // Binary value list and the offset (after the code byte) of each indexed value.
+    // Binary value list, the number of its whole values (0 for ASCII instances), and a value
+    // whose place is known (the one after the last read, or the last sought): its index and the
+    // offset of its code byte (the list's end past the last value).
     const char* m_list = nullptr;
     uint32_t m_listLength = 0;
-    // End of the last indexed value: value i ends where value i + 1's code byte begins.
-    uint32_t m_indexedEnd = 0;
+    // Bytes that may be read at m_list: the list's and up to eight after it.
+    uint32_t m_readable = 0;
+    uint32_t m_count = 0;
+    mutable uint32_t m_atIndex = 0;
+    mutable uint32_t m_atOffset = 0;
+    // The code byte offset of the value before the one known, kNoOffset when not known: a value
+    // is often read again right after it was read.
+    mutable uint32_t m_readOffset = kNoOffset;
     int m_readCursor = 0;
     bool m_ownsList = false;
     bool m_binary = false;
+    // The list's byte order (set: big-endian).
+    bool m_bigEndian = false;
     // Set once a token was added: the token members below may hold something to empty.
     bool m_hasTokens = false;
     int64_t m_subBlockOffset = 0;
-    detail::KFbxSmallVector<uint32_t, 4> m_offsets;
+    // The code byte offset of every value of a long list, built by the first read before the
+    // value known (null until then, for shorter lists, which are walked from their start, or
+    // when there was no room for it).
+    mutable std::unique_ptr<uint32_t[]> m_index;
+    static constexpr uint32_t kNoOffset = UINT32_MAX;
+    static constexpr uint32_t kIndexedCount = 16;
 
     // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
     // block's text arena (SetTextArena), or else from an allocation of the instance's own.

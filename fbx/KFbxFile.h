@@ -284,7 +284,11 @@ public:
     }
     /// Enters the open record's sub-block. False with no field, without a sub-block, past the
     /// nesting limit, or (error 0) when the sub-block does not parse; the scope is then unchanged.
-    bool FieldReadBlockBegin();
+    bool FieldReadBlockBegin() {
+        // Inline: a walk asks at every record, and most records have no sub-block.
+        KFbxFieldValues* values = OpenValues();
+        return values != nullptr && values->GetSubBlockOffset() != 0 && EnterSubBlock(values);
+    }
     /// Leaves the current sub-block for its parent; nothing at the section's root. A file read
     /// from memory keeps the block parsed until another block of the parent is entered, so that
     /// entering it again parses nothing; otherwise it is deleted.
@@ -517,6 +521,8 @@ private:
     double FieldReadTextAsDouble(KFbxFieldValues* values);
     // `FieldReadS` of any text (or with no field: the empty text).
     const char* FieldReadText(KFbxFieldValues* values);
+    // `FieldReadBlockBegin` for an open record `values` that has a sub-block.
+    bool EnterSubBlock(KFbxFieldValues* values);
     // Builds the current block's sorted name index; false (error 12) when memory runs out.
     bool SortCurrentBlock();
     // Makes instance `n` of the current block's field at sorted position `fieldIndex` the open

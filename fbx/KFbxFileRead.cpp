@@ -107,11 +107,7 @@ bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
     });
 }
 
-bool KFbxFile::FieldReadBlockBegin() {
-    KFbxFieldValues* values = OpenValues();
-    if (values == nullptr || values->GetSubBlockOffset() == 0) {
-        return false;
-    }
+bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
     // A block read from memory was parsed once and kept when it was left: entering it again
     // costs no parse.
     KFbxFieldBlock* kept = m_currentBlock->GetChild();

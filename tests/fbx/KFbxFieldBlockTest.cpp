@@ -441,6 +441,59 @@ TEST(KFbxFieldBlock, ReusedChildHoldsOnlyItsOwnRecords) {
     }
 }
 
+// A reused child keeps its fields and their names for the next block: levels with the same
+// names, fewer, renamed ones, names equal but for letter case to ones kept from an earlier
+// level, repeats, more than the names compared one by one, another order, entered one after
+// the other, each hold what they hold when parsed by a new block.
+TEST(KFbxFieldBlock, ReusedChildsKeptNamesServeOnlyTheSameNames) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> levels = {
+        {"Six", {"N0", "N1", "N2", "N3", "N4", "N5"}},
+        {"SameSix", {"N0", "N1", "N2", "N3", "N4", "N5"}},
+        {"Prefix", {"N0", "N1"}},
+        {"Renamed", {"N0", "n5", "N2"}},
+        {"Folded", {"N0", "n5", "N2", "N3", "N4", "N5", "N1"}},
+        {"Repeats", {"N0", "N0", "N1", "N0", "N2", "N1"}},
+        {"Many", {"K0", "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "K10", "K11", "K12", "K13",
+                  "K14", "K15", "K16", "K17", "K18", "k3"}},
+        {"Reordered", {"N2", "N1", "N0"}},
+    };
+    RecordBuilder b;
+    for (const auto& level : levels) {
+        b.Begin(level.first);
+        int value = 0;
+        for (const std::string& name : level.second) {
+            b.Begin(name).I(value++).End();
+        }
+        b.End();
+    }
+    b.Null();
+    std::vector<unsigned char>& bytes = b.Bytes();
+    auto stream = Open(bytes);
+    const char* memory = reinterpret_cast<const char*>(bytes.data());
+    int64_t size = static_cast<int64_t>(bytes.size());
+    auto enter = [&](KFbxFieldBlock& root, const std::string& name) {
+        KFbxFieldBlock* child = root.CreateChild(root.FindField(name.c_str())->GetInstance(0)->GetSubBlockOffset());
+        bool parsed = child->Parse();
+        return std::string(parsed ? "" : "<failed>\n") + Dump(*child, false);
+    };
+    std::map<std::string, std::string> fresh;
+    for (const auto& level : levels) {
+        KFbxFieldBlock root(stream.get(), 0, true, false);
+        root.SetMemory(memory, size);
+        ASSERT_TRUE(root.Parse());
+        fresh[level.first] = enter(root, level.first);
+    }
+    EXPECT_EQ(std::string::npos, fresh["Folded"].find("N5:")) << "N5 is the field n5";
+    KFbxFieldBlock root(stream.get(), 0, true, false);
+    root.SetMemory(memory, size);
+    ASSERT_TRUE(root.Parse());
+    for (const char* name : {"Six", "SameSix", "Prefix", "Six", "Renamed", "Folded", "Six", "Folded", "Many", "Many",
+                             "Six", "Reordered", "SameSix", "Repeats", "Folded", "Prefix", "SameSix"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fresh[name], enter(root, name));
+    }
+}
+
 }  // namespace
 
 // Parsing from the file's bytes in place (value lists read where they lie) gives the tree that

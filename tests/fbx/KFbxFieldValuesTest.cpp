@@ -94,6 +94,61 @@ TEST(KFbxFieldValues, BigEndianEightByteValuesAreReversedWhole) {
     EXPECT_EQ(0x0102, values.GetLL(1, true));
 }
 
+// Values are decoded where they lie, found from the last one read: any order of reads, short
+// lists (walked) and long ones (indexed on the first read backwards), reads the same as in order.
+TEST_P(BothOrders, ValuesReadInAnyOrderReadAsInOrder) {
+    bool big = GetParam();
+    for (int count : {7, 40}) {
+        ValueList list = ListOf(big, [&](RecordBuilder& b) {
+            for (int k = 0; k < count; ++k) {
+                switch (k % 5) {
+                case 0: b.I(k * 1000 + 1); break;
+                case 1: b.S(std::string(static_cast<size_t>(k % 11), static_cast<char>('a' + k % 26))); break;
+                case 2: b.D(k * 0.5); break;
+                case 3: b.R(std::string(static_cast<size_t>(k % 4), 'r')); break;
+                default: b.C(static_cast<char>('A' + k % 26)); break;
+                }
+            }
+        });
+        auto read = [&](KFbxFieldValues& values, int i) {
+            int length = 0;
+            const char* raw = values.GetR(i, big, &length);
+            return std::string(1, values.GetType(i)) + "/" + std::to_string(values.GetI(i, big)) + "/" +
+                   std::to_string(values.GetD(i, big)) + "/" + values.GetS(i, big) + "/" +
+                   std::string(1, values.GetC(i)) + "/" + std::to_string(raw != nullptr ? length : -1);
+        };
+        KFbxFieldValues inOrder;
+        ASSERT_TRUE(Index(inOrder, list, big));
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            expected.push_back(read(inOrder, i));
+        }
+        std::vector<std::vector<int>> orders;
+        std::vector<int> backwards;
+        std::vector<int> strided;
+        std::vector<int> twice;
+        for (int i = count - 1; i >= 0; --i) {
+            backwards.push_back(i);
+        }
+        for (int start = 0; start < 3; ++start) {
+            for (int i = start; i < count; i += 3) {
+                strided.push_back(i);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            twice.insert(twice.end(), {i, i, i / 2});
+        }
+        orders = {backwards, strided, twice};
+        for (size_t o = 0; o < orders.size(); ++o) {
+            KFbxFieldValues values;
+            ASSERT_TRUE(Index(values, list, big));
+            for (int i : orders[o]) {
+                EXPECT_EQ(expected[static_cast<size_t>(i)], read(values, i)) << count << " " << o << " " << i;
+            }
+        }
+    }
+}
+
 TEST(KFbxFieldValues, TypedGettersCheckCodeAndRange) {
     ValueList list = ListOf(false, [](RecordBuilder& b) { b.I(7).S("text").D(3.0).C('x'); });
     KFbxFieldValues values;
@@ -183,6 +238,28 @@ TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
                 }
             }
         }
+    }
+}
+
+// A short text at the list's end is copied as a word when the bytes after the list may be read
+// (a list in a file's memory has the next record after it), and left to GetS when they may not.
+TEST(KFbxFieldValues, ShortTextAtTheListsEndReadsPastItOnlyWhenAllowed) {
+    ValueList list = ListOf(false, [](RecordBuilder& b) { b.I(1).S("Mesh"); });
+    for (uint32_t after : {0u, 3u, 4u, 100u}) {
+        std::vector<char> bytes = list.m_bytes;
+        bytes.resize(bytes.size() + after, '\x7f');
+        detail::KFbxTextArena arena;
+        (void)arena.Take(1);
+        KFbxFieldValues values;
+        values.SetTextArena(&arena);
+        ASSERT_TRUE(values.ParseBinaryValues(list.m_count, static_cast<int>(list.m_bytes.size()), bytes.data(), false,
+                                             false, after));
+        const char* text = values.GetShortS(1);
+        EXPECT_EQ(after >= 4, text != nullptr) << after;  // a word from "Mesh" needs 4 bytes more
+        if (text != nullptr) {
+            EXPECT_STREQ("Mesh", text);
+        }
+        EXPECT_STREQ("Mesh", values.GetS(1, false)) << after;
     }
 }
 
@@ -430,6 +507,34 @@ TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
     EXPECT_STREQ("A+", firstText);
     EXPECT_EQ(nullptr, first.GetShortS(2));
     EXPECT_STREQ("a name well past thirty-two bytes long", first.GetS(2, false));
+}
+
+TEST(KFbxFieldValues, LongerShortTextAfterTheFirstTakesRoomForEveryShortText) {
+    // The first text takes the room it needs; a longer one after it room for any short text, so
+    // a record takes arena room at most twice and never allocates for its short texts.
+    ValueList list = ListOf(false, [](RecordBuilder& b) {
+        b.S("ab");
+        b.S("a text of twenty-two");
+        b.S("x");
+        b.S("thirty-one bytes of short text!");
+    });
+    detail::KFbxTextArena arena;
+    (void)arena.Take(1);
+    KFbxFieldValues values;
+    values.SetTextArena(&arena);
+    ASSERT_TRUE(Index(values, list, false));
+    const char* first = values.GetShortS(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("ab", first);
+    const char* second = values.GetShortS(1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_STREQ("a text of twenty-two", second);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ("ab", first) << "the first text's room is left as it was";
+    EXPECT_EQ(second, values.GetShortS(2));
+    EXPECT_STREQ("x", second);
+    EXPECT_EQ(second, values.GetShortS(3));
+    EXPECT_STREQ("thirty-one bytes of short text!", second);
 }
 
 TEST(KFbxFieldValues, AsciiDoublesIgnoreTheProcessLocale) {
