@@ -46,16 +46,19 @@ test: deps-test
 
 # The whole robustness sweep of import and listing, by hand (make test runs a sample of it):
 # every test file up to 100 KB cut at every length and changed at a few thousand bytes, in
-# $(JOBS) shards side by side; each shard's log is build/test/sweep-<shard>.log.
+# $(JOBS) shards side by side (niced, balanced by file size); each shard's log is
+# build/sweep/sweep-<shard>.log. Its own build is optimised, with the test build's sanitizers
+# and assertions: a run costs mostly allocations, and the sweep is millions of runs.
 sweep: deps-test
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
-	cmake --build build/test -j $(JOBS) --target ImportRobustnessTest
+	cmake -S . -B build/sweep -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
+	  -DVELMORA_SANITIZE=ON
+	cmake --build build/sweep -j $(JOBS) --target ImportRobustnessTest
 	@pids=""; for shard in $$(seq 0 $$(($(JOBS) - 1))); do \
-	  VELMORA_FULL_ROBUSTNESS_SWEEP=1 GTEST_TOTAL_SHARDS=$(JOBS) GTEST_SHARD_INDEX=$$shard \
-	    build/test/tests/ImportRobustnessTest > build/test/sweep-$$shard.log 2>&1 & pids="$$pids $$!"; \
+	  VELMORA_FULL_ROBUSTNESS_SWEEP=1 VELMORA_SWEEP_SHARD=$$shard/$(JOBS) UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1 \
+	    nice -n 19 build/sweep/tests/ImportRobustnessTest > build/sweep/sweep-$$shard.log 2>&1 & pids="$$pids $$!"; \
 	done; \
 	status=0; for pid in $$pids; do wait $$pid || status=1; done; \
-	tail -n 2 build/test/sweep-*.log; exit $$status
+	tail -n 2 build/sweep/sweep-*.log; exit $$status
 
 # The viewer is a window: without a display it says how to get one and stops before building.
 run: deps-run
