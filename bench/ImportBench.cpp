@@ -13,7 +13,7 @@
 #include "bench/TimesReporter.h"
 #include "scene/KFbxNode.h"
 #include "fbx/KFbxFile.h"
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/TestPaths.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/TimesReporter.h"
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/TestPaths.h"

@@ -12,3 +12,6 @@
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxHeaderInfo.h"
 #include "fbx/KFbxFile.h"
+#include "fbx/KFbxByteCursor.h"
+#include "fbx/KFbxSmallVector.h"
+#include "fbx/KFbxTextArena.h"

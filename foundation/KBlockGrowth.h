@@ -1,4 +1,5 @@
-// Growth by one whole block for the maps' pair arrays, refusing sizes that would overflow.
+// Growth by one whole block for the maps' pair arrays, refusing sizes that would overflow
+// (internal to the foundation layer).
 #pragma once
 
 #include <climits>

@@ -47,3 +47,5 @@
 #include "foundation/KFbxAffineMatrix.h"
 #include "foundation/KMath.h"
 #include "foundation/KLimits.h"
+#include "foundation/KDispatchList.h"
+#include "foundation/KSlabAllocator.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeInfo.h"
 #include "viewer/ViewerDisplay.h"

@@ -1,4 +1,5 @@
-// The layer walk of the geometry sections: each layer that holds an element of one kind.
+// The layer walk of the geometry sections: each layer that holds an element of one kind
+// (internal to the viewer layer).
 #pragma once
 
 #include "scene/KFbxLayer.h"

@@ -5,3 +5,5 @@
 #include "viewer/ViewerFileListing.h"
 #include "viewer/ViewerFormat.h"
 #include "viewer/ViewerLineSink.h"
+#include "viewer/ViewerCurveWriter.h"
+#include "viewer/ViewerNodeWalk.h"

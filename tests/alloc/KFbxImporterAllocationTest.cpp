@@ -4,7 +4,7 @@
 // An import makes tens of thousands of allocations, so `make test` fails a spread of about
 // kDefaultRuns of them per file (every Nth, N odd); VELMORA_FULL_ALLOCATION_SWEEP=1 fails every
 // one (several minutes under the sanitizers).
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Character files of both layouts imported while allocations fail in turn: every run ends in a
 // reported error or in success, never a crash, an escaping exception or a leak.
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 
 #include <gtest/gtest.h>
 

@@ -58,6 +58,27 @@ private:
     std::string m_path;
 };
 
+/// Mirrors the folder `shared` into the existing folder `into` with a link per file. Media
+/// folders (".fbm") that an earlier read left beside the files are not mirrored: a test sees
+/// only what its own reads write. Returns false when a link or folder cannot be made.
+inline bool MirrorTestData(const std::filesystem::path& shared, const std::filesystem::path& into) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(shared, error), end; !error && it != end; it.increment(error)) {
+        const fs::path mirrored = into / it->path().lexically_relative(shared);
+        if (it->is_directory(error)) {
+            if (it->path().extension() == ".fbm") {
+                it.disable_recursion_pending();
+            } else {
+                fs::create_directory(mirrored, error);
+            }
+        } else {
+            fs::create_symlink(fs::absolute(it->path()), mirrored, error);
+        }
+    }
+    return !error;
+}
+
 /// The folder of real FBX files as the tests see it: a private folder, made on first use and
 /// removed when the test program ends, that mirrors the shared one with a link per file,
 /// because reading a file may write beside it (embedded media go to a ".fbm" folder next to
@@ -67,20 +88,9 @@ inline std::filesystem::path TestDataDir() {
     struct PrivateMirror {
         PrivateMirror() : m_made(MakeTempFolder("velmora-testdata-")), m_owner(getpid()) {
             namespace fs = std::filesystem;
-            std::error_code error;
             const fs::path shared = SharedTestDataDir();
-            if (!m_made.empty()) {
-                for (fs::recursive_directory_iterator it(shared, error), end; !error && it != end;
-                     it.increment(error)) {
-                    const fs::path mirrored = fs::path(m_made) / it->path().lexically_relative(shared);
-                    if (it->is_directory(error)) {
-                        fs::create_directory(mirrored, error);
-                    } else {
-                        fs::create_symlink(fs::absolute(it->path()), mirrored, error);
-                    }
-                }
-            }
-            m_path = m_made.empty() || error ? shared : fs::path(m_made);
+            const bool mirrored = !m_made.empty() && MirrorTestData(shared, m_made);
+            m_path = mirrored ? fs::path(m_made) : shared;
         }
         ~PrivateMirror() {
             // A forked child (a death test) leaves the mirror to the process that made it.

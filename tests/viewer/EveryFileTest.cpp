@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fbx/reader/KFbxImporter.h"
+#include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
@@ -405,6 +405,19 @@ TEST(EveryFileTest, NothingIsWrittenButMediaInTheMediaFolderOfTheFileRead) {
     }
     // Some files do carry media: the check above is not an empty one.
     EXPECT_FALSE(extracted.empty());
+}
+
+// The check above sees only what this run writes: media folders that a viewer or an earlier run
+// left beside the shared files are not carried into the private copy the imports read.
+TEST(EveryFileTest, MediaFoldersLeftBesideTheFilesStayOutOfThePrivateCopy) {
+    testsupport::TempFolder shared, copy;
+    ASSERT_TRUE(shared.IsValid() && copy.IsValid());
+    fs::create_directories(fs::path(shared.Path()) / "ufbx" / "textured.fbm");
+    std::ofstream(fs::path(shared.Path()) / "ufbx" / "textured.fbx") << "; FBX 6.1.0 project file\n";
+    std::ofstream(fs::path(shared.Path()) / "ufbx" / "textured.fbm" / "wood.png") << "png";
+    ASSERT_TRUE(testsupport::MirrorTestData(shared.Path(), copy.Path()));
+    EXPECT_TRUE(fs::is_symlink(fs::path(copy.Path()) / "ufbx" / "textured.fbx"));
+    EXPECT_FALSE(fs::exists(fs::path(copy.Path()) / "ufbx" / "textured.fbm"));
 }
 
 }  // namespace

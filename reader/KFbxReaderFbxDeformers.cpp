@@ -1,0 +1,475 @@
+// KFbxReaderFbx, deformers: version-5 links, version-6 skins and clusters, shapes and version-5 user properties.
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "foundation/KFbxColor.h"
+#include "foundation/KFbxMatrix.h"
+#include "foundation/KMath.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxUserProperty.h"
+
+namespace {
+
+/// A translation, Euler XYZ rotation (degrees) and scaling, the parts a transform is kept in.
+struct TransformGroup {
+    KFbxVector4 m_translation;
+    KFbxVector4 m_rotation;
+    KFbxVector4 m_scaling{1.0, 1.0, 1.0, 1.0};
+};
+
+/// The matrix of a group: Rx x Ry x Rz, row i scaled by scaling i, the translation in row 3.
+KFbxMatrix KMatrixCompose(const TransformGroup& group) {
+    KFbxMatrix matrix;
+    const double angles[3] = {group.m_rotation[0], group.m_rotation[1], group.m_rotation[2]};
+    const double scaling[3] = {group.m_scaling[0], group.m_scaling[1], group.m_scaling[2]};
+    KEulerVectorToMatrix(matrix, angles);
+    KMatrixScaleRows3x3(matrix, matrix, scaling);
+    matrix.SetRow(3, KFbxVector4(group.m_translation[0], group.m_translation[1], group.m_translation[2], 1.0));
+    for (int row = 0; row < 3; ++row) {
+        matrix[row][3] = 0.0;
+    }
+    return matrix;
+}
+
+/// A matrix split into its group (a mirror gives negative scaling on every axis).
+TransformGroup KMatrixSplit(const KFbxMatrix& matrix) {
+    TransformGroup group;
+    double angles[3];
+    double scaling[3];
+    KMatrixGetRotation(angles, matrix);
+    KMatrixGetScaling(scaling, matrix);
+    group.m_translation = KFbxVector4(matrix[3][0], matrix[3][1], matrix[3][2], 0.0);
+    group.m_rotation = KFbxVector4(angles[0], angles[1], angles[2], 0.0);
+    group.m_scaling = KFbxVector4(scaling[0], scaling[1], scaling[2], 0.0);
+    return group;
+}
+
+/// `first` applied, then `second`.
+KFbxMatrix KMatrixThen(const KFbxMatrix& first, const KFbxMatrix& second) {
+    KFbxMatrix result;
+    KMatrixMultiplyAffine(result, second, first);
+    result[0][3] = result[1][3] = result[2][3] = 0.0;
+    result[3][3] = 1.0;
+    return result;
+}
+
+// The link mode a "Mode" text names; any other text is Normalize.
+int LinkMode(const char* text) {
+    const KString mode(text);
+    if (mode.CompareNoCase("Additive") == 0) {
+        return KFbxCluster::kAdditive;
+    }
+    return mode.CompareNoCase("Total1") == 0 ? KFbxCluster::kTotal1 : KFbxCluster::kNormalize;
+}
+
+// Sixteen doubles of the open field, by rows (0 past its last value).
+KFbxMatrix ReadMatrix(KFbxSceneFile& file) {
+    KFbxMatrix matrix;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            matrix[row][column] = file.FieldReadD();
+        }
+    }
+    return matrix;
+}
+
+// The named field's matrix into `matrix`; false, `matrix` unchanged, when the field is absent.
+bool ReadMatrixField(KFbxSceneFile& file, const char* name, KFbxMatrix& matrix) {
+    if (!file.FieldReadBegin(name)) {
+        return false;
+    }
+    matrix = ReadMatrix(file);
+    file.FieldReadEnd();
+    return true;
+}
+
+// The "Transform" matrix inside the "AssociateModel" field already open; false when its block
+// or the field is missing.
+bool ReadAssociateModelMatrix(KFbxSceneFile& file, KFbxMatrix& matrix) {
+    if (!file.FieldReadBlockBegin()) {
+        return false;
+    }
+    const bool found = ReadMatrixField(file, "Transform", matrix);
+    file.FieldReadBlockEnd();
+    return found;
+}
+
+// "Mode", "UserData", "Indexes" and "Weights" of a cluster or cluster deformer: both keep the
+// index and weight arrays the same size, so a failed resize leaves both empty.
+template <typename Target>
+void ReadWeightedPoints(KFbxSceneFile& file, Target& target) {
+    target.SetLinkMode(KFbxCluster::kNormalize);
+    if (file.FieldReadBegin("Mode")) {
+        target.SetLinkMode(LinkMode(file.FieldReadS()));
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("UserData")) {
+        const KString id(file.FieldReadS());
+        const KString data(file.FieldReadS());
+        target.SetUserData(id, data);
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Indexes")) {
+        const int count = file.FieldReadGetCount();
+        if (target.SetControlPointIndicesCount(count) && count > 0) {
+            int* indices = target.GetControlPointIndices();
+            for (int i = 0; i < count; ++i) {
+                indices[i] = file.FieldReadI();
+            }
+        }
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Weights")) {
+        const int count = target.GetControlPointIndicesCount();
+        double* weights = target.GetControlPointWeights();
+        for (int i = 0; i < count; ++i) {
+            weights[i] = file.FieldReadD();
+        }
+        file.FieldReadEnd();
+    }
+}
+
+// The entries of `normals`' direct array that belong to control point `point`, each once:
+// the point's own entry by control point, the entries of its corners by polygon vertex.
+// `corners` lists, for each point, its corners (`cornerStart` opens each point's run).
+void NormalEntriesOfPoint(const KFbxLayerElementNormal& normals, int point, const std::vector<int>& cornerStart,
+                          const std::vector<int>& corners, std::vector<int>& entries) {
+    entries.clear();
+    const KArray<int>& index = normals.GetIndexArray();
+    const bool indexed = normals.GetReferenceMode() != KFbxLayerElement::kDirect;
+    auto add = [&](int position) {
+        const int entry = indexed ? index.GetAt(position) : position;
+        if (indexed && (position < 0 || position >= index.GetCount())) {
+            return;
+        }
+        for (int known : entries) {
+            if (known == entry) {
+                return;
+            }
+        }
+        entries.push_back(entry);
+    };
+    if (normals.GetMappingMode() == KFbxLayerElement::kByControlPoint) {
+        add(point);
+    } else if (normals.GetMappingMode() == KFbxLayerElement::kByPolygonVertex && point + 1 < static_cast<int>(cornerStart.size())) {
+        for (int i = cornerStart[static_cast<size_t>(point)]; i < cornerStart[static_cast<size_t>(point) + 1]; ++i) {
+            add(corners[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+// For each control point its corners, grouped by point: `start[p]` to `start[p + 1]` of `corners`.
+void CornersByPoint(const KFbxMesh& mesh, int pointCount, std::vector<int>& start, std::vector<int>& corners) {
+    const KArray<int>& vertices = mesh.GetPolygonVertices();
+    start.assign(static_cast<size_t>(pointCount) + 1, 0);
+    for (int c = 0; c < vertices.GetCount(); ++c) {
+        const int point = vertices[c];
+        if (point >= 0 && point < pointCount) {
+            ++start[static_cast<size_t>(point) + 1];
+        }
+    }
+    for (size_t p = 0; p < static_cast<size_t>(pointCount); ++p) {
+        start[p + 1] += start[p];
+    }
+    corners.assign(static_cast<size_t>(start.back()), 0);
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int c = 0; c < vertices.GetCount(); ++c) {
+        const int point = vertices[c];
+        if (point >= 0 && point < pointCount) {
+            corners[static_cast<size_t>(next[static_cast<size_t>(point)]++)] = c;
+        }
+    }
+}
+
+// Copies `source` (null: none) into `target`: modes, index array and normals. False when
+// memory ran out; `target` then holds no normals.
+bool CopyNormals(const KFbxLayerElementNormal* source, KFbxLayerElementNormal& target) {
+    target.GetIndexArray().SetCount(0);
+    target.GetDirectArray().SetCount(0);
+    target.SetMappingMode(source ? source->GetMappingMode() : KFbxLayerElement::kByControlPoint);
+    target.SetReferenceMode(source ? source->GetReferenceMode() : KFbxLayerElement::kDirect);
+    if (!source) {
+        return true;
+    }
+    const KArray<int>& index = source->GetIndexArray();
+    const KArray<KFbxVector4>& direct = source->GetDirectArray();
+    if (!target.GetIndexArray().SetCount(index.GetCount()) || !target.GetDirectArray().SetCount(direct.GetCount())) {
+        target.GetIndexArray().SetCount(0);
+        target.GetDirectArray().SetCount(0);
+        return false;
+    }
+    for (int i = 0; i < index.GetCount(); ++i) {
+        target.GetIndexArray()[i] = index[i];
+    }
+    for (int i = 0; i < direct.GetCount(); ++i) {
+        target.GetDirectArray()[i] = direct[i];
+    }
+    return true;
+}
+
+// Three doubles of the open field as an offset.
+KFbxVector4 ReadOffset(KFbxSceneFile& file) {
+    const double x = file.FieldReadD();
+    const double y = file.FieldReadD();
+    const double z = file.FieldReadD();
+    return KFbxVector4(x, y, z, 0.0);
+}
+
+void Move(KFbxVector4& point, const KFbxVector4& offset) {
+    for (int axis = 0; axis < 3; ++axis) {
+        point[axis] += offset[axis];
+    }
+}
+
+// The entered shape block's "Normals" into the shape's layer 0 normals, laid out as the mesh's
+// layer 0 normals are; offsets naming no control point are skipped.
+void ReadShapeNormals(KFbxSceneFile& file, KFbxShape& shape, KFbxMesh& mesh, const std::vector<int>& points) {
+    if (!shape.GetLayer(0) && shape.CreateLayer() < 0) {
+        return;
+    }
+    KFbxLayer* layer = shape.GetLayer(0);
+    if (!layer->GetNormals()) {
+        layer->SetNormals(new (std::nothrow) KFbxLayerElementNormal);
+        if (!layer->GetNormals()) {
+            return;
+        }
+    }
+    KFbxLayerElementNormal& normals = *layer->GetNormals();
+    // The shape's normals follow the mesh's layout, whatever it is: per point or per corner.
+    const KFbxLayer* meshLayer = mesh.GetLayer(0);
+    if (!CopyNormals(meshLayer ? meshLayer->GetNormals() : nullptr, normals) ||
+        normals.GetDirectArray().GetCount() == 0 || !file.FieldReadBegin("Normals")) {
+        return;
+    }
+    const int pointCount = mesh.GetControlPointsCount();
+    std::vector<int> cornerStart;
+    std::vector<int> corners;
+    if (normals.GetMappingMode() == KFbxLayerElement::kByPolygonVertex) {
+        CornersByPoint(mesh, pointCount, cornerStart, corners);
+    }
+    KArray<KFbxVector4>& direct = normals.GetDirectArray();
+    std::vector<int> entries;
+    const int offsets = file.FieldReadGetCount() / 3;
+    for (int i = 0; i < offsets; ++i) {
+        const KFbxVector4 offset = ReadOffset(file);
+        const int point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : -1;
+        if (point < 0 || point >= pointCount) {
+            continue;
+        }
+        NormalEntriesOfPoint(normals, point, cornerStart, corners, entries);
+        for (int entry : entries) {
+            if (entry >= 0 && entry < direct.GetCount()) {
+                Move(direct[entry], offset);
+            }
+        }
+    }
+    file.FieldReadEnd();
+}
+
+// The entered "UserProperty" block's "Value" by the property's type; nothing for type 0.
+void ReadUserPropertyValue(KFbxSceneFile& file, KFbxUserProperty& user) {
+    switch (user.GetType()) {
+    case KFbxUserProperty::kBool:
+        user.SetDefaultBool(file.FieldReadIByName("Value", 0) != 0);
+        break;
+    case KFbxUserProperty::kReal:
+        user.SetDefaultReal(file.FieldReadDByName("Value", 0.0));
+        break;
+    case KFbxUserProperty::kInteger:
+        user.SetDefaultInteger(file.FieldReadIByName("Value", 0));
+        break;
+    case KFbxUserProperty::kColor:
+    case KFbxUserProperty::kVector:
+        if (file.FieldReadBegin("Value")) {
+            const KFbxVector4 value = ReadOffset(file);
+            if (user.GetType() == KFbxUserProperty::kColor) {
+                user.SetDefaultColor(KFbxColor(value[0], value[1], value[2], 1.0));
+            } else {
+                user.SetDefaultVector(value[0], value[1], value[2]);
+            }
+            file.FieldReadEnd();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool KFbxReaderFbx::ReadLink5(KFbxCluster& cluster) {
+    KFbxSceneFile& file = *File();
+    // A version-5 link names its node; the name is resolved once all models are read.
+    cluster.SetLinkName(file.FieldReadS());
+    if (!file.FieldReadBlockBegin()) {
+        return true;
+    }
+    ReadWeightedPoints(file, cluster);
+    KFbxMatrix transform;
+    if (ReadMatrixField(file, "Transform", transform)) {
+        cluster.SetTransformMatrix(transform);
+    }
+    KFbxMatrix link;
+    if (ReadMatrixField(file, "TransformLink", link)) {
+        cluster.SetTransformLinkMatrix(link);
+    } else {
+        cluster.SetTransformLinkTranslation(KFbxVector4(0.0, 0.0, 0.0, 1.0));
+        cluster.SetTransformLinkRotation(KFbxVector4(0.0, 0.0, 0.0, 1.0));
+        cluster.SetTransformLinkScaling(KFbxVector4(1.0, 1.0, 1.0, 1.0));
+    }
+    auto group = [](const KFbxVector4& t, const KFbxVector4& r, const KFbxVector4& s) {
+        return KMatrixCompose(TransformGroup{t, r, s});
+    };
+    const KFbxMatrix linkMatrix = group(cluster.GetTransformLinkTranslation(), cluster.GetTransformLinkRotation(),
+                                        cluster.GetTransformLinkScaling());
+    cluster.SetTransformMatrix(KMatrixThen(
+        group(cluster.GetTransformTranslation(), cluster.GetTransformRotation(), cluster.GetTransformScaling()),
+        linkMatrix));
+    cluster.SetAssociateModelName("");
+    if (file.FieldReadBegin("AssociateModel")) {
+        cluster.SetAssociateModelName(file.FieldReadS());
+        KFbxMatrix associate;
+        if (ReadAssociateModelMatrix(file, associate)) {
+            cluster.SetTransformAssociateModelMatrix(associate);
+            cluster.SetTransformAssociateModelMatrix(
+                KMatrixThen(group(cluster.GetTransformAssociateModelTranslation(),
+                                          cluster.GetTransformAssociateModelRotation(),
+                                          cluster.GetTransformAssociateModelScaling()),
+                                    linkMatrix));
+        }
+        file.FieldReadEnd();
+    }
+    KFbxMatrix parent;
+    if (ReadMatrixField(file, "TransformParent", parent)) {
+        cluster.SetTransformParentMatrix(parent);
+    }
+    // Resolved by name later, like the link.
+    cluster.SetAssociateModelName(cluster.GetAssociateModelName());
+    file.FieldReadBlockEnd();
+    return true;
+}
+
+bool KFbxReaderFbx::ReadDeformer(KFbxDeformer& deformer) {
+    KFbxSceneFile& file = *File();
+    file.FieldReadIByName("Version", 100);
+    deformer.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
+    file.ReadProperties(deformer.GetPropertyHandler(), nullptr);
+    if (deformer.GetDeformerType() == KFbxDeformer::kSkin) {
+        if (file.FieldReadBegin("Link_DeformAcuracy")) {
+            deformer.SetAccuracy(file.FieldReadD());
+            file.FieldReadEnd();
+        }
+        return true;
+    }
+    ReadWeightedPoints(file, deformer);
+    auto recomposed = [](const KFbxMatrix& matrix) { return KMatrixCompose(KMatrixSplit(matrix)); };
+    KFbxMatrix transform;
+    ReadMatrixField(file, "Transform", transform);
+    KFbxMatrix link;
+    ReadMatrixField(file, "TransformLink", link);
+    deformer.SetTransformLinkMatrix(link);
+    const KFbxMatrix linkMatrix = recomposed(link);
+    deformer.SetTransformMatrix(KMatrixThen(recomposed(transform), linkMatrix));
+    if (file.FieldReadBegin("AssociateModel")) {
+        KFbxMatrix associate;
+        if (ReadAssociateModelMatrix(file, associate)) {
+            deformer.SetTransformAssociateModelMatrix(KMatrixThen(recomposed(associate), linkMatrix));
+        }
+        file.FieldReadEnd();
+    }
+    KFbxMatrix parent;
+    if (ReadMatrixField(file, "TransformParent", parent)) {
+        deformer.SetTransformParentMatrix(parent);
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ReadShape(KFbxShape& shape, KFbxGeometry& geometry) {
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBlockBegin()) {
+        return true;
+    }
+    std::vector<int> points;
+    if (file.FieldReadBegin("Indexes")) {
+        points.resize(static_cast<size_t>(file.FieldReadGetCount()));
+        for (int& point : points) {
+            point = file.FieldReadI();
+        }
+        file.FieldReadEnd();
+    }
+    const int pointCount = geometry.GetControlPointsCount();
+    // Offsets past the index list or naming no control point are skipped.
+    auto target = [&](int i) {
+        const int point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : -1;
+        return point >= 0 && point < pointCount ? point : -1;
+    };
+    if (file.FieldReadBegin("Vertices")) {
+        if (shape.InitControlPoints(pointCount) && pointCount > 0) {
+            KFbxVector4* shapePoints = shape.GetControlPoints();
+            const KFbxVector4* source = geometry.GetControlPoints();
+            for (int p = 0; p < pointCount; ++p) {
+                shapePoints[p] = source[p];
+            }
+            const int offsets = file.FieldReadGetCount() / 3;
+            for (int i = 0; i < offsets; ++i) {
+                const KFbxVector4 offset = ReadOffset(file);
+                const int point = target(i);
+                if (point >= 0) {
+                    Move(shapePoints[point], offset);
+                }
+            }
+        }
+        file.FieldReadEnd();
+    }
+    if (geometry.GetAttributeType() == KFbxNodeAttribute::kMesh) {
+        ReadShapeNormals(file, shape, static_cast<KFbxMesh&>(geometry), points);
+    }
+    file.FieldReadBlockEnd();
+    return true;
+}
+
+bool KFbxReaderFbx::ReadUserProperties(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    if (!file.IsLayout5() || !m_manager) {
+        return true;
+    }
+    const int count = file.FieldGetInstanceCount("UserProperty");
+    for (int n = 0; n < count; ++n) {
+        if (!file.FieldReadBeginInstance("UserProperty", n)) {
+            continue;
+        }
+        if (!file.FieldReadBlockBegin()) {
+            file.FieldReadEnd();
+            continue;
+        }
+        std::string name = file.FieldReadSByName("Name", "UserProp");
+        const std::string type = file.FieldReadSByName("Type", "");
+        const std::string label = file.FieldReadSByName("Label", "");
+        // A vector keeps its name: its channel carries the name alone.
+        if (KString(type.c_str()).CompareNoCase("Vector") != 0) {
+            name += " (" + type + ")";
+        }
+        KFbxUserProperty* user = m_manager->CreateUserProperty(name.c_str(), type.c_str(), label.c_str());
+        if (user) {
+            user->SetFlag(KFbxUserProperty::kUser, true);
+            user->SetFlag(KFbxUserProperty::kAnimatable, true);
+            node.AddUserProperty(user);
+            ReadUserPropertyValue(file, *user);
+            user->SetMinLimit(file.FieldReadDByName("Min", -std::numeric_limits<double>::infinity()));
+            user->SetMaxLimit(file.FieldReadDByName("Max", std::numeric_limits<double>::infinity()));
+        }
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+    }
+    return true;
+}

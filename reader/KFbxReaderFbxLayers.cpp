@@ -1,0 +1,530 @@
+// KFbxReaderFbx, geometry layers: layer elements and layers, the version-5 texture layers and the parts every geometry shares.
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KFbxReaderFbxArrays.h"
+#include "reader/KStreamOptions.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxLayer.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxTexture.h"
+
+namespace {
+
+// A fresh element as the file reader starts one: texture elements index their textures.
+template <typename T>
+T* NewElement() {
+    return new (std::nothrow) T;
+}
+
+template <>
+KFbxLayerElementTexture* NewElement<KFbxLayerElementTexture>() {
+    KFbxLayerElementTexture* element = new (std::nothrow) KFbxLayerElementTexture;
+    if (element) {
+        element->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+    }
+    return element;
+}
+
+template <typename T>
+bool CopyArray(const KArray<T>& from, KArray<T>& to) {
+    if (!to.SetCount(from.GetCount())) {
+        return false;
+    }
+    for (int i = 0; i < from.GetCount(); ++i) {
+        to[i] = from[i];
+    }
+    return true;
+}
+
+// A copy of an element for a layer: several layers may name the same element, and each
+// layer owns what it holds. Null when memory ran out.
+template <typename T>
+T* CloneElement(const T& source) {
+    std::unique_ptr<T> copy(new (std::nothrow) T);
+    if (!copy || !CopyArray(source.GetDirectArray(), copy->GetDirectArray()) ||
+        !CopyArray(source.GetIndexArray(), copy->GetIndexArray())) {
+        return nullptr;
+    }
+    copy->SetMappingMode(source.GetMappingMode());
+    copy->SetReferenceMode(source.GetReferenceMode());
+    if constexpr (std::is_same_v<T, KFbxLayerElementTexture>) {
+        copy->SetBlendMode(source.GetBlendMode());
+        copy->SetAlpha(source.GetAlpha());
+    }
+    return copy.release();
+}
+
+// The element a layer's "TypedIndex" names: the block numbered so, else (no block carries
+// that number) the one at that position. Null when neither exists.
+template <typename T>
+const T* FindElement(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex) {
+    for (const auto& entry : list) {
+        if (entry.first == typedIndex) {
+            return entry.second.get();
+        }
+    }
+    if (typedIndex >= 0 && static_cast<size_t>(typedIndex) < list.size()) {
+        return list[static_cast<size_t>(typedIndex)].second.get();
+    }
+    return nullptr;
+}
+
+template <typename T>
+void SetFrom(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex, KFbxLayer& layer,
+             void (KFbxLayer::*set)(T*)) {
+    if (const T* element = FindElement(list, typedIndex)) {
+        if (T* copy = CloneElement(*element)) {
+            (layer.*set)(copy);
+        }
+    }
+}
+
+// Every block named `name` of the entered block: a new element with its mapping and reference
+// modes, then `fill` reads the rest; `keep` decides whether it joins `list`.
+template <typename T, typename Fill, typename Keep>
+void ReadElementBlocks(KFbxFile& file, const char* name, KFbxReaderFbx::LayerElementList<T>& list, Fill fill,
+                       Keep keep) {
+    while (file.FieldReadBegin(name)) {
+        const int number = file.FieldReadI();
+        if (file.FieldReadBlockBegin()) {
+            std::unique_ptr<T> element(NewElement<T>());
+            if (element) {
+                file.FieldReadIByName("Version", 0);
+                element->SetMappingMode(KFbxReaderFbx::ParseMappingMode(file.FieldReadSByName("MappingInformationType", "")));
+                element->SetReferenceMode(
+                    KFbxReaderFbx::ParseReferenceMode(file.FieldReadSByName("ReferenceInformationType", "")));
+                fill(*element);
+                if (keep(*element)) {
+                    list.emplace_back(number, std::move(element));
+                }
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+}
+
+const auto kKeepAll = [](const KFbxLayerElement&) { return true; };
+
+}  // namespace
+
+int KFbxReaderFbx::ParseMappingMode(const char* text) {
+    if (!text) {
+        return KFbxLayerElement::kNone;
+    }
+    if (std::strcmp(text, "ByVertice") == 0) {
+        return KFbxLayerElement::kByControlPoint;
+    }
+    if (std::strcmp(text, "ByPolygonVertex") == 0) {
+        return KFbxLayerElement::kByPolygonVertex;
+    }
+    if (std::strcmp(text, "ByPolygon") == 0) {
+        return KFbxLayerElement::kByPolygon;
+    }
+    if (std::strcmp(text, "AllSame") == 0) {
+        return KFbxLayerElement::kAllSame;
+    }
+    return KFbxLayerElement::kNone;
+}
+
+int KFbxReaderFbx::ParseReferenceMode(const char* text) {
+    if (text && std::strcmp(text, "Index") == 0) {
+        return KFbxLayerElement::kIndex;
+    }
+    if (text && std::strcmp(text, "IndexToDirect") == 0) {
+        return KFbxLayerElement::kIndexToDirect;
+    }
+    return KFbxLayerElement::kDirect;
+}
+
+int KFbxReaderFbx::ParseBlendMode(const char* text) {
+    const char* const names[] = {"Add", "Modulate", "Modulate2", "MaxBlend"};
+    for (int i = 0; text && i < 4; ++i) {
+        if (std::strcmp(text, names[i]) == 0) {
+            return i + 1;
+        }
+    }
+    return KFbxLayerElementTexture::kTranslucent;
+}
+
+bool KFbxReaderFbx::ReadLayerElementMaterials(LayerElementList<KFbxLayerElementMaterial>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementMaterial", list,
+        [&file](KFbxLayerElementMaterial& element) { detail::AppendIntField(file, "Materials", element.GetIndexArray()); },
+        kKeepAll);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayerElementNormals(LayerElementList<KFbxLayerElementNormal>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementNormal", list,
+        [&file](KFbxLayerElementNormal& element) { detail::AppendVectorField(file, "Normals", 3, element.GetDirectArray()); },
+        kKeepAll);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayerElementColors(LayerElementList<KFbxLayerElementColor>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementColor", list,
+        [&file](KFbxLayerElementColor& element) {
+            detail::AppendColorField(file, "Colors", element.GetDirectArray());
+            if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
+                detail::AppendIntField(file, "ColorIndex", element.GetIndexArray());
+            }
+        },
+        kKeepAll);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayerElementTextures(LayerElementList<KFbxLayerElementTexture>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementTexture", list,
+        [&file](KFbxLayerElementTexture& element) {
+            element.SetBlendMode(ParseBlendMode(file.FieldReadSByName("BlendMode", "")));
+            const double alpha = file.FieldReadDByName("TextureAlpha", 0.0);
+            element.SetAlpha(alpha > 1.0 ? 1.0 : alpha >= 0.0 ? alpha : 0.0);
+            if (element.GetReferenceMode() != KFbxLayerElement::kDirect) {
+                detail::AppendIntField(file, "TextureId", element.GetIndexArray());
+            }
+        },
+        // Elements without texture ids say nothing the scene could use.
+        [](const KFbxLayerElementTexture& element) { return element.GetIndexArray().GetCount() > 0; });
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayerElementUVs(LayerElementList<KFbxLayerElementUV>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementUV", list,
+        [&file](KFbxLayerElementUV& element) {
+            detail::AppendUVField(file, "UV", element.GetDirectArray());
+            if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
+                detail::AppendIntField(file, "UVIndex", element.GetIndexArray());
+            }
+        },
+        kKeepAll);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayerElementPolygonGroups(LayerElementList<KFbxLayerElementPolygonGroup>& list) {
+    KFbxFile& file = *File();
+    ReadElementBlocks(
+        file, "LayerElementPolygonGroup", list,
+        [&file](KFbxLayerElementPolygonGroup& element) {
+            detail::AppendIntField(file, "PolygonGroup", element.GetIndexArray());
+        },
+        kKeepAll);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
+    KFbxFile& file = *File();
+    LayerElementList<KFbxLayerElementMaterial> materials;
+    LayerElementList<KFbxLayerElementNormal> normals;
+    LayerElementList<KFbxLayerElementColor> colors;
+    LayerElementList<KFbxLayerElementPolygonGroup> groups;
+    LayerElementList<KFbxLayerElementTexture> textures;
+    LayerElementList<KFbxLayerElementUV> uvs;
+    ReadLayerElementMaterials(materials);
+    ReadLayerElementNormals(normals);
+    ReadLayerElementColors(colors);
+    ReadLayerElementPolygonGroups(groups);
+    ReadLayerElementTextures(textures);
+    ReadLayerElementUVs(uvs);
+
+    while (file.FieldReadBegin("Layer")) {
+        const int number = file.FieldReadI();
+        // A layer number from the file may not make the geometry build layers without end.
+        const bool valid = number >= 0 && number <= KFbxLayerContainer::kMaxLayerNumber;
+        if (valid && file.FieldReadBlockBegin()) {
+            while (file.FieldReadBegin("LayerElement")) {
+                if (file.FieldReadBlockBegin()) {
+                    while (geometry.GetLayerCount() <= number && geometry.CreateLayer() >= 0) {
+                    }
+                    const std::string type = file.FieldReadSByName("Type", "");
+                    const int typed = file.FieldReadIByName("TypedIndex", 0);
+                    if (KFbxLayer* layer = geometry.GetLayer(number)) {
+                        if (type == "LayerElementMaterial") {
+                            SetFrom(materials, typed, *layer, &KFbxLayer::SetMaterials);
+                        } else if (type == "LayerElementNormal") {
+                            SetFrom(normals, typed, *layer, &KFbxLayer::SetNormals);
+                        } else if (type == "LayerElementColor") {
+                            SetFrom(colors, typed, *layer, &KFbxLayer::SetVertexColors);
+                        } else if (type == "LayerElementTexture") {
+                            SetFrom(textures, typed, *layer, &KFbxLayer::SetTextures);
+                        } else if (type == "LayerElementUV") {
+                            SetFrom(uvs, typed, *layer, &KFbxLayer::SetUVs);
+                        } else if (type == "LayerElementPolygonGroup") {
+                            SetFrom(groups, typed, *layer, &KFbxLayer::SetPolygonGroups);
+                        }
+                    }
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::OptionOn(int flag) const { return !m_options || m_options->GetFlag(flag); }
+
+bool KFbxReaderFbx::ReadGeometryCommon(KFbxGeometry& geometry) {
+    ReadMaterials5(geometry);
+    ReadTextures5(geometry);
+    ReadLinks(geometry);
+    ReadShapes(geometry);
+    ReadGeometryLayers5(geometry);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadMaterials5(KFbxGeometry& geometry) {
+    if (!OptionOn(KStreamOptionsFbx::eMaterials)) {
+        return true;
+    }
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Material")) {
+        KFbxMaterial* material = m_manager->CreateMaterial("");
+        if (material && !(ReadMaterial(*material) && geometry.AddMaterial(material, 0) >= 0)) {
+            m_manager->DestroyMaterial(material);
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ReadTextures5(KFbxGeometry&) {
+    if (!OptionOn(KStreamOptionsFbx::eTexturesAndMedia)) {
+        return true;
+    }
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Texture")) {
+        KFbxTexture* texture = m_manager->CreateTexture("");
+        bool kept = false;
+        if (texture && ReadTexture(*texture)) {
+            try {
+                m_textures5.push_back(texture);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (texture && !kept) {
+            m_manager->DestroyTexture(texture);
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ReadLinks(KFbxGeometry& geometry) {
+    if (!OptionOn(KStreamOptionsFbx::eLinks)) {
+        return true;
+    }
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Link")) {
+        KFbxCluster* cluster = m_manager->CreateCluster();
+        if (cluster && !(ReadLink5(*cluster) && geometry.AddCluster(cluster) >= 0)) {
+            m_manager->DestroyCluster(cluster);
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ReadShapes(KFbxGeometry& geometry) {
+    if (!OptionOn(KStreamOptionsFbx::eShapes)) {
+        return true;
+    }
+    KFbxFile& file = *File();
+    while (file.FieldReadBegin("Shape")) {
+        const std::string name = file.FieldReadS();
+        KFbxShape* shape = m_manager->CreateShape();
+        if (shape && !(ReadShape(*shape, geometry) && geometry.AddShape(shape, name.c_str()) >= 0)) {
+            m_manager->DestroyShape(shape);
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ReadGeometryLayers5(KFbxGeometry& geometry) {
+    KFbxFile& file = *File();
+    bool ok = true;
+    bool any = false;
+    while (file.FieldReadBegin("GeometryLayer")) {
+        any = true;
+        if (file.FieldReadBlockBegin()) {
+            if (file.FieldReadBegin("LayerTextureInfo")) {
+                if (file.FieldReadBlockBegin()) {
+                    const int layer = geometry.CreateLayer();
+                    if (layer >= 0) {
+                        ok = ReadLayerTextureInfo(geometry, layer) && ok;
+                    }
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    if (!any && geometry.GetAttributeType() == KFbxNodeAttribute::kMesh) {
+        for (KFbxTexture* texture : m_textures5) {
+            geometry.AddTexture(texture, 0);
+        }
+    }
+    return ok;
+}
+
+bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber) {
+    KFbxFile& file = *File();
+    KFbxLayer* layer = geometry.GetLayer(layerNumber);
+    if (!layer) {
+        return false;
+    }
+    if (!layer->GetTextures()) {
+        layer->SetTextures(NewElement<KFbxLayerElementTexture>());
+    }
+    KFbxLayerElementTexture* textures = layer->GetTextures();
+    if (!textures) {
+        return false;
+    }
+    const bool isMesh = geometry.GetAttributeType() == KFbxNodeAttribute::kMesh;
+    const int polygons = isMesh ? static_cast<KFbxMesh&>(geometry).GetPolygonCount() : 0;
+    const int textureCount = static_cast<int>(m_textures5.size());
+    bool ok = true;
+
+    textures->SetMappingMode(KFbxLayerElement::kNone);
+    textures->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+    const int textureMode = file.FieldReadIByName("TextureMode", 0);
+    if (textureMode == 2) {
+        textures->SetMappingMode(KFbxLayerElement::kAllSame);
+    } else if (textureMode == 6 && isMesh) {
+        textures->SetMappingMode(KFbxLayerElement::kByPolygon);
+    } else if (textureMode != 0) {
+        ok = false;
+    }
+    textures->SetBlendMode(file.FieldReadIByName("TextureBlendMode", 2));
+
+    if (textures->GetMappingMode() == KFbxLayerElement::kByPolygon && polygons > 0) {
+        file.FieldReadIByName("TextureIdCount", 0);
+        if (file.FieldReadBegin("TextureId")) {
+            // Each texture enters the direct array once, in order of first use.
+            std::map<int, int> directOf;
+            for (int p = 0; p < polygons; ++p) {
+                const int id = file.FieldReadI();
+                int direct = -1;
+                const auto found = directOf.find(id);
+                if (found != directOf.end()) {
+                    direct = found->second;
+                } else if (id >= 0 && id < textureCount) {
+                    direct = textures->AddDirect(m_textures5[static_cast<size_t>(id)]);
+                    directOf[id] = direct;
+                } else {
+                    // An id naming no texture leaves the polygon without one.
+                    ok = false;
+                }
+                textures->AddIndex(direct);
+            }
+            file.FieldReadEnd();
+        }
+    } else {
+        const int id = file.FieldReadIByName("TextureId", 0);
+        if (id >= 0 && id < textureCount) {
+            textures->AddIndex(textures->AddDirect(m_textures5[static_cast<size_t>(id)]));
+        }
+    }
+
+    const int uvMode = file.FieldReadIByName("UVMode", 0);
+    if (uvMode == 0) {
+        return ok;
+    }
+    KFbxLayerElementUV* uvs = NewElement<KFbxLayerElementUV>();
+    layer->SetUVs(uvs);
+    if (!uvs) {
+        return false;
+    }
+    if (uvMode == 3 || uvMode == 4) {
+        uvs->SetMappingMode(KFbxLayerElement::kByControlPoint);
+    } else if ((uvMode == 7 || uvMode == 8) && isMesh) {
+        uvs->SetMappingMode(KFbxLayerElement::kByPolygonVertex);
+    } else {
+        return false;
+    }
+    uvs->SetReferenceMode(uvMode == 4 || uvMode == 8 ? KFbxLayerElement::kIndexToDirect : KFbxLayerElement::kDirect);
+    const int uvCount = file.FieldReadIByName("UVCount", 0);
+    if (uvCount > 0 && file.FieldReadBegin("UV")) {
+        // Never more pairs than the field holds.
+        detail::ReadUVs(file, uvs->GetDirectArray(), uvCount);
+        file.FieldReadEnd();
+    }
+    if (uvs->GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
+        const int count = uvs->GetMappingMode() == KFbxLayerElement::kByControlPoint
+                              ? geometry.GetControlPointsCount()
+                              : static_cast<KFbxMesh&>(geometry).GetPolygonVertices().GetCount();
+        if (count > 0) {
+            file.FieldReadIByName("UVIdCount", 0);
+            if (file.FieldReadBegin("UVId")) {
+                KArray<int>& indices = uvs->GetIndexArray();
+                const int read = std::min(count, file.FieldReadGetCount());
+                if (indices.SetCount(read)) {
+                    const int pairs = uvs->GetDirectArray().GetCount();
+                    for (int i = 0; i < read; ++i) {
+                        int value = file.FieldReadI();
+                        if (value < 0 || value >= pairs) {
+                            value = 0;
+                            ok = false;
+                        }
+                        indices[i] = value;
+                    }
+                }
+                file.FieldReadEnd();
+            }
+        }
+    }
+    return ok;
+}
+
+void KFbxReaderFbx::FixTextureLayerIndices(KFbxMesh& mesh) {
+    if (mesh.GetLayerCountOfType(KFbxLayer::kTextures) <= 1 || m_textures5.empty()) {
+        return;
+    }
+    const int listSize = static_cast<int>(m_textures5.size());
+    for (int l = 0; l < mesh.GetLayerCount(); ++l) {
+        KFbxLayerElementTexture* textures = mesh.GetLayer(l)->GetTextures();
+        if (!textures || textures->GetReferenceMode() != KFbxLayerElement::kIndexToDirect) {
+            continue;
+        }
+        const KArray<int>& indices = textures->GetIndexArray();
+        KArray<KFbxTexture*>& direct = textures->GetDirectArray();
+        for (int i = 0; i < indices.GetCount(); ++i) {
+            // An index this mesh cannot mean (past the list) would grow the array without end.
+            const int wanted = indices[i];
+            if (wanted >= listSize) {
+                continue;
+            }
+            while (direct.GetCount() <= wanted) {
+                const int at = direct.GetCount();
+                if (textures->AddDirect(m_textures5[static_cast<size_t>(at < listSize ? at : 0)]) < 0) {
+                    return;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,626 @@
+// KFbxReaderFbx, shading: materials, textures, videos, the version-5 media clips, and the merge of duplicates.
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reader/KFbxImage.h"
+#include "reader/KFbxImageHandlerRegistry.h"
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KFbxTempFileList.h"
+#include "foundation/KFbxColor.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KPath.h"
+#include "platform/KFileSystem.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxLayer.h"
+#include "scene/KFbxLight.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxVideo.h"
+
+namespace {
+
+// Position of `text` in `names` (case-sensitive), `fallback` when absent.
+int Keyword(const std::string& text, std::initializer_list<const char*> names, int fallback = 0) {
+    int index = 0;
+    for (const char* name : names) {
+        if (text == name) {
+            return index;
+        }
+        ++index;
+    }
+    return fallback;
+}
+
+int AlphaSource(const std::string& text) { return Keyword(text, {"None", "RGB_Intensity", "Alpha_Black"}); }
+
+// The open field's next `count` doubles; false (nothing read) when it holds fewer.
+template <size_t N>
+bool ReadDoubles(KFbxFile& file, const char* name, double (&values)[N]) {
+    if (!file.FieldReadBegin(name)) {
+        return false;
+    }
+    const bool whole = file.FieldReadGetCount() >= static_cast<int>(N);
+    for (size_t i = 0; whole && i < N; ++i) {
+        values[i] = file.FieldReadD();
+    }
+    file.FieldReadEnd();
+    return whole;
+}
+
+// Runs `body` inside the block of the current block's field `name`; nothing without one.
+template <typename Body>
+void InFieldBlock(KFbxFile& file, const char* name, Body body) {
+    if (!file.FieldReadBegin(name)) {
+        return;
+    }
+    if (file.FieldReadBlockBegin()) {
+        body();
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+// "ModelUVTranslation" and "ModelUVScaling" store V first.
+void ReadModelUV(KFbxFile& file, KFbxTexture& texture) {
+    double pair[2];
+    if (ReadDoubles(file, "ModelUVTranslation", pair)) {
+        texture.SetUVTranslation(KFbxVector2(pair[1], pair[0]));
+    }
+    if (ReadDoubles(file, "ModelUVScaling", pair)) {
+        texture.SetUVScaling(KFbxVector2(pair[1], pair[0]));
+    }
+}
+
+// "Cropping" stores bottom, right, top, left.
+void ReadCropping(KFbxFile& file, KFbxTexture& texture) {
+    if (!file.FieldReadBegin("Cropping")) {
+        return;
+    }
+    if (file.FieldReadGetCount() >= 4) {
+        int values[4];
+        for (int& value : values) {
+            value = file.FieldReadI();
+        }
+        texture.SetCropping(values[3], values[2], values[1], values[0]);
+    }
+    file.FieldReadEnd();
+}
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The video's file name as its properties hold it ("Path"), set or read.
+std::string VideoPath(const KFbxVideo& video) {
+    if (const char* name = video.GetFileName()) {
+        return name;
+    }
+    const KFbxVideoProperties* properties = video.GetProperties();
+    return properties ? std::string(properties->m_path.GetCachedValue().Buffer()) : std::string();
+}
+
+bool IsTiffExtension(const char* path) {
+    const std::string extension = LowerCase(KPathGetExtension(path).Buffer());
+    return extension == "tif" || extension == "tiff";
+}
+
+// The path with ".tif" in place of its last extension (appended when it has none).
+std::string TiffPath(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t separator = path.find_last_of("/\\");
+    const bool hasDot = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    return (hasDot ? path.substr(0, dot) : path) + ".tif";
+}
+
+// Every use of `from` in the layer elements of `container` becomes `to`, the scene lists
+// counting the moved uses.
+template <typename T>
+void RedirectInElement(KFbxLayerContainer& container, KFbxLayerElementTemplate<T*>* element, T* from, T* to,
+                       bool (KFbxSceneLists::*add)(KFbxObject*), bool (KFbxSceneLists::*remove)(KFbxObject*)) {
+    if (!element) {
+        return;
+    }
+    KFbxSceneLists* lists = container.GetSceneLists();
+    const int used = detail::UsedCount(element);
+    KArray<T*>& direct = element->GetDirectArray();
+    for (int i = 0; i < direct.GetCount(); ++i) {
+        if (direct[i] != from) {
+            continue;
+        }
+        if (lists && i < used) {
+            (lists->*add)(to);
+            (lists->*remove)(from);
+        }
+        direct[i] = to;
+    }
+}
+
+void RedirectInContainer(KFbxLayerContainer& container, KFbxObject& from, KFbxObject& to) {
+    for (int l = 0; l < container.GetLayerCount(); ++l) {
+        KFbxLayer* layer = container.GetLayer(l);
+        if (from.GetType() == KFbxObject::kTypeMaterial) {
+            RedirectInElement(container, layer->GetMaterials(), static_cast<KFbxMaterial*>(&from),
+                              static_cast<KFbxMaterial*>(&to), &KFbxSceneLists::AddMaterial,
+                              &KFbxSceneLists::RemoveMaterial);
+        } else {
+            RedirectInElement(container, layer->GetTextures(), static_cast<KFbxTexture*>(&from),
+                              static_cast<KFbxTexture*>(&to), &KFbxSceneLists::AddTexture,
+                              &KFbxSceneLists::RemoveTexture);
+        }
+    }
+}
+
+// Each plug linked to `from`'s set (either way) is linked to `to`'s set too, once.
+void RedirectConnections(KPlug& from, KPlug& to) {
+    std::vector<KPlug*> destinations;
+    for (int i = 0; i < from.GetDstCount(); ++i) {
+        destinations.push_back(from.GetDst(i));
+    }
+    std::vector<KPlug*> sources;
+    for (int i = 0; i < from.GetSrcCount(); ++i) {
+        sources.push_back(from.GetSrc(i));
+    }
+    for (KPlug* destination : destinations) {
+        if (destination && destination != &to && !destination->IsConnectedSrc(&to)) {
+            destination->ConnectSrc(&to);
+        }
+    }
+    for (KPlug* source : sources) {
+        if (source && source != &to && !to.IsConnectedSrc(source)) {
+            to.ConnectSrc(source);
+        }
+    }
+}
+
+}  // namespace
+
+// ---- objects --------------------------------------------------------------------------------
+
+void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name) {
+    if (!m_manager) {
+        return;
+    }
+    KFbxTakeNodeContainer* object = nullptr;
+    if (kind == "Material") {
+        KFbxMaterial* material = m_manager->CreateMaterial(name);
+        object = material;
+        if (material) {
+            ReadMaterial(*material);
+        }
+    } else if (kind == "Texture") {
+        KFbxTexture* texture = m_manager->CreateTexture(name);
+        object = texture;
+        if (texture) {
+            ReadTexture(*texture);
+        }
+    } else if (kind == "Video") {
+        KFbxVideo* video = m_manager->CreateVideo(name);
+        object = video;
+        if (video) {
+            ReadVideo(*video);
+        }
+    }
+    if (object) {
+        File()->AddObject(object->GetName(), object->GetPropertyHandler());
+    }
+}
+
+void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object) {
+    KArray<KProperty*> known;
+    object.AppendProperties(known);
+    // With the object as owner, entries it lacks become its own properties, so links to them
+    // ("OP" connections to a material's "DiffuseColor") find them.
+    KFbxPropertyHandler* handler = object.GetPropertyHandler();
+    File()->ReadProperties(handler, handler, &known);
+    object.PushPropertiesToDefaultChannels();
+    ConnectObjectReferences(object);
+}
+
+bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {
+    KFbxSceneFile& file = *File();
+    if (file.IsLayout5()) {
+        material.SetName(file.FieldReadS());
+        if (!file.FieldReadBlockBegin()) {
+            return true;
+        }
+        material.SetShadingModel(LowerCase(file.FieldReadSByName("ShadingModel", "phong")).c_str());
+        using ColorSetter = void (KFbxMaterial::*)(const KFbxColor&);
+        const std::pair<const char*, ColorSetter> colors[] = {{"Ambient", &KFbxMaterial::SetAmbient},
+                                                              {"Diffuse", &KFbxMaterial::SetDiffuse},
+                                                              {"Specular", &KFbxMaterial::SetSpecular},
+                                                              {"Emissive", &KFbxMaterial::SetEmissive}};
+        for (const auto& color : colors) {
+            double rgb[3];
+            if (ReadDoubles(file, color.first, rgb)) {
+                (material.*color.second)(KFbxColor(rgb[0], rgb[1], rgb[2], 1.0));
+            }
+        }
+        if (file.FieldReadBegin("Shininess")) {
+            // Older sections keep it as an exponent up to 128, later ones as a percentage.
+            const double scale = file.GetSectionVersion(file.GetSelectedSection()) > 2999 ? 0.01 : 1.0 / 128.0;
+            material.SetShininess(file.FieldReadD() * scale);
+            file.FieldReadEnd();
+        }
+        if (file.FieldReadBegin("Reflectivity")) {
+            material.SetReflectivity(file.FieldReadD());
+            file.FieldReadEnd();
+        }
+        if (file.FieldReadBegin("Alpha")) {
+            material.SetOpacity(file.FieldReadD());
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+        return true;
+    }
+    file.FieldReadIByName("Version", 100);
+    material.SetShadingModel(LowerCase(file.FieldReadSByName("ShadingModel", "phong")).c_str());
+    material.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
+    ReadObjectProperties(material);
+    return true;
+}
+
+bool KFbxReaderFbx::ReadTexture(KFbxTexture& texture) {
+    KFbxSceneFile& file = *File();
+    if (file.IsLayout5()) {
+        texture.SetName(file.FieldReadS());
+        if (!file.FieldReadBlockBegin()) {
+            return true;
+        }
+        texture.SetMediaName(file.FieldReadSByName("Media", ""));
+        double uv[2];
+        double xyz[3];
+        if (ReadDoubles(file, "Translation", uv)) {
+            texture.SetDefaultT(KFbxVector4(uv[0], uv[1], 0.0, 1.0));
+        }
+        if (ReadDoubles(file, "Rotation", xyz)) {
+            texture.SetDefaultR(KFbxVector4(xyz[0], xyz[1], xyz[2], 1.0));
+        }
+        if (ReadDoubles(file, "Scaling", uv)) {
+            texture.SetDefaultS(KFbxVector4(uv[0], uv[1], 1.0, 1.0));
+        }
+        if (file.FieldReadBegin("TextureAlpha")) {
+            texture.SetDefaultAlpha(KFbxMaterial::Clamp(file.FieldReadD()));
+            file.FieldReadEnd();
+        }
+        ReadModelUV(file, texture);
+        texture.SetAlphaSource(AlphaSource(file.FieldReadSByName("Texture_Alpha_Source", "")));
+        ReadCropping(file, texture);
+        texture.SetMappingType(Keyword(file.FieldReadSByName("Texture_Mapping_Type", ""),
+                                       {"None", "Planar", "Spherical", "Cylindrical", "Box", "Face", "UV",
+                                        "Environment"}));
+        texture.SetPlanarMappingNormal(Keyword(file.FieldReadSByName("Texture_Planar_Mapping_Normal", ""), {"X", "Y", "Z"}));
+        texture.SetSwapUV(file.FieldReadIByName("SwapUV", 0) != 0);
+        texture.SetMaterialUse(file.FieldReadIByName("MaterialMode", 0));
+        texture.SetTextureUse(Keyword(file.FieldReadSByName("TextureUse", ""),
+                                      {"Standard", "ShadowMap", "LightMap", "SphericalReflexionMap",
+                                       "SphereReflexionMap", "BumpNormalMap"}));
+        const int wrapU = file.FieldReadIByName("WrapU", 0);
+        texture.SetWrapMode(wrapU, file.FieldReadIByName("WrapV", 0));
+        texture.SetBlendMode(file.FieldReadIByName("BlendMode", 0));
+        file.FieldReadBlockEnd();
+        return true;
+    }
+    const std::string name = file.FieldReadSByName("TextureName", "");
+    if (!name.empty()) {
+        texture.SetName(name.c_str());
+    }
+    texture.SetFileName(file.FieldReadSByName("FileName", ""));
+    texture.SetRelativeFileName(file.FieldReadSByName("RelativeFilename", ""));
+    texture.SetMediaName(file.FieldReadSByName("Media", ""));
+    ReadObjectProperties(texture);
+    ReadModelUV(file, texture);
+    texture.SetAlphaSource(AlphaSource(file.FieldReadSByName("Texture_Alpha_Source", "")));
+    ReadCropping(file, texture);
+    return true;
+}
+
+// ---- media ----------------------------------------------------------------------------------
+
+bool KFbxReaderFbx::ReadVideo(KFbxVideo& video) {
+    KFbxSceneFile& file = *File();
+    if (file.IsLayout5()) {
+        return true;
+    }
+    ReadObjectProperties(video);
+    video.SetUseMipMap(file.FieldReadIByName("UseMipMap", 0) != 0);
+    if (file.FieldReadIByName("Version", 0) > 100) {
+        video.SetOriginalFormat(file.FieldReadIByName("OriginalFormat", 0) != 0);
+        video.SetOriginalFilename(file.FieldReadSByName("OriginalFilename", ""));
+    }
+    KString name = VideoPath(video).c_str();
+    KString relative = file.FieldReadSByName("RelativeFilename", "");
+    if (file.FieldReadBegin("Content")) {
+        bool written = false;
+        if (file.ExtractEmbeddedMedia(name, relative, "", &written)) {
+            if (written) {
+                m_writtenMedia.insert(name.Buffer());
+            }
+            if (!video.GetOriginalFormat() && ConvertExtractedTiff(name, video.GetOriginalFilename(), true)) {
+                relative = "";
+            }
+        }
+        file.FieldReadEnd();
+    }
+    video.SetFileName(name.Buffer());
+    video.SetRelativeFileName(relative.Buffer());
+    return video.GetFileName() != nullptr;
+}
+
+bool KFbxReaderFbx::ConvertExtractedTiff(KString& name, const char* description, bool writeTiff) {
+    const std::string path = name.Buffer();
+    auto converted = m_convertedMedia.find(path);
+    if (converted != m_convertedMedia.end()) {
+        // Extracted earlier in this read and turned into a ".tif" already.
+        name = converted->second.c_str();
+        return true;
+    }
+    // A file this read did not write is someone's: it is used as it stands.
+    if (!m_writtenMedia.count(path) || IsTiffExtension(path.c_str())) {
+        return false;
+    }
+    KFbxImage image;
+    image.SetDescription(description);
+    image.m_flag = 0;
+    if (!KFbxReadTiffImage(path.c_str(), image, false)) {
+        return false;
+    }
+    const std::string target = TiffPath(path);
+    bool done = false;
+    for (int i = 0; !done && m_manager && i < m_manager->GetImageHandlerRegistryCount(); ++i) {
+        const KFbxImageHandlerRegistry* registry = m_manager->GetImageHandlerRegistry(i);
+        done = registry && registry->Convert(1, target.c_str(), &image);
+    }
+    // The ".tif" goes beside the extracted file, never over a file that is there already.
+    if (!done && writeTiff && !platform::Exists(target.c_str())) {
+        done = KFbxWriteTiffImage(target.c_str(), image, false);
+    }
+    if (!done) {
+        return false;
+    }
+    m_writtenMedia.insert(target);
+    KFbxTempFileList::Get().Add(target.c_str(), true);
+    KString fixed = path.c_str();
+    FixMediaExtension(fixed);
+    m_convertedMedia[path] = target;
+    name = target.c_str();
+    return true;
+}
+
+void KFbxReaderFbx::FixMediaExtension(KString& path) {
+    if (IsTiffExtension(path.Buffer())) {
+        return;
+    }
+    const std::string old = path.Buffer();
+    if (m_writtenMedia.erase(old) > 0) {
+        platform::RemoveFile(old.c_str());
+    }
+    if (old.find('.') != std::string::npos) {
+        path = TiffPath(old).c_str();
+    }
+}
+
+int KFbxReaderFbx::FindMediaName(const char* name, const std::vector<std::string>& list) {
+    for (size_t i = 0; name && i < list.size(); ++i) {
+        if (list[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+KString KFbxReaderFbx::ResolveMediaPath(const char* fileName, const char* relativeFileName) {
+    KFbxSceneFile& file = *File();
+    const std::string name = fileName ? fileName : "";
+    const std::string relative = relativeFileName ? relativeFileName : "";
+    const KString full = name.empty() ? KString("") : KString(file.GetFullFileName(name.c_str()));
+    const KString fullRelative = relative.empty() ? KString("") : KString(file.GetFullFileName(relative.c_str()));
+    if (!full.IsEmpty() && KFileExists(full.Buffer())) {
+        return full;
+    }
+    if (!fullRelative.IsEmpty() && KFileExists(fullRelative.Buffer())) {
+        return fullRelative;
+    }
+    if (!name.empty()) {
+        return full;
+    }
+    return relative.empty() ? KString("") : fullRelative;
+}
+
+KString KFbxReaderFbx::ReadVideo5() {
+    KFbxSceneFile& file = *File();
+    bool originalFormat = true;
+    std::string description;
+    if (file.FieldReadIByName("Version", 100) > 100) {
+        originalFormat = file.FieldReadIByName("OriginalFormat", 1) != 0;
+        description = file.FieldReadSByName("OriginalFilename", "");
+    }
+    KString name = file.FieldReadSByName("Filename", "");
+    KString relative = file.FieldReadSByName("RelativeFilename", "");
+    if (file.FieldReadBegin("Content")) {
+        bool written = false;
+        const bool extracted = file.ExtractEmbeddedMedia(name, relative, "", &written);
+        file.FieldReadEnd();
+        if (extracted) {
+            if (written) {
+                m_writtenMedia.insert(name.Buffer());
+            }
+            if (!originalFormat) {
+                // Written as a ".tif" beside the extracted file as the 6.x videos are: the
+                // TIFF read would otherwise leave the clip's path naming nothing.
+                ConvertExtractedTiff(name, description.c_str(), true);
+            }
+            return name;
+        }
+    }
+    return ResolveMediaPath(name.Buffer(), relative.Buffer());
+}
+
+bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
+    KFbxSceneFile& file = *File();
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    // "Media" { "Video" { "Video": name { "Type": "Clip", ... } ... } }
+    auto clip = [&](const std::string& name) {
+        if (std::string(file.FieldReadSByName("Type", "")) == "Clip") {
+            const KString path = ReadVideo5();
+            if (!path.IsEmpty()) {
+                names.push_back(name);
+                paths.emplace_back(KPathClean(path.Buffer()).Buffer());
+            }
+        }
+    };
+    if (file.IsLayout5()) {
+        InFieldBlock(file, "Media", [&] {
+            InFieldBlock(file, "Video", [&] {
+                const int count = file.FieldGetInstanceCount("Video");
+                for (int i = 0; i < count; ++i) {
+                    if (!file.FieldReadBeginInstance("Video", i)) {
+                        continue;
+                    }
+                    // The first clip of a name wins.
+                    const std::string name = file.FieldReadS();
+                    if (!name.empty() && FindMediaName(name.c_str(), names) < 0 && file.FieldReadBlockBegin()) {
+                        clip(name);
+                        file.FieldReadBlockEnd();
+                    }
+                    file.FieldReadEnd();
+                }
+            });
+        });
+    }
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (names.empty() || !lists) {
+        return true;
+    }
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        auto* texture = static_cast<KFbxTexture*>(lists->GetTexture(i));
+        const int found = texture ? FindMediaName(texture->GetMediaName().Buffer(), names) : -1;
+        if (found < 0) {
+            continue;
+        }
+        const std::string& path = paths[static_cast<size_t>(found)];
+        texture->SetFileName(path.c_str());
+        if (*texture->GetRelativeFileName() == '\0') {
+            texture->SetRelativeFileName(file.GetRelativeFileName(path.c_str()));
+        }
+    }
+    KArray<KFbxNode*> nodes;
+    lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kCamera, false);
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        KFbxCamera* camera = nodes[i]->GetCamera();
+        const int found = camera ? FindMediaName(camera->GetBackgroundMediaName(), names) : -1;
+        if (found >= 0) {
+            camera->SetBackgroundFileName(paths[static_cast<size_t>(found)].c_str());
+        }
+    }
+    lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kLight, false);
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        KFbxLight* light = nodes[i]->GetLight();
+        const int found = light ? FindMediaName(light->GetGoboFileName(), names) : -1;
+        if (found >= 0) {
+            light->SetGoboFileName(paths[static_cast<size_t>(found)].c_str());
+        }
+    }
+    return true;
+}
+
+// ---- duplicates -----------------------------------------------------------------------------
+
+void KFbxReaderFbx::RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject& to) {
+    // Layers: the geometry of every node listed, and its shapes.
+    if (KFbxSceneLists* lists = scene.GetSceneLists()) {
+        for (int n = 0; n < lists->GetNodeCount(); ++n) {
+            KFbxGeometry* geometry = lists->GetNode(n) ? lists->GetNode(n)->GetGeometry() : nullptr;
+            if (!geometry) {
+                continue;
+            }
+            RedirectInContainer(*geometry, from, to);
+            for (int s = 0; s < geometry->GetShapeCount(); ++s) {
+                if (KFbxShape* shape = geometry->GetShape(s)) {
+                    RedirectInContainer(*shape, from, to);
+                }
+            }
+        }
+    }
+    // Links made so far, and those the connections read later make by name.
+    KFbxPropertyHandler* fromSet = from.GetPropertyHandler();
+    KFbxPropertyHandler* toSet = to.GetPropertyHandler();
+    if (!fromSet || !toSet) {
+        return;
+    }
+    RedirectConnections(*fromSet, *toSet);
+    KFbxSceneFile& file = *File();
+    const std::vector<KPlug*> registered = file.FindObjects(from.GetName());
+    if (std::find(registered.begin(), registered.end(), fromSet) == registered.end()) {
+        return;
+    }
+    const std::string name = from.GetName();
+    bool first = true;
+    for (KPlug* plug : registered) {
+        KPlug* entry = plug == fromSet ? toSet : plug;
+        if (first) {
+            file.RegisterObject(name.c_str(), entry);
+            first = false;
+        } else {
+            file.AddObject(name.c_str(), entry);
+        }
+    }
+}
+
+void KFbxReaderFbx::MergeDuplicateTextures(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists || !m_manager) {
+        return;
+    }
+    // Textures that name no file (no file name, no clip) differ in what the comparison leaves
+    // out: the channels they feed. Version-5 textures name their clip until the media pass.
+    auto named = [](const KFbxTexture* texture) {
+        return texture && (*texture->GetFileName() != '\0' || !texture->GetMediaName().IsEmpty());
+    };
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        auto* kept = static_cast<KFbxTexture*>(lists->GetTexture(i));
+        if (!named(kept)) {
+            continue;
+        }
+        for (int j = lists->GetTextureCount() - 1; j > i; --j) {
+            auto* duplicate = static_cast<KFbxTexture*>(lists->GetTexture(j));
+            if (named(duplicate) && duplicate != kept && duplicate->IsEqual(kept)) {
+                RedirectUses(scene, *duplicate, *kept);
+                m_manager->DestroyTexture(duplicate);
+            }
+        }
+    }
+}
+
+void KFbxReaderFbx::MergeDuplicateMaterials(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists || !m_manager) {
+        return;
+    }
+    for (int i = 0; i < lists->GetMaterialCount(); ++i) {
+        auto* kept = static_cast<KFbxMaterial*>(lists->GetMaterial(i));
+        if (!kept) {
+            continue;
+        }
+        for (int j = lists->GetMaterialCount() - 1; j > i; --j) {
+            auto* duplicate = static_cast<KFbxMaterial*>(lists->GetMaterial(j));
+            if (duplicate && duplicate != kept && duplicate->IsEqual(kept)) {
+                RedirectUses(scene, *duplicate, *kept);
+                m_manager->DestroyMaterial(duplicate);
+            }
+        }
+    }
+}

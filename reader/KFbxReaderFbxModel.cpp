@@ -1,0 +1,443 @@
+// KFbxReaderFbx, models: a Model block into a node (visibility, shading, targets, child names, attribute, limits, pivots, properties).
+#include <cstring>
+#include <string>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KStreamOptions.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KArray.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxLight.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxMesh.h"
+#include "scene/KFbxNurb.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxNodeAttribute.h"
+#include "scene/KFbxNodeLimits.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+
+namespace {
+
+constexpr int kReadPivotsOption = 10;
+
+// Three doubles of the open field as a vector with the given fourth component.
+KFbxVector4 ReadVector3(KFbxSceneFile& file, double w = 0.0) {
+    const double x = file.FieldReadD();
+    const double y = file.FieldReadD();
+    const double z = file.FieldReadD();
+    return KFbxVector4(x, y, z, w);
+}
+
+// Three named doubles of the current block, each with its default.
+KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, const char* z, double fallback) {
+    return KFbxVector4(file.FieldReadDByName(x, fallback), file.FieldReadDByName(y, fallback),
+                       file.FieldReadDByName(z, fallback), 0.0);
+}
+
+// A "Size" inside the entered block's "Properties" block; false when there is none.
+bool ReadPropertiesSize(KFbxSceneFile& file, double& size) {
+    bool found = false;
+    if (file.FieldReadBegin("Properties")) {
+        if (file.FieldReadBlockBegin()) {
+            if (file.FieldReadBegin("Size")) {
+                size = file.FieldReadD();
+                found = true;
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    return found;
+}
+
+void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBlock) {
+    hadBlock = false;
+    if (!file.FieldReadBegin("Properties")) {
+        return;
+    }
+    if (file.FieldReadBlockBegin()) {
+        hadBlock = true;
+        if (file.FieldReadBegin("Size")) {
+            skeleton.SetLimbNodeSize(file.FieldReadD());
+            file.FieldReadEnd();
+        }
+        if (file.FieldReadBegin("Color")) {
+            const KFbxVector4 color = ReadVector3(file);
+            skeleton.SetLimbNodeColor(KFbxColor(color[0], color[1], color[2], 1.0));
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+// The values of the three children's curves of `channel`; `fallback` for a child without one.
+KFbxVector4 ChannelVector(const KFCurveNode& channel, double fallback) {
+    KFbxVector4 value(fallback, fallback, fallback, 0.0);
+    for (int axis = 0; axis < 3; ++axis) {
+        const KFCurveNode* child = channel.Get(axis);
+        if (const KFCurve* curve = child ? child->GetCurve() : nullptr) {
+            value[axis] = curve->GetValue();
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    ReadVisibilityAndShading(node);
+    ReadCulling(node);
+    ReadTargets(node);
+    ReadChildren(node);
+    ReadNodeAttribute(node);
+    if (file.IsLayout5()) {
+        ReadLimits(node);
+        if (!m_options || m_options->GetFlag(kReadPivotsOption)) {
+            ReadPivots(node);
+        }
+    } else {
+        ReadModelProperties(node);
+    }
+    ReadMultiLayerAndTake(node);
+    ReadDefaultChannels(node);
+    if (file.IsLayout5()) {
+        ReadTransform(node);
+    }
+    ConnectObjectReferences(node);
+    if (file.IsLayout5()) {
+        if (KFbxGeometry* geometry = node.GetGeometry()) {
+            geometry->CleanShapeChannels(node.GetDefaultTakeNode());
+        }
+    }
+    return true;
+}
+
+void KFbxReaderFbx::ReadDefaultChannels(KFbxNode& node) {
+    KFbxTakeNode* take = node.GetDefaultTakeNode();
+    ReadChannels(take ? take->GetRootCurveNode() : nullptr, true);
+}
+
+void KFbxReaderFbx::ReadTakeChannels(KFCurveNode* root) { ReadChannels(root, false); }
+
+void KFbxReaderFbx::ReadChannels(KFCurveNode* root, bool defaultOnly) {
+    // Without a root a channel would become a node nobody owns.
+    if (!root) {
+        return;
+    }
+    ReadChannelsFrom(*File(), root, defaultOnly);
+}
+
+void KFbxReaderFbx::ReadChannelsFrom(KFbxFile& file, KFCurveNode* root, bool defaultOnly) {
+    if (!root) {
+        return;
+    }
+    while (KFCurveNode::ReadFbxChannel(file, root, defaultOnly, true, false)) {
+    }
+}
+
+void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
+    KFbxTakeNode* take = node.GetCurrentTakeNode();
+    const KFCurveNode* root = take ? take->GetRootCurveNode() : nullptr;
+    if (!root) {
+        return;
+    }
+    for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
+        KFbxUserProperty* user = node.GetUserProperty(i);
+        const KFCurveNode* channel = user ? root->Find(user->GetName().Buffer()) : nullptr;
+        if (!channel) {
+            continue;
+        }
+        if (channel->GetCount() == 3) {
+            const KFbxVector4 value = ChannelVector(*channel, 0.0);
+            user->SetDefaultVector(value[0], value[1], value[2]);
+        } else if (const KFCurve* curve = channel->GetCurve()) {
+            user->SetDefaultReal(curve->GetValue());
+        }
+    }
+    // The local transform's user properties follow the "Transform" channels (scaling defaults
+    // to 1 where a channel has no curve).
+    const KFCurveNode* transform = root->Find("Transform");
+    KFbxPropertyHandler* handler = node.GetPropertyHandler();
+    const char* const names[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+    const char* const channels[] = {"T", "R", "S"};
+    for (int k = 0; k < 3 && transform; ++k) {
+        KFbxUserProperty* user = node.FindUserProperty(names[k]);
+        const KFCurveNode* channel = transform->Find(channels[k]);
+        if (user && handler && handler->FindPropertyByName(names[k]) && channel && channel->GetCount() == 3) {
+            const KFbxVector4 value = ChannelVector(*channel, k == 2 ? 1.0 : 0.0);
+            user->SetDefaultVector(value[0], value[1], value[2]);
+        }
+    }
+}
+
+void KFbxReaderFbx::ReadVisibilityAndShading(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    node.SetVisibility(true);
+    if (file.FieldReadBegin("Hidden")) {
+        if (KString(file.FieldReadS()).Upper() == "TRUE") {
+            node.SetVisibility(false);
+        }
+        file.FieldReadEnd();
+    }
+    node.SetShadingMode(0);
+    if (file.FieldReadBegin("Shading")) {
+        static const char kLetters[] = "WFYTU";
+        const char letter = file.FieldReadC();
+        const char* at = letter ? std::strchr(kLetters, letter) : nullptr;
+        node.SetShadingMode(at ? static_cast<int>(at - kLetters) + 1 : 0);
+        file.FieldReadEnd();
+    }
+}
+
+void KFbxReaderFbx::ReadCulling(KFbxNode& node) {
+    const std::string culling = File()->FieldReadSByName("Culling", "");
+    node.SetCullingMode(culling == "CullingOnCCW" ? 1 : culling == "CullingOnCW" ? 2 : 0);
+}
+
+void KFbxReaderFbx::ReadTargets(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    if (file.FieldReadBegin("LookAtModel")) {
+        m_lookAtMap.Add(file.FieldReadS(), &node);
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("PostTargetRotation")) {
+        node.SetPostTargetRotation(ReadVector3(file));
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("UpTargetRotation")) {
+        node.SetTargetUpVector(ReadVector3(file));
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("UpVectorModel")) {
+        m_upVectorMap.Add(file.FieldReadS(), &node);
+        file.FieldReadEnd();
+    }
+}
+
+void KFbxReaderFbx::ReadChildren(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("Children")) {
+        return;
+    }
+    while (file.FieldReadGetRemain() > 0) {
+        const char* name = file.FieldReadS();
+        if (!name || !*name) {
+            break;
+        }
+        node.AddChildName(name);
+    }
+    file.FieldReadEnd();
+}
+
+void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    KFbxManager& manager = *m_manager;
+    // Version-6 Model blocks carry no "Type": the object's subtype names the kind instead.
+    std::string type;
+    bool absent = true;
+    if (file.FieldReadBegin("Type")) {
+        type = file.FieldReadS();
+        absent = false;
+        file.FieldReadEnd();
+    } else if (!file.IsLayout5() && !m_subtype.empty() && m_subtype != "Mesh") {
+        // "Mesh" is the kind an absent "Type" gives.
+        type = m_subtype;
+        absent = false;
+    } else if (!file.IsLayout5() && m_subtype.empty() && node.GetNameWithoutPrefix() == "Camera Switcher") {
+        // Version 6.0 writers gave the camera switcher no subtype: read as an absent "Type", it
+        // would become an empty mesh and the scene would lose its switcher.
+        type = "CameraSwitcher";
+        absent = false;
+    }
+    KFbxNodeAttribute* attribute = nullptr;
+    if (absent) {
+        KFbxMesh* mesh = manager.CreateMesh();
+        if (mesh) {
+            ReadMesh(*mesh);
+        }
+        attribute = mesh;
+    } else if (type == "Null") {
+        KFbxNull* null = manager.CreateNull();
+        double size = 0.0;
+        if (null && ReadPropertiesSize(file, size)) {
+            null->SetSize(size);
+        }
+        attribute = null;
+    } else if (type == "Marker" || type == "OpticalMarker" || type == "IKEffector" || type == "FKEffector") {
+        KFbxMarker* marker = manager.CreateMarker();
+        if (marker) {
+            marker->SetType(type == "Marker" ? 0 : type == "OpticalMarker" ? 1 : type == "IKEffector" ? 2 : 3);
+        }
+        attribute = marker;
+    } else if (type == "Root" || type == "Limb" || type == "LimbNode" || type == "Effector") {
+        KFbxSkeleton* skeleton = manager.CreateSkeleton();
+        if (skeleton) {
+            const int kind = type == "Root" ? 0 : type == "Limb" ? 1 : type == "LimbNode" ? 2 : 3;
+            skeleton->SetSkeletonType(kind);
+            if (kind == 0) {
+                double size = 0.0;
+                if (ReadPropertiesSize(file, size)) {
+                    skeleton->SetLimbNodeSize(size);
+                }
+            } else if (kind == 1 || kind == 2) {
+                if (kind == 1 && file.FieldReadBegin("LimbLength")) {
+                    skeleton->SetLimbLength(file.FieldReadD());
+                    file.FieldReadEnd();
+                }
+                bool hadBlock = false;
+                ReadLimbProperties(file, *skeleton, hadBlock);
+                if (kind == 2 && !hadBlock && file.FieldReadBegin("Size")) {
+                    skeleton->SetLimbNodeSize(file.FieldReadD() * 100.0);
+                    file.FieldReadEnd();
+                }
+            }
+        }
+        attribute = skeleton;
+    } else if (type == "Nurb") {
+        KFbxNurb* nurb = manager.CreateNurb();
+        if (nurb) {
+            ReadNurb(*nurb);
+        }
+        attribute = nurb;
+    } else if (type == "Patch") {
+        KFbxPatch* patch = manager.CreatePatch();
+        if (patch) {
+            ReadPatch(*patch);
+        }
+        attribute = patch;
+    } else if (type == "Light") {
+        attribute = manager.CreateLight();
+    } else if (type == "Camera") {
+        KFbxCamera* camera = manager.CreateCamera();
+        if (camera && !file.IsLayout5()) {
+            ReadCamera(*camera);
+        }
+        attribute = camera;
+    } else if (type == "CameraSwitcher") {
+        attribute = manager.CreateCameraSwitcher();
+    } else if (type == "Optical") {
+        attribute = manager.CreateOpticalMarker();
+    }
+    if (attribute) {
+        node.SetNodeAttribute(attribute);
+        // These are read on their node: some of their settings are the node's (a version-5
+        // camera's position, the default-take channels behind its background colour and the
+        // light's and marker's defaults), and attaching resets the channels.
+        const int kind = attribute->GetAttributeType();
+        if (kind == KFbxNodeAttribute::kMarker) {
+            ReadMarker(*static_cast<KFbxMarker*>(attribute));
+        } else if (kind == KFbxNodeAttribute::kLight) {
+            ReadLight(*static_cast<KFbxLight*>(attribute));
+        } else if (kind == KFbxNodeAttribute::kCamera && file.IsLayout5()) {
+            ReadCamera(*static_cast<KFbxCamera*>(attribute));
+        }
+        if (type == "CameraSwitcher") {
+            ReadCameraSwitcherContent(*static_cast<KFbxCameraSwitcher*>(attribute));
+        } else {
+            ReadUserProperties(node);
+        }
+    }
+    m_textures5.clear();
+}
+
+void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("Limits")) {
+        return;
+    }
+    if (file.FieldReadBlockBegin()) {
+        KFbxLimitsAccessor limits(&node.GetLimitsRef());
+        static const char* const kAxes = "TRS";
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::string name = std::string(1, kAxes[kind]) + "Auto";
+            limits.SetAuto(kind, file.FieldReadIByName(name.c_str(), 1) != 0);
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::string name = std::string(1, kAxes[kind]) + "Enable";
+            limits.SetEnable(kind, file.FieldReadIByName(name.c_str(), 0) != 0);
+        }
+        // Scaling defaults to 1 where translation and rotation default to 0.
+        auto vector = [&](int kind, const char* suffix) {
+            const std::string p(1, kAxes[kind]);
+            return ReadNamedVector(file, (p + "X" + suffix).c_str(), (p + "Y" + suffix).c_str(),
+                                   (p + "Z" + suffix).c_str(), kind == 2 ? 1.0 : 0.0);
+        };
+        for (int kind = 0; kind < 3; ++kind) {
+            limits.SetDefault(kind, vector(kind, "Default"));
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            limits.SetMin(kind, vector(kind, "Min"));
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            limits.SetMax(kind, vector(kind, "Max"));
+        }
+        limits.SetRotationType(file.FieldReadIByName("RType", 1));
+        limits.SetRotationClampType(file.FieldReadIByName("RClampType", 0));
+        limits.SetRotationAxis(ReadNamedVector(file, "RXAxis", "RYAxis", "RZAxis", 0.0));
+        limits.SetAxisLength(file.FieldReadDByName("AxisLen", 1.0));
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("Pivots")) {
+        return;
+    }
+    if (file.FieldReadBlockBegin()) {
+        file.FieldReadIByName("Version", 0);
+        const char* const sets[] = {"Package", "File"};
+        for (int set = 0; set < 2; ++set) {
+            if (!file.FieldReadBegin(sets[set])) {
+                continue;
+            }
+            if (file.FieldReadBlockBegin()) {
+                if (file.FieldReadBegin("PivotEnabled")) {
+                    node.SetPivotState(set, file.FieldReadI() != 0 ? 0 : 1);
+                    file.FieldReadEnd();
+                }
+                // The fourth component of each vector stays as it is.
+                auto readInto = [&](const char* name, KFbxVector4& target) {
+                    if (file.FieldReadBegin(name)) {
+                        const KFbxVector4 value = ReadVector3(file, target[3]);
+                        target = value;
+                        file.FieldReadEnd();
+                    }
+                };
+                readInto("TranslationOffset", node.GetRotationOffset(set));
+                readInto("RotationPivot", node.GetRotationPivot(set));
+                readInto("PreRotation", node.GetPreRotation(set));
+                readInto("PostRotation", node.GetPostRotation(set));
+                readInto("ScalingPivot", node.GetScalingPivot(set));
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    KArray<KProperty*> known;
+    node.AppendProperties(known);
+    file.ReadProperties(node.GetPropertyHandler(), nullptr, &known);
+    node.PushPropertiesToDefaultChannels();
+    node.UpdatePivotsAndLimitsFromProperties();
+}
+
+void KFbxReaderFbx::ReadMultiLayerAndTake(KFbxNode& node) {
+    KFbxSceneFile& file = *File();
+    node.SetMultiLayer(file.FieldReadIByName("MultiLayer", 1) != 0);
+    node.SetMultiTakeMode(file.FieldReadIByName("MultiTake", 0));
+}

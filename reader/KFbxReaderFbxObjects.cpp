@@ -1,0 +1,329 @@
+// KFbxReaderFbx, objects: definitions, the dispatch of version-6 objects, version-5 models and their child names.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/KFbxImporter.h"
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KStreamOptions.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxCluster.h"
+#include "scene/KFbxDeformer.h"
+#include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+
+namespace {
+
+// The object types the dispatch reads, in its order: types a file's definitions leave out are
+// read after the listed ones in this order.
+const char* const kKnownObjectTypes[] = {"SceneInfo", "Model",      "Material",   "Texture",        "Video",
+                                         "Deformer",  "Pose",       "GenericNode", "Constraint", "ControlSetPlug"};
+
+constexpr int kResolveClusterLinksOption = 4;
+
+}  // namespace
+
+int KFbxReaderFbx::FindObjectType(const char* typeName, const std::vector<std::string>& types) {
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (types[i] == typeName) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool KFbxReaderFbx::ReadDefinitions(std::vector<std::string>& types) {
+    KFbxSceneFile& file = *File();
+    if (file.IsLayout5() || !file.FieldReadBegin("Definitions")) {
+        return true;
+    }
+    if (file.FieldReadBlockBegin()) {
+        const int count = file.FieldGetInstanceCount("ObjectType");
+        for (int i = 0; i < count; ++i) {
+            if (file.FieldReadBeginInstance("ObjectType", i)) {
+                const char* name = file.FieldReadS();
+                if (FindObjectType(name, types) < 0) {
+                    types.emplace_back(name);
+                }
+                file.FieldReadEnd();
+            }
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>& listed) {
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("Objects")) {
+        return true;
+    }
+    if (file.FieldReadBlockBegin()) {
+        // Files name some types in their definitions differently from their object fields
+        // ("Character" for a "Constraint"): known types left out are read after the listed ones.
+        std::vector<std::string> types = listed;
+        for (const char* known : kKnownObjectTypes) {
+            if (FindObjectType(known, types) < 0) {
+                types.emplace_back(known);
+            }
+        }
+        for (const std::string& type : types) {
+            const int count = file.FieldGetInstanceCount(type.c_str());
+            for (int i = 0; i < count; ++i) {
+                if (!file.FieldReadBeginInstance(type.c_str(), i)) {
+                    continue;
+                }
+                const std::string name = file.FieldReadS();
+                const std::string subtype = file.FieldReadS();
+                if (file.FieldReadBlockBegin()) {
+                    ReadObject(scene, type.c_str(), subtype.c_str(), name.c_str());
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* subtype, const char* name) {
+    const std::string kind = type;
+    if (kind == "SceneInfo") {
+        scene.SetSceneInfo(ReadSceneInfoContent(subtype));
+    } else if (kind == "Model") {
+        KFbxNode* node = CreateReadNode(name);
+        if (node) {
+            m_subtype = subtype;
+            ReadModel(*node);
+            m_subtype.clear();
+            File()->AddObject(node->GetName(), node->GetPropertyHandler());
+        }
+    } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
+        ReadShadingObject(kind, name);
+    } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
+        KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
+        if (deformer) {
+            ReadDeformer(*deformer);
+            scene.AddDeformer(deformer);
+            File()->AddObject(deformer->GetName(), deformer->GetPropertyHandler());
+        }
+    } else if (kind == "Pose") {
+        // Poses answer to no name: connections never reach them.
+        ReadPoseObject(scene, subtype, name);
+    } else if (kind == "GenericNode") {
+        KFbxGenericNode* generic = m_manager ? m_manager->CreateGenericNode(name) : nullptr;
+        if (generic) {
+            ReadGenericNode(*generic);
+            scene.AddGenericNode(generic);
+            File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
+        }
+    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+        ReadCharacterObject(scene, name);
+    } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
+        const int index = scene.CreateControlSetPlug(name);
+        if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
+            ReadUnknownProperties(*plug);
+            // The plug answers to the name as the file writes it.
+            File()->AddObject(name, plug->GetPropertyHandler());
+        }
+    }
+    return true;
+}
+
+void KFbxReaderFbx::ReadGenericNode(KFbxGenericNode& generic) { ReadUnknownProperties(generic); }
+
+void KFbxReaderFbx::ReadUnknownProperties(KFbxObject& object) {
+    KFbxSceneFile& file = *File();
+    file.FieldReadIByName("Version", 100);
+    // No property is known beforehand: every entry of the block is made on the object.
+    KFbxPropertyHandler* handler = object.GetPropertyHandler();
+    file.ReadProperties(handler, handler);
+    ConnectObjectReferences(object);
+}
+
+KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
+    KFbxNode* node = m_manager ? m_manager->CreateNode(name) : nullptr;
+    if (node) {
+        m_readNodes.emplace_back(node->GetName(), node);
+        m_readNodeIndex.emplace(node->GetName(), node);
+    }
+    return node;
+}
+
+KFbxNode* KFbxReaderFbx::FindReadNode(const char* name) const {
+    const KString fullName = KFbxManager::MakeObjectName("Model::", name);
+    auto found = m_readNodeIndex.find(fullName.Buffer());
+    return found == m_readNodeIndex.end() ? nullptr : found->second;
+}
+
+void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
+    if (m_importer) {
+        m_importer->ReportStatus(0, text, "", percent);
+    }
+}
+
+bool KFbxReaderFbx::ReadModels5() {
+    KFbxSceneFile& file = *File();
+    const int count = file.FieldGetInstanceCount("Model");
+    ReportStatus("Retrieving models", 0.0f);
+    for (int i = 0; i < count; ++i) {
+        ReportStatus("", static_cast<float>(i) * 100.0f / static_cast<float>(count));
+        if (!file.FieldReadBeginInstance("Model", i)) {
+            continue;
+        }
+        KFbxNode* node = CreateReadNode(file.FieldReadS());
+        if (node && file.FieldReadBlockBegin()) {
+            ReadModel(*node);
+            file.FieldReadBlockEnd();
+            file.AddObject(node->GetName(), node->GetPropertyHandler());
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KFbxReaderFbx::ResolveNameLinks(KFbxNode& root) {
+    if (!File()->IsLayout5()) {
+        return true;
+    }
+    ResolveChildren(root);
+    if (!m_options || m_options->GetFlag(kResolveClusterLinksOption)) {
+        ResolveClusterLinks(root, root);
+    }
+    ResolveTargets(m_lookAtMap, &KFbxNode::SetTarget);
+    ResolveTargets(m_upVectorMap, &KFbxNode::SetTargetUp);
+    return true;
+}
+
+void KFbxReaderFbx::ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*)) {
+    targets.Sort();
+    for (int i = 0; i < targets.GetCount(); ++i) {
+        const char* name = nullptr;
+        auto* node = static_cast<KFbxNode*>(targets.GetAt(i, &name));
+        KFbxNode* target = name ? FindReadNode(name) : nullptr;
+        if (node && target) {
+            (node->*set)(target);
+        }
+    }
+}
+
+bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
+    const std::vector<ReadNode> order = SortedReadNodes();
+    for (const ReadNode& entry : order) {
+        KFbxNode* node = entry.second;
+        for (int c = 0; c < node->GetChildNameCount(); ++c) {
+            KFbxNode* child = FindReadNode(node->GetChildName(c));
+            // A name that leads back to the node or one of its parents would make a cycle.
+            if (!child || IsSelfOrAncestor(child, node)) {
+                continue;
+            }
+            node->AddChild(child);
+        }
+    }
+    for (const ReadNode& entry : order) {
+        KFbxNode* node = entry.second;
+        if (!node->GetParent()) {
+            root.AddChild(node);
+        }
+    }
+    return true;
+}
+
+KFbxNode* KFbxReaderFbx::FindNodeFrom(const KFbxNode& root, const char* name) const {
+    // The hashed read nodes first; the walk from the root finds nodes the read did not make.
+    KFbxNode* node = FindReadNode(name);
+    return node ? node : root.FindChild(name, true);
+}
+
+bool KFbxReaderFbx::ResolveClusterLinks(KFbxNode& root, KFbxNode& node) {
+    // Depth first without recursion: hierarchies read from files may be very deep.
+    std::vector<KFbxNode*> pending{&node};
+    while (!pending.empty()) {
+        KFbxNode* at = pending.back();
+        pending.pop_back();
+        if (KFbxGeometry* geometry = at->GetGeometry()) {
+            for (int i = 0; i < geometry->GetClusterCount(); ++i) {
+                KFbxCluster* cluster = geometry->GetCluster(i);
+                if (!cluster) {
+                    continue;
+                }
+                if (KFbxNode* link = FindNodeFrom(root, cluster->GetLinkName().Buffer())) {
+                    cluster->SetLink(link);
+                }
+                const KString associate = cluster->GetAssociateModelName();
+                if (!associate.IsEmpty()) {
+                    cluster->SetAssociateModel(FindNodeFrom(root, associate.Buffer()));
+                }
+            }
+        }
+        for (int c = at->GetChildCount() - 1; c >= 0; --c) {
+            pending.push_back(at->GetChild(c));
+        }
+    }
+    return true;
+}
+
+void KFbxReaderFbx::AddCameraBackground(const char* textureName, KFbxCamera* camera) {
+    if (textureName && camera) {
+        m_backgroundMap.Add(textureName, camera);
+    }
+}
+
+bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists || m_backgroundMap.GetCount() == 0) {
+        return true;
+    }
+    // Textures by full name, so each background finds its textures without a search.
+    std::unordered_map<std::string, std::vector<KFbxTexture*>> textures;
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        if (auto* texture = static_cast<KFbxTexture*>(lists->GetTexture(i))) {
+            textures[texture->GetName()].push_back(texture);
+        }
+    }
+    m_backgroundMap.Sort();
+    for (int i = 0; i < m_backgroundMap.GetCount(); ++i) {
+        const char* name = nullptr;
+        auto* camera = static_cast<KFbxCamera*>(m_backgroundMap.GetAt(i, &name));
+        auto found = name ? textures.find(name) : textures.end();
+        if (!camera || found == textures.end()) {
+            continue;
+        }
+        for (KFbxTexture* texture : found->second) {
+            camera->SetBackgroundTexture(texture);
+        }
+    }
+    return true;
+}
+
+std::vector<KFbxReaderFbx::ReadNode> KFbxReaderFbx::SortedReadNodes() const {
+    std::vector<ReadNode> order;
+    order.reserve(m_readNodes.size());
+    for (const ReadNode& entry : m_readNodes) {
+        if (entry.second) {
+            order.push_back(entry);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ReadNode& a, const ReadNode& b) { return a.first < b.first; });
+    return order;
+}
+
+bool KFbxReaderFbx::IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node) {
+    for (const KFbxNode* at = node; at; at = at->GetParent()) {
+        if (at == candidate) {
+            return true;
+        }
+    }
+    return false;
+}

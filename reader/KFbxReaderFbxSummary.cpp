@@ -1,0 +1,309 @@
+// KFbxReaderFbx, summary: what a file holds before it is read: counts, takes, scene information, thumbnails.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "reader/KFbxImporter.h"
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KStreamOptions.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxSceneInfo.h"
+#include "scene/KFbxTakeInfo.h"
+#include "scene/KFbxThumbnail.h"
+
+namespace {
+
+// Comments and the two time spans of a take, from the current block of `file`.
+void ReadTakeTexts(KFbxFile& file, KFbxTakeInfo& take) {
+    take.m_description = file.FieldReadSByName("Comments", "");
+    file.FieldReadTimeSpanByName("LocalTime", take.m_localTimeSpanStart, take.m_localTimeSpanStop);
+    file.FieldReadTimeSpanByName("ReferenceTime", take.m_referenceTimeSpanStart, take.m_referenceTimeSpanStop);
+}
+
+}  // namespace
+
+bool KFbxReaderFbx::ReadSummary(int* index) {
+    if (!m_options || !File()) {
+        return false;
+    }
+    KFbxSceneFile& file = *File();
+    int found = -1;
+    for (int s = file.GetExtensionSectionCount() - 1; s >= 0 && found < 0; --s) {
+        if (!file.SelectExtensionSection(s)) {
+            continue;
+        }
+        if (file.FieldGetInstanceCount("Summary") > 0) {
+            found = s;
+        } else {
+            file.CloseSection();
+        }
+    }
+    if (found < 0) {
+        return false;
+    }
+    if (file.FieldReadBegin("Summary")) {
+        if (file.FieldReadBlockBegin()) {
+            const int version = file.FieldReadIByName("Version", 100);
+            m_options->m_template = file.FieldReadIByName("Template", 0) != 0;
+            m_options->m_passwordProtected = file.FieldReadIByName("PasswordProtection", 0) != 0;
+            if (file.FieldReadBegin("ContentCount")) {
+                if (file.FieldReadBlockBegin()) {
+                    const char* const names[] = {"Model", "Device", "Character", "Actor", "Constraint", "Media"};
+                    for (int i = 0; i < KStreamOptionsFbx::kCountCount; ++i) {
+                        m_options->SetInt(i, file.FieldReadIByName(names[i], 0));
+                    }
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            if (version > 100) {
+                if (m_options->m_sceneInfo) {
+                    m_manager->DestroySceneInfo(m_options->m_sceneInfo);
+                }
+                m_options->m_sceneInfo = ReadSceneInfo();
+            }
+            ReadTakesInformation();
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    file.CloseSection();
+    if (index) {
+        *index = found;
+    }
+    return true;
+}
+
+void KFbxReaderFbx::ReadTakesInformation() {
+    if (!m_options || !File()) {
+        return;
+    }
+    KFbxSceneFile& file = *File();
+    m_options->ClearTakes();
+    m_options->m_currentTakeName.Clear();
+    if (!file.FieldReadBegin("Takes")) {
+        return;
+    }
+    bool currentFound = false;
+    if (file.FieldReadBlockBegin()) {
+        m_options->m_currentTakeName = file.FieldReadSByName("Current", "");
+        const int takes = file.FieldGetInstanceCount("Take");
+        for (int i = 0; i < takes; ++i) {
+            if (!file.FieldReadBeginInstance("Take", i)) {
+                continue;
+            }
+            std::unique_ptr<KFbxTakeInfo> take(new KFbxTakeInfo());
+            take->m_name = file.FieldReadS();
+            if (file.FieldReadBlockBegin()) {
+                bool fromBlock = true;
+                if (file.FieldGetInstanceCount("FileName") > 0) {
+                    KFbxFile takeFile;
+                    if (OpenTakeFile(takeFile)) {
+                        ReadTakeTexts(takeFile, *take);
+                        takeFile.Close();
+                        fromBlock = false;
+                    } else {
+                        fromBlock = file.IsVersion2000OrLater();
+                    }
+                }
+                if (fromBlock) {
+                    ReadTakeTexts(file, *take);
+                    take->SetThumbnail(ReadThumbnail());
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+            take->m_importName = take->m_name;
+            currentFound = currentFound || take->m_name == m_options->m_currentTakeName;
+            if (!m_options->AddTakeInfo(std::move(take))) {
+                throw std::bad_alloc();
+            }
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    if (!currentFound) {
+        KFbxTakeInfo* first = m_options->GetTakeInfo(0);
+        m_options->m_currentTakeName = first ? first->m_name.Buffer() : "";
+    }
+}
+
+void KFbxReaderFbx::ReadContentInformation() {
+    if (!m_options || !File()) {
+        return;
+    }
+    KFbxSceneFile& file = *File();
+    file.FieldReadResetPosition();
+    m_options->m_passwordProtected = file.HasPassword();
+    if (m_importer) {
+        m_importer->ReportStatus(0, "Retrieving content information", "", 0.0f);
+    }
+    const int models = file.FieldGetInstanceCount("Model");
+    m_options->SetInt(KStreamOptionsFbx::eModels, models);
+    for (int i = 0; i < models; ++i) {
+        if (!file.FieldReadBeginInstance("Model", i)) {
+            continue;
+        }
+        const char* name = file.FieldReadS();
+        const char* colon = std::strrchr(name, ':');
+        const bool exportTemplate = std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0;
+        file.FieldReadEnd();
+        if (exportTemplate) {
+            m_options->m_template = true;
+            break;
+        }
+    }
+    m_options->SetInt(KStreamOptionsFbx::eDevices, file.FieldGetInstanceCount("Device"));
+    m_options->SetInt(KStreamOptionsFbx::eCharactersCount, file.FieldGetInstanceCount("CHARACTER"));
+    m_options->SetInt(KStreamOptionsFbx::eActors, file.FieldGetInstanceCount("ACTOR"));
+
+    int constraints = 0;
+    if (file.FieldReadBegin("Constraints")) {
+        if (file.FieldReadBlockBegin()) {
+            const int groups = file.FieldGetInstanceCount("Group");
+            for (int g = 0; g < groups; ++g) {
+                if (file.FieldReadBeginInstance("Group", g)) {
+                    if (file.FieldReadBlockBegin()) {
+                        constraints += file.FieldGetInstanceCount("Constraint");
+                        file.FieldReadBlockEnd();
+                    }
+                    file.FieldReadEnd();
+                }
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    m_options->SetInt(KStreamOptionsFbx::eConstraints, constraints);
+
+    int clips = 0;
+    if (file.FieldReadBegin("Media")) {
+        if (file.FieldReadBlockBegin()) {
+            if (file.FieldReadBegin("Video")) {
+                if (file.FieldReadBlockBegin()) {
+                    const int videos = file.FieldGetInstanceCount("Video");
+                    for (int v = 0; v < videos; ++v) {
+                        if (file.FieldReadBeginInstance("Video", v)) {
+                            if (file.FieldReadBlockBegin()) {
+                                clips += std::strcmp(file.FieldReadSByName("Type", ""), "Clip") == 0 ? 1 : 0;
+                                file.FieldReadBlockEnd();
+                            }
+                            file.FieldReadEnd();
+                        }
+                    }
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    m_options->SetInt(KStreamOptionsFbx::eMediaClips, clips);
+
+    ReadTakesInformation();
+
+    if (file.FieldReadBegin("SceneGenericPersistence")) {
+        if (file.FieldReadBlockBegin()) {
+            if (m_options->m_sceneInfo) {
+                m_manager->DestroySceneInfo(m_options->m_sceneInfo);
+            }
+            m_options->m_sceneInfo = ReadSceneInfo();
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    file.FieldReadResetPosition();
+}
+
+KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfo() {
+    if (!File()) {
+        return nullptr;
+    }
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("SceneInfo")) {
+        return nullptr;
+    }
+    KFbxSceneInfo* info = nullptr;
+    if (file.FieldReadBlockBegin()) {
+        const KString type(file.FieldReadSByName("Type", ""));
+        info = ReadSceneInfoContent(type.Buffer());
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return info;
+}
+
+KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfoContent(const char* type) {
+    if (!type || !File() || KString(type).CompareNoCase("UserData") != 0) {
+        return nullptr;
+    }
+    KFbxSceneInfo* info = m_manager->CreateSceneInfo();
+    if (!info) {
+        throw std::bad_alloc();
+    }
+    KFbxSceneFile& file = *File();
+    (void)file.FieldReadIByName("Version", 100);
+    info->SetSceneThumbnail(ReadThumbnail());
+    if (file.FieldReadBegin("MetaData")) {
+        if (file.FieldReadBlockBegin()) {
+            (void)file.FieldReadIByName("Version", 100);
+            info->m_title = file.FieldReadSByName("Title", "");
+            info->m_subject = file.FieldReadSByName("Subject", "");
+            info->m_author = file.FieldReadSByName("Author", "");
+            info->m_keywords = file.FieldReadSByName("Keywords", "");
+            info->m_revision = file.FieldReadSByName("Revision", "");
+            info->m_comment = file.FieldReadSByName("Comment", "");
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    return info;
+}
+
+KFbxThumbnail* KFbxReaderFbx::ReadThumbnail() {
+    if (!File()) {
+        return nullptr;
+    }
+    KFbxSceneFile& file = *File();
+    if (!file.FieldReadBegin("Thumbnail")) {
+        return nullptr;
+    }
+    KFbxThumbnail* thumbnail = m_manager->CreateThumbnail();
+    if (!thumbnail) {
+        file.FieldReadEnd();
+        throw std::bad_alloc();
+    }
+    bool keep = false;
+    if (file.FieldReadBlockBegin()) {
+        (void)file.FieldReadIByName("Version", 100);
+        thumbnail->SetDataFormat(file.FieldReadIByName("Format", 0));
+        thumbnail->SetSize(file.FieldReadIByName("Size", 0));
+        const int encoding = file.FieldReadIByName("ImageEncoding", 0);
+        unsigned char* pixels = thumbnail->GetThumbnailImage();
+        keep = encoding == 0 && thumbnail->GetSize() != 0 && pixels;
+        if (keep && file.FieldReadBegin("ImageData")) {
+            const int bytes = thumbnail->GetSizeInBytes();
+            if (file.FieldReadGetType() == 'R') {
+                int count = 0;
+                const char* raw = file.FieldReadR(&count);
+                if (raw && count > 0) {
+                    std::memcpy(pixels, raw, static_cast<size_t>(count < bytes ? count : bytes));
+                }
+            } else {
+                for (int i = 0; i < bytes && file.FieldReadGetRemain() > 0; ++i) {
+                    pixels[i] = static_cast<unsigned char>(file.FieldReadI() & 0xFF);
+                }
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    if (!keep) {
+        m_manager->DestroyThumbnail(thumbnail);
+        return nullptr;
+    }
+    return thumbnail;
+}

@@ -1,0 +1,434 @@
+// KFbxReaderFbx, takes: the "Takes" section (or take files) into take nodes of the animated objects.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveFilterConstantKeyReducer.h"
+#include "animation/KFCurveFilterTimeShiftAndScale.h"
+#include "animation/KFCurveNode.h"
+#include "reader/KFbxImporter.h"
+#include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxSceneFile.h"
+#include "reader/KStreamOptions.h"
+#include "foundation/KIntMap.h"
+#include "foundation/KPath.h"
+#include "scene/KFbxGeometry.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTakeInfo.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxTakeNodeContainer.h"
+
+namespace {
+
+constexpr const char* kSwitcherName = "Camera Switcher";
+
+// The take node named `name` of `object` made current, created from the default one when
+// missing. Null when it cannot be made (memory).
+KFbxTakeNode* EnterTakeNode(KFbxTakeNodeContainer& object, const char* name) {
+    object.AddTakeNode(name);
+    object.SetCurrentTakeNode(name);
+    KFbxTakeNode* take = object.GetCurrentTakeNode();
+    // A failed addition leaves the default take node current: its channels are not the take's.
+    if (!take || std::strcmp(take->GetName(), name) != 0) {
+        object.SetCurrentTakeNodeByIndex(0);
+        return nullptr;
+    }
+    return take;
+}
+
+// The root channel of `object`'s take node named `name`; null when it has none.
+KFCurveNode* TakeRoot(KFbxTakeNodeContainer* object, const char* name) {
+    if (!object) {
+        return nullptr;
+    }
+    for (int i = 0; i < object->GetTakeNodeCount(); ++i) {
+        KFbxTakeNode* take = object->GetTakeNode(i);
+        if (take && std::strcmp(take->GetName(), name) == 0) {
+            return take->GetRootCurveNode();
+        }
+    }
+    return nullptr;
+}
+
+KFbxTakeNodeContainer* AsContainer(KFbxObject* object) { return object ? object->AsTakeNodeContainer() : nullptr; }
+
+}  // namespace
+
+namespace detail {
+
+// The time warps of one take by id. Each warp is held by a node of the table while the take
+// is read, so that post-processing, which lets go of the warps it applies, cannot delete one a
+// later object of the take still names; at the end the warps no channel took are deleted.
+struct TakeTimeWarps {
+    KIntMap m_byId{20};
+    std::vector<std::unique_ptr<KFCurveNode>> m_holders;
+};
+
+}  // namespace detail
+
+bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
+    KFbxSceneFile& file = *File();
+    // Take files are read, never written, and only from inside the file's folder.
+    const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName("FileName", "")));
+    const KString& folder = file.GetReferenceFolder();
+    KString prefix = KPathClean(folder.Buffer());
+    if (prefix.IsEmpty()) {
+        return false;
+    }
+    if (prefix[prefix.GetLen() - 1] != '/') {
+        prefix += "/";
+    }
+    const bool inside = path.GetLen() > prefix.GetLen() &&
+                        std::strncmp(path.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0;
+    return inside && takeFile.OpenDirect(path.Buffer(), false, true);
+}
+
+bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
+    KFbxSceneFile& file = *File();
+    bool ok = true;
+    m_takeModels.clear();
+    if (file.FieldReadBegin("Takes")) {
+        if (file.FieldReadBlockBegin()) {
+            const int takes = file.FieldGetInstanceCount("Take");
+            for (int i = 0; i < takes; ++i) {
+                if (!file.FieldReadBeginInstance("Take", i)) {
+                    continue;
+                }
+                const KString name(file.FieldReadS());
+                KFbxTakeInfo* take = nullptr;
+                for (int t = 0; !name.IsEmpty() && t < m_options->GetTakeCount() && !take; ++t) {
+                    KFbxTakeInfo* candidate = m_options->GetTakeInfo(t);
+                    take = candidate && candidate->m_name == name ? candidate : nullptr;
+                }
+                if (take && take->m_importFlag && file.FieldReadBlockBegin()) {
+                    if (ReadTakeFromFile(scene, *take)) {
+                        if (!scene.AddTakeInfo(*take)) {
+                            throw std::bad_alloc();
+                        }
+                    } else {
+                        ok = false;
+                    }
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    m_takeModels.clear();
+    const char* current = m_options->m_currentTakeName.Buffer();
+    if (scene.GetTakeInfo(current)) {
+        scene.SetCurrentTake(current);
+    }
+    return ok;
+}
+
+bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
+    KFbxSceneFile& file = *File();
+    if (file.FieldGetInstanceCount("FileName") > 0) {
+        KFbxFile takeFile;
+        if (OpenTakeFile(takeFile)) {
+            ReadTake(takeFile, scene, take);
+            takeFile.Close();
+        } else if (file.IsVersion2000OrLater()) {
+            ReadTake(file, scene, take);
+        } else {
+            const int code = takeFile.GetLastErrorID();
+            if (code < 0) {
+                // Refused before opening (a name reaching outside the file's folder).
+                return Fail(eFileNotOpened);
+            }
+            return Fail(code == eFileCorrupted || code == eFileNotOpened ? code : eUnidentifiedError,
+                        takeFile.GetLastErrorString());
+        }
+    } else {
+        ReadTake(file, scene, take);
+    }
+    return ComputeTakeTimeSpan(scene, take);
+}
+
+void KFbxReaderFbx::ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps) {
+    if (!file.FieldReadBegin("TimeWarps")) {
+        return;
+    }
+    if (file.FieldReadBlockBegin()) {
+        (void)file.FieldReadIByName("Version", 0);
+        const int count = file.FieldGetInstanceCount("TW");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBeginInstance("TW", i)) {
+                continue;
+            }
+            const int id = file.FieldReadI();
+            if (file.FieldReadBlockBegin()) {
+                std::unique_ptr<KFCurveNode> warp(KFCurveNode::ReadFbxChannelFromRoot(file, false, false));
+                if (warp) {
+                    std::unique_ptr<KFCurveNode> holder(KFCurveNode::Create("TW", nullptr, 0, 0));
+                    if (!holder) {
+                        throw std::bad_alloc();
+                    }
+                    holder->SetTimeWarp(warp.release());
+                    warps.m_holders.push_back(std::move(holder));
+                    if (warps.m_byId.Add(static_cast<uint32_t>(id), warps.m_holders.back()->GetTimeWarp()) < 0) {
+                        throw std::bad_alloc();
+                    }
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {
+    if (std::strcmp(name, kSwitcherName) == 0 || std::strcmp(name, "Model::Camera Switcher") == 0) {
+        return scene.GetCameraSwitcher();
+    }
+    KFbxNode* root = scene.GetRootNode();
+    if (!root) {
+        return nullptr;
+    }
+    if (m_takeModels.empty()) {
+        // Once per read: every node under the root by full name, the first in depth-first
+        // order winning, so that a take of many models finds each without a walk.
+        std::vector<KFbxNode*> stack;
+        for (int c = root->GetChildCount() - 1; c >= 0; --c) {
+            stack.push_back(root->GetChild(c));
+        }
+        while (!stack.empty()) {
+            KFbxNode* node = stack.back();
+            stack.pop_back();
+            if (!node) {
+                continue;
+            }
+            m_takeModels.emplace(node->GetName(), node);
+            for (int c = node->GetChildCount() - 1; c >= 0; --c) {
+                stack.push_back(node->GetChild(c));
+            }
+        }
+        // Marks the index as built even for a root without children.
+        m_takeModels.emplace(std::string(), nullptr);
+    }
+    // "Model::Name" names the model Name; version-5 takes name it without any prefix.
+    const char* separator = std::strstr(name, "::");
+    const std::string fullName = std::string("Model::") + (separator ? separator + 2 : name);
+    const auto found = m_takeModels.find(fullName);
+    return found != m_takeModels.end() ? found->second : nullptr;
+}
+
+void KFbxReaderFbx::ReadTakeObject(KFbxFile& file, KFbxTakeNodeContainer* object, const char* takeName,
+                                   bool cleanShapes, bool postProcess) {
+    if (!object) {
+        return;
+    }
+    KFbxTakeNode* take = EnterTakeNode(*object, takeName);
+    if (!take) {
+        throw std::bad_alloc();
+    }
+    if (file.FieldReadBlockBegin()) {
+        ReadChannelsFrom(file, take->GetRootCurveNode(), false);
+        if (cleanShapes) {
+            if (KFbxGeometry* geometry = static_cast<KFbxNode*>(object)->GetGeometry()) {
+                geometry->CleanShapeChannels(take);
+            }
+        }
+        if (postProcess) {
+            PostProcessTakeCurves(take->GetRootCurveNode(), nullptr);
+        }
+        file.FieldReadBlockEnd();
+    }
+    object->SetCurrentTakeNodeByIndex(0);
+}
+
+bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& take) {
+    // Declared before the scope: the table is uninstalled before its warps are let go.
+    detail::TakeTimeWarps warps;
+    ReadTimeWarps(file, warps);
+    KFCurveNode::TimeWarpSetScope scope(&warps.m_byId);
+
+    const KString takeName = take.m_importName;
+    const int models = file.FieldGetInstanceCount("Model");
+    const int steps = models + file.FieldGetInstanceCount("Texture") + file.FieldGetInstanceCount("Material");
+    int done = 0;
+    ReportStatus((KString("Retrieving take ") + takeName).Buffer(), 0.0f);
+    // Keeps what the take list gave when the block holds none.
+    if (KFbxThumbnail* thumbnail = ReadThumbnail()) {
+        take.SetThumbnail(thumbnail);
+    }
+    const bool postProcess = m_options->GetFlag(KStreamOptionsFbx::eTakePostProcessing);
+    const bool layout5 = File()->IsLayout5();
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    auto progress = [&]() {
+        ReportStatus("", static_cast<float>(done) * 100.0f / static_cast<float>(steps));
+        ++done;
+    };
+
+    for (int i = 0; i < models; ++i) {
+        progress();
+        if (!file.FieldReadBeginInstance("Model", i)) {
+            continue;
+        }
+        KFbxNode* node = FindTakeModel(scene, file.FieldReadS());
+        ReadTakeObject(file, node, takeName.Buffer(), layout5 && node && node->GetGeometry(), postProcess);
+        file.FieldReadEnd();
+    }
+    if (!lists) {
+        return true;
+    }
+    // Generic nodes are neither reported nor post-processed; textures and materials are both.
+    auto readObjects = [&](const char* field, auto find, bool step) {
+        const int count = file.FieldGetInstanceCount(field);
+        for (int i = 0; i < count; ++i) {
+            if (step) {
+                progress();
+            }
+            if (file.FieldReadBeginInstance(field, i)) {
+                ReadTakeObject(file, AsContainer(find(file.FieldReadS())), takeName.Buffer(), false,
+                               step && postProcess);
+                file.FieldReadEnd();
+            }
+        }
+    };
+    readObjects("GenericNode", [lists](const char* name) { return lists->FindGenericNode(name); }, false);
+    readObjects("Texture", [lists](const char* name) { return lists->FindTexture(name); }, true);
+    readObjects("Material", [lists](const char* name) { return lists->FindMaterial(name); }, true);
+    return true;
+}
+
+bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
+    const char* name = take.m_importName.Buffer();
+    scene.SetCurrentTake(name);
+    KFbxSceneLists* lists = scene.GetSceneLists();
+
+    // Only the objects the take animates: one without the take node falls back on "Default",
+    // whose curves the take's offset must not move.
+    std::vector<KFCurveNode*> shifted;
+    std::unordered_set<KFCurveNode*> seen;
+    auto add = [&](KFbxTakeNodeContainer* object) {
+        KFCurveNode* root = TakeRoot(object, name);
+        if (root && seen.insert(root).second) {
+            shifted.push_back(root);
+        }
+    };
+    add(scene.GetCameraSwitcher());
+    for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
+        add(lists->GetNode(i));
+    }
+    for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
+        add(AsContainer(lists->GetMaterial(i)));
+    }
+    for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
+        add(AsContainer(lists->GetTexture(i)));
+    }
+
+    KTime offset = take.m_importOffset;
+    bool shift = true;
+    if (take.m_importOffsetType != 1) {
+        KTime start = KTime::PlusInfinity();
+        KTime stop = KTime::MinusInfinity();
+        bool any = false;
+        auto widen = [&](KFbxTakeNodeContainer* object) {
+            if (const KFCurveNode* root = TakeRoot(object, name)) {
+                any = root->GetKeyTimeSpan(start, stop) || any;
+            }
+        };
+        widen(scene.GetCameraSwitcher());
+        if (KFbxNode* root = scene.GetRootNode()) {
+            std::vector<KFbxNode*> stack{root};
+            while (!stack.empty()) {
+                KFbxNode* node = stack.back();
+                stack.pop_back();
+                widen(node);
+                for (int c = 0; c < node->GetChildCount(); ++c) {
+                    if (KFbxNode* child = node->GetChild(c)) {
+                        stack.push_back(child);
+                    }
+                }
+            }
+        }
+        for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
+            widen(AsContainer(lists->GetMaterial(i)));
+        }
+        for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
+            widen(AsContainer(lists->GetTexture(i)));
+        }
+        // Without keys there is no start to move to.
+        shift = any;
+        offset = offset - start;  // saturates for times far apart
+    }
+    if (shift && offset.Get() != 0) {
+        KFCurveFilterTimeShiftAndScale filter;
+        filter.SetStartTime(KTime::MinusInfinity());
+        filter.SetStopTime(KTime::PlusInfinity());
+        filter.SetShift(offset);
+        for (KFCurveNode* root : shifted) {
+            filter.Apply(root, true);
+        }
+        take.m_localTimeSpanStart += offset;
+        take.m_localTimeSpanStop += offset;
+    }
+    scene.SetCurrentTake("Default");
+    return true;
+}
+
+bool KFbxReaderFbx::PostProcessTakeCurves(KFCurveNode* node, KFCurveNode* inherited) {
+    if (!node) {
+        return false;
+    }
+    KFCurveNode* timeWarp = node->GetTimeWarp() ? node->GetTimeWarp() : inherited;
+    if (node->GetNextLayer()) {
+        PlotLayeredCurveNode(node, timeWarp);
+    } else {
+        if (inherited) {
+            ApplyTimeWarp(node, timeWarp);
+        }
+        for (int c = 0; c < node->GetCount(); ++c) {
+            PostProcessTakeCurves(node->Get(c), timeWarp);
+        }
+        // Only nodes with layers or under a time warp are filtered.
+        if (!inherited) {
+            return false;
+        }
+    }
+    KFCurveNode::ApplyRotationFilter(node, KTime::MinusInfinity(), KTime::PlusInfinity());
+    if (KFCurveNode::GetReduceAfterPlot()) {
+        KFCurveFilterConstantKeyReducer reducer;
+        return reducer.Apply(node, true);
+    }
+    return true;
+}
+
+void KFbxReaderFbx::PlotLayeredCurveNode(KFCurveNode* node, KFCurveNode* timeWarp) {
+    KTime start = KTime::PlusInfinity();
+    KTime stop = KTime::MinusInfinity();
+    if (!(timeWarp ? timeWarp : node)->GetKeyTimeSpan(start, stop) || stop < start) {
+        return;
+    }
+    // The span comes from the file: one that would need more samples than a resampling through
+    // a time warp may make leaves the node as read.
+    const KTime period = KFCurveNode::GetDefaultSamplePeriod();
+    const uint64_t span = static_cast<uint64_t>(stop.Get()) - static_cast<uint64_t>(start.Get());
+    if (span / static_cast<uint64_t>(period.Get()) + 2 > static_cast<uint64_t>(KFCurveNode::kMaxTimeWarpSamples)) {
+        return;
+    }
+    node->SampleToKeys(nullptr, 0, KFCurveNode::kPlotReplaceLayerCurves, start, stop, period, nullptr, nullptr, true,
+                       nullptr);
+}
+
+void KFbxReaderFbx::ApplyTimeWarp(KFCurveNode* node, KFCurveNode* timeWarp) {
+    // A resampling refused for its size keeps the channel as read, warp included, so that it
+    // still evaluates as the file meant.
+    if (node->GetCurve() && !node->ResampleThroughTimeWarp(timeWarp, KFCurveNode::GetDefaultSamplePeriod())) {
+        return;
+    }
+    node->SetTimeWarp(nullptr);
+}

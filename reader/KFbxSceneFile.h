@@ -1,0 +1,124 @@
+// KFbxSceneFile: the FBX reader's file: the field file with the registry of objects read, the layout and property blocks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fbx/KFbxFile.h"
+#include "foundation/KArray.h"
+#include "foundation/KPlugHandle.h"
+
+class KObject;
+class KPlug;
+class KProperty;
+
+namespace detail {
+class KPropertyNameIndex;
+}
+
+/// A `KFbxFile` bound to one reader. It maps the names objects were read under ("Model::Cube")
+/// to those objects, weakly: an object destroyed since cannot be reached through its name. It
+/// knows the file's layout (version 5 or 6), reads an object's property block into its
+/// properties, and extracts embedded media files confined to one folder.
+class KFbxSceneFile : public KFbxFile {
+public:
+    /// A new scene file; null when memory runs out.
+    static KFbxSceneFile* Create();
+
+    KFbxSceneFile();
+    ~KFbxSceneFile() override;
+
+    // ---------------------------------------------------------------------------------------
+    // Object registry (names compare byte for byte)
+
+    /// Registered objects by name, each list in registration order.
+    using Registry = std::unordered_map<std::string, std::vector<KPlugHandle>>;
+
+    /// Registers `plug` under `name`, replacing whatever the name held. A name
+    /// "type::name&nnn&" is registered by its stem, without the five-character tag; a plug
+    /// that is an object whose full name is shorter than the given name and not yet a key is
+    /// registered under that name too. False when memory runs out.
+    bool RegisterObject(const char* name, KPlug* plug);
+    /// As `RegisterObject`, but the name keeps the objects registered before: files may give
+    /// several objects one name, and each stays reachable (`FindObjects`). A plug already under
+    /// the name is not added twice. False when memory runs out.
+    bool AddObject(const char* name, KPlug* plug);
+    /// The first live plug registered under `name` (a tagged name by its stem); null when none
+    /// or when all have been destroyed.
+    KPlug* FindObject(const char* name) const;
+    /// Every live plug registered under `name`, in registration order (empty when none).
+    std::vector<KPlug*> FindObjects(const char* name) const;
+    /// Removes the entry of `name`; false when there is none.
+    bool UnregisterObject(const char* name);
+    /// Empties the registry.
+    void ClearRegistry() { m_registry.clear(); }
+    /// Swaps the registry with `other` (an external file reads into a fresh one).
+    void SwapRegistry(Registry& other) { m_registry.swap(other); }
+    int GetRegistryCount() const { return static_cast<int>(m_registry.size()); }
+
+    // ---------------------------------------------------------------------------------------
+    // Layout
+
+    void SetLayout5(bool layout5) { m_layout5 = layout5; }
+    bool IsLayout5() const { return m_layout5; }
+
+    // ---------------------------------------------------------------------------------------
+    // Property blocks (reader/KFbxSceneFileProperties.cpp)
+
+    /// Reads the property block of the current block into the properties of `properties`:
+    /// "Properties" (version 5, by property name) or "Properties60" (version 6, by entry).
+    /// Entries naming no property are created by `owner` when it is given (definition flag
+    /// 128 unless the entry says "U"), else skipped. Version-6 entries may also name a
+    /// property of `known` (a node's attribute properties). Always true.
+    bool ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known = nullptr);
+    /// Version-5 form: reads the field named like `property` into it. False for a property
+    /// flagged 16, an animatable one, an absent field or an unsupported type.
+    bool FieldReadProperty(KProperty* property);
+
+    /// The code of a type name as property entries write it: the data-type names, "Float"
+    /// and "float" as a double, "ReferenceProperty" as a reference; 0 when unknown.
+    static int GetEntryTypeCode(const char* typeName);
+
+    // ---------------------------------------------------------------------------------------
+    // Embedded media (reader/KFbxSceneFileMedia.cpp)
+
+    /// Writes the bytes of the open field's raw value ("Content") to a file named after the
+    /// last component of `fileName`, in `targetFolder` (created when missing), or when that
+    /// is empty in the ".fbm" folder beside the file, falling back to the process's private
+    /// temporary folder when that cannot be written. Files are made exclusively and never
+    /// through a link; a regular file already there is used as it is, unwritten. The same
+    /// name is extracted once per read; two different files of one name go to name and
+    /// 1/name. On success `fileName` is the path, `relativeFileName` its form relative to
+    /// the file's folder, `written` tells whether this call wrote it, and the path joins the
+    /// process's temporary-file list (deletable only when written). False, both names
+    /// unchanged, for a refused name ("", ".", "..", ':' or control characters, over 255
+    /// bytes), an empty value, or when no place takes the file.
+    bool ExtractEmbeddedMedia(KString& fileName, KString& relativeFileName, const char* targetFolder,
+                              bool* written);
+    /// Forgets what this read extracted (a new read starts).
+    void ResetExtraction() { m_extracted.clear(); m_paths.clear(); }
+
+private:
+    // The body of ExtractEmbeddedMedia; `path` receives the file used.
+    bool Extract(const std::string& name, const std::string& given, const char* targetFolder, std::string& path,
+                 bool& written);
+    // Writes the open field's raw bytes into a new file at `path`: 1 written, 0 something is
+    // there, -1 it cannot be made, -2 the value is empty.
+    int WriteNew(const std::string& path);
+    // `folder` + name, or folder + "n/" + name (sub-folder made) when taken by this read.
+    std::string UniquePath(const std::string& folder, const std::string& name);
+    // Reads one entry of a "Properties60" block whose instance is open, finding its property
+    // through `lookup`.
+    void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
+
+    // Registers under `name`, after the objects kept there or instead of them.
+    bool Register(const char* name, KPlug* plug, bool keep);
+
+    Registry m_registry;
+    bool m_layout5 = false;
+    // Given name -> path this read used for it; every path this read used.
+    std::unordered_map<std::string, std::string> m_extracted;
+    std::unordered_map<std::string, bool> m_paths;
+};

@@ -1,0 +1,140 @@
+// KFbxSceneFile, embedded media: a "Content" value written out as a file, confined to one folder.
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "reader/KFbxSceneFile.h"
+#include "reader/KFbxTempFileList.h"
+#include "foundation/KPath.h"
+#include "platform/KFileSystem.h"
+
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+
+// The last component of a name from the file, or "" when it may not name a file here.
+std::string SafeMediaName(const char* given) {
+    const KString last = KPathGetFileName(given, true);
+    const std::string name(last.Buffer(), static_cast<size_t>(last.GetLen()));
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameLength) {
+        return std::string();
+    }
+    for (char c : name) {
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return std::string();
+        }
+    }
+    return name;
+}
+
+bool EndsWithSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+}  // namespace
+
+int KFbxSceneFile::WriteNew(const std::string& path) {
+    std::FILE* out = platform::CreateNewFile(path.c_str());
+    if (!out) {
+        return platform::Exists(path.c_str()) ? 0 : -1;
+    }
+    int count = 0;
+    const char* bytes = FieldReadR(&count);
+    const bool complete = count > 0 && std::fwrite(bytes, 1, static_cast<size_t>(count), out) == static_cast<size_t>(count);
+    const bool closed = std::fclose(out) == 0;
+    if (!complete || !closed) {
+        // An empty value is not kept, nor is a file cut short by a full disk.
+        platform::RemoveFile(path.c_str());
+        return count > 0 ? -1 : -2;
+    }
+    return 1;
+}
+
+std::string KFbxSceneFile::UniquePath(const std::string& folder, const std::string& name) {
+    std::string path = folder + name;
+    for (int n = 1; m_paths.count(path) != 0; ++n) {
+        const std::string sub = folder + std::to_string(n) + "/";
+        path = sub + name;
+        if (m_paths.count(path) == 0) {
+            platform::MakeDirectory(sub.c_str());
+        }
+    }
+    return path;
+}
+
+bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, const char* targetFolder,
+                            std::string& path, bool& written) {
+    written = false;
+    auto done = m_extracted.find(given);
+    if (done != m_extracted.end()) {
+        path = done->second;
+        return true;
+    }
+    std::string folder;
+    if (targetFolder && *targetFolder) {
+        folder = targetFolder;
+        if (!EndsWithSeparator(folder)) {
+            folder += "/";
+        }
+        platform::MakeDirectory(folder.c_str());
+    } else if (!GetFileName().IsEmpty()) {
+        const int code = GetLastErrorID();
+        const KString fbm = GetEmbeddedMediaFolder(true);
+        if (GetLastErrorID() != code) {
+            // A folder that cannot be made beside the file sends the media to the temporary one.
+            GetError().Clear();
+        }
+        folder = fbm.Buffer();
+    }
+    const char* temporary = platform::GetTemporaryFolder();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            if (!temporary || folder == temporary) {
+                break;
+            }
+            folder = temporary;
+        }
+        if (folder.empty()) {
+            continue;
+        }
+        const std::string candidate = UniquePath(folder, name);
+        const int result = WriteNew(candidate);
+        if (result == -2) {
+            return false;
+        }
+        if (result == 1 || (result == 0 && platform::IsRegularFile(candidate.c_str()))) {
+            written = result == 1;
+            path = candidate;
+            m_paths.emplace(candidate, written);
+            m_extracted.emplace(given, candidate);
+            return true;
+        }
+        // A link, a folder or an unwritable place: never written through; try the next place.
+    }
+    return false;
+}
+
+bool KFbxSceneFile::ExtractEmbeddedMedia(KString& fileName, KString& relativeFileName, const char* targetFolder,
+                                         bool* written) {
+    bool wrote = false;
+    if (written) {
+        *written = false;
+    }
+    try {
+        const std::string given(fileName.Buffer(), static_cast<size_t>(fileName.GetLen()));
+        const std::string name = SafeMediaName(given.c_str());
+        std::string path;
+        if (name.empty() || !Extract(name, given, targetFolder, path, wrote)) {
+            return false;
+        }
+        KFbxTempFileList::Get().Add(path.c_str(), wrote);
+        fileName = path.c_str();
+        relativeFileName = GetRelativeFileName(path.c_str());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (written) {
+        *written = wrote;
+    }
+    return true;
+}

@@ -1,0 +1,332 @@
+// KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
+#include <cstdint>
+#include <cstring>
+
+#include "reader/KFbxSceneFile.h"
+#include "foundation/KDataType.h"
+#include "foundation/KFbxVector4.h"
+#include "foundation/KObject.h"
+#include "foundation/KProperty.h"
+#include "foundation/KPropertyDef.h"
+#include "foundation/KStringList.h"
+#include "foundation/KTime.h"
+#include "scene/KFirstIndexTable.h"
+
+int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
+    if (!typeName) {
+        return KProperty::kTypeUnknown;
+    }
+    // Files write single-precision values under both spellings; the property keeps a double.
+    if ((typeName[0] == 'f' || typeName[0] == 'F') && std::strcmp(typeName + 1, "loat") == 0) {
+        return KProperty::kTypeDouble;
+    }
+    if (typeName[0] == 'R' && std::strcmp(typeName, "ReferenceProperty") == 0) {
+        return KProperty::kTypeReference;
+    }
+    return KProperty::GetTypeCodeByName(typeName);
+}
+
+namespace detail {
+
+// Finds an entry's property as a search of the lists would: the first of `properties` named so,
+// else the first of `known`. A node's block names most of its sixty-odd properties, so a search
+// per entry made each block quadratic; names are hashed once per block instead. Properties that
+// join `properties` meanwhile (entries create some) are added as they come; when one leaves, the
+// index is built again. A hit is checked against the property's current name and a mismatch
+// (a hash collision, a renamed property) falls back on the search, so answers stay exact.
+class KPropertyNameIndex {
+public:
+    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
+        : m_properties(properties), m_known(known) {}
+
+    KProperty* Find(const char* name) {
+        const uint64_t hash = Hash(name);
+        KProperty* property = m_properties ? FindOwn(name, hash) : nullptr;
+        if (!property && m_known) {
+            if (!m_knownIndexed) {
+                m_knownSlots.Reset(static_cast<size_t>(m_known->GetCount()));
+                for (int i = 0; i < m_known->GetCount(); ++i) {
+                    if (const KProperty* candidate = m_known->GetAt(i)) {
+                        m_knownSlots.Add(Hash(candidate->GetName()), i);
+                    }
+                }
+                m_knownIndexed = true;
+            }
+            property = m_known->GetAt(m_knownSlots.Find(hash));
+            if (property && std::strcmp(property->GetName(), name) != 0) {
+                property = Search(*m_known, name);
+            }
+        }
+        return property;
+    }
+
+private:
+    // Eight bytes a step: every entry's name and every property's name is hashed, and a byte
+    // at a time took a quarter of the entry's own time. The table mixes the bits again.
+    static uint64_t Hash(const char* name) {
+        const size_t length = std::strlen(name);
+        uint64_t hash = 14695981039346656037ull ^ length;
+        size_t at = 0;
+        for (; length - at >= 8; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, name + at, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 29;
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, name + at, length - at);
+        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
+        return hash ^ (hash >> 32);
+    }
+
+    KProperty* FindOwn(const char* name, uint64_t hash) {
+        const int count = m_properties->GetPropertyCount();
+        if (!m_ownIndexed || m_removals != m_properties->GetPropertyRemovals() || count < m_ownCount) {
+            m_ownSlots.Reset(static_cast<size_t>(count));
+            m_ownCount = 0;
+            m_removals = m_properties->GetPropertyRemovals();
+            m_ownIndexed = true;
+        }
+        for (; m_ownCount < count; ++m_ownCount) {
+            if (const KProperty* property = m_properties->GetProperty(m_ownCount)) {
+                m_ownSlots.Add(Hash(property->GetName()), m_ownCount);
+            }
+        }
+        const int index = m_ownSlots.Find(hash);
+        if (index < 0) {
+            return nullptr;
+        }
+        KProperty* property = m_properties->GetProperty(index);
+        // A collision, a rename or a property that died in its slot: the search decides.
+        return property && std::strcmp(property->GetName(), name) == 0 ? property
+                                                                        : m_properties->FindPropertyByName(name);
+    }
+
+    static KProperty* Search(const KArray<KProperty*>& list, const char* name) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            KProperty* candidate = list.GetAt(i);
+            if (candidate && std::strcmp(candidate->GetName(), name) == 0) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    KObject* m_properties;
+    const KArray<KProperty*>* m_known;
+    KFirstIndexTable m_ownSlots;  // name hash -> first index
+    KFirstIndexTable m_knownSlots;
+    int m_ownCount = 0;  // properties indexed so far
+    uint32_t m_removals = 0;
+    bool m_ownIndexed = false;
+    bool m_knownIndexed = false;
+};
+
+}  // namespace detail
+
+void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,
+                                     bool named) {
+    const KString name(named ? FieldReadS() : entryName);
+    // The type name and the flags are used before the next text is read, so they are not
+    // copied (a text read stays valid until the next one).
+    const char* typeName = FieldReadS();
+    KDataType* dataType = KDataType::FindByName(typeName);
+    const int dataTypeCode = dataType ? KDataType::GetPropertyTypeCode(dataType) : 0;
+    // The data-type look-up knows no "Float", "KString" or "Reference": the type-name table
+    // decides for those, so that such entries keep their values, and for every entry that is
+    // not animatable.
+    const int entryCode = GetEntryTypeCode(typeName);
+    bool animatable = false;
+    bool user = false;
+    bool marked = false;
+    for (const char* flag = FieldReadS(); *flag; ++flag) {
+        animatable = animatable || *flag == 'A';
+        user = user || *flag == 'U';
+        marked = marked || *flag == '+';
+    }
+    const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
+
+    KProperty* property = lookup.Find(name.Buffer());
+    if (!property && owner) {
+        property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);
+        if (!property && animatable) {
+            property = owner->CreateProperty(name.Buffer(), code, dataType, false, user);
+        }
+        if (property && !user) {
+            property->GetDef().SetFlag(KPropertyDef::kTemporary, true);
+        }
+    }
+    if (!property) {
+        return;
+    }
+    if (marked) {
+        property->SetFlag(KProperty::kFlagMarked, true);
+    }
+
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    int count = 0;
+    switch (code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+        values[0] = FieldReadI();
+        count = 1;
+        break;
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        values[0] = FieldReadI() != 0 ? 1.0 : 0.0;
+        count = 1;
+        break;
+    case KProperty::kTypeFloat:
+    case KProperty::kTypeDouble:
+        values[0] = FieldReadD();
+        count = 1;
+        break;
+    case KProperty::kTypeCharPtr:
+    case KProperty::kTypeString:
+        property->SetString(FieldReadS());
+        break;
+    case KProperty::kTypeTime:
+        property->Set(FieldReadT());
+        break;
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB:
+    case KProperty::kTypeColorRGBA:
+        count = code == KProperty::kTypeColorRGBA ? 4 : 3;
+        for (int i = 0; i < count; ++i) {
+            values[i] = FieldReadD();
+        }
+        break;
+    default:
+        // Objects and references carry no value here; the other codes hold none we keep.
+        break;
+    }
+    if (count > 0) {
+        if (property->IsAnimatable()) {
+            property->SetFromValues(values, 4);
+        } else if (count == 1) {
+            property->SetAsDouble(values[0]);
+        } else {
+            property->SetFromValues(values, count);
+        }
+    }
+
+    if (user) {
+        if (property->GetDataTypeCode() == KProperty::kTypeEnum || property->GetDataType() == KDataType::DTEnum()) {
+            if (FieldReadGetRemain() >= 1) {
+                if (KStringList* list = property->GetEnumList(true)) {
+                    list->SetText(FieldReadS());
+                }
+            }
+        } else if (FieldReadGetRemain() >= 2) {
+            // Only number entries carry limits; others would lose their default maximum.
+            const double minimum = FieldReadD();
+            const double maximum = FieldReadD();
+            property->SetMinMax(minimum, maximum);
+        }
+    }
+}
+
+bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known) {
+    if (IsLayout5()) {
+        if (FieldReadBegin("Properties")) {
+            if (FieldReadBlockBegin()) {
+                if (FieldReadIByName("Version", 0) > 99 && properties) {
+                    for (int i = 0; i < properties->GetPropertyCount(); ++i) {
+                        KProperty* property = properties->GetProperty(i);
+                        if (property && !property->GetFlag(KProperty::kFlagSkipPositional)) {
+                            FieldReadProperty(property);
+                        }
+                    }
+                }
+                FieldReadBlockEnd();
+            }
+            FieldReadEnd();
+        }
+        return true;
+    }
+    if (!FieldReadBegin("Properties60")) {
+        return true;
+    }
+    if (FieldReadBlockBegin()) {
+        detail::KPropertyNameIndex lookup(properties, known);
+        const int entries = FieldGetInstanceCount("Property");
+        if (entries > 0) {
+            for (int i = 0; i < entries; ++i) {
+                if (FieldReadBeginInstance("Property", i)) {
+                    ReadPropertyEntry(lookup, owner, nullptr, true);
+                    FieldReadEnd();
+                }
+            }
+        } else {
+            // An older form: each field of the block is one property, named by the field.
+            const int fields = FieldGetCount();
+            for (int f = 0; f < fields; ++f) {
+                const KString name(FieldGetName(f));
+                if (FieldReadBeginByIndex(f, 0)) {
+                    ReadPropertyEntry(lookup, owner, name.Buffer(), false);
+                    FieldReadEnd();
+                }
+            }
+        }
+        FieldReadBlockEnd();
+    }
+    FieldReadEnd();
+    return true;
+}
+
+bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
+    if (!property || property->GetFlag(KProperty::kFlagSkipPositional) || property->IsAnimatable()) {
+        return false;
+    }
+    const KString name(property->GetName());
+    if (!FieldReadBegin(name.Buffer())) {
+        return false;
+    }
+    bool supported = true;
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    switch (property->GetDataTypeCode()) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeBool:
+    case KProperty::kTypeEnum:
+        property->SetAsInt(FieldReadGetRemain() > 0 ? FieldReadI() : property->GetAsInt());
+        break;
+    case KProperty::kTypeDouble:
+        property->SetAsDouble(FieldReadGetRemain() > 0 ? FieldReadD() : property->GetAsDouble());
+        break;
+    case KProperty::kTypeTime:
+        property->Set(FieldReadT());
+        break;
+    case KProperty::kTypeString: {
+        KString text;
+        property->Get(text);
+        if (FieldReadGetRemain() > 0) {
+            text = FieldReadS();
+        }
+        property->Set(text);
+        break;
+    }
+    case KProperty::kTypeVector4D:
+    case KProperty::kTypeColorRGBA:
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB: {
+        const int count = property->GetValues(values, 4);
+        const int wanted = property->GetDataTypeCode() == KProperty::kTypeVector3D ||
+                                   property->GetDataTypeCode() == KProperty::kTypeColorRGB
+                               ? 3
+                               : 4;
+        for (int i = 0; i < wanted && FieldReadGetRemain() > 0; ++i) {
+            values[i] = FieldReadD();
+        }
+        property->SetFromValues(values, count > 0 ? count : wanted);
+        break;
+    }
+    case KProperty::kTypeObject:
+    case KProperty::kTypeReference:
+        break;
+    default:
+        supported = false;
+        break;
+    }
+    FieldReadEnd();
+    return supported;
+}

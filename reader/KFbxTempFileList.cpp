@@ -1,0 +1,64 @@
+// KFbxTempFileList: the process-wide list of media files that reads extracted, and which of them may go.
+#include "reader/KFbxTempFileList.h"
+
+#include <new>
+
+#include "foundation/KPath.h"
+#include "platform/KFileSystem.h"
+
+KFbxTempFileList& KFbxTempFileList::Get() {
+    static KFbxTempFileList list;
+    return list;
+}
+
+KFbxTempFileList::~KFbxTempFileList() { Clear(); }
+
+bool KFbxTempFileList::Add(const char* path, bool deleteFile) {
+    if (!path) {
+        return false;
+    }
+    for (const Entry& entry : m_entries) {
+        if (entry.m_path == path) {
+            return true;
+        }
+    }
+    KString copy(path);
+    if (!copy.IsOK()) {
+        return false;
+    }
+    try {
+        m_entries.push_back(Entry{copy, deleteFile});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void KFbxTempFileList::Clear() {
+    for (const Entry& entry : m_entries) {
+        if (m_keep || !entry.m_delete) {
+            continue;
+        }
+        KRemoveFile(entry.m_path.Buffer());
+        const KString folder = KPathGetDirectory(entry.m_path.Buffer());
+        if (!folder.IsEmpty()) {
+            // Refused unless the folder is empty.
+            platform::RemoveDirectory(folder.Buffer());
+        }
+    }
+    m_entries.clear();
+}
+
+void KFbxTempFileList::OnEvent(int code) {
+    if (code == 15) {
+        Clear();
+    }
+}
+
+const char* KFbxTempFileList::GetPath(int index) const {
+    return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].m_path.Buffer() : "";
+}
+
+bool KFbxTempFileList::GetDeleteFlag(int index) const {
+    return index >= 0 && index < GetCount() && m_entries[static_cast<size_t>(index)].m_delete;
+}

@@ -1,0 +1,216 @@
+// KFbxSceneFile, embedded media: extraction confined to one folder, once per name, never over a file or through a link.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "reader/KFbxSceneFile.h"
+#include "reader/KFbxTempFileList.h"
+#include "platform/KFileSystem.h"
+#include "tests/support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary file whose "Video" records each hold a "Content" value.
+void WriteVideos(const std::string& path, const std::vector<std::string>& contents) {
+    KFbxFile file;
+    ASSERT_TRUE(file.Create(path.c_str(), true));
+    for (const std::string& content : contents) {
+        file.FieldWriteBegin("Video");
+        file.FieldWriteS("Video::tex");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteBegin("Content");
+        file.FieldWriteR(content.data(), static_cast<int>(content.size()));
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+    ASSERT_TRUE(file.Close());
+}
+
+class KFbxSceneFileMediaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_path = m_folder.Path() + "/scene.fbx";
+        m_media = m_folder.Path() + "/scene.fbm";
+        WriteVideos(m_path, {"first bytes", "second bytes", ""});
+    }
+
+    // A new reading of the file with its "Content" of video `index` open.
+    void OpenContent(KFbxSceneFile& file, int index) {
+        if (file.GetSelectedSection() < 0) {
+            ASSERT_TRUE(file.Open(m_path.c_str())) << file.GetLastErrorString();
+            ASSERT_TRUE(file.SelectMainSection());
+        }
+        file.FieldReadResetPosition();
+        ASSERT_TRUE(file.FieldReadBeginInstance("Video", index));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        ASSERT_TRUE(file.FieldReadBegin("Content"));
+    }
+
+    void CloseContent(KFbxSceneFile& file) {
+        file.FieldReadEnd();
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+    }
+
+    // Extracts video `index` under the given name; the path used, or "" when refused.
+    std::string Extract(KFbxSceneFile& file, int index, const std::string& given, bool* written) {
+        OpenContent(file, index);
+        KString name(given.c_str());
+        KString relative("unchanged");
+        const bool ok = file.ExtractEmbeddedMedia(name, relative, "", written);
+        CloseContent(file);
+        if (!ok) {
+            EXPECT_STREQ(given.c_str(), name.Buffer());
+            EXPECT_STREQ("unchanged", relative.Buffer());
+            return std::string();
+        }
+        return name.Buffer();
+    }
+
+    testsupport::TempFolder m_folder;
+    std::string m_path;
+    std::string m_media;
+};
+
+TEST_F(KFbxSceneFileMediaTest, EachNameIsWrittenOnceBesideTheFileAndTwoOfOneNameApart) {
+    KFbxSceneFile file;
+    bool written = false;
+    const std::string first = Extract(file, 0, "C:\\maps\\tex.tif", &written);
+    EXPECT_EQ(m_media + "/tex.tif", first);
+    EXPECT_TRUE(written);
+    EXPECT_EQ("first bytes", Slurp(first));
+
+    OpenContent(file, 0);
+    KString name("C:\\maps\\tex.tif");
+    KString relative;
+    ASSERT_TRUE(file.ExtractEmbeddedMedia(name, relative, "", &written));
+    CloseContent(file);
+    EXPECT_EQ(first, name.Buffer());
+    EXPECT_STREQ("scene.fbm/tex.tif", relative.Buffer());
+    EXPECT_FALSE(written);
+
+    const std::string second = Extract(file, 1, "D:/other/tex.tif", &written);
+    EXPECT_EQ(m_media + "/1/tex.tif", second);
+    EXPECT_TRUE(written);
+    EXPECT_EQ("second bytes", Slurp(second));
+    EXPECT_EQ("first bytes", Slurp(first));
+    // Asked again, the second name gives the path it was written to, not the first's.
+    EXPECT_EQ(second, Extract(file, 1, "D:/other/tex.tif", &written));
+    EXPECT_FALSE(written);
+
+    // The process's list keeps both, deletable since this read wrote them.
+    KFbxTempFileList& list = KFbxTempFileList::Get();
+    bool listedFirst = false;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (first == list.GetPath(i)) {
+            listedFirst = list.GetDeleteFlag(i);
+        }
+    }
+    EXPECT_TRUE(listedFirst);
+}
+
+TEST_F(KFbxSceneFileMediaTest, AnotherReadUsesTheFilesAlreadyThereWithoutWritingThem) {
+    fs::create_directory(m_media);
+    std::ofstream(m_media + "/tex.tif") << "kept";
+    for (int read = 0; read < 2; ++read) {
+        KFbxSceneFile file;
+        bool written = true;
+        EXPECT_EQ(m_media + "/tex.tif", Extract(file, 0, "tex.tif", &written));
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ("kept", Slurp(m_media + "/tex.tif"));
+}
+
+TEST_F(KFbxSceneFileMediaTest, HostileNamesAreRefusedOrReducedToTheirLastComponent) {
+    const std::string refused[] = {"", ".", "..", "maps/..", "x:", "C:", "bad\x01name.tif", std::string(256, 'a')};
+    KFbxSceneFile file;
+    bool written = true;
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ("", Extract(file, 0, name, &written));
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(m_media + "/evil.tif", Extract(file, 0, "../../../etc/evil.tif", &written));
+    EXPECT_EQ(m_media + "/" + std::string(255, 'b'), Extract(file, 1, std::string(255, 'b'), &written));
+    EXPECT_FALSE(fs::exists(m_folder.Path() + "/etc"));
+}
+
+TEST_F(KFbxSceneFileMediaTest, ALinkIsNeverWrittenThrough) {
+    fs::create_directory(m_media);
+    const std::string target = m_folder.Path() + "/target.txt";
+    std::ofstream(target) << "outside";
+    fs::create_symlink(target, m_media + "/link.tif");
+    fs::create_symlink(m_folder.Path() + "/nowhere", m_media + "/dangling.tif");
+    KFbxSceneFile file;
+    for (const char* name : {"link.tif", "dangling.tif"}) {
+        SCOPED_TRACE(name);
+        bool written = false;
+        const std::string path = Extract(file, 0, name, &written);
+        // The private temporary folder takes the file instead.
+        EXPECT_EQ(std::string(platform::GetTemporaryFolder()) + name, path);
+        EXPECT_TRUE(written);
+        EXPECT_EQ("first bytes", Slurp(path));
+        fs::remove(path);
+    }
+    EXPECT_EQ("outside", Slurp(target));
+    EXPECT_FALSE(fs::exists(m_folder.Path() + "/nowhere"));
+}
+
+TEST_F(KFbxSceneFileMediaTest, AFolderThatCannotBeMadeSendsTheFileToTheTemporaryFolder) {
+    std::ofstream(m_media) << "a file where the folder would be";
+    KFbxSceneFile file;
+    bool written = false;
+    const std::string path = Extract(file, 0, "tex.tif", &written);
+    EXPECT_EQ(std::string(platform::GetTemporaryFolder()) + "tex.tif", path);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(-1, file.GetLastErrorID());
+    fs::remove(path);
+}
+
+TEST_F(KFbxSceneFileMediaTest, AnEmptyValueLeavesNoFile) {
+    KFbxSceneFile file;
+    bool written = true;
+    EXPECT_EQ("", Extract(file, 2, "empty.tif", &written));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(fs::exists(m_media + "/empty.tif"));
+}
+
+TEST(KFbxTempFileListTest, ClearingDeletesOnlyWhatWasWrittenAndOnlyWithoutTheKeepFlag) {
+    testsupport::TempFolder folder;
+    const std::string written = folder.Path() + "/sub/written.tif";
+    const std::string found = folder.Path() + "/found.tif";
+    fs::create_directory(folder.Path() + "/sub");
+    std::ofstream(written) << "w";
+    std::ofstream(found) << "f";
+    KFbxTempFileList list;
+    EXPECT_TRUE(list.GetKeepFiles());
+    for (bool keep : {true, false}) {
+        list.SetKeepFiles(keep);
+        ASSERT_TRUE(list.Add(written.c_str(), true));
+        ASSERT_TRUE(list.Add(written.c_str(), false));  // one entry per path
+        ASSERT_TRUE(list.Add(found.c_str(), false));
+        EXPECT_EQ(2, list.GetCount());
+        EXPECT_TRUE(list.GetDeleteFlag(0));
+        list.OnEvent(14);
+        EXPECT_EQ(2, list.GetCount());
+        list.OnEvent(15);
+        EXPECT_EQ(0, list.GetCount());
+        EXPECT_EQ(keep, fs::exists(written));
+        EXPECT_TRUE(fs::exists(found));
+    }
+    EXPECT_FALSE(fs::exists(folder.Path() + "/sub"));  // emptied, so removed
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+// Umbrella header of the viewer's window: the frame, its menu bar and the tree sink.
+#pragma once
+
+#include "viewer/gui/ViewerFrame.h"
+#include "viewer/gui/ViewerMenuBar.h"
+#include "viewer/gui/ViewerTreeSink.h"
