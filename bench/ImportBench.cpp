@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/FileRoads.h"
 #include "bench/TimesReporter.h"
 #include "scene/KFbxNode.h"
 #include "fbx/KFbxFile.h"
@@ -42,35 +43,6 @@ std::string LargestFile(const std::string& suffix) {
     return best;
 }
 
-// The record walk: every record and value of the main section through the field read interface.
-uint64_t Walk(KFbxFile& file) {
-    uint64_t seen = 0;
-    for (int i = 0; i < file.FieldGetCount(); ++i) {
-        for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
-            const int count = file.FieldReadGetCount();
-            for (int v = 0; v < count; ++v) {
-                switch (file.FieldReadGetType()) {
-                case 'R': {
-                    int length = 0;
-                    (void)file.FieldReadR(&length);
-                    seen += static_cast<uint64_t>(length);
-                    break;
-                }
-                case 'S': seen += static_cast<unsigned char>(file.FieldReadS()[0]); break;
-                default: seen += static_cast<uint64_t>(file.FieldReadD()); break;
-                }
-            }
-            if (file.FieldReadBlockBegin()) {
-                seen += Walk(file);
-                file.FieldReadBlockEnd();
-            }
-            file.FieldReadEnd();
-            ++seen;
-        }
-    }
-    return seen;
-}
-
 void BM_RecordWalk(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         KFbxFile file;
@@ -78,7 +50,7 @@ void BM_RecordWalk(benchmark::State& state, const std::string& path) {
             state.SkipWithError(file.GetLastErrorString());
             break;
         }
-        benchmark::DoNotOptimize(Walk(file));
+        benchmark::DoNotOptimize(benchsupport::Walk(file));
         file.Close();
     }
 }
@@ -86,18 +58,9 @@ void BM_RecordWalk(benchmark::State& state, const std::string& path) {
 // What the viewer does with a file: a manager, an importer, the version, the takes, the import.
 void BM_Import(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
-        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-        KFbxImporter* importer = manager->CreateImporter();
-        KFbxScene* scene = manager->CreateScene();
-        int major = 0, minor = 0, revision = 0;
-        if (!importer->Initialize(path.c_str())) {
-            state.SkipWithError(importer->GetLastErrorString());
-            break;
-        }
-        importer->GetFileVersion(major, minor, revision);
-        benchmark::DoNotOptimize(importer->GetTakeCount());
-        if (!importer->Import(scene)) {
-            state.SkipWithError(importer->GetLastErrorString());
+        const std::string error = benchsupport::ImportOnce(path);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
     }

@@ -13,18 +13,15 @@
 
 namespace detail {
 
-/// Grows `array` by `items` in one step and has `read` fill each new item; nothing when that
-/// count does not fit or memory ran out.
+/// Grows `array` by `items` in one step and has `read` make each new item, written once where
+/// it stays; nothing when that count does not fit or memory ran out.
 template <typename T, typename Read>
 void AppendItems(KArray<T>& array, int items, Read read) {
-    const int old = array.GetCount();
-    if (items <= 0 || items > INT_MAX - old || !array.SetCount(old + items)) {
-        return;
-    }
-    T* out = array.GetArray() + old;
-    for (int i = 0; i < items; ++i) {
-        out[i] = read();
-    }
+    array.AppendFilled(items, [items, &read](T* out) {
+        for (int i = 0; i < items; ++i) {
+            out[i] = read();
+        }
+    });
 }
 
 /// Every value of the open field (at most `limit` groups of `width` values) as items made by
@@ -49,13 +46,16 @@ inline bool AppendIntField(KFbxFile& file, const char* name, KArray<int>& array)
     return AppendField(file, name, 1, array, [&file] { return file.FieldReadI(); });
 }
 
+/// (x, y, z, 0) from the next three values.
+inline KFbxVector4 ReadVector(KFbxFile& file) {
+    const double x = file.FieldReadD();
+    const double y = file.FieldReadD();
+    return KFbxVector4(x, y, file.FieldReadD(), 0.0);
+}
+
 /// (x, y, z, 0) from each three values.
-inline bool AppendVectorField(KFbxFile& file, const char* name, int width, KArray<KFbxVector4>& array) {
-    return AppendField(file, name, width, array, [&file] {
-        const double x = file.FieldReadD();
-        const double y = file.FieldReadD();
-        return KFbxVector4(x, y, file.FieldReadD(), 0.0);
-    });
+inline bool AppendVectorField(KFbxFile& file, const char* name, KArray<KFbxVector4>& array) {
+    return AppendField(file, name, 3, array, [&file] { return ReadVector(file); });
 }
 
 inline KFbxColor ReadColor(KFbxFile& file) {
