@@ -278,6 +278,15 @@ public:
     /// instances. The bytes stay valid while the value list lives. `length` may be null.
     const char* GetR(int i, bool swap, int* length) const;
 
+    /// Binary: `groups` groups of `width` values from value `first` on, each read as GetD reads
+    /// it, value k of group g into out[g * stride + k]; the `stride - width` slots after each
+    /// group become 0, and values past the count read as 0. One pass over the list: a reader
+    /// of a long array gets it decoded straight where it goes. Needs first >= 0 and
+    /// stride >= width.
+    void GetDoubles(int first, int groups, int width, int stride, bool swap, double* out) const;
+    /// Binary: `count` values from value `first` on, each read as GetI reads it, into out.
+    void GetInts(int first, int count, bool swap, int* out) const;
+
     /// Takes the binary value list of `listLength` bytes at `list` holding `count` values in
     /// the byte order that `swap` gives (set: big-endian), checking that every value is whole.
     /// Keeps the list (and frees it with the instance when `ownsList` is set, as an array of

@@ -60,7 +60,7 @@ void KFbxReaderFbx::ReadVertices(KFbxGeometryBase& geometry) {
     }
     KArray<KFbxVector4>& points = geometry.GetControlPointArray();
     points.SetCount(0);
-    detail::AppendOpenField(file, 3, INT_MAX, points, [&file] { return detail::ReadVector(file); });
+    detail::AppendOpenField(file, INT_MAX, points);
     file.FieldReadEnd();
 }
 
@@ -70,11 +70,7 @@ void KFbxReaderFbx::ReadPolygonVertexIndex(KFbxMesh& mesh) {
         return;
     }
     const int count = file.FieldReadGetCount();
-    mesh.AddPolygonsFromVertexIndexList(count, [&file, count](int* out) {
-        for (int i = 0; i < count; ++i) {
-            out[i] = file.FieldReadI();
-        }
-    });
+    mesh.AddPolygonsFromVertexIndexList(count, [&file, count](int* out) { file.FieldReadInts(out, count); });
     file.FieldReadEnd();
 }
 
@@ -85,11 +81,7 @@ void KFbxReaderFbx::ReadNormals5(KFbxMesh& mesh) {
     }
     const int count = file.FieldReadGetCount() / 3;
     if (count > 0) {
-        mesh.InitNormals(count, [&file, count](KFbxVector4* normals) {
-            for (int i = 0; i < count; ++i) {
-                normals[i] = detail::ReadVector(file);
-            }
-        });
+        mesh.InitNormals(count, [&file, count](KFbxVector4* normals) { file.FieldReadDoubles(&normals[0][0], count, 3, 4); });
     }
     file.FieldReadEnd();
 }
@@ -105,8 +97,8 @@ void KFbxReaderFbx::ReadPolygonGroups5(KFbxMesh& mesh) {
         KArray<int>* indices = groups ? &groups->GetIndexArray() : nullptr;
         if (indices && indices->SetCount(0) &&
             indices->AppendFilled(polygons, [&file, &mesh, polygons](int* out) {
+                file.FieldReadInts(out, polygons);
                 for (int p = 0; p < polygons; ++p) {
-                    out[p] = file.FieldReadI();
                     mesh.SetPolygonGroup(p, out[p]);
                 }
             })) {
@@ -138,7 +130,7 @@ bool KFbxReaderFbx::ReadVertexColors5(KFbxMesh& mesh) {
         file.FieldReadIByName("Version", 0);
         const int mapping = ParseMappingMode(file.FieldReadSByName("MappingInformationType", ""));
         detail::AppendColorField(file, "Colors", direct);
-        detail::AppendIntField(file, "ColorIndex", indices);
+        detail::AppendField(file, "ColorIndex", indices);
         file.FieldReadBlockEnd();
         const int compared = indices.GetCount() > 0 ? indices.GetCount() : direct.GetCount();
         if (direct.GetCount() > 0) {
@@ -192,7 +184,7 @@ void KFbxReaderFbx::ReadMaterialIndices5(KFbxMesh& mesh) {
     if (materials && materials->GetReferenceMode() != KFbxLayerElement::kDirect) {
         KArray<int>& indices = materials->GetIndexArray();
         indices.SetCount(0);
-        detail::AppendOpenField(file, 1, INT_MAX, indices, [&file] { return file.FieldReadI(); });
+        detail::AppendOpenField(file, INT_MAX, indices);
     }
     file.FieldReadEnd();
     // Indices into no material at all name nothing.
@@ -221,8 +213,7 @@ void KFbxReaderFbx::ReadTextureIndices5(KFbxMesh& mesh) {
         layer->SetTextures(made);
     }
     if (layer && layer->GetTextures()) {
-        detail::AppendOpenField(file, 1, INT_MAX, layer->GetTextures()->GetIndexArray(),
-                                [&file] { return file.FieldReadI(); });
+        detail::AppendOpenField(file, INT_MAX, layer->GetTextures()->GetIndexArray());
     }
     file.FieldReadEnd();
 }
@@ -270,9 +261,7 @@ void KFbxReaderFbx::ReadUVs5(KFbxMesh& mesh) {
     const int count = byCorner ? file.FieldReadGetCount() / 2 : mesh.GetControlPointsCount();
     const int read = std::min(count, file.FieldReadGetCount() / 2);
     mesh.InitTextureUV(count, [&file, count, read](KFbxVector2* uvs) {
-        for (int i = 0; i < read; ++i) {
-            uvs[i] = detail::ReadUV(file);
-        }
+        file.FieldReadDoubles(&uvs[0][0], read, 2, 2);
         // A field shorter than the points leaves the rest at zero.
         std::fill(uvs + read, uvs + count, KFbxVector2(0.0, 0.0));
     });
@@ -291,11 +280,7 @@ void KFbxReaderFbx::ReadUVIndices5(KFbxMesh& mesh) {
     if (file.FieldReadBegin("TextureVertexIndex") || file.FieldReadBegin("TextureUVVerticeIndex")) {
         const int count = file.FieldReadGetCount();
         if (count > 0 && indices.SetCount(0)) {
-            indices.AppendFilled(count, [&file, count](int* out) {
-                for (int i = 0; i < count; ++i) {
-                    out[i] = file.FieldReadI();
-                }
-            });
+            indices.AppendFilled(count, [&file, count](int* out) { file.FieldReadInts(out, count); });
         }
         file.FieldReadEnd();
         if (count > 0) {

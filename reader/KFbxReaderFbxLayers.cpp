@@ -176,7 +176,7 @@ bool KFbxReaderFbx::ReadLayerElementMaterials(LayerElementList<KFbxLayerElementM
     KFbxFile& file = *File();
     ReadElementBlocks(
         file, "LayerElementMaterial", list,
-        [&file](KFbxLayerElementMaterial& element) { detail::AppendIntField(file, "Materials", element.GetIndexArray()); },
+        [&file](KFbxLayerElementMaterial& element) { detail::AppendField(file, "Materials", element.GetIndexArray()); },
         kKeepAll);
     return true;
 }
@@ -185,7 +185,7 @@ bool KFbxReaderFbx::ReadLayerElementNormals(LayerElementList<KFbxLayerElementNor
     KFbxFile& file = *File();
     ReadElementBlocks(
         file, "LayerElementNormal", list,
-        [&file](KFbxLayerElementNormal& element) { detail::AppendVectorField(file, "Normals", element.GetDirectArray()); },
+        [&file](KFbxLayerElementNormal& element) { detail::AppendField(file, "Normals", element.GetDirectArray()); },
         kKeepAll);
     return true;
 }
@@ -197,7 +197,7 @@ bool KFbxReaderFbx::ReadLayerElementColors(LayerElementList<KFbxLayerElementColo
         [&file](KFbxLayerElementColor& element) {
             detail::AppendColorField(file, "Colors", element.GetDirectArray());
             if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
-                detail::AppendIntField(file, "ColorIndex", element.GetIndexArray());
+                detail::AppendField(file, "ColorIndex", element.GetIndexArray());
             }
         },
         kKeepAll);
@@ -213,7 +213,7 @@ bool KFbxReaderFbx::ReadLayerElementTextures(LayerElementList<KFbxLayerElementTe
             const double alpha = file.FieldReadDByName("TextureAlpha", 0.0);
             element.SetAlpha(alpha > 1.0 ? 1.0 : alpha >= 0.0 ? alpha : 0.0);
             if (element.GetReferenceMode() != KFbxLayerElement::kDirect) {
-                detail::AppendIntField(file, "TextureId", element.GetIndexArray());
+                detail::AppendField(file, "TextureId", element.GetIndexArray());
             }
         },
         // Elements without texture ids say nothing the scene could use.
@@ -226,9 +226,9 @@ bool KFbxReaderFbx::ReadLayerElementUVs(LayerElementList<KFbxLayerElementUV>& li
     ReadElementBlocks(
         file, "LayerElementUV", list,
         [&file](KFbxLayerElementUV& element) {
-            detail::AppendUVField(file, "UV", element.GetDirectArray());
+            detail::AppendField(file, "UV", element.GetDirectArray());
             if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
-                detail::AppendIntField(file, "UVIndex", element.GetIndexArray());
+                detail::AppendField(file, "UVIndex", element.GetIndexArray());
             }
         },
         kKeepAll);
@@ -240,7 +240,7 @@ bool KFbxReaderFbx::ReadLayerElementPolygonGroups(LayerElementList<KFbxLayerElem
     ReadElementBlocks(
         file, "LayerElementPolygonGroup", list,
         [&file](KFbxLayerElementPolygonGroup& element) {
-            detail::AppendIntField(file, "PolygonGroup", element.GetIndexArray());
+            detail::AppendField(file, "PolygonGroup", element.GetIndexArray());
         },
         kKeepAll);
     return true;
@@ -510,7 +510,7 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
     const int uvCount = file.FieldReadIByName("UVCount", 0);
     if (uvCount > 0 && file.FieldReadBegin("UV")) {
         // Never more pairs than the field holds.
-        detail::ReadUVs(file, uvs->GetDirectArray(), uvCount);
+        detail::AppendOpenField(file, uvCount, uvs->GetDirectArray());
         file.FieldReadEnd();
     }
     if (uvs->GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
@@ -525,13 +525,12 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
                 const int pairs = uvs->GetDirectArray().GetCount();
                 indices.SetCount(0);
                 indices.AppendFilled(read, [&file, &ok, read, pairs](int* out) {
+                    file.FieldReadInts(out, read);
                     for (int i = 0; i < read; ++i) {
-                        int value = file.FieldReadI();
-                        if (value < 0 || value >= pairs) {
-                            value = 0;
+                        if (out[i] < 0 || out[i] >= pairs) {
+                            out[i] = 0;
                             ok = false;
                         }
-                        out[i] = value;
                     }
                 });
                 file.FieldReadEnd();
