@@ -16,23 +16,18 @@
 
 #include "bench/FileRoads.h"
 #include "bench/TimesReporter.h"
-#include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
-// Writes records in the binary form (through the test's record builder, with a header, ids and
-// a footer, so the file is whole) or the ASCII form, from one description.
+// Writes records in the binary form (through the test's whole-file builder) or the ASCII form,
+// from one description.
 class Emitter {
 public:
-    explicit Emitter(bool binary) : m_binary(binary), m_records(false, KFbxBinaryFormat::kHeaderSize) {
-        if (binary) {
-            // A section with a footer carries its file id and creation time.
-            m_records.Begin("FileId").R(std::string(16, '\x2a')).End();
-            m_records.Begin("CreationTime").S("2026-01-01 00:00:00:000").End();
-        } else {
+    explicit Emitter(bool binary) : m_binary(binary), m_records(m_file.Records()) {
+        if (!binary) {
             m_text = "; FBX 6.1.0 project file\n";
         }
     }
@@ -74,35 +69,13 @@ public:
     }
 
     // The whole file.
-    std::string Finish() {
-        if (!m_binary) {
-            return m_text + '\n';
-        }
-        std::string bytes(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature), KFbxBinaryFormat::kSignatureSize);
-        bytes += std::string("\0\x1a\0", 3);
-        AppendU32(bytes, 6100);
-        m_records.Null();
-        bytes += m_records.Text();
-        bytes += std::string(16, '\x2b');  // the section id
-        bytes += std::string(KFbxBinaryFormat::TailPadding(bytes.size()), '\0');
-        AppendU32(bytes, 0);  // the main section's footer
-        AppendU32(bytes, 6100);
-        bytes += std::string(KFbxBinaryFormat::kFooterZeroBytes, '\0');
-        bytes += std::string(reinterpret_cast<const char*>(KFbxBinaryFormat::kFooterMarker),
-                             KFbxBinaryFormat::kFooterMarkerSize);
-        return bytes;
-    }
+    std::string Finish() { return m_binary ? m_file.Finish() : m_text + '\n'; }
 
 private:
     struct Open {
         bool m_values;
         bool m_block;
     };
-    static void AppendU32(std::string& bytes, uint32_t value) {
-        for (int k = 0; k < 4; ++k) {
-            bytes += static_cast<char>(value >> (8 * k));
-        }
-    }
     void OpenBlockOfParent() {
         if (!m_open.empty() && !m_open.back().m_block) {
             m_text += " {";
@@ -117,7 +90,8 @@ private:
     }
 
     bool m_binary;
-    testing_fbx::RecordBuilder m_records;
+    testing_fbx::BinaryFileBuilder m_file;
+    testing_fbx::RecordBuilder& m_records;
     std::string m_text;
     std::vector<Open> m_open;
 };

@@ -197,6 +197,14 @@ void KFbxFieldValues::ReleaseRoom() {
     m_ownResult.reset();
 }
 
+uint32_t KFbxFieldValues::GetWholeValuesEnd() const {
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < m_count; ++k) {
+        at += ValueBytes(at);
+    }
+    return at;
+}
+
 uint32_t KFbxFieldValues::SeekValue(uint32_t i) const {
     uint32_t at = 0;
     if (i == 0) {

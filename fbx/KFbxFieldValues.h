@@ -137,6 +137,7 @@ public:
             ReleaseRoom();
         }
         m_subBlockOffset = 0;
+        m_damageOffset = 0;
         m_readCursor = 0;
         m_list = nullptr;
         m_listLength = 0;
@@ -338,6 +339,15 @@ public:
     int64_t GetSubBlockOffset() const { return m_subBlockOffset; }
     void SetSubBlockOffset(int64_t offset) { m_subBlockOffset = offset; }
 
+    /// Binary: the file offset where a damaged record begins, one whose bytes do not hold the
+    /// values its header claims (a value count above what its list holds, a value cut short at
+    /// the list's end, or a list longer than the record): it keeps the whole values they do
+    /// hold. 0 for a record that is whole.
+    int64_t GetDamageOffset() const { return m_damageOffset; }
+    void SetDamageOffset(int64_t offset) { m_damageOffset = offset; }
+    /// Binary: the offset in the value list right after its whole values.
+    uint32_t GetWholeValuesEnd() const;
+
     /// The read interface's cursor: index of the next value to read.
     int GetReadCursor() const { return m_readCursor; }
     void SetReadCursor(int cursor) { m_readCursor = cursor; }
@@ -449,6 +459,7 @@ private:
     // Set once a token was added: the token members below may hold something to empty.
     bool m_hasTokens = false;
     int64_t m_subBlockOffset = 0;
+    int64_t m_damageOffset = 0;
     // The code byte offset of every value of a long list, built by the first read before the
     // value known (null until then, for shorter lists, which are walked from their start, or
     // when there was no room for it).

@@ -202,6 +202,7 @@ void KFbxFile::Reset() {
     m_encrypted = false;
     m_version = 6000;
     m_openMode = eOpenRead;
+    ForgetDamagedRecords();
     // The encrypted stream first: it writes its last block out to the own stream.
     m_stream = nullptr;
     m_cipherStream.reset();

@@ -357,6 +357,17 @@ public:
     /// `count` values at the cursor, each read as FieldReadI reads it, into out; the cursor moves
     /// as that many FieldReadI calls move it.
     void FieldReadInts(int* out, int count);
+
+    /// The first damaged record (one whose bytes do not hold the values its header claims; it
+    /// reads as the whole values they hold, `KFbxFieldValues::GetDamageOffset`) that the read
+    /// interface opened since `ForgetDamagedRecords`: the offset where it begins, 0 when none.
+    int64_t GetDamagedRecordOffset() const { return m_damagedOffset; }
+    /// Its name; the empty text when none.
+    const char* GetDamagedRecordName() const { return m_damagedName; }
+    void ForgetDamagedRecords() {
+        m_damagedOffset = 0;
+        m_damagedName[0] = '\0';
+    }
     /// A time: ticks for an 'L' value (or ASCII sections of version above 2000), else seconds.
     KTime FieldReadT();
     /// Whole-field reads by name: the first value, or the default when the field cannot be
@@ -549,8 +560,15 @@ private:
         // The value reads that follow find the record without looking it up again.
         m_openValues = values;
         m_openSwap = block->IsSwapped();
+        if (values->GetDamageOffset() != 0 && m_damagedOffset == 0) {
+            NoteDamagedRecord(fieldIndex, values->GetDamageOffset());
+        }
         return true;
     }
+    // Keeps the first damaged record opened: its name and offset.
+    void NoteDamagedRecord(int fieldIndex, int64_t offset);
+    int64_t m_damagedOffset = 0;
+    char m_damagedName[256] = {};
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

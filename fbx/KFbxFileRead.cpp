@@ -2,6 +2,7 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "fbx/KFbxField.h"
@@ -173,6 +174,13 @@ double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
     int index = values->TakeReadIndex();
     // An ASCII number of an unusual form is converted from a copy, which may fail.
     return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_openSwap); });
+}
+
+void KFbxFile::NoteDamagedRecord(int fieldIndex, int64_t offset) {
+    const char* name = m_currentBlock->GetFieldName(fieldIndex);
+    // Names are at most 255 bytes: the copy is whole.
+    std::strncpy(m_damagedName, name != nullptr ? name : "", sizeof m_damagedName - 1);
+    m_damagedOffset = offset;
 }
 
 void KFbxFile::FieldReadDoubles(double* out, int groups, int width, int stride) {
