@@ -1,6 +1,8 @@
 // KFbxReaderFbx: the reader of FBX files: open, version, read options, and the read of a file's sections into a scene.
 #include "reader/KFbxReaderFbx.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "reader/KStreamOptions.h"
 #include "foundation/KClassId.h"
 #include "foundation/KPath.h"
+#include "platform/KCFormat.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxNode.h"
@@ -37,6 +40,22 @@ bool KFbxReaderFbx::Fail(int code, const char* message) {
         m_error.SetMessage(message);
     }
     return false;
+}
+
+bool KFbxReaderFbx::ReportDamagedRecord(const char* name, int64_t offset) {
+    char digits[32];
+    platform::FormatC(digits, sizeof digits, "%lld", static_cast<long long>(offset));
+    std::string grouped;
+    const size_t length = std::strlen(digits);
+    for (size_t i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    const std::string message = std::string("File is corrupted: record \"") + name + "\" at byte " + grouped +
+                                " holds fewer values than it claims";
+    return Fail(eFileCorrupted, message.c_str());
 }
 
 bool KFbxReaderFbx::FileOpen(const char* fileName) {
@@ -208,6 +227,10 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
             m_current->FieldReadResetPosition();
         }
     }
+    if (ok && ownFile) {
+        // Damaged records count from here: those this read opens.
+        m_current->ForgetDamagedRecords();
+    }
     if (ok && ownFile && !CheckPassword(m_options->m_password.Buffer())) {
         ok = Fail(eWrongPassword);
     }
@@ -222,7 +245,12 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
     if (ok && !scene) {
         ok = Fail(eUnidentifiedError);
     }
-    return ok && ReadSections(*scene);
+    ok = ok && ReadSections(*scene);
+    // What damaged records held was read and kept; the read reports them at its end.
+    if (ok && ownFile && m_current->GetDamagedRecordOffset() != 0) {
+        ok = ReportDamagedRecord(m_current->GetDamagedRecordName(), m_current->GetDamagedRecordOffset());
+    }
+    return ok;
 }
 
 // The table of contents of a read, one line per section reader in the order the scene needs

@@ -519,6 +519,9 @@ private:
     KFbxSceneFile* File() const { return m_current ? m_current : m_file.get(); }
     // The reader's error `code` with `message` (the table's when null); false.
     bool Fail(int code, const char* message = nullptr);
+    // The read met record `name` at byte `offset` damaged (its bytes hold fewer values than it
+    // claims) and kept what they hold: the read fails with an error that names both; false.
+    bool ReportDamagedRecord(const char* name, int64_t offset);
 
     std::unique_ptr<KFbxSceneFile> m_file;
     KFbxSceneFile* m_current = nullptr;
