@@ -14,6 +14,7 @@
 #include "character/KFbxCharacter.h"
 #include "character/KFbxCharacterPose.h"
 #include "character/KFbxControlSetPlug.h"
+#include "foundation/KClassId.h"
 #include "foundation/KDataType.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
@@ -446,7 +447,10 @@ private:
             DumpAttribute(*m.GetShape(i));
         }
         for (int i = 0; i < m.GetGenericNodeCount(); ++i) {
-            DumpObject(*m.GetGenericNode(i));
+            KFbxGenericNode* genericNode = m.GetGenericNode(i);
+            DumpObject(*genericNode);
+            m_out.Line("generic node").Bool("complete", genericNode->IsComplete())
+                .Ref("lists", SceneOfLists(genericNode->GetSceneLists()));
         }
         for (int i = 0; i < m.GetThumbnailCount(); ++i) {
             DumpThumbnail(m.GetThumbnail(i));
@@ -693,7 +697,8 @@ private:
     void DumpPropertySet(KObject& set) {
         m_out.Line("property set").Ref("", PlugName(&set)).Str("class", set.GetClassName()).Str("name", set.GetName())
             .Str("name space", set.GetNameSpace()).Int("properties", set.GetPropertyCount())
-            .Int("user properties", set.GetUserPropertyCount()).Hex("plug flags", set.GetPlugFlags() & 0xffff);
+            .Int("user properties", set.GetUserPropertyCount()).Hex("plug flags", set.GetPlugFlags() & 0xffff)
+            .Bool("selected", set.GetSelected()).Int("state", set.GetState());
         m_out.In();
         DumpConnections(set);
         for (int i = 0; i < set.GetPropertyCount(); ++i) {
@@ -768,7 +773,11 @@ private:
     void DumpValue(KProperty& property) {
         const int code = property.GetDataTypeCode();
         if (KPropertyObjectList* list = dynamic_cast<KPropertyObjectList*>(&property)) {
-            m_out.Int("objects", list->GetCount()).Int("changes", list->GetChangeCount());
+            int listSetting = 0;
+            KClassId classId;
+            list->GetFilter(listSetting, classId);
+            m_out.Int("objects", list->GetCount()).Int("changes", list->GetChangeCount())
+                .Int("list setting", listSetting).Int("class", classId);
             return;
         }
         int integer = 0;
