@@ -40,20 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// This file's folder. With ccache's base folder set, the compiler is handed the source's path
-// relative to the build folder (the parent of this program's folder), and so is __FILE__.
-fs::path SourceFolder() {
-    const fs::path file = __FILE__;
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    const fs::path fromBuild = program.parent_path().parent_path() / file;
-    if (!file.is_absolute() && !error && fs::exists(fromBuild, error)) {
-        return fromBuild.lexically_normal().parent_path();
-    }
-    return file.parent_path();
-}
-
-const fs::path kTablePath = SourceFolder() / "scene_digests.tsv";
+const fs::path kTablePath = testsupport::SourceDir() / "tests/reader/scene_digests.tsv";
 
 const char* const kTableHead =
     "# The digest of the whole scene the importer reads from every file of the test data (with its\n"
