@@ -9,6 +9,7 @@
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KMath.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
@@ -363,7 +364,10 @@ bool KFbxReaderFbx::ReadDeformer(KFbxDeformer& deformer) {
     KFbxSceneFile& file = *File();
     file.FieldReadIByName("Version", 100);
     deformer.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
-    file.ReadProperties(deformer.GetPropertyHandler(), nullptr);
+    // Entries the deformer's set lacks become its own, so links to them arrive.
+    KFbxPropertyHandler* handler = deformer.GetPropertyHandler();
+    file.ReadProperties(handler, handler);
+    ConnectObjectReferences(deformer);
     if (deformer.GetDeformerType() == KFbxDeformer::kSkin) {
         if (file.FieldReadBegin("Link_DeformAcuracy")) {
             deformer.SetAccuracy(file.FieldReadD());

@@ -15,6 +15,8 @@
 #include "reader/KStreamOptions.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KProperty.h"
 #include "foundation/KMath.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
@@ -343,7 +345,8 @@ std::string SkinnedFile() {
                        "    Link_DeformAcuracy: 25\n  }\n"
                        "  Deformer: \"SubDeformer::Arm\", \"Cluster\" {\n    Version: 100\n    MultiLayer: 0\n"
                        "    Properties60: {\n      Property: \"SrcModel\", \"object\", \"\"\n"
-                       "      Property: \"SrcModelReference\", \"object\", \"\"\n    }\n"
+                       "      Property: \"SrcModelReference\", \"object\", \"\"\n"
+                       "      Property: \"Tag\", \"KString\", \"U\", \"arm\"\n    }\n"
                        "    Mode: \"Total1\"\n    UserData: \"u\", \"d\"\n    Indexes: 0,1,2\n    Weights: 0.5,1\n"
                        "    Transform: ") + kIdentity + ",1,0,0,1\n"
            "    TransformLink: -1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1\n"
@@ -415,6 +418,22 @@ TEST_F(KFbxReaderFbxDeformersTest, Version6DeformersBecomeTheClustersOfTheGeomet
     });
     EXPECT_TRUE(skin->GetMultiLayer());
     EXPECT_DOUBLE_EQ(25.0, skin->GetAccuracy());
+
+    // An entry the cluster's set lacks becomes its own, with its user property.
+    KFbxDeformer* arm = m_manager->CreateDeformer("Arm", "Cluster");
+    InField("Deformer", 1, [&] {
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_TRUE(m_reader.ReadDeformer(*arm));
+        file.FieldReadBlockEnd();
+    });
+    KProperty* tag = arm->GetPropertyHandler()->FindPropertyByName("Tag");
+    ASSERT_NE(nullptr, tag);
+    KString text;
+    tag->Get(text);
+    EXPECT_STREQ("arm", text.Buffer());
+    KFbxUserProperty* user = arm->FindUserPropertyByProperty(tag);
+    ASSERT_NE(nullptr, user);
+    EXPECT_TRUE(user->GetFlag(KFbxUserProperty::kUser));
 }
 
 TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCountsOfAnIndependentReader) {
