@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "reader/KFbxImage.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
+#include "foundation/KFbxColor.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPath.h"
 #include "foundation/KProperty.h"
@@ -216,6 +218,59 @@ TEST_F(KFbxReaderFbxMaterialsTest, AVersion6MaterialKeepsItsPropertiesSoLinksToT
     EXPECT_EQ(0, Mesh()->GetNode()->GetChildCount());
     EXPECT_EQ(1, m_scene->GetRootNode()->GetChildCount(true));
     EXPECT_EQ(red, Mesh()->GetLayer(0)->GetMaterials()->GetDirectArray()[0]);
+}
+
+TEST_F(KFbxReaderFbxMaterialsTest, LaterExportersColoursAndFactorsStandInForTheOlderPropertiesTheyLack) {
+    // A block with only the later properties, one whose colours have no factor, one in the older
+    // form of a field per property, and one holding both kinds: the older ones it holds win.
+    const std::string later = "Property: \"AmbientColor\", \"ColorRGB\", \"\",1,0,0\n"
+                              "Property: \"AmbientFactor\", \"double\", \"\",0.5\n"
+                              "Property: \"DiffuseColor\", \"Color\", \"A\",0,0,1\n"
+                              "Property: \"DiffuseFactor\", \"Number\", \"A\",0.25\n"
+                              "Property: \"SpecularColor\", \"ColorRGB\", \"\",1,1,1\n"
+                              "Property: \"SpecularFactor\", \"double\", \"\",0.75\n"
+                              "Property: \"EmissiveColor\", \"ColorRGB\", \"\",0.5,0.5,0\n"
+                              "Property: \"EmissiveFactor\", \"double\", \"\",2\n"
+                              "Property: \"ShininessExponent\", \"double\", \"\",32\n"
+                              "Property: \"TransparencyFactor\", \"double\", \"\",0.25\n";
+    Read(File6("Material: \"Material::Later\", \"\" {\nProperties60: {\n" + later + "}\n}\n"
+               "Material: \"Material::NoFactor\", \"\" {\nProperties60: {\n"
+               "Property: \"DiffuseColor\", \"ColorRGB\", \"\",1,0,0\n}\n}\n"
+               "Material: \"Material::Fields\", \"\" {\nProperties60: {\n"
+               "DiffuseColor: \"ColorRGB\", \"\",0,1,0\nDiffuseFactor: \"double\", \"\",0.5\n}\n}\n"
+               "Material: \"Material::Both\", \"\" {\nProperties60: {\n" + later +
+               "Property: \"Ambient\", \"ColorRGB\", \"\",0,1,0\nProperty: \"Diffuse\", \"ColorRGB\", \"\",1,1,0\n"
+               "Property: \"Specular\", \"ColorRGB\", \"\",0,0,0\nProperty: \"Emissive\", \"ColorRGB\", \"\",0,0,1\n"
+               "Property: \"Shininess\", \"double\", \"\",64\nProperty: \"Opacity\", \"double\", \"\",0.5\n}\n}\n"));
+    struct Expected {
+        const char* m_name;
+        KFbxColor m_ambient, m_diffuse, m_specular, m_emissive;
+        double m_shininess, m_opacity;
+    };
+    const KFbxMaterial* plain = m_manager->CreateMaterial("Plain");
+    const Expected expected[] = {
+        {"Later", {0.5, 0, 0}, {0, 0, 0.25}, {0.75, 0.75, 0.75}, {1, 1, 0}, 32.0 / 128.0, 0.75},
+        {"NoFactor", plain->GetAmbient(), {1, 0, 0}, plain->GetSpecular(), plain->GetEmissive(), plain->GetShininess(),
+         plain->GetOpacity()},
+        {"Fields", plain->GetAmbient(), {0, 0.5, 0}, plain->GetSpecular(), plain->GetEmissive(), plain->GetShininess(),
+         plain->GetOpacity()},
+        {"Both", {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, 0.5, 0.5},
+    };
+    auto near = [](const KFbxColor& a, const KFbxColor& b) {
+        return std::abs(a.m_red - b.m_red) < 1e-6 && std::abs(a.m_green - b.m_green) < 1e-6 &&
+               std::abs(a.m_blue - b.m_blue) < 1e-6;
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.m_name);
+        const KFbxMaterial* material = m_manager->FindMaterial(e.m_name);
+        ASSERT_NE(nullptr, material);
+        EXPECT_TRUE(near(e.m_ambient, material->GetAmbient()));
+        EXPECT_TRUE(near(e.m_diffuse, material->GetDiffuse()));
+        EXPECT_TRUE(near(e.m_specular, material->GetSpecular()));
+        EXPECT_TRUE(near(e.m_emissive, material->GetEmissive()));
+        EXPECT_NEAR(e.m_shininess, material->GetShininess(), 1e-6);
+        EXPECT_NEAR(e.m_opacity, material->GetOpacity(), 1e-6);
+    }
 }
 
 TEST_F(KFbxReaderFbxMaterialsTest, AVersion5MaterialIsReadIntoLayerZero) {
