@@ -498,6 +498,9 @@ private:
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
     void ReadShadingObject(const std::string& kind, const char* name);
+    // Textures connected to a listed material or texture, or to one of its properties, join the
+    // scene's lists (in turn, so maps feeding maps do too), and every listed texture's video.
+    void ListConnectedTextures(KFbxScene& scene);
     // Known properties, the block's "Properties60" (entries it lacks made on the object), then
     // `completeBlock` when given, the defaults pushed to the "Default" channels, user properties
     // for them.

@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxTexture.h"
@@ -295,6 +297,56 @@ void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object, const st
     }
     object.PushPropertiesToDefaultChannels();
     ConnectObjectReferences(object);
+}
+
+void KFbxReaderFbx::ListConnectedTextures(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists) {
+        return;
+    }
+    // A texture joins the lists when a node uses it; one a file links only to a material's
+    // property ("DiffuseColor", an exporter's "...|baseColorMap") or to another texture's
+    // would leave the scene.
+    std::vector<KFbxObject*> pending;
+    std::unordered_set<const KFbxObject*> listed;
+    for (int i = 0; i < lists->GetMaterialCount(); ++i) {
+        pending.push_back(lists->GetMaterial(i));
+    }
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        pending.push_back(lists->GetTexture(i));
+        listed.insert(lists->GetTexture(i));
+    }
+    auto take = [&](const KPlug* source) {
+        KFbxObject* owner = detail::OwnerOfPlug(source);
+        if (owner && owner->GetType() == KFbxObject::kTypeTexture && listed.insert(owner).second &&
+            lists->AddTexture(owner)) {
+            pending.push_back(owner);
+        }
+    };
+    for (size_t next = 0; next < pending.size(); ++next) {
+        KFbxPropertyHandler* set = pending[next] ? pending[next]->GetPropertyHandler() : nullptr;
+        for (int s = 0; set && s < set->GetSrcCount(); ++s) {
+            take(set->GetSrc(s));
+        }
+        for (int p = 0; set && p < set->GetPropertyCount(); ++p) {
+            const KProperty* property = set->GetProperty(p);
+            for (int s = 0; property && s < property->GetSrcCount(); ++s) {
+                take(property->GetSrc(s));
+            }
+        }
+    }
+    // A video connected to its texture before the texture had a user was listed nowhere. The
+    // lists keep one video of a name.
+    std::unordered_set<std::string> videos;
+    for (int i = 0; i < lists->GetVideoCount(); ++i) {
+        videos.insert(lists->GetVideo(i)->GetName());
+    }
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        KFbxVideo* video = static_cast<KFbxTexture*>(lists->GetTexture(i))->GetVideo();
+        if (video && videos.insert(video->GetName()).second) {
+            lists->AddVideo(video);
+        }
+    }
 }
 
 bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {

@@ -748,6 +748,57 @@ TEST_F(KFbxReaderFbxMaterialsTest, AMergedTexturesLinksAndRegisteredNameLeadToTh
     EXPECT_EQ(0, m_scene->GetSceneLists()->GetTextureCount());
 }
 
+TEST_F(KFbxReaderFbxMaterialsTest, TexturesFeedingAMaterialsPropertiesStayInTheSceneWithTheirVideos) {
+    // "Diffuse" feeds "DiffuseColor", "Base" an exporter's own property, "Source" a property of
+    // "Base"; "Loose" feeds nothing. Each video is linked before its texture has a user, and a
+    // take animates "Source".
+    auto texture = [](const char* name, const char* extra = "") {
+        return "Texture: \"Texture::" + std::string(name) + "\", \"\" {\nFileName: \"" + name + ".png\"\n" + extra + "}\n";
+    };
+    auto video = [](const char* name) {
+        return "Video: \"Video::" + std::string(name) + "\", \"Clip\" {\nProperties60: {\n"
+               "Property: \"Path\", \"KString\", \"\", \"" + name + ".png\"\n}\n}\n";
+    };
+    Read(File6("Model: \"Model::G\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,0,1,0\nPolygonVertexIndex: 0,1,-3\n}\n"
+               "Material: \"Material::M\", \"\" {\nProperties60: {\n"
+               "Property: \"DiffuseColor\", \"Color\", \"A\",1,1,1\n"
+               "Property: \"3dsMax|main|baseColorMap\", \"Reference\", \"A\"\n}\n}\n" +
+                   texture("Diffuse") +
+                   texture("Base", "Properties60: {\nProperty: \"3dsMax|parameters|sourceMap\", \"Reference\", \"A\"\n}\n") +
+                   texture("Source") + texture("Loose") + video("DiffuseClip") + video("SourceClip") + video("LooseClip"),
+               "Connect: \"OO\", \"Video::DiffuseClip\", \"Texture::Diffuse\"\n"
+               "Connect: \"OO\", \"Video::SourceClip\", \"Texture::Source\"\n"
+               "Connect: \"OO\", \"Video::LooseClip\", \"Texture::Loose\"\n"
+               "Connect: \"OO\", \"Model::G\", \"Model::Scene\"\n"
+               "Connect: \"OP\", \"Texture::Source\", \"Texture::Base\", \"3dsMax|parameters|sourceMap\"\n"
+               "Connect: \"OP\", \"Texture::Diffuse\", \"Material::M\", \"DiffuseColor\"\n"
+               "Connect: \"OP\", \"Texture::Base\", \"Material::M\", \"3dsMax|main|baseColorMap\"\n"
+               "Connect: \"OO\", \"Material::M\", \"Model::G\"\n") +
+         "Takes: {\nCurrent: \"Spin\"\nTake: \"Spin\" {\nTexture: \"Texture::Source\" {\nChannel: \"Transform\" {\n"
+         "Channel: \"T\" {\nChannel: \"X\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 2\n"
+         "Key: 0,0,L,46186158000,1,L\n}\n}\n}\n}\n}\n}\n");
+    KFbxSceneLists& lists = *m_scene->GetSceneLists();
+    std::set<std::string> textures;
+    for (int i = 0; i < lists.GetTextureCount(); ++i) {
+        textures.insert(lists.GetTexture(i)->GetName());
+    }
+    std::set<std::string> videos;
+    for (int i = 0; i < lists.GetVideoCount(); ++i) {
+        videos.insert(lists.GetVideo(i)->GetName());
+    }
+    EXPECT_EQ((std::set<std::string>{"Texture::Base", "Texture::Diffuse", "Texture::Source"}), textures);
+    EXPECT_EQ((std::set<std::string>{"Video::DiffuseClip", "Video::SourceClip"}), videos);
+    // Each is reached from the property it feeds, and its take reached it.
+    KFbxMaterial* material = m_manager->FindMaterial("M");
+    ASSERT_NE(nullptr, material);
+    const KProperty* diffuse = material->GetPropertyHandler()->FindPropertyByName("DiffuseColor");
+    ASSERT_TRUE(diffuse && diffuse->GetSrcCount() == 1);
+    EXPECT_EQ(m_manager->FindTexture("Diffuse")->GetPropertyHandler(), diffuse->GetSrc(0));
+    KFbxTexture* source = m_manager->FindTexture("Source");
+    EXPECT_EQ(m_manager->FindVideo("SourceClip"), source->GetVideo());
+    EXPECT_EQ(2, source->GetTakeNodeCount());
+}
+
 // ---- the test data -----------------------------------------------------------------------
 
 // Materials, textures and videos of each test file, as the manager holds them after a read.

@@ -17,6 +17,7 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
 #include "tests/support/FileRecords.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/SceneCounts.h"
@@ -53,9 +54,9 @@ std::vector<std::string> CountScene(KFbxManager& manager, KFbxScene& scene) {
                           camerasAndLights.first,
                           camerasAndLights.second,
                           geometry.nurbs,
-                          manager.GetMaterialCount(),
-                          manager.GetTextureCount(),
-                          manager.GetVideoCount(),
+                          scene.GetSceneLists()->GetMaterialCount(),
+                          scene.GetSceneLists()->GetTextureCount(),
+                          scene.GetSceneLists()->GetVideoCount(),
                           scene.GetTakeInfoCount(),
                           testsupport::CurvesWithKeys(&scene),
                           scene.GetCharacterCount(),
@@ -208,7 +209,8 @@ const char* const kTableHead =
     "# reader (reference-ufbx.tsv). A cell is our count where the two agree, else \"ours/reference key\",\n"
     "# key naming the reason below; \"-\" is no value (a file we refuse, or one the reference fails on).\n"
     "# Ours are counted on the scene the importer reads with its default options: nodes below the root,\n"
-    "# takes as the scene records them, curves with keys, the rest as tests/support/SceneCounts.h counts.\n"
+    "# takes as the scene records them, curves with keys, materials, textures and videos as the scene\n"
+    "# lists them, the rest as tests/support/SceneCounts.h counts.\n"
     "# user_properties, which the reference does not count, stands beside the file's own records: its\n"
     "# models' entries flagged \"U\" and version-5 \"UserProperty\" blocks (tests/support/FileRecords.h).\n"
     "# A reason starts with its kind: \"convention\" (we count otherwise), \"refused\" (a file we do not\n"
