@@ -52,6 +52,7 @@ struct RecordedCluster {
     std::string m_name;      // the deformer's name (version 6) or the link's (version 5)
     std::string m_geometry;  // the skinned model's name; empty when the connections give none
     int m_geometryOccurrence = 0;
+    std::string m_link;  // the model that moves it (version 5: the link's name)
     int m_index = 0;  // version 5: its place among the model's links
     std::vector<double> m_transform;  // 16 values, or none without the field
     std::vector<double> m_transformLink;
@@ -60,6 +61,7 @@ struct RecordedCluster {
 /// A curve of a take: the "KeyCount" of one "Channel" block.
 struct RecordedCurve {
     std::string m_take;
+    std::string m_kind;    // the object's field in the take: "Model", "Material", "Texture", ...
     std::string m_object;  // as the take names it
     std::string m_path;    // channel names from the object down, joined by "/"
     int m_keyCount = 0;
@@ -296,6 +298,7 @@ private:
             }
             RecordedCluster cluster;
             cluster.m_name = file.FieldReadS();
+            cluster.m_link = cluster.m_name;
             cluster.m_geometry = model;
             cluster.m_geometryOccurrence = occurrence;
             cluster.m_index = i;
@@ -355,9 +358,11 @@ private:
         file.FieldReadEnd();
     }
 
-    // The skinned model of each cluster: cluster -> skin -> model through "OO" connections.
+    // The skinned model of each cluster (cluster -> skin -> model) and the model that moves it
+    // (model -> cluster), through "OO" connections.
     void ReadConnections(KFbxFile& file) {
         std::multimap<std::string, std::string> destinations;
+        std::multimap<std::string, std::string> sources;
         if (file.FieldReadBegin("Connections")) {
             if (file.FieldReadBlockBegin()) {
                 const int count = file.FieldGetInstanceCount("Connect");
@@ -368,6 +373,7 @@ private:
                         const std::string destination = file.FieldReadS();
                         if (kind == "OO") {
                             destinations.emplace(source, destination);
+                            sources.emplace(destination, source);
                         }
                         file.FieldReadEnd();
                     }
@@ -381,6 +387,12 @@ private:
             const auto model = skin == destinations.end() ? destinations.end() : destinations.find(skin->second);
             if (model != destinations.end()) {
                 cluster.m_geometry = model->second;
+            }
+            const auto links = sources.equal_range(cluster.m_name);
+            for (auto link = links.first; link != links.second && cluster.m_link.empty(); ++link) {
+                if (link->second.rfind("Model::", 0) == 0) {
+                    cluster.m_link = link->second;
+                }
             }
         }
     }
@@ -397,8 +409,8 @@ private:
                 }
                 const std::string take = file.FieldReadS();
                 if (file.FieldReadBlockBegin()) {
-                    detail::ForEachBlock(file, [&](const std::string&, const std::string& object) {
-                        ReadChannels(file, take, object, "");
+                    detail::ForEachBlock(file, [&](const std::string& kind, const std::string& object) {
+                        ReadChannels(file, take, kind, object, "");
                     });
                     file.FieldReadBlockEnd();
                 }
@@ -409,7 +421,8 @@ private:
         file.FieldReadEnd();
     }
 
-    void ReadChannels(KFbxFile& file, const std::string& take, const std::string& object, const std::string& path) {
+    void ReadChannels(KFbxFile& file, const std::string& take, const std::string& kind, const std::string& object,
+                      const std::string& path) {
         const int count = file.FieldGetInstanceCount("Channel");
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBeginInstance("Channel", i)) {
@@ -419,9 +432,9 @@ private:
             const std::string channel = path.empty() ? name : path + "/" + name;
             if (file.FieldReadBlockBegin()) {
                 if (file.FieldGetInstanceCount("KeyCount") > 0) {
-                    m_curves.push_back({take, object, channel, file.FieldReadIByName("KeyCount", 0)});
+                    m_curves.push_back({take, kind, object, channel, file.FieldReadIByName("KeyCount", 0)});
                 }
-                ReadChannels(file, take, object, channel);
+                ReadChannels(file, take, kind, object, channel);
                 file.FieldReadBlockEnd();
             }
             file.FieldReadEnd();
