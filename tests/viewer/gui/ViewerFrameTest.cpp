@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <fnmatch.h>
 
@@ -284,6 +286,40 @@ TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeScrolledTo) {
     ASSERT_TRUE(tree.GetBoundingRect(last, lastRect, true));
     EXPECT_TRUE(wxRect(tree.GetClientSize()).Contains(lastRect))
         << lastRect.GetTop() << ".." << lastRect.GetBottom() << " in " << tree.GetClientSize().GetHeight();
+}
+
+// The selected items.
+size_t SelectionCount(const wxTreeCtrl& tree) {
+    wxArrayTreeItemIds selected;
+    return tree.GetSelections(selected);
+}
+
+TEST_F(ViewerFrameTest, NothingIsSelectedUntilTheUserClicks) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    ASSERT_TRUE(branch.IsOk());
+    tree.Expand(tree.GetRootItem());
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    EXPECT_EQ(0u, SelectionCount(tree));
+
+    // A click on the branch selects it, and it alone.
+    wxRect rect;
+    ASSERT_TRUE(tree.GetBoundingRect(branch, rect, true));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(2, rect.GetHeight() / 2)));
+    wxYield();
+    simulator.MouseClick();
+    for (int i = 0; i < 20 && SelectionCount(tree) == 0; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    wxArrayTreeItemIds selected;
+    ASSERT_EQ(1u, tree.GetSelections(selected));
+    EXPECT_EQ(branch, selected[0]);
 }
 
 TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
