@@ -218,7 +218,7 @@ TEST_F(ViewerFrameTest, BrokenFilesShowTheReadersErrorInTheirBranch) {
     } cuts[] = {
         {20, "Error: File is corrupted"},                 // inside the magic: the file does not open
         {100, "Error: File is corrupted"},                // inside the header's records: neither
-        {bytes.size() / 2, "Error: Unidentified error"},  // inside the scene's records: the import stops
+        {bytes.size() / 2, "Error: File is corrupted (byte "},  // inside the scene's records: the import says where
     };
     const wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     for (const auto& cut : cuts) {
