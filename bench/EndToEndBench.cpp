@@ -19,11 +19,8 @@
 #include <vector>
 
 #include "bench/TimesReporter.h"
-#include "reader/KFbxImporter.h"
-#include "scene/KFbxManager.h"
-#include "scene/KFbxScene.h"
+#include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
-#include "viewer/viewer.h"
 
 // ---------------------------------------------------------------------------------------------
 // Memory: the library allocates through `operator new` and through malloc and realloc (arrays,
@@ -128,84 +125,11 @@ std::string LargestFileOfForm(const std::string& form) {
     return best;
 }
 
-// The baseline: the whole file read into a vector.
-void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        if (!benchsupport::ReadIntoMemoryOnce(path)) {
-            state.SkipWithError("cannot read the file");
-        }
-    }
-}
-
-// The import flags the viewer's listing switches on before it imports (`viewer::ListFile`).
-constexpr int kListingImportFlags[] = {1, 2, 3, 4, 5, 6, 8};
-
-// A scene read from a file the way the viewer reads it: a manager of its own (deleting it ends
-// the scene, the importer and every object the import made), the version and the takes asked
-// before the import.
-struct ImportedFile {
-    std::unique_ptr<KFbxManager> m_manager;
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    const char* m_error = nullptr;  // set when the file did not import
-};
-
-ImportedFile ImportFile(const std::string& path) {
-    ImportedFile imported;
-    imported.m_manager.reset(KFbxManager::Create());
-    imported.m_scene = imported.m_manager->CreateScene();
-    imported.m_importer = imported.m_manager->CreateImporter();
-    KFbxImporter& importer = *imported.m_importer;
-    int major = 0, minor = 0, revision = 0;
-    if (!importer.Initialize(path.c_str())) {
-        imported.m_error = importer.GetLastErrorString();
-        return imported;
-    }
-    importer.GetFileVersion(major, minor, revision);
-    benchmark::DoNotOptimize(importer.GetTakeCount());
-    for (const int flag : kListingImportFlags) {
-        importer.SetImportOption(flag, true);
-    }
-    if (!importer.Import(imported.m_scene)) {
-        imported.m_error = importer.GetLastErrorString();
-    }
-    return imported;
-}
-
-// The whole road of an import: initialise, import into a scene, destroy everything.
-void BM_Import(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        ImportedFile imported = ImportFile(path);
-        if (imported.m_error) {
-            state.SkipWithError(imported.m_error);
-            break;
-        }
-    }
-}
-
-// The listing of a scene imported once before the loop, through the text sink: the root and
-// branch lines, the file information and the scene, then the sink's text.
-void BM_List(benchmark::State& state, const std::string& path) {
-    const ImportedFile imported = ImportFile(path);
-    if (imported.m_error) {
-        state.SkipWithError(imported.m_error);
-        return;
-    }
-    size_t lines = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        viewer::TextLineSink sink;
-        const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-        viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-        viewer::DisplayScene(sink, branch, *imported.m_scene);
-        const std::string text = sink.Text();
-        benchmark::DoNotOptimize(text.data());
-        lines = sink.GetLineCount();
-        bytes = text.size();
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    state.counters["bytes"] = static_cast<double>(bytes);
-}
+using benchsupport::BM_Import;
+using benchsupport::BM_List;
+using benchsupport::BM_ReadIntoMemory;
+using benchsupport::ImportedFile;
+using benchsupport::ImportFile;
 
 // What one import road of `path` adds to the live heap bytes, over what was live before it:
 // the peak, and what the scene alone holds once the importer (with the file and its records)
@@ -254,16 +178,6 @@ class EndToEndReporter : public benchsupport::TimesReporter {
 public:
     explicit EndToEndReporter(std::vector<Measured> files) : m_files(std::move(files)) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchsupport::TimesReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (m_seconds.count(run.run_name.function_name) &&
-                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
-                m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         PrintTable("wall-clock time", m_seconds);
@@ -292,14 +206,7 @@ private:
                         1.0, Ratio(list, read));
         }
     }
-    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
-        const auto found = seconds.find(name);
-        return found == seconds.end() ? 0.0 : found->second;
-    }
-    static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
-
     std::vector<Measured> m_files;
-    std::map<std::string, double> m_cpuSeconds;
 };
 
 }  // namespace
