@@ -499,9 +499,13 @@ private:
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
     void ReadShadingObject(const std::string& kind, const char* name);
-    // Known properties, the block's "Properties60" (entries it lacks made on the object), the
-    // defaults pushed to the "Default" channels, user properties for them.
-    void ReadObjectProperties(KFbxTakeNodeContainer& object);
+    // Textures connected to a listed material or texture, or to one of its properties, join the
+    // scene's lists (in turn, so maps feeding maps do too), and every listed texture's video.
+    void ListConnectedTextures(KFbxScene& scene);
+    // Known properties, the block's "Properties60" (entries it lacks made on the object), then
+    // `completeBlock` when given, the defaults pushed to the "Default" channels, user properties
+    // for them.
+    void ReadObjectProperties(KFbxTakeNodeContainer& object, const std::function<void()>& completeBlock = {});
     // A media file extracted by this read holding a TIFF image made from the media: turned into
     // a ".tif" file beside it when its name says otherwise. `name` follows; false when it did not.
     bool ConvertExtractedTiff(KString& name, const char* description, bool writeTiff);
