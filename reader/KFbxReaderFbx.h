@@ -450,7 +450,6 @@ private:
                         bool postProcess);
     // A status report through the importer (step 0, no detail).
     void ReportStatus(const char* text, float percent);
-    static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
     // Version 5: each (target name, node) pair gives the node the named node through `set`;
     // names that find no node are left.
     void ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*));

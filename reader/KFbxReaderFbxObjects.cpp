@@ -222,12 +222,11 @@ bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
     for (const ReadNode& entry : order) {
         KFbxNode* node = entry.second;
         for (int c = 0; c < node->GetChildNameCount(); ++c) {
-            KFbxNode* child = FindReadNode(node->GetChildName(c));
-            // A name that leads back to the node or one of its parents would make a cycle.
-            if (!child || IsSelfOrAncestor(child, node)) {
-                continue;
+            // A name that leads back to the node or one of its parents is refused: it would
+            // close a cycle.
+            if (KFbxNode* child = FindReadNode(node->GetChildName(c))) {
+                node->AddChild(child);
             }
-            node->AddChild(child);
         }
     }
     for (const ReadNode& entry : order) {
@@ -317,13 +316,4 @@ std::vector<KFbxReaderFbx::ReadNode> KFbxReaderFbx::SortedReadNodes() const {
     std::stable_sort(order.begin(), order.end(),
                      [](const ReadNode& a, const ReadNode& b) { return a.first < b.first; });
     return order;
-}
-
-bool KFbxReaderFbx::IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node) {
-    for (const KFbxNode* at = node; at; at = at->GetParent()) {
-        if (at == candidate) {
-            return true;
-        }
-    }
-    return false;
 }

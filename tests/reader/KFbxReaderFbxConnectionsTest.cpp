@@ -1,0 +1,107 @@
+// Tests of the links a file makes between its objects: refused cycles and second parents on every road.
+#include "reader/KFbxReaderFbx.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
+#include "tests/reader/TestFileRead.h"
+#include "tests/support/GeneratedFbx.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+class KFbxReaderFbxConnectionsTest : public ::testing::Test {
+protected:
+    KFbxScene* ReadFile(const std::string& path) {
+        return testsupport::ReadWithOptions(m_reader, *m_manager, path, nullptr);
+    }
+
+    KFbxScene* ReadText(const std::string& text) {
+        const std::string path = m_folder.Path() + "/links.fbx";
+        std::ofstream(path, std::ios::binary) << text;
+        return ReadFile(path);
+    }
+
+    std::unique_ptr<KFbxManager> m_manager{KFbxManager::Create()};
+    testsupport::TempFolder m_folder;
+    KFbxReaderFbx m_reader{m_manager.get(), nullptr};
+};
+
+// A node's subtree as text: "name(child child)", names without their prefix.
+std::string Tree(const KFbxNode* node) {
+    std::string text = std::string(node->GetName()).substr(sizeof "Model::" - 1);
+    if (node->GetChildCount() > 0) {
+        text += "(";
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            text += (i ? " " : "") + Tree(node->GetChild(i));
+        }
+        text += ")";
+    }
+    return text;
+}
+
+std::string RootTree(KFbxScene* scene) {
+    std::string text;
+    const KFbxNode* root = scene->GetRootNode();
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        text += (i ? " " : "") + Tree(root->GetChild(i));
+    }
+    return text;
+}
+
+TEST_F(KFbxReaderFbxConnectionsTest, ACycleWrittenInEitherFormIsNotClosed) {
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        // Models G and H linked G -> Scene, G -> H, H -> G, through the field file's writer.
+        const std::string path = m_folder.Path() + (binary ? "/cycle_binary.fbx" : "/cycle_ascii.fbx");
+        testsupport::GeneratedFbxOptions options;
+        options.m_cycle = true;
+        ASSERT_TRUE(testsupport::WriteGeneratedFbx(options, path, binary));
+        KFbxScene* scene = ReadFile(path);
+        // G keeps its first parent, the root; H, linked under G, may not become G's parent.
+        EXPECT_EQ("G(H)", RootTree(scene));
+        EXPECT_EQ(2, scene->GetRootNode()->GetChildCount(true));
+    }
+}
+
+TEST_F(KFbxReaderFbxConnectionsTest, NoRoadOfAFileGivesANodeASecondParentOrClosesACycle) {
+    const std::string models6 = "Objects: {\n  Model: \"Model::A\", \"Null\" {\n  }\n  Model: \"Model::B\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::C\", \"Null\" {\n  }\n}\n";
+    struct Case {
+        const char* m_name;
+        std::string m_text;
+        const char* m_tree;
+    };
+    const Case cases[] = {
+        // The link back to A comes while A has no parent yet: only the cycle rule stops it.
+        {"version-6 cycle of three", "; FBX 6.1.0 project file\n" + models6 +
+             "Connections: {\n  Connect: \"OO\", \"Model::B\", \"Model::A\"\n  Connect: \"OO\", \"Model::C\", \"Model::B\"\n"
+             "  Connect: \"OO\", \"Model::A\", \"Model::C\"\n  Connect: \"OO\", \"Model::A\", \"Model::Scene\"\n}\n",
+         "A(B(C))"},
+        {"version-6 link to itself, second parents", "; FBX 6.1.0 project file\n" + models6 +
+             "Connections: {\n  Connect: \"OO\", \"Model::A\", \"Model::A\"\n  Connect: \"OO\", \"Model::A\", \"Model::Scene\"\n"
+             "  Connect: \"OO\", \"Model::B\", \"Model::A\"\n  Connect: \"OO\", \"Model::B\", \"Model::Scene\"\n"
+             "  Connect: \"OO\", \"Model::C\", \"Model::B\"\n  Connect: \"OO\", \"Model::C\", \"Model::A\"\n}\n",
+         "A(B(C))"},
+        // Version 5 names children: a later name takes a node from its parent, but never
+        // under itself or its own descendant.
+        {"version-5 children", "; FBX 5.0.0 project file\n"
+                               "Model: \"Model::G\" {\n  Children: \"H\"\n}\n"
+                               "Model: \"Model::H\" {\n  Children: \"Model::G\", \"H\"\n}\n"
+                               "Model: \"Model::K\" {\n  Children: \"K\"\n}\n",
+         "G(H) K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        KFbxScene* scene = ReadText(c.m_text);
+        EXPECT_EQ(c.m_tree, RootTree(scene));
+    }
+}
+
+}  // namespace
