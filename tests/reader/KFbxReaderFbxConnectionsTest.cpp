@@ -1,12 +1,16 @@
-// Tests of the links a file makes between its objects: refused cycles and second parents on every road.
+// Tests of the links a file makes between its objects: refused cycles and second parents on every road, names shared by many objects.
 #include "reader/KFbxReaderFbx.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "foundation/KProperty.h"
+#include "scene/KFbxGenericNode.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
@@ -102,6 +106,49 @@ TEST_F(KFbxReaderFbxConnectionsTest, NoRoadOfAFileGivesANodeASecondParentOrClose
         KFbxScene* scene = ReadText(c.m_text);
         EXPECT_EQ(c.m_tree, RootTree(scene));
     }
+}
+
+// The flood's size: VELMORA_FLOOD_MODELS when set (make test keeps it small; the benchmark
+// times the large ones).
+int FloodSize() {
+    const char* given = std::getenv("VELMORA_FLOOD_MODELS");
+    return given && std::atoi(given) > 0 ? std::atoi(given) : 300;
+}
+
+// Each repetition of a link between shared names takes the next object not yet linked, on
+// both sides, for object and property links.
+TEST_F(KFbxReaderFbxConnectionsTest, EachRepeatedLinkOfAFloodOfOneNamePairsTheNextFreeObjects) {
+    const int count = FloodSize();
+    std::string objects;
+    std::string links;
+    for (int i = 0; i < count; ++i) {
+        objects += "  Model: \"Model::dup\", \"Null\" {\n  }\n  Model: \"Model::kid\", \"Null\" {\n  }\n"
+                   "  GenericNode: \"gen\", \"\" {\n    Properties60: {\n      Property: \"Weight\", \"double\", \"A\",0\n"
+                   "    }\n  }\n";
+        links += "  Connect: \"OO\", \"Model::dup\", \"Model::Scene\"\n  Connect: \"OO\", \"Model::kid\", \"Model::dup\"\n"
+                 "  Connect: \"OP\", \"Model::kid\", \"gen\", \"Weight\"\n";
+    }
+    KFbxScene* scene = ReadText("; FBX 6.1.0 project file\nObjects: {\n" + objects + "}\nConnections: {\n" + links + "}\n");
+    const KFbxNode* root = scene->GetRootNode();
+    ASSERT_EQ(count, root->GetChildCount());
+    std::set<const KFbxNode*> kids;
+    for (int i = 0; i < count; ++i) {
+        const KFbxNode* dup = root->GetChild(i);
+        ASSERT_EQ(1, dup->GetChildCount()) << i;
+        EXPECT_STREQ("Model::kid", dup->GetChild(0)->GetName());
+        kids.insert(dup->GetChild(0));
+    }
+    EXPECT_EQ(static_cast<size_t>(count), kids.size());
+    // Each generic node's property takes one kid, the kids in file order.
+    ASSERT_EQ(count, scene->GetGenericNodeCount());
+    std::set<const KPlug*> sources;
+    for (int i = 0; i < count; ++i) {
+        KProperty* weight = scene->GetGenericNode(i)->GetPropertyHandler()->FindPropertyByName("Weight");
+        ASSERT_NE(nullptr, weight);
+        ASSERT_EQ(1, weight->GetSrcCount()) << i;
+        sources.insert(weight->GetSrc(0));
+    }
+    EXPECT_EQ(static_cast<size_t>(count), sources.size());
 }
 
 }  // namespace
