@@ -1,4 +1,4 @@
-// Tests of the links a file makes between its objects: refused cycles and second parents on every road, names shared by many objects.
+// Tests of the links a file makes between its objects: refused cycles and second parents on every road, names shared by many objects, objects with an empty name.
 #include "reader/KFbxReaderFbx.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxVideo.h"
 #include "tests/reader/TestFileRead.h"
 #include "tests/support/GeneratedFbx.h"
 #include "tests/support/TestPaths.h"
@@ -149,6 +152,46 @@ TEST_F(KFbxReaderFbxConnectionsTest, EachRepeatedLinkOfAFloodOfOneNamePairsTheNe
         sources.insert(weight->GetSrc(0));
     }
     EXPECT_EQ(static_cast<size_t>(count), sources.size());
+}
+
+// The manager names an object with an empty name "Name" ("Texture::Name"); the file's links
+// still name it as the file wrote it, so the texture and its video stay in the scene. The name
+// the manager made up is no name of the file: a link to it reaches the texture of that name.
+TEST_F(KFbxReaderFbxConnectionsTest, ObjectsWithAnEmptyNameAreLinkedByTheNameTheFileWrote) {
+    KFbxScene* scene = ReadText("; FBX 6.1.0 project file\nObjects: {\n"
+                                "  Model: \"Model::\", \"Null\" {\n  }\n"
+                                "  Model: \"Model::Other\", \"Null\" {\n  }\n"
+                                "  Texture: \"Texture::\", \"TextureVideoClip\" {\n    FileName: \"a.png\"\n  }\n"
+                                "  Texture: \"Texture::Name\", \"TextureVideoClip\" {\n    FileName: \"b.png\"\n  }\n"
+                                "  Video: \"Video::\", \"Clip\" {\n    Filename: \"a.png\"\n  }\n"
+                                "}\nConnections: {\n"
+                                "  Connect: \"OO\", \"Model::\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::Other\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Texture::\", \"Model::\"\n"
+                                "  Connect: \"OO\", \"Texture::Name\", \"Model::Other\"\n"
+                                "  Connect: \"OO\", \"Video::\", \"Texture::\"\n"
+                                "}\n");
+    KFbxNode* root = scene->GetRootNode();
+    ASSERT_EQ(2, root->GetChildCount());
+    KFbxNode* model = root->GetChild(0);
+    EXPECT_STREQ("Model::Name", model->GetName());
+    ASSERT_EQ(2, m_manager->GetTextureCount());
+    KFbxTexture* unnamed = m_manager->GetTexture(0);
+    KFbxTexture* named = m_manager->GetTexture(1);
+    EXPECT_STREQ("Texture::Name", unnamed->GetName());
+    EXPECT_STREQ("b.png", named->GetFileName());
+    EXPECT_TRUE(model->GetPropertyHandler()->IsConnectedSrc(unnamed->GetPropertyHandler()));
+    EXPECT_TRUE(root->GetChild(1)->GetPropertyHandler()->IsConnectedSrc(named->GetPropertyHandler()));
+    EXPECT_FALSE(model->GetPropertyHandler()->IsConnectedSrc(named->GetPropertyHandler()));
+    KFbxSceneLists* lists = scene->GetSceneLists();
+    bool listed = false;
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        listed = listed || lists->GetTexture(i) == unnamed;
+    }
+    EXPECT_TRUE(listed);
+    ASSERT_NE(nullptr, unnamed->GetVideo());
+    EXPECT_STREQ("Video::Name", unnamed->GetVideo()->GetName());
+    EXPECT_EQ(nullptr, named->GetVideo());
 }
 
 }  // namespace
