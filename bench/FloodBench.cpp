@@ -119,21 +119,38 @@ void MeasureMemory(Shape& shape) {
 }
 
 // After the usual output: per model, each shape's import and listing time with their ratio to
-// the file's read, to the smallest flood's time per model, and the peak added memory.
+// the file's read and to the smallest flood's time per model, and the peak added memory; once
+// for wall-clock time and once for the process's CPU time, which a shared machine disturbs less.
 class FloodReporter : public benchsupport::TimesReporter {
 public:
     explicit FloodReporter(const std::vector<Shape>& shapes) : m_shapes(shapes) {}
 
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchsupport::TimesReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.iterations > 0 &&
+                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
+                m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
-        std::printf("\n%-16s %8s %8s %11s %8s %8s %11s %8s %11s %11s\n", "file", "models", "read", "import/mdl",
-                    "x read", "x first", "listing/mdl", "x read", "import peak", "list peak");
+        PrintTable("wall-clock time", m_seconds);
+        PrintTable("CPU time", m_cpuSeconds);
+    }
+
+private:
+    void PrintTable(const char* measure, const std::map<std::string, double>& seconds) const {
+        std::printf("\n%s\n%-16s %8s %8s %11s %8s %8s %11s %8s %11s %11s\n", measure, "file", "models", "read",
+                    "import/mdl", "x read", "x first", "listing/mdl", "x read", "import peak", "list peak");
         double firstFlood = 0;
         for (const Shape& shape : m_shapes) {
             const double models = shape.m_options.m_models;
-            const double read = Seconds("ReadIntoMemory/" + shape.m_label);
-            const double import = Seconds("Import/" + shape.m_label);
-            const double list = Seconds("List/" + shape.m_label);
+            const double read = Seconds(seconds, "ReadIntoMemory/" + shape.m_label);
+            const double import = Seconds(seconds, "Import/" + shape.m_label);
+            const double list = Seconds(seconds, "List/" + shape.m_label);
             const bool flood = shape.m_options.m_sameName;
             if (flood && firstFlood == 0) {
                 firstFlood = import / models;
@@ -153,15 +170,14 @@ public:
             }
         }
     }
-
-private:
-    double Seconds(const std::string& name) const {
-        const auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? 0.0 : found->second;
+    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
     }
     static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
 
     const std::vector<Shape>& m_shapes;
+    std::map<std::string, double> m_cpuSeconds;
 };
 
 }  // namespace
