@@ -429,6 +429,10 @@ private:
     using ReadNode = std::pair<std::string, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
+    // Registers a version-6 object for the connections under `written`, the name its object
+    // field gives, and under its full name when that differs (a texture renamed by its block)
+    // and is not one the manager made up for an empty name ("Texture::" is "Texture::Name").
+    void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
     // The read nodes by full name in byte order (equal names in the order read).
@@ -451,7 +455,6 @@ private:
                         bool postProcess);
     // A status report through the importer (step 0, no detail).
     void ReportStatus(const char* text, float percent);
-    static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
     // Version 5: each (target name, node) pair gives the node the named node through `set`;
     // names that find no node are left.
     void ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*));

@@ -281,7 +281,7 @@ void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name)
         }
     }
     if (object) {
-        File()->AddObject(object->GetName(), object->GetPropertyHandler());
+        RegisterReadObject(name, *object);
     }
 }
 
@@ -686,22 +686,7 @@ void KFbxReaderFbx::RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject&
         return;
     }
     RedirectConnections(*fromSet, *toSet);
-    KFbxSceneFile& file = *File();
-    const std::vector<KPlug*> registered = file.FindObjects(from.GetName());
-    if (std::find(registered.begin(), registered.end(), fromSet) == registered.end()) {
-        return;
-    }
-    const std::string name = from.GetName();
-    bool first = true;
-    for (KPlug* plug : registered) {
-        KPlug* entry = plug == fromSet ? toSet : plug;
-        if (first) {
-            file.RegisterObject(name.c_str(), entry);
-            first = false;
-        } else {
-            file.AddObject(name.c_str(), entry);
-        }
-    }
+    File()->ReplaceObject(fromSet, toSet);
 }
 
 void KFbxReaderFbx::MergeDuplicateTextures(KFbxScene& scene) {
