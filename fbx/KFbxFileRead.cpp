@@ -2,7 +2,6 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "fbx/KFbxField.h"
@@ -109,6 +108,25 @@ bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
     });
 }
 
+int64_t KFbxFile::FieldReadGetOffset() {
+    const KFbxFieldValues* values = OpenValues();
+    if (values == nullptr) {
+        return -1;
+    }
+    const char* bytes = values->GetFirstBytes();
+    if (bytes != nullptr && m_data != nullptr && bytes >= m_data.get() && bytes - m_data.get() < m_dataSize) {
+        return bytes - m_data.get();
+    }
+    return values->GetSubBlockOffset() != 0 ? values->GetSubBlockOffset() : -1;
+}
+
+void KFbxFile::FieldReadNoteDamage(const char* text) {
+    if (OpenValues() == nullptr) {
+        return;
+    }
+    NoteDamage(FieldReadGetOffset(), m_currentBlock->GetFieldName(m_currentBlock->GetCurrentFieldIndex()), text);
+}
+
 bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
     // A block read from memory was parsed once and kept when it was left: entering it again
     // costs no parse.
@@ -125,10 +143,13 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
         if (child == nullptr) {
             m_error.SetErrorCode(eFileCorrupted);
             m_errorDetail = "records nest deeper than the reader follows";
+            FieldReadNoteDamage(m_errorDetail.Buffer());
             return false;
         }
         if (!child->Parse()) {
             (void)FailParse(eFileCorrupted, *child);
+            // The reader steps over the block and reads on; the import reports it at its end.
+            NoteDamage(child->GetErrorOffset(), nullptr, child->GetErrorText());
             m_currentBlock->DestroyChild();
             return false;
         }
@@ -177,10 +198,9 @@ double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
 }
 
 void KFbxFile::NoteDamagedRecord(int fieldIndex, int64_t offset) {
-    const char* name = m_currentBlock->GetFieldName(fieldIndex);
-    // Names are at most 255 bytes: the copy is whole.
-    std::strncpy(m_damagedName, name != nullptr ? name : "", sizeof m_damagedName - 1);
-    m_damagedOffset = offset;
+    if (!HasDamage()) {
+        NoteDamage(offset, m_currentBlock->GetFieldName(fieldIndex), "its bytes hold fewer values than it claims");
+    }
 }
 
 void KFbxFile::FieldReadDoubles(double* out, int groups, int width, int stride) {

@@ -1,8 +1,6 @@
 // KFbxReaderFbx: the reader of FBX files: open, version, read options, and the read of a file's sections into a scene.
 #include "reader/KFbxReaderFbx.h"
 
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -12,7 +10,6 @@
 #include "reader/KStreamOptions.h"
 #include "foundation/KClassId.h"
 #include "foundation/KPath.h"
-#include "platform/KCFormat.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxNode.h"
@@ -42,20 +39,25 @@ bool KFbxReaderFbx::Fail(int code, const char* message) {
     return false;
 }
 
-bool KFbxReaderFbx::ReportDamagedRecord(const char* name, int64_t offset) {
-    char digits[32];
-    platform::FormatC(digits, sizeof digits, "%lld", static_cast<long long>(offset));
-    std::string grouped;
-    const size_t length = std::strlen(digits);
-    for (size_t i = 0; i < length; ++i) {
-        if (i > 0 && (length - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
+bool KFbxReaderFbx::FailWithFileError(int code, KFbxFile& file) {
+    KString message(file.GetLastErrorString());
+    const char* detail = file.GetLastErrorDetail();
+    if (*detail != 0) {
+        message += " (";
+        message += detail;
+        message += ")";
     }
-    const std::string message = std::string("File is corrupted: record \"") + name + "\" at byte " + grouped +
-                                " holds fewer values than it claims";
-    return Fail(eFileCorrupted, message.c_str());
+    return Fail(code, message.Buffer());
+}
+
+bool KFbxReaderFbx::FailWithDamage(KFbxFile& file) {
+    Fail(eFileCorrupted);
+    KString message(m_error.GetMessage());
+    message += " (";
+    message += file.GetDamageDetail();
+    message += ")";
+    m_error.SetMessage(message.Buffer());
+    return false;
 }
 
 bool KFbxReaderFbx::FileOpen(const char* fileName) {
@@ -71,8 +73,8 @@ bool KFbxReaderFbx::FileOpen(const char* fileName) {
     KFbxHeaderInfo header;
     if (!m_file->Open(path.Buffer(), false, false, &header)) {
         const int code = m_file->GetLastErrorID();
-        return Fail(code >= eFileCorrupted && code <= eFileNotCreated ? code : eUnidentifiedError,
-                    m_file->GetLastErrorString());
+        return FailWithFileError(code >= eFileCorrupted && code <= eFileNotCreated ? code : eUnidentifiedError,
+                                 *m_file);
     }
     if (header.m_hasCameraResolution && header.m_cameraResolutionW != 0.0 && header.m_cameraResolutionH != 0.0 &&
         !header.m_cameraResolutionMode.IsEmpty()) {
@@ -157,7 +159,7 @@ KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsBody(KFbxSceneFile* file, bool p
             // No summary: the take list comes from a pass over the main section in memory;
             // the file itself is left as it is.
             if (!m_current->SelectMainSection()) {
-                Fail(eFileCorrupted, m_current->GetLastErrorString());
+                FailWithFileError(eFileCorrupted, *m_current);
                 return nullptr;
             }
             DetectLayout(false);
@@ -221,15 +223,11 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
             if (m_current->SelectMainSection()) {
                 DetectLayout(false);
             } else {
-                ok = Fail(eFileCorrupted, m_current->GetLastErrorString());
+                ok = FailWithFileError(eFileCorrupted, *m_current);
             }
         } else if (ownFile) {
             m_current->FieldReadResetPosition();
         }
-    }
-    if (ok && ownFile) {
-        // Damaged records count from here: those this read opens.
-        m_current->ForgetDamagedRecords();
     }
     if (ok && ownFile && !CheckPassword(m_options->m_password.Buffer())) {
         ok = Fail(eWrongPassword);
@@ -246,9 +244,10 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
         ok = Fail(eUnidentifiedError);
     }
     ok = ok && ReadSections(*scene);
-    // What damaged records held was read and kept; the read reports them at its end.
-    if (ok && ownFile && m_current->GetDamagedRecordOffset() != 0) {
-        ok = ReportDamagedRecord(m_current->GetDamagedRecordName(), m_current->GetDamagedRecordOffset());
+    // Damage met on the way (a block cut short or that does not parse) ended no step: the
+    // scene holds what could be read, and the read says that the file is damaged, and where.
+    if (ok && ownFile && m_current->HasDamage()) {
+        ok = FailWithDamage(*m_current);
     }
     return ok;
 }
@@ -324,6 +323,8 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 
     if (ok && !layout5) {
         ReadConnections();
+        // Textures that feed materials' properties are the scene's too, before takes look for them.
+        ListConnectedTextures(scene);
     }
 
     // Takes (option 7, when the options list a take).

@@ -76,13 +76,13 @@ inline std::string MeshFile(bool bigEndian, const std::string& damaged, Lie lie,
     return file.Finish();
 }
 
-/// `offset` with a separator every three digits, as errors write byte offsets.
-inline std::string Grouped(uint32_t offset) {
+/// The error of a read that met record `name` at `offset` damaged.
+inline std::string DamageMessage(const std::string& name, uint32_t offset) {
     std::string digits = std::to_string(offset);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
         digits.insert(static_cast<size_t>(at), ",");
     }
-    return digits;
+    return "File is corrupted (byte " + digits + ", record \"" + name + "\": its bytes hold fewer values than it claims)";
 }
 
 }  // namespace testsupport

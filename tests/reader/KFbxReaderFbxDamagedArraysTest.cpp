@@ -27,7 +27,7 @@ namespace {
 
 using testing_fbx::BinaryFileBuilder;
 using testing_fbx::RecordBuilder;
-using testsupport::Grouped;
+using testsupport::DamageMessage;
 using testsupport::Lie;
 using testsupport::MeshFile;
 
@@ -69,9 +69,7 @@ TEST_P(DamagedArrays, TheRestIsReadAndTheReadFailsNamingTheRecord) {
             uint32_t offset = 0;
             EXPECT_FALSE(Read(MeshFile(bigEndian, damaged, lie, &offset)));
             EXPECT_EQ(KFbxReader::eFileCorrupted, m_reader.GetLastErrorID());
-            EXPECT_EQ("File is corrupted: record \"" + damaged + "\" at byte " + Grouped(offset) +
-                          " holds fewer values than it claims",
-                      std::string(m_reader.GetLastErrorString()));
+            EXPECT_EQ(DamageMessage(damaged, offset), std::string(m_reader.GetLastErrorString()));
             EXPECT_GT(offset, 1000u);
 
             // Both models, all the mesh's data (the damaged record kept what it holds, all of it
@@ -119,7 +117,7 @@ TEST_F(DamagedArrays, AShortArrayKeepsItsWholeItems) {
     ASSERT_NE(nullptr, model);
     ASSERT_NE(nullptr, model->GetMesh());
     EXPECT_EQ(1, model->GetMesh()->GetControlPointsCount());
-    EXPECT_NE(std::string::npos, std::string(m_reader.GetLastErrorString()).find("\"Vertices\" at byte " + Grouped(at)));
+    EXPECT_EQ(DamageMessage("Vertices", at), std::string(m_reader.GetLastErrorString()));
 }
 
 // The same file without a lie reads whole and succeeds: the failures above are the damage's.

@@ -26,7 +26,7 @@ TEST(DamagedArrayListing, ListsTheErrorThenWhatWasRead) {
             viewer::LineId root;
             viewer::ListFile(sink, root, path.c_str());
             const std::string text = sink.Text();
-            const size_t error = text.find("\n    Error: ");
+            const size_t error = text.find("\n    Error: " + testsupport::DamageMessage("Vertices", offset) + "\n");
             ASSERT_NE(std::string::npos, error) << text;
             const size_t hierarchy = text.find("\n    Hierarchy\n      Model::Damaged ( Mesh )\n      Model::After ( NULL )\n");
             ASSERT_NE(std::string::npos, hierarchy) << text;
