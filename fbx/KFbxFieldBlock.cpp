@@ -286,17 +286,21 @@ const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
     return nullptr;
 }
 
-void KFbxFieldBlock::TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list, bool ownsList,
-                                uint32_t readableAfter, bool* damaged) {
-    // A count the list cannot hold is cut to what it could before the list is looked at.
+inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
+                                       bool ownsList, uint32_t readableAfter, bool* damaged) {
+    // Inline: every record takes its list here, and nearly every one holds what it claims. A
+    // count the list cannot hold is cut to what it could before the list is looked at.
     const uint32_t fits = record.m_listLength / KFbxBinaryFormat::kSmallestValueSize;
     const uint32_t wanted = record.m_valueCount < fits ? record.m_valueCount : fits;
     const bool whole = instance->ParseBinaryValues(static_cast<int>(wanted), static_cast<int>(record.m_listLength), list,
                                                    m_swap, ownsList, readableAfter);
-    const bool holdsLess = !whole || wanted < record.m_valueCount;
-    if (!holdsLess && !record.m_listCut) {
-        return;
+    if (!whole || wanted < record.m_valueCount || record.m_listCut) {
+        TakeShortValues(record, instance, list, damaged);
     }
+}
+
+void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
+                                     bool* damaged) {
     const uint32_t end = instance->GetWholeValuesEnd();
     const bool rest = end < record.m_listLength;
     if (record.m_listCut && rest) {
