@@ -18,95 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
+#include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/TestPaths.h"
 #include "viewer/viewer.h"
-
-// ---------------------------------------------------------------------------------------------
-// Memory: the library allocates through `operator new` and through malloc and realloc (arrays,
-// strings, curves), so the whole malloc family is taken over here and handed on to the C
-// library's own functions. While `g_counting` is on, the live bytes (as the allocator sizes each
-// block) and their peak are kept; off, a call costs one test. The benchmarks run on one thread.
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-bool g_counting = false;
-int64_t g_liveBytes = 0;  // relative to the start of the count: frees of older blocks go below 0
-int64_t g_peakBytes = 0;
-
-void* Counted(void* block) {
-    if (g_counting && block) {
-        g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
-        g_peakBytes = std::max(g_peakBytes, g_liveBytes);
-    }
-    return block;
-}
-
-void Uncount(void* block) {
-    if (g_counting && block) {
-        g_liveBytes -= static_cast<int64_t>(malloc_usable_size(block));
-    }
-}
-
-}  // namespace
-
-extern "C" {
-
-void* malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) noexcept { return Counted(__libc_calloc(count, size)); }
-void free(void* block) noexcept {
-    Uncount(block);
-    __libc_free(block);
-}
-void* realloc(void* block, size_t size) noexcept {
-    // The old block is given up only when the new one is there (or when `size` frees it).
-    const int64_t oldSize = block ? static_cast<int64_t>(malloc_usable_size(block)) : 0;
-    void* grown = __libc_realloc(block, size);
-    if (g_counting && (grown || size == 0)) {
-        g_liveBytes -= oldSize;
-        Counted(grown);
-    }
-    return grown;
-}
-void* reallocarray(void* block, size_t count, size_t size) noexcept {
-    size_t bytes = 0;
-    if (__builtin_mul_overflow(count, size, &bytes)) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return realloc(block, bytes);
-}
-void* memalign(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
-void* valloc(size_t size) noexcept { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size); }
-void* pvalloc(size_t size) noexcept {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return memalign(page, (size + page - 1) / page * page);
-}
-int posix_memalign(void** result, size_t alignment, size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
-        return EINVAL;
-    }
-    void* block = memalign(alignment, size);
-    if (!block) {
-        return ENOMEM;
-    }
-    *result = block;
-    return 0;
-}
-
-}  // extern "C"
 
 namespace {
 
@@ -217,22 +136,53 @@ struct ImportMemory {
 
 ImportMemory MeasureImportMemory(const std::string& path) {
     (void)ImportFile(path);  // one-time set-up of the library is not the file's
-    g_liveBytes = 0;
-    g_peakBytes = 0;
-    g_counting = true;
+    benchsupport::g_allocations.Start();
     ImportMemory memory;
     {
         ImportedFile imported = ImportFile(path);
         if (!imported.m_error) {
             imported.m_manager->DestroyImporter(imported.m_importer);
-            memory.m_sceneBytes = g_liveBytes;
+            memory.m_sceneBytes = benchsupport::g_allocations.m_liveBytes;
         }
     }
-    g_counting = false;
+    benchsupport::g_allocations.Stop();
     if (memory.m_sceneBytes >= 0) {
-        memory.m_peakBytes = g_peakBytes;
+        memory.m_peakBytes = benchsupport::g_allocations.m_peakBytes;
     }
     return memory;
+}
+
+// The generated files of many models: the viewer's whole road (`viewer::ListFile`: manager,
+// importer, version, takes, import, listing, everything deleted), asked to fit within a time and
+// a peak of added memory.
+constexpr int kGeneratedModels = 100000;
+constexpr double kGeneratedSecondsTarget = 3.0;
+constexpr double kGeneratedBytesTarget = 1.5 * 1024.0 * 1024.0 * 1024.0;
+
+struct Generated {
+    std::string m_label;
+    std::string m_path;
+    size_t m_lines = 0;       // lines of the listing; 0 when it failed
+    int64_t m_peakBytes = -1;
+};
+
+// One road through the viewer's listing; the count of lines, 0 when the file did not list.
+size_t ListWhole(const std::string& path) {
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    const viewer::LineId branch = viewer::ListFile(sink, root, path.c_str());
+    benchmark::DoNotOptimize(branch);
+    // A listing of every model: at least one line per model.
+    return sink.GetLineCount() > static_cast<size_t>(kGeneratedModels) ? sink.GetLineCount() : 0;
+}
+
+void BM_ListGenerated(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        if (ListWhole(path) == 0) {
+            state.SkipWithError(("models lost on the way: " + path).c_str());
+            break;
+        }
+    }
 }
 
 struct Measured {
@@ -243,8 +193,10 @@ struct Measured {
     ImportMemory m_memory;
 };
 
-// The target for peak added memory, as a multiple of the file's size.
-constexpr double kPeakTarget = 5.0;
+// The targets: peak added memory as a multiple of the file's size, the listing as a
+// multiple of the import.
+constexpr double kPeakTarget = 3.0;
+constexpr double kListingTarget = 0.5;
 
 // Prints, after the usual output, every figure as a multiple of its baseline of this run: the
 // import of the read, the peak of the file's size, the listing of the import. The times are
@@ -252,7 +204,8 @@ constexpr double kPeakTarget = 5.0;
 // process's own CPU time, which a machine shared with other work disturbs less.
 class EndToEndReporter : public benchsupport::TimesReporter {
 public:
-    explicit EndToEndReporter(std::vector<Measured> files) : m_files(std::move(files)) {}
+    EndToEndReporter(std::vector<Measured> files, std::vector<Generated> generated)
+        : m_files(std::move(files)), m_generated(std::move(generated)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchsupport::TimesReporter::ReportRuns(runs);
@@ -275,6 +228,15 @@ public:
             std::printf("%-7s %8.2f MB %8.2f %8.2f MB %8.2f\n", file.m_label.c_str(), peak / (1024.0 * 1024.0),
                         peak / file.m_fileBytes, scene / (1024.0 * 1024.0), scene / file.m_fileBytes);
         }
+        std::printf("\n%-22s %10s %8s %7s %11s %8s %9s\n", "generated (listed)", "wall time", "CPU time", "target",
+                    "peak added", "target", "lines");
+        for (const Generated& generated : m_generated) {
+            const std::string name = "ListGenerated/" + generated.m_label;
+            std::printf("%-22s %8.2f s %6.2f s %5.1f s %8.0f MB %5.0f MB %9zu\n", generated.m_label.c_str(),
+                        Seconds(m_seconds, name) / 1e3, Seconds(m_cpuSeconds, name) / 1e3, kGeneratedSecondsTarget,
+                        static_cast<double>(generated.m_peakBytes) / (1024.0 * 1024.0),
+                        kGeneratedBytesTarget / (1024.0 * 1024.0), generated.m_lines);
+        }
     }
 
 private:
@@ -289,7 +251,7 @@ private:
             std::printf("%-7s %7.3f ms %8.2f ms %8.1f %7.0f %8.2f MB %8.2f %7.0f %8.2f ms %9.2f %7.0f %8.1f\n",
                         file.m_label.c_str(), read, import, Ratio(import, read), file.m_importTarget,
                         peak / (1024.0 * 1024.0), peak / file.m_fileBytes, kPeakTarget, list, Ratio(list, import),
-                        1.0, Ratio(list, read));
+                        kListingTarget, Ratio(list, read));
         }
     }
     static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
@@ -299,12 +261,18 @@ private:
     static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
 
     std::vector<Measured> m_files;
+    std::vector<Generated> m_generated;
     std::map<std::string, double> m_cpuSeconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked for by name before the benchmark library takes its flags out of the arguments.
+    bool wantGenerated = false;
+    for (int i = 1; i < argc; ++i) {
+        wantGenerated = wantGenerated || std::string(argv[i]).find("ListGenerated") != std::string::npos;
+    }
     benchmark::Initialize(&argc, argv);
     std::vector<Measured> files;
     for (const auto& [form, importTarget] : {std::pair<const char*, double>{"binary", 5.0}, {"ascii", 15.0}}) {
@@ -334,7 +302,31 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("List/" + file.m_label).c_str(), BM_List, file.m_path)
             ->Unit(benchmark::kMillisecond);
     }
-    EndToEndReporter reporter(files);
+    // The generated files are written and measured (peak memory, one road) only when a run asks
+    // for them by name, as `--benchmark_filter=ListGenerated`: a road takes seconds.
+    testsupport::TempFolder folder("velmora-e2e-");
+    std::vector<Generated> generated;
+    for (const bool chain : {false, true}) {
+        Generated file;
+        file.m_label = std::string(chain ? "ascii_chain_" : "ascii_flat_") + std::to_string(kGeneratedModels);
+        file.m_path = folder.Path() + "/" + file.m_label + ".fbx";
+        if (!wantGenerated) {
+            continue;
+        }
+        if (!benchsupport::WriteModels(file.m_path, false, kGeneratedModels, chain)) {
+            std::fprintf(stderr, "cannot write %s\n", file.m_path.c_str());
+            return 1;
+        }
+        benchsupport::g_allocations.Start();
+        file.m_lines = ListWhole(file.m_path);
+        benchsupport::g_allocations.Stop();
+        file.m_peakBytes = benchsupport::g_allocations.m_peakBytes;
+        benchmark::RegisterBenchmark(("ListGenerated/" + file.m_label).c_str(), BM_ListGenerated, file.m_path)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        generated.push_back(file);
+    }
+    EndToEndReporter reporter(files, generated);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
