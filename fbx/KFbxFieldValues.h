@@ -324,6 +324,15 @@ public:
     /// True once a binary value list was taken into this instance.
     bool IsBinary() const { return m_binary; }
 
+    /// Where the values lie: a binary list's first byte, an ASCII token's first byte in the text
+    /// it views; null when there is none, or for ASCII tokens that were copied.
+    const char* GetFirstBytes() const {
+        if (m_binary) {
+            return m_list;
+        }
+        return m_tokenBase != nullptr && !m_tokens.empty() ? m_tokenBase + m_tokens[0].m_start : nullptr;
+    }
+
     /// File offset where the record's nested records (binary) or its sub-block text (ASCII)
     /// begin; 0 when the record has none.
     int64_t GetSubBlockOffset() const { return m_subBlockOffset; }

@@ -62,7 +62,8 @@ enum EOpenKind { eKindByName, eKindDirect, eKindUpdate };
 constexpr int64_t kCipherBlockSize = 16;
 
 // "byte 81,234: <text>": where a parse fault lies and what it is.
-KString FormatFault(int64_t offset, const char* text) {
+// "byte 81,234" then, when `record` names one, ", record \"Name\"", then ": " and the text.
+KString FormatFault(int64_t offset, const char* text, const char* record = nullptr) {
     char digits[32];
     platform::FormatC(digits, sizeof digits, "%lld", static_cast<long long>(offset < 0 ? 0 : offset));
     KString grouped;
@@ -75,6 +76,11 @@ KString FormatFault(int64_t offset, const char* text) {
     }
     KString detail("byte ");
     detail += grouped;
+    if (record != nullptr) {
+        detail += ", record \"";
+        detail += record;
+        detail += "\"";
+    }
     detail += ": ";
     detail += text != nullptr ? text : "the records do not parse";
     return detail;
@@ -175,6 +181,13 @@ bool KFbxFile::FailParse(int code, const KFbxFieldBlock& block) {
     return result;
 }
 
+void KFbxFile::NoteDamage(int64_t offset, const char* record, const char* text) {
+    // The first is kept: what follows a damaged place is often its echo.
+    if (m_damageDetail.IsEmpty()) {
+        m_damageDetail = FormatFault(offset, text, record);
+    }
+}
+
 bool KFbxFile::FailOutOfMemory() {
     // Nothing half-built may stay selected: the blocks go, the streams and the section list stay.
     m_rootBlock = nullptr;
@@ -207,6 +220,8 @@ void KFbxFile::Reset() {
     m_cipherStream.reset();
     m_ownStream.reset();
     m_data.reset();
+    m_dataSize = 0;
+    m_damageDetail.Clear();
     m_referenceFolder.Clear();
     m_fullFileName.Clear();
     m_baseName.Clear();
@@ -226,6 +241,7 @@ void KFbxFile::CreateStream() {
     m_cipherStream.reset();
     m_ownStream.reset();
     m_data.reset();
+    m_dataSize = 0;
     m_ownStream = std::make_unique<KStreamWrapper>();
     m_stream = m_ownStream.get();
 }
@@ -363,6 +379,7 @@ bool KFbxFile::LoadIntoMemory() {
     }
     // A file that shrank while it was read is what was read of it.
     file.Close();
+    m_dataSize = done;
     return m_ownStream->OpenMemory(m_data.get(), done);
 }
 

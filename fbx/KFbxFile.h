@@ -223,6 +223,25 @@ public:
     /// end"; the empty text when the last error carries no detail (or there is none). Never null.
     const char* GetLastErrorDetail() const { return m_errorDetail.Buffer(); }
 
+    /// Damage: a fault met while the file is read that ends no read (a record or block cut short
+    /// by the end of the file, a block that does not parse, a record whose values do not fit
+    /// what they claim). Readers skip what is damaged and read on; the first damage noted is
+    /// kept, with its byte offset and the record it concerns (`record` may be null), until the
+    /// file is closed, and the reader reports it once the read is done. Error holder untouched.
+    void NoteDamage(int64_t offset, const char* record, const char* text);
+    /// `NoteDamage` for the open record: its field's name and the offset of its values (its
+    /// sub-block's when it holds none; -1 when not known). Nothing with no field.
+    void FieldReadNoteDamage(const char* text);
+    /// True once damage was noted since the file was opened.
+    bool HasDamage() const { return !m_damageDetail.IsEmpty(); }
+    /// The first damage as "byte 81,234, record \"Vertices\": <text>" (without the record part
+    /// when none was named); the empty text when there is none. Never null.
+    const char* GetDamageDetail() const { return m_damageDetail.Buffer(); }
+    /// The file offset of the open record's values (binary: its value list; ASCII: its first
+    /// value) when the file is read from memory, else of its sub-block; -1 with no field or
+    /// when neither is known.
+    int64_t FieldReadGetOffset();
+
     // ---------------------------------------------------------------------------------------
     // Ids of sections (one file id at a section's start, one section id after its end)
 
@@ -311,6 +330,11 @@ public:
     char FieldReadGetType() {
         const KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
+    }
+    /// What `FieldReadC` would give, the cursor staying where it is.
+    char FieldReadPeekC() {
+        const KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetC(values->GetReadCursor()) : 0;
     }
     /// Typed reads at the cursor; each moves the cursor on, also for a missing value or another
     /// type (which give 0, the empty text or null).
@@ -479,6 +503,7 @@ private:
     std::unique_ptr<KStreamWrapper> m_cipherStream;
     KStreamWrapper* m_stream = nullptr;
     std::unique_ptr<char[]> m_data;
+    int64_t m_dataSize = 0;
 
     bool m_version2000OrLater = false;
     bool m_binary = false;
@@ -560,6 +585,7 @@ private:
 
     KError m_error;
     KString m_errorDetail;
+    KString m_damageDetail;
 
     // Field read/write state
     // (The field interfaces' own members; fbx/KFbxFileRead.cpp and fbx/KFbxFileWrite.cpp.)

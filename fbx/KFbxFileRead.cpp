@@ -107,6 +107,25 @@ bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
     });
 }
 
+int64_t KFbxFile::FieldReadGetOffset() {
+    const KFbxFieldValues* values = OpenValues();
+    if (values == nullptr) {
+        return -1;
+    }
+    const char* bytes = values->GetFirstBytes();
+    if (bytes != nullptr && m_data != nullptr && bytes >= m_data.get() && bytes - m_data.get() < m_dataSize) {
+        return bytes - m_data.get();
+    }
+    return values->GetSubBlockOffset() != 0 ? values->GetSubBlockOffset() : -1;
+}
+
+void KFbxFile::FieldReadNoteDamage(const char* text) {
+    if (OpenValues() == nullptr) {
+        return;
+    }
+    NoteDamage(FieldReadGetOffset(), m_currentBlock->GetFieldName(m_currentBlock->GetCurrentFieldIndex()), text);
+}
+
 bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
     // A block read from memory was parsed once and kept when it was left: entering it again
     // costs no parse.
@@ -123,10 +142,13 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
         if (child == nullptr) {
             m_error.SetErrorCode(eFileCorrupted);
             m_errorDetail = "records nest deeper than the reader follows";
+            FieldReadNoteDamage(m_errorDetail.Buffer());
             return false;
         }
         if (!child->Parse()) {
             (void)FailParse(eFileCorrupted, *child);
+            // The reader steps over the block and reads on; the import reports it at its end.
+            NoteDamage(child->GetErrorOffset(), nullptr, child->GetErrorText());
             m_currentBlock->DestroyChild();
             return false;
         }

@@ -142,7 +142,7 @@ KStreamOptionsFbx* KFbxImporter::GetReadOptions(bool silent) {
     KStreamOptions* options = m_reader->GetReadOptions(!silent);
     if (!options) {
         if (!silent) {
-            m_error.SetErrorCode(eUnidentifiedError);
+            SetReadError();
         }
         return nullptr;
     }
@@ -281,10 +281,19 @@ bool KFbxImporter::ImportBody(KFbxScene* scene, KStreamOptionsFbx* options) {
         if (m_reader->GetLastErrorID() == KFbxReader::eWrongPassword) {
             m_error.SetErrorCodeAndMessage(ePasswordError, kPasswordMessage);
         } else {
-            m_error.SetErrorCode(eUnidentifiedError);
+            SetReadError();
         }
     }
     return ok;
+}
+
+void KFbxImporter::SetReadError() {
+    if (m_reader->GetLastErrorID() == KFbxReader::eFileCorrupted) {
+        // A damaged file says so, and where; a scene keeps what was read of it.
+        m_error.SetErrorCodeAndMessage(eFileCorrupted, m_reader->GetLastErrorString());
+    } else {
+        m_error.SetErrorCode(eUnidentifiedError);
+    }
 }
 
 KStreamOptionsFbx* KFbxImporter::GetReadOptionsFromFile(KFbxSceneFile* file) {

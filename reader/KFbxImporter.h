@@ -75,6 +75,9 @@ private:
     bool IsFbxFormat() const { return m_format >= kFormatFbxBinary && m_format <= kFormatFbxEncrypted; }
     // The take list, read on first use; false when it cannot be.
     bool EnsureTakeList();
+    // After the reader failed to give options or to read: code 0 with the reader's text for a
+    // damaged file, else 7.
+    void SetReadError();
 
     int m_format = kFormatFbxBinary;
     std::unique_ptr<KFbxReader> m_reader;

@@ -39,6 +39,27 @@ bool KFbxReaderFbx::Fail(int code, const char* message) {
     return false;
 }
 
+bool KFbxReaderFbx::FailWithFileError(int code, KFbxFile& file) {
+    KString message(file.GetLastErrorString());
+    const char* detail = file.GetLastErrorDetail();
+    if (*detail != 0) {
+        message += " (";
+        message += detail;
+        message += ")";
+    }
+    return Fail(code, message.Buffer());
+}
+
+bool KFbxReaderFbx::FailWithDamage(KFbxFile& file) {
+    Fail(eFileCorrupted);
+    KString message(m_error.GetMessage());
+    message += " (";
+    message += file.GetDamageDetail();
+    message += ")";
+    m_error.SetMessage(message.Buffer());
+    return false;
+}
+
 bool KFbxReaderFbx::FileOpen(const char* fileName) {
     if (!m_file) {
         m_file.reset(KFbxSceneFile::Create());
@@ -52,8 +73,8 @@ bool KFbxReaderFbx::FileOpen(const char* fileName) {
     KFbxHeaderInfo header;
     if (!m_file->Open(path.Buffer(), false, false, &header)) {
         const int code = m_file->GetLastErrorID();
-        return Fail(code >= eFileCorrupted && code <= eFileNotCreated ? code : eUnidentifiedError,
-                    m_file->GetLastErrorString());
+        return FailWithFileError(code >= eFileCorrupted && code <= eFileNotCreated ? code : eUnidentifiedError,
+                                 *m_file);
     }
     if (header.m_hasCameraResolution && header.m_cameraResolutionW != 0.0 && header.m_cameraResolutionH != 0.0 &&
         !header.m_cameraResolutionMode.IsEmpty()) {
@@ -138,7 +159,7 @@ KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsBody(KFbxSceneFile* file, bool p
             // No summary: the take list comes from a pass over the main section in memory;
             // the file itself is left as it is.
             if (!m_current->SelectMainSection()) {
-                Fail(eFileCorrupted, m_current->GetLastErrorString());
+                FailWithFileError(eFileCorrupted, *m_current);
                 return nullptr;
             }
             DetectLayout(false);
@@ -202,7 +223,7 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
             if (m_current->SelectMainSection()) {
                 DetectLayout(false);
             } else {
-                ok = Fail(eFileCorrupted, m_current->GetLastErrorString());
+                ok = FailWithFileError(eFileCorrupted, *m_current);
             }
         } else if (ownFile) {
             m_current->FieldReadResetPosition();
@@ -222,7 +243,13 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
     if (ok && !scene) {
         ok = Fail(eUnidentifiedError);
     }
-    return ok && ReadSections(*scene);
+    ok = ok && ReadSections(*scene);
+    // Damage met on the way (a block cut short or that does not parse) ended no step: the
+    // scene holds what could be read, and the read says that the file is damaged, and where.
+    if (ok && ownFile && m_current->HasDamage()) {
+        ok = FailWithDamage(*m_current);
+    }
+    return ok;
 }
 
 // The table of contents of a read, one line per section reader in the order the scene needs

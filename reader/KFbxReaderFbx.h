@@ -13,6 +13,7 @@
 #include "foundation/KStringMap.h"
 
 class KFCurveNode;
+class KFbxFile;
 class KFbxCamera;
 class KFbxCameraSwitcher;
 class KFbxCharacter;
@@ -519,6 +520,11 @@ private:
     KFbxSceneFile* File() const { return m_current ? m_current : m_file.get(); }
     // The reader's error `code` with `message` (the table's when null); false.
     bool Fail(int code, const char* message = nullptr);
+    // The reader's error `code` with `file`'s last error message and, when it has one, its
+    // detail in parentheses ("File is corrupted (byte 1,234: ...)"); false.
+    bool FailWithFileError(int code, KFbxFile& file);
+    // Error 0 ("File is corrupted") with `file`'s first damage in parentheses; false.
+    bool FailWithDamage(KFbxFile& file);
 
     std::unique_ptr<KFbxSceneFile> m_file;
     KFbxSceneFile* m_current = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -336,6 +337,39 @@ TEST_F(KFbxFileReadTest, ADamagedSubBlockIsRefusedAsCorruptAndTheParentStays) {
     EXPECT_STREQ("File is corrupted", m_file.GetLastErrorString());
     EXPECT_EQ(2, m_file.FieldGetCount());
     EXPECT_EQ(7, m_file.FieldReadIByName("Count", -1));
+    // Kept as the file's damage until it is closed, for the reader to report once it is done.
+    ASSERT_TRUE(m_file.HasDamage());
+    EXPECT_EQ(0u, std::string(m_file.GetDamageDetail()).find("byte ")) << m_file.GetDamageDetail();
+    EXPECT_STREQ(m_file.GetLastErrorDetail(), m_file.GetDamageDetail());
+    m_file.Close();
+    EXPECT_FALSE(m_file.HasDamage());
+    EXPECT_STREQ("", m_file.GetDamageDetail());
+}
+
+TEST_F(KFbxFileReadTest, DamageNotedForTheOpenRecordNamesItAndTheOffsetOfItsValues) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.m_name);
+        const std::string bytes = form.m_binary ? ModelsBinary() : ModelsAscii();
+        OpenMain(bytes);
+        ASSERT_TRUE(m_file.FieldReadBegin("Count"));
+        m_file.FieldReadEnd();
+        EXPECT_EQ(-1, m_file.FieldReadGetOffset());
+        m_file.FieldReadNoteDamage("ignored: no record is open");
+        EXPECT_FALSE(m_file.HasDamage());
+        m_file.FieldReadResetPosition();
+        ASSERT_TRUE(m_file.FieldReadBegin("Count"));
+        // The value 7: its code byte in the binary form, the digit in the text.
+        const int64_t offset = form.m_binary ? static_cast<int64_t>(bytes.rfind("Count") + 5)
+                                             : static_cast<int64_t>(bytes.rfind('7'));
+        EXPECT_EQ(offset, m_file.FieldReadGetOffset());
+        m_file.FieldReadNoteDamage("counts more than it holds");
+        m_file.NoteDamage(3, "Later", "not kept: the first damage stays");
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "byte %d, record \"Count\": counts more than it holds",
+                      static_cast<int>(offset));
+        EXPECT_STREQ(expected, m_file.GetDamageDetail());
+        m_file.Close();
+    }
 }
 
 TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
@@ -365,6 +399,7 @@ TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
         }
         m_file.FieldReadResetPosition();
         EXPECT_EQ(0, m_file.FieldReadIByName("Node", -1));
+        EXPECT_NE(std::string::npos, std::string(m_file.GetDamageDetail()).find("nest deeper"));
         m_file.Close();
     }
 }

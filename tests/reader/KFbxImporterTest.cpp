@@ -226,4 +226,39 @@ TEST_F(KFbxImporterTest, EveryTestFileGivesItsVersionAndTakesAndImports) {
     }
 }
 
+// A real file with one byte changed inside a node's property block: the block no longer parses.
+TEST_F(KFbxImporterTest, ADamagedBlockIsSteppedOverAndTheImportSaysWhereWhileKeepingTheRest) {
+    const std::filesystem::path source = testsupport::TestDataDir() / "ufbx" / "maya_cube_6100_binary.fbx";
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    // The code byte of the text "Lcl Translation": 'S', then its 32-bit length, then the text.
+    const size_t text = bytes.find("Lcl Translation");
+    ASSERT_NE(std::string::npos, text);
+    ASSERT_EQ('S', bytes[text - 5]);
+    bytes[text - 5] = 'Z';
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.Path() + "/damaged.fbx";
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    KFbxScene* scene = m_manager->CreateScene();
+    ASSERT_TRUE(m_importer->Initialize(path.c_str())) << m_importer->GetLastErrorString();
+    EXPECT_FALSE(m_importer->Import(scene));
+    EXPECT_EQ(KFbxIO::eFileCorrupted, m_importer->GetLastErrorID());
+    const std::string message = m_importer->GetLastErrorString();
+    EXPECT_EQ(0u, message.find("File is corrupted (byte ")) << message;
+    EXPECT_NE(std::string::npos, message.find("unknown type code")) << message;
+    // The node whose properties were damaged, and everything else, is still read.
+    KFbxScene* whole = m_manager->CreateScene();
+    KFbxImporter* importer = m_manager->CreateImporter();
+    ASSERT_TRUE(importer->Initialize(source.string().c_str()));
+    ASSERT_TRUE(importer->Import(whole));
+    EXPECT_GT(whole->GetRootNode()->GetChildCount(true), 0);
+    EXPECT_EQ(whole->GetRootNode()->GetChildCount(true), scene->GetRootNode()->GetChildCount(true));
+    // A second import of the same open file says the same.
+    EXPECT_FALSE(m_importer->Import(scene));
+    EXPECT_EQ(message, m_importer->GetLastErrorString());
+}
+
 }  // namespace

@@ -227,7 +227,16 @@ TEST_F(KFbxReaderFbxPosesTest, CharacterPosesNestedPastTheBlockDepthLimitEndTher
     for (int i = 0; i < levels; ++i) {
         text += "}\n}\n}\n";
     }
-    KFbxScene* scene = Read(text);
+    const std::string path = m_folder.Path() + "/poses.fbx";
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
+    std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(m_reader.GetReadOptionsFromFile(nullptr, true));
+    ASSERT_NE(nullptr, options);
+    KFbxScene* scene = m_manager->CreateScene();
+    // What lies above the limit is kept, and the read says that the rest was not read.
+    EXPECT_FALSE(m_reader.Read(scene, options.get()));
+    EXPECT_NE(std::string::npos, std::string(m_reader.GetLastErrorString()).find("nest deeper"))
+        << m_reader.GetLastErrorString();
     const int depth = CharacterPoseDepth(*scene);
     EXPECT_GT(depth, 10);
     EXPECT_LT(depth, levels);

@@ -196,7 +196,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return cells;
 }
 
-const fs::path kTablePath = fs::path(__FILE__).parent_path() / "every_file_counts.tsv";
+const fs::path kTablePath = testsupport::SourceDir() / "tests/viewer/every_file_counts.tsv";
 
 // The table's head: what it holds and how a cell reads.
 const char* const kTableHead =

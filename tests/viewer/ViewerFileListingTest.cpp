@@ -115,7 +115,8 @@ TEST_F(ViewerFileListingTest, AFileCutShortListsTheImportersErrorBeforeWhatTheSc
     const std::string path = Write("cut.fbx", bytes.substr(0, bytes.size() / 2));
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
     EXPECT_EQ("Root\n  " + path +
-                  "\n    File version 05.08.00\n    Take Information\n    Error: Unidentified error\n"
+                  "\n    File version 05.08.00\n    Take Information\n"
+                  "    Error: File is corrupted (byte 3,299: record end offset lies beyond its enclosing record)\n"
                   "    Meta-Data: N/A\n    Global Light Settings\n    Global Camera Settings\n"
                   "    Global Time Settings\n    Hierarchy: N/A\n    Node Content\n    Pose\n    Animation\n",
               testsupport::Outline(m_sink.Text(), 2));

@@ -5,7 +5,14 @@ namespace viewer {
 
 namespace {
 
-wxString FromUtf8(std::string_view utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
+// A line's own final line feed (a matrix row's) is not shown: in a tree row it would make every
+// row of the control twice as high, past the scroll range laid out before.
+wxString FromUtf8(std::string_view utf8) {
+    if (!utf8.empty() && utf8.back() == '\n') {
+        utf8.remove_suffix(1);
+    }
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <fnmatch.h>
 
@@ -216,7 +218,7 @@ TEST_F(ViewerFrameTest, BrokenFilesShowTheReadersErrorInTheirBranch) {
     } cuts[] = {
         {20, "Error: File is corrupted"},                 // inside the magic: the file does not open
         {100, "Error: File is corrupted"},                // inside the header's records: neither
-        {bytes.size() / 2, "Error: Unidentified error"},  // inside the scene's records: the import stops
+        {bytes.size() / 2, "Error: File is corrupted (byte "},  // inside the scene's records: the import says where
     };
     const wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     for (const auto& cut : cuts) {
@@ -229,6 +231,95 @@ TEST_F(ViewerFrameTest, BrokenFilesShowTheReadersErrorInTheirBranch) {
         ASSERT_TRUE(error.IsOk());
         EXPECT_EQ(0u, tree.GetItemText(error).utf8_string().find(cut.error)) << tree.GetItemText(error);
     }
+}
+
+// The last item shown when every item is expanded.
+wxTreeItemId LastVisibleItem(const wxTreeCtrl& tree) {
+    wxTreeItemId item = tree.GetRootItem();
+    while (item.IsOk() && tree.ItemHasChildren(item) && tree.IsExpanded(item)) {
+        item = tree.GetLastChild(item);
+    }
+    return item;
+}
+
+TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeScrolledTo) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    // Two files, so that the second file's branch lies below the first one's pose rows.
+    const wxTreeItemId first = ListAndCount((testsupport::TestDataDir() / "ufbx" / "maya_transformed_skin_6100_ascii.fbx").string());
+    ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    ASSERT_TRUE(first.IsOk());
+    tree.ExpandAll();
+    wxTheApp->ProcessIdle();
+
+    // A matrix row is one row of the tree: its text holds no line feed, and it is as high as
+    // any other row.
+    const wxTreeItemId pose = FindChild(tree, first, "Pose");
+    ASSERT_TRUE(pose.IsOk());
+    wxTreeItemId row = pose;
+    for (const char* start : {"Pose Name: ", "Item name: ", "Matrix value:"}) {
+        row = FindChild(tree, row, start);
+        ASSERT_TRUE(row.IsOk()) << start;
+    }
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId matrixRow = tree.GetFirstChild(row, cookie);
+    ASSERT_TRUE(matrixRow.IsOk());
+    EXPECT_EQ(std::string::npos, tree.GetItemText(matrixRow).utf8_string().find('\n'));
+    wxRect matrixRect;
+    wxRect headingRect;
+    tree.EnsureVisible(matrixRow);
+    tree.Update();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    ASSERT_TRUE(tree.GetBoundingRect(matrixRow, matrixRect, true));
+    ASSERT_TRUE(tree.GetBoundingRect(row, headingRect, true));
+    EXPECT_EQ(headingRect.GetHeight(), matrixRect.GetHeight());
+
+    // The last line of the second file scrolls into the window.
+    const wxTreeItemId last = LastVisibleItem(tree);
+    ASSERT_TRUE(last.IsOk());
+    tree.Scroll(0, tree.GetScrollRange(wxVERTICAL));
+    tree.Update();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    wxRect lastRect;
+    ASSERT_TRUE(tree.GetBoundingRect(last, lastRect, true));
+    EXPECT_TRUE(wxRect(tree.GetClientSize()).Contains(lastRect))
+        << lastRect.GetTop() << ".." << lastRect.GetBottom() << " in " << tree.GetClientSize().GetHeight();
+}
+
+// The selected items.
+size_t SelectionCount(const wxTreeCtrl& tree) {
+    wxArrayTreeItemIds selected;
+    return tree.GetSelections(selected);
+}
+
+TEST_F(ViewerFrameTest, NothingIsSelectedUntilTheUserClicks) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    ASSERT_TRUE(branch.IsOk());
+    tree.Expand(tree.GetRootItem());
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    EXPECT_EQ(0u, SelectionCount(tree));
+
+    // A click on the branch selects it, and it alone.
+    wxRect rect;
+    ASSERT_TRUE(tree.GetBoundingRect(branch, rect, true));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(2, rect.GetHeight() / 2)));
+    wxYield();
+    simulator.MouseClick();
+    for (int i = 0; i < 20 && SelectionCount(tree) == 0; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    wxArrayTreeItemIds selected;
+    ASSERT_EQ(1u, tree.GetSelections(selected));
+    EXPECT_EQ(branch, selected[0]);
 }
 
 TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
