@@ -408,9 +408,14 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     ScopedLock lock(this);
     // Named by `unique` itself until the rename stores the copy; a refused rename still
-    // leaves a name of the property's own.
-    property->PropertyInitStatic(unique.Buffer(), this);
-    property->Rename(unique.Buffer(), false);
+    // leaves a name of the property's own. A literal taken as it is needs no copy.
+    const bool literal = m_literalNames && name && std::strcmp(unique.Buffer(), name) == 0;
+    property->PropertyInitStatic(literal ? name : unique.Buffer(), this);
+    if (literal) {
+        property->RenameToLiteral(name);
+    } else {
+        property->Rename(unique.Buffer(), false);
+    }
     if (!property->GetDef().GetFlag(KPropertyDef::kNameCopy)) {
         property->GetDef().SetName(unique.Buffer());
     }

@@ -227,6 +227,11 @@ public:
     int GetUserPropertyCount() const;
     KProperty* GetUserProperty(int index) const;
 
+    /// While on, the names given to CreateProperty are literals that outlive the properties
+    /// (the built-in sets' own names): a name taken as it is, already unique, is kept rather
+    /// than copied. Nothing else changes.
+    void SetLiteralPropertyNames(bool on) { m_literalNames = on; }
+
     /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
     /// null or empty name, "<target's object name>.<target name>". Null for no target, a
     /// target of code 9, or when the connection to the target was refused.
@@ -409,4 +414,5 @@ private:
     KArray<PropertySlot> m_properties;
     uint32_t m_propertyRemovals;
     uint32_t m_spare;
+    bool m_literalNames = false;
 };
