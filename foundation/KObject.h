@@ -412,6 +412,14 @@ private:
     int m_stateStamp;
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
+    // A bit per hash of every property address that ever took a slot: a clear bit answers "not
+    // one of them" without a pass over the slots, as every property added to a set of dozens
+    // asks. Bits are never cleared: a set one only sends the question on to the pass.
+    uint64_t m_slotAddressBits[4] = {0, 0, 0, 0};
+    static uint32_t SlotAddressBit(const KProperty* property) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(property);
+        return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
+    }
     uint32_t m_propertyRemovals;
     uint32_t m_spare;
     bool m_literalNames = false;
