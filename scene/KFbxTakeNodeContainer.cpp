@@ -328,13 +328,23 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
     // per block of 16.
     ReserveUserProperties(handler->GetPropertyCount());
     detail::UserPropertyIndex wrapped(*this);
+    // An object that starts with no user property (a new node) holds, while nothing else joins
+    // its list and no user property is linked anew, only those this loop made, each for a
+    // property before this one (a set holds a property once): nothing to search for.
+    bool onlyOurs = GetUserPropertyCount() == 0;
+    const uint64_t startRelinks = KFbxUserProperty::GetRelinkCount();
     for (int i = 0; i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetProperty(i);
-        if (!property || wrapped.Find(property)) {
+        onlyOurs = onlyOurs && KFbxUserProperty::GetRelinkCount() == startRelinks;
+        if (!property || (!onlyOurs && wrapped.Find(property))) {
             continue;
         }
         if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
+            const int before = GetUserPropertyCount();
             AddNewUserProperty(userProperty);
+            // Anything but this one joining (or leaving) ends the shortcut.
+            const int joined = GetUserPropertyCount() - before;
+            onlyOurs = onlyOurs && (joined == 0 || joined == 1);
             userProperty->SetOwner(handler);
         }
     }
