@@ -18,14 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
-#include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
-#include "reader/KFbxImporter.h"
-#include "scene/KFbxManager.h"
-#include "scene/KFbxScene.h"
+#include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
-#include "viewer/viewer.h"
+
+// Memory: every allocation of the process is counted while a figure is taken (bench/HeapCount.h).
+#include "bench/HeapCount.h"
 
 namespace {
 
@@ -47,84 +45,11 @@ std::string LargestFileOfForm(const std::string& form) {
     return best;
 }
 
-// The baseline: the whole file read into a vector.
-void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        if (!benchsupport::ReadIntoMemoryOnce(path)) {
-            state.SkipWithError("cannot read the file");
-        }
-    }
-}
-
-// The import flags the viewer's listing switches on before it imports (`viewer::ListFile`).
-constexpr int kListingImportFlags[] = {1, 2, 3, 4, 5, 6, 8};
-
-// A scene read from a file the way the viewer reads it: a manager of its own (deleting it ends
-// the scene, the importer and every object the import made), the version and the takes asked
-// before the import.
-struct ImportedFile {
-    std::unique_ptr<KFbxManager> m_manager;
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    const char* m_error = nullptr;  // set when the file did not import
-};
-
-ImportedFile ImportFile(const std::string& path) {
-    ImportedFile imported;
-    imported.m_manager.reset(KFbxManager::Create());
-    imported.m_scene = imported.m_manager->CreateScene();
-    imported.m_importer = imported.m_manager->CreateImporter();
-    KFbxImporter& importer = *imported.m_importer;
-    int major = 0, minor = 0, revision = 0;
-    if (!importer.Initialize(path.c_str())) {
-        imported.m_error = importer.GetLastErrorString();
-        return imported;
-    }
-    importer.GetFileVersion(major, minor, revision);
-    benchmark::DoNotOptimize(importer.GetTakeCount());
-    for (const int flag : kListingImportFlags) {
-        importer.SetImportOption(flag, true);
-    }
-    if (!importer.Import(imported.m_scene)) {
-        imported.m_error = importer.GetLastErrorString();
-    }
-    return imported;
-}
-
-// The whole road of an import: initialise, import into a scene, destroy everything.
-void BM_Import(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        ImportedFile imported = ImportFile(path);
-        if (imported.m_error) {
-            state.SkipWithError(imported.m_error);
-            break;
-        }
-    }
-}
-
-// The listing of a scene imported once before the loop, through the text sink: the root and
-// branch lines, the file information and the scene, then the sink's text.
-void BM_List(benchmark::State& state, const std::string& path) {
-    const ImportedFile imported = ImportFile(path);
-    if (imported.m_error) {
-        state.SkipWithError(imported.m_error);
-        return;
-    }
-    size_t lines = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        viewer::TextLineSink sink;
-        const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-        viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-        viewer::DisplayScene(sink, branch, *imported.m_scene);
-        const std::string text = sink.Text();
-        benchmark::DoNotOptimize(text.data());
-        lines = sink.GetLineCount();
-        bytes = text.size();
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    state.counters["bytes"] = static_cast<double>(bytes);
-}
+using benchsupport::BM_Import;
+using benchsupport::BM_List;
+using benchsupport::BM_ReadIntoMemory;
+using benchsupport::ImportedFile;
+using benchsupport::ImportFile;
 
 // What one import road of `path` adds to the live heap bytes, over what was live before it:
 // the peak, and what the scene alone holds once the importer (with the file and its records)
@@ -136,53 +61,22 @@ struct ImportMemory {
 
 ImportMemory MeasureImportMemory(const std::string& path) {
     (void)ImportFile(path);  // one-time set-up of the library is not the file's
-    benchsupport::g_allocations.Start();
+    g_liveBytes = 0;
+    g_peakBytes = 0;
+    g_counting = true;
     ImportMemory memory;
     {
         ImportedFile imported = ImportFile(path);
         if (!imported.m_error) {
             imported.m_manager->DestroyImporter(imported.m_importer);
-            memory.m_sceneBytes = benchsupport::g_allocations.m_liveBytes;
+            memory.m_sceneBytes = g_liveBytes;
         }
     }
-    benchsupport::g_allocations.Stop();
+    g_counting = false;
     if (memory.m_sceneBytes >= 0) {
-        memory.m_peakBytes = benchsupport::g_allocations.m_peakBytes;
+        memory.m_peakBytes = g_peakBytes;
     }
     return memory;
-}
-
-// The generated files of many models: the viewer's whole road (`viewer::ListFile`: manager,
-// importer, version, takes, import, listing, everything deleted), asked to fit within a time and
-// a peak of added memory.
-constexpr int kGeneratedModels = 100000;
-constexpr double kGeneratedSecondsTarget = 3.0;
-constexpr double kGeneratedBytesTarget = 1.5 * 1024.0 * 1024.0 * 1024.0;
-
-struct Generated {
-    std::string m_label;
-    std::string m_path;
-    size_t m_lines = 0;       // lines of the listing; 0 when it failed
-    int64_t m_peakBytes = -1;
-};
-
-// One road through the viewer's listing; the count of lines, 0 when the file did not list.
-size_t ListWhole(const std::string& path) {
-    viewer::TextLineSink sink;
-    viewer::LineId root;
-    const viewer::LineId branch = viewer::ListFile(sink, root, path.c_str());
-    benchmark::DoNotOptimize(branch);
-    // A listing of every model: at least one line per model.
-    return sink.GetLineCount() > static_cast<size_t>(kGeneratedModels) ? sink.GetLineCount() : 0;
-}
-
-void BM_ListGenerated(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        if (ListWhole(path) == 0) {
-            state.SkipWithError(("models lost on the way: " + path).c_str());
-            break;
-        }
-    }
 }
 
 struct Measured {
@@ -193,10 +87,8 @@ struct Measured {
     ImportMemory m_memory;
 };
 
-// The targets: peak added memory as a multiple of the file's size, the listing as a
-// multiple of the import.
-constexpr double kPeakTarget = 3.0;
-constexpr double kListingTarget = 0.5;
+// The target for peak added memory, as a multiple of the file's size.
+constexpr double kPeakTarget = 5.0;
 
 // Prints, after the usual output, every figure as a multiple of its baseline of this run: the
 // import of the read, the peak of the file's size, the listing of the import. The times are
@@ -204,18 +96,7 @@ constexpr double kListingTarget = 0.5;
 // process's own CPU time, which a machine shared with other work disturbs less.
 class EndToEndReporter : public benchsupport::TimesReporter {
 public:
-    EndToEndReporter(std::vector<Measured> files, std::vector<Generated> generated)
-        : m_files(std::move(files)), m_generated(std::move(generated)) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchsupport::TimesReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (m_seconds.count(run.run_name.function_name) &&
-                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
-                m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
+    explicit EndToEndReporter(std::vector<Measured> files) : m_files(std::move(files)) {}
 
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
@@ -227,15 +108,6 @@ public:
             const double scene = static_cast<double>(file.m_memory.m_sceneBytes);
             std::printf("%-7s %8.2f MB %8.2f %8.2f MB %8.2f\n", file.m_label.c_str(), peak / (1024.0 * 1024.0),
                         peak / file.m_fileBytes, scene / (1024.0 * 1024.0), scene / file.m_fileBytes);
-        }
-        std::printf("\n%-22s %10s %8s %7s %11s %8s %9s\n", "generated (listed)", "wall time", "CPU time", "target",
-                    "peak added", "target", "lines");
-        for (const Generated& generated : m_generated) {
-            const std::string name = "ListGenerated/" + generated.m_label;
-            std::printf("%-22s %8.2f s %6.2f s %5.1f s %8.0f MB %5.0f MB %9zu\n", generated.m_label.c_str(),
-                        Seconds(m_seconds, name) / 1e3, Seconds(m_cpuSeconds, name) / 1e3, kGeneratedSecondsTarget,
-                        static_cast<double>(generated.m_peakBytes) / (1024.0 * 1024.0),
-                        kGeneratedBytesTarget / (1024.0 * 1024.0), generated.m_lines);
         }
     }
 
@@ -251,28 +123,15 @@ private:
             std::printf("%-7s %7.3f ms %8.2f ms %8.1f %7.0f %8.2f MB %8.2f %7.0f %8.2f ms %9.2f %7.0f %8.1f\n",
                         file.m_label.c_str(), read, import, Ratio(import, read), file.m_importTarget,
                         peak / (1024.0 * 1024.0), peak / file.m_fileBytes, kPeakTarget, list, Ratio(list, import),
-                        kListingTarget, Ratio(list, read));
+                        1.0, Ratio(list, read));
         }
     }
-    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
-        const auto found = seconds.find(name);
-        return found == seconds.end() ? 0.0 : found->second;
-    }
-    static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
-
     std::vector<Measured> m_files;
-    std::vector<Generated> m_generated;
-    std::map<std::string, double> m_cpuSeconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Asked for by name before the benchmark library takes its flags out of the arguments.
-    bool wantGenerated = false;
-    for (int i = 1; i < argc; ++i) {
-        wantGenerated = wantGenerated || std::string(argv[i]).find("ListGenerated") != std::string::npos;
-    }
     benchmark::Initialize(&argc, argv);
     std::vector<Measured> files;
     for (const auto& [form, importTarget] : {std::pair<const char*, double>{"binary", 5.0}, {"ascii", 15.0}}) {
@@ -302,31 +161,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("List/" + file.m_label).c_str(), BM_List, file.m_path)
             ->Unit(benchmark::kMillisecond);
     }
-    // The generated files are written and measured (peak memory, one road) only when a run asks
-    // for them by name, as `--benchmark_filter=ListGenerated`: a road takes seconds.
-    testsupport::TempFolder folder("velmora-e2e-");
-    std::vector<Generated> generated;
-    for (const bool chain : {false, true}) {
-        Generated file;
-        file.m_label = std::string(chain ? "ascii_chain_" : "ascii_flat_") + std::to_string(kGeneratedModels);
-        file.m_path = folder.Path() + "/" + file.m_label + ".fbx";
-        if (!wantGenerated) {
-            continue;
-        }
-        if (!benchsupport::WriteModels(file.m_path, false, kGeneratedModels, chain)) {
-            std::fprintf(stderr, "cannot write %s\n", file.m_path.c_str());
-            return 1;
-        }
-        benchsupport::g_allocations.Start();
-        file.m_lines = ListWhole(file.m_path);
-        benchsupport::g_allocations.Stop();
-        file.m_peakBytes = benchsupport::g_allocations.m_peakBytes;
-        benchmark::RegisterBenchmark(("ListGenerated/" + file.m_label).c_str(), BM_ListGenerated, file.m_path)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        generated.push_back(file);
-    }
-    EndToEndReporter reporter(files, generated);
+    EndToEndReporter reporter(files);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
+#include "bench/HeapCount.h"
 #include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
 #include "scene/KFbxNode.h"
@@ -142,10 +142,10 @@ int64_t PeakAddedBytes(const std::string& path) {
     if (!ImportFile(path)) {
         return -1;
     }
-    benchsupport::g_allocations.Start();
+    StartHeapCount();
     const bool imported = ImportFile(path);
-    benchsupport::g_allocations.Stop();
-    return imported ? benchsupport::g_allocations.m_peakBytes : -1;
+    StopHeapCount();
+    return imported ? g_peakBytes : -1;
 }
 
 // A set of files measured together: the largest file of a form, or every file of it.

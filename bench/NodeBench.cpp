@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
+#include "bench/HeapCount.h"
 #include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
@@ -20,8 +20,6 @@
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-using benchsupport::g_allocations;
 
 // Nodes per batch of the make-and-destroy figures.
 constexpr int kBatch = 1000;
@@ -55,18 +53,18 @@ PerNode MeasureNodes() {
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
     manager->DestroyNode(manager->CreateNode("Warm"));
     std::vector<KFbxNode*> nodes(kBatch);
-    g_allocations.Start();
+    StartHeapCount();
     for (KFbxNode*& node : nodes) {
         node = manager->CreateNode("Node");
     }
-    const int64_t live = g_allocations.m_liveBytes;
+    const int64_t live = g_liveBytes;
     for (KFbxNode* node : nodes) {
         manager->DestroyNode(node);
     }
-    g_allocations.Stop();
+    StopHeapCount();
     PerNode perNode;
     perNode.m_bytes = static_cast<double>(live) / kBatch;
-    perNode.m_allocations = static_cast<double>(g_allocations.m_allocations) / kBatch;
+    perNode.m_allocations = static_cast<double>(g_allocationCount) / kBatch;
     return perNode;
 }
 
@@ -112,14 +110,14 @@ ImportCost MeasureImport(const std::string& path, int models) {
         (void)ImportInto(*warm, path, models);
     }
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-    g_allocations.Start();
+    StartHeapCount();
     const bool imported = ImportInto(*manager, path, models);
     manager.reset();
-    g_allocations.Stop();
+    StopHeapCount();
     ImportCost cost;
     if (imported) {
-        cost.m_peakBytes = static_cast<double>(g_allocations.m_peakBytes);
-        cost.m_allocations = static_cast<double>(g_allocations.m_allocations);
+        cost.m_peakBytes = static_cast<double>(g_peakBytes);
+        cost.m_allocations = static_cast<double>(g_allocationCount);
     }
     return cost;
 }

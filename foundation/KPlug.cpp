@@ -192,8 +192,10 @@ struct KPlugInternals {
 
         ScopedLock lockSrc(src);
         ScopedLock lockDst(dst);
+        // The destination's request carries the connection's flags: a one-way link is one its
+        // source will not record, which a destination may refuse.
         if (!TakesSource(dst, src) ||
-            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, 0, nullptr)) {
+            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, flags, nullptr)) {
             return false;
         }
         if (!oneWay && (!TakesDestination(src, dst) ||

@@ -19,6 +19,7 @@
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
+#include "viewer/gui/ViewerTreeSink.h"
 
 namespace {
 
@@ -335,6 +336,28 @@ TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
     for (const char* name : {"a.fb", "a.fbx.txt", "afbx", "a.obj"}) {
         EXPECT_NE(0, fnmatch(pattern.c_str(), name, 0)) << name;
     }
+}
+
+TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithoutAFinalLineFeed) {
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    viewer::TreeLineSink sink(tree);
+    const viewer::LineId root = sink.AddRoot("Root");
+    // ASCII, Japanese, a character beyond 16 bits, code page 932 bytes, Latin-1 bytes, a line
+    // feed of its own, an empty text.
+    const std::string texts[] = {"plain", "日本語のテキスト", "clef \xF0\x9D\x84\x9E end", "\x93\xFA\x96\x7B",
+                                 "caf\xE9", "   1.0000    0.0000\n", ""};
+    std::string scratch;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text));
+        ASSERT_TRUE(item.IsOk());
+        std::string expected(viewer::ToDisplayUtf8(text, scratch));
+        if (!expected.empty() && expected.back() == '\n') {
+            expected.pop_back();
+        }
+        EXPECT_EQ(expected, tree.GetItemText(item).utf8_string());
+    }
+    EXPECT_EQ(std::size(texts), tree.GetChildrenCount(tree.GetRootItem(), false));
 }
 
 TEST_F(ViewerFrameTest, AppendLineAddsALastChildWithoutImageOrData) {
