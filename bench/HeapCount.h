@@ -28,11 +28,13 @@ namespace {
 bool g_counting = false;
 int64_t g_liveBytes = 0;  // relative to the start of the count: frees of older blocks go below 0
 int64_t g_peakBytes = 0;
+int64_t g_allocationCount = 0;  // blocks handed out while counting (a realloc counts as one)
 
 // Starts counting from zero.
 inline void StartHeapCount() {
     g_liveBytes = 0;
     g_peakBytes = 0;
+    g_allocationCount = 0;
     g_counting = true;
 }
 
@@ -43,6 +45,7 @@ void* Counted(void* block) {
     if (g_counting && block) {
         g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
         g_peakBytes = std::max(g_peakBytes, g_liveBytes);
+        ++g_allocationCount;
     }
     return block;
 }

@@ -123,8 +123,10 @@ void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* na
 }
 
 KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType) {
+    SetLiteralPropertyNames(true);
     KProperty* property =
         CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
+    SetLiteralPropertyNames(false);
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
