@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -62,15 +63,68 @@ int ExtrapolationMode(char letter) {
 }
 
 float ReadFloat(KFbxFile& file) {
-    return detail::ToFloat(file.FieldReadD());
+    // Numbers within the float range, nearly all, need no call.
+    constexpr double kLargest = static_cast<double>(std::numeric_limits<float>::max());
+    const double value = file.FieldReadD();
+    return value > kLargest || value < -kLargest ? detail::ToFloat(value) : static_cast<float>(value);
 }
 
+// A key as the reader starts each one, by the interpolation its letter sets: cleared, both
+// weights 1/3, then the interpolation (a cubic one resets its tangent slots). Made once, so that
+// a key costs one copy instead of the slot conversions.
+struct FreshKeys {
+    KFCurveKey m_plain;
+    KFCurveKey m_constant;
+    KFCurveKey m_linear;
+    KFCurveKey m_cubic;
+
+    FreshKeys() {
+        m_plain.SetDataFloat(KFCurveKey::kRightWeight, KFCurveKey::kDefaultWeight);
+        m_plain.SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
+        m_constant = m_linear = m_cubic = m_plain;
+        m_constant.SetInterpolation(kConstant);
+        m_linear.SetInterpolation(kLinear);
+        m_cubic.SetInterpolation(kCubic);
+    }
+
+    const KFCurveKey& For(char letter) const {
+        switch (letter) {
+        case 'C':
+        case 'A':
+        case 'Z':
+            return m_constant;
+        case 'L':
+            return m_linear;
+        case 'U':
+        case 'T':
+        case 'B':
+        case 'H':
+        case 'I':
+        case 'O':
+        case 'R':
+            return m_cubic;
+        default:
+            return m_plain;
+        }
+    }
+};
+
+const FreshKeys& Fresh() {
+    static const FreshKeys keys;
+    return keys;
+}
+
+// ASCII letters folded to lower case (as tolower does in the C locale for the letters read).
+char LowerAscii(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
+
 // Reads the keys of one "Key" list in place; the curve's count is already the list's key count,
-// so that tangent helpers may look at neighbours.
+// so that tangent helpers may look at neighbours. `KeyAt` gives the address of key i.
+template <typename KeyAt>
 class KeyListReader {
 public:
-    KeyListReader(KFbxFile& file, KFCurve& curve, int version, unsigned char* bad)
-        : m_file(file), m_curve(curve), m_version(version), m_binary(file.IsBinary()), m_bad(bad) {
+    KeyListReader(KFbxFile& file, KFCurve& curve, KeyAt keyAt, int version, unsigned char* bad)
+        : m_file(file), m_curve(curve), m_keyAt(keyAt), m_fresh(Fresh()), m_version(version), m_binary(file.IsBinary()),
+          m_bad(bad) {
         m_timeType = m_binary ? file.FieldReadGetType() : 'S';
     }
 
@@ -78,11 +132,14 @@ public:
         char previousLetter = 0;
         bool haveGood = false;
         KTime lastGoodTime;
+        m_previous = nullptr;
         for (int i = 0; i < count; ++i) {
             m_index = i;
             m_isBad = false;
+            // Keys do not move while the list is read: each is reached once and kept at hand.
+            m_key = m_keyAt(i);
             const char letter = ReadKey(previousLetter);
-            const KTime time = m_curve.GetKey(i).GetTime();
+            const KTime time = m_key->GetTime();
             // Compared with the last good key, so that one bad time cannot drop every later key.
             if (haveGood && !(time > lastGoodTime)) {
                 m_isBad = true;
@@ -94,11 +151,12 @@ public:
                 lastGoodTime = time;
             }
             previousLetter = letter;
+            m_previous = m_key;
         }
     }
 
 private:
-    KFCurveKey* Previous() { return m_index > 0 ? &m_curve.GetKey(m_index - 1) : nullptr; }
+    KFCurveKey* Previous() { return m_previous; }
 
     char ReadLetter(bool checked) {
         if (m_binary && checked && m_file.FieldReadGetType() != 'C') {
@@ -126,7 +184,8 @@ private:
                 (void)m_file.FieldReadC();
             }
         }
-        const KTime time = m_file.FieldReadT();
+        // Ticks in a binary list are read in place; other times go through the field file.
+        const KTime time = m_binary && m_timeType == 'L' ? KTime(m_file.FieldReadLL()) : m_file.FieldReadT();
         if (time.Get() == INT64_MIN) {
             m_isBad = true;
         }
@@ -168,7 +227,11 @@ private:
     void ClearPreviousNextLeftWeight() {
         if (KFCurveKey* previous = Previous()) {
             previous->SetTangentWeightMode(KFCurveKey::kWeightedNone, KFCurveKey::kWeightedNextLeft);
-            previous->SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
+            // Usually the slot holds the default already (a key starts with it).
+            const KFCurveKey& fresh = m_fresh.m_plain;
+            if (previous->GetDataFixed(KFCurveKey::kNextLeftWeight) != fresh.GetDataFixed(KFCurveKey::kNextLeftWeight)) {
+                previous->SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
+            }
         }
     }
 
@@ -176,7 +239,7 @@ private:
     void ReadCubicTangent(KFCurveKey& key) {
         char letter = 'a';
         if (!m_binary || m_file.FieldReadGetType() == 'C') {
-            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(m_file.FieldReadC())));
+            letter = LowerAscii(m_file.FieldReadC());
         }
         KFCurveKey* previous = Previous();
         switch (letter) {
@@ -285,18 +348,18 @@ private:
 
     // Reads key m_index; returns its interpolation letter.
     char ReadKey(char previousLetter) {
-        KFCurveKey& key = m_curve.GetKey(m_index);
-        key = KFCurveKey();
-        key.SetTime(ReadTime());
-        key.SetDataFloat(KFCurveKey::kRightWeight, KFCurveKey::kDefaultWeight);
-        key.SetDataFloat(KFCurveKey::kNextLeftWeight, KFCurveKey::kDefaultWeight);
-        key.SetValue(ReadValue());
+        KFCurveKey& key = *m_key;
+        const KTime time = ReadTime();
+        const float value = ReadValue();
         const char letter = ReadLetter(true);
+        // The key as its letter's interpolation starts it.
+        key = m_fresh.For(letter);
+        key.SetTime(time);
+        key.SetValue(value);
         switch (letter) {
         case 'C':
         case 'A':
         case 'Z':
-            key.SetInterpolation(kConstant);
             if (m_version >= 4004) {
                 if (!m_binary || m_file.FieldReadGetType() == 'C') {
                     const char mode = m_file.FieldReadC();
@@ -307,15 +370,12 @@ private:
             }
             break;
         case 'L':
-            key.SetInterpolation(kLinear);
             KeepLeftSlopeAfterAuto();
             break;
         case 'U':
-            key.SetInterpolation(kCubic);
             ReadCubicTangent(key);
             break;
         case 'T':
-            key.SetInterpolation(kCubic);
             key.SetTangentMode(KFCurveKey::kTangentTcb);
             for (int p = 0; p < 3; ++p) {
                 key.SetTCBValue(p, ReadFloat(m_file));
@@ -326,7 +386,6 @@ private:
         case 'I':
         case 'O':
         case 'R':
-            key.SetInterpolation(kCubic);
             ReadLegacyCubic(key);
             break;
         default:
@@ -351,9 +410,13 @@ private:
 
     KFbxFile& m_file;
     KFCurve& m_curve;
+    KeyAt m_keyAt;
+    const FreshKeys& m_fresh;
     int m_version;
     bool m_binary;
     unsigned char* m_bad;
+    KFCurveKey* m_key = nullptr;
+    KFCurveKey* m_previous = nullptr;
     char m_timeType = 'S';
     int m_index = 0;
     bool m_isBad = false;
@@ -429,7 +492,8 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     count = GetKeyCount();
     BeginKeySet(count);
     if (count > 0) {
-        KeyListReader reader(file, *this, version, bad.get());
+        auto keyAt = [this](int index) { return KeyAt(index); };
+        KeyListReader<decltype(keyAt)> reader(file, *this, keyAt, version, bad.get());
         reader.ReadKeys(count);
     }
     if (listOpen) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/FileRoads.h"
 #include "bench/HeapCount.h"
 #include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
@@ -59,60 +60,20 @@ TestFile Largest(const std::vector<TestFile>& files) {
     return best;
 }
 
-// The record walk: every record and value of the main section through the field read interface.
-uint64_t Walk(KFbxFile& file) {
-    uint64_t seen = 0;
-    for (int i = 0; i < file.FieldGetCount(); ++i) {
-        for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
-            const int count = file.FieldReadGetCount();
-            for (int v = 0; v < count; ++v) {
-                switch (file.FieldReadGetType()) {
-                case 'R': {
-                    int length = 0;
-                    (void)file.FieldReadR(&length);
-                    seen += static_cast<uint64_t>(length);
-                    break;
-                }
-                case 'S': seen += static_cast<unsigned char>(file.FieldReadS()[0]); break;
-                default: seen += static_cast<uint64_t>(file.FieldReadD()); break;
-                }
-            }
-            if (file.FieldReadBlockBegin()) {
-                seen += Walk(file);
-                file.FieldReadBlockEnd();
-            }
-            file.FieldReadEnd();
-            ++seen;
-        }
-    }
-    return seen;
-}
-
 // One open + walk of the main section; false when the file does not open.
 bool WalkFile(const std::string& path) {
     KFbxFile file;
     if (!file.Open(path.c_str(), false, true)) {
         return false;
     }
-    benchmark::DoNotOptimize(Walk(file));
+    benchmark::DoNotOptimize(benchsupport::Walk(file));
     file.Close();
     return true;
 }
 
 // What the viewer does with a file: a manager, an importer, the version, the takes, the import,
 // then the manager deleted with everything it made. False when the import fails.
-bool ImportFile(const std::string& path) {
-    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-    KFbxImporter* importer = manager->CreateImporter();
-    KFbxScene* scene = manager->CreateScene();
-    int major = 0, minor = 0, revision = 0;
-    if (!importer->Initialize(path.c_str())) {
-        return false;
-    }
-    importer->GetFileVersion(major, minor, revision);
-    benchmark::DoNotOptimize(importer->GetTakeCount());
-    return importer->Import(scene);
-}
+bool ImportFile(const std::string& path) { return benchsupport::ImportOnce(path).empty(); }
 
 void BM_RecordWalk(benchmark::State& state, const std::vector<std::string>& paths) {
     for (auto _ : state) {

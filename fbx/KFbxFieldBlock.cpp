@@ -171,6 +171,7 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
         return Fail(offset, "record header cut short by the end of the data");
     }
     header->m_start = offset;
+    header->m_listCut = false;
     static_assert(KFbxBinaryFormat::kEndOffsetField == 0 && KFbxBinaryFormat::kValueCountField == 4 &&
                       KFbxBinaryFormat::kValueListLengthField == 8 && KFbxBinaryFormat::kNameLengthField == 12,
                   "the header's words are read in order");
@@ -196,8 +197,11 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     if (afterHeader < static_cast<int64_t>(header->m_nameLength)) {
         return Fail(offset, "record name runs past the record's end");
     }
-    if (static_cast<int64_t>(header->m_listLength) > afterHeader - header->m_nameLength) {
-        return Fail(offset, "value list runs past the record's end");
+    const int64_t room = afterHeader - header->m_nameLength;
+    if (static_cast<int64_t>(header->m_listLength) > room) {
+        // The record's end stands: its list is what lies before it, and the record is damaged.
+        header->m_listLength = static_cast<uint32_t>(room);
+        header->m_listCut = true;
     }
     return true;
 }
@@ -222,6 +226,7 @@ inline bool KFbxFieldBlock::ReadRecordHeaderInPlace(int64_t offset, RecordHeader
     header->m_valueCount = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
     header->m_listLength = listLength;
     header->m_nameLength = nameLength;
+    header->m_listCut = false;
     return true;
 }
 
@@ -275,14 +280,39 @@ char* KFbxFieldBlock::TakeListSpace(uint32_t length, bool* owned) {
 }
 
 const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
-    // Refuse a count the list cannot hold before reserving anything for it.
-    if (record.m_valueCount > record.m_listLength / KFbxBinaryFormat::kSmallestValueSize) {
-        return "value count larger than its value list can hold";
-    }
     if (record.m_listLength > static_cast<uint32_t>(INT_MAX)) {
         return "value list longer than 2 GB";
     }
     return nullptr;
+}
+
+inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
+                                       bool ownsList, uint32_t readableAfter, bool* damaged) {
+    // Inline: every record takes its list here, and nearly every one holds what it claims. A
+    // count the list cannot hold is cut to what it could before the list is looked at.
+    const uint32_t fits = record.m_listLength / KFbxBinaryFormat::kSmallestValueSize;
+    const uint32_t wanted = record.m_valueCount < fits ? record.m_valueCount : fits;
+    const bool whole = instance->ParseBinaryValues(static_cast<int>(wanted), static_cast<int>(record.m_listLength), list,
+                                                   m_swap, ownsList, readableAfter);
+    if (!whole || wanted < record.m_valueCount || record.m_listCut) {
+        TakeShortValues(record, instance, list, damaged);
+    }
+}
+
+void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
+                                     bool* damaged) {
+    const uint32_t end = instance->GetWholeValuesEnd();
+    const bool rest = end < record.m_listLength;
+    if (record.m_listCut && rest) {
+        // A list cut to its record that does not end with it would swallow what follows it.
+        *damaged = !Fail(record.m_start, "value list runs past the record's end");
+    } else if (rest && detail::kValueCodes.m_bytes[static_cast<unsigned char>(list[end])] == detail::kUnknownCode) {
+        // Bytes that are no values at all.
+        int64_t listStart = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+        *damaged = !Fail(listStart + record.m_nameLength, kBadValueList);
+    } else {
+        instance->SetDamageOffset(record.m_start);
+    }
 }
 
 void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged) {
@@ -301,10 +331,7 @@ void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged
         (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
     } else {
         int64_t after = m_memorySize - listEnd;
-        if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount), static_cast<int>(record.m_listLength),
-                                         list, m_swap, false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
-            *damaged = !Fail(listStart, kBadValueList);
-        }
+        TakeValues(record, instance, list, false, after < 8 ? static_cast<uint32_t>(after) : 8, damaged);
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);
@@ -338,11 +365,8 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
             }
             indexed = true;
             int64_t after = m_memorySize - listEnd;
-            if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
-                                             static_cast<int>(record.m_listLength), m_memory + listStart, m_swap,
-                                             false, after < 8 ? static_cast<uint32_t>(after) : 8)) {
-                *damaged = !Fail(listStart, kBadValueList);
-            }
+            TakeValues(record, instance, m_memory + listStart, false, after < 8 ? static_cast<uint32_t>(after) : 8,
+                       damaged);
         } else {
             bool owned = false;
             bool shared = m_buffer != nullptr;
@@ -360,16 +384,18 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                     return Fail(listStart, "value list cut short by the end of the data");
                 }
                 indexed = true;
-                if (!instance->ParseBinaryValues(static_cast<int>(record.m_valueCount),
-                                                 static_cast<int>(record.m_listLength), list, m_swap, owned)) {
-                    *damaged = !Fail(listStart, kBadValueList);
-                }
+                TakeValues(record, instance, list, owned, 0, damaged);
             }
         }
     }
     if (!indexed) {
         // Still a binary instance, with no value to read.
         (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
+        if (record.m_listCut && record.m_listLength > 0) {
+            *damaged = !Fail(record.m_start, "value list runs past the record's end");
+        } else if (record.m_listCut) {
+            instance->SetDamageOffset(record.m_start);
+        }
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);

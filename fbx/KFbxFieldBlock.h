@@ -153,6 +153,8 @@ private:
         uint32_t m_valueCount;
         uint32_t m_listLength;
         uint32_t m_nameLength;
+        // The header's list length ran past the record's end and was cut to the record.
+        bool m_listCut;
     };
 
     bool ParseBinary();
@@ -168,8 +170,17 @@ private:
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
     void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
-    // The fault of a value count or list length that no list can have, or null.
+    // The fault of a list length that no list can have, or null.
     static const char* ValueCountFault(const RecordHeader& record);
+    // Takes `record`'s value list at `list` into `instance`. A record whose bytes do not hold the
+    // values its header claims keeps the whole values they hold and is marked damaged at its
+    // start; only a list holding a byte that begins no value is a fault of the level (`damaged`).
+    void TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list, bool ownsList,
+                    uint32_t readableAfter, bool* damaged);
+    // After TakeValues, for a record whose list holds fewer values than it claims or whose list
+    // was cut to the record: what that makes of it (apart, so that the usual record pays for
+    // none of it).
+    void TakeShortValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list, bool* damaged);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
     // The field of that name (up to a zero byte among the bytes), created when new; throws

@@ -197,6 +197,14 @@ void KFbxFieldValues::ReleaseRoom() {
     m_ownResult.reset();
 }
 
+uint32_t KFbxFieldValues::GetWholeValuesEnd() const {
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < m_count; ++k) {
+        at += ValueBytes(at);
+    }
+    return at;
+}
+
 uint32_t KFbxFieldValues::SeekValue(uint32_t i) const {
     uint32_t at = 0;
     if (i == 0) {
@@ -442,6 +450,114 @@ double KFbxFieldValues::GetAsciiD(int i) const {
         return 0.0;
     }
     return value;
+}
+
+namespace {
+
+// What an array read of a binary list goes through: the list's bytes, its whole values, the value
+// to read next and where it lies, and the last one read.
+struct ListWalk {
+    const char* m_list;
+    uint32_t m_count;
+    uint32_t m_index;
+    uint32_t m_at;
+    uint32_t m_lastAt;
+};
+
+// `groups` groups of kWidth values into kStride slots each (kWidth 0: `width` and `stride` as
+// given), each value as GetD reads it (0 past the count), the padding slots 0; `bytesOf` gives
+// the size of a value of another code.
+template <bool kSwap, int kWidth, int kStride, typename BytesOf>
+void DoubleGroups(ListWalk& walk, int groups, int width, int stride, double* out, BytesOf bytesOf) {
+    const int w = kWidth != 0 ? kWidth : width;
+    const int s = kWidth != 0 ? kStride : stride;
+    const char* list = walk.m_list;
+    const uint32_t count = walk.m_count;
+    uint32_t index = walk.m_index;
+    uint32_t at = walk.m_at;
+    uint32_t lastAt = walk.m_lastAt;
+    for (int g = 0; g < groups; ++g, out += s) {
+        for (int k = 0; k < w; ++k, ++index) {
+            double value = 0.0;
+            if (index < count) {
+                const char* data = list + at;
+                lastAt = at;
+                if (data[0] == 'D') {
+                    const uint64_t bits = detail::KFbxByteCursor::DecodeU64(data + 1, kSwap);
+                    std::memcpy(&value, &bits, sizeof value);
+                    at += 9;
+                } else if (data[0] == 'F') {
+                    const uint32_t bits = detail::KFbxByteCursor::DecodeU32(data + 1, kSwap);
+                    float single = 0.0f;
+                    std::memcpy(&single, &bits, sizeof single);
+                    value = static_cast<double>(single);
+                    at += 5;
+                } else {
+                    at += bytesOf(at);
+                }
+            }
+            out[k] = value;
+        }
+        for (int k = w; k < s; ++k) {
+            out[k] = 0.0;
+        }
+    }
+    walk.m_index = index;
+    walk.m_at = at;
+    walk.m_lastAt = lastAt;
+}
+
+template <bool kSwap, typename BytesOf>
+void DoubleGroupsOf(ListWalk& walk, int groups, int width, int stride, double* out, BytesOf bytesOf) {
+    // The shapes geometry arrays come in get loops of their own.
+    if (width == 3 && stride == 4) {
+        DoubleGroups<kSwap, 3, 4>(walk, groups, width, stride, out, bytesOf);
+    } else if (width == stride && width > 0 && groups <= INT_MAX / width) {
+        DoubleGroups<kSwap, 1, 1>(walk, groups * width, 1, 1, out, bytesOf);
+    } else {
+        DoubleGroups<kSwap, 0, 0>(walk, groups, width, stride, out, bytesOf);
+    }
+}
+
+}  // namespace
+
+void KFbxFieldValues::GetDoubles(int first, int groups, int width, int stride, bool swap, double* out) const {
+    ListWalk walk{m_list, m_count, static_cast<uint32_t>(first), 0, kNoOffset};
+    walk.m_at = walk.m_index < m_count ? ValueAt(walk.m_index) : 0;
+    auto bytesOf = [this](uint32_t at) { return ValueBytes(at); };
+    if (swap) {
+        DoubleGroupsOf<true>(walk, groups, width, stride, out, bytesOf);
+    } else {
+        DoubleGroupsOf<false>(walk, groups, width, stride, out, bytesOf);
+    }
+    if (walk.m_lastAt != kNoOffset) {
+        MovePast((walk.m_index < m_count ? walk.m_index : m_count) - 1, walk.m_lastAt, walk.m_at);
+    }
+}
+
+void KFbxFieldValues::GetInts(int first, int count, bool swap, int* out) const {
+    const char* list = m_list;
+    const uint32_t values = m_count;
+    uint32_t i = static_cast<uint32_t>(first);
+    uint32_t at = i < values ? ValueAt(i) : 0;
+    uint32_t lastAt = kNoOffset;
+    for (int k = 0; k < count; ++k, ++i) {
+        int value = 0;
+        if (i < values) {
+            const char* data = list + at;
+            lastAt = at;
+            if (data[0] == 'I') {
+                value = static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(data + 1, swap));
+                at += 5;
+            } else {
+                at += ValueBytes(at);
+            }
+        }
+        out[k] = value;
+    }
+    if (lastAt != kNoOffset) {
+        MovePast((i < values ? i : values) - 1, lastAt, at);
+    }
 }
 
 const char* KFbxFieldValues::GetR(int i, bool swap, int* length) const {

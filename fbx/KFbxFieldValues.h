@@ -137,6 +137,7 @@ public:
             ReleaseRoom();
         }
         m_subBlockOffset = 0;
+        m_damageOffset = 0;
         m_readCursor = 0;
         m_list = nullptr;
         m_listLength = 0;
@@ -278,6 +279,15 @@ public:
     /// instances. The bytes stay valid while the value list lives. `length` may be null.
     const char* GetR(int i, bool swap, int* length) const;
 
+    /// Binary: `groups` groups of `width` values from value `first` on, each read as GetD reads
+    /// it, value k of group g into out[g * stride + k]; the `stride - width` slots after each
+    /// group become 0, and values past the count read as 0. One pass over the list: a reader
+    /// of a long array gets it decoded straight where it goes. Needs first >= 0 and
+    /// stride >= width.
+    void GetDoubles(int first, int groups, int width, int stride, bool swap, double* out) const;
+    /// Binary: `count` values from value `first` on, each read as GetI reads it, into out.
+    void GetInts(int first, int count, bool swap, int* out) const;
+
     /// Takes the binary value list of `listLength` bytes at `list` holding `count` values in
     /// the byte order that `swap` gives (set: big-endian), checking that every value is whole.
     /// Keeps the list (and frees it with the instance when `ownsList` is set, as an array of
@@ -337,6 +347,15 @@ public:
     /// begin; 0 when the record has none.
     int64_t GetSubBlockOffset() const { return m_subBlockOffset; }
     void SetSubBlockOffset(int64_t offset) { m_subBlockOffset = offset; }
+
+    /// Binary: the file offset where a damaged record begins, one whose bytes do not hold the
+    /// values its header claims (a value count above what its list holds, a value cut short at
+    /// the list's end, or a list longer than the record): it keeps the whole values they do
+    /// hold. 0 for a record that is whole.
+    int64_t GetDamageOffset() const { return m_damageOffset; }
+    void SetDamageOffset(int64_t offset) { m_damageOffset = offset; }
+    /// Binary: the offset in the value list right after its whole values.
+    uint32_t GetWholeValuesEnd() const;
 
     /// The read interface's cursor: index of the next value to read.
     int GetReadCursor() const { return m_readCursor; }
@@ -449,6 +468,7 @@ private:
     // Set once a token was added: the token members below may hold something to empty.
     bool m_hasTokens = false;
     int64_t m_subBlockOffset = 0;
+    int64_t m_damageOffset = 0;
     // The code byte offset of every value of a long list, built by the first read before the
     // value known (null until then, for shorter lists, which are walked from their start, or
     // when there was no room for it).

@@ -373,6 +373,14 @@ public:
     /// The raw bytes of an 'R' value and their count through `count` (may be null); null and 0
     /// for an empty value, another type, an ASCII file or no field.
     const char* FieldReadR(int* count);
+    /// `groups` groups of `width` values at the cursor, each read as FieldReadD reads it, value k
+    /// of group g into out[g * stride + k]; the `stride - width` slots after each group become 0.
+    /// The cursor moves as that many FieldReadD calls move it. For long arrays: the values are
+    /// decoded in one pass straight where they go. Needs groups, width >= 0 and stride >= width.
+    void FieldReadDoubles(double* out, int groups, int width = 1, int stride = 1);
+    /// `count` values at the cursor, each read as FieldReadI reads it, into out; the cursor moves
+    /// as that many FieldReadI calls move it.
+    void FieldReadInts(int* out, int count);
     /// A time: ticks for an 'L' value (or ASCII sections of version above 2000), else seconds.
     KTime FieldReadT();
     /// Whole-field reads by name: the first value, or the default when the field cannot be
@@ -566,8 +574,14 @@ private:
         // The value reads that follow find the record without looking it up again.
         m_openValues = values;
         m_openSwap = block->IsSwapped();
+        if (values->GetDamageOffset() != 0) {
+            NoteDamagedRecord(fieldIndex, values->GetDamageOffset());
+        }
         return true;
     }
+    // Notes the damage of a record opened whose bytes hold fewer values than it claims (it reads
+    // as the whole values they hold, `KFbxFieldValues::GetDamageOffset`), at the record's start.
+    void NoteDamagedRecord(int fieldIndex, int64_t offset);
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

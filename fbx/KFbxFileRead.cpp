@@ -1,6 +1,7 @@
 // KFbxFile field read interface: named fields of the current scope, typed values, sub-blocks.
 #include "fbx/KFbxFile.h"
 
+#include <algorithm>
 #include <new>
 
 #include "fbx/KFbxField.h"
@@ -194,6 +195,43 @@ double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
     int index = values->TakeReadIndex();
     // An ASCII number of an unusual form is converted from a copy, which may fail.
     return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_openSwap); });
+}
+
+void KFbxFile::NoteDamagedRecord(int fieldIndex, int64_t offset) {
+    if (!HasDamage()) {
+        NoteDamage(offset, m_currentBlock->GetFieldName(fieldIndex), "its bytes hold fewer values than it claims");
+    }
+}
+
+void KFbxFile::FieldReadDoubles(double* out, int groups, int width, int stride) {
+    KFbxFieldValues* values = OpenValues();
+    if (values != nullptr && values->IsBinary()) {
+        const int first = values->GetReadCursor();
+        values->GetDoubles(first, groups, width, stride, m_openSwap, out);
+        const int64_t end = static_cast<int64_t>(first) + static_cast<int64_t>(groups) * width;
+        values->SetReadCursor(static_cast<int>(std::min<int64_t>(end, std::max(first, values->GetCount()))));
+        return;
+    }
+    for (int g = 0; g < groups; ++g, out += stride) {
+        for (int k = 0; k < width; ++k) {
+            out[k] = FieldReadTextAsDouble(values);
+        }
+        std::fill(out + width, out + stride, 0.0);
+    }
+}
+
+void KFbxFile::FieldReadInts(int* out, int count) {
+    KFbxFieldValues* values = OpenValues();
+    if (values != nullptr && values->IsBinary()) {
+        const int first = values->GetReadCursor();
+        values->GetInts(first, count, m_openSwap, out);
+        const int64_t end = static_cast<int64_t>(first) + count;
+        values->SetReadCursor(static_cast<int>(std::min<int64_t>(end, std::max(first, values->GetCount()))));
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        out[k] = FieldReadI();
+    }
 }
 
 const char* KFbxFile::FieldReadR(int* count) {

@@ -31,6 +31,22 @@ public:
     /// storage cannot grow.
     int Add(const T& item) { return KBaseArray::InsertAt(GetCount(), &item); }
 
+    /// Appends `n` items that `fill` writes, every one of them, through the T* it is given: the
+    /// items are written once, with no zero fill before. False, nothing changed and `fill` not
+    /// called, when the storage cannot grow; n below 1 appends nothing and is true.
+    template <typename Fill>
+    bool AppendFilled(int n, Fill fill) {
+        if (n < 1) {
+            return true;
+        }
+        T* items = static_cast<T*>(GrowUnfilled(n));
+        if (items == nullptr) {
+            return false;
+        }
+        fill(items);
+        return true;
+    }
+
     /// Index of the first item equal to `item` (by T's operator==), or -1.
     int Find(const T& item) const {
         for (int i = 0; i < GetCount(); ++i) {

@@ -82,13 +82,7 @@ void KBaseArray::Clear() {
     m_blockCount = 0;
 }
 
-int KBaseArray::Grow(int n) {
-    if (n == 0) {
-        return 0;
-    }
-    if (n < 0) {
-        return -1;
-    }
+long long KBaseArray::RoomFor(int n, long long* blocksUsed) {
     const long long newCount = static_cast<long long>(m_count) + n;
     if (newCount > INT_MAX) {
         return -1;
@@ -100,14 +94,43 @@ int KBaseArray::Grow(int n) {
     if (blocksNeeded > m_blockCount && !Reserve(blocksNeeded)) {
         return -1;
     }
+    *blocksUsed = blocksNeeded;
+    return static_cast<long long>(m_count) * m_itemSize;
+}
+
+int KBaseArray::Grow(int n) {
+    if (n == 0) {
+        return 0;
+    }
+    if (n < 0) {
+        return -1;
+    }
+    long long blocksUsed = 0;
+    const long long from = RoomFor(n, &blocksUsed);
+    if (from < 0) {
+        return -1;
+    }
     // Zero everything behind the old items up to the end of the blocks in use, so that
     // shrinking with SetCount and growing again never brings old items back.
-    const size_t itemSize = static_cast<size_t>(m_itemSize);
-    const size_t zeroFrom = static_cast<size_t>(m_count) * itemSize;
-    const size_t zeroTo = static_cast<size_t>(blocksNeeded) * static_cast<size_t>(m_blockSize) * itemSize;
+    const size_t zeroFrom = static_cast<size_t>(from);
+    const size_t zeroTo = static_cast<size_t>(blocksUsed) * static_cast<size_t>(m_blockSize) *
+                          static_cast<size_t>(m_itemSize);
     std::memset(Bytes(m_data) + zeroFrom, 0, zeroTo - zeroFrom);
-    m_count = static_cast<int>(newCount);
+    m_count += n;
     return n;
+}
+
+void* KBaseArray::GrowUnfilled(int n) {
+    if (n < 1) {
+        return nullptr;
+    }
+    long long blocksUsed = 0;
+    const long long from = RoomFor(n, &blocksUsed);
+    if (from < 0) {
+        return nullptr;
+    }
+    m_count += n;
+    return Bytes(m_data) + from;
 }
 
 bool KBaseArray::SetCount(int count) {

@@ -31,6 +31,11 @@ public:
     /// changes nothing for a negative n, an overflowing size, or when the storage cannot grow.
     int Grow(int n);
 
+    /// Appends `n` items whose bytes are left as the storage holds them, for a caller that writes
+    /// every one of them at once (no zero fill to be written over). Returns the first new item;
+    /// null, nothing changed, for n below 1, an overflowing size, or when the storage cannot grow.
+    void* GrowUnfilled(int n);
+
     /// A larger count grows by the difference (new items are zero); a smaller one only lowers
     /// the count and keeps the storage. Returns false and changes nothing for a negative count
     /// or when growing fails.
@@ -60,6 +65,10 @@ private:
     // Re-allocates the storage for `blockCount` blocks; false (nothing changed) when the size
     // overflows or the heap refuses.
     [[nodiscard]] bool Reserve(long long blockCount);
+    // Makes room for `n` (1 or more) items after the count; the byte offset of the first, or -1
+    // (nothing changed) when the size overflows or the storage cannot grow. `blocksUsed`
+    // receives the blocks that the items up to the new count take.
+    long long RoomFor(int n, long long* blocksUsed);
 
     int m_count;
     int m_blockCount;

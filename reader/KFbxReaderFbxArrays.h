@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include "fbx/KFbxFile.h"
 #include "foundation/KArray.h"
@@ -13,74 +14,73 @@
 
 namespace detail {
 
-/// Grows `array` by `items` in one step and has `read` fill each new item; nothing when that
-/// count does not fit or memory ran out.
+/// Grows `array` by `items` in one step and has `read` make each new item, written once where
+/// it stays; nothing when that count does not fit or memory ran out.
 template <typename T, typename Read>
 void AppendItems(KArray<T>& array, int items, Read read) {
-    const int old = array.GetCount();
-    if (items <= 0 || items > INT_MAX - old || !array.SetCount(old + items)) {
-        return;
-    }
-    T* out = array.GetArray() + old;
-    for (int i = 0; i < items; ++i) {
-        out[i] = read();
-    }
+    array.AppendFilled(items, [items, &read](T* out) {
+        for (int i = 0; i < items; ++i) {
+            out[i] = read();
+        }
+    });
 }
 
-/// Every value of the open field (at most `limit` groups of `width` values) as items made by
-/// `read`, appended to `array`.
-template <typename T, typename Read>
-void AppendOpenField(KFbxFile& file, int width, int limit, KArray<T>& array, Read read) {
-    AppendItems(array, std::min(limit, file.FieldReadGetRemain() / width), read);
+/// Vectors of doubles that the array reads of the field file fill in place: `kWidth` values
+/// from the file, the slots after them 0.
+template <typename T>
+struct DoubleItems;
+template <>
+struct DoubleItems<KFbxVector4> {
+    static constexpr int kWidth = 3;  // (x, y, z, 0)
+};
+template <>
+struct DoubleItems<KFbxVector2> {
+    static constexpr int kWidth = 2;  // (u, v)
+};
+
+/// Up to `limit` items (as many as the open field's values make) appended to `array`, the
+/// values decoded straight into them.
+template <typename T>
+void AppendOpenField(KFbxFile& file, int limit, KArray<T>& array) {
+    static_assert(std::is_standard_layout_v<T> && sizeof(T) % sizeof(double) == 0,
+                  "the items are doubles one after another");
+    constexpr int kWidth = DoubleItems<T>::kWidth;
+    constexpr int kSlots = static_cast<int>(sizeof(T) / sizeof(double));
+    const int items = std::min(limit, file.FieldReadGetRemain() / kWidth);
+    array.AppendFilled(items, [&file, items](T* out) {
+        file.FieldReadDoubles(&out[0][0], items, kWidth, kSlots);
+    });
 }
 
-/// Field `name`'s values made into items of `width` values each; false when absent.
-template <typename T, typename Read>
-bool AppendField(KFbxFile& file, const char* name, int width, KArray<T>& array, Read read) {
+/// Every value of the open field appended to `array`.
+inline void AppendOpenField(KFbxFile& file, int limit, KArray<int>& array) {
+    const int items = std::min(limit, file.FieldReadGetRemain());
+    array.AppendFilled(items, [&file, items](int* out) { file.FieldReadInts(out, items); });
+}
+
+/// Field `name`'s values appended to `array` as its items; false when absent.
+template <typename T>
+bool AppendField(KFbxFile& file, const char* name, KArray<T>& array) {
     if (!file.FieldReadBegin(name)) {
         return false;
     }
-    AppendOpenField(file, width, INT_MAX, array, read);
+    AppendOpenField(file, INT_MAX, array);
     file.FieldReadEnd();
     return true;
 }
 
-inline bool AppendIntField(KFbxFile& file, const char* name, KArray<int>& array) {
-    return AppendField(file, name, 1, array, [&file] { return file.FieldReadI(); });
-}
-
-/// (x, y, z, 0) from each three values.
-inline bool AppendVectorField(KFbxFile& file, const char* name, int width, KArray<KFbxVector4>& array) {
-    return AppendField(file, name, width, array, [&file] {
-        const double x = file.FieldReadD();
-        const double y = file.FieldReadD();
-        return KFbxVector4(x, y, file.FieldReadD(), 0.0);
-    });
-}
-
-inline KFbxColor ReadColor(KFbxFile& file) {
-    const double red = file.FieldReadD();
-    const double green = file.FieldReadD();
-    const double blue = file.FieldReadD();
-    return KFbxColor(red, green, blue, file.FieldReadD());
-}
-
+/// Colours from each four values (red, green, blue, alpha, as the colour keeps them).
 inline bool AppendColorField(KFbxFile& file, const char* name, KArray<KFbxColor>& array) {
-    return AppendField(file, name, 4, array, [&file] { return ReadColor(file); });
-}
-
-inline KFbxVector2 ReadUV(KFbxFile& file) {
-    const double u = file.FieldReadD();
-    return KFbxVector2(u, file.FieldReadD());
-}
-
-inline bool AppendUVField(KFbxFile& file, const char* name, KArray<KFbxVector2>& array) {
-    return AppendField(file, name, 2, array, [&file] { return ReadUV(file); });
-}
-
-/// Up to `count` (u, v) pairs of the open field appended to `array`.
-inline void ReadUVs(KFbxFile& file, KArray<KFbxVector2>& array, int count) {
-    AppendOpenField(file, 2, count, array, [&file] { return ReadUV(file); });
+    if (!file.FieldReadBegin(name)) {
+        return false;
+    }
+    AppendItems(array, file.FieldReadGetRemain() / 4, [&file] {
+        double rgba[4];
+        file.FieldReadDoubles(rgba, 1, 4, 4);
+        return KFbxColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    });
+    file.FieldReadEnd();
+    return true;
 }
 
 }  // namespace detail

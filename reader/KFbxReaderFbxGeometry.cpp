@@ -60,18 +60,18 @@ void KFbxReaderFbx::ReadVertices(KFbxGeometryBase& geometry) {
     }
     KArray<KFbxVector4>& points = geometry.GetControlPointArray();
     points.SetCount(0);
-    detail::AppendOpenField(file, 3, INT_MAX, points, [&file] {
-        const double x = file.FieldReadD();
-        const double y = file.FieldReadD();
-        return KFbxVector4(x, y, file.FieldReadD(), 0.0);
-    });
+    detail::AppendOpenField(file, INT_MAX, points);
     file.FieldReadEnd();
 }
 
 void KFbxReaderFbx::ReadPolygonVertexIndex(KFbxMesh& mesh) {
-    KArray<int> indices(1024);
-    detail::AppendIntField(*File(), "PolygonVertexIndex", indices);
-    mesh.AddPolygonsFromVertexIndices(indices.GetArray(), indices.GetCount());
+    KFbxFile& file = *File();
+    if (!file.FieldReadBegin("PolygonVertexIndex")) {
+        return;
+    }
+    const int count = file.FieldReadGetCount();
+    mesh.AddPolygonsFromVertexIndexList(count, [&file, count](int* out) { file.FieldReadInts(out, count); });
+    file.FieldReadEnd();
 }
 
 void KFbxReaderFbx::ReadNormals5(KFbxMesh& mesh) {
@@ -80,13 +80,8 @@ void KFbxReaderFbx::ReadNormals5(KFbxMesh& mesh) {
         return;
     }
     const int count = file.FieldReadGetCount() / 3;
-    if (count > 0 && mesh.InitNormals(count)) {
-        KFbxVector4* normals = mesh.GetNormals();
-        for (int i = 0; i < count; ++i) {
-            const double x = file.FieldReadD();
-            const double y = file.FieldReadD();
-            normals[i] = KFbxVector4(x, y, file.FieldReadD(), 0.0);
-        }
+    if (count > 0) {
+        mesh.InitNormals(count, [&file, count](KFbxVector4* normals) { file.FieldReadDoubles(&normals[0][0], count, 3, 4); });
     }
     file.FieldReadEnd();
 }
@@ -99,14 +94,16 @@ void KFbxReaderFbx::ReadPolygonGroups5(KFbxMesh& mesh) {
         if (polygons > 0 && file.FieldReadGetCount() == polygons) {
             groups = Layer0Element(mesh, &KFbxLayer::GetPolygonGroups, &KFbxLayer::SetPolygonGroups);
         }
-        if (groups && groups->GetIndexArray().SetCount(polygons)) {
+        KArray<int>* indices = groups ? &groups->GetIndexArray() : nullptr;
+        if (indices && indices->SetCount(0) &&
+            indices->AppendFilled(polygons, [&file, &mesh, polygons](int* out) {
+                file.FieldReadInts(out, polygons);
+                for (int p = 0; p < polygons; ++p) {
+                    mesh.SetPolygonGroup(p, out[p]);
+                }
+            })) {
             groups->SetMappingMode(KFbxLayerElement::kByPolygon);
             groups->SetReferenceMode(KFbxLayerElement::kIndex);
-            for (int p = 0; p < polygons; ++p) {
-                const int group = file.FieldReadI();
-                groups->GetIndexArray()[p] = group;
-                mesh.SetPolygonGroup(p, group);
-            }
             file.FieldReadEnd();
             return;
         }
@@ -133,7 +130,7 @@ bool KFbxReaderFbx::ReadVertexColors5(KFbxMesh& mesh) {
         file.FieldReadIByName("Version", 0);
         const int mapping = ParseMappingMode(file.FieldReadSByName("MappingInformationType", ""));
         detail::AppendColorField(file, "Colors", direct);
-        detail::AppendIntField(file, "ColorIndex", indices);
+        detail::AppendField(file, "ColorIndex", indices);
         file.FieldReadBlockEnd();
         const int compared = indices.GetCount() > 0 ? indices.GetCount() : direct.GetCount();
         if (direct.GetCount() > 0) {
@@ -187,7 +184,7 @@ void KFbxReaderFbx::ReadMaterialIndices5(KFbxMesh& mesh) {
     if (materials && materials->GetReferenceMode() != KFbxLayerElement::kDirect) {
         KArray<int>& indices = materials->GetIndexArray();
         indices.SetCount(0);
-        detail::AppendOpenField(file, 1, INT_MAX, indices, [&file] { return file.FieldReadI(); });
+        detail::AppendOpenField(file, INT_MAX, indices);
     }
     file.FieldReadEnd();
     // Indices into no material at all name nothing.
@@ -216,8 +213,7 @@ void KFbxReaderFbx::ReadTextureIndices5(KFbxMesh& mesh) {
         layer->SetTextures(made);
     }
     if (layer && layer->GetTextures()) {
-        detail::AppendOpenField(file, 1, INT_MAX, layer->GetTextures()->GetIndexArray(),
-                                [&file] { return file.FieldReadI(); });
+        detail::AppendOpenField(file, INT_MAX, layer->GetTextures()->GetIndexArray());
     }
     file.FieldReadEnd();
 }
@@ -263,14 +259,12 @@ void KFbxReaderFbx::ReadUVs5(KFbxMesh& mesh) {
     const KFbxLayerElementUV* element = layer ? layer->GetUVs() : nullptr;
     const bool byCorner = element && element->GetMappingMode() == KFbxLayerElement::kByPolygonVertex;
     const int count = byCorner ? file.FieldReadGetCount() / 2 : mesh.GetControlPointsCount();
-    if (mesh.InitTextureUV(count) && count > 0) {
+    const int read = std::min(count, file.FieldReadGetCount() / 2);
+    mesh.InitTextureUV(count, [&file, count, read](KFbxVector2* uvs) {
+        file.FieldReadDoubles(&uvs[0][0], read, 2, 2);
         // A field shorter than the points leaves the rest at zero.
-        KFbxVector2* uvs = mesh.GetTextureUV();
-        const int read = std::min(count, file.FieldReadGetCount() / 2);
-        for (int i = 0; i < read; ++i) {
-            uvs[i] = detail::ReadUV(file);
-        }
-    }
+        std::fill(uvs + read, uvs + count, KFbxVector2(0.0, 0.0));
+    });
     file.FieldReadEnd();
 }
 
@@ -281,24 +275,25 @@ void KFbxReaderFbx::ReadUVIndices5(KFbxMesh& mesh) {
         return;
     }
     KFbxFile& file = *File();
-    KArray<int> read(1024);
-    if (!detail::AppendIntField(file, "TextureVertexIndex", read)) {
-        detail::AppendIntField(file, "TextureUVVerticeIndex", read);
-    }
     KArray<int>& indices = uvs->GetIndexArray();
-    if (read.GetCount() > 0) {
-        if (indices.SetCount(read.GetCount())) {
-            for (int i = 0; i < read.GetCount(); ++i) {
-                indices[i] = read[i];
-            }
+    // The second name counts only without the first.
+    if (file.FieldReadBegin("TextureVertexIndex") || file.FieldReadBegin("TextureUVVerticeIndex")) {
+        const int count = file.FieldReadGetCount();
+        if (count > 0 && indices.SetCount(0)) {
+            indices.AppendFilled(count, [&file, count](int* out) { file.FieldReadInts(out, count); });
         }
-        return;
+        file.FieldReadEnd();
+        if (count > 0) {
+            return;
+        }
     }
     const int count = uvs->GetDirectArray().GetCount();
-    if (count > 0 && indices.SetCount(count)) {
-        for (int i = 0; i < count; ++i) {
-            indices[i] = i;
-        }
+    if (count > 0 && indices.SetCount(0)) {
+        indices.AppendFilled(count, [count](int* out) {
+            for (int i = 0; i < count; ++i) {
+                out[i] = i;
+            }
+        });
     }
 }
 

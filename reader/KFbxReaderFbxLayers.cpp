@@ -1,10 +1,13 @@
 // KFbxReaderFbx, geometry layers: layer elements and layers, the version-5 texture layers and the parts every geometry shares.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "reader/KFbxReaderFbx.h"
 #include "reader/KFbxSceneFile.h"
@@ -35,15 +38,10 @@ KFbxLayerElementTexture* NewElement<KFbxLayerElementTexture>() {
     return element;
 }
 
+// Appends the items of `from` to the empty `to`.
 template <typename T>
 bool CopyArray(const KArray<T>& from, KArray<T>& to) {
-    if (!to.SetCount(from.GetCount())) {
-        return false;
-    }
-    for (int i = 0; i < from.GetCount(); ++i) {
-        to[i] = from[i];
-    }
-    return true;
+    return to.AppendFilled(from.GetCount(), [&from](T* out) { std::copy_n(from.GetArray(), from.GetCount(), out); });
 }
 
 // A copy of an element for a layer: several layers may name the same element, and each
@@ -65,26 +63,43 @@ T* CloneElement(const T& source) {
 }
 
 // The element a layer's "TypedIndex" names: the block numbered so, else (no block carries
-// that number) the one at that position. Null when neither exists.
+// that number) the one at that position. Its position in the list, -1 when neither exists.
 template <typename T>
-const T* FindElement(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex) {
-    for (const auto& entry : list) {
-        if (entry.first == typedIndex) {
-            return entry.second.get();
+int FindElement(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].first == typedIndex) {
+            return static_cast<int>(i);
         }
     }
-    if (typedIndex >= 0 && static_cast<size_t>(typedIndex) < list.size()) {
-        return list[static_cast<size_t>(typedIndex)].second.get();
-    }
-    return nullptr;
+    return typedIndex >= 0 && static_cast<size_t>(typedIndex) < list.size() ? typedIndex : -1;
 }
 
+// A "LayerElement" that named an element that exists: element `entry` of its kind's list goes
+// into slot `kind` of layer `layer`.
+struct LayerSlot {
+    int m_layer;
+    int m_kind;
+    int m_entry;
+};
+
+// Each layer owns what it holds, and several layers may name one element: every slot that
+// names it but one gets a copy, the last the element itself, so an element named once (the
+// usual case) is never copied. `slots` are sorted by kind, entry and layer.
 template <typename T>
-void SetFrom(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex, KFbxLayer& layer,
-             void (KFbxLayer::*set)(T*)) {
-    if (const T* element = FindElement(list, typedIndex)) {
-        if (T* copy = CloneElement(*element)) {
-            (layer.*set)(copy);
+void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std::vector<LayerSlot>& slots,
+                   KFbxLayerContainer& geometry, void (KFbxLayer::*set)(T*)) {
+    for (size_t s = 0; s < slots.size(); ++s) {
+        const LayerSlot& slot = slots[s];
+        KFbxLayer* layer = geometry.GetLayer(slot.m_layer);
+        if (slot.m_kind != kind || !layer) {
+            continue;
+        }
+        std::unique_ptr<T>& element = list[static_cast<size_t>(slot.m_entry)].second;
+        const bool lastUse = s + 1 == slots.size() || slots[s + 1].m_kind != kind || slots[s + 1].m_entry != slot.m_entry;
+        if (lastUse) {
+            (layer->*set)(element.release());
+        } else if (T* copy = CloneElement(*element)) {
+            (layer->*set)(copy);
         }
     }
 }
@@ -161,7 +176,7 @@ bool KFbxReaderFbx::ReadLayerElementMaterials(LayerElementList<KFbxLayerElementM
     KFbxFile& file = *File();
     ReadElementBlocks(
         file, "LayerElementMaterial", list,
-        [&file](KFbxLayerElementMaterial& element) { detail::AppendIntField(file, "Materials", element.GetIndexArray()); },
+        [&file](KFbxLayerElementMaterial& element) { detail::AppendField(file, "Materials", element.GetIndexArray()); },
         kKeepAll);
     return true;
 }
@@ -170,7 +185,7 @@ bool KFbxReaderFbx::ReadLayerElementNormals(LayerElementList<KFbxLayerElementNor
     KFbxFile& file = *File();
     ReadElementBlocks(
         file, "LayerElementNormal", list,
-        [&file](KFbxLayerElementNormal& element) { detail::AppendVectorField(file, "Normals", 3, element.GetDirectArray()); },
+        [&file](KFbxLayerElementNormal& element) { detail::AppendField(file, "Normals", element.GetDirectArray()); },
         kKeepAll);
     return true;
 }
@@ -182,7 +197,7 @@ bool KFbxReaderFbx::ReadLayerElementColors(LayerElementList<KFbxLayerElementColo
         [&file](KFbxLayerElementColor& element) {
             detail::AppendColorField(file, "Colors", element.GetDirectArray());
             if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
-                detail::AppendIntField(file, "ColorIndex", element.GetIndexArray());
+                detail::AppendField(file, "ColorIndex", element.GetIndexArray());
             }
         },
         kKeepAll);
@@ -198,7 +213,7 @@ bool KFbxReaderFbx::ReadLayerElementTextures(LayerElementList<KFbxLayerElementTe
             const double alpha = file.FieldReadDByName("TextureAlpha", 0.0);
             element.SetAlpha(alpha > 1.0 ? 1.0 : alpha >= 0.0 ? alpha : 0.0);
             if (element.GetReferenceMode() != KFbxLayerElement::kDirect) {
-                detail::AppendIntField(file, "TextureId", element.GetIndexArray());
+                detail::AppendField(file, "TextureId", element.GetIndexArray());
             }
         },
         // Elements without texture ids say nothing the scene could use.
@@ -211,9 +226,9 @@ bool KFbxReaderFbx::ReadLayerElementUVs(LayerElementList<KFbxLayerElementUV>& li
     ReadElementBlocks(
         file, "LayerElementUV", list,
         [&file](KFbxLayerElementUV& element) {
-            detail::AppendUVField(file, "UV", element.GetDirectArray());
+            detail::AppendField(file, "UV", element.GetDirectArray());
             if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
-                detail::AppendIntField(file, "UVIndex", element.GetIndexArray());
+                detail::AppendField(file, "UVIndex", element.GetIndexArray());
             }
         },
         kKeepAll);
@@ -225,7 +240,7 @@ bool KFbxReaderFbx::ReadLayerElementPolygonGroups(LayerElementList<KFbxLayerElem
     ReadElementBlocks(
         file, "LayerElementPolygonGroup", list,
         [&file](KFbxLayerElementPolygonGroup& element) {
-            detail::AppendIntField(file, "PolygonGroup", element.GetIndexArray());
+            detail::AppendField(file, "PolygonGroup", element.GetIndexArray());
         },
         kKeepAll);
     return true;
@@ -246,6 +261,21 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
     ReadLayerElementTextures(textures);
     ReadLayerElementUVs(uvs);
 
+    // The slots are set once the "Layer" fields are read, so that each element is known to be
+    // named once (moved) or more (copied); a slot named twice keeps the last element named.
+    std::vector<LayerSlot> slots;
+    std::map<std::pair<int, int>, size_t> slotOf;
+    auto name = [&slots, &slotOf](int layer, int kind, int entry) {
+        if (entry < 0) {
+            return;  // naming nothing leaves the slot as it is
+        }
+        const auto found = slotOf.emplace(std::make_pair(layer, kind), slots.size());
+        if (found.second) {
+            slots.push_back(LayerSlot{layer, kind, entry});
+        } else {
+            slots[found.first->second].m_entry = entry;
+        }
+    };
     while (file.FieldReadBegin("Layer")) {
         const int number = file.FieldReadI();
         // A layer number from the file may not make the geometry build layers without end.
@@ -257,19 +287,19 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
                     }
                     const std::string type = file.FieldReadSByName("Type", "");
                     const int typed = file.FieldReadIByName("TypedIndex", 0);
-                    if (KFbxLayer* layer = geometry.GetLayer(number)) {
+                    if (geometry.GetLayer(number)) {
                         if (type == "LayerElementMaterial") {
-                            SetFrom(materials, typed, *layer, &KFbxLayer::SetMaterials);
+                            name(number, KFbxLayer::kMaterials, FindElement(materials, typed));
                         } else if (type == "LayerElementNormal") {
-                            SetFrom(normals, typed, *layer, &KFbxLayer::SetNormals);
+                            name(number, KFbxLayer::kNormals, FindElement(normals, typed));
                         } else if (type == "LayerElementColor") {
-                            SetFrom(colors, typed, *layer, &KFbxLayer::SetVertexColors);
+                            name(number, KFbxLayer::kVertexColors, FindElement(colors, typed));
                         } else if (type == "LayerElementTexture") {
-                            SetFrom(textures, typed, *layer, &KFbxLayer::SetTextures);
+                            name(number, KFbxLayer::kTextures, FindElement(textures, typed));
                         } else if (type == "LayerElementUV") {
-                            SetFrom(uvs, typed, *layer, &KFbxLayer::SetUVs);
+                            name(number, KFbxLayer::kUVs, FindElement(uvs, typed));
                         } else if (type == "LayerElementPolygonGroup") {
-                            SetFrom(groups, typed, *layer, &KFbxLayer::SetPolygonGroups);
+                            name(number, KFbxLayer::kPolygonGroups, FindElement(groups, typed));
                         }
                     }
                     file.FieldReadBlockEnd();
@@ -280,6 +310,15 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
         }
         file.FieldReadEnd();
     }
+    std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
+        return std::tie(a.m_kind, a.m_entry, a.m_layer) < std::tie(b.m_kind, b.m_entry, b.m_layer);
+    });
+    PlaceElements(materials, KFbxLayer::kMaterials, slots, geometry, &KFbxLayer::SetMaterials);
+    PlaceElements(normals, KFbxLayer::kNormals, slots, geometry, &KFbxLayer::SetNormals);
+    PlaceElements(colors, KFbxLayer::kVertexColors, slots, geometry, &KFbxLayer::SetVertexColors);
+    PlaceElements(textures, KFbxLayer::kTextures, slots, geometry, &KFbxLayer::SetTextures);
+    PlaceElements(uvs, KFbxLayer::kUVs, slots, geometry, &KFbxLayer::SetUVs);
+    PlaceElements(groups, KFbxLayer::kPolygonGroups, slots, geometry, &KFbxLayer::SetPolygonGroups);
     return true;
 }
 
@@ -471,7 +510,7 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
     const int uvCount = file.FieldReadIByName("UVCount", 0);
     if (uvCount > 0 && file.FieldReadBegin("UV")) {
         // Never more pairs than the field holds.
-        detail::ReadUVs(file, uvs->GetDirectArray(), uvCount);
+        detail::AppendOpenField(file, uvCount, uvs->GetDirectArray());
         file.FieldReadEnd();
     }
     if (uvs->GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
@@ -483,17 +522,17 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
             if (file.FieldReadBegin("UVId")) {
                 KArray<int>& indices = uvs->GetIndexArray();
                 const int read = std::min(count, file.FieldReadGetCount());
-                if (indices.SetCount(read)) {
-                    const int pairs = uvs->GetDirectArray().GetCount();
+                const int pairs = uvs->GetDirectArray().GetCount();
+                indices.SetCount(0);
+                indices.AppendFilled(read, [&file, &ok, read, pairs](int* out) {
+                    file.FieldReadInts(out, read);
                     for (int i = 0; i < read; ++i) {
-                        int value = file.FieldReadI();
-                        if (value < 0 || value >= pairs) {
-                            value = 0;
+                        if (out[i] < 0 || out[i] >= pairs) {
+                            out[i] = 0;
                             ok = false;
                         }
-                        indices[i] = value;
                     }
-                }
+                });
                 file.FieldReadEnd();
             }
         }

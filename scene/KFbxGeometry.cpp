@@ -39,24 +39,28 @@ bool KFbxGeometryBase::InitControlPoints(int count) {
     return count >= 0 && m_controlPoints.SetCount(count);
 }
 
-bool KFbxGeometryBase::InitNormals(int count) {
+KFbxLayerElementNormal* KFbxGeometryBase::EmptyNormals(int count) {
     KFbxLayer* layer = LayerAt(0);
     if (!layer) {
-        return false;
+        return nullptr;
     }
     if (!layer->GetNormals()) {
         layer->SetNormals(new (std::nothrow) KFbxLayerElementNormal);
     }
     KFbxLayerElementNormal* normals = layer->GetNormals();
     if (!normals) {
-        return false;
+        return nullptr;
     }
-    const int points = GetControlPointsCount();
-    const bool byCorner = count > 0 && count != points;
+    const bool byCorner = count > 0 && count != GetControlPointsCount();
     normals->SetMappingMode(byCorner ? KFbxLayerElement::kByPolygonVertex : KFbxLayerElement::kByControlPoint);
     normals->SetReferenceMode(KFbxLayerElement::kDirect);
     normals->GetDirectArray().SetCount(0);
-    return normals->GetDirectArray().SetCount(count > 0 ? count : points);
+    return normals;
+}
+
+bool KFbxGeometryBase::InitNormals(int count) {
+    KFbxLayerElementNormal* normals = EmptyNormals(count);
+    return normals && normals->GetDirectArray().SetCount(count > 0 ? count : GetControlPointsCount());
 }
 
 KFbxVector4* KFbxGeometryBase::GetNormals() {

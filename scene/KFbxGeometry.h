@@ -27,10 +27,21 @@ public:
     /// (or, for 0 and below, as many as control points) zero normals. False when memory ran
     /// out.
     bool InitNormals(int count = 0);
+    /// InitNormals(count) for a count above 0, whose normals `fill` writes, every one of them,
+    /// through the KFbxVector4* it is given, instead of zeros.
+    template <typename Fill>
+    bool InitNormals(int count, Fill fill) {
+        KFbxLayerElementNormal* normals = count > 0 ? EmptyNormals(count) : nullptr;
+        return normals && normals->GetDirectArray().AppendFilled(count, fill);
+    }
     /// The first normal of layer 0; null without layer 0, element or normals. Makes nothing.
     KFbxVector4* GetNormals();
 
 private:
+    // Layer 0's normal element (made when missing) set up for `count` normals as InitNormals
+    // gives them, its array emptied; null when memory ran out.
+    KFbxLayerElementNormal* EmptyNormals(int count);
+
     KArray<KFbxVector4> m_controlPoints;
 };
 

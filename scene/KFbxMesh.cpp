@@ -1,6 +1,7 @@
 // KFbxMesh: polygons over the control points, built corner by corner.
 #include "scene/KFbxMesh.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -118,22 +119,48 @@ bool KFbxMesh::SetPolygonGroup(int polygon, int group) {
 }
 
 bool KFbxMesh::AddPolygonsFromVertexIndices(const int* indices, int count) {
-    if (count <= 0 || !indices) {
+    if (!indices) {
         return true;
     }
-    if (!BeginPolygon()) {
+    return AddPolygonsFromVertexIndexList(count, [indices, count](int* out) { std::copy_n(indices, count, out); });
+}
+
+bool KFbxMesh::PolygonsFromCorners(int first) {
+    int* corners = m_polygonVertices.GetArray();
+    const int end = m_polygonVertices.GetCount();
+    int polygons = corners[end - 1] >= 0 ? 1 : 0;
+    for (int i = first; i < end; ++i) {
+        polygons += corners[i] < 0 ? 1 : 0;
+    }
+    const int oldPolygons = m_polygons.GetCount();
+    const bool made = m_polygons.AppendFilled(polygons, [corners, first, end](KFbxMeshPolygon* out) {
+        int start = first;
+        for (int i = first; i < end; ++i) {
+            const int value = corners[i];
+            if (value < 0) {
+                // -v - 1 of the most negative int does not overflow: it is INT_MAX.
+                corners[i] = -(value + 1);
+                *out++ = KFbxMeshPolygon{start, i + 1 - start, -1};
+                start = i + 1;
+            }
+        }
+        if (start < end) {
+            *out = KFbxMeshPolygon{start, end - start, -1};
+        }
+    });
+    if (!made) {
+        m_polygonVertices.SetCount(first);
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        const int value = indices[i];
-        // -v - 1 of the most negative int does not overflow: it is INT_MAX.
-        if (AddPolygonVertex(value >= 0 ? value : -(value + 1)) < 0) {
-            return false;
-        }
-        if (value < 0) {
-            EndPolygon();
-            if (i + 1 < count && !BeginPolygon()) {
-                return false;
+    // What BeginPolygon(-1, -1, -1) does for each polygon besides: layer 0 made, and "none"
+    // recorded in its indexed by-polygon material and texture elements.
+    KFbxLayer* layer = LayerAt(0);
+    for (KFbxLayerElement* element : {static_cast<KFbxLayerElement*>(layer ? layer->GetMaterials() : nullptr),
+                                      static_cast<KFbxLayerElement*>(layer ? layer->GetTextures() : nullptr)}) {
+        if (IsIndexed(element, KFbxLayerElement::kByPolygon)) {
+            KArray<int>& indices = element->GetIndexArray();
+            if (indices.SetCount(oldPolygons)) {
+                indices.AppendFilled(polygons, [polygons](int* out) { std::fill_n(out, polygons, -1); });
             }
         }
     }

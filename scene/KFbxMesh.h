@@ -39,9 +39,22 @@ public:
     bool SetPolygonGroup(int polygon, int group);
     /// The corners of all polygons in order.
     const KArray<int>& GetPolygonVertices() const { return m_polygonVertices; }
-    /// Polygons from a file's vertex-index list: a negative value -v - 1 ends a polygon.
-    /// False when memory ran out.
+    /// Polygons from a file's vertex-index list: a negative value -v - 1 ends a polygon, values
+    /// after the last negative one make a polygon of their own; each polygon is begun as
+    /// BeginPolygon() begins it. False when memory ran out.
     bool AddPolygonsFromVertexIndices(const int* indices, int count);
+    /// The same for a list of `count` values that `fill` writes, every one of them, through the
+    /// int* it is given, straight into the mesh's corners: the list is written once where it
+    /// stays, then turned into corners and polygons in place. False when memory ran out (nothing
+    /// added then).
+    template <typename Fill>
+    bool AddPolygonsFromVertexIndexList(int count, Fill fill) {
+        const int first = m_polygonVertices.GetCount();
+        if (count <= 0) {
+            return true;
+        }
+        return m_polygonVertices.AppendFilled(count, fill) && PolygonsFromCorners(first);
+    }
 
     /// Layer 0's material element: IndexToDirect; by control point (with as many zero
     /// indices; nothing without control points), by polygon (filled by BeginPolygon) or all
@@ -58,6 +71,17 @@ public:
     /// Layer 0's UVs emptied, then `count` zero UVs; false for a negative count or when memory
     /// ran out.
     bool InitTextureUV(int count);
+    /// InitTextureUV(count), whose UVs `fill` writes, every one of them, through the
+    /// KFbxVector2* it is given, instead of zeros.
+    template <typename Fill>
+    bool InitTextureUV(int count, Fill fill) {
+        KFbxLayerElementUV* uvs = count >= 0 ? UVElement(true) : nullptr;
+        if (!uvs) {
+            return false;
+        }
+        uvs->GetDirectArray().SetCount(0);
+        return uvs->GetDirectArray().AppendFilled(count, fill);
+    }
     /// The first UV of layer 0; null without UVs.
     KFbxVector2* GetTextureUV();
     /// 0 without a UV element.
@@ -80,6 +104,9 @@ private:
     KFbxLayerElementMaterial* MaterialElement(bool make);
     KFbxLayerElementTexture* TextureElement(bool make);
     KFbxLayerElementUV* UVElement(bool make);
+    // Turns the vertex-index list at corners `first` to the end into corners and polygons, as
+    // AddPolygonsFromVertexIndices would; on failure the list is taken off again.
+    bool PolygonsFromCorners(int first);
 
     KArray<KFbxMeshPolygon> m_polygons;
     KArray<int> m_polygonVertices;

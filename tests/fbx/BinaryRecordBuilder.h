@@ -135,4 +135,52 @@ private:
     std::vector<Open> m_open;
 };
 
+/// A whole binary file as writers leave it: the header, a main section that opens with a file id
+/// and a creation time (so that its section id is expected), the records the caller adds through
+/// `Records`, the closing null record, a section id (of another writer's: read all the same) and
+/// the footer.
+class BinaryFileBuilder {
+public:
+    explicit BinaryFileBuilder(bool bigEndian = false, uint32_t version = 6100)
+        : m_big(bigEndian), m_version(version), m_records(bigEndian, kHeaderSize) {
+        m_records.Begin("FileId").R(std::string(16, '\x2a')).End();
+        m_records.Begin("CreationTime").S("2026-01-01 00:00:00:000").End();
+    }
+
+    /// The main section's records, at their offsets in the file.
+    RecordBuilder& Records() { return m_records; }
+
+    /// The file's bytes; call once, after the last record.
+    std::string Finish() {
+        static const unsigned char kSignature[] = "Kaydara FBX Binary  ";
+        std::string bytes(reinterpret_cast<const char*>(kSignature), 20);
+        bytes += std::string("\0\x1a", 2);
+        bytes += m_big ? '\x01' : '\0';
+        Append32(bytes, m_version);
+        m_records.Null();
+        bytes += m_records.Text();
+        bytes += std::string(16, '\x2b');  // the section id
+        bytes += std::string(16 - bytes.size() % 16, '\0');
+        Append32(bytes, 0);  // the main section's footer: distance 0, the version, zeros
+        Append32(bytes, m_version);
+        bytes += std::string(120, '\0');
+        static const unsigned char kMarker[] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                                0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+        bytes += std::string(reinterpret_cast<const char*>(kMarker), sizeof kMarker);
+        return bytes;
+    }
+
+private:
+    static constexpr uint32_t kHeaderSize = 27;
+    void Append32(std::string& bytes, uint32_t value) const {
+        for (int k = 0; k < 4; ++k) {
+            bytes += static_cast<char>(value >> (8 * (m_big ? 3 - k : k)));
+        }
+    }
+
+    bool m_big;
+    uint32_t m_version;
+    RecordBuilder m_records;
+};
+
 }  // namespace testing_fbx

@@ -11,7 +11,7 @@
 namespace testing_fbx {
 
 /// Fields in sorted order, each instance's values typed ("I5", "D0.5", "S'text'", "R16" for 16
-/// raw bytes); a sub-block that cannot be entered or parsed adds "<child failed>" and ends the
+/// raw bytes) and the offset of a damaged record; a sub-block that cannot be entered or parsed adds "<child failed>" and ends the
 /// dump.
 inline std::string Dump(KFbxFieldBlock& block, bool swap) {
     std::string out;
@@ -37,6 +37,9 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap) {
                 default: std::snprintf(text, sizeof text, " S'%.60s'", values->GetS(v, swap)); break;
                 }
                 out += text;
+            }
+            if (values->GetDamageOffset() != 0) {
+                out += " <damaged at " + std::to_string(values->GetDamageOffset()) + ">";
             }
             out += "\n";
             if (values->GetSubBlockOffset() != 0) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -343,16 +344,8 @@ const Malformed kMalformed[] = {
      "value list runs past"},
     {"ListLengthWrapping", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 8, 0xFFFFFFFF); }, false,
      "value list runs past"},
-    {"HugeValueCount", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 0xFFFFFFFF); }, false,
-     "value count larger"},
-    {"CountOverListCapacity", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 7); }, false,
-     "value count larger"},
-    {"CountBeyondValues", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kA + 4, 3); }, false,
-     "a value cut short"},
     {"UnknownTypeCode", [](RecordBuilder&, std::vector<unsigned char>& v) { v[kAList] = 'Q'; }, false,
      "unknown type code"},
-    {"TextPastItsList", [](RecordBuilder&, std::vector<unsigned char>& v) { Put32(v, kAList + 6, 200); }, false,
-     "a value cut short"},
     // A record's fault, then a fault in a later header: the header's is the one kept, and the
     // level holds no record.
     {"ValueFaultThenLoopingHeader",
@@ -383,6 +376,90 @@ const Malformed kMalformed[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedRecords, ::testing::ValuesIn(kMalformed),
                          [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.m_name; });
+
+// Records whose bytes hold fewer values than their header claims: the level parses, the record
+// keeps the whole values its bytes hold and is marked damaged where it begins, and what follows
+// it (its nested records, the next record) reads as before.
+struct DamagedCount {
+    const char* m_name;
+    std::function<void(std::vector<unsigned char>&, bool)> m_patch;  // the bytes, big-endian
+    int m_whole;                                                     // values A keeps
+};
+
+class DamagedCounts : public ::testing::TestWithParam<DamagedCount> {};
+
+void PrintTo(const DamagedCount& row, std::ostream* out) { *out << row.m_name; }
+
+void Put32In(std::vector<unsigned char>& bytes, size_t at, uint32_t value, bool bigEndian) {
+    for (int k = 0; k < 4; ++k) {
+        bytes[at + size_t(k)] = static_cast<unsigned char>(value >> (8 * (bigEndian ? 3 - k : k)));
+    }
+}
+
+TEST_P(DamagedCounts, KeepTheValuesTheirBytesHold) {
+    const DamagedCount& row = GetParam();
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        RecordBuilder b(bigEndian, kA);
+        b.Begin("A").I(1).S("xy").Begin("B").D(1.0).End().End();
+        b.Begin("C").C('c').End();
+        b.Null();
+        std::vector<unsigned char> bytes(kA, 0xAB);
+        bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+        row.m_patch(bytes, bigEndian);
+        auto stream = Open(bytes);
+        KFbxFieldBlock root(stream.get(), kA, true, bigEndian);
+        ASSERT_TRUE(root.Parse()) << root.GetErrorText();
+        EXPECT_EQ(nullptr, root.GetErrorText());
+        KFbxFieldValues* a = root.FindField("A")->GetInstance(0);
+        EXPECT_EQ(static_cast<int64_t>(kA), a->GetDamageOffset());
+        ASSERT_EQ(row.m_whole, a->GetCount());
+        EXPECT_EQ(1, a->GetI(0, bigEndian));
+        EXPECT_EQ('c', root.FindField("C")->GetInstance(0)->GetC(0));
+        EXPECT_EQ(0, root.FindField("C")->GetInstance(0)->GetDamageOffset());
+        const std::string dump = Dump(root, bigEndian);
+        EXPECT_NE(std::string::npos, dump.find(" B: D1\n")) << dump;
+
+        KFbxFieldBlock inPlace(stream.get(), kA, true, bigEndian);
+        inPlace.SetMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+        ASSERT_TRUE(inPlace.Parse());
+        EXPECT_EQ(dump, Dump(inPlace, bigEndian));
+        EXPECT_EQ(root.GetLevelEnd(), inPlace.GetLevelEnd());
+    }
+}
+
+const DamagedCount kDamagedCounts[] = {
+    {"HugeValueCount", [](std::vector<unsigned char>& v, bool big) { Put32In(v, kA + 4, 0xFFFFFFFF, big); }, 2},
+    {"CountOverListCapacity", [](std::vector<unsigned char>& v, bool big) { Put32In(v, kA + 4, 7, big); }, 2},
+    {"CountBeyondValues", [](std::vector<unsigned char>& v, bool big) { Put32In(v, kA + 4, 3, big); }, 2},
+    {"TextPastItsList", [](std::vector<unsigned char>& v, bool big) { Put32In(v, kAList + 6, 200, big); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedCounts, ::testing::ValuesIn(kDamagedCounts),
+                         [](const ::testing::TestParamInfo<DamagedCount>& info) { return info.param.m_name; });
+
+// A leaf record whose count and list length both claim more than its bytes hold (the list
+// length past the record's end) keeps its values; the one after it reads as before.
+TEST(KFbxFieldBlock, ALeafListLongerThanItsRecordKeepsItsValues) {
+    for (const bool bigEndian : {false, true}) {
+        RecordBuilder b(bigEndian, kA);
+        b.Begin("Vertices").D(1.0).D(2.0).D(3.0).End().Begin("After").I(9).End().Null();
+        b.Patch32(4, 50000000);
+        b.Patch32(8, 450000000);
+        std::vector<unsigned char> bytes(kA, 0xAB);
+        bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+        auto stream = Open(bytes);
+        KFbxFieldBlock block(stream.get(), kA, true, bigEndian);
+        ASSERT_TRUE(block.Parse()) << block.GetErrorText();
+        KFbxFieldValues* vertices = block.FindField("Vertices")->GetInstance(0);
+        EXPECT_EQ(static_cast<int64_t>(kA), vertices->GetDamageOffset());
+        ASSERT_EQ(3, vertices->GetCount());
+        EXPECT_EQ(3.0, vertices->GetD(2, bigEndian));
+        EXPECT_EQ(0, vertices->GetSubBlockOffset());
+        EXPECT_EQ(9, block.FindField("After")->GetInstance(0)->GetI(0, bigEndian));
+        EXPECT_EQ(0, block.FindField("After")->GetInstance(0)->GetDamageOffset());
+    }
+}
 
 TEST(KFbxFieldBlock, FieldsBeforeAValueFaultStayReadable) {
     RecordBuilder b;

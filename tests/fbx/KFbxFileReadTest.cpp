@@ -214,6 +214,70 @@ TEST_F(KFbxFileReadTest, BigEndianFilesReadTheSameNumbers) {
     EXPECT_STREQ("text", m_file.FieldReadS());
 }
 
+// Arrays read in one call give what reading each value gives (any type, past the end, from a
+// cursor part-way), groups with their padding slots zero, and leave the cursor where those
+// reads leave it: binary of both byte orders and ASCII.
+TEST_F(KFbxFileReadTest, ArrayReadsGiveWhatValueReadsGive) {
+    const std::string ascii = "; FBX 6.1.0 project file\nValues: 1.5,-2,7,x,0.25,9,3.75\n";
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        if (form < 2) {
+            RecordBuilder body(form == 1, KFbxBinaryFormat::kHeaderSize);
+            body.Begin("Values").D(1.5).F(-2.0f).I(7).S("x").D(0.25).L(9).D(3.75).End();
+            OpenMain(BinaryFile(body, 6100, form == 1), form == 0 ? "little.fbx" : "big.fbx");
+        } else {
+            OpenMain(ascii, "text.fbx");
+        }
+        for (const int skip : {0, 2, 7}) {
+            SCOPED_TRACE(skip);
+            // 3 groups of 2 values in 3 slots: up to 6 values, past the end from skip 2 on.
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            for (int k = 0; k < skip; ++k) {
+                m_file.FieldReadD();
+            }
+            double expected[9] = {};
+            for (int g = 0; g < 3; ++g) {
+                expected[3 * g] = m_file.FieldReadD();
+                expected[3 * g + 1] = m_file.FieldReadD();
+            }
+            const int expectedRemain = m_file.FieldReadGetRemain();
+            const int expectedInt = m_file.FieldReadI();
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            for (int k = 0; k < skip; ++k) {
+                m_file.FieldReadD();
+            }
+            double doubles[9];
+            std::fill(doubles, doubles + 9, -1.0);
+            m_file.FieldReadDoubles(doubles, 3, 2, 3);
+            EXPECT_EQ(std::vector<double>(expected, expected + 9), std::vector<double>(doubles, doubles + 9));
+            EXPECT_EQ(expectedRemain, m_file.FieldReadGetRemain());
+            EXPECT_EQ(expectedInt, m_file.FieldReadI());
+
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            for (int k = 0; k < skip; ++k) {
+                m_file.FieldReadI();
+            }
+            int expectedInts[8];
+            for (int& value : expectedInts) {
+                value = m_file.FieldReadI();
+            }
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            for (int k = 0; k < skip; ++k) {
+                m_file.FieldReadI();
+            }
+            int ints[8];
+            m_file.FieldReadInts(ints, 8);
+            EXPECT_EQ(std::vector<int>(expectedInts, expectedInts + 8), std::vector<int>(ints, ints + 8));
+            EXPECT_EQ(0, m_file.FieldReadGetRemain());
+        }
+        m_file.Close();
+    }
+    // With no field open every slot reads 0.
+    double none[2] = {5.0, 5.0};
+    m_file.FieldReadDoubles(none, 1, 1, 2);
+    EXPECT_EQ(0.0, none[0] + none[1]);
+}
+
 TEST_F(KFbxFileReadTest, AsciiTokensAreTextsReadAsAnyType) {
     OpenMain("; FBX 6.1.0 project file\nValues: Y,\"Model::Cube\",-2.5,1e-310,42,\"\",9000000000\n");
     ASSERT_TRUE(m_file.FieldReadBegin("Values"));

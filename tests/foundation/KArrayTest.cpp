@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -99,6 +100,36 @@ TEST(KArray, GrowGivesZeroRecords) {
     EXPECT_EQ(6, polygons[0].m_size);
     EXPECT_EQ(0, polygons[299].m_index + polygons[299].m_size + polygons[299].m_group);
     EXPECT_EQ(0, polygons.GetAt(300).m_size);
+}
+
+// Items appended to be written once hold what the filler wrote, across a block edge and over old
+// content; growth after them still zero-fills; a growth that cannot be had calls no filler.
+TEST(KArray, AppendFilledWritesEachItemOnce) {
+    KArray<int> array(4);
+    ASSERT_TRUE(array.SetCount(6));
+    for (int i = 0; i < 6; ++i) {
+        array[i] = 100 + i;
+    }
+    ASSERT_TRUE(array.SetCount(1));
+    int calls = 0;
+    ASSERT_TRUE(array.AppendFilled(5, [&calls](int* out) {
+        ++calls;
+        for (int i = 0; i < 5; ++i) {
+            out[i] = -i;
+        }
+    }));
+    EXPECT_EQ(1, calls);
+    ASSERT_EQ(6, array.GetCount());
+    EXPECT_EQ(8, array.GetCapacity());
+    EXPECT_EQ((std::vector<int>{100, 0, -1, -2, -3, -4}), std::vector<int>(array.GetArray(), array.GetArray() + 6));
+    ASSERT_TRUE(array.SetCount(8));
+    EXPECT_EQ(0, array[6] | array[7]);
+
+    EXPECT_TRUE(array.AppendFilled(0, [&calls](int*) { ++calls; }));
+    EXPECT_TRUE(array.AppendFilled(-2, [&calls](int*) { ++calls; }));
+    EXPECT_FALSE(array.AppendFilled(INT_MAX, [&calls](int*) { ++calls; }));
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(8, array.GetCount());
 }
 
 }  // namespace

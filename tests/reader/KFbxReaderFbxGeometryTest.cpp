@@ -221,6 +221,33 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     ASSERT_EQ(3, mesh->GetLayerCount());
     EXPECT_EQ(nullptr, mesh->GetLayer(1)->GetTextures());
     EXPECT_EQ(0.0, mesh->GetLayer(2)->GetTextures()->GetAlpha());
+
+    // A slot named twice holds the last element named; an element two layers name is each
+    // layer's own; a name that finds no element leaves the slot as it was.
+    const std::string named = File6(
+        "Mesh",
+        "LayerElementNormal: 0 {\nMappingInformationType: \"AllSame\"\nNormals: 0,0,1\n}\n"
+        "LayerElementNormal: 1 {\nMappingInformationType: \"AllSame\"\nNormals: 0,1,0\n}\n"
+        "Layer: 0 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 1\n}\n"
+        "LayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n"
+        "LayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n"
+        "Layer: 1 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n}\n"
+        "Layer: 2 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n");
+    m_manager->DestroyScene(m_scene);
+    m_scene = nullptr;
+    mesh = Read(named)->GetMesh();
+    ASSERT_EQ(3, mesh->GetLayerCount());
+    const KFbxLayerElementNormal* first = mesh->GetLayer(0)->GetNormals();
+    const KFbxLayerElementNormal* second = mesh->GetLayer(1)->GetNormals();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    for (const KFbxLayerElementNormal* normals : {first, second}) {
+        ASSERT_EQ(1, normals->GetDirectArray().GetCount());
+        EXPECT_EQ(1.0, normals->GetDirectArray()[0][2]);
+        EXPECT_EQ(KFbxLayerElement::kAllSame, normals->GetMappingMode());
+    }
+    EXPECT_EQ(nullptr, mesh->GetLayer(2)->GetNormals());
 }
 
 TEST_F(KFbxReaderFbxGeometryTest, Version5MeshForms) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
 
 #include "scene/KFbxMaterial.h"
 #include "tests/scene/SceneNodeFixture.h"
@@ -31,6 +33,51 @@ TEST_F(MeshTest, PolygonsFromAVertexIndexList) {
     EXPECT_TRUE(mesh->SetPolygonGroup(1, 7));
     EXPECT_EQ(mesh->GetPolygonGroup(1), 7);
     EXPECT_FALSE(mesh->SetPolygonGroup(3, 7));
+}
+
+// The list read in one piece gives what beginning each polygon and adding each corner gives,
+// after polygons already there and with indexed by-polygon material and texture elements, which
+// record "none" for each new polygon.
+TEST_F(MeshTest, VertexIndexListBuildsWhatCornersOneByOneBuild) {
+    const int list[] = {4, -2, 0, 1, 2, -4, 7, 8};
+    auto build = [&](bool whole) {
+        KFbxMesh* mesh = m_manager->CreateMesh();
+        mesh->InitMaterialIndices(KFbxLayerElement::kByPolygon);
+        mesh->InitTextureIndices(KFbxLayerElement::kByPolygon);
+        mesh->BeginPolygon(3, 5, 2);
+        mesh->AddPolygonVertex(9);
+        if (whole) {
+            EXPECT_TRUE(mesh->AddPolygonsFromVertexIndexList(8, [&list](int* out) { std::copy_n(list, 8, out); }));
+        } else {
+            mesh->BeginPolygon();
+            for (int i = 0; i < 8; ++i) {
+                mesh->AddPolygonVertex(list[i] >= 0 ? list[i] : -list[i] - 1);
+                if (list[i] < 0 && i < 7) {
+                    mesh->BeginPolygon();
+                }
+            }
+        }
+        std::string text;
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+            text += "(" + std::to_string(mesh->GetPolygonGroup(p)) + ":";
+            for (int c = 0; c < mesh->GetPolygonSize(p); ++c) {
+                text += " " + std::to_string(mesh->GetPolygonVertex(p, c));
+            }
+            text += ")";
+        }
+        for (const KFbxLayerElement* element : {static_cast<const KFbxLayerElement*>(mesh->GetLayer(0)->GetMaterials()),
+                                                static_cast<const KFbxLayerElement*>(mesh->GetLayer(0)->GetTextures())}) {
+            text += " [";
+            for (int i = 0; i < element->GetIndexArray().GetCount(); ++i) {
+                text += std::to_string(element->GetIndexArray()[i]) + ",";
+            }
+            text += "]";
+        }
+        return text;
+    };
+    const std::string oneByOne = build(false);
+    EXPECT_EQ("(2: 9)(-1: 4 1)(-1: 0 1 2 3)(-1: 7 8) [3,-1,-1,-1,] [5,-1,-1,-1,]", oneByOne);
+    EXPECT_EQ(oneByOne, build(true));
 }
 
 TEST_F(MeshTest, CornerBeforeAnyPolygonBeginsOne) {
