@@ -549,7 +549,11 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
             }
         }
     }
-    return end;  // a block left open ends with the data, and so does the scope
+    // A block left open ends with the data, and so does the scope.
+    if (m_openAtEnd < 0) {
+        m_openAtEnd = after - 1;
+    }
+    return end;
 }
 
 bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
@@ -558,6 +562,9 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
     int64_t p = m_memoryPosition;
     for (;;) {
         if (m_dataEnded || p >= end) {
+            if (m_nested && m_openAtEnd < 0 && !m_scopeEnded) {
+                m_openAtEnd = m_startOffset - 1;  // the scope's own brace is never closed
+            }
             m_memoryPosition = end;
             m_scopeEnded = true;
             return false;

@@ -88,6 +88,14 @@ public:
     /// True once the scope's closing brace or the end of the data was met.
     bool IsScopeEnded() const { return m_scopeEnded; }
 
+    /// Reading from memory: the scope is a sub-block's, closed by its own brace (a main
+    /// section's scope ends with the data). Call before the first `NextToken`.
+    void SetNested(bool nested) { m_nested = nested; }
+    /// Reading from memory: the offset of the opening brace of a block that the text left open
+    /// (a nested block passed over, or a nested scope's own) once the tokens so far met one;
+    /// -1 otherwise. The scope is then read to the end of the data, as ever.
+    int64_t GetOpenBlockAtEnd() const { return m_openAtEnd; }
+
     /// Version of a first line of the form "; <product> <major>.<minor>[.<revision>] project
     /// file" (product and words separated by blanks, the words in any letter case), as major
     /// x 1000 + minor x 100 + revision with the reductions the format applies; the old product
@@ -187,6 +195,8 @@ private:
     bool m_memoryInsideLine = false;
     BlockEnds* m_blockEnds = nullptr;
     bool m_recordBlockEnds = false;
+    bool m_nested = false;
+    int64_t m_openAtEnd = -1;
     // Indices into m_blockEnds of the nested blocks open while recording.
     std::vector<size_t> m_openBlocks;
 };
