@@ -84,6 +84,11 @@ public:
 
     /// The next token of the scope, reading lines as needed. False at the end of the scope.
     bool NextToken(Token* token);
+    /// Up to `capacity` next tokens of the scope into `tokens`, in order: the number given, 0 at
+    /// the end of the scope. The same tokens as `NextToken` gives one by one; reading from
+    /// memory, a run of them is read in one pass with the walk's state held in registers (from
+    /// the stream, one at a time: its text is held by the parser until the next call).
+    int NextTokens(Token* tokens, int capacity);
 
     /// True once the scope's closing brace or the end of the data was met.
     bool IsScopeEnded() const { return m_scopeEnded; }
@@ -141,9 +146,10 @@ private:
     [[nodiscard]] bool FillChunk();
     // The text the pieces index.
     const char* LineText() const { return m_line.data(); }
-    // NextToken over the bytes in memory, in one pass: the line rules and the token rules
-    // applied together where the bytes lie, with no lines or pieces kept.
-    bool NextTokenInMemory(Token* token);
+    // NextTokens over the bytes in memory, in one pass: the line rules and the token rules
+    // applied together where the bytes lie, with no lines or pieces kept. Up to `capacity`
+    // tokens; fewer once the scope ends.
+    int ScanMemoryTokens(Token* tokens, int capacity);
     // Passes over the nested block whose text begins at `after` (noting where it and the blocks
     // in it end when recording, or stepping to its known end) and gives the offset after its
     // closing brace, or the end of the data when it is left open.

@@ -27,11 +27,22 @@ bool KFbxFieldBlock::ParseAscii() {
         parser.SetMemory(m_memory, m_memorySize, m_blockEnds.get(), record);
         parser.SetNested(m_parent != nullptr);
     }
-    KFbxAsciiParser::Token token;
+    // Tokens come in runs: one call of the parser reads many (a short run: the array is made
+    // for every block, and most blocks are short).
+    constexpr int kRun = 16;
+    KFbxAsciiParser::Token tokens[kRun];
     KFbxFieldValues* current = nullptr;
     const char* name = "";
     size_t nameLength = 0;
-    while (parser.NextToken(&token)) {
+    for (int count = 0, next = 0;; ++next) {
+        if (next == count) {
+            count = parser.NextTokens(tokens, kRun);
+            next = 0;
+            if (count == 0) {
+                break;
+            }
+        }
+        const KFbxAsciiParser::Token& token = tokens[next];
         if (token.m_kind == KFbxAsciiParser::eName) {
             name = token.m_text;
             nameLength = static_cast<size_t>(token.m_length);
@@ -60,7 +71,7 @@ bool KFbxFieldBlock::ParseAscii() {
         } else {
             // The parser keeps positions below 4 GiB; a second block of one record replaces the first.
             current->SetSubBlockOffset(static_cast<uint32_t>(token.m_offset));
-            if (parser.GetOpenBlockAtEnd() >= 0) {
+            if (parser.GetOpenBlockAtEnd() == token.m_offset - 1) {
                 // The file ends inside this record's block: it is read as far as it goes.
                 NoteCut(parser.GetOpenBlockAtEnd(), name, nameLength, kOpenAtEnd);
             }
