@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -317,6 +318,48 @@ char ChangedByte(char old, std::mt19937& random) {
     return value == old ? static_cast<char>(old ^ 0x55) : value;
 }
 
+// Whether a file cut to `length` bytes is one the import must call damaged: a binary file cut
+// anywhere but right after its main section's footer (where it is a whole file of one section,
+// fewer than 16 bytes after a footer being taken for a checksum); an ASCII file cut inside a
+// block (braces counted outside quotes and comments, as the files of the test data write them).
+bool CutMustBeReported(const std::vector<char>& bytes, size_t length) {
+    static const unsigned char kMarker[] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                            0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+    static const char kMagic[] = "Kaydara FBX Binary  ";
+    if (bytes.size() > sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic - 1, bytes.begin())) {
+        const auto marker = std::search(bytes.begin(), bytes.end(), std::begin(kMarker), std::end(kMarker),
+                                        [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+        const size_t mainEnd = static_cast<size_t>(marker - bytes.begin()) + sizeof kMarker;
+        return !(length >= mainEnd && length < mainEnd + 16);
+    }
+    int depth = 0;
+    bool quoted = false;
+    bool comment = false;
+    bool lineStart = true;
+    char previous = '\n';
+    for (size_t at = 0; at < length; ++at) {
+        const char c = bytes[at];
+        if (c == '\n') {
+            quoted = comment = false;
+            lineStart = true;
+        } else if (comment) {
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ';' && (lineStart || previous == ' ' || previous == '\t' || previous == ',')) {
+            comment = true;
+        } else if (!quoted && c == '{') {
+            ++depth;
+        } else if (!quoted && c == '}') {
+            --depth;
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            lineStart = false;
+        }
+        previous = c;
+    }
+    return depth > 0;
+}
+
 // The listing as indented text in the order the lines come, kept from run to run: clearing it
 // keeps its memory, where a new sink per run would make and zero its blocks (some 190 KB) again.
 class ListingText : public viewer::LineSink {
@@ -377,8 +420,8 @@ protected:
         ASSERT_EQ(::pwrite(m_fd, data, size, static_cast<off_t>(at)), static_cast<ssize_t>(size)) << m_input;
     }
 
-    // Imports and lists the input as it stands now.
-    void Run(bool cut, size_t position, unsigned value) {
+    // Imports and lists the input as it stands now; a file cut short must say that it is.
+    void Run(bool cut, size_t position, unsigned value, bool mustReport = false) {
         m_guard.Begin(cut, position, value);
         m_sink.Clear();
         viewer::LineId root;
@@ -387,6 +430,9 @@ protected:
         m_guard.End();
         ++m_runs;
         EXPECT_TRUE(branch.IsOk()) << m_guard.Name().Text();
+        if (mustReport) {
+            EXPECT_NE(std::string::npos, m_sink.Text().find("\n    Error: ")) << m_guard.Name().Text();
+        }
         if (FullSweep() && m_runs % 2000 == 0) {
             Progress("at");
         }
@@ -421,7 +467,7 @@ TEST_P(ImportRobustnessTest, CutsAndByteChangesEndInAnErrorOrASuccess) {
         if (HasFatalFailure()) {
             return;
         }
-        Run(true, length, 0);
+        Run(true, length, 0, CutMustBeReported(bytes, length));
     }
     Cut(bytes, bytes.size());
     for (const size_t at : ChangePositions(bytes, random)) {
