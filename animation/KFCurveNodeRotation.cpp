@@ -193,8 +193,9 @@ const double* KFCurveNode::KeyAppendFast(KTime time, const double* values, bool 
         m_curve->AppendKeyFast(time, detail::ToFloat(*position++));
     }
     int axes[3];
-    if (continuity && m_curve == nullptr && GetCount() == 3 && GetCurveCount() == 3 &&
-        KRotationOrderAxes(m_rotationOrder, axes)) {
+    // Only angles wrap: a translation or scaling triple of three channels keeps its values.
+    if (continuity && m_layerType == kLayerTypeRotation && m_curve == nullptr && GetCount() == 3 &&
+        GetCurveCount() == 3 && KRotationOrderAxes(m_rotationOrder, axes)) {
         double reference[3];
         EvaluateCurves(reference, GetPreviousKeyTime(time));
         double continuous[3];

@@ -118,6 +118,13 @@ private:
                 m_isBad = true;
                 return KTime::PlusInfinity();
             }
+        } else if (m_index > 0) {
+            // A letter where a time belongs is the key before's: some exporters write one more
+            // after the weight letter (binary lists step over it by its type above).
+            while (m_file.FieldReadGetRemain() > 0 &&
+                   std::isalpha(static_cast<unsigned char>(m_file.FieldReadPeekC())) != 0) {
+                (void)m_file.FieldReadC();
+            }
         }
         const KTime time = m_file.FieldReadT();
         if (time.Get() == INT64_MIN) {

@@ -19,94 +19,11 @@
 #include <vector>
 
 #include "bench/TimesReporter.h"
-#include "reader/KFbxImporter.h"
-#include "scene/KFbxManager.h"
-#include "scene/KFbxScene.h"
+#include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
-#include "viewer/viewer.h"
 
-// ---------------------------------------------------------------------------------------------
-// Memory: the library allocates through `operator new` and through malloc and realloc (arrays,
-// strings, curves), so the whole malloc family is taken over here and handed on to the C
-// library's own functions. While `g_counting` is on, the live bytes (as the allocator sizes each
-// block) and their peak are kept; off, a call costs one test. The benchmarks run on one thread.
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-bool g_counting = false;
-int64_t g_liveBytes = 0;  // relative to the start of the count: frees of older blocks go below 0
-int64_t g_peakBytes = 0;
-
-void* Counted(void* block) {
-    if (g_counting && block) {
-        g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
-        g_peakBytes = std::max(g_peakBytes, g_liveBytes);
-    }
-    return block;
-}
-
-void Uncount(void* block) {
-    if (g_counting && block) {
-        g_liveBytes -= static_cast<int64_t>(malloc_usable_size(block));
-    }
-}
-
-}  // namespace
-
-extern "C" {
-
-void* malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) noexcept { return Counted(__libc_calloc(count, size)); }
-void free(void* block) noexcept {
-    Uncount(block);
-    __libc_free(block);
-}
-void* realloc(void* block, size_t size) noexcept {
-    // The old block is given up only when the new one is there (or when `size` frees it).
-    const int64_t oldSize = block ? static_cast<int64_t>(malloc_usable_size(block)) : 0;
-    void* grown = __libc_realloc(block, size);
-    if (g_counting && (grown || size == 0)) {
-        g_liveBytes -= oldSize;
-        Counted(grown);
-    }
-    return grown;
-}
-void* reallocarray(void* block, size_t count, size_t size) noexcept {
-    size_t bytes = 0;
-    if (__builtin_mul_overflow(count, size, &bytes)) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return realloc(block, bytes);
-}
-void* memalign(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
-void* valloc(size_t size) noexcept { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size); }
-void* pvalloc(size_t size) noexcept {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return memalign(page, (size + page - 1) / page * page);
-}
-int posix_memalign(void** result, size_t alignment, size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
-        return EINVAL;
-    }
-    void* block = memalign(alignment, size);
-    if (!block) {
-        return ENOMEM;
-    }
-    *result = block;
-    return 0;
-}
-
-}  // extern "C"
+// Memory: every allocation of the process is counted while a figure is taken (bench/HeapCount.h).
+#include "bench/HeapCount.h"
 
 namespace {
 
@@ -128,84 +45,11 @@ std::string LargestFileOfForm(const std::string& form) {
     return best;
 }
 
-// The baseline: the whole file read into a vector.
-void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        if (!benchsupport::ReadIntoMemoryOnce(path)) {
-            state.SkipWithError("cannot read the file");
-        }
-    }
-}
-
-// The import flags the viewer's listing switches on before it imports (`viewer::ListFile`).
-constexpr int kListingImportFlags[] = {1, 2, 3, 4, 5, 6, 8};
-
-// A scene read from a file the way the viewer reads it: a manager of its own (deleting it ends
-// the scene, the importer and every object the import made), the version and the takes asked
-// before the import.
-struct ImportedFile {
-    std::unique_ptr<KFbxManager> m_manager;
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    const char* m_error = nullptr;  // set when the file did not import
-};
-
-ImportedFile ImportFile(const std::string& path) {
-    ImportedFile imported;
-    imported.m_manager.reset(KFbxManager::Create());
-    imported.m_scene = imported.m_manager->CreateScene();
-    imported.m_importer = imported.m_manager->CreateImporter();
-    KFbxImporter& importer = *imported.m_importer;
-    int major = 0, minor = 0, revision = 0;
-    if (!importer.Initialize(path.c_str())) {
-        imported.m_error = importer.GetLastErrorString();
-        return imported;
-    }
-    importer.GetFileVersion(major, minor, revision);
-    benchmark::DoNotOptimize(importer.GetTakeCount());
-    for (const int flag : kListingImportFlags) {
-        importer.SetImportOption(flag, true);
-    }
-    if (!importer.Import(imported.m_scene)) {
-        imported.m_error = importer.GetLastErrorString();
-    }
-    return imported;
-}
-
-// The whole road of an import: initialise, import into a scene, destroy everything.
-void BM_Import(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        ImportedFile imported = ImportFile(path);
-        if (imported.m_error) {
-            state.SkipWithError(imported.m_error);
-            break;
-        }
-    }
-}
-
-// The listing of a scene imported once before the loop, through the text sink: the root and
-// branch lines, the file information and the scene, then the sink's text.
-void BM_List(benchmark::State& state, const std::string& path) {
-    const ImportedFile imported = ImportFile(path);
-    if (imported.m_error) {
-        state.SkipWithError(imported.m_error);
-        return;
-    }
-    size_t lines = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        viewer::TextLineSink sink;
-        const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-        viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-        viewer::DisplayScene(sink, branch, *imported.m_scene);
-        const std::string text = sink.Text();
-        benchmark::DoNotOptimize(text.data());
-        lines = sink.GetLineCount();
-        bytes = text.size();
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    state.counters["bytes"] = static_cast<double>(bytes);
-}
+using benchsupport::BM_Import;
+using benchsupport::BM_List;
+using benchsupport::BM_ReadIntoMemory;
+using benchsupport::ImportedFile;
+using benchsupport::ImportFile;
 
 // What one import road of `path` adds to the live heap bytes, over what was live before it:
 // the peak, and what the scene alone holds once the importer (with the file and its records)
@@ -254,16 +98,6 @@ class EndToEndReporter : public benchsupport::TimesReporter {
 public:
     explicit EndToEndReporter(std::vector<Measured> files) : m_files(std::move(files)) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchsupport::TimesReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (m_seconds.count(run.run_name.function_name) &&
-                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
-                m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         PrintTable("wall-clock time", m_seconds);
@@ -292,14 +126,7 @@ private:
                         1.0, Ratio(list, read));
         }
     }
-    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
-        const auto found = seconds.find(name);
-        return found == seconds.end() ? 0.0 : found->second;
-    }
-    static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
-
     std::vector<Measured> m_files;
-    std::map<std::string, double> m_cpuSeconds;
 };
 
 }  // namespace

@@ -1,15 +1,19 @@
-// Import benchmark: the importer's road on the largest test files beside the record walk, and on generated files of many models beside a read into memory.
+// Import benchmark: the importer's road on the test files beside their record walk and size, and on generated files of many models beside a read into memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "bench/HeapCount.h"
+#include "bench/GeneratedModels.h"
 #include "bench/TimesReporter.h"
 #include "scene/KFbxNode.h"
 #include "fbx/KFbxFile.h"
@@ -20,23 +24,36 @@
 
 namespace {
 
-// The largest file of the test data whose name ends in `suffix`.
-std::string LargestFile(const std::string& suffix) {
-    std::string best;
-    uintmax_t bestSize = 0;
+// A test file of one form, with its size.
+struct TestFile {
+    std::string m_path;
+    uintmax_t m_bytes = 0;
+};
+
+// Every 5.x and 6.x test file of `form` ("binary" or "ascii"; names carrying `_5xxx_` or `_6xxx_`
+// then the form, big-endian ones included), by path.
+std::vector<TestFile> FilesOfForm(const std::string& form) {
+    const std::regex name("_[56][0-9]{3}_" + form + "(_.*)?\\.fbx$");
+    std::vector<TestFile> files;
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!it->is_regular_file() || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
-        }
         std::error_code sizeError;
         const uintmax_t size = std::filesystem::file_size(it->path(), sizeError);
-        if (!sizeError && size > bestSize) {
-            best = it->path().string();
-            bestSize = size;
+        if (!sizeError && it->is_regular_file() && std::regex_search(it->path().filename().string(), name)) {
+            files.push_back({it->path().string(), size});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const TestFile& a, const TestFile& b) { return a.m_path < b.m_path; });
+    return files;
+}
+
+// The largest of `files`; an empty record when there is none.
+TestFile Largest(const std::vector<TestFile>& files) {
+    TestFile best;
+    for (const TestFile& file : files) {
+        if (file.m_bytes > best.m_bytes) {
+            best = file;
         }
     }
     return best;
@@ -71,74 +88,73 @@ uint64_t Walk(KFbxFile& file) {
     return seen;
 }
 
-void BM_RecordWalk(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        KFbxFile file;
-        if (!file.Open(path.c_str(), false, true)) {
-            state.SkipWithError(file.GetLastErrorString());
-            break;
-        }
-        benchmark::DoNotOptimize(Walk(file));
-        file.Close();
-    }
-}
-
-// What the viewer does with a file: a manager, an importer, the version, the takes, the import.
-void BM_Import(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-        KFbxImporter* importer = manager->CreateImporter();
-        KFbxScene* scene = manager->CreateScene();
-        int major = 0, minor = 0, revision = 0;
-        if (!importer->Initialize(path.c_str())) {
-            state.SkipWithError(importer->GetLastErrorString());
-            break;
-        }
-        importer->GetFileVersion(major, minor, revision);
-        benchmark::DoNotOptimize(importer->GetTakeCount());
-        if (!importer->Import(scene)) {
-            state.SkipWithError(importer->GetLastErrorString());
-            break;
-        }
-    }
-}
-
-// A 6.x file of `count` models written through the field file's writer, each model linked
-// under the root (flat) or under the model before it (chain). False when it cannot be written.
-bool WriteModels(const std::string& path, bool binary, int count, bool chain) {
+// One open + walk of the main section; false when the file does not open.
+bool WalkFile(const std::string& path) {
     KFbxFile file;
-    if (!file.Create(path.c_str(), binary, 6100)) {
+    if (!file.Open(path.c_str(), false, true)) {
         return false;
     }
-    file.FieldWriteBegin("Objects");
-    file.FieldWriteBlockBegin();
-    for (int i = 0; i < count; ++i) {
-        file.FieldWriteBegin("Model");
-        file.FieldWriteS(("Model::M" + std::to_string(i)).c_str());
-        file.FieldWriteS("Null");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteBegin("Version");
-        file.FieldWriteI(232);
-        file.FieldWriteEnd();
-        file.FieldWriteStringField("Shading", "Y");
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    file.FieldWriteBegin("Connections");
-    file.FieldWriteBlockBegin();
-    for (int i = 0; i < count; ++i) {
-        file.FieldWriteBegin("Connect");
-        file.FieldWriteS("OO");
-        file.FieldWriteS(("Model::M" + std::to_string(i)).c_str());
-        file.FieldWriteS(chain && i > 0 ? ("Model::M" + std::to_string(i - 1)).c_str() : "Model::Scene");
-        file.FieldWriteEnd();
-    }
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return file.Close();
+    benchmark::DoNotOptimize(Walk(file));
+    file.Close();
+    return true;
 }
+
+// What the viewer does with a file: a manager, an importer, the version, the takes, the import,
+// then the manager deleted with everything it made. False when the import fails.
+bool ImportFile(const std::string& path) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxImporter* importer = manager->CreateImporter();
+    KFbxScene* scene = manager->CreateScene();
+    int major = 0, minor = 0, revision = 0;
+    if (!importer->Initialize(path.c_str())) {
+        return false;
+    }
+    importer->GetFileVersion(major, minor, revision);
+    benchmark::DoNotOptimize(importer->GetTakeCount());
+    return importer->Import(scene);
+}
+
+void BM_RecordWalk(benchmark::State& state, const std::vector<std::string>& paths) {
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            if (!WalkFile(path)) {
+                state.SkipWithError(("cannot open " + path).c_str());
+                return;
+            }
+        }
+    }
+}
+
+void BM_Import(benchmark::State& state, const std::vector<std::string>& paths) {
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            if (!ImportFile(path)) {
+                state.SkipWithError(("cannot import " + path).c_str());
+                return;
+            }
+        }
+    }
+}
+
+// The most live heap bytes that one import road of `path` adds over what was live before it (after
+// one road to settle the library's one-time set-up); -1 when the file does not import.
+int64_t PeakAddedBytes(const std::string& path) {
+    if (!ImportFile(path)) {
+        return -1;
+    }
+    StartHeapCount();
+    const bool imported = ImportFile(path);
+    StopHeapCount();
+    return imported ? g_peakBytes : -1;
+}
+
+// A set of files measured together: the largest file of a form, or every file of it.
+struct FileSet {
+    std::string m_label;
+    std::vector<std::string> m_paths;
+    double m_fileBytes = 0;
+    double m_peakBytes = 0;  // summed over the files
+};
 
 // A generated file, written the first time a selected benchmark needs it, so that a run filtered
 // to other benchmarks starts at once.
@@ -153,7 +169,7 @@ struct GeneratedFile {
 // False, with the benchmark skipped, when the file cannot be written.
 bool EnsureWritten(benchmark::State& state, GeneratedFile& generated) {
     if (generated.status == GeneratedFile::kUnwritten) {
-        generated.status = WriteModels(generated.path, generated.binary, generated.count, generated.chain)
+        generated.status = benchsupport::WriteModels(generated.path, generated.binary, generated.count, generated.chain)
                                ? GeneratedFile::kWritten
                                : GeneratedFile::kFailed;
     }
@@ -206,8 +222,15 @@ void BM_ImportModels(benchmark::State& state, const std::shared_ptr<GeneratedFil
     }
 }
 
-// Prints, after the usual output, each import beside the record walk of the same file, and each
-// generated file's import beside its read into memory.
+// The targets: an import within this multiple of its record walk, its peak added memory
+// within this multiple of the file's size.
+constexpr double kWalkTarget = 2.0;
+constexpr double kPeakTarget = 3.0;
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+// Prints, after the usual output, each generated file's import beside its read into memory, and
+// each set of test files' import beside its record walk, with its peak added memory beside its
+// size.
 class RatioReporter : public benchsupport::TimesReporter {
 public:
     explicit RatioReporter(std::vector<std::string> generated) : m_generated(std::move(generated)) {}
@@ -223,16 +246,22 @@ public:
                             m_seconds[import] / m_seconds[read]);
             }
         }
-        std::printf("\n%-24s %14s %14s %10s\n", "file", "import", "record walk", "x walk");
-        for (const char* label : {"binary", "ascii"}) {
-            const std::string import = std::string("Import/") + label;
-            const std::string walk = std::string("RecordWalk/") + label;
-            if (m_seconds.count(import) && m_seconds.count(walk)) {
-                std::printf("%-24s %11.3f ms %11.3f ms %10.2f\n", label, m_seconds[import], m_seconds[walk],
-                            m_seconds[import] / m_seconds[walk]);
+        std::printf("\n%-14s %5s %12s %12s %7s %6s %10s %10s %7s %6s\n", "files", "count", "import",
+                    "record walk", "x walk", "target", "peak added", "file bytes", "x file", "target");
+        for (const FileSet& set : m_sets) {
+            const std::string import = "Import/" + set.m_label;
+            const std::string walk = "RecordWalk/" + set.m_label;
+            if (!m_seconds.count(import) || !m_seconds.count(walk)) {
+                continue;
             }
+            std::printf("%-14s %5zu %9.3f ms %9.3f ms %7.2f %6.0f %7.2f MB %7.2f MB %7.2f %6.0f\n", set.m_label.c_str(),
+                        set.m_paths.size(), m_seconds[import], m_seconds[walk], m_seconds[import] / m_seconds[walk],
+                        kWalkTarget, set.m_peakBytes / kMegabyte, set.m_fileBytes / kMegabyte,
+                        set.m_peakBytes / set.m_fileBytes, kPeakTarget);
         }
     }
+
+    std::vector<FileSet> m_sets;
 
 private:
     std::vector<std::string> m_generated;
@@ -242,17 +271,40 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::string binary = LargestFile("_6100_binary.fbx");
-    const std::string ascii = LargestFile("_6100_ascii.fbx");
-    if (binary.empty() || ascii.empty()) {
-        std::fprintf(stderr, "no 6100 test files found under %s\n", testsupport::TestDataDir().c_str());
-        return 1;
+    std::vector<FileSet> sets;
+    for (const char* form : {"binary", "ascii"}) {
+        const std::vector<TestFile> files = FilesOfForm(form);
+        const TestFile largest = Largest(files);
+        if (files.empty()) {
+            std::fprintf(stderr, "no 5.x or 6.x %s test files found under %s\n", form,
+                         testsupport::TestDataDir().c_str());
+            return 1;
+        }
+        FileSet alone{form, {largest.m_path}, static_cast<double>(largest.m_bytes), 0};
+        FileSet every{std::string("every_") + form, {}, 0, 0};
+        for (const TestFile& file : files) {
+            const int64_t peak = PeakAddedBytes(file.m_path);
+            if (peak < 0) {
+                std::fprintf(stderr, "left out (does not import): %s\n", file.m_path.c_str());
+                continue;
+            }
+            every.m_paths.push_back(file.m_path);
+            every.m_fileBytes += static_cast<double>(file.m_bytes);
+            every.m_peakBytes += static_cast<double>(peak);
+            if (file.m_path == largest.m_path) {
+                alone.m_peakBytes = static_cast<double>(peak);
+            }
+        }
+        std::fprintf(stderr, "%s: %s (%ju bytes); every %s file: %zu\n", form, largest.m_path.c_str(),
+                     largest.m_bytes, form, every.m_paths.size());
+        sets.push_back(alone);
+        sets.push_back(every);
     }
-    std::fprintf(stderr, "binary: %s\nascii:  %s\n", binary.c_str(), ascii.c_str());
-    for (const auto& [label, path] : {std::pair<std::string, std::string>{"binary", binary}, {"ascii", ascii}}) {
-        benchmark::RegisterBenchmark(("RecordWalk/" + label).c_str(), BM_RecordWalk, path)
+    for (const FileSet& set : sets) {
+        benchmark::RegisterBenchmark(("RecordWalk/" + set.m_label).c_str(), BM_RecordWalk, set.m_paths)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Import/" + label).c_str(), BM_Import, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Import/" + set.m_label).c_str(), BM_Import, set.m_paths)
+            ->Unit(benchmark::kMillisecond);
     }
     // Generated files of 10,000 and 100,000 models, flat and chained, in both forms: the import
     // should grow linearly with the count. Each is written when its first benchmark runs.
@@ -277,6 +329,7 @@ int main(int argc, char** argv) {
         }
     }
     RatioReporter reporter(generated);
+    reporter.m_sets = sets;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

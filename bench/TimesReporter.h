@@ -13,8 +13,9 @@
 namespace benchsupport {
 
 /// Prints what the console reporter prints and keeps the time of every run (the median when
-/// repetitions are aggregated), in the run's own unit, under the benchmark's name. A derived
-/// reporter prints its ratios in `Finalize`.
+/// repetitions are aggregated), in the run's own unit, under the benchmark's name: the time on
+/// the wall and the process's CPU time (which a machine shared with other work disturbs less).
+/// A derived reporter prints its ratios in `Finalize`.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -25,11 +26,21 @@ public:
                 continue;
             }
             m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            m_cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
 
 protected:
+    /// The time kept under `name`; 0 when there is none.
+    static double Seconds(const std::map<std::string, double>& seconds, const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
+    }
+    /// `figure` / `baseline`; 0 when either is missing.
+    static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
+
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_cpuSeconds;
 };
 
 /// The baseline of every ratio: the whole file read into memory once; false when it cannot be.

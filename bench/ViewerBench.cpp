@@ -1,20 +1,48 @@
-// Viewer benchmark: the listing's own cost with the text sink, beside reading the same file into memory.
+// Viewer benchmark: the listing's own cost with the text sink, beside reading the same file into
+// memory, and beside the import of every test file whose listing is long.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bench/TimesReporter.h"
-#include "reader/KFbxImporter.h"
-#include "scene/KFbxManager.h"
-#include "scene/KFbxScene.h"
+#include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
-#include "viewer/viewer.h"
+
+// ---------------------------------------------------------------------------------------------
+// Allocations: every call of malloc, calloc and realloc (operator new comes through malloc) is
+// counted, so that a listing's allocations per line can be given. The C library's own functions
+// do the work; free is not taken over.
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+int64_t g_allocations = 0;
+
+void* malloc(size_t size) noexcept {
+    ++g_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+    ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept {
+    ++g_allocations;
+    return __libc_realloc(block, size);
+}
+}  // extern "C"
 
 namespace {
 
@@ -39,42 +67,12 @@ std::vector<std::string> FilesBySize(const std::string& suffix) {
     return paths;
 }
 
-// The baseline: the whole file into a vector.
-void BM_ReadIntoMemory(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        std::vector<char> bytes(std::filesystem::file_size(path));
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            state.SkipWithError("cannot read the file");
-        }
-        if (file) {
-            std::fclose(file);
-        }
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-
-// The display functions alone on a file imported once beforehand: version, takes and the
-// scene's sections into a new text sink, then its text.
-void BM_Display(benchmark::State& state, const std::string& path) {
-    const std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-    KFbxImporter* importer = manager->CreateImporter();
-    KFbxScene* scene = manager->CreateScene();
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene)) {
-        state.SkipWithError(importer->GetLastErrorString());
-        return;
-    }
-    size_t lines = 0;
-    for (auto _ : state) {
-        viewer::TextLineSink sink;
-        const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-        viewer::DisplayFileInformation(sink, branch, *importer);
-        viewer::DisplayScene(sink, branch, *scene);
-        benchmark::DoNotOptimize(sink.Text());
-        lines = sink.GetLineCount();
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-}
+using benchsupport::BM_Import;
+using benchsupport::BM_List;
+using benchsupport::BM_ReadIntoMemory;
+using benchsupport::ImportedFile;
+using benchsupport::ImportFile;
+using benchsupport::ListScene;
 
 // The whole road of one chosen file: open, takes, import, display, everything deleted.
 void BM_ListFile(benchmark::State& state, const std::string& path) {
@@ -89,9 +87,51 @@ void BM_ListFile(benchmark::State& state, const std::string& path) {
     }
 }
 
-// Prints, after the usual output, each figure as a multiple of reading the same file.
+// A test file with a long listing: its lines and the allocations one listing makes.
+struct LongListing {
+    std::string m_name;
+    std::string m_path;
+    size_t m_lines = 0;
+    int64_t m_allocations = 0;
+};
+
+// Listings of at least this many lines are measured against their import; the target (the
+// listing within half the import) is for those of more than kTargetLines.
+constexpr size_t kMeasuredLines = 2000;
+constexpr size_t kTargetLines = 10000;
+constexpr double kTargetRatio = 0.5;
+
+std::vector<LongListing> FindLongListings() {
+    std::vector<LongListing> found;
+    for (const std::string& path : FilesBySize(".fbx")) {
+        const ImportedFile imported = ImportFile(path);
+        if (imported.m_error) {
+            continue;
+        }
+        std::string text;
+        LongListing listing;
+        listing.m_path = path;
+        listing.m_name = std::filesystem::path(path).filename().string();
+        (void)ListScene(imported, path, text);  // the first listing's one-time costs are not counted
+        const int64_t before = g_allocations;
+        listing.m_lines = ListScene(imported, path, text);
+        listing.m_allocations = g_allocations - before;
+        if (listing.m_lines >= kMeasuredLines) {
+            found.push_back(listing);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const LongListing& a, const LongListing& b) { return a.m_lines > b.m_lines; });
+    return found;
+}
+
+// Prints, after the usual output, each figure as a multiple of its baseline: the largest files'
+// as multiples of reading them, the long listings' as fractions of their import (wall-clock and
+// CPU time, the latter less disturbed by a shared machine's load).
 class RatioReporter : public benchsupport::TimesReporter {
 public:
+    explicit RatioReporter(std::vector<LongListing> listings) : m_listings(std::move(listings)) {}
+
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-10s %14s %14s %10s %14s %10s\n", "file", "read", "display", "x read", "list file", "x read");
@@ -104,7 +144,28 @@ public:
                             list, list / read);
             }
         }
+        std::printf("\nlistings of %zu lines or more against their import (target: at most %.1f x the import above "
+                    "%zu lines)\n",
+                    kMeasuredLines, kTargetRatio, kTargetLines);
+        std::printf("%-44s %7s %11s %11s %8s %11s %11s %8s %7s %10s\n", "file", "lines", "import", "listing", "x import",
+                    "import CPU", "listing CPU", "x import", "target", "alloc/line");
+        for (const LongListing& listing : m_listings) {
+            const double import = Seconds(m_seconds, "Import/" + listing.m_name);
+            const double list = Seconds(m_seconds, "List/" + listing.m_name);
+            const double importCpu = Seconds(m_cpuSeconds, "Import/" + listing.m_name);
+            const double listCpu = Seconds(m_cpuSeconds, "List/" + listing.m_name);
+            char target[16] = "-";
+            if (listing.m_lines > kTargetLines) {
+                std::snprintf(target, sizeof target, "%.1f", kTargetRatio);
+            }
+            std::printf("%-44s %7zu %8.3f ms %8.3f ms %8.2f %8.3f ms %8.3f ms %8.2f %7s %10.3f\n", listing.m_name.c_str(),
+                        listing.m_lines, import, list, Ratio(list, import), importCpu, listCpu, Ratio(listCpu, importCpu),
+                        target, static_cast<double>(listing.m_allocations) / static_cast<double>(listing.m_lines));
+        }
     }
+
+private:
+    std::vector<LongListing> m_listings;
 };
 
 }  // namespace
@@ -121,10 +182,17 @@ int main(int argc, char** argv) {
     for (const auto& [label, path] : {std::pair<std::string, std::string>{"binary", binary[0]}, {"ascii", ascii[0]}}) {
         benchmark::RegisterBenchmark(("ReadIntoMemory/" + label).c_str(), BM_ReadIntoMemory, path)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Display/" + label).c_str(), BM_Display, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Display/" + label).c_str(), BM_List, path)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ListFile/" + label).c_str(), BM_ListFile, path)->Unit(benchmark::kMillisecond);
     }
-    RatioReporter reporter;
+    std::vector<LongListing> listings = FindLongListings();
+    for (const LongListing& listing : listings) {
+        benchmark::RegisterBenchmark(("Import/" + listing.m_name).c_str(), BM_Import, listing.m_path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("List/" + listing.m_name).c_str(), BM_List, listing.m_path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    RatioReporter reporter(std::move(listings));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -331,6 +331,11 @@ public:
         const KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetType(values->GetReadCursor()) : 'S';
     }
+    /// What `FieldReadC` would give, the cursor staying where it is.
+    char FieldReadPeekC() {
+        const KFbxFieldValues* values = OpenValues();
+        return values != nullptr ? values->GetC(values->GetReadCursor()) : 0;
+    }
     /// Typed reads at the cursor; each moves the cursor on, also for a missing value or another
     /// type (which give 0, the empty text or null).
     char FieldReadC() {

@@ -340,6 +340,10 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (!property) {
         return -1;
     }
+    const uint32_t bit = SlotAddressBit(property);
+    if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
+        return -1;
+    }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
         if (m_properties[i].m_property == property && IsLive(m_properties[i].m_handle)) {
             return i;
@@ -408,9 +412,14 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     ScopedLock lock(this);
     // Named by `unique` itself until the rename stores the copy; a refused rename still
-    // leaves a name of the property's own.
-    property->PropertyInitStatic(unique.Buffer(), this);
-    property->Rename(unique.Buffer(), false);
+    // leaves a name of the property's own. A literal taken as it is needs no copy.
+    const bool literal = m_literalNames && name && std::strcmp(unique.Buffer(), name) == 0;
+    property->PropertyInitStatic(literal ? name : unique.Buffer(), this);
+    if (literal) {
+        property->RenameToLiteral(name);
+    } else {
+        property->Rename(unique.Buffer(), false);
+    }
     if (!property->GetDef().GetFlag(KPropertyDef::kNameCopy)) {
         property->GetDef().SetName(unique.Buffer());
     }
@@ -440,6 +449,8 @@ int KObject::AddProperty(KProperty* property) {
     slot.m_property = property;
     slot.m_handle = property->GetHandle();
     const int index = m_properties.Add(slot);
+    const uint32_t bit = SlotAddressBit(property);
+    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (index >= 0) {
         OnPropertyEvent(11, property, dynamic, 0);
     }

@@ -227,6 +227,11 @@ public:
     int GetUserPropertyCount() const;
     KProperty* GetUserProperty(int index) const;
 
+    /// While on, the names given to CreateProperty are literals that outlive the properties
+    /// (the built-in sets' own names): a name taken as it is, already unique, is kept rather
+    /// than copied. Nothing else changes.
+    void SetLiteralPropertyNames(bool on) { m_literalNames = on; }
+
     /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
     /// null or empty name, "<target's object name>.<target name>". Null for no target, a
     /// target of code 9, or when the connection to the target was refused.
@@ -407,6 +412,15 @@ private:
     int m_stateStamp;
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
+    // A bit per hash of every property address that ever took a slot: a clear bit answers "not
+    // one of them" without a pass over the slots, as every property added to a set of dozens
+    // asks. Bits are never cleared: a set one only sends the question on to the pass.
+    uint64_t m_slotAddressBits[4] = {0, 0, 0, 0};
+    static uint32_t SlotAddressBit(const KProperty* property) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(property);
+        return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
+    }
     uint32_t m_propertyRemovals;
     uint32_t m_spare;
+    bool m_literalNames = false;
 };

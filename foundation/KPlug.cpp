@@ -192,8 +192,10 @@ struct KPlugInternals {
 
         ScopedLock lockSrc(src);
         ScopedLock lockDst(dst);
+        // The destination's request carries the connection's flags: a one-way link is one its
+        // source will not record, which a destination may refuse.
         if (!TakesSource(dst, src) ||
-            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, 0, nullptr)) {
+            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, flags, nullptr)) {
             return false;
         }
         if (!oneWay && (!TakesDestination(src, dst) ||
@@ -455,44 +457,56 @@ struct KPlugInternals {
 using detail::KPlugInternals;
 
 bool KPlug::Connections::Insert(int position, const Connection& connection) {
-    if (detail::InsertGrowing(m_entries, position, connection) < 0) {
+    if (!m_body) {
+        m_body.reset(MallocBlock<Body>());
+        if (!m_body) {
+            return false;
+        }
+    }
+    KArray<Connection>& entries = m_body->m_entries;
+    if (detail::InsertGrowing(entries, position, connection) < 0) {
         return false;
     }
-    ++m_changes;
-    if (m_counts) {
+    ++m_body->m_changes;
+    if (m_body->m_counts) {
         Count(connection.m_handle.GetSerial(), 1);
-    } else if (m_entries.GetCount() >= kCountFrom) {
-        m_counts.reset(new (std::nothrow) std::unordered_map<uint64_t, int>);
-        for (int i = 0; m_counts && i < m_entries.GetCount(); ++i) {
-            Count(m_entries[i].m_handle.GetSerial(), 1);
+    } else if (entries.GetCount() >= kCountFrom) {
+        m_body->m_counts.reset(new (std::nothrow) std::unordered_map<uint64_t, int>);
+        for (int i = 0; m_body->m_counts && i < entries.GetCount(); ++i) {
+            Count(entries[i].m_handle.GetSerial(), 1);
         }
     }
     return true;
 }
 
 void KPlug::Connections::RemoveAt(int position) {
-    if (position < 0 || position >= m_entries.GetCount()) {
+    if (position < 0 || position >= GetCount()) {
         return;
     }
-    if (m_counts) {
-        Count(m_entries[position].m_handle.GetSerial(), -1);
+    if (m_body->m_counts) {
+        Count(m_body->m_entries[position].m_handle.GetSerial(), -1);
     }
-    m_entries.RemoveAt(position);
-    ++m_changes;
+    m_body->m_entries.RemoveAt(position);
+    ++m_body->m_changes;
 }
 
 void KPlug::Connections::Clear() {
-    ++m_changes;
-    m_entries.Clear();
-    m_counts.reset();
+    // A list that never had an entry stays as it is: empty, its change number unmoved.
+    if (!m_body) {
+        return;
+    }
+    ++m_body->m_changes;
+    m_body->m_entries.Clear();
+    m_body->m_counts.reset();
 }
 
 int KPlug::Connections::FindLast(uint64_t serial) const {
-    if (m_counts && m_counts->find(serial) == m_counts->end()) {
+    if (!m_body || (m_body->m_counts && m_body->m_counts->find(serial) == m_body->m_counts->end())) {
         return -1;
     }
-    for (int i = m_entries.GetCount() - 1; i >= 0; --i) {
-        if (m_entries[i].m_handle.GetSerial() == serial) {
+    const KArray<Connection>& entries = m_body->m_entries;
+    for (int i = entries.GetCount() - 1; i >= 0; --i) {
+        if (entries[i].m_handle.GetSerial() == serial) {
             return i;
         }
     }
@@ -502,18 +516,28 @@ int KPlug::Connections::FindLast(uint64_t serial) const {
 // Without memory for a count the list goes back to being walked, which is always right.
 void KPlug::Connections::Count(uint64_t serial, int delta) {
     try {
-        int& count = (*m_counts)[serial];
+        int& count = (*m_body->m_counts)[serial];
         count += delta;
         if (count <= 0) {
-            m_counts->erase(serial);
+            m_body->m_counts->erase(serial);
         }
     } catch (const std::bad_alloc&) {
-        m_counts.reset();
+        m_body->m_counts.reset();
     }
 }
 
+int KPlug::Children::Add(KPlug* plug) {
+    if (!m_list) {
+        m_list.reset(MallocBlock<KArray<KPlug*>>());
+        if (!m_list) {
+            return -1;
+        }
+    }
+    return m_list->Add(plug);
+}
+
 KPlug::KPlug()
-    : m_handle(), m_owner(nullptr), m_sources(), m_destinations(), m_children(16),
+    : m_handle(), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
       m_filter(), m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
       m_destroying(false) {
     m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "foundation/KArray.h"
@@ -279,14 +281,30 @@ private:
         uint32_t m_flags;
     };
 
+    // Ends an object made by MallocBlock.
+    template <typename T>
+    struct MallocBlockEnd {
+        void operator()(T* object) const {
+            object->~T();
+            std::free(object);
+        }
+    };
+    // A new T in a block of malloc's; null when none can be had.
+    template <typename T>
+    static T* MallocBlock() {
+        void* block = std::malloc(sizeof(T));
+        return block ? new (block) T() : nullptr;
+    }
+
     // One ordered connection list. A long one also counts its entries per plug serial, so that
     // asking whether a plug is in it, and adding to it, do not walk it: a node with 100,000
-    // children must not make each new child cost a pass over the others.
+    // children must not make each new child cost a pass over the others. Most plugs (a node's
+    // dozens of properties) are never connected: the list is one pointer until its first entry.
     class Connections {
     public:
-        int GetCount() const { return m_entries.GetCount(); }
-        Connection& operator[](int index) { return m_entries[index]; }
-        const Connection& operator[](int index) const { return m_entries[index]; }
+        int GetCount() const { return m_body ? m_body->m_entries.GetCount() : 0; }
+        Connection& operator[](int index) { return m_body->m_entries[index]; }
+        const Connection& operator[](int index) const { return m_body->m_entries[index]; }
         // Copies `connection` in before `position` (at the end beyond the count); false when
         // memory runs out, nothing changed.
         bool Insert(int position, const Connection& connection);
@@ -295,23 +313,45 @@ private:
         // The last position of an entry of the plug with `serial`, or -1.
         int FindLast(uint64_t serial) const;
         // Moves on whenever an entry is inserted or removed.
-        uint32_t GetChanges() const { return m_changes; }
+        uint32_t GetChanges() const { return m_body ? m_body->m_changes : 0; }
 
     private:
         // Lists shorter than this are walked; the counts start when one reaches it.
         static constexpr int kCountFrom = 32;
         void Count(uint64_t serial, int delta);
 
-        KArray<Connection> m_entries{4};
-        std::unique_ptr<std::unordered_map<uint64_t, int>> m_counts;
-        uint32_t m_changes = 0;
+        struct Body {
+            KArray<Connection> m_entries{4};
+            std::unique_ptr<std::unordered_map<uint64_t, int>> m_counts;
+            uint32_t m_changes = 0;
+        };
+        // Made with the first entry and kept until the plug ends, so that the change number
+        // only moves on. It stands for the list's array, which lives in malloc's storage, and
+        // comes from there too (MallocBlock).
+        std::unique_ptr<Body, MallocBlockEnd<Body>> m_body;
+    };
+
+    // The sub-plugs a plug owns: one pointer until the first joins (the array's record in
+    // malloc's storage, as its items are).
+    class Children {
+    public:
+        int GetCount() const { return m_list ? m_list->GetCount() : 0; }
+        KPlug* operator[](int index) const { return (*m_list)[index]; }
+        KPlug* GetAt(int index) const { return m_list ? m_list->GetAt(index) : nullptr; }
+        int Find(const KPlug* plug) const { return m_list ? m_list->Find(const_cast<KPlug*>(plug)) : -1; }
+        // The index of the appended child; -1 when memory runs out.
+        int Add(KPlug* plug);
+        void RemoveAt(int index) { m_list->RemoveAt(index); }
+
+    private:
+        std::unique_ptr<KArray<KPlug*>, MallocBlockEnd<KArray<KPlug*>>> m_list;
     };
 
     KPlugHandle m_handle;
     KPlug* m_owner;
     Connections m_sources;
     Connections m_destinations;
-    KArray<KPlug*> m_children;
+    Children m_children;
     KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
     uint32_t m_flags;
     uint32_t m_lockCount;

@@ -7,9 +7,25 @@
 
 #include "foundation/KStringList.h"
 
+namespace {
+
+// The range of a definition that holds none of its own.
+constexpr double kDefaultMinimum = 0.0;
+constexpr double kDefaultMaximum = 100.0;
+
+}  // namespace
+
+struct KPropertyDef::Extras {
+    std::unique_ptr<KString> m_label;
+    double m_minimum = kDefaultMinimum;
+    double m_maximum = kDefaultMaximum;
+    EnumNameFunction m_enumFunction = nullptr;
+    std::unique_ptr<KStringList> m_enumList;
+};
+
 KPropertyDef::KPropertyDef()
-    : m_flags(0), m_dataTypeCode(0), m_name(""), m_label(), m_dataType(nullptr), m_minimum(0.0),
-      m_maximum(100.0), m_enumFunction(nullptr), m_enumList(), m_entityIndex(-1), m_ownsName(false) {}
+    : m_flags(0), m_dataTypeCode(0), m_name(""), m_dataType(nullptr), m_extras(), m_entityIndex(-1),
+      m_ownsName(false) {}
 
 KPropertyDef::~KPropertyDef() { AdoptName("", false); }
 
@@ -69,34 +85,97 @@ KString KPropertyDef::WithoutQuotes(const char* text) {
     return result;
 }
 
+KPropertyDef::Extras* KPropertyDef::MakeExtras() {
+    if (!m_extras) {
+        m_extras.reset(new (std::nothrow) Extras);
+    }
+    return m_extras.get();
+}
+
+const char* KPropertyDef::GetLabel() const {
+    return m_extras && m_extras->m_label ? m_extras->m_label->Buffer() : "";
+}
+
 void KPropertyDef::SetLabel(const char* text) {
     if (!text || !*text) {
-        m_label.reset();
-    } else if (m_label) {
-        *m_label = text;
+        if (m_extras) {
+            m_extras->m_label.reset();
+        }
+        return;
+    }
+    Extras* extras = MakeExtras();
+    if (!extras) {
+        return;  // no room for the copy: no label
+    }
+    if (extras->m_label) {
+        *extras->m_label = text;
     } else {
-        m_label.reset(new (std::nothrow) KString(text));
+        extras->m_label.reset(new (std::nothrow) KString(text));
+    }
+}
+
+double KPropertyDef::GetMinimum() const { return m_extras ? m_extras->m_minimum : kDefaultMinimum; }
+
+double KPropertyDef::GetMaximum() const { return m_extras ? m_extras->m_maximum : kDefaultMaximum; }
+
+void KPropertyDef::SetMinimum(double value) {
+    if (!m_extras && value == kDefaultMinimum) {
+        return;
+    }
+    if (Extras* extras = MakeExtras()) {
+        extras->m_minimum = value;
+    }
+}
+
+void KPropertyDef::SetMaximum(double value) {
+    if (!m_extras && value == kDefaultMaximum) {
+        return;
+    }
+    if (Extras* extras = MakeExtras()) {
+        extras->m_maximum = value;
     }
 }
 
 void KPropertyDef::SetEnumNameFunction(EnumNameFunction function) {
-    m_enumFunction = function;
     SetFlag(kEnumFunction, function != nullptr);
+    if (!function && !m_extras) {
+        return;
+    }
+    if (Extras* extras = MakeExtras()) {
+        extras->m_enumFunction = function;
+    } else {
+        SetFlag(kEnumFunction, false);  // no room for it: none is set
+    }
+}
+
+KPropertyDef::EnumNameFunction KPropertyDef::GetEnumNameFunction() const {
+    return m_extras ? m_extras->m_enumFunction : nullptr;
 }
 
 KStringList* KPropertyDef::GetEnumList(bool create) {
-    if (!m_enumList && create) {
-        m_enumList.reset(new (std::nothrow) KStringList);
+    if (!create && !m_extras) {
+        return nullptr;
     }
-    return m_enumList.get();
+    Extras* extras = create ? MakeExtras() : m_extras.get();
+    if (!extras) {
+        return nullptr;
+    }
+    if (!extras->m_enumList && create) {
+        extras->m_enumList.reset(new (std::nothrow) KStringList);
+    }
+    return extras->m_enumList.get();
 }
 
 const char* KPropertyDef::GetEnumName(int value) const {
-    if (m_enumFunction) {
-        return m_enumFunction(value);
+    if (!m_extras) {
+        return nullptr;
     }
-    if (m_enumList && value >= 0 && value < m_enumList->GetCount()) {
-        return m_enumList->GetStringAt(value);
+    if (m_extras->m_enumFunction) {
+        return m_extras->m_enumFunction(value);
+    }
+    const KStringList* list = m_extras->m_enumList.get();
+    if (list && value >= 0 && value < list->GetCount()) {
+        return list->GetStringAt(value);
     }
     return nullptr;
 }

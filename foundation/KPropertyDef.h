@@ -61,7 +61,7 @@ public:
     static KString WithoutQuotes(const char* text);
 
     /// The label; the empty text when there is none.
-    const char* GetLabel() const { return m_label ? m_label->Buffer() : ""; }
+    const char* GetLabel() const;
     /// Stores a copy of `text`; an empty or null text removes the label, as does a lack of
     /// memory for the copy.
     void SetLabel(const char* text);
@@ -72,14 +72,14 @@ public:
     int GetDataTypeCode() const { return m_dataTypeCode; }
     void SetDataTypeCode(int code) { m_dataTypeCode = code; }
 
-    double GetMinimum() const { return m_minimum; }
-    double GetMaximum() const { return m_maximum; }
-    void SetMinimum(double value) { m_minimum = value; }
-    void SetMaximum(double value) { m_maximum = value; }
+    double GetMinimum() const;
+    double GetMaximum() const;
+    void SetMinimum(double value);
+    void SetMaximum(double value);
 
     /// Stores the naming function; kEnumFunction is set when it is present, cleared for null.
     void SetEnumNameFunction(EnumNameFunction function);
-    EnumNameFunction GetEnumNameFunction() const { return m_enumFunction; }
+    EnumNameFunction GetEnumNameFunction() const;
     /// The enumeration-name list; with `create`, an empty one is made when there is none.
     /// Null without one (or when memory runs out).
     KStringList* GetEnumList(bool create);
@@ -93,21 +93,23 @@ public:
     void SetEntityIndex(int index);
 
 private:
+    // What few definitions hold: a label, a range other than 0 to 100, enumeration names.
+    struct Extras;
+
     // Keeps `name` (owned: a block of our own, freed with the definition or the next name).
     void AdoptName(const char* name, bool owned);
+    // The extras, made when absent; null when memory runs out.
+    Extras* MakeExtras();
 
-    // A node holds dozens of definitions and few have a label: the label is made when set,
-    // the small fields share words, and the name is a pointer (a literal of the built-in sets,
-    // or a copy of exactly its length) instead of a string with 64 bytes of inline room.
+    // A node holds dozens of definitions and few have a label, a range of their own or
+    // enumeration names: those are made when set, the small fields share words, and the name is
+    // a pointer (a literal of the built-in sets, or a copy of exactly its length) instead of a
+    // string with 64 bytes of inline room.
     uint32_t m_flags;
     int m_dataTypeCode;
     const char* m_name;
-    std::unique_ptr<KString> m_label;
     KDataType* m_dataType;
-    double m_minimum;
-    double m_maximum;
-    EnumNameFunction m_enumFunction;
-    std::unique_ptr<KStringList> m_enumList;
+    std::unique_ptr<Extras> m_extras;
     int16_t m_entityIndex;
     bool m_ownsName;
 };

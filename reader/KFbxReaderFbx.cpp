@@ -323,6 +323,8 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 
     if (ok && !layout5) {
         ReadConnections();
+        // Textures that feed materials' properties are the scene's too, before takes look for them.
+        ListConnectedTextures(scene);
     }
 
     // Takes (option 7, when the options list a take).

@@ -429,6 +429,10 @@ private:
     using ReadNode = std::pair<std::string, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
+    // Registers a version-6 object for the connections under `written`, the name its object
+    // field gives, and under its full name when that differs (a texture renamed by its block)
+    // and is not one the manager made up for an empty name ("Texture::" is "Texture::Name").
+    void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
     // The read nodes by full name in byte order (equal names in the order read).
@@ -451,7 +455,6 @@ private:
                         bool postProcess);
     // A status report through the importer (step 0, no detail).
     void ReportStatus(const char* text, float percent);
-    static bool IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node);
     // Version 5: each (target name, node) pair gives the node the named node through `set`;
     // names that find no node are left.
     void ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KFbxNode*));
@@ -499,9 +502,13 @@ private:
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
     void ReadShadingObject(const std::string& kind, const char* name);
-    // Known properties, the block's "Properties60" (entries it lacks made on the object), the
-    // defaults pushed to the "Default" channels, user properties for them.
-    void ReadObjectProperties(KFbxTakeNodeContainer& object);
+    // Textures connected to a listed material or texture, or to one of its properties, join the
+    // scene's lists (in turn, so maps feeding maps do too), and every listed texture's video.
+    void ListConnectedTextures(KFbxScene& scene);
+    // Known properties, the block's "Properties60" (entries it lacks made on the object), then
+    // `completeBlock` when given, the defaults pushed to the "Default" channels, user properties
+    // for them.
+    void ReadObjectProperties(KFbxTakeNodeContainer& object, const std::function<void()>& completeBlock = {});
     // A media file extracted by this read holding a TIFF image made from the media: turned into
     // a ".tif" file beside it when its name says otherwise. `name` follows; false when it did not.
     bool ConvertExtractedTiff(KString& name, const char* description, bool writeTiff);

@@ -149,7 +149,7 @@ void KFbxReaderFbx::ReadCharacterObject(KFbxScene& scene, const char* name) {
     int inputIndex = -1;
     ReadCharacter(*character, inputIndex);
     // Connections reach the links and settings through the property set.
-    File()->AddObject(character->GetName(), character->GetPropertyHandler());
+    RegisterReadObject(name, *character);
 }
 
 void KFbxReaderFbx::ReadCharacter(KFbxCharacter& character, int& inputIndex) {

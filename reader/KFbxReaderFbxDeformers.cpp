@@ -9,6 +9,7 @@
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KMath.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
@@ -19,40 +20,6 @@
 #include "scene/KFbxUserProperty.h"
 
 namespace {
-
-/// A translation, Euler XYZ rotation (degrees) and scaling, the parts a transform is kept in.
-struct TransformGroup {
-    KFbxVector4 m_translation;
-    KFbxVector4 m_rotation;
-    KFbxVector4 m_scaling{1.0, 1.0, 1.0, 1.0};
-};
-
-/// The matrix of a group: Rx x Ry x Rz, row i scaled by scaling i, the translation in row 3.
-KFbxMatrix KMatrixCompose(const TransformGroup& group) {
-    KFbxMatrix matrix;
-    const double angles[3] = {group.m_rotation[0], group.m_rotation[1], group.m_rotation[2]};
-    const double scaling[3] = {group.m_scaling[0], group.m_scaling[1], group.m_scaling[2]};
-    KEulerVectorToMatrix(matrix, angles);
-    KMatrixScaleRows3x3(matrix, matrix, scaling);
-    matrix.SetRow(3, KFbxVector4(group.m_translation[0], group.m_translation[1], group.m_translation[2], 1.0));
-    for (int row = 0; row < 3; ++row) {
-        matrix[row][3] = 0.0;
-    }
-    return matrix;
-}
-
-/// A matrix split into its group (a mirror gives negative scaling on every axis).
-TransformGroup KMatrixSplit(const KFbxMatrix& matrix) {
-    TransformGroup group;
-    double angles[3];
-    double scaling[3];
-    KMatrixGetRotation(angles, matrix);
-    KMatrixGetScaling(scaling, matrix);
-    group.m_translation = KFbxVector4(matrix[3][0], matrix[3][1], matrix[3][2], 0.0);
-    group.m_rotation = KFbxVector4(angles[0], angles[1], angles[2], 0.0);
-    group.m_scaling = KFbxVector4(scaling[0], scaling[1], scaling[2], 0.0);
-    return group;
-}
 
 /// `first` applied, then `second`.
 KFbxMatrix KMatrixThen(const KFbxMatrix& first, const KFbxMatrix& second) {
@@ -315,10 +282,10 @@ bool KFbxReaderFbx::ReadLink5(KFbxCluster& cluster) {
         return true;
     }
     ReadWeightedPoints(file, cluster);
+    // The file's own matrices are multiplied (identity for an absent one), not their splits: a
+    // sheared link would lose its shear.
     KFbxMatrix transform;
-    if (ReadMatrixField(file, "Transform", transform)) {
-        cluster.SetTransformMatrix(transform);
-    }
+    ReadMatrixField(file, "Transform", transform);
     KFbxMatrix link;
     if (ReadMatrixField(file, "TransformLink", link)) {
         cluster.SetTransformLinkMatrix(link);
@@ -327,25 +294,13 @@ bool KFbxReaderFbx::ReadLink5(KFbxCluster& cluster) {
         cluster.SetTransformLinkRotation(KFbxVector4(0.0, 0.0, 0.0, 1.0));
         cluster.SetTransformLinkScaling(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     }
-    auto group = [](const KFbxVector4& t, const KFbxVector4& r, const KFbxVector4& s) {
-        return KMatrixCompose(TransformGroup{t, r, s});
-    };
-    const KFbxMatrix linkMatrix = group(cluster.GetTransformLinkTranslation(), cluster.GetTransformLinkRotation(),
-                                        cluster.GetTransformLinkScaling());
-    cluster.SetTransformMatrix(KMatrixThen(
-        group(cluster.GetTransformTranslation(), cluster.GetTransformRotation(), cluster.GetTransformScaling()),
-        linkMatrix));
+    cluster.SetTransformMatrix(KMatrixThen(transform, link));
     cluster.SetAssociateModelName("");
     if (file.FieldReadBegin("AssociateModel")) {
         cluster.SetAssociateModelName(file.FieldReadS());
         KFbxMatrix associate;
         if (ReadAssociateModelMatrix(file, associate)) {
-            cluster.SetTransformAssociateModelMatrix(associate);
-            cluster.SetTransformAssociateModelMatrix(
-                KMatrixThen(group(cluster.GetTransformAssociateModelTranslation(),
-                                          cluster.GetTransformAssociateModelRotation(),
-                                          cluster.GetTransformAssociateModelScaling()),
-                                    linkMatrix));
+            cluster.SetTransformAssociateModelMatrix(KMatrixThen(associate, link));
         }
         file.FieldReadEnd();
     }
@@ -363,7 +318,10 @@ bool KFbxReaderFbx::ReadDeformer(KFbxDeformer& deformer) {
     KFbxSceneFile& file = *File();
     file.FieldReadIByName("Version", 100);
     deformer.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
-    file.ReadProperties(deformer.GetPropertyHandler(), nullptr);
+    // Entries the deformer's set lacks become its own, so links to them arrive.
+    KFbxPropertyHandler* handler = deformer.GetPropertyHandler();
+    file.ReadProperties(handler, handler);
+    ConnectObjectReferences(deformer);
     if (deformer.GetDeformerType() == KFbxDeformer::kSkin) {
         if (file.FieldReadBegin("Link_DeformAcuracy")) {
             deformer.SetAccuracy(file.FieldReadD());
@@ -372,18 +330,18 @@ bool KFbxReaderFbx::ReadDeformer(KFbxDeformer& deformer) {
         return true;
     }
     ReadWeightedPoints(file, deformer);
-    auto recomposed = [](const KFbxMatrix& matrix) { return KMatrixCompose(KMatrixSplit(matrix)); };
+    // The file's own matrices are multiplied: a link scaled unevenly under a rotation is sheared,
+    // which a split into translation, rotation and scaling cannot hold.
     KFbxMatrix transform;
     ReadMatrixField(file, "Transform", transform);
     KFbxMatrix link;
     ReadMatrixField(file, "TransformLink", link);
     deformer.SetTransformLinkMatrix(link);
-    const KFbxMatrix linkMatrix = recomposed(link);
-    deformer.SetTransformMatrix(KMatrixThen(recomposed(transform), linkMatrix));
+    deformer.SetTransformMatrix(KMatrixThen(transform, link));
     if (file.FieldReadBegin("AssociateModel")) {
         KFbxMatrix associate;
         if (ReadAssociateModelMatrix(file, associate)) {
-            deformer.SetTransformAssociateModelMatrix(KMatrixThen(recomposed(associate), linkMatrix));
+            deformer.SetTransformAssociateModelMatrix(KMatrixThen(associate, link));
         }
         file.FieldReadEnd();
     }

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <initializer_list>
 #include <new>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "reader/KFbxTempFileList.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KProperty.h"
 #include "foundation/KPath.h"
 #include "platform/KFileSystem.h"
 #include "scene/KFbxCamera.h"
@@ -23,6 +26,7 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxTexture.h"
@@ -125,6 +129,69 @@ std::string TiffPath(const std::string& path) {
     return (hasDot ? path.substr(0, dot) : path) + ".tif";
 }
 
+// The names of the entries of the current block's "Properties60" (the older form names each
+// entry by its field). Opens the block's first record by its number, so the field's counter is
+// left where a read of it left it.
+std::set<std::string> PropertyEntryNames(KFbxFile& file) {
+    std::set<std::string> names;
+    if (!file.FieldReadBeginInstance("Properties60", 0)) {
+        return names;
+    }
+    if (file.FieldReadBlockBegin()) {
+        const int entries = file.FieldGetInstanceCount("Property");
+        for (int i = 0; i < entries; ++i) {
+            if (file.FieldReadBeginInstance("Property", i)) {
+                names.insert(file.FieldReadS());
+                file.FieldReadEnd();
+            }
+        }
+        for (int f = 0; entries == 0 && f < file.FieldGetCount(); ++f) {
+            names.insert(file.FieldGetName(f));
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return names;
+}
+
+// Later exporters give a material's colours only as "...Color" times "...Factor", its
+// shininess as "ShininessExponent" and its opacity as 1 - "TransparencyFactor". Each older
+// property the block (already read into `set`) lacks takes its value from those, as if the
+// block held it; a block that holds it keeps its own.
+void DeriveOlderMaterialProperties(KFbxFile& file, KFbxPropertyHandler& set) {
+    const std::set<std::string> entries = PropertyEntryNames(file);
+    // The values of the entry `name` as read; false when the block has none.
+    auto read = [&](const std::string& name, double* values, int count) {
+        KProperty* property = entries.count(name) ? set.FindPropertyByName(name.c_str()) : nullptr;
+        return property && property->GetValues(values, count) == count;
+    };
+    auto derive = [&](const char* older, const double* values, int count) {
+        if (KProperty* property = set.FindPropertyByName(older)) {
+            property->SetFromValues(values, count);
+        }
+    };
+    for (const char* colour : {"Ambient", "Diffuse", "Specular", "Emissive"}) {
+        double rgb[3];
+        if (entries.count(colour) || !read(std::string(colour) + "Color", rgb, 3)) {
+            continue;
+        }
+        double factor = 1.0;
+        read(std::string(colour) + "Factor", &factor, 1);
+        for (double& component : rgb) {
+            component *= factor;
+        }
+        derive(colour, rgb, 3);
+    }
+    double value = 0.0;
+    if (!entries.count("Shininess") && read("ShininessExponent", &value, 1)) {
+        derive("Shininess", &value, 1);
+    }
+    if (!entries.count("Opacity") && read("TransparencyFactor", &value, 1)) {
+        value = 1.0 - value;
+        derive("Opacity", &value, 1);
+    }
+}
+
 // Every use of `from` in the layer elements of `container` becomes `to`, the scene lists
 // counting the moved uses.
 template <typename T>
@@ -214,19 +281,72 @@ void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name)
         }
     }
     if (object) {
-        File()->AddObject(object->GetName(), object->GetPropertyHandler());
+        RegisterReadObject(name, *object);
     }
 }
 
-void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object) {
+void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object, const std::function<void()>& completeBlock) {
     KArray<KProperty*> known;
     object.AppendProperties(known);
     // With the object as owner, entries it lacks become its own properties, so links to them
     // ("OP" connections to a material's "DiffuseColor") find them.
     KFbxPropertyHandler* handler = object.GetPropertyHandler();
     File()->ReadProperties(handler, handler, &known);
+    if (completeBlock) {
+        completeBlock();
+    }
     object.PushPropertiesToDefaultChannels();
     ConnectObjectReferences(object);
+}
+
+void KFbxReaderFbx::ListConnectedTextures(KFbxScene& scene) {
+    KFbxSceneLists* lists = scene.GetSceneLists();
+    if (!lists) {
+        return;
+    }
+    // A texture joins the lists when a node uses it; one a file links only to a material's
+    // property ("DiffuseColor", an exporter's "...|baseColorMap") or to another texture's
+    // would leave the scene.
+    std::vector<KFbxObject*> pending;
+    std::unordered_set<const KFbxObject*> listed;
+    for (int i = 0; i < lists->GetMaterialCount(); ++i) {
+        pending.push_back(lists->GetMaterial(i));
+    }
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        pending.push_back(lists->GetTexture(i));
+        listed.insert(lists->GetTexture(i));
+    }
+    auto take = [&](const KPlug* source) {
+        KFbxObject* owner = detail::OwnerOfPlug(source);
+        if (owner && owner->GetType() == KFbxObject::kTypeTexture && listed.insert(owner).second &&
+            lists->AddTexture(owner)) {
+            pending.push_back(owner);
+        }
+    };
+    for (size_t next = 0; next < pending.size(); ++next) {
+        KFbxPropertyHandler* set = pending[next] ? pending[next]->GetPropertyHandler() : nullptr;
+        for (int s = 0; set && s < set->GetSrcCount(); ++s) {
+            take(set->GetSrc(s));
+        }
+        for (int p = 0; set && p < set->GetPropertyCount(); ++p) {
+            const KProperty* property = set->GetProperty(p);
+            for (int s = 0; property && s < property->GetSrcCount(); ++s) {
+                take(property->GetSrc(s));
+            }
+        }
+    }
+    // A video connected to its texture before the texture had a user was listed nowhere. The
+    // lists keep one video of a name.
+    std::unordered_set<std::string> videos;
+    for (int i = 0; i < lists->GetVideoCount(); ++i) {
+        videos.insert(lists->GetVideo(i)->GetName());
+    }
+    for (int i = 0; i < lists->GetTextureCount(); ++i) {
+        KFbxVideo* video = static_cast<KFbxTexture*>(lists->GetTexture(i))->GetVideo();
+        if (video && videos.insert(video->GetName()).second) {
+            lists->AddVideo(video);
+        }
+    }
 }
 
 bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {
@@ -268,7 +388,11 @@ bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {
     file.FieldReadIByName("Version", 100);
     material.SetShadingModel(LowerCase(file.FieldReadSByName("ShadingModel", "phong")).c_str());
     material.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
-    ReadObjectProperties(material);
+    ReadObjectProperties(material, [&] {
+        if (KFbxPropertyHandler* set = material.GetPropertyHandler()) {
+            DeriveOlderMaterialProperties(file, *set);
+        }
+    });
     return true;
 }
 
@@ -562,22 +686,7 @@ void KFbxReaderFbx::RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject&
         return;
     }
     RedirectConnections(*fromSet, *toSet);
-    KFbxSceneFile& file = *File();
-    const std::vector<KPlug*> registered = file.FindObjects(from.GetName());
-    if (std::find(registered.begin(), registered.end(), fromSet) == registered.end()) {
-        return;
-    }
-    const std::string name = from.GetName();
-    bool first = true;
-    for (KPlug* plug : registered) {
-        KPlug* entry = plug == fromSet ? toSet : plug;
-        if (first) {
-            file.RegisterObject(name.c_str(), entry);
-            first = false;
-        } else {
-            file.AddObject(name.c_str(), entry);
-        }
-    }
+    File()->ReplaceObject(fromSet, toSet);
 }
 
 void KFbxReaderFbx::MergeDuplicateTextures(KFbxScene& scene) {

@@ -431,7 +431,10 @@ void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
     KFbxSceneFile& file = *File();
     KArray<KProperty*> known;
     node.AppendProperties(known);
-    file.ReadProperties(node.GetPropertyHandler(), nullptr, &known);
+    // With the node's set as owner, entries that neither the node nor its attribute knows (the
+    // user's own, flagged "U", and the exporters' others) become properties of the node.
+    KFbxPropertyHandler* handler = node.GetPropertyHandler();
+    file.ReadProperties(handler, handler, &known);
     node.PushPropertiesToDefaultChannels();
     node.UpdatePivotsAndLimitsFromProperties();
 }

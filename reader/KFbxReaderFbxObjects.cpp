@@ -1,5 +1,6 @@
 // KFbxReaderFbx, objects: definitions, the dispatch of version-6 objects, version-5 models and their child names.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,7 +107,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             m_subtype = subtype;
             ReadModel(*node);
             m_subtype.clear();
-            File()->AddObject(node->GetName(), node->GetPropertyHandler());
+            RegisterReadObject(name, *node);
         }
     } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
         ReadShadingObject(kind, name);
@@ -115,7 +116,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
         if (deformer) {
             ReadDeformer(*deformer);
             scene.AddDeformer(deformer);
-            File()->AddObject(deformer->GetName(), deformer->GetPropertyHandler());
+            RegisterReadObject(name, *deformer);
         }
     } else if (kind == "Pose") {
         // Poses answer to no name: connections never reach them.
@@ -125,7 +126,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
         if (generic) {
             ReadGenericNode(*generic);
             scene.AddGenericNode(generic);
-            File()->AddObject(generic->GetName(), generic->GetPropertyHandler());
+            RegisterReadObject(name, *generic);
         }
     } else if (kind == "Constraint" && std::string(subtype) == "Character") {
         ReadCharacterObject(scene, name);
@@ -149,6 +150,18 @@ void KFbxReaderFbx::ReadUnknownProperties(KFbxObject& object) {
     KFbxPropertyHandler* handler = object.GetPropertyHandler();
     file.ReadProperties(handler, handler);
     ConnectObjectReferences(object);
+}
+
+void KFbxReaderFbx::RegisterReadObject(const char* written, KFbxObject& object) {
+    // Connections name an object as its field does. Its full name is a name the file wrote as
+    // well (a texture's own "TextureName"), unless the manager made it up for an empty one.
+    KFbxSceneFile& file = *File();
+    file.AddObject(written, object.GetPropertyHandler());
+    const char* separator = std::strstr(written, "::");
+    const bool empty = !*written || (separator && !separator[2]);
+    if (!empty && std::strcmp(written, object.GetName()) != 0) {
+        file.AddObject(object.GetName(), object.GetPropertyHandler());
+    }
 }
 
 KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
@@ -222,12 +235,11 @@ bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
     for (const ReadNode& entry : order) {
         KFbxNode* node = entry.second;
         for (int c = 0; c < node->GetChildNameCount(); ++c) {
-            KFbxNode* child = FindReadNode(node->GetChildName(c));
-            // A name that leads back to the node or one of its parents would make a cycle.
-            if (!child || IsSelfOrAncestor(child, node)) {
-                continue;
+            // A name that leads back to the node or one of its parents is refused: it would
+            // close a cycle.
+            if (KFbxNode* child = FindReadNode(node->GetChildName(c))) {
+                node->AddChild(child);
             }
-            node->AddChild(child);
         }
     }
     for (const ReadNode& entry : order) {
@@ -317,13 +329,4 @@ std::vector<KFbxReaderFbx::ReadNode> KFbxReaderFbx::SortedReadNodes() const {
     std::stable_sort(order.begin(), order.end(),
                      [](const ReadNode& a, const ReadNode& b) { return a.first < b.first; });
     return order;
-}
-
-bool KFbxReaderFbx::IsSelfOrAncestor(const KFbxNode* candidate, const KFbxNode* node) {
-    for (const KFbxNode* at = node; at; at = at->GetParent()) {
-        if (at == candidate) {
-            return true;
-        }
-    }
-    return false;
 }

@@ -1,6 +1,7 @@
 // KFbxSceneFile: the FBX reader's file: the field file with the registry of objects read, the layout and property blocks.
 #include "reader/KFbxSceneFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,10 +16,8 @@ bool IsTagged(const char* name, size_t length) {
     return length > 4 && std::strstr(name, "::") != nullptr && name[length - 1] == '&' && name[length - 5] == '&';
 }
 
-std::string RegistryKey(const char* name) {
-    const size_t length = std::strlen(name);
-    return IsTagged(name, length) ? std::string(name, length - 5) : std::string(name, length);
-}
+// Past this many objects under one name, their serials are kept in a set.
+constexpr size_t kScanLimit = 8;
 
 }  // namespace
 
@@ -27,6 +26,12 @@ KFbxSceneFile* KFbxSceneFile::Create() { return new (std::nothrow) KFbxSceneFile
 KFbxSceneFile::KFbxSceneFile() = default;
 
 KFbxSceneFile::~KFbxSceneFile() = default;
+
+const std::string& KFbxSceneFile::RegistryKey(const char* name) const {
+    const size_t length = std::strlen(name);
+    m_key.assign(name, IsTagged(name, length) ? length - 5 : length);
+    return m_key;
+}
 
 bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) { return Register(name, plug, false); }
 
@@ -43,39 +48,65 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
             auto* object = static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
             const char* own = object ? object->GetFullName() : "";
             if (*own && std::strlen(own) < std::strlen(name) && m_registry.count(own) == 0) {
-                m_registry[own].push_back(handle);
+                m_registry[own].m_plugs.push_back(handle);
             }
         }
-        std::vector<KPlugHandle>& entries = m_registry[key];
+        RegistryEntry& entry = m_registry[key];
         if (!keep) {
-            entries.clear();
+            entry.m_plugs.clear();
+            entry.m_serials.clear();
         }
-        for (const KPlugHandle& entry : entries) {
-            if (entry.GetPlug() == plug) {
-                return true;
+        // Files give thousands of objects one name: the check for one already there is a
+        // look-up, not a pass over them.
+        const bool known = entry.m_serials.empty()
+                               ? std::any_of(entry.m_plugs.begin(), entry.m_plugs.end(),
+                                             [&](const KPlugHandle& kept) { return kept.IsSameHandle(handle); })
+                               : entry.m_serials.count(handle.GetSerial()) > 0;
+        if (known) {
+            return true;
+        }
+        entry.m_plugs.push_back(handle);
+        if (!entry.m_serials.empty()) {
+            entry.m_serials.insert(handle.GetSerial());
+        } else if (entry.m_plugs.size() > kScanLimit) {
+            for (const KPlugHandle& kept : entry.m_plugs) {
+                entry.m_serials.insert(kept.GetSerial());
             }
         }
-        entries.push_back(handle);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
+const std::vector<KPlugHandle>* KFbxSceneFile::FindEntries(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    try {
+        auto found = m_registry.find(RegistryKey(name));
+        return found == m_registry.end() ? nullptr : &found->second.m_plugs;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 KPlug* KFbxSceneFile::FindObject(const char* name) const {
-    const std::vector<KPlug*> plugs = FindObjects(name);
-    return plugs.empty() ? nullptr : plugs.front();
+    if (const std::vector<KPlugHandle>* entries = FindEntries(name)) {
+        for (const KPlugHandle& entry : *entries) {
+            if (KPlug* plug = entry.GetPlug()) {
+                return plug;
+            }
+        }
+    }
+    return nullptr;
 }
 
 std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
     std::vector<KPlug*> plugs;
-    if (!name) {
-        return plugs;
-    }
     try {
-        auto found = m_registry.find(RegistryKey(name));
-        if (found != m_registry.end()) {
-            for (const KPlugHandle& entry : found->second) {
+        if (const std::vector<KPlugHandle>* entries = FindEntries(name)) {
+            for (const KPlugHandle& entry : *entries) {
                 if (KPlug* plug = entry.GetPlug()) {
                     plugs.push_back(plug);
                 }
@@ -85,6 +116,36 @@ std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
         plugs.clear();
     }
     return plugs;
+}
+
+void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
+    if (!from || !to || from == to) {
+        return;
+    }
+    const KPlugHandle old(from);
+    const KPlugHandle kept(to);
+    try {
+        for (auto& [key, entry] : m_registry) {
+            auto at = std::find_if(entry.m_plugs.begin(), entry.m_plugs.end(),
+                                   [&](const KPlugHandle& handle) { return handle.IsSameHandle(old); });
+            if (at == entry.m_plugs.end()) {
+                continue;
+            }
+            const bool keptThere =
+                std::any_of(entry.m_plugs.begin(), entry.m_plugs.end(),
+                            [&](const KPlugHandle& handle) { return handle.IsSameHandle(kept); });
+            if (keptThere) {
+                entry.m_plugs.erase(at);
+            } else {
+                *at = kept;
+            }
+            if (!entry.m_serials.empty()) {
+                entry.m_serials.erase(old.GetSerial());
+                entry.m_serials.insert(kept.GetSerial());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 bool KFbxSceneFile::UnregisterObject(const char* name) {

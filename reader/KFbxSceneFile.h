@@ -1,9 +1,11 @@
 // KFbxSceneFile: the FBX reader's file: the field file with the registry of objects read, the layout and property blocks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fbx/KFbxFile.h"
@@ -37,8 +39,15 @@ public:
     // ---------------------------------------------------------------------------------------
     // Object registry (names compare byte for byte)
 
-    /// Registered objects by name, each list in registration order.
-    using Registry = std::unordered_map<std::string, std::vector<KPlugHandle>>;
+    /// The objects registered under one name, in registration order; entries of destroyed
+    /// objects stay and resolve to null.
+    struct RegistryEntry {
+        std::vector<KPlugHandle> m_plugs;
+        // The serials of `m_plugs` once there are many, so that adding one more stays cheap.
+        std::unordered_set<uint64_t> m_serials;
+    };
+    /// Registered objects by name.
+    using Registry = std::unordered_map<std::string, RegistryEntry>;
 
     /// Registers `plug` under `name`, replacing whatever the name held. A name
     /// "type::name&nnn&" is registered by its stem, without the five-character tag; a plug
@@ -54,6 +63,13 @@ public:
     KPlug* FindObject(const char* name) const;
     /// Every live plug registered under `name`, in registration order (empty when none).
     std::vector<KPlug*> FindObjects(const char* name) const;
+    /// The handles registered under `name` (a tagged name by its stem), destroyed objects'
+    /// included, in registration order; null when the name is no key. Valid until the next
+    /// registration.
+    const std::vector<KPlugHandle>* FindEntries(const char* name) const;
+    /// Every name that holds `from` holds `to` in its place (once); a merged duplicate's links
+    /// by name go to the object kept.
+    void ReplaceObject(const KPlug* from, KPlug* to);
     /// Removes the entry of `name`; false when there is none.
     bool UnregisterObject(const char* name);
     /// Empties the registry.
@@ -122,7 +138,11 @@ private:
     // Registers under `name`, after the objects kept there or instead of them.
     bool Register(const char* name, KPlug* plug, bool keep);
 
+    // The key `name` is registered under (its stem when tagged), in `m_key`.
+    const std::string& RegistryKey(const char* name) const;
+
     Registry m_registry;
+    mutable std::string m_key;
     bool m_layout5 = false;
     // Given name -> path this read used for it; every path this read used.
     std::unordered_map<std::string, std::string> m_extracted;

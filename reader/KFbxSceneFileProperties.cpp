@@ -26,6 +26,27 @@ int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
     return KProperty::GetTypeCodeByName(typeName);
 }
 
+namespace {
+
+// The next value of the open entry as a number, whatever numeric type a binary file wrote it
+// in: exporters write integer-valued numbers, limits among them, as 32- or 64-bit integers,
+// which a read of a double alone would take for 0.
+double ReadNumber(KFbxFile& file) {
+    if (file.IsBinary()) {
+        switch (file.FieldReadGetType()) {
+        case 'I':
+            return file.FieldReadI();
+        case 'L':
+            return static_cast<double>(file.FieldReadLL());
+        default:
+            break;
+        }
+    }
+    return file.FieldReadD();
+}
+
+}  // namespace
+
 namespace detail {
 
 // Finds an entry's property as a search of the lists would: the first of `properties` named so,
@@ -168,17 +189,17 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     switch (code) {
     case KProperty::kTypeInt:
     case KProperty::kTypeEnum:
-        values[0] = FieldReadI();
+        values[0] = ReadNumber(*this);
         count = 1;
         break;
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        values[0] = FieldReadI() != 0 ? 1.0 : 0.0;
+        values[0] = ReadNumber(*this) != 0.0 ? 1.0 : 0.0;
         count = 1;
         break;
     case KProperty::kTypeFloat:
     case KProperty::kTypeDouble:
-        values[0] = FieldReadD();
+        values[0] = ReadNumber(*this);
         count = 1;
         break;
     case KProperty::kTypeCharPtr:
@@ -193,7 +214,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     case KProperty::kTypeColorRGBA:
         count = code == KProperty::kTypeColorRGBA ? 4 : 3;
         for (int i = 0; i < count; ++i) {
-            values[i] = FieldReadD();
+            values[i] = ReadNumber(*this);
         }
         break;
     default:
@@ -219,8 +240,8 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
             }
         } else if (FieldReadGetRemain() >= 2) {
             // Only number entries carry limits; others would lose their default maximum.
-            const double minimum = FieldReadD();
-            const double maximum = FieldReadD();
+            const double minimum = ReadNumber(*this);
+            const double maximum = ReadNumber(*this);
             property->SetMinMax(minimum, maximum);
         }
     }
@@ -291,7 +312,7 @@ bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
         property->SetAsInt(FieldReadGetRemain() > 0 ? FieldReadI() : property->GetAsInt());
         break;
     case KProperty::kTypeDouble:
-        property->SetAsDouble(FieldReadGetRemain() > 0 ? FieldReadD() : property->GetAsDouble());
+        property->SetAsDouble(FieldReadGetRemain() > 0 ? ReadNumber(*this) : property->GetAsDouble());
         break;
     case KProperty::kTypeTime:
         property->Set(FieldReadT());
@@ -315,7 +336,7 @@ bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
                                ? 3
                                : 4;
         for (int i = 0; i < wanted && FieldReadGetRemain() > 0; ++i) {
-            values[i] = FieldReadD();
+            values[i] = ReadNumber(*this);
         }
         property->SetFromValues(values, count > 0 ? count : wanted);
         break;

@@ -373,12 +373,13 @@ T* KFbxManager::FindByExactName(const detail::KOwnedPointerList<T>& list, const 
 KFbxGenericNode* KFbxManager::FindGenericNode(const char* name) { return FindByExactName(m_genericNodes, name); }
 
 template <typename T>
-T* KFbxManager::FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name) {
+T* KFbxManager::FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name,
+                               int matchIndex) {
     T* found = nullptr;
     if (name) {
         const KString wanted = MakeObjectName(prefix, name);
         found = FindListed(
-            list, [&wanted](const T* candidate) { return wanted == candidate->GetName(); }, 0);
+            list, [&wanted](const T* candidate) { return wanted == candidate->GetName(); }, matchIndex);
     }
     if (!found) {
         m_error.SetErrorCode(kObjectNotFound);
@@ -392,9 +393,15 @@ KFbxVideo* KFbxManager::CreateVideo(const char* name) { return Keep(m_videos, Ne
 bool KFbxManager::DestroyMaterial(KFbxMaterial* material) { return DestroyListed(m_materials, material); }
 bool KFbxManager::DestroyTexture(KFbxTexture* texture) { return DestroyListed(m_textures, texture); }
 bool KFbxManager::DestroyVideo(KFbxVideo* video) { return DestroyListed(m_videos, video); }
-KFbxMaterial* KFbxManager::FindMaterial(const char* name) { return FindByFullName(m_materials, "Material::", name); }
-KFbxTexture* KFbxManager::FindTexture(const char* name) { return FindByFullName(m_textures, "Texture::", name); }
-KFbxVideo* KFbxManager::FindVideo(const char* name) { return FindByFullName(m_videos, "Video::", name); }
+KFbxMaterial* KFbxManager::FindMaterial(const char* name, int matchIndex) {
+    return FindByFullName(m_materials, "Material::", name, matchIndex);
+}
+KFbxTexture* KFbxManager::FindTexture(const char* name, int matchIndex) {
+    return FindByFullName(m_textures, "Texture::", name, matchIndex);
+}
+KFbxVideo* KFbxManager::FindVideo(const char* name, int matchIndex) {
+    return FindByFullName(m_videos, "Video::", name, matchIndex);
+}
 
 KFbxCluster* KFbxManager::NewCluster() { return new (std::nothrow) KFbxCluster; }
 

@@ -148,11 +148,11 @@ public:
     virtual bool DestroyMaterial(KFbxMaterial* material);
     virtual bool DestroyTexture(KFbxTexture* texture);
     virtual bool DestroyVideo(KFbxVideo* video);
-    /// The first listed object whose full name is the prefixed `name`; none: "Object not
-    /// found", null.
-    virtual KFbxMaterial* FindMaterial(const char* name);
-    virtual KFbxTexture* FindTexture(const char* name);
-    virtual KFbxVideo* FindVideo(const char* name);
+    /// The `matchIndex`-th listed object (0 the first) whose full name is the prefixed
+    /// `name`; none: "Object not found", null.
+    virtual KFbxMaterial* FindMaterial(const char* name, int matchIndex = 0);
+    virtual KFbxTexture* FindTexture(const char* name, int matchIndex = 0);
+    virtual KFbxVideo* FindVideo(const char* name, int matchIndex = 0);
     virtual bool DestroySceneInfo(KFbxSceneInfo* sceneInfo);
     /// The first generic node whose full name is `name` exactly; none: "Object not found",
     /// null.
@@ -316,9 +316,10 @@ private:
     // The first listed object whose full name is `name` exactly, or "Object not found".
     template <typename T>
     T* FindByExactName(const detail::KOwnedPointerList<T>& list, const char* name);
-    // The listed object of that prefixed full name, or "Object not found".
+    // The `matchIndex`-th listed object of that prefixed full name, or "Object not found".
     template <typename T>
-    T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name);
+    T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name,
+                      int matchIndex);
     static void DeleteSceneInfo(KFbxSceneInfo* sceneInfo);
     static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
     static void DeleteShape(KFbxShape* shape);

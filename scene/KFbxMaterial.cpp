@@ -66,7 +66,7 @@ KFbxMaterial::KFbxMaterial(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxMaterialProperties(this)),
       m_error(kMaterialMessages, 1) {
-    if (m_properties && m_properties->GetPropertyCount() == KFbxMaterialProperties::kPropertyCount) {
+    if (m_properties && m_properties->GetPropertyCount() >= KFbxMaterialProperties::kPropertyCount) {
         CreateDefaultTakeNode();
     }
     Reset();
@@ -78,7 +78,7 @@ KFbxMaterial::~KFbxMaterial() {
 }
 
 bool KFbxMaterial::IsComplete() const {
-    return m_properties && m_properties->GetPropertyCount() == KFbxMaterialProperties::kPropertyCount &&
+    return m_properties && m_properties->GetPropertyCount() >= KFbxMaterialProperties::kPropertyCount &&
            GetDefaultTakeNode() && !m_shadingModel.IsEmpty();
 }
 
@@ -110,7 +110,7 @@ double KFbxMaterial::Clamp(double value) {
 
 void KFbxMaterial::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root || !m_properties || m_properties->GetPropertyCount() != KFbxMaterialProperties::kPropertyCount) {
+    if (!root || !m_properties || m_properties->GetPropertyCount() < KFbxMaterialProperties::kPropertyCount) {
         return;
     }
     const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;

@@ -36,7 +36,8 @@ const char* const kNodeMessages[] = {
     "Texture name clash",
     "Video name clash",
     "Index out of range",
-    "Node refused as a child: it is the parent or one of its ancestors, or already in the parent's scene",
+    "Node refused as a child: it is the parent or one of its ancestors, has another parent, or is already in the "
+    "parent's scene",
     "Target node is not a child of this object",
 };
 constexpr int kNodeMessageCount = 8;
@@ -395,12 +396,30 @@ const KFbxNode::ChildPositions* KFbxNode::FindChildPositions() const {
 }
 
 bool KFbxNode::IsSelfOrAncestor(const KFbxNode* node) const {
-    for (const KFbxNode* ancestor = this; ancestor; ancestor = ancestor->GetParent()) {
-        if (ancestor == node) {
+    if (node == this) {
+        return true;
+    }
+    const KPlug* below = node ? node->GetProperties() : nullptr;
+    if (!below || below->GetSrcCount() == 0) {
+        return false;
+    }
+    // Up from this node and down through `node`'s subtree in turns, a step each: whichever
+    // side ends first settles it, so a deep chain costs no more than its shorter side,
+    // whichever end it is linked from.
+    const KFbxNode* up = this;
+    bool found = false;
+    WalkDescendants(node, true, [&](KFbxNode* descendant) {
+        if (descendant == this) {
+            found = true;
             return true;
         }
-    }
-    return false;
+        up = up ? up->GetParent() : nullptr;
+        if (up == node) {
+            found = true;
+        }
+        return found || !up;
+    });
+    return found;
 }
 
 bool KFbxNode::AddChild(KFbxNode* child) {

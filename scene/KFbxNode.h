@@ -98,6 +98,10 @@ public:
     /// false with code 6 (the child left where it was) when the child is this node or one of
     /// its ancestors, or is attached to this node's scene lists without a parent.
     bool AddChild(KFbxNode* child);
+    /// Whether `node` is this node or one of its ancestors, so that linking it under this node
+    /// would close a cycle. Costs at most twice the shorter of this node's depth and the size
+    /// of `node`'s subtree.
+    bool IsSelfOrAncestor(const KFbxNode* node) const;
     /// Disconnects `child` from this node; returns `child`.
     KFbxNode* RemoveChild(KFbxNode* child);
     /// Direct children; with `recursive`, all descendants.
@@ -250,8 +254,6 @@ private:
     bool GetLclVector(const char* name, KFbxVector4& vector) const;
     bool SetTargetOf(KPropertyObjectList* list, KFbxNode* node);
     static KFbxNode* TargetOf(const KPropertyObjectList* list);
-    // Whether `node` is this node or one of its ancestors.
-    bool IsSelfOrAncestor(const KFbxNode* node) const;
     // The transform and visibility channels of a take node.
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
 

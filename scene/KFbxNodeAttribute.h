@@ -83,8 +83,9 @@ public:
     /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
     /// `code`; false when memory ran out.
     bool Add(KProperty& property, const char* name, int code);
-    /// Creates an animatable free property `name` of the data type named `dataTypeName`,
-    /// marked (flag word 8). Null when the data type is unknown or memory runs out.
+    /// Creates an animatable free property `name` (kept, not copied: a literal) of the data type
+    /// named `dataTypeName`, marked (flag word 8). Null when the data type is unknown or memory
+    /// runs out.
     KProperty* AddAnimatable(const char* name, const char* dataTypeName);
     /// The properties in order.
     void AppendTo(KArray<KProperty*>& properties) const;

@@ -123,8 +123,10 @@ void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* na
 }
 
 KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType) {
+    SetLiteralPropertyNames(true);
     KProperty* property =
         CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
+    SetLiteralPropertyNames(false);
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
@@ -149,8 +151,12 @@ bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KP
         if (child) {
             switch (event) {
                 case kEventRequestSource: {
+                    // A node has one parent, and a link that closes a cycle would send every
+                    // walk of the hierarchy round for ever; links the child does not record
+                    // (one-way) would hide a parent from both rules.
                     KFbxSceneLists* lists = m_node->GetSceneLists();
-                    if (lists && child->GetSceneLists() == lists) {
+                    if ((flags & kOneWayConnection) != 0 || child->GetParent() || m_node->IsSelfOrAncestor(child) ||
+                        (lists && child->GetSceneLists() == lists)) {
                         m_node->GetError().SetErrorCode(KFbxNode::kChildRefused);
                         return false;
                     }

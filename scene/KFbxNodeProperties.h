@@ -53,9 +53,10 @@ public:
     ~KFbxNodeProperties() override;
 
     const KClassInfo* GetClassInfo() const override;
-    /// The node's connection rule: a node set already attached to this node's scene lists is
-    /// refused as a source (code 6 on this node); a node set connected as a source brings its
-    /// node into this node's scene lists, one disconnected takes it out of them.
+    /// The node's connection rule: a node set is refused as a source (code 6 on this node) when
+    /// its node is this node or one of its ancestors, has a parent, is already attached to this
+    /// node's scene lists, or would be linked one way; a node set connected as a source brings
+    /// its node into this node's scene lists, one disconnected takes it out of them.
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
 

@@ -1,6 +1,7 @@
 // KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
 #include "scene/KFbxObject.h"
 
+#include <climits>
 #include <cstring>
 
 #include "scene/KFbxManager.h"
@@ -85,6 +86,13 @@ void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
         return;
     }
     AddNewUserProperty(userProperty);
+}
+
+void KFbxObject::ReserveUserProperties(int more) {
+    const int count = m_userProperties.GetCount();
+    if (more > 0 && count <= INT_MAX - more && m_userProperties.SetCount(count + more)) {
+        m_userProperties.SetCount(count);
+    }
 }
 
 void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {

@@ -113,6 +113,9 @@ protected:
     /// As AddUserProperty, for a user property the caller has just made, which no list can
     /// hold yet: the search for a duplicate is left out. Null or no memory: nothing.
     void AddNewUserProperty(KFbxUserProperty* userProperty);
+    /// Makes room for `more` user properties beyond those held, in one step; nothing changes
+    /// when it cannot be had (the list then grows as it goes).
+    void ReserveUserProperties(int more);
 
 private:
     KFbxObjectNames m_names;

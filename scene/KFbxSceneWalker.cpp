@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxMaterial.h"
@@ -74,6 +75,9 @@ bool KFbxSceneWalker::GetOption(int option) const { return option >= 0 && option
 
 void KFbxSceneWalker::Reset() {
     m_nodes.Clear();
+    m_nodeSet.clear();
+    m_nodeNames.clear();
+    m_indexedNodes = 0;
     m_clashingNodes.Clear();
     m_materials.Clear();
     m_clashingMaterials.Clear();
@@ -103,16 +107,34 @@ bool KFbxSceneWalker::CheckNodeName(KFbxNode* node) {
     if (m_reference && m_reference->GetRootNode()) {
         clash = m_reference->GetRootNode()->FindChild(node->GetName(), true, false) != nullptr;
     }
-    for (int i = 0; !clash && m_compareWithinWalk && i < m_nodes.GetCount(); ++i) {
-        clash = std::strcmp(m_nodes[i]->GetName(), node->GetName()) == 0;
+    if (!IndexNodes()) {
+        return clash;
+    }
+    if (!clash && m_compareWithinWalk) {
+        clash = m_nodeNames.count(node->GetName()) > 0;
     }
     if (clash) {
         Append(m_clashingNodes, node);
     }
-    if (m_nodes.Find(node) < 0) {
+    if (m_nodeSet.count(node) == 0) {
         Append(m_nodes, node);
+        IndexNodes();
     }
     return clash;
+}
+
+bool KFbxSceneWalker::IndexNodes() {
+    try {
+        for (; m_indexedNodes < m_nodes.GetCount(); ++m_indexedNodes) {
+            const KFbxNode* node = m_nodes[m_indexedNodes];
+            m_nodeSet.insert(node);
+            m_nodeNames.insert(node->GetName());
+        }
+    } catch (const std::bad_alloc&) {
+        MarkIncomplete();
+        return false;
+    }
+    return true;
 }
 
 bool KFbxSceneWalker::CollectGeometryObjects(KFbxNode* node) {

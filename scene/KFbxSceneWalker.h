@@ -1,6 +1,9 @@
 // KFbxSceneWalker: collects a subtree's nodes and shared objects and finds their name clashes.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include "foundation/KArray.h"
 #include "scene/KOwnedPointerList.h"
 
@@ -33,6 +36,7 @@ public:
 
 protected:
     void ClearAccepted() { m_accepted.Clear(); }
+    void MarkIncomplete() { m_complete = false; }
     // Appends, noting a failure.
     template <typename T>
     void Append(KArray<T*>& list, T* item) {
@@ -94,6 +98,9 @@ protected:
 
 private:
     bool CheckNodeName(KFbxNode* node);
+    // Brings the sets of collected nodes and names up to date with the nodes list (false when
+    // memory runs out), so that a check costs a look-up, not a pass over the list.
+    bool IndexNodes();
     // Collects one object of a kind: listed every time with its option off, else once, and
     // as clashing when its full name is among the reference lists' or (with nothing found
     // there) among those collected.
@@ -104,6 +111,9 @@ private:
     bool m_options[4];
     bool m_compareWithinWalk = true;
     KArray<KFbxNode*> m_nodes;
+    std::unordered_set<const KFbxNode*> m_nodeSet;
+    std::unordered_set<std::string> m_nodeNames;
+    int m_indexedNodes = 0;
     KArray<KFbxNode*> m_clashingNodes;
     KArray<KFbxObject*> m_materials;
     KArray<KFbxObject*> m_clashingMaterials;

@@ -11,11 +11,14 @@
 #include "foundation/KDataType.h"
 #include "foundation/KError.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxUserProperty.h"
 
 namespace {
+
+KSlabAllocator s_bindingSlab(sizeof(KFbxChannelBinding));
 
 const char* const kDefaultTakeName = "Default";
 const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
@@ -321,14 +324,27 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
     if (!handler) {
         return;
     }
+    // Room for the set's user properties at once (a node's set is 54): one allocation, not one
+    // per block of 16.
+    ReserveUserProperties(handler->GetPropertyCount());
     detail::UserPropertyIndex wrapped(*this);
+    // An object that starts with no user property (a new node) holds, while nothing else joins
+    // its list and no user property is linked anew, only those this loop made, each for a
+    // property before this one (a set holds a property once): nothing to search for.
+    bool onlyOurs = GetUserPropertyCount() == 0;
+    const uint64_t startRelinks = KFbxUserProperty::GetRelinkCount();
     for (int i = 0; i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetProperty(i);
-        if (!property || wrapped.Find(property)) {
+        onlyOurs = onlyOurs && KFbxUserProperty::GetRelinkCount() == startRelinks;
+        if (!property || (!onlyOurs && wrapped.Find(property))) {
             continue;
         }
         if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
+            const int before = GetUserPropertyCount();
             AddNewUserProperty(userProperty);
+            // Anything but this one joining (or leaving) ends the shortcut.
+            const int joined = GetUserPropertyCount() - before;
+            onlyOurs = onlyOurs && (joined == 0 || joined == 1);
             userProperty->SetOwner(handler);
         }
     }
@@ -535,6 +551,12 @@ KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
 }
 
 // ---- bindings --------------------------------------------------------------------------------
+
+void* KFbxChannelBinding::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return s_bindingSlab.AllocateNoThrow(size);
+}
+
+void KFbxChannelBinding::operator delete(void* block, size_t size) noexcept { s_bindingSlab.Free(block, size); }
 
 void KFbxTakeNodeContainer::AddChannelBinding(KProperty* property, int component, KFCurve* curve) {
     if (!property || !curve || component < 0 || component >= kMaxComponents) {

@@ -1,6 +1,9 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
@@ -26,6 +29,11 @@ struct KFbxChannelBinding {
     int m_component;
     KFCurve* m_curve;
     KFbxTakeNodeContainer* m_container;
+
+    /// Storage from a slab shared by every binding (a node makes ten at once); the nothrow
+    /// form answers null when no room can be had.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
 };
 
 /// An animatable scene object: one take node per take, take 0 named "Default" and never

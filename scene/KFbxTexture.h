@@ -26,7 +26,8 @@ public:
     const KClassInfo* GetClassInfo() const override;
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
-    bool IsComplete() const { return GetPropertyCount() == kPropertyCount; }
+    /// The set's own properties all made (a file's own entries come after them).
+    bool IsComplete() const { return GetPropertyCount() >= kPropertyCount; }
 
     /// Value names of the enumerations; null for values without one.
     static const char* TextureTypeUseName(int value);

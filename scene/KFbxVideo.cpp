@@ -100,7 +100,7 @@ bool KFbxVideoProperties::NotifyConnection(const KPlugChain* chain, int event, K
 KFbxVideo::KFbxVideo(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &SharedVideoError()),
       m_properties(new (std::nothrow) KFbxVideoProperties(this)) {
-    if (m_properties && m_properties->GetPropertyCount() == KFbxVideoProperties::kPropertyCount) {
+    if (m_properties && m_properties->GetPropertyCount() >= KFbxVideoProperties::kPropertyCount) {
         CreateDefaultTakeNode();
     }
     Reset();
@@ -112,7 +112,7 @@ KFbxVideo::~KFbxVideo() {
 }
 
 bool KFbxVideo::IsComplete() const {
-    return m_properties && m_properties->GetPropertyCount() == KFbxVideoProperties::kPropertyCount &&
+    return m_properties && m_properties->GetPropertyCount() >= KFbxVideoProperties::kPropertyCount &&
            GetDefaultTakeNode();
 }
 

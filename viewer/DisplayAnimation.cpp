@@ -1,6 +1,5 @@
 // The "Animation" section: every take but "Default", with the channels and keys of the nodes it animates.
 #include <cstring>
-#include <string>
 
 #include "foundation/KArray.h"
 #include "foundation/KString.h"
@@ -37,7 +36,7 @@ void DisplayAnimation(LineSink& sink, LineId parent, KFbxScene& scene) {
         }
         // Objects without this take answer their default take node, and are left out below.
         scene.SetCurrentTake(names[i]->Buffer());
-        const LineId take = sink.AppendLine(heading, (std::string("Take Name: ") + scene.GetCurrentTakeName()).c_str());
+        const LineId take = sink.AppendFormat(heading, "Take Name: %s", scene.GetCurrentTakeName());
         if (KFbxNode* switcher = scene.GetCameraSwitcher()) {
             DisplayAnimationNode(sink, take, *switcher, true);
         }

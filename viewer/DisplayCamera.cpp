@@ -1,9 +1,8 @@
 // A camera's section: position, viewing area, film, background, view and render options, defaults.
-#include <string>
-
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxNode.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerLineText.h"
 #include "viewer/ViewerFormat.h"
 
 namespace viewer {
@@ -92,15 +91,17 @@ void DisplayBackgroundProperties(LineSink& sink, LineId parent, const KFbxCamera
         sink.AppendFormat(heading, "Foreground Matte Threshold: %lf", camera.GetForegroundMatteThreshold());
     }
     const int placement = camera.GetBackgroundPlacementOptions();
-    std::string options;
+    LineText options;
+    options.Append("Background Placement Options: ");
+    const size_t label = options.Size();
     const char* const optionNames[] = {" Fit,", " Center,", " Keep Ratio,", " Crop,"};
     for (int bit = 0; bit < 4; ++bit) {
         if (placement & (1 << bit)) {
-            options += optionNames[bit];
+            options.Append(optionNames[bit]);
         }
     }
-    if (!options.empty()) {
-        sink.AppendLine(heading, ("Background Placement Options: " + options).c_str());
+    if (options.Size() > label) {
+        sink.AppendLine(heading, options.View());
     }
     sink.AppendFormat(heading, "Background Distance: %lf", camera.GetBackgroundDistance());
     sink.AppendFormat(heading, "Background Distance Mode: %s",

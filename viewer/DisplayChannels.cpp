@@ -1,5 +1,5 @@
 // The channel walk of one take node: transform, light and camera channels, shapes, user properties.
-#include <string>
+#include <string_view>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -10,6 +10,7 @@
 #include "scene/KFbxUserProperty.h"
 #include "viewer/ViewerCurveWriter.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerLineText.h"
 
 namespace viewer {
 
@@ -48,7 +49,7 @@ const Channel kAttributeChannels[] = {
 };
 
 // The channel's line, and the writer's lines under it when there is a curve.
-void WriteChannel(LineSink& sink, LineId parent, const char* title, const KFCurve* curve, CurveWriter& writer) {
+void WriteChannel(LineSink& sink, LineId parent, std::string_view title, const KFCurve* curve, CurveWriter& writer) {
     const LineId line = sink.AppendLine(parent, title);
     if (curve) {
         writer.Write(*curve, line);
@@ -66,7 +67,8 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
     for (int i = 0; i < geometry.GetShapeCount(); ++i) {
         if (const KFCurve* curve = geometry.GetShapeChannel(&takeNode, i)) {
             const char* name = geometry.GetShapeName(i);
-            WriteChannel(sink, parent, ("Shape " + std::string(name ? name : "")).c_str(), curve, writer);
+            LineText title;
+            WriteChannel(sink, parent, title.Append("Shape ").Append(name).View(), curve, writer);
         }
     }
 }
@@ -84,24 +86,25 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, const KFbxNode& node
         if (!channel) {
             continue;
         }
-        std::string title = "Property " + std::string(name.Buffer());
+        LineText title;
+        title.Append("Property ").Append(name.Buffer());
         const KString label = property->GetLabel(true);
         if (label.GetLen() > 0) {
-            title += " (Label: " + std::string(label.Buffer()) + ")";
+            title.Append(" (Label: ").Append(label.Buffer()).Append(')');
         }
         switch (property->GetType()) {
             case KFbxUserProperty::kBool:
             case KFbxUserProperty::kReal:
             case KFbxUserProperty::kInteger:
-                WriteChannel(sink, parent, title.c_str(), channel->GetCurve(), writer);
+                WriteChannel(sink, parent, title.View(), channel->GetCurve(), writer);
                 break;
             case KFbxUserProperty::kColor:
             case KFbxUserProperty::kVector: {
-                const LineId line = sink.AppendLine(parent, title.c_str());
-                for (const char* component : {"X", "Y", "Z"}) {
-                    if (const KFCurveNode* child = channel->Get(channel->FindIndex(component))) {
-                        WriteChannel(sink, line, ("Component " + std::string(component)).c_str(), child->GetCurve(),
-                                     writer);
+                const LineId line = sink.AppendLine(parent, title.View());
+                const char* const components[][2] = {{"X", "Component X"}, {"Y", "Component Y"}, {"Z", "Component Z"}};
+                for (const auto& component : components) {
+                    if (const KFCurveNode* child = channel->Get(channel->FindIndex(component[0]))) {
+                        WriteChannel(sink, line, component[1], child->GetCurve(), writer);
                     }
                 }
                 break;

@@ -35,10 +35,10 @@ void DisplayListedObjects(const KFbxGeometry& geometry, Element* (KFbxLayer::*ge
 
 void DisplayMaterial(LineSink& sink, LineId layerLine, const KFbxMaterial& material) {
     sink.AppendFormat(layerLine, "Name: %s", material.GetName());
-    sink.AppendLine(layerLine, ("Ambient: " + FormatColour(material.GetAmbient())).c_str());
-    sink.AppendLine(layerLine, ("Diffuse: " + FormatColour(material.GetDiffuse())).c_str());
-    sink.AppendLine(layerLine, ("Specular: " + FormatColour(material.GetSpecular())).c_str());
-    sink.AppendLine(layerLine, ("Emissive: " + FormatColour(material.GetEmissive())).c_str());
+    detail::DisplayColourLine(sink, layerLine, "Ambient: ", material.GetAmbient());
+    detail::DisplayColourLine(sink, layerLine, "Diffuse: ", material.GetDiffuse());
+    detail::DisplayColourLine(sink, layerLine, "Specular: ", material.GetSpecular());
+    detail::DisplayColourLine(sink, layerLine, "Emissive: ", material.GetEmissive());
     sink.AppendFormat(layerLine, "Opacity: %lf", material.GetOpacity());
     sink.AppendFormat(layerLine, "Shininess: %lf", material.GetShininess());
     sink.AppendFormat(layerLine, "Reflectivity: %lf", material.GetReflectivity());
@@ -52,7 +52,7 @@ void DisplayTexture(LineSink& sink, LineId line, const KFbxTexture& texture) {
     sink.AppendFormat(line, "Scale V: %lf", texture.GetScaleV());
     sink.AppendFormat(line, "Translation U: %lf", texture.GetTranslationU());
     sink.AppendFormat(line, "Translation V: %lf", texture.GetTranslationV());
-    sink.AppendLine(line, ("Swap UV: " + FormatBool(texture.GetSwapUV())).c_str());
+    detail::DisplayBoolLine(sink, line, "Swap UV: ", texture.GetSwapUV());
     sink.AppendFormat(line, "Rotation U: %lf", texture.GetRotationU());
     sink.AppendFormat(line, "Rotation V: %lf", texture.GetRotationV());
     sink.AppendFormat(line, "Rotation W: %lf", texture.GetRotationW());

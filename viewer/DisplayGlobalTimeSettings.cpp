@@ -46,7 +46,9 @@ void DisplayGlobalTimeSettings(LineSink& sink, LineId parent, KFbxGlobalTimeSett
         const LineId line = sink.AppendFormat(markers, "Time Marker %d", i);
         if (const KFbxTimeMarker* marker = settings.GetTimeMarker(i)) {
             sink.AppendFormat(line, "Name: %s", marker->m_name.Buffer());
-            sink.AppendLine(line, ("Time: " + FormatTime(marker->m_time)).c_str());
+            LineText text;
+            AppendTime(text.Append("Time: "), marker->m_time);
+            sink.AppendLine(line, text.View());
             detail::DisplayBoolLine(sink, line, "Loop: ", marker->m_loop);
         }
     }

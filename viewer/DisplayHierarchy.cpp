@@ -1,10 +1,9 @@
 // The "Hierarchy" section: the scene's node tree, one line per node with its attribute kind.
-#include <string>
-
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerLineText.h"
 #include "viewer/ViewerNodeWalk.h"
 
 namespace viewer {
@@ -37,7 +36,8 @@ const char* KindSuffix(const KFbxNode& node) {
 
 void DisplayHierarchyNode(LineSink& sink, LineId parent, const KFbxNode& node) {
     detail::WalkDepthFirst(node, parent, [&sink](const KFbxNode& visited, LineId above) {
-        return sink.AppendLine(above, (std::string(visited.GetName()) + KindSuffix(visited)).c_str());
+        LineText text;
+        return sink.AppendLine(above, text.Append(visited.GetName()).Append(KindSuffix(visited)).View());
     });
 }
 

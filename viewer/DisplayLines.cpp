@@ -8,15 +8,20 @@ namespace viewer {
 namespace detail {
 
 void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const KFbxVector4& vector) {
-    sink.AppendLine(parent, (label + FormatVector(vector)).c_str());
+    LineText text;
+    AppendVector(text.Append(label), vector);
+    sink.AppendLine(parent, text.View());
 }
 
 void DisplayColourLine(LineSink& sink, LineId parent, const char* label, const KFbxColor& colour) {
-    sink.AppendLine(parent, (label + FormatColour(colour)).c_str());
+    LineText text;
+    AppendColour(text.Append(label), colour);
+    sink.AppendLine(parent, text.View());
 }
 
 void DisplayBoolLine(LineSink& sink, LineId parent, const char* label, bool value) {
-    sink.AppendLine(parent, (label + FormatBool(value)).c_str());
+    LineText text;
+    sink.AppendLine(parent, text.Append(label).Append(BoolText(value)).View());
 }
 
 }  // namespace detail

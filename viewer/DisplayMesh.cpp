@@ -1,6 +1,4 @@
 // A mesh's section: control points and normals, polygons, material and texture layers, links, shapes.
-#include <string>
-
 #include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
 #include "viewer/ViewerDisplay.h"
@@ -31,7 +29,9 @@ void DisplayControlPoints(LineSink& sink, LineId parent, KFbxMesh& mesh) {
         detail::DisplayVectorLine(sink, point, "Coordinates: ", points[i]);
         for (int l = 0; l < mesh.GetLayerCount(); ++l) {
             if (const KFbxVector4* normal = detail::NormalOfControlPoint(mesh.GetLayer(l), i)) {
-                sink.AppendLine(point, ("Normal Vector (on layer " + std::to_string(l) + "): " + FormatVector(*normal)).c_str());
+                LineText text;
+                AppendVector(text.Append("Normal Vector (on layer ").AppendInteger(l).Append("): "), *normal);
+                sink.AppendLine(point, text.View());
             }
         }
     }

@@ -1,10 +1,9 @@
 // The "Node Content" section: each node's line by its attribute, the attribute's section, the common sections.
-#include <string>
-
 #include "scene/KFbxNode.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerLineText.h"
 #include "viewer/ViewerNodeWalk.h"
 
 namespace viewer {
@@ -37,14 +36,16 @@ LineId DisplayNodeLineAndAttribute(LineSink& sink, LineId parent, KFbxNode& node
     const int type = attribute ? attribute->GetAttributeType() : -1;
     for (const AttributeKind& kind : kAttributeKinds) {
         if (kind.m_type == type) {
-            const LineId line = sink.AppendLine(parent, (kind.m_label + std::string(node.GetName())).c_str());
+            LineText text;
+            const LineId line = sink.AppendLine(parent, text.Append(kind.m_label).Append(node.GetName()).View());
             if (kind.m_section) {
                 kind.m_section(sink, line, node);
             }
             return line;
         }
     }
-    const LineId line = sink.AppendLine(parent, (std::string("NULL: ") + node.GetName()).c_str());
+    LineText text;
+    const LineId line = sink.AppendLine(parent, text.Append("NULL: ").Append(node.GetName()).View());
     sink.AppendLine(line, "Node Attribute: N/A");
     return line;
 }

@@ -11,7 +11,7 @@ namespace {
 const char* const kPatchTypeNames[] = {"Bezier", "Bezier Quadric", "Cardinal", "B-Spline", "Linear"};
 
 void DisplayFlag(LineSink& sink, LineId parent, const char* label, bool value) {
-    sink.AppendLine(parent, (label + FormatBool(value)).c_str());
+    detail::DisplayBoolLine(sink, parent, label, value);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void DisplayPivotsAndLimits(LineSink& sink, LineId parent, KFbxNode& node) {
             {"Scaling Pivot: ", &set->m_scalingPivot},     {"Scaling Offset: ", &set->m_scalingOffset},
         };
         for (const auto& [label, vector] : vectors) {
-            sink.AppendLine(pivots, (label + FormatVector(*vector)).c_str());
+            detail::DisplayVectorLine(sink, pivots, label, *vector);
         }
     }
 

@@ -1,6 +1,5 @@
 // A node's user properties: the count of those the user made, then each property with its details.
 #include "foundation/KFbxColor.h"
-#include "platform/KCFormat.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxUserProperty.h"
 #include "viewer/ViewerDisplay.h"
@@ -13,7 +12,6 @@ namespace {
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 
 void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserProperty& property) {
-    char text[1400];  // four "%f" of the largest doubles
     switch (property.GetType()) {
         case KFbxUserProperty::kUnidentified:
             sink.AppendLine(parent, "Default Value: UNIDENTIFIED");
@@ -21,7 +19,7 @@ void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserProperty& 
         case KFbxUserProperty::kBool: {
             bool value = false;
             property.GetDefaultBool(value);
-            sink.AppendLine(parent, ("Default Value: " + FormatBool(value)).c_str());
+            detail::DisplayBoolLine(sink, parent, "Default Value: ", value);
             break;
         }
         case KFbxUserProperty::kReal: {
@@ -33,9 +31,8 @@ void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserProperty& 
         case KFbxUserProperty::kColor: {
             KFbxColor colour;
             property.GetDefaultColor(colour);
-            platform::FormatC(text, sizeof text, "R=%f, G=%f, B=%f, A=%f", colour.m_red, colour.m_green,
+            sink.AppendFormat(parent, "Default Value: R=%f, G=%f, B=%f, A=%f", colour.m_red, colour.m_green,
                               colour.m_blue, colour.m_alpha);
-            sink.AppendFormat(parent, "Default Value: %s", text);
             break;
         }
         case KFbxUserProperty::kInteger: {
@@ -49,8 +46,7 @@ void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserProperty& 
             double y = 0.0;
             double z = 0.0;
             property.GetDefaultVector(x, y, z);
-            platform::FormatC(text, sizeof text, "X=%f, Y=%f, Z=%f", x, y, z);
-            sink.AppendFormat(parent, "Default Value: %s", text);
+            sink.AppendFormat(parent, "Default Value: X=%f, Y=%f, Z=%f", x, y, z);
             break;
         }
         default:
@@ -77,8 +73,8 @@ void DisplayUserProperties(LineSink& sink, LineId parent, const KFbxNode& node) 
         sink.AppendFormat(line, "Type: %s", NameFromTable(kTypeNames, property->GetType()).c_str());
         sink.AppendFormat(line, "Min Limit: %lf", property->GetMinLimit());
         sink.AppendFormat(line, "Max Limit: %lf", property->GetMaxLimit());
-        sink.AppendLine(line, ("Is Animatable: " + FormatBool(property->GetFlag(KFbxUserProperty::kAnimatable))).c_str());
-        sink.AppendLine(line, ("Is Temporary: " + FormatBool(property->GetFlag(KFbxUserProperty::kTemporary))).c_str());
+        detail::DisplayBoolLine(sink, line, "Is Animatable: ", property->GetFlag(KFbxUserProperty::kAnimatable));
+        detail::DisplayBoolLine(sink, line, "Is Temporary: ", property->GetFlag(KFbxUserProperty::kTemporary));
         DisplayDefaultValue(sink, line, *property);
     }
 }

@@ -3,7 +3,6 @@
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveKey.h"
-#include "platform/KCFormat.h"
 #include "viewer/ViewerFormat.h"
 
 namespace viewer {
@@ -70,29 +69,39 @@ int TangentVelocityIndex(unsigned int auxMode) {
     return SideModeIndex(auxMode & KFCurveKey::kAuxMask, KFCurveKey::kAuxRight, KFCurveKey::kAuxNextLeft);
 }
 
-std::string KeyLine(const KFCurveKey& key) {
-    char value[400];  // "%f" of the largest float is under 50 characters
-    platform::FormatC(value, sizeof value, "%f", static_cast<double>(key.GetValue()));
-    std::string line = "Key Time: " + FormatTime(key.GetTime()) + ".... Key Value: " + value + " [ ";
+void AppendKeyLine(LineText& line, const KFCurveKey& key) {
+    line.Append("Key Time: ");
+    AppendTime(line, key.GetTime());
+    line.Append(".... Key Value: ").AppendFixed(static_cast<double>(key.GetValue())).Append(" [ ");
     const int interpolation = InterpolationIndex(key.GetInterpolation());
-    line += NameFromTable(kInterpolationNames, interpolation);
+    AppendNameFromTable(line, kInterpolationNames, interpolation);
     if (interpolation == 1) {
-        line += " | " + NameFromTable(kConstantModeNames, ConstantModeIndex(key.GetConstantMode()));
+        AppendNameFromTable(line.Append(" | "), kConstantModeNames, ConstantModeIndex(key.GetConstantMode()));
     } else if (interpolation == 3) {
-        line += " | " + NameFromTable(kTangentModeNames, TangentModeIndex(key.GetTangentMode()));
-        line += " | " + NameFromTable(kWeightModeNames, TangentWeightIndex(key.GetTangentWeightMode()));
-        line += " | " + NameFromTable(kWeightModeNames, TangentVelocityIndex(key.GetTangentAuxMode()));
+        AppendNameFromTable(line.Append(" | "), kTangentModeNames, TangentModeIndex(key.GetTangentMode()));
+        AppendNameFromTable(line.Append(" | "), kWeightModeNames, TangentWeightIndex(key.GetTangentWeightMode()));
+        AppendNameFromTable(line.Append(" | "), kWeightModeNames, TangentVelocityIndex(key.GetTangentAuxMode()));
     }
-    return line + " ]";
+    line.Append(" ]");
+}
+
+std::string KeyLine(const KFCurveKey& key) {
+    LineText line;
+    AppendKeyLine(line, key);
+    return std::string(line.View());
 }
 
 void CurveDefaultWriter::Write(const KFCurve& curve, LineId channel) {
-    m_sink.AppendFormat(channel, "Default Value: %f", static_cast<double>(curve.GetValue()));
+    LineText line;
+    m_sink.AppendLine(channel, line.Append("Default Value: ").AppendFixed(static_cast<double>(curve.GetValue())).View());
 }
 
 void CurveKeyWriter::Write(const KFCurve& curve, LineId channel) {
+    LineText line;
     for (int k = 0; k < curve.GetKeyCount(); ++k) {
-        m_sink.AppendLine(channel, KeyLine(curve.GetKey(k)).c_str());
+        line.Clear();
+        AppendKeyLine(line, curve.GetKey(k));
+        m_sink.AppendLine(channel, line.View());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "viewer/ViewerLineSink.h"
+#include "viewer/ViewerLineText.h"
 
 class KFCurve;
 class KFCurveKey;
@@ -43,6 +44,7 @@ public:
 
 /// The text of one key's line, as CurveKeyWriter writes it.
 std::string KeyLine(const KFCurveKey& key);
+void AppendKeyLine(LineText& line, const KFCurveKey& key);
 
 /// Positions of a key's modes in their name tables (0 is "?": no name applies).
 int InterpolationIndex(unsigned int interpolation);

@@ -6,53 +6,77 @@
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KTime.h"
-#include "platform/KCFormat.h"
 
 namespace viewer {
 
 namespace {
 
-std::string VectorComponent(double value) {
+void AppendVectorComponent(LineText& text, double value) {
     if (value <= -HUGE_VAL) {
-        return "-INFINITY";
+        text.Append("-INFINITY");
+    } else if (value >= HUGE_VAL) {
+        text.Append("INFINITY");
+    } else {
+        text.AppendFixed(value);
     }
-    if (value >= HUGE_VAL) {
-        return "INFINITY";
-    }
-    char text[400];  // "%f" of the largest double is 316 characters
-    platform::FormatC(text, sizeof text, "%f", value);
-    return text;
 }
+
+std::string ToString(const LineText& text) { return std::string(text.View()); }
 
 }  // namespace
 
-std::string FormatColour(const KFbxColor& colour) {
-    char text[1024];
-    platform::FormatC(text, sizeof text, "R:%lf G:%lf B:%lf", colour.m_red, colour.m_green, colour.m_blue);
-    return text;
+void AppendColour(LineText& text, const KFbxColor& colour) {
+    text.Append("R:").AppendFixed(colour.m_red).Append(" G:").AppendFixed(colour.m_green).Append(" B:").AppendFixed(
+        colour.m_blue);
 }
 
-std::string FormatBool(int value) {
-    return (value & 0xFF) != 0 ? "true" : "false";
+std::string FormatColour(const KFbxColor& colour) {
+    LineText text;
+    AppendColour(text, colour);
+    return ToString(text);
+}
+
+std::string FormatBool(int value) { return BoolText(value); }
+
+void AppendVector(LineText& text, const KFbxVector4& vector) {
+    text.Append("X:");
+    AppendVectorComponent(text, vector[0]);
+    text.Append(" Y:");
+    AppendVectorComponent(text, vector[1]);
+    text.Append(" Z:");
+    AppendVectorComponent(text, vector[2]);
 }
 
 std::string FormatVector(const KFbxVector4& vector) {
-    return "X:" + VectorComponent(vector[0]) + " Y:" + VectorComponent(vector[1]) + " Z:" + VectorComponent(vector[2]);
+    LineText text;
+    AppendVector(text, vector);
+    return ToString(text);
+}
+
+void AppendTime(LineText& text, const KTime& time) {
+    char buffer[KTime::kTimeStringSize];
+    time.GetTimeString(buffer, sizeof buffer, 5, 0, 2);
+    text.Append(buffer);
 }
 
 std::string FormatTime(const KTime& time) {
-    char text[KTime::kTimeStringSize];
-    time.GetTimeString(text, sizeof text, 5, 0, 2);
-    return text;
+    LineText text;
+    AppendTime(text, time);
+    return ToString(text);
+}
+
+void AppendNameFromTable(LineText& text, const char* const* names, size_t count, int value) {
+    if (value >= 0 && static_cast<size_t>(value) < count) {
+        text.Append(names[value] ? names[value] : "");
+    } else {
+        text.Append("Unknown (").AppendInteger(value).Append(')');
+    }
 }
 
 std::string NameFromTable(const char* const* names, size_t count, int value) {
-    if (value >= 0 && static_cast<size_t>(value) < count) {
-        return names[value];
-    }
-    char text[32];
-    platform::FormatC(text, sizeof text, "Unknown (%d)", value);
-    return text;
+    LineText text;
+    AppendNameFromTable(text, names, count, value);
+    return ToString(text);
 }
 
 }  // namespace viewer

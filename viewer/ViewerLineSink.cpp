@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
-#include "platform/KCFormat.h"
 #include "platform/KTextEncoding.h"
+#include "viewer/ViewerLineText.h"
 
 namespace viewer {
 
@@ -49,6 +50,16 @@ size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
 bool IsUtf8(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
+    // Most lines are ASCII: eight bytes at a time up to the first byte with its high bit set.
+    while (left >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) {
+            break;
+        }
+        at += 8;
+        left -= 8;
+    }
     while (left > 0) {
         const size_t length = Utf8SequenceLength(at, left);
         if (length == 0) {
@@ -87,25 +98,26 @@ LineId LineSink::AddRoot(const char* text) {
 }
 
 LineId LineSink::AppendLine(LineId parent, const char* text) {
+    return AppendLine(parent, std::string_view(text ? text : ""));
+}
+
+LineId LineSink::AppendLine(LineId parent, std::string_view text) {
     if (!parent.IsOk()) {
         return LineId();
     }
-    return DoAppendLine(parent, ToDisplayUtf8(text ? text : "", m_decoded));
+    return DoAppendLine(parent, ToDisplayUtf8(text, m_decoded));
 }
 
 LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
     if (!parent.IsOk()) {
         return LineId();
     }
-    LineId line;
+    LineText text;
     va_list args;
     va_start(args, format);
-    const int written = platform::VFormatAndWrite(format, args, [&](const char* text, int length) {
-        line = DoAppendLine(parent, ToDisplayUtf8(std::string_view(text, static_cast<size_t>(length)), m_decoded));
-        return 1;
-    });
+    text.AppendFormatV(format, args);
     va_end(args);
-    return written ? line : DoAppendLine(parent, std::string_view());
+    return DoAppendLine(parent, ToDisplayUtf8(text.View(), m_decoded));
 }
 
 // ---- TextLineSink ------------------------------------------------------------------------------

@@ -27,8 +27,9 @@ public:
     LineId AddRoot(const char* text);
     /// Appends `text` under `parent`; an invalid id (and nothing appended) for an invalid parent.
     LineId AppendLine(LineId parent, const char* text);
-    /// Appends a printf-style line, numbers always with a '.' decimal point whatever the
-    /// locale; a format that fails gives an empty line.
+    LineId AppendLine(LineId parent, std::string_view text);
+    /// Appends a printf-style line (`LineText::AppendFormat`: numbers always with a '.' decimal
+    /// point whatever the locale); a format that fails gives an empty line.
     LineId AppendFormat(LineId parent, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 protected:

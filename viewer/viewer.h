@@ -5,5 +5,6 @@
 #include "viewer/ViewerFileListing.h"
 #include "viewer/ViewerFormat.h"
 #include "viewer/ViewerLineSink.h"
+#include "viewer/ViewerLineText.h"
 #include "viewer/ViewerCurveWriter.h"
 #include "viewer/ViewerNodeWalk.h"

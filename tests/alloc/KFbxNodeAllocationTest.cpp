@@ -46,7 +46,8 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
         lists.reset();
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 100u);
+    // The sweep reaches into every part: a node alone is a few dozen allocations.
+    EXPECT_GT(allocations, 50u);
 }
 
 }  // namespace

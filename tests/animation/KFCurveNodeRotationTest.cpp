@@ -228,6 +228,23 @@ TEST(KFCurveNodeRotationTest, KeyAppendWithContinuityUnwrapsAgainstThePreviousKe
     EXPECT_FLOAT_EQ(350.0f, pair->Get(0)->GetCurve()->GetKey(1).GetValue());
     EXPECT_FLOAT_EQ(720.0f, pair->Get(1)->GetCurve()->GetKey(1).GetValue());
 
+    // Three channels of another layer type are no angles: -170 stays -170 (a rotation node
+    // takes 190, the nearest turn to the previous key's 170).
+    const int layerTypes[] = {KFCurveNode::kLayerTypeRotation, KFCurveNode::kLayerTypePlain,
+                              KFCurveNode::kLayerTypeTranslation, KFCurveNode::kLayerTypeScaling};
+    for (int layerType : layerTypes) {
+        SCOPED_TRACE(layerType);
+        std::unique_ptr<KFCurveNode> triple(KFCurveNode::Create("N", nullptr, layerType, 0));
+        for (const char* name : {"X", "Y", "Z"}) {
+            triple->FindOrCreate(name, true);
+        }
+        AppendKeys(*triple, 0.0, 0.0, 0.0, 170.0);
+        const double next[3] = {0.0, 0.0, -170.0};
+        triple->KeyAppendFast(Sec(1), next, true);
+        EXPECT_FLOAT_EQ(layerType == KFCurveNode::kLayerTypeRotation ? 190.0f : -170.0f,
+                        triple->Get(2)->GetCurve()->GetKey(1).GetValue());
+    }
+
     // The half-angle order keeps its values.
     auto halfAngle = MakeRotationNode(kRotationOrderHalfAngle);
     AppendKeys(*halfAngle, 0.0, 0.0, 0.0, 0.0);

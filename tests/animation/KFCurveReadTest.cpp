@@ -170,6 +170,11 @@ TEST_F(KFCurveReadTest, KeyVersionsReadTheirLettersAndValues) {
         {4005, 3, "@0,0,U,p,0,0,n,@1,1,U,p,0,0,n,@2,2,U,p,20,30,n",
          "0 0 U auto 0 0 | 1 1 U auto 0 0 | 2 2 U autobreak 20 30"},
         {4005, 2, "@0,0,U,t,0.1,0.2,0.3,@1,1,L", "0 0 U tcb 0.1 0.2 0.3 | 1 1 L"},
+        // A further letter after a key's letters (a velocity mode after the weight letter) is
+        // the key's own: it is stepped over, not read as the next key's time.
+        {4005, 4, "@0,0,U,p,100,0,n,n,@1,1,U,p,100,0,n,n,@2,2,U,s,1,2,n,n,@3,3,L",
+         "0 0 U auto 100 0 | 1 1 U autobreak 100 0 | 2 2 U user 1 2 | 3 3 L"},
+        {4005, 3, "@0,0,L,x,y,@1,1,C,n,n,@2,2,U,a,n,n", "0 0 L | 1 1 C next | 2 2 U auto 0 0"},
         // A legacy user letter: the number is both sides' slope.
         {4005, 3, "@0,0,L,@1,1,H,x,2,@2,2,L", "0 0 L | 1 1 U user 2 0 | 2 2 L"},
         // Legacy tangents: an Auto key before a constant key gets its slope, the last key after

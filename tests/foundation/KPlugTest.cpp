@@ -179,7 +179,9 @@ TEST_F(KPlugTest, ConnectAnnouncesItselfToBothEndsInOrder) {
         EXPECT_EQ(r.receiver == "D" ? &d : &s, r.plug);
         EXPECT_EQ(r.receiver == "D" ? static_cast<KPlug*>(&s) : &d, r.other);
         EXPECT_EQ(r.event >= 4 ? 0 : -1, r.index);
-        EXPECT_EQ(r.event >= 2 ? 0x40u : 0u, r.flags) << "requests carry no flags";
+        // The source's request carries no flags; the destination's carries the connection's,
+        // so that it may refuse a link its source would not record.
+        EXPECT_EQ(r.event == 1 ? 0u : 0x40u, r.flags);
     }
     EXPECT_EQ("S", Sources(d));
     EXPECT_EQ("D", Destinations(s));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -15,6 +17,8 @@
 #include "reader/KStreamOptions.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "foundation/KProperty.h"
 #include "foundation/KMath.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
@@ -343,7 +347,8 @@ std::string SkinnedFile() {
                        "    Link_DeformAcuracy: 25\n  }\n"
                        "  Deformer: \"SubDeformer::Arm\", \"Cluster\" {\n    Version: 100\n    MultiLayer: 0\n"
                        "    Properties60: {\n      Property: \"SrcModel\", \"object\", \"\"\n"
-                       "      Property: \"SrcModelReference\", \"object\", \"\"\n    }\n"
+                       "      Property: \"SrcModelReference\", \"object\", \"\"\n"
+                       "      Property: \"Tag\", \"KString\", \"U\", \"arm\"\n    }\n"
                        "    Mode: \"Total1\"\n    UserData: \"u\", \"d\"\n    Indexes: 0,1,2\n    Weights: 0.5,1\n"
                        "    Transform: ") + kIdentity + ",1,0,0,1\n"
            "    TransformLink: -1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1\n"
@@ -415,6 +420,173 @@ TEST_F(KFbxReaderFbxDeformersTest, Version6DeformersBecomeTheClustersOfTheGeomet
     });
     EXPECT_TRUE(skin->GetMultiLayer());
     EXPECT_DOUBLE_EQ(25.0, skin->GetAccuracy());
+
+    // An entry the cluster's set lacks becomes its own, with its user property.
+    KFbxDeformer* arm = m_manager->CreateDeformer("Arm", "Cluster");
+    InField("Deformer", 1, [&] {
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_TRUE(m_reader.ReadDeformer(*arm));
+        file.FieldReadBlockEnd();
+    });
+    KProperty* tag = arm->GetPropertyHandler()->FindPropertyByName("Tag");
+    ASSERT_NE(nullptr, tag);
+    KString text;
+    tag->Get(text);
+    EXPECT_STREQ("arm", text.Buffer());
+    KFbxUserProperty* user = arm->FindUserPropertyByProperty(tag);
+    ASSERT_NE(nullptr, user);
+    EXPECT_TRUE(user->GetFlag(KFbxUserProperty::kUser));
+}
+
+// Row-vector affine matrices for the sheared-link fixture, plainly multiplied.
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 Product(const Matrix4& a, const Matrix4& b) {
+    Matrix4 result{};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 4; ++k) {
+                result[r][c] += a[r][k] * b[k][c];
+            }
+        }
+    }
+    return result;
+}
+
+Matrix4 Affine(const double (&rows)[3][3], double tx = 0.0, double ty = 0.0, double tz = 0.0) {
+    Matrix4 m{};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            m[r][c] = rows[r][c];
+        }
+    }
+    m[3] = {tx, ty, tz, 1.0};
+    return m;
+}
+
+// A rotation about Z (`z` set) or X by `degrees`, for row vectors.
+Matrix4 Rotation(bool z, double degrees) {
+    const double c = std::cos(degrees * M_PI / 180.0);
+    const double s = std::sin(degrees * M_PI / 180.0);
+    const double aboutZ[3][3] = {{c, s, 0.0}, {-s, c, 0.0}, {0.0, 0.0, 1.0}};
+    const double aboutX[3][3] = {{1.0, 0.0, 0.0}, {0.0, c, s}, {0.0, -s, c}};
+    return Affine(z ? aboutZ : aboutX);
+}
+
+Matrix4 Scaling(double x, double y, double z) {
+    const double rows[3][3] = {{x, 0.0, 0.0}, {0.0, y, 0.0}, {0.0, 0.0, z}};
+    return Affine(rows);
+}
+
+Matrix4 Translation(double x, double y, double z) {
+    const double rows[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    return Affine(rows, x, y, z);
+}
+
+std::string MatrixText(const Matrix4& m) {
+    std::string text;
+    char number[40];
+    for (const auto& row : m) {
+        for (double value : row) {
+            std::snprintf(number, sizeof number, "%.17g", value);
+            text += (text.empty() ? "" : ",") + std::string(number);
+        }
+    }
+    return text;
+}
+
+// A cluster's Transform group composed back into a matrix.
+Matrix4 ComposedTransform(const KFbxCluster& cluster) {
+    KFbxMatrix rebuilt;
+    const KFbxVector4 r = cluster.GetTransformRotation();
+    const KFbxVector4 s = cluster.GetTransformScaling();
+    const double angles[3] = {r[0], r[1], r[2]};
+    const double scaling[3] = {s[0], s[1], s[2]};
+    KEulerVectorToMatrix(rebuilt, angles);
+    KMatrixScaleRows3x3(rebuilt, rebuilt, scaling);
+    const KFbxVector4 t = cluster.GetTransformTranslation();
+    Matrix4 m{};
+    for (int row = 0; row < 3; ++row) {
+        m[row] = {rebuilt[row][0], rebuilt[row][1], rebuilt[row][2], 0.0};
+    }
+    m[3] = {t[0], t[1], t[2], 1.0};
+    return m;
+}
+
+TEST_F(KFbxReaderFbxDeformersTest, ClustersWhoseLinksAreShearedAllGiveTheMeshsBindMatrix) {
+    // The mesh at binding, and three links that scale unevenly (row lengths 1.22, 1.05, 1) between
+    // two rotations, as bones under an unevenly scaled parent are: their 3x3 parts are sheared.
+    // Each Transform is the mesh's matrix through the inverse of its link, so every product of
+    // Transform then TransformLink is the mesh's matrix again.
+    const Matrix4 mesh = Product(Product(Rotation(false, 30.0), Rotation(true, -20.0)), Translation(1.0, 2.0, 3.0));
+    struct Link {
+        Matrix4 m_link;
+        Matrix4 m_transform;
+    };
+    std::vector<Link> links;
+    const double angles[3][2] = {{35.0, 50.0}, {-70.0, 15.0}, {120.0, -40.0}};
+    for (int i = 0; i < 3; ++i) {
+        const Matrix4 link = Product(Product(Product(Rotation(true, angles[i][0]), Scaling(1.22, 1.05, 1.0)),
+                                             Rotation(false, angles[i][1])),
+                                     Translation(i, 0.5 * i, -1.0));
+        const Matrix4 inverse =
+            Product(Product(Product(Translation(-i, -0.5 * i, 1.0), Rotation(false, -angles[i][1])),
+                            Scaling(1.0 / 1.22, 1.0 / 1.05, 1.0)),
+                    Rotation(true, -angles[i][0]));
+        links.push_back({link, Product(mesh, inverse)});
+    }
+    std::string models6;
+    std::string deformers6;
+    std::string connections6 = "  Connect: \"OO\", \"Model::Body\", \"Model::Scene\"\n"
+                               "  Connect: \"OO\", \"Deformer::Skin\", \"Model::Body\"\n";
+    std::string links5;
+    std::string models5;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const std::string bone = "Bone" + std::to_string(i);
+        const std::string matrices = "    Transform: " + MatrixText(links[i].m_transform) +
+                                     "\n    TransformLink: " + MatrixText(links[i].m_link) + "\n";
+        models6 += "  Model: \"Model::" + bone + "\", \"Limb\" {\n  }\n";
+        deformers6 += "  Deformer: \"SubDeformer::" + bone + "\", \"Cluster\" {\n    Indexes: 0\n    Weights: 1\n" +
+                      matrices + "  }\n";
+        connections6 += "  Connect: \"OO\", \"Model::" + bone + "\", \"Model::Scene\"\n"
+                        "  Connect: \"OO\", \"SubDeformer::" + bone + "\", \"Deformer::Skin\"\n"
+                        "  Connect: \"OO\", \"Model::" + bone + "\", \"SubDeformer::" + bone + "\"\n";
+        links5 += "  Link: \"Model::" + bone + "\" {\n    Indexes: 0\n    Weights: 1\n" + matrices + "  }\n";
+        models5 += "Model: \"Model::" + bone + "\" {\n  Type: \"Limb\"\n}\n";
+    }
+    const std::string mesh6 = "  Model: \"Model::Body\", \"Mesh\" {\n    Vertices: 0,0,0,1,0,0,0,1,0\n"
+                              "    PolygonVertexIndex: 0,1,-3\n  }\n";
+    const std::string files[] = {
+        "; FBX 6.1.0 project file\nObjects: {\n" + mesh6 + models6 +
+            "  Deformer: \"Deformer::Skin\", \"Skin\" {\n  }\n" + deformers6 + "}\nConnections: {\n" + connections6 + "}\n",
+        "; FBX 5.0.0 project file\nModel: \"Model::Body\" {\n  Vertices: 0,0,0,1,0,0,0,1,0\n"
+        "  PolygonVertexIndex: 0,1,-3\n" + links5 + "}\n" + models5,
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 24));
+        ASSERT_TRUE(m_reader.FileOpen(Write("sheared.fbx", text).c_str()));
+        KFbxScene* scene = m_manager->CreateScene();
+        Options options(KStreamOptionsFbx::Create());
+        ASSERT_TRUE(m_reader.Read(scene, options.get())) << m_reader.GetLastErrorString();
+        m_reader.FileClose();
+        KFbxNode* body = scene->GetRootNode()->FindChild("Model::Body", true);
+        ASSERT_TRUE(body && body->GetGeometry());
+        ASSERT_EQ(3, body->GetGeometry()->GetClusterCount());
+        for (int i = 0; i < 3; ++i) {
+            const KFbxCluster& cluster = *body->GetGeometry()->GetCluster(i);
+            ASSERT_NE(nullptr, cluster.GetLink());
+            const size_t link = static_cast<size_t>(cluster.GetLink()->GetName()[11] - '0');  // "Model::Bone<n>"
+            ASSERT_LT(link, links.size());
+            const Matrix4 raw = Product(links[link].m_transform, links[link].m_link);
+            const Matrix4 composed = ComposedTransform(cluster);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(raw[r][c], composed[r][c], 1e-9) << "link " << link << " (" << r << ", " << c << ")";
+                    EXPECT_NEAR(mesh[r][c], composed[r][c], 1e-9) << "link " << link << " (" << r << ", " << c << ")";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCountsOfAnIndependentReader) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "reader/KFbxImage.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
+#include "foundation/KFbxColor.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPath.h"
 #include "foundation/KProperty.h"
@@ -216,6 +218,59 @@ TEST_F(KFbxReaderFbxMaterialsTest, AVersion6MaterialKeepsItsPropertiesSoLinksToT
     EXPECT_EQ(0, Mesh()->GetNode()->GetChildCount());
     EXPECT_EQ(1, m_scene->GetRootNode()->GetChildCount(true));
     EXPECT_EQ(red, Mesh()->GetLayer(0)->GetMaterials()->GetDirectArray()[0]);
+}
+
+TEST_F(KFbxReaderFbxMaterialsTest, LaterExportersColoursAndFactorsStandInForTheOlderPropertiesTheyLack) {
+    // A block with only the later properties, one whose colours have no factor, one in the older
+    // form of a field per property, and one holding both kinds: the older ones it holds win.
+    const std::string later = "Property: \"AmbientColor\", \"ColorRGB\", \"\",1,0,0\n"
+                              "Property: \"AmbientFactor\", \"double\", \"\",0.5\n"
+                              "Property: \"DiffuseColor\", \"Color\", \"A\",0,0,1\n"
+                              "Property: \"DiffuseFactor\", \"Number\", \"A\",0.25\n"
+                              "Property: \"SpecularColor\", \"ColorRGB\", \"\",1,1,1\n"
+                              "Property: \"SpecularFactor\", \"double\", \"\",0.75\n"
+                              "Property: \"EmissiveColor\", \"ColorRGB\", \"\",0.5,0.5,0\n"
+                              "Property: \"EmissiveFactor\", \"double\", \"\",2\n"
+                              "Property: \"ShininessExponent\", \"double\", \"\",32\n"
+                              "Property: \"TransparencyFactor\", \"double\", \"\",0.25\n";
+    Read(File6("Material: \"Material::Later\", \"\" {\nProperties60: {\n" + later + "}\n}\n"
+               "Material: \"Material::NoFactor\", \"\" {\nProperties60: {\n"
+               "Property: \"DiffuseColor\", \"ColorRGB\", \"\",1,0,0\n}\n}\n"
+               "Material: \"Material::Fields\", \"\" {\nProperties60: {\n"
+               "DiffuseColor: \"ColorRGB\", \"\",0,1,0\nDiffuseFactor: \"double\", \"\",0.5\n}\n}\n"
+               "Material: \"Material::Both\", \"\" {\nProperties60: {\n" + later +
+               "Property: \"Ambient\", \"ColorRGB\", \"\",0,1,0\nProperty: \"Diffuse\", \"ColorRGB\", \"\",1,1,0\n"
+               "Property: \"Specular\", \"ColorRGB\", \"\",0,0,0\nProperty: \"Emissive\", \"ColorRGB\", \"\",0,0,1\n"
+               "Property: \"Shininess\", \"double\", \"\",64\nProperty: \"Opacity\", \"double\", \"\",0.5\n}\n}\n"));
+    struct Expected {
+        const char* m_name;
+        KFbxColor m_ambient, m_diffuse, m_specular, m_emissive;
+        double m_shininess, m_opacity;
+    };
+    const KFbxMaterial* plain = m_manager->CreateMaterial("Plain");
+    const Expected expected[] = {
+        {"Later", {0.5, 0, 0}, {0, 0, 0.25}, {0.75, 0.75, 0.75}, {1, 1, 0}, 32.0 / 128.0, 0.75},
+        {"NoFactor", plain->GetAmbient(), {1, 0, 0}, plain->GetSpecular(), plain->GetEmissive(), plain->GetShininess(),
+         plain->GetOpacity()},
+        {"Fields", plain->GetAmbient(), {0, 0.5, 0}, plain->GetSpecular(), plain->GetEmissive(), plain->GetShininess(),
+         plain->GetOpacity()},
+        {"Both", {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, 0.5, 0.5},
+    };
+    auto near = [](const KFbxColor& a, const KFbxColor& b) {
+        return std::abs(a.m_red - b.m_red) < 1e-6 && std::abs(a.m_green - b.m_green) < 1e-6 &&
+               std::abs(a.m_blue - b.m_blue) < 1e-6;
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.m_name);
+        const KFbxMaterial* material = m_manager->FindMaterial(e.m_name);
+        ASSERT_NE(nullptr, material);
+        EXPECT_TRUE(near(e.m_ambient, material->GetAmbient()));
+        EXPECT_TRUE(near(e.m_diffuse, material->GetDiffuse()));
+        EXPECT_TRUE(near(e.m_specular, material->GetSpecular()));
+        EXPECT_TRUE(near(e.m_emissive, material->GetEmissive()));
+        EXPECT_NEAR(e.m_shininess, material->GetShininess(), 1e-6);
+        EXPECT_NEAR(e.m_opacity, material->GetOpacity(), 1e-6);
+    }
 }
 
 TEST_F(KFbxReaderFbxMaterialsTest, AVersion5MaterialIsReadIntoLayerZero) {
@@ -691,6 +746,57 @@ TEST_F(KFbxReaderFbxMaterialsTest, AMergedTexturesLinksAndRegisteredNameLeadToTh
     // The kept texture is counted for both uses: releasing them empties the lists.
     mesh->ReleaseSceneLists();
     EXPECT_EQ(0, m_scene->GetSceneLists()->GetTextureCount());
+}
+
+TEST_F(KFbxReaderFbxMaterialsTest, TexturesFeedingAMaterialsPropertiesStayInTheSceneWithTheirVideos) {
+    // "Diffuse" feeds "DiffuseColor", "Base" an exporter's own property, "Source" a property of
+    // "Base"; "Loose" feeds nothing. Each video is linked before its texture has a user, and a
+    // take animates "Source".
+    auto texture = [](const char* name, const char* extra = "") {
+        return "Texture: \"Texture::" + std::string(name) + "\", \"\" {\nFileName: \"" + name + ".png\"\n" + extra + "}\n";
+    };
+    auto video = [](const char* name) {
+        return "Video: \"Video::" + std::string(name) + "\", \"Clip\" {\nProperties60: {\n"
+               "Property: \"Path\", \"KString\", \"\", \"" + name + ".png\"\n}\n}\n";
+    };
+    Read(File6("Model: \"Model::G\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,0,1,0\nPolygonVertexIndex: 0,1,-3\n}\n"
+               "Material: \"Material::M\", \"\" {\nProperties60: {\n"
+               "Property: \"DiffuseColor\", \"Color\", \"A\",1,1,1\n"
+               "Property: \"3dsMax|main|baseColorMap\", \"Reference\", \"A\"\n}\n}\n" +
+                   texture("Diffuse") +
+                   texture("Base", "Properties60: {\nProperty: \"3dsMax|parameters|sourceMap\", \"Reference\", \"A\"\n}\n") +
+                   texture("Source") + texture("Loose") + video("DiffuseClip") + video("SourceClip") + video("LooseClip"),
+               "Connect: \"OO\", \"Video::DiffuseClip\", \"Texture::Diffuse\"\n"
+               "Connect: \"OO\", \"Video::SourceClip\", \"Texture::Source\"\n"
+               "Connect: \"OO\", \"Video::LooseClip\", \"Texture::Loose\"\n"
+               "Connect: \"OO\", \"Model::G\", \"Model::Scene\"\n"
+               "Connect: \"OP\", \"Texture::Source\", \"Texture::Base\", \"3dsMax|parameters|sourceMap\"\n"
+               "Connect: \"OP\", \"Texture::Diffuse\", \"Material::M\", \"DiffuseColor\"\n"
+               "Connect: \"OP\", \"Texture::Base\", \"Material::M\", \"3dsMax|main|baseColorMap\"\n"
+               "Connect: \"OO\", \"Material::M\", \"Model::G\"\n") +
+         "Takes: {\nCurrent: \"Spin\"\nTake: \"Spin\" {\nTexture: \"Texture::Source\" {\nChannel: \"Transform\" {\n"
+         "Channel: \"T\" {\nChannel: \"X\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 2\n"
+         "Key: 0,0,L,46186158000,1,L\n}\n}\n}\n}\n}\n}\n");
+    KFbxSceneLists& lists = *m_scene->GetSceneLists();
+    std::set<std::string> textures;
+    for (int i = 0; i < lists.GetTextureCount(); ++i) {
+        textures.insert(lists.GetTexture(i)->GetName());
+    }
+    std::set<std::string> videos;
+    for (int i = 0; i < lists.GetVideoCount(); ++i) {
+        videos.insert(lists.GetVideo(i)->GetName());
+    }
+    EXPECT_EQ((std::set<std::string>{"Texture::Base", "Texture::Diffuse", "Texture::Source"}), textures);
+    EXPECT_EQ((std::set<std::string>{"Video::DiffuseClip", "Video::SourceClip"}), videos);
+    // Each is reached from the property it feeds, and its take reached it.
+    KFbxMaterial* material = m_manager->FindMaterial("M");
+    ASSERT_NE(nullptr, material);
+    const KProperty* diffuse = material->GetPropertyHandler()->FindPropertyByName("DiffuseColor");
+    ASSERT_TRUE(diffuse && diffuse->GetSrcCount() == 1);
+    EXPECT_EQ(m_manager->FindTexture("Diffuse")->GetPropertyHandler(), diffuse->GetSrc(0));
+    KFbxTexture* source = m_manager->FindTexture("Source");
+    EXPECT_EQ(m_manager->FindVideo("SourceClip"), source->GetVideo());
+    EXPECT_EQ(2, source->GetTakeNodeCount());
 }
 
 // ---- the test data -----------------------------------------------------------------------

@@ -449,6 +449,57 @@ TEST_F(KFbxReaderFbxTest, AModelsKindComesFromItsTypeOrItsVersion6Subtype) {
     }
 }
 
+TEST_F(KFbxReaderFbxTest, Version6ModelEntriesNeitherTheNodeNorItsAttributeKnowsBecomeTheNodesOwn) {
+    KFbxScene* scene = ReadText("user.fbx",
+                                "; FBX 6.1.0 project file\nObjects: {\n"
+                                "  Model: \"Model::M\", \"Camera\" {\n    Properties60: {\n"
+                                "      Property: \"Lcl Translation\", \"Lcl Translation\", \"A+\",1,2,3\n"
+                                "      Property: \"Roll\", \"Roll\", \"A+\",5\n"
+                                "      Property: \"Weight\", \"Number\", \"A+U\",0.5,0,2\n"
+                                "      Property: \"notes\", \"KString\", \"U\", \"hello\"\n"
+                                "      Property: \"MaxHandle\", \"int\", \"\",7\n"
+                                "    }\n  }\n}\n"
+                                "Connections: {\n  Connect: \"OO\", \"Model::M\", \"Model::Scene\"\n}\n");
+    KFbxNode* node = FindNode(scene, "M");
+    ASSERT_NE(nullptr, node);
+    ASSERT_NE(nullptr, node->GetCamera());
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    // Known entries reach the node's and the attribute's properties as before.
+    EXPECT_DOUBLE_EQ(2.0, node->GetLclTranslation()[1]);
+    EXPECT_DOUBLE_EQ(5.0, node->GetCamera()->GetRoll());
+    EXPECT_EQ(nullptr, set->FindPropertyByName("Roll"));
+
+    // "A" with "U": an animatable user property; "U": a user property; no flags: one the file
+    // made that the user did not (temporary).
+    struct Expected {
+        const char* m_name;
+        bool m_animatable;
+        bool m_user;
+        bool m_temporary;
+    };
+    const Expected expected[] = {{"Weight", true, true, false}, {"notes", false, true, false},
+                                 {"MaxHandle", false, false, true}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.m_name);
+        KFbxUserProperty* user = node->FindUserProperty(e.m_name);
+        ASSERT_NE(nullptr, user);
+        EXPECT_EQ(set->FindPropertyByName(e.m_name), user->GetProperty());
+        EXPECT_EQ(e.m_animatable, user->GetFlag(KFbxUserProperty::kAnimatable));
+        EXPECT_EQ(e.m_user, user->GetFlag(KFbxUserProperty::kUser));
+        EXPECT_EQ(e.m_temporary, user->GetFlag(KFbxUserProperty::kTemporary));
+    }
+    EXPECT_EQ(2, node->GetUserPropertyCountWithFlag(KFbxUserProperty::kUser));
+    double weight = 0.0;
+    node->FindUserProperty("Weight")->GetDefaultReal(weight);
+    EXPECT_DOUBLE_EQ(0.5, weight);
+    EXPECT_DOUBLE_EQ(0.0, node->FindUserProperty("Weight")->GetMinLimit());
+    EXPECT_DOUBLE_EQ(2.0, node->FindUserProperty("Weight")->GetMaxLimit());
+    KString notes;
+    set->FindPropertyByName("notes")->Get(notes);
+    EXPECT_STREQ("hello", notes.Buffer());
+    EXPECT_EQ(7, set->FindPropertyByName("MaxHandle")->GetAsInt());
+}
+
 TEST_F(KFbxReaderFbxTest, AVersion60CameraSwitcherWithoutSubtypeIsTheScenesSwitcher) {
     // Version 6.0 writers leave the switcher's subtype empty; another model so stays a mesh.
     KFbxScene* scene = ReadText("switcher.fbx", "; FBX 6.0.0 project file\nObjects: {\n"

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +250,76 @@ TEST_F(KFbxSceneFilePropertiesTest, TheOlderFormNamesEachPropertyByItsField) {
     EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get()));
     EXPECT_EQ(3.5, Number("Size"));
     EXPECT_EQ(1.0, Number("Visible"));
+}
+
+TEST_F(KFbxSceneFilePropertiesTest, BinaryNumbersWrittenAsIntegersKeepTheirValues) {
+    // Exporters write integer-valued numbers as 32- or 64-bit integers: a user "Integer" with
+    // its limits, a double, a vector; a version-5 double as well.
+    const std::string path = m_folder.Path() + "/typed.fbx";
+    {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), true));
+        writer.FieldWriteBegin("Model");
+        writer.FieldWriteS("Model::Cube");
+        writer.FieldWriteBlockBegin();
+        writer.FieldWriteBegin("Properties60");
+        writer.FieldWriteBlockBegin();
+        auto entry = [&](const char* name, const char* type, const char* flags, std::initializer_list<int64_t> values) {
+            writer.FieldWriteBegin("Property");
+            for (const char* text : {name, type, flags}) {
+                writer.FieldWriteS(text);
+            }
+            for (int64_t value : values) {
+                if (value > INT32_MAX) {
+                    writer.FieldWriteLL(value);
+                } else {
+                    writer.FieldWriteI(static_cast<int>(value));
+                }
+            }
+            writer.FieldWriteEnd();
+        };
+        entry("Steps", "Integer", "A+U", {4, 1, 10});
+        entry("Distance", "double", "", {7});
+        entry("Far", "double", "U", {5000000000LL, -2, 6000000000LL});
+        entry("Offset", "Vector3D", "", {1, 2, 3});
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        writer.FieldWriteBegin("Properties");
+        writer.FieldWriteBlockBegin();
+        writer.FieldWriteBegin("Version");
+        writer.FieldWriteI(100);
+        writer.FieldWriteEnd();
+        writer.FieldWriteBegin("Size");
+        writer.FieldWriteI(3);
+        writer.FieldWriteEnd();
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        ASSERT_TRUE(writer.Close());
+    }
+    ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
+    ASSERT_TRUE(m_file.SelectMainSection());
+    ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+    ASSERT_TRUE(m_file.FieldReadBlockBegin());
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get()));
+    ASSERT_NE(nullptr, Property("Steps"));
+    double values[4] = {};
+    ASSERT_EQ(1, Property("Steps")->GetValues(values, 4));
+    EXPECT_EQ(4.0, values[0]);
+    EXPECT_EQ(1.0, Property("Steps")->GetMinimum());
+    EXPECT_EQ(10.0, Property("Steps")->GetMaximum());
+    EXPECT_EQ(7.0, Number("Distance"));
+    EXPECT_EQ(5000000000.0, Number("Far"));
+    EXPECT_EQ(-2.0, Property("Far")->GetMinimum());
+    EXPECT_EQ(6000000000.0, Property("Far")->GetMaximum());
+    ASSERT_EQ(3, Property("Offset")->GetValues(values, 4));
+    EXPECT_EQ((std::vector<double>{1.0, 2.0, 3.0}), std::vector<double>(values, values + 3));
+
+    m_object->CreateProperty("Size", KProperty::kTypeDouble, nullptr, false, false);
+    m_file.SetLayout5(true);
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), nullptr));
+    EXPECT_EQ(3.0, Number("Size"));
 }
 
 TEST_F(KFbxSceneFilePropertiesTest, VersionFiveBlocksAreReadByPropertyName) {

@@ -180,6 +180,36 @@ TEST(KFbxManager, NodesAreNamedFoundAndDestroyed) {
     EXPECT_EQ(manager->GetNodeCount(), 1);
 }
 
+// Materials, textures and videos of one name are told apart by the match index, as nodes are.
+TEST(KFbxManager, MaterialsTexturesAndVideosOfOneNameAreFoundByMatchIndex) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    struct Kind {
+        std::function<KFbxObject*(const char*)> m_create;
+        std::function<KFbxObject*(const char*, int)> m_find;
+    };
+    KFbxManager& m = *manager;
+    const Kind kinds[] = {
+        {[&m](const char* n) { return m.CreateMaterial(n); }, [&m](const char* n, int i) { return m.FindMaterial(n, i); }},
+        {[&m](const char* n) { return m.CreateTexture(n); }, [&m](const char* n, int i) { return m.FindTexture(n, i); }},
+        {[&m](const char* n) { return m.CreateVideo(n); }, [&m](const char* n, int i) { return m.FindVideo(n, i); }},
+    };
+    for (const Kind& kind : kinds) {
+        KFbxObject* first = kind.m_create("Wood");
+        KFbxObject* other = kind.m_create("Stone");
+        KFbxObject* second = kind.m_create("Model::Wood");
+        ASSERT_TRUE(first && other && second);
+        SCOPED_TRACE(first->GetName());
+        EXPECT_EQ(first, kind.m_find("Wood", 0));
+        EXPECT_EQ(second, kind.m_find("Wood", 1));
+        EXPECT_EQ(second, kind.m_find("any::Wood", 1));
+        manager->GetError().Clear();
+        EXPECT_EQ(nullptr, kind.m_find("Wood", 2));
+        EXPECT_EQ(KFbxManager::kObjectNotFound, manager->GetError().GetErrorCode());
+        EXPECT_EQ(nullptr, kind.m_find("Wood", -1));
+        EXPECT_EQ(first, kind.m_find("Wood", 0)) << "the index defaults to the first match";
+    }
+}
+
 TEST(KFbxManager, WithoutTheReadingLayerItsObjectsAreNull) {
     ASSERT_EQ(nullptr, detail::GetIOFactory());
     auto manager = NewManager();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/KDataType.h"
+
 #include <cmath>
 #include <limits>
 
@@ -92,6 +94,15 @@ TEST_F(MaterialTest, ConnectingListsOncePerName) {
     ASSERT_EQ(lists.GetMaterialCount(), 1);
     EXPECT_EQ(lists.GetMaterial(0), first);
     node->SetSceneLists(nullptr, false);
+}
+
+// A file's property block adds its own entries after the set's: the object stays complete.
+TEST_F(MaterialTest, CompleteAfterAFileAddsProperties) {
+    auto* material = m_manager->CreateMaterial("M");
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->GetPropertyHandler()->CreateProperty("Extra", 4, KDataType::FindByName("Number"), false, false),
+              nullptr);
+    EXPECT_TRUE(material->IsComplete());
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +13,8 @@
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
+#include "foundation/KClassId.h"
+#include "foundation/KClassIdFilter.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
@@ -23,6 +23,7 @@
 #include "scene/KFbxSceneWalker.h"
 #include "scene/KFbxTakeNode.h"
 #include "tests/scene/SceneNodeFixture.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
@@ -184,6 +185,71 @@ TEST_F(KFbxNodeTest, ANodeNeverBecomesItsOwnAncestor) {
     EXPECT_EQ(middle->GetParent(), top);
     EXPECT_EQ(leaf->GetParent(), middle);
     EXPECT_EQ(top->GetChildCount(true), 2);
+}
+
+// Parents are connections of the nodes' property sets: every way of connecting two sets keeps
+// the hierarchy a tree (one parent, no cycle), so that every walk of it ends.
+TEST_F(KFbxNodeTest, NoConnectionOfPropertySetsClosesACycleOrGivesASecondParent) {
+    KFbxNode* top = Node("Top");
+    KFbxNode* middle = Node("Middle");
+    KFbxNode* leaf = Node("Leaf");
+    KFbxNode* loner = Node("Loner");
+    ASSERT_TRUE(top->AddChild(middle));
+    ASSERT_TRUE(middle->AddChild(leaf));
+    KPlug* topSet = top->GetPropertyHandler();
+    KPlug* middleSet = middle->GetPropertyHandler();
+    KPlug* leafSet = leaf->GetPropertyHandler();
+    KPlug* lonerSet = loner->GetPropertyHandler();
+    KPlug* leafNodes = leafSet->GetPlugOfType(KClassId::GetClassTypeObject(KClassIds::KFbxNodeProperties));
+    ASSERT_NE(nullptr, leafNodes);
+
+    const struct {
+        const char* m_name;
+        std::function<bool()> m_connect;
+    } refused[] = {
+        {"an ancestor as a source", [&] { return leafSet->ConnectSrc(topSet); }},
+        {"an ancestor inserted first", [&] { return leafSet->ConnectSrcAt(0, middleSet); }},
+        {"an ancestor as seen from its end", [&] { return topSet->ConnectDst(leafSet); }},
+        {"an ancestor through the typed sub-plug", [&] { return leafNodes->ConnectSrc(topSet); }},
+        {"an ancestor by the static call", [&] { return KPlug::Connect(topSet, nullptr, leafSet, nullptr, 0); }},
+        {"an ancestor past the last source", [&] { return leafSet->SetSrcAt(leafSet->GetSrcCount(), topSet); }},
+        {"itself", [&] { return leafSet->ConnectSrc(leafSet); }},
+        {"a node with a parent", [&] { return lonerSet->ConnectSrc(leafSet); }},
+        {"a child connected twice", [&] { return middleSet->ConnectSrc(leafSet); }},
+        {"a one-way link", [&] { return leafSet->ConnectSrc(lonerSet, KPlug::kOneWayConnection); }},
+        {"a link to a one-way destination",
+         [&] {
+             const uint32_t flags = leafSet->GetPlugFlags();
+             leafSet->SetDirectionFlags(KPlug::kTakesSources | KPlug::kTakesDestinations | KPlug::kOneWayDestination);
+             const bool connected = leafSet->ConnectSrc(lonerSet);
+             leafSet->SetDirectionFlags(flags & (KPlug::kTakesSources | KPlug::kTakesDestinations));
+             return connected;
+         }},
+    };
+    for (const auto& attempt : refused) {
+        SCOPED_TRACE(attempt.m_name);
+        EXPECT_FALSE(attempt.m_connect());
+        EXPECT_EQ(nullptr, top->GetParent());
+        EXPECT_EQ(top, middle->GetParent());
+        EXPECT_EQ(middle, leaf->GetParent());
+        EXPECT_EQ(nullptr, loner->GetParent());
+        EXPECT_EQ(1, top->GetChildCount());
+        EXPECT_EQ(1, middle->GetChildCount());
+        EXPECT_EQ(0, leaf->GetChildCount());
+        EXPECT_EQ(0, loner->GetChildCount());
+    }
+    EXPECT_EQ(KFbxNode::kChildRefused, leaf->GetError().GetErrorCode());
+
+    // Replacing a child by an ancestor drops the child and refuses the ancestor.
+    EXPECT_FALSE(middleSet->MoveSrc(leafSet, topSet, -1));
+    EXPECT_EQ(nullptr, top->GetParent());
+    EXPECT_EQ(top, middle->GetParent());
+    EXPECT_EQ(0, middle->GetChildCount());
+    // A node without a parent is taken; a move takes a node from its parent.
+    EXPECT_TRUE(lonerSet->ConnectSrc(leafSet));
+    EXPECT_TRUE(top->AddChild(leaf));
+    EXPECT_EQ(top, leaf->GetParent());
+    EXPECT_EQ(0, loner->GetChildCount());
 }
 
 TEST_F(KFbxNodeTest, RecursiveCountsAndFindChildByFullAndShortNames) {
@@ -402,25 +468,10 @@ int DeepHierarchyDepth() {
     return deep && std::strcmp(deep, "1") == 0 ? 100000 : 10000;
 }
 
-// Runs `work` on a thread whose stack holds `stackBytes`, waiting for it.
-void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
-
 TEST_F(KFbxNodeTest, ADeepHierarchyIsBuiltWalkedAndDestroyedOnASmallStack) {
     const int kDepth = DeepHierarchyDepth();
     const std::size_t stackBytes = kDepth > 10000 ? std::size_t{8} << 20 : std::size_t{512} << 10;
-    RunOnSmallStack(stackBytes, [this, kDepth] { BuildWalkAndDestroy(kDepth); });
+    testsupport::RunOnSmallStack(stackBytes, [this, kDepth] { BuildWalkAndDestroy(kDepth); });
 }
 
 }  // namespace

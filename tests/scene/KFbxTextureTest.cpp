@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/KDataType.h"
+
 #include "tests/scene/SceneNodeFixture.h"
 
 namespace {
@@ -55,6 +57,28 @@ TEST_F(TextureTest, MappingTypeAndTextureUse) {
         EXPECT_EQ(texture->GetProperties()->m_textureTypeUse.GetCachedValue(), use[1]);
         EXPECT_EQ(texture->GetTextureUse(), use[0] == 6 ? 0 : use[0]);
     }
+}
+
+// A file's property block adds its own entries to the set after the texture's: the setters and
+// the mapping update go on working.
+TEST_F(TextureTest, SettersWorkAfterAFileAddsProperties) {
+    KFbxTexture* texture = m_manager->CreateTexture("T");
+    ASSERT_NE(texture, nullptr);
+    KFbxTextureProperties* set = texture->GetProperties();
+    ASSERT_NE(set->CreateProperty("UVSet Weight", 4, KDataType::FindByName("Number"), false, false), nullptr);
+    EXPECT_TRUE(texture->IsComplete());
+    texture->SetSwapUV(true);
+    texture->SetMaterialUse(0);
+    texture->SetTextureUse(1);
+    texture->SetWrapMode(1, 1);
+    texture->SetBlendMode(3);
+    texture->SetMappingType(KFbxTexture::kSpherical);
+    EXPECT_TRUE(texture->GetSwapUV());
+    EXPECT_EQ(texture->GetMaterialUse(), 0);
+    EXPECT_EQ(texture->GetTextureUse(), 1);
+    EXPECT_EQ(set->m_wrapModeU.GetCachedValue(), 1);
+    EXPECT_EQ(set->m_blendMode.GetCachedValue(), 3);
+    EXPECT_EQ(set->m_currentMappingType.GetCachedValue(), 4);
 }
 
 TEST_F(TextureTest, TransformDefaultsReachCurvesAndProperties) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/KDataType.h"
+
 #include "scene/KFbxLight.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxSceneLists.h"
@@ -103,6 +105,15 @@ TEST_F(VideoTest, ManagerDeletedWithConnectedMaterialsTexturesVideos) {
     EXPECT_EQ(m_manager->FindTexture("T"), nullptr);
     m_manager->CreateTexture("Spare");
     m_manager.reset();
+}
+
+// A file's property block adds its own entries after the set's: the object stays complete.
+TEST_F(VideoTest, CompleteAfterAFileAddsProperties) {
+    auto* video = m_manager->CreateVideo("V");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(video->GetPropertyHandler()->CreateProperty("Extra", 4, KDataType::FindByName("Number"), false, false),
+              nullptr);
+    EXPECT_TRUE(video->IsComplete());
 }
 
 }  // namespace

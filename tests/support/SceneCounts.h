@@ -21,6 +21,7 @@
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxTexture.h"
+#include "scene/KFbxUserProperty.h"
 
 namespace testsupport {
 
@@ -140,6 +141,16 @@ inline GeometryCounts CountGeometry(KFbxScene& scene) {
         }
     }
     return counts;
+}
+
+/// The user properties of the listed nodes that carry the user flag: those the viewer lists.
+inline int UserPropertiesOfNodes(KFbxScene& scene) {
+    int count = 0;
+    KFbxSceneLists& lists = *scene.GetSceneLists();
+    for (int i = 0; i < lists.GetNodeCount(); ++i) {
+        count += lists.GetNode(i)->GetUserPropertyCountWithFlag(KFbxUserProperty::kUser);
+    }
+    return count;
 }
 
 }  // namespace testsupport

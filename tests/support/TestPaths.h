@@ -26,6 +26,16 @@ inline std::filesystem::path SharedTestDataDir() {
 #endif
 }
 
+/// The source tree the tests were built from, for committed tables and golden texts beside the
+/// tests (`SourceDir() / "tests/viewer/golden"`).
+inline std::filesystem::path SourceDir() {
+#ifdef VELMORA_SOURCE_DIR
+    return VELMORA_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
 /// Makes a new private folder "<prefix>XXXXXX" under the system's temporary folder ($TMPDIR
 /// honoured); returns its path, or an empty text when it cannot be made.
 inline std::string MakeTempFolder(const std::string& prefix) {

@@ -98,8 +98,10 @@ TEST_F(DisplayHierarchyTest, RealFilesListAsTheirGoldenTexts) {
         "max2009_cube_anim_6100_ascii.fbx",
         // Version 6, ASCII: a mesh skinned to three joints, with its bind pose.
         "maya_transformed_skin_6100_ascii.fbx",
+        // Version 6, ASCII: a cube with user properties of every kind the file's models give.
+        "maya_user_props_6100_ascii.fbx",
     };
-    const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden";
+    const std::filesystem::path golden = testsupport::SourceDir() / "tests/viewer/golden";
     std::string written;
     for (const char* file : files) {
         SCOPED_TRACE(file);

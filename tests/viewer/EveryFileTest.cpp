@@ -17,6 +17,8 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxSceneLists.h"
+#include "tests/support/FileRecords.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
@@ -30,7 +32,9 @@ namespace fs = std::filesystem;
 // The table's columns, named as the reference names them, in its order.
 const char* const kColumns[] = {"nodes", "meshes", "vertices", "faces", "clusters", "blend_channels",
                                 "cameras", "lights", "nurbs", "materials", "textures", "videos",
-                                "anim_stacks", "anim_curves", "characters", "poses"};
+                                "anim_stacks", "anim_curves", "characters", "poses", "user_properties"};
+// The column the reference does not count: its reference is the file's own records.
+const char* const kRecordedColumn = "user_properties";
 constexpr size_t kColumnCount = std::size(kColumns);
 
 // A cell with no value: a file we do not open, or one the reference failed to read.
@@ -50,13 +54,14 @@ std::vector<std::string> CountScene(KFbxManager& manager, KFbxScene& scene) {
                           camerasAndLights.first,
                           camerasAndLights.second,
                           geometry.nurbs,
-                          manager.GetMaterialCount(),
-                          manager.GetTextureCount(),
-                          manager.GetVideoCount(),
+                          scene.GetSceneLists()->GetMaterialCount(),
+                          scene.GetSceneLists()->GetTextureCount(),
+                          scene.GetSceneLists()->GetVideoCount(),
                           scene.GetTakeInfoCount(),
                           testsupport::CurvesWithKeys(&scene),
                           scene.GetCharacterCount(),
-                          scene.GetPoseCount()};
+                          scene.GetPoseCount(),
+                          testsupport::UserPropertiesOfNodes(scene)};
     static_assert(std::size(counts) == kColumnCount, "one count per column");
     std::vector<std::string> cells;
     for (const int count : counts) {
@@ -196,7 +201,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return cells;
 }
 
-const fs::path kTablePath = fs::path(__FILE__).parent_path() / "every_file_counts.tsv";
+const fs::path kTablePath = testsupport::SourceDir() / "tests/viewer/every_file_counts.tsv";
 
 // The table's head: what it holds and how a cell reads.
 const char* const kTableHead =
@@ -204,7 +209,10 @@ const char* const kTableHead =
     "# reader (reference-ufbx.tsv). A cell is our count where the two agree, else \"ours/reference key\",\n"
     "# key naming the reason below; \"-\" is no value (a file we refuse, or one the reference fails on).\n"
     "# Ours are counted on the scene the importer reads with its default options: nodes below the root,\n"
-    "# takes as the scene records them, curves with keys, the rest as tests/support/SceneCounts.h counts.\n"
+    "# takes as the scene records them, curves with keys, materials, textures and videos as the scene\n"
+    "# lists them, the rest as tests/support/SceneCounts.h counts.\n"
+    "# user_properties, which the reference does not count, stands beside the file's own records: its\n"
+    "# models' entries flagged \"U\" and version-5 \"UserProperty\" blocks (tests/support/FileRecords.h).\n"
     "# A reason starts with its kind: \"convention\" (we count otherwise), \"refused\" (a file we do not\n"
     "# open, by design), \"reference fails\", or \"not read\" / \"not kept\" (data we drop: faults to mend).\n"
     "# EveryFileTest checks it; on a change it writes the table as it now is into a temporary folder.\n";
@@ -255,12 +263,20 @@ std::string TableAsItNowIs(const std::map<std::string, std::vector<Cell>>& rows,
     return text;
 }
 
-// The reference's value of every column for every file it read ("-" where it gave none).
+// The reference's value of every column for every file it read ("-" where it gave none); for
+// the recorded column, the user properties the file's models record ("-" when it does not open).
 std::map<std::string, std::vector<std::string>> ReferenceRows(const std::map<std::string, FileRun>& runs) {
     std::map<std::string, std::vector<std::string>> rows;
     for (size_t c = 0; c < kColumnCount; ++c) {
+        const bool recorded = std::string(kColumns[c]) == kRecordedColumn;
         const std::map<std::string, int> column = testsupport::ReferenceColumn(kColumns[c]);
         for (const auto& run : runs) {
+            if (recorded) {
+                const testsupport::FileRecords records(run.second.m_path);
+                rows[run.first].push_back(records.IsOpen() ? std::to_string(records.UserProperties().size())
+                                                           : kNoValue);
+                continue;
+            }
             const auto value = column.find(run.first);
             rows[run.first].push_back(value == column.end() ? kNoValue : std::to_string(value->second));
         }

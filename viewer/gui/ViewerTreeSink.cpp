@@ -3,18 +3,40 @@
 
 namespace viewer {
 
-namespace {
-
-wxString FromUtf8(std::string_view utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
-
-}  // namespace
+const wxString& TreeLineSink::ToItemText(std::string_view utf8) {
+    // A line's own final line feed (a matrix row's) is not shown: in a tree row it would make
+    // every row of the control twice as high, past the scroll range laid out before.
+    if (!utf8.empty() && utf8.back() == '\n') {
+        utf8.remove_suffix(1);
+    }
+    // The texts come as valid UTF-8; decoded into the sink's own buffers, which keep their room
+    // from line to line.
+    m_wide.clear();
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = at + utf8.size();
+    while (at < end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80) {
+            m_wide.push_back(static_cast<wchar_t>(lead));
+            continue;
+        }
+        const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        char32_t code = lead & (0x3F >> more);
+        for (int k = 0; k < more && at < end; ++k) {
+            code = (code << 6) | (*at++ & 0x3F);
+        }
+        m_wide.push_back(static_cast<wchar_t>(code));
+    }
+    m_text.assign(m_wide.data(), m_wide.size());
+    return m_text;
+}
 
 LineId TreeLineSink::DoAddRoot(std::string_view utf8) {
-    return ToLine(m_tree.AddRoot(FromUtf8(utf8)));
+    return ToLine(m_tree.AddRoot(ToItemText(utf8)));
 }
 
 LineId TreeLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
-    return ToLine(m_tree.AppendItem(ToItem(parent), FromUtf8(utf8), -1, -1, nullptr));
+    return ToLine(m_tree.AppendItem(ToItem(parent), ToItemText(utf8), -1, -1, nullptr));
 }
 
 }  // namespace viewer

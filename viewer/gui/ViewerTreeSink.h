@@ -3,6 +3,9 @@
 
 #include <wx/treectrl.h>
 
+#include <string>
+#include <string_view>
+
 #include "viewer/ViewerLineSink.h"
 
 namespace viewer {
@@ -21,7 +24,12 @@ protected:
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
 
 private:
+    // The item text of a line, in room kept from line to line.
+    const wxString& ToItemText(std::string_view utf8);
+
     wxTreeCtrl& m_tree;
+    std::wstring m_wide;
+    wxString m_text;
 };
 
 }  // namespace viewer

@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <fnmatch.h>
 
@@ -17,6 +19,7 @@
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
+#include "viewer/gui/ViewerTreeSink.h"
 
 namespace {
 
@@ -231,6 +234,95 @@ TEST_F(ViewerFrameTest, BrokenFilesShowTheReadersErrorInTheirBranch) {
     }
 }
 
+// The last item shown when every item is expanded.
+wxTreeItemId LastVisibleItem(const wxTreeCtrl& tree) {
+    wxTreeItemId item = tree.GetRootItem();
+    while (item.IsOk() && tree.ItemHasChildren(item) && tree.IsExpanded(item)) {
+        item = tree.GetLastChild(item);
+    }
+    return item;
+}
+
+TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeScrolledTo) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    // Two files, so that the second file's branch lies below the first one's pose rows.
+    const wxTreeItemId first = ListAndCount((testsupport::TestDataDir() / "ufbx" / "maya_transformed_skin_6100_ascii.fbx").string());
+    ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    ASSERT_TRUE(first.IsOk());
+    tree.ExpandAll();
+    wxTheApp->ProcessIdle();
+
+    // A matrix row is one row of the tree: its text holds no line feed, and it is as high as
+    // any other row.
+    const wxTreeItemId pose = FindChild(tree, first, "Pose");
+    ASSERT_TRUE(pose.IsOk());
+    wxTreeItemId row = pose;
+    for (const char* start : {"Pose Name: ", "Item name: ", "Matrix value:"}) {
+        row = FindChild(tree, row, start);
+        ASSERT_TRUE(row.IsOk()) << start;
+    }
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId matrixRow = tree.GetFirstChild(row, cookie);
+    ASSERT_TRUE(matrixRow.IsOk());
+    EXPECT_EQ(std::string::npos, tree.GetItemText(matrixRow).utf8_string().find('\n'));
+    wxRect matrixRect;
+    wxRect headingRect;
+    tree.EnsureVisible(matrixRow);
+    tree.Update();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    ASSERT_TRUE(tree.GetBoundingRect(matrixRow, matrixRect, true));
+    ASSERT_TRUE(tree.GetBoundingRect(row, headingRect, true));
+    EXPECT_EQ(headingRect.GetHeight(), matrixRect.GetHeight());
+
+    // The last line of the second file scrolls into the window.
+    const wxTreeItemId last = LastVisibleItem(tree);
+    ASSERT_TRUE(last.IsOk());
+    tree.Scroll(0, tree.GetScrollRange(wxVERTICAL));
+    tree.Update();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    wxRect lastRect;
+    ASSERT_TRUE(tree.GetBoundingRect(last, lastRect, true));
+    EXPECT_TRUE(wxRect(tree.GetClientSize()).Contains(lastRect))
+        << lastRect.GetTop() << ".." << lastRect.GetBottom() << " in " << tree.GetClientSize().GetHeight();
+}
+
+// The selected items.
+size_t SelectionCount(const wxTreeCtrl& tree) {
+    wxArrayTreeItemIds selected;
+    return tree.GetSelections(selected);
+}
+
+TEST_F(ViewerFrameTest, NothingIsSelectedUntilTheUserClicks) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    ASSERT_TRUE(branch.IsOk());
+    tree.Expand(tree.GetRootItem());
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    EXPECT_EQ(0u, SelectionCount(tree));
+
+    // A click on the branch selects it, and it alone.
+    wxRect rect;
+    ASSERT_TRUE(tree.GetBoundingRect(branch, rect, true));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(2, rect.GetHeight() / 2)));
+    wxYield();
+    simulator.MouseClick();
+    for (int i = 0; i < 20 && SelectionCount(tree) == 0; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    wxArrayTreeItemIds selected;
+    ASSERT_EQ(1u, tree.GetSelections(selected));
+    EXPECT_EQ(branch, selected[0]);
+}
+
 TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
     // The toolkit hands the pattern after '|' to GTK, whose matching follows fnmatch's.
     const std::string wildcard = viewer::kOpenDialogWildcard;
@@ -244,6 +336,28 @@ TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
     for (const char* name : {"a.fb", "a.fbx.txt", "afbx", "a.obj"}) {
         EXPECT_NE(0, fnmatch(pattern.c_str(), name, 0)) << name;
     }
+}
+
+TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithoutAFinalLineFeed) {
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    viewer::TreeLineSink sink(tree);
+    const viewer::LineId root = sink.AddRoot("Root");
+    // ASCII, Japanese, a character beyond 16 bits, code page 932 bytes, Latin-1 bytes, a line
+    // feed of its own, an empty text.
+    const std::string texts[] = {"plain", "日本語のテキスト", "clef \xF0\x9D\x84\x9E end", "\x93\xFA\x96\x7B",
+                                 "caf\xE9", "   1.0000    0.0000\n", ""};
+    std::string scratch;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text));
+        ASSERT_TRUE(item.IsOk());
+        std::string expected(viewer::ToDisplayUtf8(text, scratch));
+        if (!expected.empty() && expected.back() == '\n') {
+            expected.pop_back();
+        }
+        EXPECT_EQ(expected, tree.GetItemText(item).utf8_string());
+    }
+    EXPECT_EQ(std::size(texts), tree.GetChildrenCount(tree.GetRootItem(), false));
 }
 
 TEST_F(ViewerFrameTest, AppendLineAddsALastChildWithoutImageOrData) {

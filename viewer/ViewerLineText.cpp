@@ -1,0 +1,291 @@
+// The text of one listing line, built in place: texts, numbers and printf-style formats, without
+// the C library's printf for the conversions the listing uses and without an allocation for a
+// line of usual length.
+#include "viewer/ViewerLineText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/KCFormat.h"
+
+namespace viewer {
+
+namespace {
+
+// "%f" of the largest double is 316 characters; decimals beyond this go to the C library.
+constexpr int kMostDecimals = 64;
+constexpr size_t kNumberRoom = 400;
+// A width beyond this goes to the C library, which knows its own limits.
+constexpr int kMostWidth = 100000;
+
+// Decimal digits at `at` as a number, `at` moved past them; -1 beyond kMostWidth.
+int ReadCount(const char*& at) {
+    int count = 0;
+    while (*at >= '0' && *at <= '9') {
+        if (count > kMostWidth) {
+            return -1;
+        }
+        count = count * 10 + (*at++ - '0');
+    }
+    return count;
+}
+
+// One conversion's flags and sizes as read from the format.
+struct Conversion {
+    bool m_left = false;
+    bool m_plus = false;
+    bool m_space = false;
+    bool m_zero = false;
+    bool m_alternate = false;
+    int m_width = 0;
+    int m_precision = -1;  // none given
+    int m_longs = 0;       // 'l' count
+    char m_size = 0;       // 'h' (also "hh"), 'z', 'j', 't', 'L' or 0
+};
+
+}  // namespace
+
+char* LineText::Reserve(size_t extra) {
+    if (m_failed) {
+        return nullptr;
+    }
+    if (extra <= m_capacity - m_size) {
+        return m_data + m_size;
+    }
+    if (extra > SIZE_MAX / 2 - m_size) {
+        m_failed = true;
+        return nullptr;
+    }
+    const size_t capacity = std::max(m_capacity * 2, m_size + extra);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[capacity]);
+    if (!block) {
+        m_failed = true;
+        return nullptr;
+    }
+    std::memcpy(block.get(), m_data, m_size);
+    m_block = std::move(block);
+    m_data = m_block.get();
+    m_capacity = capacity;
+    return m_data + m_size;
+}
+
+LineText& LineText::Append(std::string_view text) {
+    if (text.empty()) {
+        return *this;
+    }
+    if (char* at = Reserve(text.size())) {
+        std::memcpy(at, text.data(), text.size());
+        m_size += text.size();
+    }
+    return *this;
+}
+
+void LineText::AppendPadded(std::string_view digits, int width, bool left, bool zero) {
+    const size_t padding = width > 0 && static_cast<size_t>(width) > digits.size() ? width - digits.size() : 0;
+    if (padding == 0) {
+        Append(digits);
+        return;
+    }
+    char* at = Reserve(digits.size() + padding);
+    if (!at) {
+        return;
+    }
+    if (left) {
+        std::memcpy(at, digits.data(), digits.size());
+        std::memset(at + digits.size(), ' ', padding);
+    } else if (zero) {
+        // Zeros go between the sign and the digits.
+        const size_t sign = !digits.empty() && (digits[0] == '-' || digits[0] == '+' || digits[0] == ' ') ? 1 : 0;
+        std::memcpy(at, digits.data(), sign);
+        std::memset(at + sign, '0', padding);
+        std::memcpy(at + sign + padding, digits.data() + sign, digits.size() - sign);
+    } else {
+        std::memset(at, ' ', padding);
+        std::memcpy(at + padding, digits.data(), digits.size());
+    }
+    m_size += digits.size() + padding;
+}
+
+LineText& LineText::AppendFixed(double value, int decimals, int width) {
+    decimals = std::min(std::max(decimals, 0), kMostDecimals);
+    char digits[kNumberRoom];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc()) {
+        AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), width, false, false);
+    }
+    return *this;
+}
+
+LineText& LineText::AppendInteger(int64_t value, int width, bool zeroPad) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), width, false, zeroPad);
+    return *this;
+}
+
+void LineText::AppendWithCLibrary(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = platform::VFormatC(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0) {
+        return;
+    }
+    if (char* at = Reserve(static_cast<size_t>(length) + 1)) {
+        platform::VFormatC(at, static_cast<size_t>(length) + 1, format, args);
+        m_size += static_cast<size_t>(length);
+    }
+}
+
+LineText& LineText::AppendFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    AppendFormatV(format, args);
+    va_end(args);
+    return *this;
+}
+
+LineText& LineText::AppendFormatV(const char* format, va_list args) {
+    const size_t start = m_size;
+    va_list whole;
+    va_copy(whole, args);
+    bool handed = false;
+    const char* at = format;
+    while (*at != '\0' && !handed) {
+        const char* percent = std::strchr(at, '%');
+        if (!percent) {
+            Append(std::string_view(at));
+            break;
+        }
+        Append(std::string_view(at, static_cast<size_t>(percent - at)));
+        at = percent + 1;
+
+        Conversion c;
+        for (;; ++at) {
+            if (*at == '-') {
+                c.m_left = true;
+            } else if (*at == '+') {
+                c.m_plus = true;
+            } else if (*at == ' ') {
+                c.m_space = true;
+            } else if (*at == '0') {
+                c.m_zero = true;
+            } else if (*at == '#') {
+                c.m_alternate = true;
+            } else {
+                break;
+            }
+        }
+        c.m_width = ReadCount(at);
+        if (*at == '.') {
+            ++at;
+            c.m_precision = ReadCount(at);
+        }
+        for (;; ++at) {
+            if (*at == 'l') {
+                ++c.m_longs;
+            } else if (*at == 'h' || *at == 'z' || *at == 'j' || *at == 't' || *at == 'L') {
+                c.m_size = *at;
+            } else {
+                break;
+            }
+        }
+        const char conversion = *at;
+        // Forms written here; anything else ('*' widths, other conversions, odd flag mixes)
+        // goes to the C library as a whole.
+        const bool plain = c.m_width >= 0 && c.m_precision >= -1 && !c.m_alternate;
+        if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
+            // "h" and "hh" narrow the value first: the C library's.
+            if (!plain || c.m_precision >= 0 || c.m_size == 'L' || c.m_size == 'h' || c.m_longs > 2) {
+                handed = true;
+                break;
+            }
+            char digits[24];
+            std::to_chars_result written{};
+            char* begin = digits + 1;  // room for a sign flag
+            if (conversion == 'u') {
+                unsigned long long value = 0;
+                if (c.m_longs == 2 || c.m_size == 'j') {
+                    value = va_arg(args, unsigned long long);
+                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
+                    value = va_arg(args, unsigned long);
+                } else {
+                    value = va_arg(args, unsigned int);
+                }
+                written = std::to_chars(begin, digits + sizeof digits, value);
+            } else {
+                long long value = 0;
+                if (c.m_longs == 2 || c.m_size == 'j') {
+                    value = va_arg(args, long long);
+                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
+                    value = va_arg(args, long);
+                } else {
+                    value = va_arg(args, int);
+                }
+                written = std::to_chars(begin, digits + sizeof digits, value);
+                if (value >= 0 && (c.m_plus || c.m_space)) {
+                    *--begin = c.m_plus ? '+' : ' ';
+                }
+            }
+            AppendPadded(std::string_view(begin, static_cast<size_t>(written.ptr - begin)), c.m_width, c.m_left,
+                         c.m_zero && !c.m_left);
+        } else if (conversion == 'f') {
+            if (!plain || c.m_size != 0 || c.m_longs > 1 || c.m_precision > kMostDecimals) {
+                handed = true;
+                break;
+            }
+            const double value = va_arg(args, double);
+            char digits[kNumberRoom];
+            char* begin = digits + 1;
+            const std::to_chars_result written =
+                std::to_chars(begin, digits + sizeof digits, value, std::chars_format::fixed,
+                              c.m_precision >= 0 ? c.m_precision : 6);
+            if (written.ec != std::errc()) {
+                handed = true;
+                break;
+            }
+            if (!std::signbit(value) && (c.m_plus || c.m_space)) {
+                *--begin = c.m_plus ? '+' : ' ';
+            }
+            AppendPadded(std::string_view(begin, static_cast<size_t>(written.ptr - begin)), c.m_width, c.m_left,
+                         c.m_zero && !c.m_left && std::isfinite(value));
+        } else if (conversion == 's') {
+            if (!plain || c.m_zero || c.m_longs > 0 || c.m_size != 0) {
+                handed = true;
+                break;
+            }
+            const char* text = va_arg(args, const char*);
+            if (!text) {
+                handed = true;  // the C library's own text for a null pointer
+                break;
+            }
+            const size_t length = c.m_precision >= 0 ? strnlen(text, static_cast<size_t>(c.m_precision)) : std::strlen(text);
+            AppendPadded(std::string_view(text, length), c.m_width, c.m_left, false);
+        } else if (conversion == 'c') {
+            if (!plain || c.m_zero || c.m_longs > 0 || c.m_size != 0) {
+                handed = true;
+                break;
+            }
+            const char character = static_cast<char>(va_arg(args, int));
+            AppendPadded(std::string_view(&character, 1), c.m_width, c.m_left, false);
+        } else if (conversion == '%' && at == percent + 1) {
+            Append('%');
+        } else {
+            handed = true;
+            break;
+        }
+        ++at;
+    }
+    if (handed) {
+        Truncate(start);
+        AppendWithCLibrary(format, whole);
+    }
+    va_end(whole);
+    return *this;
+}
+
+}  // namespace viewer

@@ -1,0 +1,65 @@
+// The text of one listing line, built in place: texts, numbers and printf-style formats, without
+// the C library's printf for the conversions the listing uses and without an allocation for a
+// line of usual length.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace viewer {
+
+/// A line's text: room for a usual line inside the object (on the caller's stack), a block of
+/// its own only for a longer one. Numbers are written exactly as printf writes them, with a '.'
+/// decimal point whatever the locale.
+class LineText {
+public:
+    LineText() = default;
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
+
+    LineText& Append(std::string_view text);
+    /// A null text appends nothing.
+    LineText& Append(const char* text) { return Append(std::string_view(text ? text : "")); }
+    LineText& Append(char c) { return Append(std::string_view(&c, 1)); }
+    /// printf's "%*.*f": `value` with `decimals` decimals, right-aligned in `width` characters.
+    LineText& AppendFixed(double value, int decimals = 6, int width = 0);
+    /// printf's "%d" (or "%0*d" with `zeroPad`), right-aligned in `width` characters.
+    LineText& AppendInteger(int64_t value, int width = 0, bool zeroPad = false);
+    /// printf-style formatting: flags "-+ 0", a width and a precision given as digits, and the
+    /// conversions d, i, u, f, s, c and "%%" are written here; any other form is handed to the
+    /// C library (under the C locale). A format the C library refuses appends nothing.
+    LineText& AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    LineText& AppendFormatV(const char* format, va_list args);
+
+    /// The text; empty after an allocation failed.
+    std::string_view View() const { return m_failed ? std::string_view() : std::string_view(m_data, m_size); }
+    size_t Size() const { return m_size; }
+    /// Empties the text, keeping its room.
+    void Clear() {
+        m_size = 0;
+        m_failed = false;
+    }
+
+private:
+    // Room for `extra` more bytes at the end; null when it cannot be had.
+    char* Reserve(size_t extra);
+    // Drops the text after `size` (a format given back to the C library starts again there).
+    void Truncate(size_t size) { m_size = size; }
+    // `digits` (a sign, if any, first) padded to `width` as the flags say.
+    void AppendPadded(std::string_view digits, int width, bool left, bool zero);
+    // Formats through the C library what the formatter does not write itself.
+    void AppendWithCLibrary(const char* format, va_list args);
+
+    static constexpr size_t kInlineBytes = 512;
+    char m_inline[kInlineBytes];
+    char* m_data = m_inline;
+    size_t m_size = 0;
+    size_t m_capacity = kInlineBytes;
+    std::unique_ptr<char[]> m_block;
+    bool m_failed = false;
+};
+
+}  // namespace viewer
