@@ -436,7 +436,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     int64_t position = m_startOffset;
     bool damaged = false;
     bool stopped = false;
-    RecordHeader header;
+    RecordHeader header{};
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
@@ -491,7 +491,7 @@ bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
                                            : "record header cut short by the end of the file");
     }
     const char* bytes = m_memory + position;
-    RecordHeader header;
+    RecordHeader header{};
     header.m_start = position;
     header.m_end = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
     header.m_valueCount = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
