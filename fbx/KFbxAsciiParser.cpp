@@ -22,21 +22,43 @@ bool IsScanSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// What a byte is to the token walk over memory. The classes that continue a bare word come
+// first, so that one comparison tells a word's end.
+enum EByteClass : unsigned char {
+    eWordByte = 0,   // any byte of a bare word
+    eSemicolon,      // ';': a word byte, unless it begins a comment
+    eFirstWordStop,  // the classes below end a bare word
+    eBlankByte = eFirstWordStop,  // blank, tab, carriage return
+    eLineFeed,
+    eSeparator,      // ',' or ':'
+    eQuote,
+    eOpenBrace,
+    eCloseBrace,
+};
+struct ByteClasses {
+    unsigned char m_class[256] = {};
+    constexpr ByteClasses() {
+        m_class[static_cast<unsigned char>(';')] = eSemicolon;
+        m_class[static_cast<unsigned char>(' ')] = eBlankByte;
+        m_class[static_cast<unsigned char>('\t')] = eBlankByte;
+        m_class[static_cast<unsigned char>('\r')] = eBlankByte;
+        m_class[static_cast<unsigned char>('\n')] = eLineFeed;
+        m_class[static_cast<unsigned char>(',')] = eSeparator;
+        m_class[static_cast<unsigned char>(':')] = eSeparator;
+        m_class[static_cast<unsigned char>('"')] = eQuote;
+        m_class[static_cast<unsigned char>('{')] = eOpenBrace;
+        m_class[static_cast<unsigned char>('}')] = eCloseBrace;
+    }
+    unsigned char operator()(char c) const { return m_class[static_cast<unsigned char>(c)]; }
+};
+constexpr ByteClasses kByteClass;
+
 // The characters that end a run of plain text in a scope line: quote, line feed, braces, and
 // ';', which may begin a comment.
-struct TextSpecials {
-    bool m_special[256] = {};
-    constexpr TextSpecials() {
-        m_special[static_cast<unsigned char>('"')] = true;
-        m_special[static_cast<unsigned char>('\n')] = true;
-        m_special[static_cast<unsigned char>('{')] = true;
-        m_special[static_cast<unsigned char>('}')] = true;
-        m_special[static_cast<unsigned char>(';')] = true;
-    }
-};
-constexpr TextSpecials kTextSpecials;
-
-bool IsTextSpecial(char c) { return kTextSpecials.m_special[static_cast<unsigned char>(c)]; }
+bool IsTextSpecial(char c) {
+    unsigned char kind = kByteClass(c);
+    return kind == eSemicolon || kind == eLineFeed || kind >= eQuote;
+}
 
 // The bytes of `word` equal to `c`, each marked by its high bit. The lowest mark is always a
 // true match (a false one can only follow a true one), which is all the walk below uses.
@@ -162,6 +184,12 @@ constexpr ByteSet kColonStops(":\",@\n\r{};");
 
 // The offset of the first byte at or after `p` that ends a bare word (kWordStops), or `end`.
 int64_t FindWordStop(const char* data, int64_t p, int64_t end) {
+    // Most words are short (numbers, names): a few bytes by the table before sixteen at a time.
+    for (int64_t shortEnd = std::min(end, p + 8); p < shortEnd; ++p) {
+        if (kByteClass(data[p]) >= eFirstWordStop) {
+            return p;
+        }
+    }
 #if defined(__SSE2__)
     while (end - p >= 16) {
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
@@ -549,59 +577,74 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
             }
         }
     }
-    return end;  // a block left open ends with the data, and so does the scope
+    // A block left open ends with the data, and so does the scope.
+    if (m_openAtEnd < 0) {
+        m_openAtEnd = after - 1;
+    }
+    return end;
 }
 
-bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
-    const char* data = m_memory;
-    const int64_t end = m_memoryEnd;
+int KFbxAsciiParser::ScanMemoryTokens(Token* tokens, int capacity) {
+    // The walk's state lives in locals for the whole run: the bytes read are chars, which may
+    // alias any member, so members would be loaded and stored again around every byte.
+    const char* const data = m_memory;
+    const int64_t end = m_dataEnded ? m_memoryPosition : m_memoryEnd;
     int64_t p = m_memoryPosition;
-    for (;;) {
-        if (m_dataEnded || p >= end) {
-            m_memoryPosition = end;
+    ELineState line = m_memoryLine;
+    bool insideLine = m_memoryInsideLine;
+    int64_t colonSearchedTo = m_colonSearchedTo;
+    int count = 0;
+    while (count < capacity) {
+        // Between tokens: blanks, line breaks, separators with no token before them, comments.
+        if (p >= end) {
+            if (m_nested && m_openAtEnd < 0) {
+                m_openAtEnd = m_startOffset - 1;  // the scope's own brace is never closed
+            }
+            p = m_memoryEnd;
             m_scopeEnded = true;
-            return false;
+            break;
         }
         char c = data[p];
-        if (m_memoryLine == eLeadingBlanks) {
-            if (c == '\n' || KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
-                m_memoryInsideLine = m_memoryInsideLine && c != '\n';
-                ++p;
-                continue;
-            }
-            if (c == ';' && !m_memoryInsideLine) {
-                // A comment runs to its line feed; the next line starts after it.
-                const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
-                p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data + 1 : end;
-                m_memoryInsideLine = false;
-                continue;
-            }
-            m_memoryLine = eText;
+        unsigned char kind = kByteClass(c);
+        if (kind == eBlankByte) {
+            ++p;  // at a line's start too: blanks before its text
+            continue;
         }
-        if (c == '\n') {
-            m_memoryLine = eLeadingBlanks;
-            m_memoryInsideLine = false;
+        if (kind == eLineFeed) {
+            line = eLeadingBlanks;
+            insideLine = false;
             ++p;
             continue;
         }
-        if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r' || c == ',' || c == ':') {
-            ++p;  // blanks between tokens, or a separator with no token before it
+        if (line == eLeadingBlanks) {
+            if (c == ';' && !insideLine) {
+                // A comment line runs to its line feed; the next line starts after it.
+                const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
+                p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data + 1 : end;
+                insideLine = false;
+                continue;
+            }
+            line = eText;
+        }
+        if (kind == eSeparator) {
+            ++p;
             continue;
         }
-        if (c == '{') {
-            m_memoryPosition = StepOverNestedBlock(p + 1);
-            token->m_kind = eSubBlock;
-            token->m_text = "";
-            token->m_length = 0;
-            token->m_offset = p + 1;
-            return true;
+        if (kind == eOpenBrace) {
+            Token& token = tokens[count++];
+            token.m_kind = eSubBlock;
+            token.m_text = "";
+            token.m_length = 0;
+            token.m_offset = p + 1;
+            p = StepOverNestedBlock(p + 1);
+            continue;
         }
-        if (c == '}') {
-            m_memoryPosition = p + 1;  // the scope's own closing brace
+        if (kind == eCloseBrace) {
+            ++p;  // the scope's own closing brace
             m_scopeEnded = true;
-            return false;
+            break;
         }
-        if (c == ';' && KFbxAsciiTokenizer::BeginsComment(data, p)) {
+        if (kind == eSemicolon && KFbxAsciiTokenizer::BeginsComment(data, p)) {
             // A comment after the line's values runs to its line feed, which is read next.
             const void* lineFeed = std::memchr(data + p, '\n', static_cast<size_t>(end - p));
             p = lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : end;
@@ -618,12 +661,13 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
         int64_t i = p;
         while (i < end) {
             c = data[i];
-            if (!kWordStops(c)) {
+            kind = kByteClass(c);
+            if (kind < eFirstWordStop) {
                 inWord = true;
                 i = FindWordStop(data, i + 1, end);
                 continue;
             }
-            if (c == '"') {
+            if (kind == eQuote) {
                 int64_t close = FindQuoteOrLineFeed(data, i + 1, end);
                 start = i + 1;
                 inWord = true;
@@ -642,25 +686,25 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
                 quotedEmpty = tokenEnd == start;
                 i = next;
                 if (close < end) {
-                    m_memoryLine = eLeadingBlanks;
-                    m_memoryInsideLine = false;
+                    line = eLeadingBlanks;
+                    insideLine = false;
                 }
                 break;
             }
-            if (c == ',' || c == ':') {
+            if (kind == eSeparator) {
                 found = c;
-            } else if (c == '{' || c == '}') {
+            } else if (kind == eOpenBrace || kind == eCloseBrace) {
                 next = i;  // the run of the line ends; the brace is read next
-            } else if (c == '\n' || c == '\r') {
-                if (c == '\n') {
-                    m_memoryLine = eLeadingBlanks;
-                    m_memoryInsideLine = false;
-                }
+            } else if (kind == eLineFeed) {
+                line = eLeadingBlanks;
+                insideLine = false;
+            } else if (c == '\r') {
+                // a line break: the token ends there
             } else if (!inWord) {
                 start = i + 1;  // blanks before the word belong to no token
                 ++i;
                 continue;
-            } else if (m_colonSearchedTo < i) {
+            } else if (colonSearchedTo < i) {
                 // A name may hold blanks: "Lcl Translation:" is one name.
                 int64_t k = i;
                 while (k < end &&
@@ -670,9 +714,9 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
                 if (k < end && data[k] == ':') {
                     found = ':';
                     i = k;
-                    m_colonSearchedTo = -1;
+                    colonSearchedTo = -1;
                 } else {
-                    m_colonSearchedTo = k;
+                    colonSearchedTo = k;
                 }
             }
             break;
@@ -687,13 +731,17 @@ bool KFbxAsciiParser::NextTokenInMemory(Token* token) {
         if (found != ':' && tokenEnd == start && !quotedEmpty) {
             continue;  // a blank before a comma adds no value
         }
-        m_memoryPosition = p;
-        token->m_kind = found == ':' ? eName : eValue;
-        token->m_text = data + start;
-        token->m_length = static_cast<int>(std::min<int64_t>(tokenEnd - start, INT_MAX));
-        token->m_offset = -1;
-        return true;
+        Token& token = tokens[count++];
+        token.m_kind = found == ':' ? eName : eValue;
+        token.m_text = data + start;
+        token.m_length = static_cast<int>(std::min<int64_t>(tokenEnd - start, INT_MAX));
+        token.m_offset = -1;
     }
+    m_memoryPosition = p;
+    m_memoryLine = line;
+    m_memoryInsideLine = insideLine;
+    m_colonSearchedTo = colonSearchedTo;
+    return count;
 }
 
 bool KFbxAsciiParser::ReadScopeLine() {
@@ -752,15 +800,28 @@ bool KFbxAsciiParser::ReadAsciiScope() {
     return false;
 }
 
+int KFbxAsciiParser::NextTokens(Token* tokens, int capacity) {
+    if (tokens == nullptr || capacity <= 0) {
+        return 0;
+    }
+    if (m_memory == nullptr) {
+        return NextToken(tokens) ? 1 : 0;  // its text is the parser's until the next call
+    }
+    if (!m_started) {
+        Start();
+    }
+    if (m_scopeEnded) {
+        return 0;  // the scope's closing brace ended an earlier run
+    }
+    return ScanMemoryTokens(tokens, capacity);
+}
+
 bool KFbxAsciiParser::NextToken(Token* token) {
     if (token == nullptr) {
         return false;
     }
     if (m_memory != nullptr) {
-        if (!m_started) {
-            Start();
-        }
-        return NextTokenInMemory(token);
+        return NextTokens(token, 1) == 1;
     }
     for (;;) {
         if (m_pieceIndex >= m_pieces.size()) {

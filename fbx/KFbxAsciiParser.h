@@ -84,9 +84,22 @@ public:
 
     /// The next token of the scope, reading lines as needed. False at the end of the scope.
     bool NextToken(Token* token);
+    /// Up to `capacity` next tokens of the scope into `tokens`, in order: the number given, 0 at
+    /// the end of the scope. The same tokens as `NextToken` gives one by one; reading from
+    /// memory, a run of them is read in one pass with the walk's state held in registers (from
+    /// the stream, one at a time: its text is held by the parser until the next call).
+    int NextTokens(Token* tokens, int capacity);
 
     /// True once the scope's closing brace or the end of the data was met.
     bool IsScopeEnded() const { return m_scopeEnded; }
+
+    /// Reading from memory: the scope is a sub-block's, closed by its own brace (a main
+    /// section's scope ends with the data). Call before the first `NextToken`.
+    void SetNested(bool nested) { m_nested = nested; }
+    /// Reading from memory: the offset of the opening brace of a block that the text left open
+    /// (a nested block passed over, or a nested scope's own) once the tokens so far met one;
+    /// -1 otherwise. The scope is then read to the end of the data, as ever.
+    int64_t GetOpenBlockAtEnd() const { return m_openAtEnd; }
 
     /// Version of a first line of the form "; <product> <major>.<minor>[.<revision>] project
     /// file" (product and words separated by blanks, the words in any letter case), as major
@@ -133,9 +146,10 @@ private:
     [[nodiscard]] bool FillChunk();
     // The text the pieces index.
     const char* LineText() const { return m_line.data(); }
-    // NextToken over the bytes in memory, in one pass: the line rules and the token rules
-    // applied together where the bytes lie, with no lines or pieces kept.
-    bool NextTokenInMemory(Token* token);
+    // NextTokens over the bytes in memory, in one pass: the line rules and the token rules
+    // applied together where the bytes lie, with no lines or pieces kept. Up to `capacity`
+    // tokens; fewer once the scope ends.
+    int ScanMemoryTokens(Token* tokens, int capacity);
     // Passes over the nested block whose text begins at `after` (noting where it and the blocks
     // in it end when recording, or stepping to its known end) and gives the offset after its
     // closing brace, or the end of the data when it is left open.
@@ -187,6 +201,8 @@ private:
     bool m_memoryInsideLine = false;
     BlockEnds* m_blockEnds = nullptr;
     bool m_recordBlockEnds = false;
+    bool m_nested = false;
+    int64_t m_openAtEnd = -1;
     // Indices into m_blockEnds of the nested blocks open while recording.
     std::vector<size_t> m_openBlocks;
 };

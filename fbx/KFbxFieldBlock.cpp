@@ -122,7 +122,19 @@ void KFbxFieldBlock::SetMemory(const char* data, int64_t size) {
 bool KFbxFieldBlock::Parse() {
     m_errorText = nullptr;
     m_errorOffset = -1;
+    m_cutText = nullptr;
+    m_cutOffset = -1;
+    m_cutRecord.clear();
     return m_binary ? ParseBinary() : ParseAscii();
+}
+
+bool KFbxFieldBlock::NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text) {
+    if (m_cutText == nullptr) {
+        m_cutText = text;
+        m_cutOffset = offset;
+        m_cutRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+    }
+    return true;
 }
 
 bool KFbxFieldBlock::Fail(int64_t offset, const char* text) {
@@ -450,7 +462,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     int64_t position = m_startOffset;
     bool damaged = false;
     bool stopped = false;
-    RecordHeader header;
+    RecordHeader header{};
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
@@ -458,7 +470,17 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
             position = header.m_end;
             continue;
         }
-        if (!ReadRecordHeader(position, m_endLimit, &header)) {
+        const char* textBefore = m_errorText;
+        int64_t offsetBefore = m_errorOffset;
+        bool read = ReadRecordHeader(position, m_endLimit, &header);
+        if (m_dataEnd >= 0 && !stopped && (!read || header.m_end > m_dataEnd) && ReadCutRecord(position, &damaged)) {
+            // The file ends inside this level: what lies before is whole and kept, and the header
+            // that could not be read is no fault of the records.
+            m_errorText = textBefore;
+            m_errorOffset = offsetBefore;
+            return !damaged;
+        }
+        if (!read) {
             if (damaged || stopped) {
                 // Reported again over the record's fault, as if no record had been read.
                 m_errorText = errorText;
@@ -481,6 +503,51 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
         }
         position = header.m_end;
     }
+}
+
+bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    const int64_t dataEnd = std::min(m_dataEnd, m_memorySize);
+    if (position < 0 || position > dataEnd) {
+        return false;
+    }
+    if (dataEnd - position < kHeaderSize) {
+        return NoteCut(position, nullptr, 0,
+                       position == dataEnd ? "the file ends before the null record that closes the level"
+                                           : "record header cut short by the end of the file");
+    }
+    const char* bytes = m_memory + position;
+    RecordHeader header{};
+    header.m_start = position;
+    header.m_end = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kEndOffsetField, m_swap);
+    header.m_valueCount = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueCountField, m_swap);
+    header.m_listLength = detail::KFbxByteCursor::DecodeU32(bytes + KFbxBinaryFormat::kValueListLengthField, m_swap);
+    header.m_nameLength = static_cast<unsigned char>(bytes[KFbxBinaryFormat::kNameLengthField]);
+    // Only a record that the file's end cuts: one that would still end inside its enclosing
+    // record, had the file gone on, and whose own header holds together.
+    if (header.m_end <= dataEnd || (m_endLimit > dataEnd && header.m_end > m_endLimit) ||
+        kHeaderSize + header.m_nameLength + int64_t{header.m_listLength} > header.m_end - position) {
+        return false;
+    }
+    // Record names are words: bytes of another kind (a wrong key's deciphering) are no record.
+    const int64_t nameEnd = position + kHeaderSize + header.m_nameLength;
+    const int64_t nameBytes = std::min(nameEnd, dataEnd) - position - kHeaderSize;
+    if (header.m_nameLength == 0) {
+        return false;
+    }
+    for (int64_t k = 0; k < nameBytes; ++k) {
+        unsigned char c = static_cast<unsigned char>(bytes[kHeaderSize + k]);
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    if (nameEnd + header.m_listLength <= dataEnd) {
+        // Its values are whole: the record is kept, its nested records read as far as they go.
+        ReadRecordInPlace(header, damaged);
+    }
+    const bool named = nameEnd <= dataEnd;
+    return NoteCut(position, named ? bytes + kHeaderSize : nullptr, named ? header.m_nameLength : 0,
+                   "cut short by the end of the file");
 }
 
 bool KFbxFieldBlock::FindFirstField(const char* name, int64_t* position) {
@@ -551,6 +618,7 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     }
     child->m_memory = m_memory;
     child->m_memorySize = m_memorySize;
+    child->m_dataEnd = m_memory != nullptr ? m_dataEnd : -1;
     child->m_blockEnds = m_blockEnds;
     child->m_parent = this;
     child->m_depth = m_depth + 1;
@@ -592,6 +660,9 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_levelEnd = -1;
     m_errorText = nullptr;
     m_errorOffset = -1;
+    m_cutText = nullptr;
+    m_cutOffset = -1;
+    m_cutRecord.clear();
 }
 
 void KFbxFieldBlock::EmptyRecords() {

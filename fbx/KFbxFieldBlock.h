@@ -146,6 +146,23 @@ public:
     const char* GetErrorText() const { return m_errorText; }
     int64_t GetErrorOffset() const { return m_errorOffset; }
 
+    /// Binary, from memory: where the file's bytes end (a root block of the file's last section;
+    /// its children take it on), -1 when no level is to be taken as cut short (the default). A
+    /// level that the end of the file cuts short (a record header cut, a record running past the
+    /// end, no null record) keeps its records before that place, and the cut record itself when
+    /// its values are whole (its nested records then read as far as they go), and parses without
+    /// a fault; the cut is told by `IsCutShort`. A record that runs past its enclosing record
+    /// is a fault as before.
+    void SetDataEnd(int64_t end) { m_dataEnd = end; }
+    /// True when the last `Parse` found the level cut short by the end of the file (binary) or
+    /// a block still open at the end of the text (ASCII, read from memory); the offset of the
+    /// cut record (or of the open block's brace), what was cut, and the record's name ("" when
+    /// it is not known).
+    bool IsCutShort() const { return m_cutText != nullptr; }
+    int64_t GetCutOffset() const { return m_cutOffset; }
+    const char* GetCutText() const { return m_cutText; }
+    const char* GetCutRecord() const { return m_cutRecord.c_str(); }
+
 private:
     struct RecordHeader {
         int64_t m_start;
@@ -167,6 +184,12 @@ private:
     [[nodiscard]] bool WalkLevel(std::vector<RecordHeader>* records, int64_t* nullOffset);
     // The binary parse of an empty block that reads from memory: headers and records in one pass.
     bool ParseLevelInPlace();
+    // At `position`, where a record header did not read or a record runs past the data end: true,
+    // the cut noted and the cut record read when its values are whole, when the end of the file
+    // cut the level short there; false (nothing changed) for any other fault.
+    bool ReadCutRecord(int64_t position, bool* damaged);
+    // Notes the cut (first one kept); true.
+    bool NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text);
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
     void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
@@ -286,4 +309,9 @@ private:
     int64_t m_levelEnd = -1;
     const char* m_errorText = nullptr;
     int64_t m_errorOffset = -1;
+
+    int64_t m_dataEnd = -1;
+    const char* m_cutText = nullptr;
+    int64_t m_cutOffset = -1;
+    std::string m_cutRecord;
 };

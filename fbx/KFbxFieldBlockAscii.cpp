@@ -6,6 +6,12 @@
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KStreamWrapper.h"
 
+namespace {
+
+constexpr const char* kOpenAtEnd = "block still open at the end of the file";
+
+}  // namespace
+
 bool KFbxFieldBlock::ParseAscii() {
     if (m_stream == nullptr || !m_stream->IsOpen()) {
         return true;
@@ -19,10 +25,28 @@ bool KFbxFieldBlock::ParseAscii() {
             m_blockEnds = std::make_shared<std::vector<std::pair<int64_t, int64_t>>>();
         }
         parser.SetMemory(m_memory, m_memorySize, m_blockEnds.get(), record);
+        parser.SetNested(m_parent != nullptr);
     }
-    KFbxAsciiParser::Token token;
+    // Tokens come in runs: one call of the parser reads many (a short run: the array is made
+    // for every block, and most blocks are short).
+    constexpr int kRun = 16;
+    KFbxAsciiParser::Token tokens[kRun];
     KFbxFieldValues* current = nullptr;
-    while (parser.NextToken(&token)) {
+    const char* name = "";
+    size_t nameLength = 0;
+    for (int count = 0, next = 0;; ++next) {
+        if (next == count) {
+            count = parser.NextTokens(tokens, kRun);
+            next = 0;
+            if (count == 0) {
+                break;
+            }
+        }
+        const KFbxAsciiParser::Token& token = tokens[next];
+        if (token.m_kind == KFbxAsciiParser::eName) {
+            name = token.m_text;
+            nameLength = static_cast<size_t>(token.m_length);
+        }
         if (token.m_kind == KFbxAsciiParser::eName || current == nullptr) {
             // Values or a sub-block before any name belong to a field with the empty name.
             KFbxField* field = token.m_kind == KFbxAsciiParser::eName
@@ -47,7 +71,14 @@ bool KFbxFieldBlock::ParseAscii() {
         } else {
             // The parser keeps positions below 4 GiB; a second block of one record replaces the first.
             current->SetSubBlockOffset(static_cast<uint32_t>(token.m_offset));
+            if (parser.GetOpenBlockAtEnd() == token.m_offset - 1) {
+                // The file ends inside this record's block: it is read as far as it goes.
+                NoteCut(parser.GetOpenBlockAtEnd(), name, nameLength, kOpenAtEnd);
+            }
         }
+    }
+    if (parser.GetOpenBlockAtEnd() >= 0) {
+        NoteCut(parser.GetOpenBlockAtEnd(), nullptr, 0, kOpenAtEnd);  // this scope's own brace
     }
     return true;
 }

@@ -297,7 +297,7 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     m_tokens.push_back(TokenSpan{start, static_cast<uint32_t>(length)});
 }
 
-void KFbxFieldValues::AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
+void KFbxFieldValues::AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length) {
     if (IsBinary()) {
         return;
     }

@@ -167,7 +167,18 @@ public:
     /// text in memory, which the caller keeps alive and unchanged while the instance lives),
     /// read there when asked, never copied. Every token of an instance lies in one text: a token
     /// of another text, or after copied ones, is copied (`AddAsciiValue`).
-    void AddAsciiView(const char* base, uint32_t offset, uint32_t length);
+    void AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
+        // Inline: the ASCII parse adds every value of a file here, nearly always to a record
+        // that views the same text and has room.
+        if (base != nullptr && !m_binary && (base == m_tokenBase || m_tokens.empty()) &&
+            m_tokens.size() < m_tokens.capacity()) {
+            m_tokenBase = base;
+            m_hasTokens = true;
+            m_tokens.push_back(TokenSpan{offset, length});
+            return;
+        }
+        AddAsciiViewElsewhere(base, offset, length);
+    }
 
     /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
     /// for an index outside 0 to count - 1.
@@ -432,6 +443,9 @@ private:
         MovePast(static_cast<uint32_t>(i), at, *end);
         return true;
     }
+    // AddAsciiView past its usual case: a first token, another text, a copied token before, or
+    // no room.
+    void AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length);
     // Empties the token members (the instance becomes binary).
     void DropTokens();
     // Frees an owned list and the offset index and empties the token members, before a value

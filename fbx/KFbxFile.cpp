@@ -188,6 +188,14 @@ void KFbxFile::NoteDamage(int64_t offset, const char* record, const char* text) 
     }
 }
 
+void KFbxFile::NoteCut(const KFbxFieldBlock& block) {
+    // What lies before the cut is read; the reader reports the cut once it is done.
+    if (block.IsCutShort()) {
+        const char* record = block.GetCutRecord();
+        NoteDamage(block.GetCutOffset(), *record != 0 ? record : nullptr, block.GetCutText());
+    }
+}
+
 bool KFbxFile::FailOutOfMemory() {
     // Nothing half-built may stay selected: the blocks go, the streams and the section list stay.
     m_rootBlock = nullptr;
@@ -231,6 +239,7 @@ void KFbxFile::Reset() {
     m_sectionVersions.clear();
     m_sectionIdStates.clear();
     m_fileEnd = 0;
+    m_mainFooterFound = false;
     m_contentStart = 0;
     m_nameSet.Clear();
 }
@@ -779,6 +788,7 @@ bool KFbxFile::ReadBinarySectionTable() {
             if (version != 0) {
                 m_sectionVersions[0] = version;
             }
+            m_mainFooterFound = true;
             break;
         }
         // An extension section can only begin after the main one does.
@@ -846,16 +856,21 @@ bool KFbxFile::SelectSectionBody(int n) {
     } else {
         auto parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
         UseMemory(*parsed);
+        const bool last = n == GetSectionCount() - 1;
         if (m_binary) {
-            // A section's records end before the next section begins.
-            parsed->SetEndLimit(index + 1 < m_sectionStarts.size() ? m_sectionStarts[index + 1] : m_fileEnd);
+            // A section's records end before the next section begins; the last one's may be
+            // cut short by the end of the file.
+            parsed->SetEndLimit(last ? m_fileEnd : m_sectionStarts[index + 1]);
+            if (last && parsed->ReadsFromMemory()) {
+                parsed->SetDataEnd(m_fileEnd);
+            }
         }
         bool parsedOk = parsed->Parse();
         bool ok = parsedOk;
         int state = eIdNotChecked;
-        if (ok && m_binary) {
+        if (ok && m_binary && !parsed->IsCutShort()) {
             m_rootBlock = parsed.get();
-            ok = CheckFileId(parsed->GetLevelEnd(), n == GetSectionCount() - 1, &state);
+            ok = CheckFileId(parsed->GetLevelEnd(), last, &state);
             m_rootBlock = nullptr;
         }
         m_stream->ClearError();
@@ -869,6 +884,11 @@ bool KFbxFile::SelectSectionBody(int n) {
             return result;
         }
         m_sectionIdStates[index] = state;
+        if (parsed->IsCutShort()) {
+            NoteCut(*parsed);
+        } else if (n == 0 && m_binary && (state == eIdVerified || state == eIdMismatch)) {
+            CheckMainSectionTail(parsed->GetLevelEnd() + kIdSize);
+        }
         block = parsed.get();
         if (n == 0) {
             m_mainBlock = std::move(parsed);
@@ -940,7 +960,12 @@ bool KFbxFile::CheckFileId(int64_t idOffset, bool lastSection, int* state) {
     int got = idOffset >= 0 ? PeekBytes(idOffset, sectionId, kIdSize) : 0;
     if (hasFileId && hasCreationTime) {
         if (got != kIdSize) {
-            return false;
+            if (!lastSection || idOffset < 0 || idOffset + kIdSize <= m_fileEnd) {
+                return false;
+            }
+            // The file ends inside the id: the section is read, and the reader reports the cut.
+            NoteDamage(idOffset, nullptr, "the file ends inside the section id");
+            return true;
         }
         // Other writers mix their ids with constants of their own: such a section is read all the
         // same, and the mismatch is kept for whoever asks.
@@ -952,6 +977,89 @@ bool KFbxFile::CheckFileId(int64_t idOffset, bool lastSection, int* state) {
     }
     *state = eIdAbsent;
     return !(lastSection && got > 0);
+}
+
+namespace {
+
+// How far past a section id its footer's marker may end: the most padding, the footer, the marker.
+constexpr int64_t kFooterReach = static_cast<int64_t>(
+    KFbxBinaryFormat::kTailAlignment + KFbxBinaryFormat::kFooterSize + KFbxBinaryFormat::kFooterMarkerSize);
+
+}  // namespace
+
+int64_t KFbxFile::FindFooterAfter(int64_t idEnd) {
+    const int64_t footer = static_cast<int64_t>(KFbxBinaryFormat::kFooterSize);
+    const int64_t marker = static_cast<int64_t>(KFbxBinaryFormat::kFooterMarkerSize);
+    // Writers pad the id to the next 16-byte boundary, or by a few bytes otherwise.
+    for (int64_t padding = 0; padding <= static_cast<int64_t>(KFbxBinaryFormat::kTailAlignment); ++padding) {
+        int64_t markerStart = idEnd + padding + footer;
+        unsigned char bytes[KFbxBinaryFormat::kFooterMarkerSize];
+        if (markerStart + marker > m_fileEnd) {
+            break;
+        }
+        if (PeekBytes(markerStart, bytes, static_cast<int>(marker)) == static_cast<int>(marker) &&
+            std::memcmp(bytes, KFbxBinaryFormat::kFooterMarker, sizeof bytes) == 0) {
+            return markerStart + marker;
+        }
+    }
+    return -1;
+}
+
+int64_t KFbxFile::FindCutSection(int64_t start) {
+    const int64_t header = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    // Fewer than 16 bytes after a marker are a checksum, not a section.
+    while (m_fileEnd - start >= static_cast<int64_t>(KFbxBinaryFormat::kFooterMarkerSize)) {
+        int64_t position = start;
+        for (;;) {
+            unsigned char words[4];
+            if (m_fileEnd - position < header) {
+                return start;
+            }
+            if (PeekBytes(position, words, static_cast<int>(sizeof words)) != static_cast<int>(sizeof words)) {
+                return -1;
+            }
+            int64_t end = detail::KFbxByteCursor::DecodeU32(words, m_swap);
+            if (end == 0) {
+                break;
+            }
+            if (end <= position) {
+                return -1;  // no records: bytes of another kind
+            }
+            if (end > m_fileEnd) {
+                return start;
+            }
+            position = end;
+        }
+        if (position == start) {
+            return -1;  // a section holds records: zero bytes after a footer are padding
+        }
+        int64_t idEnd = position + header + kIdSize;
+        int64_t next = FindFooterAfter(idEnd);
+        if (next < 0) {
+            return m_fileEnd < idEnd + kFooterReach ? start : -1;
+        }
+        start = next;
+    }
+    return -1;
+}
+
+void KFbxFile::CheckMainSectionTail(int64_t idEnd) {
+    if (m_mainFooterFound) {
+        return;  // the footers were found from the file's end down to the main section's
+    }
+    int64_t afterFooter = FindFooterAfter(idEnd);
+    if (afterFooter < 0) {
+        // Where the footer could still have been, the file is cut short; past that, the bytes
+        // after the id are of another layout, read as before.
+        if (m_fileEnd < idEnd + kFooterReach) {
+            NoteDamage(m_fileEnd, nullptr, "the file ends before the footer of its main section");
+        }
+        return;
+    }
+    int64_t cut = FindCutSection(afterFooter);
+    if (cut >= 0) {
+        NoteDamage(cut, nullptr, "the section that starts here is cut short by the end of the file");
+    }
 }
 
 void KFbxFile::ReadPasswordField() {

@@ -475,11 +475,22 @@ private:
     int ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* start, int* version);
     // The id check of the section parsed into the root block, whose tail starts at `idOffset`.
     [[nodiscard]] bool CheckFileId(int64_t idOffset, bool lastSection, int* state);
+    // Notes damage when the file ends before the footer of a main section whose id ends at
+    // `idEnd`, or inside a section after it, where its sections were not found from its end.
+    void CheckMainSectionTail(int64_t idEnd);
+    // The offset after the marker of a footer that follows a section id ending at `idEnd`
+    // (after 0 to 16 bytes of padding), or -1.
+    int64_t FindFooterAfter(int64_t idEnd);
+    // The start of a section from `start` on that the end of the file cuts short (its records,
+    // null record, id or footer), or -1 when the sections there are whole or are no sections.
+    int64_t FindCutSection(int64_t start);
     // Reads up to `count` bytes at `offset` and goes back; the number read.
     int PeekBytes(int64_t offset, unsigned char* bytes, int count);
     void ReadPasswordField();
     KString GetMediaFolder(bool create, const char* suffix);
     [[nodiscard]] bool Fail(int code, const char* message = nullptr);
+    // Notes `block`'s cut, when the end of the file cut it short, as damage.
+    void NoteCut(const KFbxFieldBlock& block);
     // Fails with `code` and keeps `block`'s parse fault (text and offset) as the error detail.
     [[nodiscard]] bool FailParse(int code, const KFbxFieldBlock& block);
     // Error 12 with the detail "out of memory": what every public entry point reports when an
@@ -530,6 +541,8 @@ private:
     std::vector<int> m_sectionIdStates;
     // Where the last binary section ends (the file's end when the table was read).
     int64_t m_fileEnd = 0;
+    // Set when the walk of the footers from the file's end reached the main section's.
+    bool m_mainFooterFound = false;
     // Encrypted files: the offset of the first enciphered byte, after the key block.
     int64_t m_contentStart = 0;
 

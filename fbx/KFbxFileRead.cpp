@@ -153,6 +153,7 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
             m_currentBlock->DestroyChild();
             return false;
         }
+        NoteCut(*child);
         SetCurrentBlock(child);
         return true;
     } catch (const std::bad_alloc&) {

@@ -152,6 +152,71 @@ std::FILE* CreateNewFile(const char* name) {
     return stream;
 }
 
+FolderHandle::~FolderHandle() { Close(); }
+
+void FolderHandle::Close() {
+    if (m_descriptor >= 0) {
+        close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+bool FolderHandle::Open(const char* path, bool followLink) {
+    Close();
+    if (!path) {
+        return false;
+    }
+    // A trailing '/' would make the system resolve a link in the last component after all.
+    char* name = CopyText(path);
+    if (!name) {
+        return false;
+    }
+    for (size_t length = std::strlen(name); length > 1 && name[length - 1] == '/'; --length) {
+        name[length - 1] = '\0';
+    }
+    m_descriptor = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    std::free(name);
+    return m_descriptor >= 0;
+}
+
+bool FolderHandle::OpenChild(const FolderHandle& parent, const char* name, bool create) {
+    Close();
+    if (!name || parent.m_descriptor < 0) {
+        return false;
+    }
+    if (create && mkdirat(parent.m_descriptor, name, 0777) != 0 && errno != EEXIST) {
+        return false;
+    }
+    m_descriptor = openat(parent.m_descriptor, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return m_descriptor >= 0;
+}
+
+std::FILE* FolderHandle::CreateNewFile(const char* name) const {
+    if (!name || m_descriptor < 0) {
+        return nullptr;
+    }
+    const int descriptor = openat(m_descriptor, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream) {
+        close(descriptor);
+        unlinkat(m_descriptor, name, 0);
+    }
+    return stream;
+}
+
+bool FolderHandle::IsRegularFile(const char* name) const {
+    struct stat info;
+    return name && m_descriptor >= 0 && fstatat(m_descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+bool FolderHandle::RemoveFile(const char* name) const {
+    return name && m_descriptor >= 0 && unlinkat(m_descriptor, name, 0) == 0;
+}
+
 std::FILE* OpenFile(const char* name, const char* mode) {
     if (!name || !mode) {
         return nullptr;

@@ -74,6 +74,39 @@ SystemText GetFullPath(const char* path);
 /// folder could be made.
 const char* GetTemporaryFolder();
 
+/// A folder held open, in which files and folders are made by name relative to it: neither the
+/// folder, once opened, nor anything made in it is reached through a symbolic link, whatever
+/// its path comes to name meanwhile. Not copyable; closed with the object.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    /// Opens the folder `path` (closing one held before). With `followLink` clear, the last
+    /// component of the path must be the folder itself, not a symbolic link to one (links among
+    /// the folders the path goes through are followed). False when it is not such a folder.
+    bool Open(const char* path, bool followLink);
+    /// Opens the folder `name` (one component) inside `parent`, made first when `create` is set
+    /// and it is missing; never a symbolic link. False otherwise (this handle then closed).
+    bool OpenChild(const FolderHandle& parent, const char* name, bool create);
+    bool IsOpen() const { return m_descriptor >= 0; }
+    void Close();
+
+    /// Creates the file `name` (one component) in the folder for writing in binary, only when
+    /// nothing of that name is there (a symbolic link included, dangling or not; mode 0644).
+    /// Null otherwise.
+    std::FILE* CreateNewFile(const char* name) const;
+    /// True when `name` in the folder is itself a regular file (a symbolic link is not one).
+    bool IsRegularFile(const char* name) const;
+    /// Removes the file (or symbolic link) `name` from the folder.
+    bool RemoveFile(const char* name) const;
+
+private:
+    int m_descriptor = -1;
+};
+
 /// One listing of a folder's entries, in the order the file system gives them ("." and ".."
 /// included). Not copyable; the destructor ends an open listing.
 class DirectoryListing {

@@ -16,6 +16,10 @@ class KObject;
 class KPlug;
 class KProperty;
 
+namespace platform {
+class FolderHandle;
+}
+
 namespace detail {
 class KPropertyNameIndex;
 }
@@ -120,11 +124,13 @@ private:
     // The body of ExtractEmbeddedMedia; `path` receives the file used.
     bool Extract(const std::string& name, const std::string& given, const char* targetFolder, std::string& path,
                  bool& written);
-    // Writes the open field's raw bytes into a new file at `path`: 1 written, 0 something is
-    // there, -1 it cannot be made, -2 the value is empty.
-    int WriteNew(const std::string& path);
-    // `folder` + name, or folder + "n/" + name (sub-folder made) when taken by this read.
-    std::string UniquePath(const std::string& folder, const std::string& name);
+    // Writes the open field's raw bytes into a new file `name` of `folder`: 1 written, 0 not
+    // made (something of that name is there, or nothing can be made), -1 cut short by a full
+    // disk (nothing kept), -2 the value is empty (nothing kept).
+    int WriteNew(const platform::FolderHandle& folder, const std::string& name);
+    // 0 when `folder` + name is free in this read, else the least n for which folder + "n/" +
+    // name is.
+    int FreeNumber(const std::string& folder, const std::string& name) const;
     // Reads one entry of a "Properties60" block whose instance is open, finding its property
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);

@@ -33,10 +33,10 @@ bool EndsWithSeparator(const std::string& text) {
 
 }  // namespace
 
-int KFbxSceneFile::WriteNew(const std::string& path) {
-    std::FILE* out = platform::CreateNewFile(path.c_str());
+int KFbxSceneFile::WriteNew(const platform::FolderHandle& folder, const std::string& name) {
+    std::FILE* out = folder.CreateNewFile(name.c_str());
     if (!out) {
-        return platform::Exists(path.c_str()) ? 0 : -1;
+        return 0;  // something of that name is there, or nothing can be made: the caller looks
     }
     int count = 0;
     const char* bytes = FieldReadR(&count);
@@ -44,22 +44,18 @@ int KFbxSceneFile::WriteNew(const std::string& path) {
     const bool closed = std::fclose(out) == 0;
     if (!complete || !closed) {
         // An empty value is not kept, nor is a file cut short by a full disk.
-        platform::RemoveFile(path.c_str());
+        folder.RemoveFile(name.c_str());
         return count > 0 ? -1 : -2;
     }
     return 1;
 }
 
-std::string KFbxSceneFile::UniquePath(const std::string& folder, const std::string& name) {
-    std::string path = folder + name;
-    for (int n = 1; m_paths.count(path) != 0; ++n) {
-        const std::string sub = folder + std::to_string(n) + "/";
-        path = sub + name;
-        if (m_paths.count(path) == 0) {
-            platform::MakeDirectory(sub.c_str());
-        }
+int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name) const {
+    int n = 0;
+    while (m_paths.count(n == 0 ? folder + name : folder + std::to_string(n) + "/" + name) != 0) {
+        ++n;
     }
-    return path;
+    return n;
 }
 
 bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, const char* targetFolder,
@@ -71,12 +67,17 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
         return true;
     }
     std::string folder;
+    // A folder the caller names may be reached through a link; the media folder beside the
+    // file may not: a file shipped beside a link of that name would have its media written
+    // wherever the link points.
+    bool followLink = false;
     if (targetFolder && *targetFolder) {
         folder = targetFolder;
         if (!EndsWithSeparator(folder)) {
             folder += "/";
         }
         platform::MakeDirectory(folder.c_str());
+        followLink = true;
     } else if (!GetFileName().IsEmpty()) {
         const int code = GetLastErrorID();
         const KString fbm = GetEmbeddedMediaFolder(true);
@@ -93,16 +94,25 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
                 break;
             }
             folder = temporary;
+            followLink = false;
         }
-        if (folder.empty()) {
+        platform::FolderHandle place;
+        if (folder.empty() || !place.Open(folder.c_str(), followLink)) {
+            continue;  // a link, or no folder: the next place
+        }
+        // Files are made through the open folder, so nothing made in it follows a link.
+        const int number = FreeNumber(folder, name);
+        platform::FolderHandle numbered;
+        if (number > 0 && !numbered.OpenChild(place, std::to_string(number).c_str(), true)) {
             continue;
         }
-        const std::string candidate = UniquePath(folder, name);
-        const int result = WriteNew(candidate);
+        const platform::FolderHandle& into = number > 0 ? numbered : place;
+        const std::string candidate = number > 0 ? folder + std::to_string(number) + "/" + name : folder + name;
+        const int result = WriteNew(into, name);
         if (result == -2) {
             return false;
         }
-        if (result == 1 || (result == 0 && platform::IsRegularFile(candidate.c_str()))) {
+        if (result == 1 || (result == 0 && into.IsRegularFile(name.c_str()))) {
             written = result == 1;
             path = candidate;
             m_paths.emplace(candidate, written);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CutFiles.h"
 #include "tests/support/TestPaths.h"
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
@@ -46,6 +47,8 @@ std::vector<TestFile> AsciiFiles() {
 struct WalkCount {
     uint64_t m_instances = 0;
     uint64_t m_values = 0;
+    // Read from memory: the main scope found a block left open at the end of the text.
+    bool m_cut = false;
 };
 
 // Parses the block and every sub-block under it, reading every value in every typed way.
@@ -77,8 +80,9 @@ void WalkBlock(KFbxFieldBlock& block, WalkCount* count) {
 }
 
 // Reads `size` bytes as an ASCII file from a block of exactly that size, so that a read past
-// its end trips the address sanitizer.
-WalkCount ReadAscii(const char* bytes, size_t size) {
+// its end trips the address sanitizer: through the stream, or parsed in place from memory as a
+// file opened to be read is (which must give the same records).
+WalkCount ReadAscii(const char* bytes, size_t size, bool fromMemory = false) {
     std::unique_ptr<char[]> copy(new char[size == 0 ? 1 : size]);
     std::copy(bytes, bytes + size, copy.get());
     KStreamWrapper stream;
@@ -86,13 +90,20 @@ WalkCount ReadAscii(const char* bytes, size_t size) {
     int version = 0;
     (void)KFbxAsciiParser::ReadHeaderLine(&stream, &version);
     KFbxFieldBlock header(&stream, 0, false, false);
+    if (fromMemory) {
+        header.SetMemory(copy.get(), static_cast<int64_t>(size));
+    }
     if (header.FindFirstField("FBXHeaderExtension", nullptr)) {
         WalkCount headerCount;
         WalkBlock(header, &headerCount);
     }
     WalkCount whole;
     KFbxFieldBlock root(&stream, 0, false, false);
+    if (fromMemory) {
+        root.SetMemory(copy.get(), static_cast<int64_t>(size));
+    }
     WalkBlock(root, &whole);
+    whole.m_cut = root.IsCutShort();
     return whole;
 }
 
@@ -154,17 +165,27 @@ TEST(AsciiRobustnessTest, CutAndChangedFilesNeitherCrashNorInventRecords) {
         const int changesPerFile = cutsPerFile;
         WalkCount whole = ReadAscii(bytes.data(), bytes.size());
         // Cutting only takes text away: it never makes more records than the whole file has.
+        // Read in place from memory, the same records; a cut inside a block is told.
         for (int k = 0; k < cutsPerFile; ++k) {
             size_t length = k < 4 ? static_cast<size_t>(k) * 7 : sequence.Next(bytes.size());
             WalkCount cut = ReadAscii(bytes.data(), length);
             EXPECT_LE(cut.m_instances, whole.m_instances) << "cut at " << length;
+            WalkCount inPlace = ReadAscii(bytes.data(), length, true);
+            EXPECT_EQ(cut.m_instances, inPlace.m_instances) << "cut at " << length;
+            EXPECT_EQ(cut.m_values, inPlace.m_values) << "cut at " << length;
+            EXPECT_EQ(testsupport::AsciiCutInsideABlock(bytes, length), inPlace.m_cut) << "cut at " << length;
         }
         std::vector<char> changed = bytes;
         for (int k = 0; k < changesPerFile; ++k) {
             size_t at = sequence.Next(changed.size());
             char before = changed[at];
             changed[at] = replacements[sequence.Next(sizeof replacements)];
-            (void)ReadAscii(changed.data(), changed.size());
+            WalkCount stream = ReadAscii(changed.data(), changed.size());
+            if (k % 3 == 0) {  // every third change from memory as well: the fuzz target does the rest
+                WalkCount inPlace = ReadAscii(changed.data(), changed.size(), true);
+                EXPECT_EQ(stream.m_instances, inPlace.m_instances) << "byte " << at;
+                EXPECT_EQ(stream.m_values, inPlace.m_values) << "byte " << at;
+            }
             changed[at] = before;
         }
     }

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 struct WalkStats {
     bool m_ok = true;
+    // Read in place (`SetMemory`, `SetDataEnd`): a level was found cut short by the end of the data.
+    bool m_cut = false;
     long m_records = 0;
     long m_values = 0;
     int64_t m_mainEnd = -1;  // after the null record that closes the main section's top level
@@ -58,14 +60,17 @@ void Walk(KFbxFieldBlock& block, bool swap, WalkStats& stats) {
             if (!child->Parse()) {
                 stats.m_ok = false;
             }
+            stats.m_cut = stats.m_cut || child->IsCutShort();
             Walk(*child, swap, stats);
             block.DestroyChild();
         }
     }
 }
 
-// Reads bytes as a binary file: the header extension, then the main section, every level.
-WalkStats ParseWhole(std::vector<unsigned char>& bytes) {
+// Reads bytes as a binary file: the header extension, then the main section, every level;
+// `inPlace`: parsed where the bytes lie, as a file opened to be read is, with the end of the
+// data as the place where levels may be cut short.
+WalkStats ParseWhole(std::vector<unsigned char>& bytes, bool inPlace = false) {
     WalkStats stats;
     if (bytes.size() < KFbxBinaryFormat::kHeaderSize) {
         stats.m_ok = false;
@@ -78,14 +83,24 @@ WalkStats ParseWhole(std::vector<unsigned char>& bytes) {
         return stats;
     }
     int64_t mainSection = KFbxBinaryFormat::kHeaderSize;
+    const char* memory = reinterpret_cast<const char*>(bytes.data());
+    const int64_t size = static_cast<int64_t>(bytes.size());
     KFbxFieldBlock extension(&stream, mainSection, true, swap);
+    if (inPlace) {
+        extension.SetMemory(memory, size);
+    }
     if (extension.FindFirstField("FBXHeaderExtension", &mainSection)) {
         stats.m_ok = extension.Parse() && stats.m_ok;
         Walk(extension, swap, stats);
     }
     KFbxFieldBlock main(&stream, mainSection, true, swap);
-    main.SetEndLimit(static_cast<int64_t>(bytes.size()));
+    main.SetEndLimit(size);
+    if (inPlace) {
+        main.SetMemory(memory, size);
+        main.SetDataEnd(size);
+    }
     stats.m_ok = main.Parse() && stats.m_ok;
+    stats.m_cut = main.IsCutShort();
     stats.m_mainEnd = main.GetLevelEnd();
     Walk(main, swap, stats);
     return stats;
@@ -280,13 +295,23 @@ TEST(BinaryRobustness, CutsAndByteChangesNeverBreakTheParser) {
             cuts.push_back(dense + (size - dense) * size_t(k) / size_t(sampled));
             cuts.push_back(std::uniform_int_distribution<size_t>(0, size - 1)(random));
         }
-        for (size_t length : cuts) {
+        for (size_t k = 0; k < cuts.size(); ++k) {
+            const size_t length = cuts[k];
             std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
             WalkStats stats = ParseWhole(cut);
             ++parses;
-            // A binary file cut before the end of its main section never parses as whole.
+            // A binary file cut before the end of its main section never parses as whole; read
+            // in place (the sampled cuts), it keeps what lies before the cut and tells the cut.
             if (binary && static_cast<int64_t>(length) < mainEnd) {
                 EXPECT_FALSE(stats.m_ok) << path.filename() << " cut at " << length;
+            }
+            if (k >= dense) {
+                WalkStats inPlace = ParseWhole(cut, true);
+                ++parses;
+                if (binary && static_cast<int64_t>(length) < mainEnd) {
+                    EXPECT_TRUE(!inPlace.m_ok || inPlace.m_cut) << path.filename() << " cut at " << length;
+                    EXPECT_LE(stats.m_records, inPlace.m_records) << path.filename() << " cut at " << length;
+                }
             }
         }
         if (!binary) {
@@ -343,6 +368,9 @@ TEST(BinaryRobustness, SmallFixtureCutAtEveryLengthAndEveryByteChanged) {
     for (size_t length = 0; length < bytes.size(); ++length) {
         std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_FALSE(ParseWhole(cut).m_ok) << "cut at " << length;
+        // In place: refused, or read as far as it goes with the cut told.
+        const WalkStats inPlace = ParseWhole(cut, true);
+        EXPECT_TRUE(!inPlace.m_ok || inPlace.m_cut) << "cut at " << length;
     }
     for (size_t at = 0; at < bytes.size(); ++at) {
         for (unsigned char value : {0x00, 0x01, 0x0D, 0x7F, 0x80, 0xFF}) {

@@ -22,6 +22,7 @@ public:
         EXPECT_TRUE(m_stream.OpenMemory(m_text.data(), static_cast<int64_t>(m_text.size())));
     }
     KStreamWrapper* Get() { return &m_stream; }
+    const std::string& Text() const { return m_text; }
     int64_t After(const char* pattern) const { return static_cast<int64_t>(m_text.find(pattern) + std::strlen(pattern)); }
 
 private:
@@ -214,4 +215,45 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(testing_fbx::DumpFile(text, false, false), testing_fbx::DumpFile(text, false, true));
     }
+}
+
+namespace {
+
+// The root of `text` parsed from memory, as a file opened to be read is.
+struct MemoryRoot {
+    explicit MemoryRoot(std::string text) : m_file(std::move(text)), m_root(m_file.Get(), 0, false, false) {
+        m_root.SetMemory(m_file.Text().data(), static_cast<int64_t>(m_file.Text().size()));
+        EXPECT_TRUE(m_root.Parse());
+    }
+    TextStream m_file;
+    KFbxFieldBlock m_root;
+};
+
+}  // namespace
+
+TEST(KFbxFieldBlockAscii, ABlockLeftOpenAtTheEndIsReadAsFarAsItGoesAndTold) {
+    const std::string whole = "A: 1\nObjects: {\n  Model: \"M\" {\n    V: 2, 3\n  }\n  Model: \"N\"\n}\nB: 4\n";
+    {
+        MemoryRoot closed(whole);
+        EXPECT_FALSE(closed.m_root.IsCutShort());
+    }
+    // Cut inside the second model's line, inside the first model's block, and in a quoted text.
+    for (const size_t cut : {whole.find("\"N\"") + 1, whole.find("V: 2") + 4, whole.find("\"M\"") + 2}) {
+        SCOPED_TRACE(cut);
+        MemoryRoot root(whole.substr(0, cut));
+        ASSERT_TRUE(root.m_root.IsCutShort());
+        EXPECT_EQ(static_cast<int64_t>(whole.find('{')), root.m_root.GetCutOffset());
+        EXPECT_STREQ("Objects", root.m_root.GetCutRecord());
+        EXPECT_STREQ("block still open at the end of the file", root.m_root.GetCutText());
+        EXPECT_EQ("A=[\"1\"] Objects=[]{}", Dump(root.m_root));
+        // The open block reads as far as the text goes, and its own scope says it is cut too.
+        KFbxFieldBlock* objects = root.m_root.CreateChild(root.m_root.FindField("Objects")->GetInstance(0)->GetSubBlockOffset());
+        ASSERT_NE(nullptr, objects);
+        ASSERT_TRUE(objects->Parse());
+        EXPECT_TRUE(objects->IsCutShort());
+        EXPECT_EQ(0u, Dump(*objects).find("Model=[\"")) << Dump(*objects);
+    }
+    // A closing brace cut off at the top level leaves the scope whole: nothing there is open.
+    MemoryRoot topLevel(whole.substr(0, whole.find("B: 4")));
+    EXPECT_FALSE(topLevel.m_root.IsCutShort());
 }

@@ -289,6 +289,7 @@ struct OpenCase {
     bool m_selects;          // selecting the main section (when it opens)
     int m_selectError;
     int m_idState;
+    const char* m_damage = nullptr;  // what the file's damage says once selected, or null: none
 };
 
 TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
@@ -319,7 +320,8 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
              bytes.resize(KFbxBinaryFormat::kHeaderSize);
              return bytes;
          },
-         true, kNone, nullptr, false, KFbxFile::eFileCorrupted, 0},
+         true, kNone, nullptr, true, kNone, KFbxFile::eIdNotChecked,
+         "byte 27: the file ends before the null record that closes the level"},
         {"version 7000 in the extension", withSpec([](FileSpec& s) { s.m_fbxVersion = 7000; }), false,
          KFbxFile::eFileVersionNotSupportedYet, "FBX file version 7.0.0 is not supported in this product", false, 0,
          0},
@@ -376,7 +378,7 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
              bytes.resize(bytes.size() - 300);
              return bytes;
          },
-         true, kNone, nullptr, false, KFbxFile::eFileCorrupted, 0},
+         true, kNone, nullptr, true, kNone, KFbxFile::eIdNotChecked, "cut short by the end of the file"},
         {"creation time without a file id",
          withSpec([](FileSpec& s) { s.m_sections[0].m_ids = SectionSpec::eCreationTimeOnly; }), true, kNone, nullptr,
          false, KFbxFile::eFileCorrupted, 0},
@@ -393,8 +395,8 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
          }),
          true, kNone, nullptr, true, kNone, KFbxFile::eIdAbsent},
         {"ids without the section id after the section",
-         withSpec([](FileSpec& s) { s.m_sections[0].m_writeTail = false; }), true, kNone, nullptr, false,
-         KFbxFile::eFileCorrupted, 0},
+         withSpec([](FileSpec& s) { s.m_sections[0].m_writeTail = false; }), true, kNone, nullptr, true, kNone,
+         KFbxFile::eIdNotChecked, "the file ends inside the section id"},
         {"short FileId", withSpec([](FileSpec& s) { s.m_sections[0].m_ids = SectionSpec::eShortFileId; }), true, kNone,
          nullptr, true, kNone, KFbxFile::eIdMismatch},
         {"short Source", withSpec([](FileSpec& s) { s.m_sections[0].m_ids = SectionSpec::eShortSource; }), true,
@@ -425,6 +427,12 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
             EXPECT_EQ(row.m_idState, file.GetSectionIdState(0));
         } else {
             EXPECT_EQ(-1, file.GetSelectedSection());
+        }
+        const std::string damage = file.GetDamageDetail();
+        if (row.m_damage) {
+            EXPECT_NE(std::string::npos, damage.find(row.m_damage)) << damage;
+        } else {
+            EXPECT_EQ("", damage);
         }
     }
 }
@@ -490,8 +498,9 @@ TEST_F(KFbxFileMalformedTest, StoredPasswordIsCheckedScrambled) {
     EXPECT_TRUE(file.CheckPassword("wrong")) << "checked once, the password is cleared";
 }
 
-// "byte 81,234: <text>": the detail a parse fault leaves beside the error code.
-std::string Detail(size_t offset, const std::string& text) {
+// "byte 81,234: <text>": the detail a parse fault leaves beside the error code; with a record,
+// "byte 81,234, record \"Name\": <text>", as damage names it.
+std::string Detail(size_t offset, const std::string& text, const std::string& record = "") {
     std::string digits = std::to_string(offset);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -500,7 +509,7 @@ std::string Detail(size_t offset, const std::string& text) {
         }
         grouped += digits[i];
     }
-    return "byte " + grouped + ": " + text;
+    return "byte " + grouped + (record.empty() ? "" : ", record \"" + record + "\"") + ": " + text;
 }
 
 size_t Find(const Bytes& bytes, const std::string& text, size_t from = 0) {
@@ -536,7 +545,10 @@ TEST_F(KFbxFileMalformedTest, ParseFaultsKeepTheirTextAndOffset) {
          false, "value list holds an unknown type code or a value cut short"},
         {"record end beyond its section",
          [](size_t* at) {
-             Bytes bytes = Build(FileSpec());
+             // Not the last section, so not one the file's end could have cut short.
+             FileSpec spec;
+             spec.m_sections.resize(2);
+             Bytes bytes = Build(spec);
              *at = Find(bytes, "Model") - KFbxBinaryFormat::kRecordHeaderSize;
              Patch32(bytes, *at, 0x7ffffff0u);
              return bytes;
@@ -590,25 +602,71 @@ TEST_F(KFbxFileMalformedTest, ParseFaultsKeepTheirTextAndOffset) {
     EXPECT_EQ(1, file.FieldGetInstanceCount("Parent")) << "still in the section's root";
 }
 
-TEST_F(KFbxFileMalformedTest, EveryCutOfAFileIsHandled) {
-    FileSpec spec;
-    spec.m_sections.resize(2);
-    Bytes whole = Build(spec);
-    for (size_t length = 0; length < whole.size(); length += (length < 64 ? 1 : 7)) {
-        SCOPED_TRACE(length);
-        std::string path = Write(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-        KFbxFile file;
-        if (!file.Open(path.c_str())) {
-            EXPECT_NE(-1, file.GetLastErrorID());
-            continue;
-        }
-        for (int i = 0; i < file.GetSectionCount(); ++i) {
-            if (file.SelectSection(i)) {
-                file.CloseSection();
-            } else {
+TEST_F(KFbxFileMalformedTest, EveryCutOfAFileIsHandledAndSaysSo) {
+    for (const bool bigEndian : {false, true}) {
+        FileSpec spec;
+        spec.m_bigEndian = bigEndian;
+        spec.m_sections.resize(2);
+        std::vector<size_t> starts;
+        Bytes whole = Build(spec, &starts);
+        for (size_t length = 0; length < whole.size(); length += (length < 64 ? 1 : 7)) {
+            SCOPED_TRACE(std::to_string(length) + (bigEndian ? " big-endian" : ""));
+            std::string path = Write(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            KFbxFile file;
+            if (!file.Open(path.c_str())) {
                 EXPECT_NE(-1, file.GetLastErrorID());
+                continue;
             }
+            bool refused = false;
+            for (int i = 0; i < file.GetSectionCount(); ++i) {
+                if (file.SelectSection(i)) {
+                    file.CloseSection();
+                } else {
+                    EXPECT_NE(-1, file.GetLastErrorID());
+                    refused = true;
+                }
+            }
+            // A file cut right after its main section's footer is a whole file of one section
+            // (fewer than 16 bytes after a footer are taken for a checksum); every other cut is
+            // refused or read with the cut noted as damage.
+            const bool wholeMainSection = length >= starts[1] && length < starts[1] + 16;
+            EXPECT_EQ(!wholeMainSection && !refused, file.HasDamage()) << file.GetDamageDetail();
         }
+    }
+}
+
+// A cut record keeps the records before it, and itself when its values are whole; its nested
+// records read as far as they go.
+TEST_F(KFbxFileMalformedTest, ACutLevelKeepsWhatLiesBeforeTheFileEnds) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        FileSpec spec;
+        spec.m_bigEndian = bigEndian;
+        Bytes bytes = Build(spec);
+        bytes.resize(Find(bytes, "Model") - KFbxBinaryFormat::kRecordHeaderSize);
+        RecordBuilder tail(bigEndian, static_cast<uint32_t>(bytes.size()));
+        tail.Begin("Objects").I(5).Begin("Model").S("A").End().Begin("Model").S("B").Begin("Version").I(232).End();
+        tail.End().Begin("Model").S("C").End().End();
+        tail.Null();
+        const Bytes records(tail.Bytes().begin(), tail.Bytes().end());
+        const size_t objects = bytes.size();
+        const size_t version = objects + Find(records, "Version");
+        // Cut inside B's "Version": Objects, A and B are kept; C and B's "Version" are not.
+        bytes.insert(bytes.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(version + 3 - objects));
+        KFbxFile file;
+        ASSERT_TRUE(file.Open(Write(bytes).c_str()));
+        ASSERT_TRUE(file.SelectMainSection()) << file.GetLastErrorDetail();
+        EXPECT_EQ(-1, file.GetLastErrorID());
+        EXPECT_EQ(Detail(objects, "cut short by the end of the file", "Objects"), file.GetDamageDetail());
+        ASSERT_TRUE(file.FieldReadBegin("Objects"));
+        EXPECT_EQ(5, file.FieldReadI());
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_EQ(2, file.FieldGetInstanceCount("Model"));
+        ASSERT_TRUE(file.FieldReadBeginInstance("Model", 1));
+        EXPECT_STREQ("B", file.FieldReadS());
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_EQ(0, file.FieldGetCount());
+        file.Close();
     }
 }
 

@@ -252,3 +252,50 @@ TEST_F(FileSystemTest, ListingMatchesPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileSystemTest, AFolderHandleMakesFilesInItsFolderNeverThroughALink) {
+    namespace fs = std::filesystem;
+    fs::create_directory(Path("real"));
+    fs::create_symlink(Path("real"), Path("link"));
+    platform::FolderHandle folder;
+    // The folder itself may not be a link unless that is allowed; its parents may be.
+    EXPECT_FALSE(folder.Open(Path("link").c_str(), false));
+    EXPECT_FALSE(folder.Open((Path("link") + "/").c_str(), false));
+    EXPECT_FALSE(folder.IsOpen());
+    EXPECT_TRUE(folder.Open((Path("link") + "/").c_str(), true));
+    MakeFile("a file");
+    EXPECT_FALSE(folder.Open(Path("a file").c_str(), true));
+    fs::create_directory(Path("real/inner"));
+    ASSERT_TRUE(folder.Open((Path("link") + "/inner/").c_str(), false));
+
+    // Files: only new ones; a link, dangling or not, is something there.
+    std::FILE* made = folder.CreateNewFile("new.bin");
+    ASSERT_NE(nullptr, made);
+    std::fputs("bytes", made);
+    std::fclose(made);
+    EXPECT_TRUE(folder.IsRegularFile("new.bin"));
+    EXPECT_EQ(nullptr, folder.CreateNewFile("new.bin"));
+    fs::create_symlink(Path("elsewhere.bin"), Path("real/inner/dangling.bin"));
+    EXPECT_EQ(nullptr, folder.CreateNewFile("dangling.bin"));
+    EXPECT_FALSE(folder.IsRegularFile("dangling.bin"));
+    EXPECT_FALSE(fs::exists(Path("elsewhere.bin")));
+
+    // Folders inside: made when asked, never a link.
+    platform::FolderHandle child;
+    EXPECT_FALSE(child.OpenChild(folder, "sub", false));
+    ASSERT_TRUE(child.OpenChild(folder, "sub", true));
+    EXPECT_TRUE(fs::is_directory(Path("real/inner/sub")));
+    fs::create_symlink(Path("real"), Path("real/inner/linked"));
+    EXPECT_FALSE(child.OpenChild(folder, "linked", true));
+    EXPECT_FALSE(child.IsOpen());
+
+    EXPECT_TRUE(folder.RemoveFile("new.bin"));
+    EXPECT_FALSE(fs::exists(Path("real/inner/new.bin")));
+    EXPECT_FALSE(folder.RemoveFile("new.bin"));
+    folder.Close();
+    EXPECT_EQ(nullptr, folder.CreateNewFile("closed.bin"));
+}
+
+}  // namespace

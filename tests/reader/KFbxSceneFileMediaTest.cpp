@@ -168,6 +168,69 @@ TEST_F(KFbxSceneFileMediaTest, ALinkIsNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(m_folder.Path() + "/nowhere"));
 }
 
+// Removes what a test left in the process's temporary folder: a file, and its numbered folder.
+void RemoveTemporary(const std::string& path) {
+    fs::remove(path);
+    const fs::path folder = fs::path(path).parent_path();
+    if (folder.string() + "/" != platform::GetTemporaryFolder()) {
+        fs::remove(folder);
+    }
+}
+
+TEST_F(KFbxSceneFileMediaTest, AMediaFolderThatIsALinkIsNeverWrittenThrough) {
+    const std::string elsewhere = m_folder.Path() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_symlink(elsewhere, m_media);
+    KFbxSceneFile file;
+    bool written = false;
+    const std::string temporary = platform::GetTemporaryFolder();
+    const std::string first = Extract(file, 0, "tex.tif", &written);
+    EXPECT_EQ(temporary + "tex.tif", first);
+    EXPECT_TRUE(written);
+    EXPECT_EQ("first bytes", Slurp(first));
+    // A second file of the name goes to a numbered folder of the temporary one, not the link's.
+    const std::string second = Extract(file, 1, "D:/tex.tif", &written);
+    EXPECT_EQ(temporary + "1/tex.tif", second);
+    EXPECT_EQ("second bytes", Slurp(second));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    RemoveTemporary(first);
+    RemoveTemporary(second);
+}
+
+TEST_F(KFbxSceneFileMediaTest, ANumberedFolderThatIsALinkIsNeverWrittenThrough) {
+    const std::string elsewhere = m_folder.Path() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory(m_media);
+    fs::create_symlink(elsewhere, m_media + "/1");
+    KFbxSceneFile file;
+    bool written = false;
+    EXPECT_EQ(m_media + "/tex.tif", Extract(file, 0, "tex.tif", &written));
+    const std::string second = Extract(file, 1, "D:/tex.tif", &written);
+    EXPECT_EQ(std::string(platform::GetTemporaryFolder()) + "tex.tif", second);
+    EXPECT_TRUE(written);
+    EXPECT_EQ("second bytes", Slurp(second));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    RemoveTemporary(second);
+}
+
+TEST_F(KFbxSceneFileMediaTest, AFileReachedThroughALinkedFolderKeepsItsMediaBesideIt) {
+    // Only the media folder itself, and what is made in it, must not be a link: the folders the
+    // file's own path goes through may be.
+    const std::string real = m_folder.Path() + "/real";
+    const std::string linked = m_folder.Path() + "/linked";
+    fs::create_directory(real);
+    fs::create_symlink(real, linked);
+    WriteVideos(real + "/scene.fbx", {"first bytes", "second bytes"});
+    m_path = linked + "/scene.fbx";
+    KFbxSceneFile file;
+    bool written = false;
+    EXPECT_EQ(linked + "/scene.fbm/tex.tif", Extract(file, 0, "tex.tif", &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(linked + "/scene.fbm/1/tex.tif", Extract(file, 1, "D:/tex.tif", &written));
+    EXPECT_EQ("first bytes", Slurp(real + "/scene.fbm/tex.tif"));
+    EXPECT_EQ("second bytes", Slurp(real + "/scene.fbm/1/tex.tif"));
+}
+
 TEST_F(KFbxSceneFileMediaTest, AFolderThatCannotBeMadeSendsTheFileToTheTemporaryFolder) {
     std::ofstream(m_media) << "a file where the folder would be";
     KFbxSceneFile file;

@@ -1,12 +1,14 @@
 // Robustness sweep of the whole road: real files cut short and with single bytes changed, imported and listed.
 //
-// Every test file up to 100 KB is one test. In make test each file goes through a sample of its
+// Every test file up to 100 KB is one test, and so is each hostile shape built here (a cycle the
+// root reaches, a flood of models of one name; both forms). In make test each file goes through a sample of its
 // cut lengths and byte changes; VELMORA_FULL_ROBUSTNESS_SWEEP=1 cuts it at every length and
 // changes bytes at a few thousand positions (`make sweep` runs that over shards in parallel,
 // VELMORA_SWEEP_SHARD="<index>/<count>" keeping one shard's files, balanced by size).
 // Each run imports through the viewer's own road in a fresh manager and writes the listing as
 // text; it must end, in an error or in success, without a sanitizer report and within the hang
-// guard's limit. A run that fails is named (file, cut length or changed byte) on the way out.
+// guard's limit; a file cut so that its structure is left open must list an error. A run that
+// fails is named (file, cut length or changed byte) on the way out.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,11 +26,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/common_interface_defs.h>)
@@ -37,6 +41,8 @@
 #define VELMORA_SWEEP_SANITIZED 1
 #endif
 
+#include "tests/support/CutFiles.h"
+#include "tests/support/GeneratedFbx.h"
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
 #include "viewer/ViewerLineSink.h"
@@ -165,6 +171,38 @@ void NameTheRunOnAbort(int signal) {
     (__sanitizer_set_death_callback(NameTheRun), std::signal(SIGABRT, NameTheRunOnAbort), true);
 #endif
 
+// Hostile shapes built in the test and swept like the real files, in both forms: a cycle that
+// the root reaches, and a flood of models that all share one name. Written once, into a folder
+// of their own that goes with the program.
+const fs::path& ShapesFolder() {
+    static const testsupport::TempFolder folder("velmora-sweep-shapes-");
+    static const fs::path path = [] {
+        testsupport::GeneratedFbxOptions cycle;
+        cycle.m_models = 2;
+        cycle.m_cycle = true;
+        testsupport::GeneratedFbxOptions flood;
+        flood.m_models = 100;
+        flood.m_sameName = true;
+        for (const auto& [name, options] : {std::pair<const char*, testsupport::GeneratedFbxOptions>{"cycle", cycle},
+                                            {"same_name_flood", flood}}) {
+            std::ofstream(folder.Path() + "/" + name + "_ascii.fbx", std::ios::binary)
+                << testsupport::GeneratedFbxText(options);
+            (void)testsupport::WriteGeneratedFbx(options, folder.Path() + "/" + name + "_binary.fbx", true);
+        }
+        return fs::path(folder.Path());
+    }();
+    return path;
+}
+
+// A swept file's name in messages: its path below the test data, or below "shapes/".
+std::string DisplayName(const fs::path& path) {
+    const fs::path shapes = path.lexically_relative(ShapesFolder());
+    if (!shapes.empty() && *shapes.begin() != "..") {
+        return "shapes/" + shapes.string();
+    }
+    return path.lexically_relative(testsupport::TestDataDir()).string();
+}
+
 std::vector<fs::path> AllSweptFiles() {
     std::vector<fs::path> files;
     std::error_code error;
@@ -175,6 +213,10 @@ std::vector<fs::path> AllSweptFiles() {
         }
     }
     std::sort(files.begin(), files.end());
+    for (const char* shape : {"cycle_ascii.fbx", "cycle_binary.fbx", "same_name_flood_ascii.fbx",
+                              "same_name_flood_binary.fbx"}) {
+        files.push_back(ShapesFolder() / shape);
+    }
     return files;
 }
 
@@ -218,7 +260,7 @@ std::vector<fs::path> SweptFiles() {
 
 // The test's name: the file's path below the test data, letters and digits only.
 std::string TestName(const fs::path& path) {
-    std::string name = path.lexically_relative(testsupport::TestDataDir()).string();
+    std::string name = DisplayName(path);
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
@@ -317,6 +359,16 @@ char ChangedByte(char old, std::mt19937& random) {
     return value == old ? static_cast<char>(old ^ 0x55) : value;
 }
 
+// Whether a file cut to `length` bytes is one the import must call damaged: a binary file cut
+// so that part of its structure is lost, an ASCII file cut inside a block.
+bool CutMustBeReported(const std::vector<char>& bytes, size_t length) {
+    static const char kMagic[] = "Kaydara FBX Binary  ";
+    if (bytes.size() > sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic - 1, bytes.begin())) {
+        return testsupport::BinaryCutLosesStructure(bytes, length);
+    }
+    return testsupport::AsciiCutInsideABlock(bytes, length);
+}
+
 // The listing as indented text in the order the lines come, kept from run to run: clearing it
 // keeps its memory, where a new sink per run would make and zero its blocks (some 190 KB) again.
 class ListingText : public viewer::LineSink {
@@ -377,8 +429,8 @@ protected:
         ASSERT_EQ(::pwrite(m_fd, data, size, static_cast<off_t>(at)), static_cast<ssize_t>(size)) << m_input;
     }
 
-    // Imports and lists the input as it stands now.
-    void Run(bool cut, size_t position, unsigned value) {
+    // Imports and lists the input as it stands now; a file cut short must say that it is.
+    void Run(bool cut, size_t position, unsigned value, bool mustReport = false) {
         m_guard.Begin(cut, position, value);
         m_sink.Clear();
         viewer::LineId root;
@@ -387,6 +439,9 @@ protected:
         m_guard.End();
         ++m_runs;
         EXPECT_TRUE(branch.IsOk()) << m_guard.Name().Text();
+        if (mustReport) {
+            EXPECT_NE(std::string::npos, m_sink.Text().find("\n    Error: ")) << m_guard.Name().Text();
+        }
         if (FullSweep() && m_runs % 2000 == 0) {
             Progress("at");
         }
@@ -405,7 +460,7 @@ protected:
     int m_fd = -1;
     size_t m_written = 0;
     ListingText m_sink;
-    HangGuard m_guard{RunLimitSeconds(), GetParam().lexically_relative(testsupport::TestDataDir()).string()};
+    HangGuard m_guard{RunLimitSeconds(), DisplayName(GetParam())};
     long m_runs = 0;
     size_t m_listed = 0;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
@@ -421,7 +476,7 @@ TEST_P(ImportRobustnessTest, CutsAndByteChangesEndInAnErrorOrASuccess) {
         if (HasFatalFailure()) {
             return;
         }
-        Run(true, length, 0);
+        Run(true, length, 0, CutMustBeReported(bytes, length));
     }
     Cut(bytes, bytes.size());
     for (const size_t at : ChangePositions(bytes, random)) {

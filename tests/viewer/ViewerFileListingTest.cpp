@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "fbx/KFbxFile.h"
 #include "tests/support/TestPaths.h"
@@ -111,15 +112,91 @@ TEST_F(ViewerFileListingTest, AFileCutShortListsTheImportersErrorBeforeWhatTheSc
     ASSERT_TRUE(m_folder.IsValid());
     std::ifstream whole(DataFile("max2009_cube_anim_5800_binary.fbx"), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
-    // Half the records: the file opens, the import stops part-way.
+    // Half the records: the file opens, the import keeps the records before the cut.
     const std::string path = Write("cut.fbx", bytes.substr(0, bytes.size() / 2));
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
     EXPECT_EQ("Root\n  " + path +
                   "\n    File version 05.08.00\n    Take Information\n"
-                  "    Error: File is corrupted (byte 3,299: record end offset lies beyond its enclosing record)\n"
+                  "    Error: File is corrupted (byte 3,299, record \"Takes\": cut short by the end of the file)\n"
                   "    Meta-Data: N/A\n    Global Light Settings\n    Global Camera Settings\n"
-                  "    Global Time Settings\n    Hierarchy: N/A\n    Node Content\n    Pose\n    Animation\n",
+                  "    Global Time Settings\n    Hierarchy\n    Node Content\n    Pose\n    Animation\n",
               testsupport::Outline(m_sink.Text(), 2));
+}
+
+// "81,234": an offset as the error texts give it.
+std::string Grouped(size_t offset) {
+    const std::string digits = std::to_string(offset);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        grouped += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + digits.substr(i, 1);
+    }
+    return grouped;
+}
+
+// The offset of the first record named `name` in a little-endian binary file, and its end.
+std::pair<size_t, size_t> RecordSpan(const std::string& bytes, const std::string& name) {
+    const size_t at = bytes.find(static_cast<char>(name.size()) + name) - 12;
+    uint32_t end = 0;
+    for (int k = 3; k >= 0; --k) {
+        end = end << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(k)]);
+    }
+    return {at, end};
+}
+
+// Cut files of both forms list "Error: " with what is missing and where, then what was read:
+// where the cut leaves the scene whole, the listing is the whole file's.
+TEST_F(ViewerFileListingTest, CutFilesOfBothFormsSayWhereTheyEndAndListWhatWasRead) {
+    ASSERT_TRUE(m_folder.IsValid());
+    auto bytesOf = [](const char* name) {
+        std::ifstream in(DataFile(name), std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string binary = bytesOf("maya_cube_6100_binary.fbx");
+    const std::string ascii = bytesOf("maya_cube_6100_ascii.fbx");
+    const std::pair<size_t, size_t> objects = RecordSpan(binary, "Objects");
+    const size_t mainEnd = RecordSpan(binary, "Version5").second;  // the main section's last record ends
+    const size_t footerCut = mainEnd + 13 + 16 + 20;                // past its null record and section id
+    const size_t asciiObjects = ascii.find("Objects:  {") + 10;
+    const size_t asciiModelEnd = ascii.find("\n\t}\n", asciiObjects) + 3;
+    const struct {
+        const char* name;
+        const std::string* bytes;
+        size_t length;
+        std::string error;
+        bool wholeScene;
+    } cuts[] = {
+        {"binary, inside a record", &binary, (objects.first + objects.second) / 2,
+         "byte " + Grouped(objects.first) + ", record \"Objects\": cut short by the end of the file", false},
+        {"binary, at the end of the main section's last record", &binary, mainEnd,
+         "byte " + Grouped(mainEnd) + ": the file ends before the null record that closes the level", true},
+        {"binary, before the last footer", &binary, binary.size() - 100,
+         "byte 17,632: the section that starts here is cut short by the end of the file", true},
+        {"binary, before the main section's footer", &binary, footerCut,
+         "byte " + Grouped(footerCut) + ": the file ends before the footer of its main section", true},
+        {"ascii, inside a record", &ascii, asciiObjects + 500,
+         "byte " + Grouped(asciiObjects) + ", record \"Objects\": block still open at the end of the file",
+         false},
+        {"ascii, at the end of a nested block", &ascii, asciiModelEnd,
+         "byte " + Grouped(asciiObjects) + ", record \"Objects\": block still open at the end of the file",
+         false},
+        {"ascii, before the last closing brace", &ascii, ascii.size() - 2,
+         "byte " + Grouped(ascii.find("Version5:  {") + 11) + ", record \"Version5\": block still open at the end of the file",
+         true},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const std::string path = Write("cut.fbx", cut.bytes->substr(0, cut.length));
+        std::string listing = BranchAlone(path);
+        const std::string line = "\n    Error: File is corrupted (" + cut.error + ")\n";
+        const size_t at = listing.find(line);
+        ASSERT_NE(std::string::npos, at) << listing.substr(0, 600);
+        if (cut.wholeScene) {
+            const std::string whole = Write("whole.fbx", *cut.bytes);
+            std::string expected = BranchAlone(whole);
+            expected.replace(0, whole.size() + 2, "  " + path);
+            EXPECT_EQ(expected, listing.erase(at, line.size() - 1));
+        }
+    }
 }
 
 TEST_F(ViewerFileListingTest, AProtectedFileListsItsTakesThenThePasswordLineOnly) {
