@@ -147,7 +147,7 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     }
     SetVisibility(true);
     SetShadingMode(3);
-    CreateUserProperties();
+    CreatePendingUserProperties();
     m_complete = GetUserPropertyCount() == KFbxNodeProperties::kPropertyCount;
 }
 

@@ -350,6 +350,34 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
     }
 }
 
+void KFbxTakeNodeContainer::CreatePendingUserProperties() {
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    const int count = handler ? handler->GetPropertyCount() : 0;
+    bool pending = GetManager() && GetUserPropertyCount() == 0 && !GetUserPropertyGroup() && count > 0;
+    for (int i = 0; pending && i < count; ++i) {
+        pending = handler->GetProperty(i) != nullptr;
+    }
+    if (!pending) {
+        CreateUserProperties();
+        return;
+    }
+    detail::KFbxUserPropertyGroup* group = GetManager()->CreateUserPropertyGroup(this, count);
+    if (!group) {
+        return;
+    }
+    SetUserPropertyGroup(group);
+    // Adding a user property of an animatable property marks the property and brings the
+    // channels' defaults to its value; for the others adding does nothing. That is done now,
+    // in order, through a user property of the moment that answers as the listed one will.
+    for (int i = 0; i < count; ++i) {
+        KProperty* property = handler->GetProperty(i);
+        if (property && property->IsAnimatable()) {
+            KFbxUserProperty stand(GetManager(), property);
+            OnUserPropertyAdded(&stand);
+        }
+    }
+}
+
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
     if (!property || !root || root->Find(property->GetName())) {

@@ -106,6 +106,11 @@ public:
     /// Gives every property of the property handler that has none a user property (through
     /// NewUserProperty), added to the object with the handler as its owner.
     void CreateUserProperties();
+    /// CreateUserProperties for an object that has no user property yet and whose handler's
+    /// properties all live: the user properties are listed (with the manager, in the object)
+    /// as a group made when first asked for; what adding them does to the channels is done
+    /// now. Any other object gets CreateUserProperties.
+    void CreatePendingUserProperties();
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.
     void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode);
@@ -166,6 +171,16 @@ public:
         m_owner->PushUserPropertyToChannels(userProperty);
     }
     KFbxObject* GetOwner() const override { return m_owner; }
+
+protected:
+    // The owner's user properties made when first asked for follow the properties by position:
+    // they are all made before the positions change (not while the set is being destroyed:
+    // they then answer as user properties whose property has died).
+    void OnPropertySlotLeaving(int) override {
+        if (!GetFlag(kFlagDestroying)) {
+            m_owner->MakeGroupUserProperties();
+        }
+    }
 
 private:
     KFbxTakeNodeContainer* m_owner;

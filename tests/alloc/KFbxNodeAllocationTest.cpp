@@ -10,6 +10,7 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
+#include "scene/KFbxUserProperty.h"
 #include "tests/support/FailingAllocation.h"
 
 namespace {
@@ -48,6 +49,42 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
     });
     // The sweep reaches into every part: a node alone is a few dozen allocations.
     EXPECT_GT(allocations, 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// A node's user properties are made when first asked for: asked for while each allocation fails
+// in turn, each answers null or the user property of its own property, never another one.
+TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxNode* node = manager ? manager->CreateNode("Node") : nullptr;
+        if (!node) {
+            return;
+        }
+        KFbxPropertyHandler* set = node->GetPropertyHandler();
+        ASSERT_EQ(node->GetUserPropertyCount(), set->GetPropertyCount());
+        for (int i = 0; i < node->GetUserPropertyCount(); i += 5) {
+            if (KFbxUserProperty* user = node->GetUserProperty(i)) {
+                EXPECT_EQ(user->GetProperty(), set->GetProperty(i));
+            }
+        }
+        if (KFbxUserProperty* user = node->FindUserProperty("Visibility")) {
+            EXPECT_EQ(user->GetProperty(), set->FindPropertyByName("Visibility"));
+        }
+        if (KFbxUserProperty* user = manager->GetUserProperty(3)) {
+            EXPECT_EQ(user->GetProperty(), set->GetProperty(3));
+        }
+        // Removing a property makes them all first; those that cannot be had answer null.
+        set->RemoveProperty(set->GetProperty(1));
+        if (KFbxUserProperty* user = node->GetUserProperty(2)) {
+            EXPECT_STREQ(user->GetName().Buffer(), "RotationPivot");
+        }
+        manager->DestroyNode(node);
+    });
+    EXPECT_GT(allocations, 10u);
 }
 
 }  // namespace
