@@ -416,7 +416,12 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
     int found = -1;
     KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
     if (handler && !handler->GetFlag(KObject::kFlagDestroying)) {
-        const int index = handler->GetPropertyIndex(property);
+        // Callers go through the set in order: the position after the last one found is tried
+        // before a search.
+        const int index = m_hint < m_count && handler->GetProperty(m_hint) == property
+                              ? m_hint
+                              : handler->GetPropertyIndex(property);
+        m_hint = index + 1;
         if (index >= 0 && index < m_count && !(m_made && m_made[index])) {
             found = index;
         }

@@ -233,6 +233,7 @@ private:
     int m_count;
     int m_destroyed = 0;
     KFbxUserProperty** m_made = nullptr;  // by position; null entries are not made yet
+    mutable int m_hint = 0;               // where FindByProperty looks first
 };
 
 /// The manager's user properties in the order they were made: each entry a user property of
