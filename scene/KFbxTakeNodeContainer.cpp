@@ -44,6 +44,20 @@ int ChannelCountOf(const KProperty* property) {
     return dataType ? dataType->GetComponentCount() : ComponentCountOfCode(property->GetDataTypeCode());
 }
 
+// The components a property's value gives channel defaults (3 or 4 into children, else 1 into
+// the channel's own curve) and its value as doubles (`valueCount` of them).
+int DefaultsOf(KProperty* property, double* values, int& valueCount) {
+    int count = ComponentCountOfCode(property->GetDataTypeCode());
+    if (const KDataType* dataType = property->GetDataType()) {
+        count = dataType->GetComponentCount();
+        if (count != 3 && count != 4) {
+            count = 1;
+        }
+    }
+    valueCount = property->GetValues(values, kMaxComponents);
+    return count;
+}
+
 // Writes a default with the curve's callbacks held, so the write never comes back to a
 // binding as a change.
 void WriteCurveDefault(KFCurve* curve, double value) {
@@ -633,15 +647,9 @@ void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName
 
 bool KFbxTakeNodeContainer::PendingDefaultsFromProperty(KFbxTakeNode* takeNode, int entry, KProperty* property) {
     // As SetChannelDefaultsFromProperty: writes into existing curves only, so always on values.
-    int count = ComponentCountOfCode(property->GetDataTypeCode());
-    if (const KDataType* dataType = property->GetDataType()) {
-        count = dataType->GetComponentCount();
-        if (count != 3 && count != 4) {
-            count = 1;
-        }
-    }
     double values[kMaxComponents] = {};
-    const int valueCount = property->GetValues(values, kMaxComponents);
+    int valueCount = 0;
+    const int count = DefaultsOf(property, values, valueCount);
     if (count == 1) {
         if (valueCount > 0 && takeNode->HasPendingCurve(entry)) {
             takeNode->SetPendingValue(entry, static_cast<float>(values[0]));
@@ -712,15 +720,9 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
     if (!channel || !property) {
         return;
     }
-    int count = ComponentCountOfCode(property->GetDataTypeCode());
-    if (const KDataType* dataType = property->GetDataType()) {
-        count = dataType->GetComponentCount();
-        if (count != 3 && count != 4) {
-            count = 1;
-        }
-    }
     double values[kMaxComponents] = {};
-    const int valueCount = property->GetValues(values, kMaxComponents);
+    int valueCount = 0;
+    const int count = DefaultsOf(property, values, valueCount);
     if (count == 1) {
         if (valueCount > 0) {
             WriteCurveDefault(channel->GetCurve(), values[0]);
