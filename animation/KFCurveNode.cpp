@@ -388,12 +388,16 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
 
 // ---- search and creation -------------------------------------------------------------------------
 
+bool KFCurveNode::MatchesSegment(const char* name, const KDataType* dataType, const char* segment, size_t length)
+{
+    return EqualsSegmentNoCase(name, segment, length) || MatchesTransformSegment(dataType, segment, length);
+}
+
 KFCurveNode* KFCurveNode::FindSegment(const char* segment, int length) const
 {
     for (int i = 0; i < GetCount(); ++i) {
         KFCurveNode* child = m_children[i];
-        if (EqualsSegmentNoCase(child->GetName(), segment, static_cast<size_t>(length)) ||
-            MatchesTransformSegment(child->GetDataType(), segment, static_cast<size_t>(length))) {
+        if (MatchesSegment(child->GetName(), child->GetDataType(), segment, static_cast<size_t>(length))) {
             return child;
         }
         if (KFCurveNode* inside = child->FindSegment(segment, length)) {

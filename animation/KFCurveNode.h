@@ -185,6 +185,10 @@ public:
     /// backtracking. The caller's text is never written. Null when a segment finds nothing or
     /// for a null path.
     KFCurveNode* Find(const char* path) const;
+    /// Whether a channel named `name` with data type `dataType` matches the `length` bytes of a
+    /// path segment at `segment`, as Find compares them. For trees that are described before
+    /// they are made.
+    static bool MatchesSegment(const char* name, const KDataType* dataType, const char* segment, size_t length);
     /// The first descendant, depth-first in child order, whose data type is `dataType`; null.
     KFCurveNode* FindRecursiveByDataType(const KDataType* dataType) const;
     /// The child named `name` (as by `FindIndex`), else a new child of that name (no data type,

@@ -461,6 +461,7 @@ int KObject::RemovePropertyAt(int index) {
     if (index < 0 || index >= m_properties.GetCount()) {
         return 1;
     }
+    OnPropertySlotLeaving(index);
     KProperty* property = GetProperty(index);
     if (!property) {
         // A property that died without leaving: only its slot is left to drop.
@@ -670,6 +671,8 @@ void KObject::CopyUserValues(KObject* object) {
 }
 
 bool KObject::OnPropertyEvent(int, KProperty*, bool, int) { return true; }
+
+void KObject::OnPropertySlotLeaving(int) {}
 
 // Names.
 

@@ -255,6 +255,14 @@ public:
     /// a removal. Answers true, does nothing.
     virtual bool OnPropertyEvent(int code, KProperty* property, bool dynamic, int reserved);
 
+protected:
+    /// Called before a slot leaves the property list (the properties after it move up one
+    /// place), whatever its property's state; nothing here. For owners that refer to the
+    /// properties by position.
+    virtual void OnPropertySlotLeaving(int index);
+
+public:
+
     // Names.
 
     /// Renames the object (object events 8 and 12, state events 27 and 28). An empty or null

@@ -1,29 +1,39 @@
-// A lock for short critical sections (free lists, handle tables), over std::mutex.
+// A lock for short critical sections (free lists, handle tables): one atomic flag.
 #pragma once
 
-#include <mutex>
+#include <atomic>
 
 namespace platform {
 
 /// One thread at a time holds the section. Not re-entrant: a thread that already holds the
 /// section must not enter it again. The section must be free when it is destroyed.
+///
+/// The sections it guards (a pool's free list, a handle table) are held for a few instructions
+/// and, in this library, by one thread: entering is one atomic exchange on a flag of the
+/// section's own, inline, instead of a system mutex's lock and unlock calls on every block a
+/// pool hands out. A thread that finds the section held yields until it is free. Constant-
+/// initialised, so pools defined at namespace scope can use it at any time.
 class KCriticalSection {
 public:
-    KCriticalSection() = default;
+    constexpr KCriticalSection() noexcept = default;
     ~KCriticalSection() = default;
 
     KCriticalSection(const KCriticalSection&) = delete;
     KCriticalSection& operator=(const KCriticalSection&) = delete;
 
     /// Waits until no other thread holds the section, then holds it.
-    void Enter();
+    void Enter() {
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            WaitWhileHeld();
+        }
+    }
 
     /// Holds the section and returns true when it is free; returns false, without waiting and
     /// without holding it, while another thread holds it.
-    bool TryEnter();
+    bool TryEnter() { return !m_held.exchange(true, std::memory_order_acquire); }
 
     /// Releases the section; only the thread that holds it calls this.
-    void Leave();
+    void Leave() { m_held.store(false, std::memory_order_release); }
 
     /// Holds a section from construction to the end of the enclosing scope.
     class Scope {
@@ -39,7 +49,10 @@ public:
     };
 
 private:
-    std::mutex m_mutex;
+    // Gives the processor away until the section looks free (out of line: the rare path).
+    void WaitWhileHeld() const;
+
+    std::atomic<bool> m_held{false};
 };
 
 }  // namespace platform

@@ -233,7 +233,7 @@ void KFbxReaderFbx::ConnectObjectReferences(KFbxObject& object) {
     detail::UserPropertyIndex wrapped(object);
     for (int i = 0; i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetProperty(i);
-        if (property && !wrapped.Find(property)) {
+        if (property && !wrapped.Contains(property)) {
             if (KFbxUserProperty* user = m_manager->CreateUserPropertyFromProperty(property)) {
                 object.AddUserProperty(user);
             }

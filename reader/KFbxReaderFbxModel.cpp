@@ -121,6 +121,10 @@ bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
 }
 
 void KFbxReaderFbx::ReadDefaultChannels(KFbxNode& node) {
+    // A model without channels leaves its default take's channels as they are, unmade.
+    if (File()->FieldGetInstanceCount("Channel") == 0) {
+        return;
+    }
     KFbxTakeNode* take = node.GetDefaultTakeNode();
     ReadChannels(take ? take->GetRootCurveNode() : nullptr, true);
 }

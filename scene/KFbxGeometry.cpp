@@ -285,7 +285,8 @@ void KFbxGeometry::AddChannels(KFbxTakeNode* takeNode) {
 }
 
 void KFbxGeometry::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    // Without shapes there is nothing to take away, and the take node's channels stay unmade.
+    KFCurveNode* root = takeNode && m_shapeNames.GetCount() > 0 ? takeNode->GetRootCurveNode() : nullptr;
     for (int i = 0; root && i < m_shapeNames.GetCount(); ++i) {
         const int index = root->FindIndex(m_shapeNames[i]->Buffer());
         if (index >= 0) {

@@ -94,7 +94,6 @@ KFbxManager::KFbxManager()
       m_nodeAttributes(&DeleteNodeAttribute),
       m_nodes(&DeleteNode),
       m_shapes(&DeleteShape),
-      m_userProperties(&DeleteUserProperty),
       m_genericNodes(&DeleteGenericNode),
       m_thumbnails(&DeleteThumbnail),
       m_materials(&DestroyAndDelete<KFbxMaterial>),
@@ -210,8 +209,6 @@ T* KFbxManager::Complete(T* object) {
     }
     return object;
 }
-
-void KFbxManager::DeleteUserProperty(KFbxUserProperty* userProperty) { delete userProperty; }
 
 void KFbxManager::DeleteImporter(KFbxImporter* importer) {
     // Only the reading layer's factory makes importers, so it is there to delete them.
@@ -469,12 +466,11 @@ bool KFbxManager::DestroyNodeAttribute(KFbxNodeAttribute* attribute) {
 bool KFbxManager::DestroyShape(KFbxShape* shape) { return DestroyListed(m_shapes, shape); }
 
 bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
-    const int index = m_nodes.IndexOf(node);
-    if (index < 0) {
+    KFbxNode* top = m_nodes.TakeObject(node);
+    if (!top) {
         m_error.SetErrorCode(kObjectNotFound);
         return false;
     }
-    KFbxNode* top = m_nodes.Take(index);
     bool result = true;
     if (recursive) {
         // Leaves first, the last child of each node first, until the top has no children: no
@@ -501,7 +497,7 @@ bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
                 current->SetNodeAttribute(nullptr);
                 result = DestroyNodeAttribute(attribute) && result;
             }
-            if (m_nodes.IndexOf(current) >= 0) {
+            if (m_nodes.Contains(current)) {
                 result = DestroyListed(m_nodes, current) && result;
             } else {
                 // Not this manager's: cut it loose so that the walk ends.
@@ -530,25 +526,29 @@ KFbxNode* KFbxManager::FindNode(const char* name, int matchIndex) {
 }
 
 KFbxUserProperty* KFbxManager::CreateUserProperty(const char* name, const char* typeName, const char* label) {
-    return Keep(m_userProperties, NewUserProperty(name, typeName, label));
+    KFbxUserProperty* userProperty = NewUserProperty(name, typeName, label);
+    return m_userProperties.Add(userProperty) ? userProperty : nullptr;
 }
 
 KFbxUserProperty* KFbxManager::CreateUserPropertyFromProperty(KProperty* property) {
-    return Keep(m_userProperties, NewUserPropertyFromProperty(property));
+    KFbxUserProperty* userProperty = NewUserPropertyFromProperty(property);
+    return m_userProperties.Add(userProperty) ? userProperty : nullptr;
+}
+
+detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count) {
+    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count);
+    return m_userProperties.AddGroup(group) ? group : nullptr;
 }
 
 bool KFbxManager::DestroyUserProperty(KFbxUserProperty* userProperty) {
-    return DestroyListed(m_userProperties, userProperty);
+    if (!m_userProperties.Dispose(userProperty)) {
+        m_error.SetErrorCode(kObjectNotFound);
+        return false;
+    }
+    return true;
 }
 
-KFbxUserProperty* KFbxManager::FindUserProperty(const char* name) {
-    if (!name) {
-        return nullptr;
-    }
-    return FindListed(
-        m_userProperties, [name](const KFbxUserProperty* userProperty) { return userProperty->GetName() == name; },
-        0);
-}
+KFbxUserProperty* KFbxManager::FindUserProperty(const char* name) { return m_userProperties.FindByName(name); }
 
 KFbxImporter* KFbxManager::CreateImporter() { return Keep(m_importers, NewImporter()); }
 

@@ -3,6 +3,7 @@
 
 #include "foundation/KError.h"
 #include "foundation/KString.h"
+#include "scene/KFbxUserProperty.h"
 #include "scene/KOwnedPointerList.h"
 
 class KFbxCamera;
@@ -249,6 +250,9 @@ public:
     KFbxSceneInfo* GetSceneInfo(int index) const { return m_sceneInfos.Get(index); }
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
+    /// Lists a group standing for `count` user properties of `object`'s set, made when first
+    /// asked for (KFbxTakeNodeContainer::CreatePendingUserProperties); null when memory runs out.
+    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count);
     int GetClusterCount() const { return m_clusters.GetCount(); }
     KFbxCluster* GetCluster(int index) const { return m_clusters.Get(index); }
     int GetPoseCount() const { return m_poses.GetCount(); }
@@ -326,7 +330,6 @@ private:
     // A new attribute or node kept only when fully built.
     template <typename T>
     static T* Complete(T* object);
-    static void DeleteUserProperty(KFbxUserProperty* userProperty);
     static void DeleteImporter(KFbxImporter* importer);
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 
@@ -337,7 +340,9 @@ private:
     detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;
     detail::KOwnedPointerList<KFbxNode> m_nodes;
     detail::KOwnedPointerList<KFbxShape> m_shapes;
-    detail::KOwnedPointerList<KFbxUserProperty> m_userProperties;
+    // Listing a group's user property makes it: the list changes under const look-ups as the
+    // groups' user properties come, with the same answers.
+    mutable detail::KUserPropertyList m_userProperties;
     detail::KOwnedPointerList<KFbxGenericNode> m_genericNodes;
     detail::KOwnedPointerList<KFbxThumbnail> m_thumbnails;
     detail::KOwnedPointerList<KFbxMaterial> m_materials;

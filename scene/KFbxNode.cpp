@@ -100,24 +100,33 @@ bool Differs(const KFbxVector4& a, const KFbxVector4& b) {
 
 KFbxVector4 WithUnitW(const KFbxVector4& value) { return KFbxVector4(value[0], value[1], value[2], 1.0); }
 
-// Adds a component channel with a coloured curve, bound in the default take.
-const float kAxisColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-const char* const kAxisNames[] = {"X", "Y", "Z"};
-
-KFCurveNode* NewCurveChannel(const char* name, KDataType* dataType, int layerType, double value,
-                             const float* color) {
-    KFCurveNode* channel = KFCurveNode::Create(name, dataType, layerType, 0);
-    KFCurve* curve = channel ? KFCurve::Create() : nullptr;
-    if (!curve) {
-        delete channel;
-        return nullptr;
-    }
-    curve->SetValue(static_cast<float>(value));
-    curve->SetColor(color);
-    curve->ClearChange();
-    channel->SetCurve(curve, false);
-    return channel;
-}
+// A node's first channels: "Transform" with "T", "R", "S" and their "X", "Y", "Z" curves, then
+// "Visibility"; and the property component each curve binds to in the "Default" take (property
+// 0 to 3: "Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility").
+const KFbxPendingChannel kDefaultChannels[] = {
+    {"Transform", nullptr, 0, -1, -1, {0.0f, 0.0f, 0.0f}},
+    {"T", &KDataType::DTLclTranslation, 1, 0, -1, {0.0f, 0.0f, 0.0f}},
+    {"X", nullptr, 0, 1, 0, {1.0f, 0.0f, 0.0f}},
+    {"Y", nullptr, 0, 1, 1, {0.0f, 1.0f, 0.0f}},
+    {"Z", nullptr, 0, 1, 2, {0.0f, 0.0f, 1.0f}},
+    {"R", &KDataType::DTLclRotation, 2, 0, -1, {0.0f, 0.0f, 0.0f}},
+    {"X", nullptr, 0, 5, 3, {1.0f, 0.0f, 0.0f}},
+    {"Y", nullptr, 0, 5, 4, {0.0f, 1.0f, 0.0f}},
+    {"Z", nullptr, 0, 5, 5, {0.0f, 0.0f, 1.0f}},
+    {"S", &KDataType::DTLclScaling, 3, 0, -1, {0.0f, 0.0f, 0.0f}},
+    {"X", nullptr, 0, 9, 6, {1.0f, 0.0f, 0.0f}},
+    {"Y", nullptr, 0, 9, 7, {0.0f, 1.0f, 0.0f}},
+    {"Z", nullptr, 0, 9, 8, {0.0f, 0.0f, 1.0f}},
+    {"Visibility", &KDataType::DTVisibility, 1, -1, 9, {0.75f, 0.0f, 0.0f}},
+};
+constexpr int kDefaultChannelCount = static_cast<int>(sizeof(kDefaultChannels) / sizeof(kDefaultChannels[0]));
+struct ChannelBinding {
+    int m_property;  // -1: none
+    int m_component;
+};
+const ChannelBinding kDefaultChannelBindings[kDefaultChannelCount] = {
+    {-1, 0}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {-1, 0}, {1, 0}, {1, 1}, {1, 2}, {-1, 0}, {2, 0}, {2, 1}, {2, 2}, {3, 0},
+};
 
 }  // namespace
 
@@ -142,12 +151,14 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
         return;
     }
     ResetProperties();
-    if (!CreateDefaultTakeNode()) {
+    float values[KFbxTakeNode::kMaxPendingValues];
+    DefaultChannelValues(values);
+    if (!CreatePendingDefaultTakeNode(kDefaultChannels, kDefaultChannelCount, values)) {
         return;
     }
     SetVisibility(true);
     SetShadingMode(3);
-    CreateUserProperties();
+    CreatePendingUserProperties();
     m_complete = GetUserPropertyCount() == KFbxNodeProperties::kPropertyCount;
 }
 
@@ -222,68 +233,45 @@ bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {
 
 // ---- channels -------------------------------------------------------------------------------
 
-void KFbxNode::CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake) {
-    KFCurveNode* root = takeNode->GetRootCurveNode();
-    KFCurveNode* transform = KFCurveNode::Create("Transform", nullptr, 0, 0);
-    if (!transform) {
-        return;
-    }
-    struct Group {
-        const char* m_name;
-        KProperty* m_property;
-        KDataType* m_dataType;
-        int m_layerType;
-        double m_missing;
-    };
-    const Group groups[] = {
-        {"T", m_properties->m_lclTranslation, KDataType::DTLclTranslation(), 1, 0.0},
-        {"R", m_properties->m_lclRotation, KDataType::DTLclRotation(), 2, 0.0},
-        {"S", m_properties->m_lclScaling, KDataType::DTLclScaling(), 3, 1.0},
-    };
-    for (const Group& group : groups) {
-        double values[4] = {group.m_missing, group.m_missing, group.m_missing, 0.0};
-        if (group.m_property) {
-            group.m_property->GetValues(values, 4);
-        }
-        KFCurveNode* channel = KFCurveNode::Create(group.m_name, group.m_dataType, group.m_layerType, 0);
-        if (!channel) {
-            continue;
+void KFbxNode::DefaultChannelValues(float* values) const {
+    // Transform components from the local transform properties (scaling 1 where one is
+    // missing), then visibility.
+    KProperty* const transform[] = {m_properties->m_lclTranslation, m_properties->m_lclRotation,
+                                    m_properties->m_lclScaling};
+    for (int k = 0; k < 3; ++k) {
+        const double missing = k == 2 ? 1.0 : 0.0;
+        double components[4] = {missing, missing, missing, 0.0};
+        if (transform[k]) {
+            transform[k]->GetValues(components, 4);
         }
         for (int i = 0; i < 3; ++i) {
-            KFCurveNode* component = NewCurveChannel(kAxisNames[i], nullptr, 0, values[i], kAxisColors[i]);
-            if (!component) {
-                continue;
-            }
-            if (channel->Add(component) < 0) {
-                delete component;
-                continue;
-            }
-            if (defaultTake) {
-                AddChannelBinding(group.m_property, i, component->GetCurve());
-            }
+            values[k * 3 + i] = static_cast<float>(components[i]);
         }
-        if (transform->Add(channel) < 0) {
-            delete channel;
-        }
-    }
-    if (root->Add(transform) < 0) {
-        delete transform;
     }
     double visible = 1.0;
     if (m_properties->m_visibility) {
         m_properties->m_visibility->GetValues(&visible, 1);
     }
-    const float visibilityColor[] = {0.75f, 0.0f, 0.0f};
-    KFCurveNode* visibility = NewCurveChannel("Visibility", KDataType::DTVisibility(), 1, visible, visibilityColor);
-    if (!visibility) {
-        return;
+    values[9] = static_cast<float>(visible);
+}
+
+KProperty* KFbxNode::GetPendingChannelProperty(int entry, int* component) {
+    if (!m_properties || entry < 0 || entry >= kDefaultChannelCount || kDefaultChannelBindings[entry].m_property < 0) {
+        return nullptr;
     }
-    if (root->Add(visibility) < 0) {
-        delete visibility;
-        return;
-    }
+    KProperty* const properties[] = {m_properties->m_lclTranslation, m_properties->m_lclRotation,
+                                     m_properties->m_lclScaling, m_properties->m_visibility};
+    *component = kDefaultChannelBindings[entry].m_component;
+    return properties[kDefaultChannelBindings[entry].m_property];
+}
+
+void KFbxNode::CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake) {
+    float values[KFbxTakeNode::kMaxPendingValues];
+    DefaultChannelValues(values);
+    KFCurveNode* made[kDefaultChannelCount];
+    KFbxTakeNode::MakeChannels(takeNode->GetRootCurveNode(), kDefaultChannels, kDefaultChannelCount, values, made);
     if (defaultTake) {
-        AddChannelBinding(m_properties->m_visibility, 0, visibility->GetCurve());
+        BindPendingChannels(made, kDefaultChannelCount);
     }
 }
 
@@ -583,10 +571,7 @@ void KFbxNode::SetVisibility(bool visible) {
         return;
     }
     visibility->Set(visible ? 1.0 : 0.0);
-    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
-    if (defaultTake && defaultTake->GetRootCurveNode()) {
-        SetChannelDefaultsFromProperty(defaultTake->GetRootCurveNode()->Find("Visibility"), visibility);
-    }
+    PushPropertyToDefaultChannel("Visibility", visibility);
 }
 
 bool KFbxNode::GetVisibility() const { return m_properties && m_properties->m_show.GetCachedValue(); }

@@ -256,6 +256,9 @@ private:
     static KFbxNode* TargetOf(const KPropertyObjectList* list);
     // The transform and visibility channels of a take node.
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
+    // Their curves' defaults from the properties, in the channels' order.
+    void DefaultChannelValues(float* values) const;
+    KProperty* GetPendingChannelProperty(int entry, int* component) override;
 
     // Where the children lie among the sources of the node's set. The objects a node uses
     // (materials, textures) are sources too, so child i is not always entry i, and finding it

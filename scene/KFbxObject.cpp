@@ -12,7 +12,37 @@ KFbxObject::KFbxObject(KFbxManager* manager, const char* name)
     m_names.SetBoth(name);
 }
 
-KFbxObject::~KFbxObject() = default;
+KFbxObject::~KFbxObject() {
+    if (m_group) {
+        // The manager keeps the group, as it keeps the user properties: they answer as ones
+        // whose property has died.
+        m_group->EndObject();
+    }
+}
+
+void KFbxObject::SetUserPropertyGroup(detail::KFbxUserPropertyGroup* group) {
+    m_group = group;
+    m_groupCount = group ? group->GetCount() : 0;
+}
+
+void KFbxObject::ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group) {
+    if (m_group == group) {
+        m_group = nullptr;
+    }
+}
+
+void KFbxObject::MakeGroupUserProperties() {
+    if (m_group) {
+        m_group->MakeAll();
+    }
+}
+
+KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
+    if (index >= m_groupCount) {
+        return m_userProperties.GetAt(index - m_groupCount);
+    }
+    return index >= 0 && m_group ? m_group->Get(index) : nullptr;
+}
 
 void KFbxObject::Destroy() {}
 
@@ -73,6 +103,14 @@ KString KFbxObject::TypePrefixOf(int type) {
 
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
     int count = 0;
+    // The group's from their properties, without making them.
+    for (int i = 0; m_group && i < m_groupCount; ++i) {
+        if (const KFbxUserProperty* made = m_group->GetMade(i)) {
+            count += made->GetFlag(flag) ? 1 : 0;
+        } else if (!m_group->IsDestroyed(i)) {
+            count += KFbxUserProperty::PropertyHasFlag(m_group->GetPropertyAt(i), flag) ? 1 : 0;
+        }
+    }
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         if (m_userProperties[i]->GetFlag(flag)) {
             ++count;
@@ -82,7 +120,7 @@ int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
 }
 
 void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
-    if (!userProperty || m_userProperties.Find(userProperty) >= 0) {
+    if (!userProperty || (m_group && userProperty->GetGroup() == m_group) || m_userProperties.Find(userProperty) >= 0) {
         return;
     }
     AddNewUserProperty(userProperty);
@@ -107,6 +145,12 @@ KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* proper
     if (!property) {
         return nullptr;
     }
+    if (m_group) {
+        const int position = m_group->FindByProperty(property);
+        if (position >= 0) {
+            return m_group->Get(position);
+        }
+    }
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         if (m_userProperties[i]->IsProperty(property)) {
             return m_userProperties[i];
@@ -118,6 +162,11 @@ KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* proper
 KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
     if (!name) {
         return nullptr;
+    }
+    for (int i = 0; m_group && i < m_groupCount; ++i) {
+        if (!m_group->IsDestroyed(i) && m_group->GetNameAt(i) == name) {
+            return m_group->Get(i);
+        }
     }
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         if (m_userProperties[i]->GetName() == name) {

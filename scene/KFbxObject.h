@@ -11,6 +11,10 @@ class KFbxTakeNodeContainer;
 class KFbxUserProperty;
 class KProperty;
 
+namespace detail {
+class KFbxUserPropertyGroup;
+}  // namespace detail
+
 /// The two names of an object: the initial one, given at construction or by SetNames, and the
 /// current full name (prefix included) that every look-up by name uses.
 class KFbxObjectNames {
@@ -93,14 +97,15 @@ public:
     static KString TypePrefixOf(int type);
 
     /// Number of user properties.
-    int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
+    int GetUserPropertyCount() const { return GetGroupUserPropertyCount() + m_userProperties.GetCount(); }
     /// Number of user properties whose flag test (1 animatable, 2 user, 4 temporary) holds.
     int GetUserPropertyCountWithFlag(int flag) const;
     /// Appends `userProperty` and calls OnUserPropertyAdded with it; null, one already listed,
     /// or no memory for the list: nothing.
     void AddUserProperty(KFbxUserProperty* userProperty);
-    /// The user property at `index`; null out of range.
-    KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.GetAt(index); }
+    /// The user property at `index`; null out of range (and when the user property, one of
+    /// those made when first asked for, cannot be had for lack of memory).
+    KFbxUserProperty* GetUserProperty(int index) const;
     /// The first user property wrapping `property`; null when none or for null.
     KFbxUserProperty* FindUserPropertyByProperty(const KProperty* property) const;
     /// The first user property named exactly `name`; null when none or for null.
@@ -109,6 +114,19 @@ public:
     /// The manager that created the object; not owned.
     KFbxManager* GetManager() const { return m_manager; }
 
+    /// The group standing for the user properties at the front of the list, made when first
+    /// asked for; null when there is none.
+    detail::KFbxUserPropertyGroup* GetUserPropertyGroup() const { return m_group; }
+    /// How many user properties the group stands for (0 without one; still counted, as null
+    /// ones, after the group has gone with its manager).
+    int GetGroupUserPropertyCount() const { return m_groupCount; }
+    /// The group is going (its manager ended first): the object keeps its positions, which then
+    /// hold nothing, as the manager's user properties would have gone with it.
+    void ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group);
+    /// Makes every user property of the group now: the set's properties are about to change
+    /// their order, which the group's positions follow until then.
+    void MakeGroupUserProperties();
+
 protected:
     /// As AddUserProperty, for a user property the caller has just made, which no list can
     /// hold yet: the search for a duplicate is left out. Null or no memory: nothing.
@@ -116,9 +134,14 @@ protected:
     /// Makes room for `more` user properties beyond those held, in one step; nothing changes
     /// when it cannot be had (the list then grows as it goes).
     void ReserveUserProperties(int more);
+    /// Takes `group` as the user properties at the front of the list (the list must be empty).
+    void SetUserPropertyGroup(detail::KFbxUserPropertyGroup* group);
 
 private:
     KFbxObjectNames m_names;
+    // The first user properties, made when asked for (a node's 54), before the list's own.
+    detail::KFbxUserPropertyGroup* m_group = nullptr;
+    int m_groupCount = 0;
     KArray<KFbxUserProperty*> m_userProperties;
     KFbxManager* m_manager;
 };

@@ -44,6 +44,20 @@ int ChannelCountOf(const KProperty* property) {
     return dataType ? dataType->GetComponentCount() : ComponentCountOfCode(property->GetDataTypeCode());
 }
 
+// The components a property's value gives channel defaults (3 or 4 into children, else 1 into
+// the channel's own curve) and its value as doubles (`valueCount` of them).
+int DefaultsOf(KProperty* property, double* values, int& valueCount) {
+    int count = ComponentCountOfCode(property->GetDataTypeCode());
+    if (const KDataType* dataType = property->GetDataType()) {
+        count = dataType->GetComponentCount();
+        if (count != 3 && count != 4) {
+            count = 1;
+        }
+    }
+    valueCount = property->GetValues(values, kMaxComponents);
+    return count;
+}
+
 // Writes a default with the curve's callbacks held, so the write never comes back to a
 // binding as a change.
 void WriteCurveDefault(KFCurve* curve, double value) {
@@ -117,13 +131,18 @@ void WriteComponent(KProperty* property, int component, double value) {
 // data type are always searched.
 class ChannelNameFilter {
 public:
+    // Adds every channel of a pending take node's table.
+    void AddPending(const KFbxTakeNode* takeNode) {
+        for (int i = 0; i < takeNode->GetPendingCount(); ++i) {
+            Add(takeNode->GetPendingName(i));
+        }
+    }
     // Adds every channel below `node` (not `node` itself), at any depth.
     void AddBelow(const KFCurveNode* node) {
         for (int i = 0; node && i < node->GetCount(); ++i) {
             const KFCurveNode* child = node->Get(i);
             if (child) {
-                const uint32_t hash = Hash(child->GetName());
-                m_bits[hash >> 6 & 3] |= uint64_t{1} << (hash & 63);
+                Add(child->GetName());
                 AddBelow(child);
             }
         }
@@ -137,6 +156,10 @@ public:
     }
 
 private:
+    void Add(const char* name) {
+        const uint32_t hash = Hash(name);
+        m_bits[hash >> 6 & 3] |= uint64_t{1} << (hash & 63);
+    }
     static uint32_t Hash(const char* name) {
         uint32_t hash = 2166136261u;
         for (const char* c = name ? name : ""; *c; ++c) {
@@ -217,6 +240,45 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
     return takeNode;
 }
 
+KFbxTakeNode* KFbxTakeNodeContainer::CreatePendingDefaultTakeNode(const KFbxPendingChannel* channels, int count,
+                                                                  const float* values) {
+    if (GetTakeNodeCount() != 0) {
+        return CreateDefaultTakeNode();
+    }
+    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, channels, count, values, this);
+    if (!takeNode || !m_takeNodes.Add(takeNode)) {
+        return nullptr;  // disposed of by the list
+    }
+    m_current = 0;
+    return takeNode;
+}
+
+void KFbxTakeNodeContainer::MakePendingChannels() const {
+    if (const KFbxTakeNode* defaultTake = GetDefaultTakeNode()) {
+        defaultTake->GetRootCurveNode();
+    }
+}
+
+KProperty* KFbxTakeNodeContainer::GetPendingChannelProperty(int, int*) { return nullptr; }
+
+void KFbxTakeNodeContainer::OnPendingChannelsMade(KFbxTakeNode* takeNode, KFCurveNode* const* made, int count) {
+    // Only the "Default" take node is made pending; its curves bind as they would have when
+    // made with the object, in the table's order.
+    if (takeNode == GetDefaultTakeNode()) {
+        BindPendingChannels(made, count);
+    }
+}
+
+void KFbxTakeNodeContainer::BindPendingChannels(KFCurveNode* const* made, int count) {
+    for (int i = 0; i < count; ++i) {
+        int component = 0;
+        KProperty* property = GetPendingChannelProperty(i, &component);
+        if (property && made[i] && made[i]->GetCurve()) {
+            AddChannelBinding(property, component, made[i]->GetCurve());
+        }
+    }
+}
+
 KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         if (std::strcmp(m_takeNodes.Get(i)->GetName(), name ? name : "") == 0) {
@@ -295,7 +357,8 @@ bool KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(int index) {
 
 bool KFbxTakeNodeContainer::GetAnimationInterval(KTime& start, KTime& stop) {
     KFbxTakeNode* takeNode = GetCurrentTakeNode();
-    if (!takeNode || !takeNode->GetRootCurveNode()) {
+    // The channels of a pending take node have no keys.
+    if (!takeNode || takeNode->IsPending() || !takeNode->GetRootCurveNode()) {
         return false;
     }
     KTime localStart = KTime::PlusInfinity();
@@ -350,6 +413,34 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
     }
 }
 
+void KFbxTakeNodeContainer::CreatePendingUserProperties() {
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    const int count = handler ? handler->GetPropertyCount() : 0;
+    bool pending = GetManager() && GetUserPropertyCount() == 0 && !GetUserPropertyGroup() && count > 0;
+    for (int i = 0; pending && i < count; ++i) {
+        pending = handler->GetProperty(i) != nullptr;
+    }
+    if (!pending) {
+        CreateUserProperties();
+        return;
+    }
+    detail::KFbxUserPropertyGroup* group = GetManager()->CreateUserPropertyGroup(this, count);
+    if (!group) {
+        return;
+    }
+    SetUserPropertyGroup(group);
+    // Adding a user property of an animatable property marks the property and brings the
+    // channels' defaults to its value; for the others adding does nothing. That is done now,
+    // in order, through a user property of the moment that answers as the listed one will.
+    for (int i = 0; i < count; ++i) {
+        KProperty* property = handler->GetProperty(i);
+        if (property && property->IsAnimatable()) {
+            KFbxUserProperty stand(GetManager(), property);
+            OnUserPropertyAdded(&stand);
+        }
+    }
+}
+
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
     if (!property || !root || root->Find(property->GetName())) {
@@ -396,7 +487,20 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     const KString name = userProperty->GetName();
     const bool vectorLike = IsVectorLike(userProperty);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
-        KFCurveNode* root = m_takeNodes.Get(i)->GetRootCurveNode();
+        KFbxTakeNode* takeNode = m_takeNodes.Get(i);
+        if (takeNode->IsPending()) {
+            // Defaults into channels it has are written on its values; a channel to make
+            // makes them all.
+            const char* transform = TransformChannelOf(name.Buffer());
+            const int entry = takeNode->FindPending(transform ? transform : name.Buffer());
+            if ((transform && entry < 0) || (entry >= 0 && PendingDefaultsFromUserProperty(takeNode, entry, userProperty))) {
+                continue;
+            }
+        }
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        if (!root) {
+            continue;
+        }
         if (const char* transform = TransformChannelOf(name.Buffer())) {
             // The node's own transform channels: their defaults only.
             if (KFCurveNode* channel = root->Find(transform)) {
@@ -437,7 +541,12 @@ void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty
     }
     const KString name = userProperty->GetName();
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
-        KFCurveNode* channel = m_takeNodes.Get(i)->GetRootCurveNode()->Find(name.Buffer());
+        KFbxTakeNode* takeNode = m_takeNodes.Get(i);
+        if (takeNode->IsPending() && takeNode->FindPending(name.Buffer()) < 0) {
+            continue;  // no such channel to delete
+        }
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        KFCurveNode* channel = root ? root->Find(name.Buffer()) : nullptr;
         if (channel && channel->GetParent()) {
             // Deleted rather than only detached, which would lose it: its curves' ends take
             // their bindings with them.
@@ -459,7 +568,14 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
     }
     const KString channelName = ChannelNameOfProperty(userProperty->GetName().Buffer());
     auto push = [&](KFbxTakeNode* takeNode) {
-        if (KFCurveNode* channel = takeNode->GetRootCurveNode()->Find(channelName.Buffer())) {
+        if (takeNode->IsPending()) {
+            const int entry = takeNode->FindPending(channelName.Buffer());
+            if (entry < 0 || PendingDefaultsFromUserProperty(takeNode, entry, userProperty)) {
+                return;
+            }
+        }
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        if (KFCurveNode* channel = root ? root->Find(channelName.Buffer()) : nullptr) {
             SetChannelDefaultsFromUserProperty(channel, userProperty);
         }
     };
@@ -475,17 +591,35 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
     if (!defaultTake) {
         return;
     }
-    KFCurveNode* root = defaultTake->GetRootCurveNode();
     KArray<KProperty*> properties;
     AppendProperties(properties);
     // Most properties have no channel; each search is a walk of the whole tree, so the tree's
-    // names are gathered once and only a name that may be there is searched.
+    // names are gathered once and only a name that may be there is searched. A pending take
+    // node takes the defaults on its values for as long as it can.
+    KFCurveNode* root = nullptr;
     ChannelNameFilter filter;
-    filter.AddBelow(root);
+    ChannelNameFilter pendingFilter;
+    pendingFilter.AddPending(defaultTake);
     for (int i = 0; i < properties.GetCount(); ++i) {
         const char* name = properties[i]->GetName() ? properties[i]->GetName() : "";
         const char* transform = TransformChannelOf(name);
         const char* channelName = transform ? transform : name;
+        if (defaultTake->IsPending()) {
+            if (!pendingFilter.MayFind(channelName)) {
+                continue;
+            }
+            const int entry = defaultTake->FindPending(channelName);
+            if (entry < 0 || PendingDefaultsFromProperty(defaultTake, entry, properties[i])) {
+                continue;
+            }
+        }
+        if (!root) {
+            root = defaultTake->GetRootCurveNode();
+            if (!root) {
+                return;
+            }
+            filter.AddBelow(root);
+        }
         if (!filter.MayFind(channelName)) {
             continue;
         }
@@ -493,6 +627,69 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
             SetChannelDefaultsFromProperty(channel, properties[i]);
         }
     }
+}
+
+void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName, KProperty* property) {
+    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    if (!defaultTake || !property) {
+        return;
+    }
+    if (defaultTake->IsPending()) {
+        const int entry = defaultTake->FindPending(channelName);
+        if (entry < 0 || PendingDefaultsFromProperty(defaultTake, entry, property)) {
+            return;
+        }
+    }
+    if (KFCurveNode* root = defaultTake->GetRootCurveNode()) {
+        SetChannelDefaultsFromProperty(root->Find(channelName), property);
+    }
+}
+
+bool KFbxTakeNodeContainer::PendingDefaultsFromProperty(KFbxTakeNode* takeNode, int entry, KProperty* property) {
+    // As SetChannelDefaultsFromProperty: writes into existing curves only, so always on values.
+    double values[kMaxComponents] = {};
+    int valueCount = 0;
+    const int count = DefaultsOf(property, values, valueCount);
+    if (count == 1) {
+        if (valueCount > 0 && takeNode->HasPendingCurve(entry)) {
+            takeNode->SetPendingValue(entry, static_cast<float>(values[0]));
+        }
+        return true;
+    }
+    for (int i = 0; i < count && i < valueCount; ++i) {
+        const int child = takeNode->GetPendingChild(entry, i);
+        if (child >= 0 && takeNode->HasPendingCurve(child)) {
+            takeNode->SetPendingValue(child, static_cast<float>(values[i]));
+        }
+    }
+    return true;
+}
+
+bool KFbxTakeNodeContainer::PendingDefaultsFromUserProperty(KFbxTakeNode* takeNode, int entry,
+                                                            KFbxUserProperty* userProperty) {
+    // As SetChannelDefaultsFromUserProperty, which makes missing children and curves.
+    if (IsVectorLike(userProperty)) {
+        int children[3];
+        for (int i = 0; i < 3; ++i) {
+            children[i] = takeNode->GetPendingChild(entry, i);
+            if (children[i] < 0 || !takeNode->HasPendingCurve(children[i])) {
+                return false;
+            }
+        }
+        double values[3] = {0.0, 0.0, 0.0};
+        userProperty->GetDefaultVector(values[0], values[1], values[2]);
+        for (int i = 0; i < 3; ++i) {
+            takeNode->SetPendingValue(children[i], static_cast<float>(values[i]));
+        }
+        return true;
+    }
+    if (!takeNode->HasPendingCurve(entry)) {
+        return false;
+    }
+    double value = 0.0;
+    userProperty->GetDefaultReal(value);
+    takeNode->SetPendingValue(entry, static_cast<float>(value));
+    return true;
 }
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* channel,
@@ -523,15 +720,9 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
     if (!channel || !property) {
         return;
     }
-    int count = ComponentCountOfCode(property->GetDataTypeCode());
-    if (const KDataType* dataType = property->GetDataType()) {
-        count = dataType->GetComponentCount();
-        if (count != 3 && count != 4) {
-            count = 1;
-        }
-    }
     double values[kMaxComponents] = {};
-    const int valueCount = property->GetValues(values, kMaxComponents);
+    int valueCount = 0;
+    const int count = DefaultsOf(property, values, valueCount);
     if (count == 1) {
         if (valueCount > 0) {
             WriteCurveDefault(channel->GetCurve(), values[0]);

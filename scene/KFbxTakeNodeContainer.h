@@ -10,6 +10,7 @@
 #include "foundation/KString.h"
 #include "foundation/KTime.h"
 #include "scene/KFbxObject.h"
+#include "scene/KFbxTakeNode.h"
 #include "scene/KOwnedPointerList.h"
 
 class KError;
@@ -44,7 +45,7 @@ struct KFbxChannelBinding {
 /// Failures record code 0 in the derived object's error holder with a message of their own
 /// ("Index out of range", "Unknown take node name", "Take node does not exist", "Take node
 /// already exists", "Cannot remove default take node") and answer false or null.
-class KFbxTakeNodeContainer : public KFbxObject {
+class KFbxTakeNodeContainer : public KFbxObject, protected KFbxPendingChannelsOwner {
 public:
     /// Empty take-node and binding lists, current index -1. `error` is the derived object's
     /// error holder (not owned; null records nothing). Derived constructors then call
@@ -82,6 +83,14 @@ public:
 
     /// AddTakeNode("Default"), which then becomes current.
     KFbxTakeNode* CreateDefaultTakeNode();
+    /// CreateDefaultTakeNode for an object whose first channels `channels` describes (`count`
+    /// entries, their curves' defaults `values`): the take node's channels are made when first
+    /// asked for, and bound then (GetPendingChannelProperty). Until then every push of defaults
+    /// into them, search of them and the take node's answers are those of the made channels;
+    /// anything that would add or remove channels makes them first.
+    KFbxTakeNode* CreatePendingDefaultTakeNode(const KFbxPendingChannel* channels, int count, const float* values);
+    /// Makes the channels of a pending "Default" take node now.
+    void MakePendingChannels() const;
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -106,6 +115,11 @@ public:
     /// Gives every property of the property handler that has none a user property (through
     /// NewUserProperty), added to the object with the handler as its owner.
     void CreateUserProperties();
+    /// CreateUserProperties for an object that has no user property yet and whose handler's
+    /// properties all live: the user properties are listed (with the manager, in the object)
+    /// as a group made when first asked for; what adding them does to the channels is done
+    /// now. Any other object gets CreateUserProperties.
+    void CreatePendingUserProperties();
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.
     void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode);
@@ -125,8 +139,14 @@ public:
     /// null or a binding that is not this container's.
     void RemoveChannelBinding(KFbxChannelBinding*& binding);
     void RemoveAllChannelBindings();
-    int GetChannelBindingCount() const { return m_bindings.GetCount(); }
-    KFbxChannelBinding* GetChannelBinding(int index) const { return m_bindings.Get(index); }
+    int GetChannelBindingCount() const {
+        MakePendingChannels();
+        return m_bindings.GetCount();
+    }
+    KFbxChannelBinding* GetChannelBinding(int index) const {
+        MakePendingChannels();
+        return m_bindings.Get(index);
+    }
 
     /// The user property's value into the channel's curve defaults: a vector or colour into the
     /// curves of children 0 to 2 (made "X", "Y", "Z" when missing), another value into the
@@ -135,6 +155,9 @@ public:
     /// The property's value into the channel's curve defaults: components into the existing
     /// children's curves, one value into the channel's own curve. Callbacks are not called.
     static void SetChannelDefaultsFromProperty(KFCurveNode* channel, KProperty* property);
+    /// SetChannelDefaultsFromProperty into the channel `channelName` finds below the default
+    /// take node's root; nothing without that take node or channel.
+    void PushPropertyToDefaultChannel(const char* channelName, KProperty* property);
     /// "T", "R", "S" for "Lcl Translation", "Lcl Rotation", "Lcl Scaling"; other names as
     /// they are.
     static KString ChannelNameOfProperty(const char* name);
@@ -142,9 +165,24 @@ public:
     /// property's data-type code); the curve's end, or the property's, removes the binding.
     static void OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* binding);
 
+protected:
+    /// The property bound to the curve of entry `entry` of the pending channels' table, and its
+    /// component; null for an entry that binds none. None here.
+    virtual KProperty* GetPendingChannelProperty(int entry, int* component);
+    /// Binds the pending channels' curves as they are made.
+    void OnPendingChannelsMade(KFbxTakeNode* takeNode, KFCurveNode* const* made, int count) override;
+    /// Binds the curves of the `count` channels `made` for a table's entries, in order, to
+    /// their properties (GetPendingChannelProperty).
+    void BindPendingChannels(KFCurveNode* const* made, int count);
+
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
     void Fail(const char* message);
+    // The defaults writes of SetChannelDefaultsFromProperty and ...FromUserProperty done on the
+    // values of a pending take node's channel `entry`; false when the write would make a
+    // channel or a curve (the caller then makes the channels and writes on them).
+    static bool PendingDefaultsFromProperty(KFbxTakeNode* takeNode, int entry, KProperty* property);
+    static bool PendingDefaultsFromUserProperty(KFbxTakeNode* takeNode, int entry, KFbxUserProperty* userProperty);
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
 
@@ -166,6 +204,19 @@ public:
         m_owner->PushUserPropertyToChannels(userProperty);
     }
     KFbxObject* GetOwner() const override { return m_owner; }
+
+protected:
+    // The owner's user properties made when first asked for follow the properties by position:
+    // they are all made before the positions change (not while the set is being destroyed:
+    // they then answer as user properties whose property has died).
+    void OnPropertySlotLeaving(int) override {
+        if (!GetFlag(kFlagDestroying)) {
+            m_owner->MakeGroupUserProperties();
+            // The "Default" take's channels bind to the properties as they were made with the
+            // object: they are made before one of those can go.
+            m_owner->MakePendingChannels();
+        }
+    }
 
 private:
     KFbxTakeNodeContainer* m_owner;

@@ -1,6 +1,7 @@
 // KFbxUserProperty: the scene model's handle on one named, typed value of a scene object.
 #include "scene/KFbxUserProperty.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -11,14 +12,17 @@
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
+#include "scene/KFbxManager.h"
 #include "scene/KFbxObject.h"
 
 namespace {
 
 uint64_t s_relinkCount = 0;
 
-// Every user property's storage; constant-initialised, so it serves at any time.
+// Every user property's storage, and the groups'; constant-initialised, so they serve at any
+// time.
 KSlabAllocator s_slab(sizeof(KFbxUserProperty));
+KSlabAllocator s_groupSlab(sizeof(detail::KFbxUserPropertyGroup));
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
@@ -173,10 +177,14 @@ void KFbxUserProperty::SetFlag(int mask, bool on) {
 
 bool KFbxUserProperty::GetFlag(int flag) const {
     if (const KProperty* property = GetProperty()) {
-        const uint32_t bit = PropertyFlagOf(flag);
-        return bit != 0 && property->GetDef().GetFlag(bit);
+        return PropertyHasFlag(property, flag);
     }
     return m_definition && (m_definition->m_flags & flag) != 0;
+}
+
+bool KFbxUserProperty::PropertyHasFlag(const KProperty* property, int flag) {
+    const uint32_t bit = PropertyFlagOf(flag);
+    return property && bit != 0 && property->GetDef().GetFlag(bit);
 }
 
 void KFbxUserProperty::SetMinLimit(double value) {
@@ -309,14 +317,302 @@ void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
     }
 }
 
-// ---- index by property ------------------------------------------------------------------------
+// ---- an object's first user properties, made when asked for ------------------------------------
 
 namespace detail {
+
+void* KFbxUserPropertyGroup::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return s_groupSlab.AllocateNoThrow(size);
+}
+
+void KFbxUserPropertyGroup::operator delete(void* block, size_t size) noexcept { s_groupSlab.Free(block, size); }
+
+KFbxUserPropertyGroup::~KFbxUserPropertyGroup() {
+    if (m_object) {
+        // The manager ends before the object: the object forgets the group, as it would have
+        // kept only pointers to user properties the manager deleted.
+        m_object->ForgetUserPropertyGroup(this);
+    }
+    for (int i = 0; m_made && i < m_count; ++i) {
+        if (m_made[i] && !IsMark(m_made[i])) {
+            delete m_made[i];
+        }
+    }
+    std::free(m_made);
+}
+
+bool KFbxUserPropertyGroup::HasRoom() {
+    if (!m_made) {
+        m_made = static_cast<KFbxUserProperty**>(std::calloc(static_cast<size_t>(m_count), sizeof(KFbxUserProperty*)));
+    }
+    return m_made != nullptr;
+}
+
+KProperty* KFbxUserPropertyGroup::SetPropertyAt(int position) const {
+    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
+    if (!handler || handler->GetFlag(KObject::kFlagDestroying)) {
+        return nullptr;
+    }
+    return handler->GetProperty(position);
+}
+
+KFbxUserProperty* KFbxUserPropertyGroup::GetMade(int position) const {
+    KFbxUserProperty* made = m_made && position >= 0 && position < m_count ? m_made[position] : nullptr;
+    return IsMark(made) ? nullptr : made;
+}
+
+bool KFbxUserPropertyGroup::IsDestroyed(int position) const {
+    return m_made && position >= 0 && position < m_count && m_made[position] == Destroyed();
+}
+
+KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
+    if (position < 0 || position >= m_count) {
+        return nullptr;
+    }
+    if (m_made && m_made[position]) {
+        return IsMark(m_made[position]) ? nullptr : m_made[position];
+    }
+    if (!HasRoom()) {
+        return nullptr;
+    }
+    KProperty* property = SetPropertyAt(position);
+    // Made through the manager's New, as the object would have made it; one whose property has
+    // died wraps none.
+    KFbxUserProperty* made = property ? m_manager->NewUserPropertyFromProperty(property)
+                                      : new (std::nothrow) KFbxUserProperty(m_manager, nullptr);
+    if (!made) {
+        return nullptr;
+    }
+    made->m_group = this;
+    made->SetOwner(property && m_object ? m_object->GetPropertyHandler() : nullptr);
+    m_made[position] = made;
+    return made;
+}
+
+KProperty* KFbxUserPropertyGroup::GetPropertyAt(int position) const {
+    if (position < 0 || position >= m_count) {
+        return nullptr;
+    }
+    if (m_made && m_made[position]) {
+        return IsMark(m_made[position]) ? nullptr : m_made[position]->GetProperty();
+    }
+    return SetPropertyAt(position);
+}
+
+KString KFbxUserPropertyGroup::GetNameAt(int position) const {
+    if (KFbxUserProperty* made = GetMade(position)) {
+        return made->GetName();
+    }
+    const KProperty* property = GetPropertyAt(position);
+    return property ? KString(property->GetName()) : KString();
+}
+
+int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
+    if (!property || property->GetHandle().GetSerial() == 0) {
+        return -1;
+    }
+    // A position not made wraps the set's property of that position: only the property's own
+    // index can hold it.
+    int found = -1;
+    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
+    if (handler && !handler->GetFlag(KObject::kFlagDestroying)) {
+        // Callers go through the set in order: the position after the last one found is tried
+        // before a search.
+        const int index = m_hint < m_count && handler->GetProperty(m_hint) == property
+                              ? m_hint
+                              : handler->GetPropertyIndex(property);
+        m_hint = index + 1;
+        if (index >= 0 && index < m_count && !(m_made && m_made[index])) {
+            found = index;
+        }
+    }
+    for (int i = 0; m_made && i < (found >= 0 ? found : m_count); ++i) {
+        if (m_made[i] && !IsMark(m_made[i]) && m_made[i]->IsProperty(property)) {
+            return i;
+        }
+    }
+    return found;
+}
+
+int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
+    if (listed < 0 || listed >= GetListedCount()) {
+        return -1;
+    }
+    if (m_destroyed == 0) {
+        return listed;
+    }
+    for (int i = 0; i < m_count; ++i) {
+        if (!IsDestroyed(i) && listed-- == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void KFbxUserPropertyGroup::MakeAll() {
+    if (!HasRoom()) {
+        // Without room no position can keep its property: all answer null from now on.
+        return;
+    }
+    for (int i = 0; i < m_count; ++i) {
+        if (!m_made[i] && !Get(i)) {
+            m_made[i] = Lost();
+        }
+    }
+}
+
+bool KFbxUserPropertyGroup::Destroy(KFbxUserProperty* userProperty) {
+    for (int i = 0; userProperty && m_made && i < m_count; ++i) {
+        if (m_made[i] == userProperty) {
+            m_made[i] = Destroyed();
+            ++m_destroyed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- the manager's list ------------------------------------------------------------------------
+
+bool KUserPropertyList::Seek(int index) {
+    if (index < 0 || index >= m_count) {
+        return false;
+    }
+    if (index < m_cursorFirst) {
+        m_cursorEntry = 0;
+        m_cursorFirst = 0;
+    }
+    while (m_cursorEntry < m_entries.GetCount() && index >= m_cursorFirst + ListedIn(m_entries[m_cursorEntry])) {
+        m_cursorFirst += ListedIn(m_entries[m_cursorEntry]);
+        ++m_cursorEntry;
+    }
+    return m_cursorEntry < m_entries.GetCount();
+}
+
+KFbxUserProperty* KUserPropertyList::Get(int index) {
+    if (!Seek(index)) {
+        return nullptr;
+    }
+    const uintptr_t entry = m_entries[m_cursorEntry];
+    if (!IsGroup(entry)) {
+        return reinterpret_cast<KFbxUserProperty*>(entry);
+    }
+    KFbxUserPropertyGroup* group = GroupOf(entry);
+    return group->Get(group->PositionOfListed(index - m_cursorFirst));
+}
+
+KFbxUserProperty* KUserPropertyList::FindByName(const char* name) {
+    if (!name) {
+        return nullptr;
+    }
+    for (int e = 0; e < m_entries.GetCount(); ++e) {
+        const uintptr_t entry = m_entries[e];
+        if (!IsGroup(entry)) {
+            KFbxUserProperty* userProperty = reinterpret_cast<KFbxUserProperty*>(entry);
+            if (userProperty->GetName() == name) {
+                return userProperty;
+            }
+            continue;
+        }
+        KFbxUserPropertyGroup* group = GroupOf(entry);
+        for (int i = 0; i < group->GetCount(); ++i) {
+            if (!group->IsDestroyed(i) && group->GetNameAt(i) == name) {
+                return group->Get(i);
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool KUserPropertyList::Add(KFbxUserProperty* userProperty) {
+    if (!userProperty) {
+        return false;
+    }
+    if (AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(userProperty)) < 0) {
+        delete userProperty;
+        return false;
+    }
+    ++m_count;
+    return true;
+}
+
+bool KUserPropertyList::AddGroup(KFbxUserPropertyGroup* group) {
+    if (!group) {
+        return false;
+    }
+    if (AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(group) | 1u) < 0) {
+        delete group;
+        return false;
+    }
+    m_count += group->GetListedCount();
+    return true;
+}
+
+bool KUserPropertyList::Dispose(KFbxUserProperty* userProperty) {
+    if (!userProperty) {
+        return false;
+    }
+    // By address only: a pointer the list does not hold (one destroyed before, say) is never
+    // read. A group's user property is found in its group.
+    const uintptr_t wanted = reinterpret_cast<uintptr_t>(userProperty);
+    for (int e = m_entries.GetCount() - 1; e >= 0; --e) {
+        const uintptr_t entry = m_entries[e];
+        if (entry == wanted) {
+            m_entries.RemoveAt(e);
+        } else if (!IsGroup(entry) || !GroupOf(entry)->Destroy(userProperty)) {
+            continue;
+        }
+        --m_count;
+        m_cursorEntry = 0;
+        m_cursorFirst = 0;
+        delete userProperty;
+        return true;
+    }
+    return false;
+}
+
+void KUserPropertyList::DisposeAll() {
+    // The first first. Deleting a user property or a group touches no list (a group whose
+    // object lives only tells the object), so the entries go in one pass and the list is
+    // emptied after.
+    m_count = 0;
+    m_cursorEntry = 0;
+    m_cursorFirst = 0;
+    for (int e = 0; e < m_entries.GetCount(); ++e) {
+        const uintptr_t entry = m_entries[e];
+        if (IsGroup(entry)) {
+            delete GroupOf(entry);
+        } else {
+            delete reinterpret_cast<KFbxUserProperty*>(entry);
+        }
+    }
+    m_entries.SetCount(0);
+}
+
+// ---- index by property ------------------------------------------------------------------------
 
 KFbxUserProperty* UserPropertyIndex::Find(const KProperty* property) {
     if (!property) {
         return nullptr;
     }
+    if (KFbxUserPropertyGroup* group = m_object.GetUserPropertyGroup()) {
+        const int position = group->FindByProperty(property);
+        if (position >= 0) {
+            return group->Get(position);
+        }
+    }
+    return FindListed(property);
+}
+
+bool UserPropertyIndex::Contains(const KProperty* property) {
+    if (!property) {
+        return false;
+    }
+    const KFbxUserPropertyGroup* group = m_object.GetUserPropertyGroup();
+    return (group && group->FindByProperty(property) >= 0) || FindListed(property);
+}
+
+KFbxUserProperty* UserPropertyIndex::FindListed(const KProperty* property) {
     const uint64_t serial = property->GetHandle().GetSerial();
     if (serial == 0) {
         return nullptr;  // a plug without a serial is never anyone's property
@@ -329,13 +625,14 @@ KFbxUserProperty* UserPropertyIndex::Find(const KProperty* property) {
         return nullptr;
     }
     // The first user property of that serial; it wraps `property` unless the handles differ
-    // in their entry, which the search then settles.
-    KFbxUserProperty* candidate = m_object.GetUserProperty(position);
+    // in their entry, which the search then settles (the group has none: it was asked first).
+    KFbxUserProperty* candidate = m_object.GetUserProperty(m_object.GetGroupUserPropertyCount() + position);
     return candidate && candidate->IsProperty(property) ? candidate : m_object.FindUserPropertyByProperty(property);
 }
 
 bool UserPropertyIndex::Update() {
-    const int count = m_object.GetUserPropertyCount();
+    const int grouped = m_object.GetGroupUserPropertyCount();
+    const int count = m_object.GetUserPropertyCount() - grouped;
     try {
         if (!m_valid || m_relinks != KFbxUserProperty::GetRelinkCount() || count < m_indexed) {
             m_valid = false;
@@ -345,7 +642,7 @@ bool UserPropertyIndex::Update() {
             m_valid = true;
         }
         for (; m_indexed < count; ++m_indexed) {
-            const KFbxUserProperty* userProperty = m_object.GetUserProperty(m_indexed);
+            const KFbxUserProperty* userProperty = m_object.GetUserProperty(grouped + m_indexed);
             const uint64_t serial = userProperty ? userProperty->GetPropertyHandle().GetSerial() : 0;
             if (serial != 0) {
                 m_table.Add(serial, m_indexed);

@@ -6,15 +6,22 @@
 #include <memory>
 #include <new>
 
+#include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KString.h"
 #include "scene/KFirstIndexTable.h"
+#include "scene/KOwnedPointerList.h"
 
 class KFbxColor;
 class KFbxManager;
 class KFbxObject;
 class KProperty;
+
+namespace detail {
+class KFbxUserPropertyGroup;
+class KUserPropertyList;
+}  // namespace detail
 
 /// Either wraps a property of an object's property set or, until a property handler makes one
 /// for it, carries a definition of its own (name, type, label, limits, flags). Values always go
@@ -117,8 +124,16 @@ public:
     /// The name of the data type of the definition's type; for property handlers.
     const char* GetDataTypeName() const override;
 
+    /// GetFlag of a user property wrapping `property` (null: one whose property has died).
+    static bool PropertyHasFlag(const KProperty* property, int flag);
+    /// The group that made it; null for a user property listed on its own.
+    detail::KFbxUserPropertyGroup* GetGroup() const { return m_group; }
+
 private:
     friend class KFbxManager;
+    friend class detail::KFbxUserPropertyGroup;
+    friend class detail::KUserPropertyList;
+    friend class KFbxTakeNodeContainer;
 
     struct Definition {
         KString m_name;
@@ -144,28 +159,152 @@ private:
     KPlugHandle m_owner;
     std::unique_ptr<Definition> m_definition;
     KFbxManager* m_manager;
+    // The group that made it, when it stands for one of an object's first user properties.
+    detail::KFbxUserPropertyGroup* m_group = nullptr;
 };
 
 namespace detail {
 
+/// The user properties an object gives the properties of its set when it is built (a node's 54),
+/// standing at the front of its list and in the manager's list, made one by one when first asked
+/// for: until then every count, search and flag test answers from the properties themselves, as
+/// the user properties would. Owned by the manager's list, as they would be; the object points at
+/// it while it lives. Position i wraps the set's property i as the set stood when the group was
+/// made (the object makes them all before its set's order changes); once the object has ended,
+/// or its set is being destroyed, those not made answer as user properties whose property has
+/// died.
+class KFbxUserPropertyGroup {
+public:
+    KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count)
+        : m_object(object), m_manager(manager), m_count(count) {}
+    ~KFbxUserPropertyGroup();
+
+    KFbxUserPropertyGroup(const KFbxUserPropertyGroup&) = delete;
+    KFbxUserPropertyGroup& operator=(const KFbxUserPropertyGroup&) = delete;
+
+    /// Storage from a slab (a node makes one).
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+
+    /// Positions, as the object counts them.
+    int GetCount() const { return m_count; }
+    /// Positions the manager still lists: those it has not destroyed.
+    int GetListedCount() const { return m_count - m_destroyed; }
+    /// The user property at `position`, made when first asked for; null outside, for one the
+    /// manager destroyed, or when memory runs out.
+    KFbxUserProperty* Get(int position);
+    /// The one made at `position`; null when not made (or destroyed).
+    KFbxUserProperty* GetMade(int position) const;
+    /// Whether the manager destroyed the one at `position`.
+    bool IsDestroyed(int position) const;
+    /// The property that the user property at `position` wraps, made or not; null when it has
+    /// died (or the position was destroyed).
+    KProperty* GetPropertyAt(int position) const;
+    /// Its name, as the user property answers it ("" for a dead property).
+    KString GetNameAt(int position) const;
+    /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
+    int FindByProperty(const KProperty* property) const;
+    /// The `listed`-th position the manager still lists (0 the first); -1 outside.
+    int PositionOfListed(int listed) const;
+
+    /// Makes every position not made yet (the object's set is about to change its order);
+    /// those that cannot be had answer null from then on.
+    void MakeAll();
+    /// The object has ended: positions not made answer as user properties whose property died.
+    void EndObject() { m_object = nullptr; }
+    /// The manager destroys a user property made here: its position answers null from then on
+    /// and leaves the manager's count. False when it is not one of this group's.
+    bool Destroy(KFbxUserProperty* userProperty);
+
+private:
+    // Marks of m_made entries that hold no user property.
+    static KFbxUserProperty* Lost() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{1}); }
+    static KFbxUserProperty* Destroyed() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{2}); }
+    static bool IsMark(const KFbxUserProperty* entry) { return entry == Lost() || entry == Destroyed(); }
+
+    // The property at `position` of the object's set as it stands; null once the object has
+    // ended or its set is going.
+    KProperty* SetPropertyAt(int position) const;
+    // The entries of made positions; made on the first; false when memory runs out.
+    bool HasRoom();
+
+    KFbxObject* m_object;
+    KFbxManager* m_manager;
+    int m_count;
+    int m_destroyed = 0;
+    KFbxUserProperty** m_made = nullptr;  // by position; null entries are not made yet
+    mutable int m_hint = 0;               // where FindByProperty looks first
+};
+
+/// The manager's user properties in the order they were made: each entry a user property of
+/// its own or a group standing for an object's first ones. Counts, indices and name searches run
+/// over the groups' positions as if each were listed; a group's user property is destroyed
+/// through its group.
+class KUserPropertyList final : public KOwnedPointerListBase {
+public:
+    KUserPropertyList() = default;
+    ~KUserPropertyList() override { DisposeAll(); }
+    KUserPropertyList(const KUserPropertyList&) = delete;
+    KUserPropertyList& operator=(const KUserPropertyList&) = delete;
+
+    /// User properties listed, a group's counted one by one.
+    int GetCount() const override { return m_count; }
+    /// The user property at `index` (a group's made when asked for); null outside.
+    KFbxUserProperty* Get(int index);
+    /// The first listed user property named `name` (KString equality); null when none.
+    KFbxUserProperty* FindByName(const char* name);
+    /// Appends a user property the list then owns; false (and deleted) when memory runs out.
+    bool Add(KFbxUserProperty* userProperty);
+    /// Appends a group the list then owns; false (and deleted) when memory runs out.
+    bool AddGroup(KFbxUserPropertyGroup* group);
+    /// Unlists and deletes `userProperty`; false, nothing touched, when it is not listed.
+    bool Dispose(KFbxUserProperty* userProperty);
+    /// Deletes every user property and group, the first first.
+    void DisposeAll() override;
+
+private:
+    // An entry: a user property, or a group with bit 0 set.
+    static bool IsGroup(uintptr_t entry) { return (entry & 1) != 0; }
+    static KFbxUserPropertyGroup* GroupOf(uintptr_t entry) {
+        return reinterpret_cast<KFbxUserPropertyGroup*>(entry & ~uintptr_t{1});
+    }
+    static int ListedIn(uintptr_t entry) { return IsGroup(entry) ? GroupOf(entry)->GetListedCount() : 1; }
+    // Brings the entry and its first index for `index` into the cursor; false outside.
+    bool Seek(int index);
+
+    KArray<uintptr_t> m_entries;
+    int m_count = 0;
+    // The entry the last index fell in and the index of its first listed user property, so a
+    // walk of every index costs one pass; any change of the entries resets it.
+    int m_cursorEntry = 0;
+    int m_cursorFirst = 0;
+};
+
 /// The user properties of one object by the property each wraps, for loops that ask
 /// FindUserPropertyByProperty of every property of a set (each a search of the whole list, so
-/// quadratic per object). Find answers exactly as the object would: the table follows the
-/// object's list as it grows and is built again when any user property has been linked anew
-/// since; a doubtful hit, or no memory for the table, falls back on the object's search.
+/// quadratic per object). Find answers exactly as the object would: the group's user properties
+/// (made when first asked for) answer by their properties' positions; for the rest a table
+/// follows the object's list as it grows and is built again when any user property has been
+/// linked anew since; a doubtful hit, or no memory for the table, falls back on the object's
+/// search.
 class UserPropertyIndex {
 public:
     explicit UserPropertyIndex(const KFbxObject& object) : m_object(object) {}
 
     /// The first user property of the object wrapping `property`; null when none or for null.
     KFbxUserProperty* Find(const KProperty* property);
+    /// Whether the object has a user property wrapping `property`, without making one of the
+    /// group's.
+    bool Contains(const KProperty* property);
 
 private:
+    // The first of the list's own user properties (after the group's) wrapping `property`.
+    KFbxUserProperty* FindListed(const KProperty* property);
     // Brings the table up to the object's list; false when it cannot be had.
     bool Update();
 
     const KFbxObject& m_object;
-    KFirstIndexTable m_table;  // property serial -> first position in the object's list
+    KFirstIndexTable m_table;  // property serial -> first position in the object's own list
     int m_indexed = 0;
     uint64_t m_relinks = 0;
     bool m_valid = false;

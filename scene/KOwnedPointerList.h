@@ -1,6 +1,11 @@
 // An ordered list of owned objects that each leave by their kind's own disposal.
 #pragma once
 
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
 #include "foundation/KArray.h"
 
 namespace detail {
@@ -20,6 +25,12 @@ public:
 /// Owned pointers of one kind in insertion order (blocks of 16), each disposed of through the
 /// function given at construction (plain delete by default). The list owns what it holds and
 /// disposes of what is left when it is destroyed.
+///
+/// A long list also keeps where each object lies, so that finding an object by its address and
+/// taking it out do not walk the list: a manager whose nodes are destroyed one by one, oldest
+/// first, would otherwise search its whole list for each. An object taken from the middle of
+/// such a list leaves a hole instead of moving the ones after it; the holes are closed up
+/// together when an index is next asked for or when they outnumber the objects.
 template <typename T>
 class KOwnedPointerList final : public KOwnedPointerListBase {
 public:
@@ -31,22 +42,30 @@ public:
     KOwnedPointerList(const KOwnedPointerList&) = delete;
     KOwnedPointerList& operator=(const KOwnedPointerList&) = delete;
 
-    int GetCount() const override { return m_items.GetCount() - m_head; }
+    int GetCount() const override { return m_items.GetCount() - m_head - m_holes; }
     /// The object at `index`; null outside 0 to count - 1.
-    T* Get(int index) const { return index >= 0 && index < GetCount() ? m_items[m_head + index] : nullptr; }
+    T* Get(int index) const {
+        if (index < 0 || index >= GetCount()) {
+            return nullptr;
+        }
+        CloseHoles();
+        return m_items[m_head + index];
+    }
     /// The index of `object`; -1 when the list does not hold it (or for null). Searched from
     /// the last, which is where recent objects are.
     int IndexOf(const T* object) const {
-        if (!object) {
+        const int slot = SlotOf(object);
+        if (slot < 0) {
             return -1;
         }
-        for (int i = m_items.GetCount() - 1; i >= m_head; --i) {
-            if (m_items[i] == object) {
-                return i - m_head;
-            }
+        if (m_holes > 0) {
+            CloseHoles();
+            return SlotOf(object) - m_head;
         }
-        return -1;
+        return slot - m_head;
     }
+    /// Whether the list holds `object`.
+    bool Contains(const T* object) const { return SlotOf(object) >= 0; }
 
     /// Appends `object`, which the list then owns. False when memory runs out: the object is
     /// then disposed of, so it never leaks. A null object adds nothing (false).
@@ -54,10 +73,12 @@ public:
         if (!object) {
             return false;
         }
-        if (AppendGrowing(m_items, object) < 0) {
+        const int slot = AppendGrowing(m_items, object);
+        if (slot < 0) {
             m_dispose(object);
             return false;
         }
+        Index(object, slot);
         return true;
     }
     /// Takes the object at `index` out of the list and hands it to the caller, who then owns
@@ -66,31 +87,18 @@ public:
         if (index < 0 || index >= GetCount()) {
             return nullptr;
         }
-        T* object = m_items[m_head + index];
-        if (index > 0) {
-            m_items.RemoveAt(m_head + index);
-            return object;
-        }
-        // The first one leaves by moving the start, so emptying a long list from its first
-        // object does not move the rest each time; the room is taken back now and then.
-        m_items[m_head] = nullptr;
-        ++m_head;
-        if (m_head == m_items.GetCount()) {
-            m_items.SetCount(0);
-            m_head = 0;
-        } else if (m_head >= 64 && m_head * 2 >= m_items.GetCount()) {
-            const int count = GetCount();
-            for (int i = 0; i < count; ++i) {
-                m_items[i] = m_items[m_head + i];
-            }
-            m_items.SetCount(count);
-            m_head = 0;
-        }
-        return object;
+        CloseHoles();
+        return TakeSlot(m_head + index);
+    }
+    /// Takes `object` out of the list and hands it to the caller; null, nothing touched, when
+    /// the list does not hold it.
+    T* TakeObject(const T* object) {
+        const int slot = SlotOf(object);
+        return slot < 0 ? nullptr : TakeSlot(slot);
     }
     /// Takes `object` out and disposes of it. False, nothing touched, when it is not held.
     bool Dispose(T* object) {
-        T* taken = Take(IndexOf(object));
+        T* taken = TakeObject(object);
         if (!taken) {
             return false;
         }
@@ -116,11 +124,131 @@ public:
     }
 
 private:
+    // Lists shorter than this are searched; from this length on, each object's place is kept.
+    static constexpr int kIndexFrom = 64;
+    using Places = std::unordered_map<const T*, int>;
+
     static void DeleteObject(T* object) { delete object; }
 
-    KArray<T*> m_items;
+    // The slot of `object` in m_items; -1 when it is not held.
+    int SlotOf(const T* object) const {
+        if (!object) {
+            return -1;
+        }
+        if (m_places) {
+            const auto found = m_places->find(object);
+            return found != m_places->end() ? found->second : -1;
+        }
+        for (int i = m_items.GetCount() - 1; i >= m_head; --i) {
+            if (m_items[i] == object) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Records the place of an object just appended at `slot`; starts keeping places once the
+    // list is long. Without memory for it, or when an object is held twice (the places then
+    // could not tell its entries apart), the list is searched as a short one is.
+    void Index(const T* object, int slot) {
+        if (m_unindexed) {
+            return;
+        }
+        try {
+            if (!m_places) {
+                if (GetCount() < kIndexFrom) {
+                    return;
+                }
+                CloseHoles();
+                Places places;
+                for (int i = m_head; i < m_items.GetCount(); ++i) {
+                    if (!places.emplace(m_items[i], i).second) {
+                        m_unindexed = true;
+                        return;
+                    }
+                }
+                m_places.reset(new Places(std::move(places)));
+                return;
+            }
+            if (!m_places->emplace(object, slot).second) {
+                DropPlaces();
+            }
+        } catch (const std::bad_alloc&) {
+            DropPlaces();
+        }
+    }
+    void DropPlaces() {
+        m_places.reset();
+        CloseHoles();
+        m_unindexed = true;
+    }
+
+    // Takes the object out of `slot`. The first one leaves by moving the start, so emptying a
+    // long list from its first object does not move the rest each time; another one leaves a
+    // hole when places are kept (moving the rest would move their places), else the rest move
+    // up. The room is taken back now and then.
+    T* TakeSlot(int slot) {
+        T* object = m_items[slot];
+        if (m_places) {
+            m_places->erase(object);
+        }
+        if (slot != m_head && !m_places) {
+            m_items.RemoveAt(slot);
+            return object;
+        }
+        m_items[slot] = nullptr;
+        if (slot != m_head) {
+            ++m_holes;
+        }
+        // Holes that the start reaches are behind it now.
+        while (m_head < m_items.GetCount() && !m_items[m_head]) {
+            m_holes -= m_head != slot ? 1 : 0;
+            ++m_head;
+        }
+        if (m_head == m_items.GetCount()) {
+            m_items.SetCount(0);
+            m_head = 0;
+            m_holes = 0;
+        } else if ((m_head >= 64 && m_head * 2 >= m_items.GetCount()) || m_holes > GetCount()) {
+            CloseHoles(true);
+        }
+        return object;
+    }
+
+    // Moves the objects to the front, closing the holes, and notes their new places; with
+    // `always`, also when there is no hole (to take back the room before the start).
+    void CloseHoles(bool always = false) const {
+        if (m_holes == 0 && !always) {
+            return;
+        }
+        int count = 0;
+        for (int i = m_head; i < m_items.GetCount(); ++i) {
+            if (m_items[i]) {
+                m_items[count++] = m_items[i];
+            }
+        }
+        m_items.SetCount(count);
+        m_head = 0;
+        m_holes = 0;
+        if (m_places) {
+            for (int i = 0; i < count; ++i) {
+                const auto found = m_places->find(m_items[i]);
+                if (found != m_places->end()) {
+                    found->second = i;
+                }
+            }
+        }
+    }
+
+    // Holes and the start are closed up by lookups of a const list: no answer changes.
+    mutable KArray<T*> m_items;
     // Items before this index have left from the front and are no longer the list's.
-    int m_head = 0;
+    mutable int m_head = 0;
+    // Null entries at or after the start: objects taken from the middle of an indexed list.
+    mutable int m_holes = 0;
+    // Where each object lies in m_items, for a long list; null for a short one.
+    std::unique_ptr<Places> m_places;
+    bool m_unindexed = false;
     Disposal m_dispose;
 };
 

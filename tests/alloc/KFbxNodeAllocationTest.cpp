@@ -7,9 +7,13 @@
 
 #include <memory>
 
+#include "animation/KFCurve.h"
+#include "foundation/KFbxVector4.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
 #include "tests/support/FailingAllocation.h"
 
 namespace {
@@ -48,6 +52,78 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
     });
     // The sweep reaches into every part: a node alone is a few dozen allocations.
     EXPECT_GT(allocations, 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// A node's user properties are made when first asked for: asked for while each allocation fails
+// in turn, each answers null or the user property of its own property, never another one.
+TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxNode* node = manager ? manager->CreateNode("Node") : nullptr;
+        if (!node) {
+            return;
+        }
+        KFbxPropertyHandler* set = node->GetPropertyHandler();
+        ASSERT_EQ(node->GetUserPropertyCount(), set->GetPropertyCount());
+        for (int i = 0; i < node->GetUserPropertyCount(); i += 5) {
+            if (KFbxUserProperty* user = node->GetUserProperty(i)) {
+                EXPECT_EQ(user->GetProperty(), set->GetProperty(i));
+            }
+        }
+        if (KFbxUserProperty* user = node->FindUserProperty("Visibility")) {
+            EXPECT_EQ(user->GetProperty(), set->FindPropertyByName("Visibility"));
+        }
+        if (KFbxUserProperty* user = manager->GetUserProperty(3)) {
+            EXPECT_EQ(user->GetProperty(), set->GetProperty(3));
+        }
+        // Removing a property makes them all first; those that cannot be had answer null.
+        set->RemoveProperty(set->GetProperty(1));
+        if (KFbxUserProperty* user = node->GetUserProperty(2)) {
+            EXPECT_STREQ(user->GetName().Buffer(), "RotationPivot");
+        }
+        manager->DestroyNode(node);
+    });
+    EXPECT_GT(allocations, 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// The "Default" take's channels are made when first asked for: made while each allocation
+// fails in turn, the take node answers null or channels with what was pushed before, and a
+// later question tries again.
+TEST(KFbxNodeAllocation, DefaultTakeChannelsMadeWhenAskedFor) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxNode* node = manager ? manager->CreateNode("Node") : nullptr;
+        if (!node) {
+            return;
+        }
+        node->SetVisibility(false);
+        node->SetLclTranslation(KFbxVector4(1.0, 2.0, 3.0, 1.0));
+        KFbxTakeNode* take = node->GetDefaultTakeNode();
+        ASSERT_NE(take, nullptr);
+        // The write reached the property (2) or, without memory for the user property it goes
+        // through, nothing (0); the curve has what the property has.
+        KFbxVector4 translation;
+        ASSERT_TRUE(node->GetPropertyHandler()->FindPropertyByName("Lcl Translation")->Get(translation));
+        if (KFCurve* curve = take->GetTranslationY()) {
+            EXPECT_EQ(curve->GetValue(), static_cast<float>(translation[1]));
+        }
+        if (take->GetRootCurveNode()) {
+            EXPECT_FALSE(take->IsPending());
+        }
+        if (KFbxTakeNode* walk = node->AddTakeNode("Walk")) {
+            EXPECT_NE(walk->GetRootCurveNode(), nullptr);
+        }
+        manager->DestroyNode(node);
+    });
+    EXPECT_GT(allocations, 10u);
 }
 
 }  // namespace

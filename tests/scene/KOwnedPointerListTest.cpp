@@ -110,3 +110,64 @@ TEST(KOwnedPointerListLong, EmptiedFromTheFrontInOrder) {
     }
     EXPECT_EQ(s_disposed.back(), 5);
 }
+
+// Long lists whose objects leave by address from anywhere (oldest first, from the middle) and
+// by index, mixed with additions, answer every count, index and look-up as a plain ordered
+// list would.
+TEST(KOwnedPointerListLong, TakenByAddressAnywhereKeepsOrderAndIndices) {
+    static std::vector<int> s_disposed;
+    s_disposed.clear();
+    std::vector<int> storage(3000);
+    detail::KOwnedPointerList<int> list([](int* value) { s_disposed.push_back(*value); });
+    std::vector<int*> model;
+    for (int i = 0; i < 1000; ++i) {
+        storage[static_cast<size_t>(i)] = i;
+        ASSERT_TRUE(list.Add(&storage[static_cast<size_t>(i)]));
+        model.push_back(&storage[static_cast<size_t>(i)]);
+    }
+    auto check = [&](const char* step) {
+        ASSERT_EQ(list.GetCount(), static_cast<int>(model.size())) << step;
+        for (size_t i = 0; i < model.size(); i += 37) {
+            ASSERT_EQ(list.Get(static_cast<int>(i)), model[i]) << step;
+            ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(i)) << step;
+            ASSERT_TRUE(list.Contains(model[i])) << step;
+        }
+    };
+    // The oldest first, as a manager's nodes destroyed in creation order.
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(list.Dispose(model.front()));
+        model.erase(model.begin());
+    }
+    check("oldest first");
+    // From the middle, with look-ups between some of them.
+    int next = 1000;
+    for (int round = 0; round < 400; ++round) {
+        const size_t at = (static_cast<size_t>(round) * 7919) % model.size();
+        int* object = model[at];
+        ASSERT_EQ(list.TakeObject(object), object);
+        EXPECT_FALSE(list.Contains(object));
+        EXPECT_EQ(list.IndexOf(object), -1);
+        model.erase(model.begin() + static_cast<long>(at));
+        if (round % 3 == 0) {
+            storage[static_cast<size_t>(next)] = next;
+            ASSERT_TRUE(list.Add(&storage[static_cast<size_t>(next)]));
+            model.push_back(&storage[static_cast<size_t>(next)]);
+            ++next;
+        }
+        if (round % 50 == 0) {
+            check("middle");
+        }
+    }
+    check("after the middle");
+    EXPECT_EQ(list.TakeObject(&storage[2999]), nullptr) << "never held";
+    // By index, then the rest in order.
+    ASSERT_EQ(list.Take(10), model[10]);
+    model.erase(model.begin() + 10);
+    check("by index");
+    s_disposed.clear();
+    list.DisposeAll();
+    ASSERT_EQ(s_disposed.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(s_disposed[i], *model[i]);
+    }
+}

@@ -1,0 +1,132 @@
+// Tests of a node's "Default" take, whose channels are made when first asked for: a node left so
+// through a series of changes ends with the channels, curve defaults and bindings of a twin whose
+// channels were made at once, and never makes them when nothing asks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KDataType.h"
+#include "foundation/KFbxVector4.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+#include "tests/scene/SceneNodeFixture.h"
+
+namespace {
+
+using KFbxNodeDefaultTakeTest = scenetest::NodeFixture;
+
+// The channel tree with names, data types, layer types and curve defaults, one line a channel.
+void DumpChannels(const KFCurveNode* node, const std::string& indent, std::string& out) {
+    for (int i = 0; node && i < node->GetCount(); ++i) {
+        const KFCurveNode* child = node->Get(i);
+        out += indent + child->GetName() + " " + (child->GetDataType() ? child->GetDataType()->GetName() : "-") + " " +
+               std::to_string(child->GetLayerType());
+        if (const KFCurve* curve = child->GetCurve()) {
+            out += " = " + std::to_string(curve->GetValue());
+        }
+        out += "\n";
+        DumpChannels(child, indent + "  ", out);
+    }
+}
+
+// Every take node's channels, then the bindings: property, component and the curve's value.
+std::string DumpTakes(KFbxNode& node) {
+    std::string out;
+    for (int t = 0; t < node.GetTakeNodeCount(); ++t) {
+        out += std::string("take ") + node.GetTakeNodeName(t) + "\n";
+        DumpChannels(node.GetTakeNode(t)->GetRootCurveNode(), "  ", out);
+    }
+    for (int i = 0; i < node.GetChannelBindingCount(); ++i) {
+        const KFbxChannelBinding* binding = node.GetChannelBinding(i);
+        const KProperty* property = static_cast<const KProperty*>(binding->m_property.GetPlug());
+        out += std::string("binding ") + (property ? property->GetName() : "(gone)") + " " +
+               std::to_string(binding->m_component) + " " + std::to_string(binding->m_curve->GetValue()) + "\n";
+    }
+    return out;
+}
+
+TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
+    using Step = std::function<void(KFbxManager&, KFbxNode&)>;
+    const Step visibility = [](KFbxManager&, KFbxNode& node) { node.SetVisibility(false); };
+    const Step translation = [](KFbxManager&, KFbxNode& node) {
+        node.SetLclTranslation(KFbxVector4(1.0, 2.0, 3.0, 1.0));
+    };
+    // Written into the property alone: the curves keep their defaults until a push.
+    const Step rotationUnpushed = [](KFbxManager&, KFbxNode& node) {
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Rotation")->Set(KFbxVector4(4.0, 5.0, 6.0, 1.0));
+    };
+    const Step scalingPushed = [](KFbxManager&, KFbxNode& node) {
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Scaling")->Set(KFbxVector4(0.5, 0.25, 2.0, 1.0));
+        node.PushPropertiesToDefaultChannels();
+    };
+    auto userProperty = [](const char* name, const char* type) {
+        return [name, type](KFbxManager& manager, KFbxNode& node) {
+            KFbxUserProperty* user = manager.CreateUserProperty(name, type, "");
+            ASSERT_NE(user, nullptr);
+            user->SetFlag(KFbxUserProperty::kAnimatable | KFbxUserProperty::kUser, true);
+            node.AddUserProperty(user);
+            user->SetDefaultReal(0.75);
+            user->SetDefaultVector(0.1, 0.2, 0.3);
+        };
+    };
+    const Step removeBound = [](KFbxManager&, KFbxNode& node) {
+        KFbxPropertyHandler* set = node.GetPropertyHandler();
+        set->RemoveProperty(set->FindPropertyByName("Lcl Translation"));
+    };
+    const Step secondTake = [](KFbxManager&, KFbxNode& node) { node.AddTakeNode("Walk"); };
+    const Step camera = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateCamera()); };
+    const struct {
+        const char* m_what;
+        std::vector<Step> m_steps;
+    } cases[] = {
+        {"nothing", {}},
+        {"pushes", {visibility, translation, rotationUnpushed, scalingPushed}},
+        {"an animatable real user property", {translation, userProperty("Weight", "Real")}},
+        {"a user property named like a channel", {userProperty("x", "Real"), visibility}},
+        {"a vector user property named like the visibility", {userProperty("visibility", "Vector")}},
+        {"a real user property named like a channel without a curve", {userProperty("S", "Real")}},
+        {"a bound property removed", {visibility, removeBound, translation}},
+        {"a second take", {translation, secondTake, visibility}},
+        {"an attribute with channels", {camera, translation}},
+    };
+    for (const auto& c : cases) {
+        KFbxNode* early = Node("Early");
+        KFbxNode* late = Node("Late");
+        ASSERT_NE(early->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+        for (const Step& step : c.m_steps) {
+            step(*m_manager, *early);
+            step(*m_manager, *late);
+        }
+        EXPECT_EQ(DumpTakes(*late), DumpTakes(*early)) << c.m_what;
+    }
+}
+
+TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
+    KFbxNode* parent = Node("Parent");
+    KFbxNode* child = Node("Child");
+    ASSERT_TRUE(parent->AddChild(child));
+    child->SetVisibility(false);
+    child->SetLclScaling(KFbxVector4(2.0, 2.0, 2.0, 1.0));
+    child->PushPropertiesToDefaultChannels();
+    KTime start(5);
+    KTime stop(6);
+    EXPECT_FALSE(parent->GetAnimationInterval(start, stop));
+    EXPECT_EQ(start.Get(), 5);
+    EXPECT_TRUE(child->GetDefaultTakeNode()->IsPending());
+    EXPECT_TRUE(parent->GetDefaultTakeNode()->IsPending());
+    // Asked for, they come with what was pushed.
+    EXPECT_EQ(child->GetDefaultTakeNode()->GetScaleZ()->GetValue(), 2.0f);
+    EXPECT_EQ(child->GetDefaultTakeNode()->GetRootCurveNode()->Find("Visibility")->GetCurve()->GetValue(), 0.0f);
+    EXPECT_FALSE(child->GetDefaultTakeNode()->IsPending());
+    EXPECT_EQ(child->GetChannelBindingCount(), 10);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Tests of a node's own user properties (one per property of its set), which are made when first
+// asked for: every count, search and flag test of the node and of the manager answers as if they
+// had been made with the node, through destruction by the manager, the node's end, a set that
+// loses a property, and a manager that ends first.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "animation/KFCurve.h"
+#include "foundation/KProperty.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxUserProperty.h"
+#include "tests/scene/SceneNodeFixture.h"
+
+namespace {
+
+using KFbxNodeUserPropertiesTest = scenetest::NodeFixture;
+
+constexpr int kSetSize = KFbxNodeProperties::kPropertyCount;
+
+TEST_F(KFbxNodeUserPropertiesTest, AnswerAsIfMadeWithTheNode) {
+    KFbxNode* first = Node("First");
+    KFbxUserProperty* between = m_manager->CreateUserProperty("Speed", "Real", "Speed label");
+    KFbxNode* second = Node("Second");
+    ASSERT_NE(between, nullptr);
+
+    // The manager lists them in the order they would have been made.
+    ASSERT_EQ(m_manager->GetUserPropertyCount(), 2 * kSetSize + 1);
+    EXPECT_EQ(m_manager->GetUserProperty(kSetSize), between);
+    EXPECT_EQ(m_manager->GetUserProperty(kSetSize + 1)->GetProperty(), second->GetPropertyHandler()->GetProperty(0));
+    EXPECT_EQ(m_manager->GetUserProperty(0), first->GetUserProperty(0));
+    EXPECT_EQ(m_manager->GetUserProperty(2 * kSetSize), second->GetUserProperty(kSetSize - 1));
+    EXPECT_EQ(m_manager->GetUserProperty(2 * kSetSize + 1), nullptr);
+    EXPECT_EQ(m_manager->FindUserProperty("Lcl Scaling"), first->FindUserProperty("Lcl Scaling"));
+    EXPECT_EQ(m_manager->FindUserProperty("Speed"), between);
+
+    KFbxPropertyHandler* set = first->GetPropertyHandler();
+    ASSERT_EQ(first->GetUserPropertyCount(), kSetSize);
+    // The flags are counted before any is made: the four animatable ones.
+    EXPECT_EQ(second->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), 4);
+    EXPECT_EQ(second->GetUserPropertyCountWithFlag(KFbxUserProperty::kUser), 0);
+    for (int i = 0; i < kSetSize; ++i) {
+        KProperty* property = set->GetProperty(i);
+        KFbxUserProperty* user = first->GetUserProperty(i);
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user, first->GetUserProperty(i)) << "made once";
+        EXPECT_EQ(user->GetProperty(), property);
+        EXPECT_EQ(user->GetOwner(), set);
+        EXPECT_EQ(user->GetManager(), m_manager.get());
+        EXPECT_STREQ(user->GetName().Buffer(), property->GetName());
+        EXPECT_EQ(first->FindUserPropertyByProperty(property), user);
+        EXPECT_EQ(second->FindUserPropertyByProperty(property), nullptr);
+        EXPECT_EQ(first->FindUserProperty(property->GetName()), user);
+    }
+    EXPECT_EQ(first->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), 4);
+    EXPECT_EQ(first->GetUserProperty(kSetSize), nullptr);
+    EXPECT_EQ(first->GetUserProperty(-1), nullptr);
+
+    // Adding one of them again changes nothing; another joins after them.
+    first->AddUserProperty(first->GetUserProperty(7));
+    EXPECT_EQ(first->GetUserPropertyCount(), kSetSize);
+    first->AddUserProperty(between);
+    ASSERT_EQ(first->GetUserPropertyCount(), kSetSize + 1);
+    EXPECT_EQ(first->GetUserProperty(kSetSize), between);
+    EXPECT_EQ(first->FindUserProperty("Speed"), between);
+
+    // A value written through one reaches the "Default" take as it did.
+    second->FindUserProperty("Lcl Translation")->SetDefaultVector(1.0, 2.0, 3.0);
+    EXPECT_EQ(second->GetDefaultTakeNode()->GetTranslationY()->GetValue(), 2.0f);
+}
+
+TEST_F(KFbxNodeUserPropertiesTest, DestroyedByTheManagerAndAfterTheNodeEnds) {
+    KFbxNode* node = Node("Node");
+    KFbxUserProperty* third = node->GetUserProperty(3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(m_manager->DestroyUserProperty(third));
+    EXPECT_EQ(m_manager->GetUserPropertyCount(), kSetSize - 1);
+    EXPECT_FALSE(m_manager->DestroyUserProperty(third));
+    EXPECT_EQ(m_manager->GetError().GetErrorCode(), KFbxManager::kObjectNotFound);
+    // The node still counts the position; it holds no user property any more.
+    EXPECT_EQ(node->GetUserPropertyCount(), kSetSize);
+    EXPECT_EQ(node->GetUserProperty(3), nullptr);
+    EXPECT_EQ(m_manager->GetUserProperty(3)->GetProperty(), node->GetPropertyHandler()->GetProperty(4));
+
+    KFbxUserProperty* made = node->GetUserProperty(5);
+    ASSERT_TRUE(m_manager->DestroyNode(node));
+    // The manager keeps them: their property has died, made before the node's end or not.
+    ASSERT_EQ(m_manager->GetUserPropertyCount(), kSetSize - 1);
+    EXPECT_EQ(m_manager->GetUserProperty(4), made);
+    for (int i = 0; i < m_manager->GetUserPropertyCount(); ++i) {
+        KFbxUserProperty* user = m_manager->GetUserProperty(i);
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->GetProperty(), nullptr);
+        EXPECT_STREQ(user->GetName().Buffer(), "");
+        EXPECT_EQ(user->GetType(), KFbxUserProperty::kUnidentified);
+        EXPECT_FALSE(user->GetFlag(KFbxUserProperty::kAnimatable));
+    }
+    EXPECT_EQ(m_manager->FindUserProperty(""), m_manager->GetUserProperty(0));
+}
+
+TEST_F(KFbxNodeUserPropertiesTest, ASetThatLosesAPropertyKeepsThemByTheirProperties) {
+    KFbxNode* node = Node("Node");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    KProperty* pivot = set->GetProperty(2);
+    KProperty* translation = set->FindPropertyByName("Lcl Translation");
+    const int translationIndex = set->GetPropertyIndex(translation);
+    // A member property leaves the list but lives; a created one is destroyed.
+    ASSERT_EQ(set->RemoveProperty(pivot), 0);
+    ASSERT_EQ(set->RemoveProperty(translation), 0);
+    ASSERT_EQ(set->GetPropertyCount(), kSetSize - 2);
+    ASSERT_EQ(node->GetUserPropertyCount(), kSetSize);
+    EXPECT_EQ(node->GetUserProperty(2)->GetProperty(), pivot);
+    EXPECT_STREQ(node->GetUserProperty(2)->GetName().Buffer(), "RotationPivot");
+    EXPECT_STREQ(node->GetUserProperty(3)->GetName().Buffer(), "RotationPivotUpdateOffset");
+    EXPECT_EQ(node->GetUserProperty(translationIndex)->GetProperty(), nullptr);
+    EXPECT_EQ(node->FindUserPropertyByProperty(set->GetProperty(2)), node->GetUserProperty(3));
+    EXPECT_EQ(node->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), 3);
+}
+
+TEST(KFbxNodeUserPropertiesEnd, AManagerThatEndsBeforeAnUnlistedNode) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    ASSERT_NE(manager, nullptr);
+    // New only builds: the manager lists the node's user properties, not the node.
+    std::unique_ptr<KFbxNode> node(manager->NewNode("Model::Loose"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetUserProperty(0), nullptr);
+    EXPECT_EQ(manager->GetUserPropertyCount(), kSetSize);
+    manager.reset();
+    // The node keeps their places, which hold nothing any more.
+    EXPECT_EQ(node->GetUserPropertyCount(), kSetSize);
+    EXPECT_EQ(node->GetUserProperty(0), nullptr);
+    EXPECT_EQ(node->FindUserProperty("Visibility"), nullptr);
+    node->Destroy();
+    node.reset();
+}
+
+}  // namespace
