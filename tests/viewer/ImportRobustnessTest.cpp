@@ -1,7 +1,8 @@
 // Robustness sweep of the whole road: real files cut short and with single bytes changed, imported and listed.
 //
 // Every test file up to 100 KB is one test, and so is each hostile shape built here (a cycle the
-// root reaches, a flood of models of one name; both forms). In make test each file goes through a sample of its
+// root reaches, a flood of models of one name, a mesh whose vertices claim more than they hold).
+// In make test each file goes through a sample of its
 // cut lengths and byte changes; VELMORA_FULL_ROBUSTNESS_SWEEP=1 cuts it at every length and
 // changes bytes at a few thousand positions (`make sweep` runs that over shards in parallel,
 // VELMORA_SWEEP_SHARD="<index>/<count>" keeping one shard's files, balanced by size).
@@ -42,6 +43,7 @@
 #endif
 
 #include "tests/support/CutFiles.h"
+#include "tests/reader/DamagedArrayFiles.h"
 #include "tests/support/GeneratedFbx.h"
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
@@ -171,9 +173,12 @@ void NameTheRunOnAbort(int signal) {
     (__sanitizer_set_death_callback(NameTheRun), std::signal(SIGABRT, NameTheRunOnAbort), true);
 #endif
 
-// Hostile shapes built in the test and swept like the real files, in both forms: a cycle that
-// the root reaches, and a flood of models that all share one name. Written once, into a folder
-// of their own that goes with the program.
+// Hostile shapes built in the test and swept like the real files: in both forms, a cycle that
+// the root reaches and a flood of models that all share one name; in both byte orders, a mesh
+// whose "Vertices" claim far more values than they hold (the count alone, or the count and the
+// list length). Written once, into a folder of their own that goes with the program.
+const std::vector<std::string>& DamagedCountShapes();
+
 const fs::path& ShapesFolder() {
     static const testsupport::TempFolder folder("velmora-sweep-shapes-");
     static const fs::path path = [] {
@@ -189,9 +194,23 @@ const fs::path& ShapesFolder() {
                 << testsupport::GeneratedFbxText(options);
             (void)testsupport::WriteGeneratedFbx(options, folder.Path() + "/" + name + "_binary.fbx", true);
         }
+        for (const std::string& name : DamagedCountShapes()) {
+            uint32_t offset = 0;
+            const bool bigEndian = name.find("_big_") != std::string::npos;
+            const testsupport::Lie lie =
+                name.find("_packed_") != std::string::npos ? testsupport::Lie::kCountAndList : testsupport::Lie::kCount;
+            std::ofstream(folder.Path() + "/" + name, std::ios::binary)
+                << testsupport::MeshFile(bigEndian, "Vertices", lie, &offset);
+        }
         return fs::path(folder.Path());
     }();
     return path;
+}
+
+const std::vector<std::string>& DamagedCountShapes() {
+    static const std::vector<std::string> names = {"damaged_plain_little_binary.fbx", "damaged_plain_big_binary.fbx",
+                                                   "damaged_packed_little_binary.fbx", "damaged_packed_big_binary.fbx"};
+    return names;
 }
 
 // A swept file's name in messages: its path below the test data, or below "shapes/".
@@ -215,6 +234,9 @@ std::vector<fs::path> AllSweptFiles() {
     std::sort(files.begin(), files.end());
     for (const char* shape : {"cycle_ascii.fbx", "cycle_binary.fbx", "same_name_flood_ascii.fbx",
                               "same_name_flood_binary.fbx"}) {
+        files.push_back(ShapesFolder() / shape);
+    }
+    for (const std::string& shape : DamagedCountShapes()) {
         files.push_back(ShapesFolder() / shape);
     }
     return files;
