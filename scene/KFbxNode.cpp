@@ -36,8 +36,8 @@ const char* const kNodeMessages[] = {
     "Texture name clash",
     "Video name clash",
     "Index out of range",
-    "Node refused as a child: it is the parent or one of its ancestors, has another parent, or is already in the "
-    "parent's scene",
+    // One literal: split in two, it reads to some compilers like a missing comma.
+    "Node refused as a child: it is the parent or one of its ancestors, has another parent, or is already in the parent's scene",
     "Target node is not a child of this object",
 };
 constexpr int kNodeMessageCount = 8;

@@ -84,7 +84,7 @@ LineText& LineText::Append(std::string_view text) {
 }
 
 void LineText::AppendPadded(std::string_view digits, int width, bool left, bool zero) {
-    const size_t padding = width > 0 && static_cast<size_t>(width) > digits.size() ? width - digits.size() : 0;
+    const size_t padding = width > 0 && static_cast<size_t>(width) > digits.size() ? static_cast<size_t>(width) - digits.size() : 0;
     if (padding == 0) {
         Append(digits);
         return;
