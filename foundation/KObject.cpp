@@ -438,6 +438,13 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     return property;
 }
 
+void KObject::ReserveProperties(int more) {
+    const int count = m_properties.GetCount();
+    if (more > 0 && count <= INT_MAX - more && m_properties.SetCount(count + more)) {
+        m_properties.SetCount(count);
+    }
+}
+
 int KObject::AddProperty(KProperty* property) {
     if (!property || !property->GetHandle().IsValid() || GetPropertyIndex(property) >= 0) {
         return -1;

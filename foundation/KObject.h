@@ -383,6 +383,11 @@ public:
     /// The process-wide state counter's current value.
     static int GetStateCounter();
 
+protected:
+    /// Room for `more` properties after those held, taken at once (a set that knows how many it
+    /// adds grows its list in one step); without the memory, the list grows as it goes.
+    void ReserveProperties(int more);
+
 private:
     friend class KEntityList;
 

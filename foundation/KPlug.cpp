@@ -471,7 +471,7 @@ bool KPlug::Connections::Insert(int position, const Connection& connection) {
     if (m_body->m_counts) {
         Count(connection.m_handle.GetSerial(), 1);
     } else if (entries.GetCount() >= kCountFrom) {
-        m_body->m_counts.reset(new (std::nothrow) std::unordered_map<uint64_t, int>);
+        m_body->m_counts.reset(new (std::nothrow) KFlatMap<uint64_t, int>);
         for (int i = 0; m_body->m_counts && i < entries.GetCount(); ++i) {
             Count(entries[i].m_handle.GetSerial(), 1);
         }
@@ -501,7 +501,7 @@ void KPlug::Connections::Clear() {
 }
 
 int KPlug::Connections::FindLast(uint64_t serial) const {
-    if (!m_body || (m_body->m_counts && m_body->m_counts->find(serial) == m_body->m_counts->end())) {
+    if (!m_body || (m_body->m_counts && !m_body->m_counts->Find(serial))) {
         return -1;
     }
     const KArray<Connection>& entries = m_body->m_entries;
@@ -519,7 +519,7 @@ void KPlug::Connections::Count(uint64_t serial, int delta) {
         int& count = (*m_body->m_counts)[serial];
         count += delta;
         if (count <= 0) {
-            m_body->m_counts->erase(serial);
+            m_body->m_counts->Erase(serial);
         }
     } catch (const std::bad_alloc&) {
         m_body->m_counts.reset();

@@ -9,6 +9,7 @@
 
 #include "foundation/KArray.h"
 #include "foundation/KClassId.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KInterface.h"
 #include "foundation/KPlugHandle.h"
 
@@ -322,7 +323,7 @@ private:
 
         struct Body {
             KArray<Connection> m_entries{4};
-            std::unique_ptr<std::unordered_map<uint64_t, int>> m_counts;
+            std::unique_ptr<KFlatMap<uint64_t, int>> m_counts;
             uint32_t m_changes = 0;
         };
         // Made with the first entry and kept until the plug ends, so that the change number

@@ -5,6 +5,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KStringMap.h"
 #include "foundation/KIntMap.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
 #include "foundation/KError.h"

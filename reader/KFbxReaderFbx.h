@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "reader/KFbxReader.h"
+#include "foundation/KArray.h"
 #include "foundation/KStringMap.h"
 
 class KFCurveNode;
+class KProperty;
 class KFbxFile;
 class KFbxCamera;
 class KFbxCameraSwitcher;
@@ -545,6 +547,8 @@ private:
     std::unordered_map<std::string, KFbxNode*> m_readNodeIndex;
     // The subtype of the version-6 Model object under way.
     std::string m_subtype;
+    // The properties of the object under way, listed again for each object in the same room.
+    KArray<KProperty*> m_propertyList;
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};

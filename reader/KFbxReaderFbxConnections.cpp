@@ -120,8 +120,8 @@ public:
 
     void Link(const std::string& kind, const std::string& source, const std::string& destination,
               const std::string* property) {
-        const std::vector<KPlugHandle>* sources = m_file.FindEntries(source.c_str());
-        const std::vector<KPlugHandle>* destinations = m_file.FindEntries(destination.c_str());
+        const KFbxSceneFile::HandleList* sources = m_file.FindEntries(source.c_str());
+        const KFbxSceneFile::HandleList* destinations = m_file.FindEntries(destination.c_str());
         if (!sources || !destinations || sources->empty() || destinations->empty()) {
             return;
         }

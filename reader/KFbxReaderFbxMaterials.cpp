@@ -286,7 +286,8 @@ void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name)
 }
 
 void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object, const std::function<void()>& completeBlock) {
-    KArray<KProperty*> known;
+    KArray<KProperty*>& known = m_propertyList;
+    known.SetCount(0);
     object.AppendProperties(known);
     // With the object as owner, entries it lacks become its own properties, so links to them
     // ("OP" connections to a material's "DiffuseColor") find them.
@@ -295,7 +296,7 @@ void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object, const st
     if (completeBlock) {
         completeBlock();
     }
-    object.PushPropertiesToDefaultChannels();
+    object.PushPropertiesToDefaultChannels(m_propertyList);
     ConnectObjectReferences(object);
 }
 

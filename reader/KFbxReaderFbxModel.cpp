@@ -433,13 +433,14 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    KArray<KProperty*> known;
+    KArray<KProperty*>& known = m_propertyList;
+    known.SetCount(0);
     node.AppendProperties(known);
     // With the node's set as owner, entries that neither the node nor its attribute knows (the
     // user's own, flagged "U", and the exporters' others) become properties of the node.
     KFbxPropertyHandler* handler = node.GetPropertyHandler();
     file.ReadProperties(handler, handler, &known);
-    node.PushPropertiesToDefaultChannels();
+    node.PushPropertiesToDefaultChannels(m_propertyList);
     node.UpdatePivotsAndLimitsFromProperties();
 }
 

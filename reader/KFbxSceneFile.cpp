@@ -79,7 +79,7 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
     return true;
 }
 
-const std::vector<KPlugHandle>* KFbxSceneFile::FindEntries(const char* name) const {
+const KFbxSceneFile::HandleList* KFbxSceneFile::FindEntries(const char* name) const {
     if (!name) {
         return nullptr;
     }
@@ -92,7 +92,7 @@ const std::vector<KPlugHandle>* KFbxSceneFile::FindEntries(const char* name) con
 }
 
 KPlug* KFbxSceneFile::FindObject(const char* name) const {
-    if (const std::vector<KPlugHandle>* entries = FindEntries(name)) {
+    if (const HandleList* entries = FindEntries(name)) {
         for (const KPlugHandle& entry : *entries) {
             if (KPlug* plug = entry.GetPlug()) {
                 return plug;
@@ -105,7 +105,7 @@ KPlug* KFbxSceneFile::FindObject(const char* name) const {
 std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
     std::vector<KPlug*> plugs;
     try {
-        if (const std::vector<KPlugHandle>* entries = FindEntries(name)) {
+        if (const HandleList* entries = FindEntries(name)) {
             for (const KPlugHandle& entry : *entries) {
                 if (KPlug* plug = entry.GetPlug()) {
                     plugs.push_back(plug);

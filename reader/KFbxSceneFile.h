@@ -41,8 +41,51 @@ public:
 
     /// The objects registered under one name, in registration order; entries of destroyed
     /// objects stay and resolve to null.
+    /// Handles in registration order, in one run; the first is held in place, since most names
+    /// hold one object, and a second moves them into an array of their own.
+    class HandleList {
+    public:
+        size_t size() const { return m_more.empty() ? (m_hasFirst ? 1 : 0) : m_more.size(); }
+        bool empty() const { return size() == 0; }
+        const KPlugHandle* begin() const { return m_more.empty() ? &m_first : m_more.data(); }
+        const KPlugHandle* end() const { return begin() + size(); }
+        KPlugHandle* begin() { return m_more.empty() ? &m_first : m_more.data(); }
+        KPlugHandle* end() { return begin() + size(); }
+        const KPlugHandle& operator[](size_t index) const { return begin()[index]; }
+        /// May throw std::bad_alloc, nothing changed.
+        void push_back(const KPlugHandle& handle) {
+            if (!m_more.empty()) {
+                m_more.push_back(handle);
+            } else if (!m_hasFirst) {
+                m_first = handle;
+                m_hasFirst = true;
+            } else {
+                m_more.reserve(2);
+                m_more.push_back(m_first);
+                m_more.push_back(handle);
+                m_hasFirst = false;
+            }
+        }
+        void clear() {
+            m_more.clear();
+            m_hasFirst = false;
+        }
+        /// Removes the entry at `at` (one of this list's); later entries move up.
+        void erase(KPlugHandle* at) {
+            if (m_more.empty()) {
+                m_hasFirst = false;
+            } else {
+                m_more.erase(m_more.begin() + (at - m_more.data()));
+            }
+        }
+
+    private:
+        KPlugHandle m_first;
+        bool m_hasFirst = false;
+        std::vector<KPlugHandle> m_more;
+    };
     struct RegistryEntry {
-        std::vector<KPlugHandle> m_plugs;
+        HandleList m_plugs;
         // The serials of `m_plugs` once there are many, so that adding one more stays cheap.
         std::unordered_set<uint64_t> m_serials;
     };
@@ -66,7 +109,7 @@ public:
     /// The handles registered under `name` (a tagged name by its stem), destroyed objects'
     /// included, in registration order; null when the name is no key. Valid until the next
     /// registration.
-    const std::vector<KPlugHandle>* FindEntries(const char* name) const;
+    const HandleList* FindEntries(const char* name) const;
     /// Every name that holds `from` holds `to` in its place (once); a merged duplicate's links
     /// by name go to the object kept.
     void ReplaceObject(const KPlug* from, KPlug* to);

@@ -843,6 +843,19 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
     if (lists == m_sceneLists) {
         return true;
     }
+    // A node alone, without geometry, moving without a name check (each model a reader links
+    // in): what the walk would collect is the node itself, so it moves without the walk.
+    if (!replace && GetChildCount() == 0 && !GetGeometry()) {
+        if (KFbxSceneLists* old = m_sceneLists) {
+            old->RemoveNode(this);
+            m_sceneLists = nullptr;
+        }
+        if (lists) {
+            lists->AddNode(this);
+            m_sceneLists = lists;
+        }
+        return true;
+    }
     // Names are checked only against the lists joined with replace; a subtree with two nodes
     // of one name still moves whole.
     KFbxSceneWalker walker(replace ? lists : nullptr);

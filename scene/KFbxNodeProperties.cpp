@@ -31,6 +31,7 @@ void KFbxPivotSet::Reset() { *this = KFbxPivotSet(); }
 
 KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     : detail::ContainerPropertyHandler(node), m_node(node) {
+    ReserveProperties(kPropertyCount);
     const int vector = KProperty::kTypeVector3D;
     const int boolean = KProperty::kTypeBool;
     const uint32_t skip = KProperty::kFlagSkipPositional;

@@ -85,7 +85,7 @@ bool KFbxSceneLists::AddNode(KFbxNode* node) {
     }
     if (m_indexed) {
         try {
-            m_listedNodes.insert(node);
+            m_listedNodes.Insert(node, true);
         } catch (const std::bad_alloc&) {
             m_listedNodes.clear();
             m_indexed = false;
@@ -108,7 +108,7 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
         m_root = nullptr;
     }
     m_nodes.RemoveAt(index);
-    m_listedNodes.erase(node);
+    m_listedNodes.Erase(node);
     // A node that left the lists keeps no link to them, which could outlive them.
     if (node->GetSceneLists() == this) {
         node->ClearSceneListsLink();
@@ -117,7 +117,7 @@ bool KFbxSceneLists::RemoveNode(KFbxNode* node) {
 }
 
 bool KFbxSceneLists::IsListed(const KFbxNode* node) const {
-    return m_indexed ? m_listedNodes.count(node) != 0 : m_nodes.Find(const_cast<KFbxNode*>(node)) >= 0;
+    return m_indexed ? m_listedNodes.Find(node) != nullptr : m_nodes.Find(const_cast<KFbxNode*>(node)) >= 0;
 }
 
 void KFbxSceneLists::FillNodeArrayByAttributeType(KArray<KFbxNode*>& nodes, int type, bool recursive) const {

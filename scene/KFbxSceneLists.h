@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "foundation/KFlatMap.h"
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 
@@ -134,7 +135,7 @@ private:
     // The same nodes, so that listing one more does not walk the others. Only an index: when
     // memory for it runs out it is dropped and the list is searched instead, so listing a
     // node fails only when the list itself cannot grow.
-    std::unordered_set<const KFbxNode*> m_listedNodes;
+    KFlatMap<const KFbxNode*, bool> m_listedNodes;
     bool m_indexed = true;
     bool IsListed(const KFbxNode* node) const;
     Entries m_materials;

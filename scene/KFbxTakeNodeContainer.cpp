@@ -587,11 +587,16 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
 }
 
 void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
+    KArray<KProperty*> properties;
+    PushPropertiesToDefaultChannels(properties);
+}
+
+void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& properties) {
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     if (!defaultTake) {
         return;
     }
-    KArray<KProperty*> properties;
+    properties.SetCount(0);
     AppendProperties(properties);
     // Most properties have no channel; each search is a walk of the whole tree, so the tree's
     // names are gathered once and only a name that may be there is searched. A pending take

@@ -131,6 +131,9 @@ public:
     void PushUserPropertyToChannels(KFbxUserProperty* userProperty);
     /// Each property's value into the defaults of its channel of the default take node.
     void PushPropertiesToDefaultChannels();
+    /// The same, listing the properties in `scratch` (emptied first; its room is kept), so that
+    /// a reader of many objects lists them without an allocation each.
+    void PushPropertiesToDefaultChannels(KArray<KProperty*>& scratch);
 
     /// Binds `component` (0 to 3) of `property` to `curve`. Null arguments, a component
     /// outside 0 to 3, or no memory: nothing.

@@ -3,10 +3,10 @@
 
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 #include "foundation/KArray.h"
+#include "foundation/KFlatMap.h"
 
 namespace detail {
 
@@ -126,7 +126,7 @@ public:
 private:
     // Lists shorter than this are searched; from this length on, each object's place is kept.
     static constexpr int kIndexFrom = 64;
-    using Places = std::unordered_map<const T*, int>;
+    using Places = KFlatMap<const T*, int>;
 
     static void DeleteObject(T* object) { delete object; }
 
@@ -136,8 +136,8 @@ private:
             return -1;
         }
         if (m_places) {
-            const auto found = m_places->find(object);
-            return found != m_places->end() ? found->second : -1;
+            const int* found = m_places->Find(object);
+            return found ? *found : -1;
         }
         for (int i = m_items.GetCount() - 1; i >= m_head; --i) {
             if (m_items[i] == object) {
@@ -162,7 +162,7 @@ private:
                 CloseHoles();
                 Places places;
                 for (int i = m_head; i < m_items.GetCount(); ++i) {
-                    if (!places.emplace(m_items[i], i).second) {
+                    if (!places.Insert(m_items[i], i)) {
                         m_unindexed = true;
                         return;
                     }
@@ -170,7 +170,7 @@ private:
                 m_places.reset(new Places(std::move(places)));
                 return;
             }
-            if (!m_places->emplace(object, slot).second) {
+            if (!m_places->Insert(object, slot)) {
                 DropPlaces();
             }
         } catch (const std::bad_alloc&) {
@@ -190,7 +190,7 @@ private:
     T* TakeSlot(int slot) {
         T* object = m_items[slot];
         if (m_places) {
-            m_places->erase(object);
+            m_places->Erase(object);
         }
         if (slot != m_head && !m_places) {
             m_items.RemoveAt(slot);
@@ -232,9 +232,8 @@ private:
         m_holes = 0;
         if (m_places) {
             for (int i = 0; i < count; ++i) {
-                const auto found = m_places->find(m_items[i]);
-                if (found != m_places->end()) {
-                    found->second = i;
+                if (int* found = m_places->Find(m_items[i])) {
+                    *found = i;
                 }
             }
         }

@@ -42,6 +42,37 @@ TEST_F(KFbxSceneListsTest, NewListsHoldTheRootAlone) {
     EXPECT_TRUE(lists.RemoveNode(root));
 }
 
+// A node alone moves between lists without the subtree walk; it must land as a walked one does.
+TEST_F(KFbxSceneListsTest, ANodeAloneAndASubtreeMoveBetweenLists) {
+    KFbxSceneLists first(m_manager.get());
+    KFbxSceneLists second(m_manager.get());
+    KFbxNode* alone = Node("Alone");
+    KFbxNode* parent = Node("Parent");
+    KFbxNode* child = Node("Child");
+    ASSERT_TRUE(parent->AddChild(child));
+    for (KFbxNode* moved : {alone, parent}) {
+        const int extra = moved == parent ? 1 : 0;
+        ASSERT_TRUE(first.GetRootNode()->AddChild(moved));
+        EXPECT_EQ(first.GetNodeCount(), 2 + extra);
+        EXPECT_EQ(first.GetNode(1), moved);
+        EXPECT_EQ(moved->GetSceneLists(), &first);
+        ASSERT_TRUE(second.GetRootNode()->AddChild(moved));
+        EXPECT_EQ(first.GetNodeCount(), 1);
+        EXPECT_EQ(second.GetNodeCount(), 2 + extra);
+        EXPECT_EQ(second.GetNode(1), moved);
+        EXPECT_EQ(moved->GetSceneLists(), &second);
+        EXPECT_EQ(child->GetSceneLists(), moved == parent ? &second : nullptr);
+        EXPECT_FALSE(second.AddNode(moved));
+        ASSERT_EQ(second.GetRootNode()->RemoveChild(moved), moved);
+        EXPECT_EQ(second.GetNodeCount(), 1);
+        EXPECT_EQ(moved->GetSceneLists(), nullptr);
+        EXPECT_EQ(child->GetSceneLists(), nullptr);
+        // Out of every list, it may join one again.
+        EXPECT_TRUE(first.AddNode(moved));
+        EXPECT_TRUE(first.RemoveNode(moved));
+    }
+}
+
 TEST_F(KFbxSceneListsTest, SharedObjectsAreCountedByTheirUsers) {
     KFbxSceneLists lists(m_manager.get());
     scenetest::TestObject material(m_manager.get(), "Material::Wood", KFbxObject::kTypeMaterial);
