@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fbx/KFbxBinaryFormat.h"
+
 namespace testing_fbx {
 
 /// Builds a run of records in either byte order. `Begin` opens a record, the value calls append
@@ -152,8 +154,7 @@ public:
 
     /// The file's bytes; call once, after the last record.
     std::string Finish() {
-        static const unsigned char kSignature[] = "Kaydara FBX Binary  ";
-        std::string bytes(reinterpret_cast<const char*>(kSignature), 20);
+        std::string bytes(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature), KFbxBinaryFormat::kSignatureSize);
         bytes += std::string("\0\x1a", 2);
         bytes += m_big ? '\x01' : '\0';
         Append32(bytes, m_version);

@@ -42,6 +42,7 @@
 #define VELMORA_SWEEP_SANITIZED 1
 #endif
 
+#include "fbx/KFbxBinaryFormat.h"
 #include "tests/support/CutFiles.h"
 #include "tests/reader/DamagedArrayFiles.h"
 #include "tests/support/GeneratedFbx.h"
@@ -384,8 +385,10 @@ char ChangedByte(char old, std::mt19937& random) {
 // Whether a file cut to `length` bytes is one the import must call damaged: a binary file cut
 // so that part of its structure is lost, an ASCII file cut inside a block.
 bool CutMustBeReported(const std::vector<char>& bytes, size_t length) {
-    static const char kMagic[] = "Kaydara FBX Binary  ";
-    if (bytes.size() > sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic - 1, bytes.begin())) {
+    const unsigned char* signature = KFbxBinaryFormat::kSignature;
+    if (bytes.size() > KFbxBinaryFormat::kSignatureSize &&
+        std::equal(signature, signature + KFbxBinaryFormat::kSignatureSize, bytes.begin(),
+                   [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
         return testsupport::BinaryCutLosesStructure(bytes, length);
     }
     return testsupport::AsciiCutInsideABlock(bytes, length);
