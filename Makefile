@@ -2,8 +2,9 @@
 # Both install the Debian packages they need when they are missing.
 
 # The viewer: wxWidgets on GTK 3, a CJK font for its Japanese menu, and a private X server for
-# its tests (xvfb-run).
-VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth
+# its tests (xvfb-run); dbus-run-session gives the file dialog a session bus on a machine
+# without a desktop.
+VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth dbus-daemon
 TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
@@ -64,7 +65,7 @@ sweep: deps-test
 run: deps-run
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: the viewer needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)." >&2; \
-	  echo "Run it from a desktop session, or under a virtual X server: xvfb-run make run" >&2; \
+	  echo "Run it from a desktop session, or under a virtual X server: dbus-run-session xvfb-run make run" >&2; \
 	  exit 1; \
 	fi
 	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_VIEWER=ON

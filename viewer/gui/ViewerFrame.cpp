@@ -6,6 +6,7 @@
 
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
+#include "viewer/gui/ViewerTreeCtrl.h"
 #include "viewer/gui/ViewerTreeSink.h"
 
 // clang-format off
@@ -17,12 +18,9 @@ wxEND_EVENT_TABLE()
 ViewerFrame::ViewerFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long /*style*/)
     : wxFrame(parent, id, title, position, size, wxDEFAULT_FRAME_STYLE, "frame") {
-    // The program selects nothing: in single-selection mode this toolkit's tree selects a new
-    // root, and selects the root again whenever it finds nothing selected. A click still selects
-    // the one item clicked.
-    m_treeCtrl = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxSUNKEN_BORDER,
-                                wxDefaultValidator, "treeCtrl");
+    m_treeCtrl = new viewer::ViewerTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxSUNKEN_BORDER,
+                                            wxDefaultValidator, "treeCtrl");
     SetUpWindow();
     LayOutTree();
     SetMenuBar(new ViewerMenuBar());

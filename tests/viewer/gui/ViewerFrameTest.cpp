@@ -10,10 +10,12 @@
 #include <wx/utils.h>
 
 #include <fnmatch.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "tests/support/TestPaths.h"
@@ -27,13 +29,24 @@ namespace {
 class ToolkitEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Scroll bars beside the view, not drawn over it only while the pointer moves: the
+        // user's click on the bar's end lands on the bar whenever it comes.
+        setenv("GTK_OVERLAY_SCROLLING", "0", 1);
         wxApp::SetInstance(new wxApp());
         static int argc = 1;
         static char name[] = "ViewerFrameTest";
         static char* argv[] = {name, nullptr};
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        wxSetAssertHandler(FailOnAssert);
     }
     void TearDown() override { wxEntryCleanup(); }
+
+private:
+    // A toolkit assertion fails the test instead of waiting on a dialog nobody answers.
+    static void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                             const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << function << ": " << condition << " " << message;
+    }
 };
 ::testing::Environment* const s_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
@@ -126,6 +139,8 @@ TEST_F(ViewerFrameTest, StartsWithItsTitleSizeEmptyTreeAndOneMenu) {
     EXPECT_FALSE(m_frame->GetRootItem().IsOk());
     EXPECT_TRUE(tree->HasFlag(wxTR_HAS_BUTTONS));
     EXPECT_TRUE(tree->HasFlag(wxTR_LINES_AT_ROOT));
+    EXPECT_TRUE(tree->HasFlag(wxSUNKEN_BORDER));
+    EXPECT_FALSE(tree->HasFlag(wxTR_MULTIPLE));  // single selection: the keyboard moves the highlight and the view
 
     const wxMenuBar* bar = m_frame->GetMenuBar();
     ASSERT_NE(nullptr, bar);
@@ -243,15 +258,117 @@ wxTreeItemId LastVisibleItem(const wxTreeCtrl& tree) {
     return item;
 }
 
-TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeScrolledTo) {
+// The item shown below `item` when every item above it is shown; invalid after the last.
+wxTreeItemId NextShown(const wxTreeCtrl& tree, wxTreeItemId item) {
+    wxTreeItemIdValue cookie;
+    if (tree.IsExpanded(item) && tree.GetFirstChild(item, cookie).IsOk()) {
+        return tree.GetFirstChild(item, cookie);
+    }
+    for (; item.IsOk(); item = tree.GetItemParent(item)) {
+        const wxTreeItemId next = tree.GetNextSibling(item);
+        if (next.IsOk()) {
+            return next;
+        }
+    }
+    return item;
+}
+
+// Lets the toolkit deliver what the simulator sent, then lay out and paint what changed.
+void Settle() {
+    for (int i = 0; i < 10; ++i) {
+        wxMilliSleep(5);
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// Whether `item` lies wholly in the tree's visible area.
+bool IsInView(const wxTreeCtrl& tree, const wxTreeItemId& item) {
+    wxRect rect;
+    return tree.GetBoundingRect(item, rect, true) && wxRect(tree.GetClientSize()).Contains(rect);
+}
+
+// The selected item; invalid when none is.
+wxTreeItemId Selected(const wxTreeCtrl& tree) {
+    wxArrayTreeItemIds selected;
+    return tree.GetSelections(selected) == 1 ? selected[0] : wxTreeItemId();
+}
+
+// A user at the keyboard and the mouse over the frame's tree.
+class User {
+public:
+    explicit User(wxTreeCtrl& tree) : m_tree(tree) {
+        // Without a window manager the keyboard goes to the window under the pointer.
+        m_tree.GetParent()->Raise();
+        m_simulator.MouseMove(m_tree.GetScreenRect().GetPosition() + wxPoint(m_tree.GetClientSize().GetWidth() / 2, 5));
+        m_tree.SetFocus();
+        Settle();
+    }
+
+    void Press(int key) {
+        m_simulator.Char(key);
+        Settle();
+    }
+
+    void Click(const wxPoint& clientPoint) {
+        m_simulator.MouseMove(m_tree.ClientToScreen(clientPoint));
+        Settle();
+        m_simulator.MouseClick();
+        Settle();
+    }
+
+    // Clicks the text of `item`, which must be in view.
+    void ClickItem(const wxTreeItemId& item) {
+        wxRect rect;
+        ASSERT_TRUE(m_tree.GetBoundingRect(item, rect, true));
+        Click(rect.GetPosition() + wxPoint(2, rect.GetHeight() / 2));
+    }
+
+    // Clicks the far end of the vertical scroll bar's trough, which moves the view to the end.
+    void ClickScrollBarEnd() {
+        const wxSize client = m_tree.GetClientSize();
+        const wxPoint origin = m_tree.ClientToScreen(wxPoint(0, 0));
+        const int barRight = m_tree.GetScreenRect().GetRight() - (origin.x - m_tree.GetScreenRect().GetLeft());
+        m_simulator.MouseMove(wxPoint((origin.x + client.GetWidth() + barRight) / 2, origin.y + client.GetHeight() - 3));
+        Settle();
+        m_simulator.MouseClick();
+        Settle();
+    }
+
+private:
+    wxTreeCtrl& m_tree;
+    wxUIActionSimulator m_simulator;
+};
+
+// The height of every row from the first visible one down to the last in view, and the distance
+// between each row and the next; all are one height when the rows agree with their layout.
+std::set<int> RowSteps(const wxTreeCtrl& tree) {
+    std::set<int> steps;
+    wxTreeItemId item = tree.GetFirstVisibleItem();
+    wxRect rect;
+    while (item.IsOk() && tree.GetBoundingRect(item, rect, true) && rect.GetTop() < tree.GetClientSize().GetHeight()) {
+        steps.insert(rect.GetHeight());
+        const wxTreeItemId next = NextShown(tree, item);
+        wxRect nextRect;
+        if (next.IsOk() && tree.GetBoundingRect(next, nextRect, true)) {
+            steps.insert(nextRect.GetTop() - rect.GetTop());
+        }
+        item = next;
+    }
+    return steps;
+}
+
+TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeReached) {
     m_frame->Show(true);
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     // Two files, so that the second file's branch lies below the first one's pose rows.
     const wxTreeItemId first = ListAndCount((testsupport::TestDataDir() / "ufbx" / "maya_transformed_skin_6100_ascii.fbx").string());
     ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
     ASSERT_TRUE(first.IsOk());
-    tree.ExpandAll();
-    wxTheApp->ProcessIdle();
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_MULTIPLY);  // on the root, selected after the listing: expands everything
+    ASSERT_TRUE(tree.IsExpanded(first));
 
     // A matrix row is one row of the tree: its text holds no line feed, and it is as high as
     // any other row.
@@ -266,58 +383,125 @@ TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeScrolledTo) {
     const wxTreeItemId matrixRow = tree.GetFirstChild(row, cookie);
     ASSERT_TRUE(matrixRow.IsOk());
     EXPECT_EQ(std::string::npos, tree.GetItemText(matrixRow).utf8_string().find('\n'));
+    for (int page = 0; page < 1000 && !IsInView(tree, matrixRow); ++page) {
+        user.Press(WXK_PAGEDOWN);
+    }
     wxRect matrixRect;
     wxRect headingRect;
-    tree.EnsureVisible(matrixRow);
-    tree.Update();
-    wxTheApp->ProcessIdle();
-    wxYield();
     ASSERT_TRUE(tree.GetBoundingRect(matrixRow, matrixRect, true));
     ASSERT_TRUE(tree.GetBoundingRect(row, headingRect, true));
     EXPECT_EQ(headingRect.GetHeight(), matrixRect.GetHeight());
 
-    // The last line of the second file scrolls into the window.
+    // The last line of the second file comes into the window.
+    user.Press(WXK_END);
     const wxTreeItemId last = LastVisibleItem(tree);
-    ASSERT_TRUE(last.IsOk());
-    tree.Scroll(0, tree.GetScrollRange(wxVERTICAL));
-    tree.Update();
-    wxTheApp->ProcessIdle();
-    wxYield();
-    wxRect lastRect;
-    ASSERT_TRUE(tree.GetBoundingRect(last, lastRect, true));
-    EXPECT_TRUE(wxRect(tree.GetClientSize()).Contains(lastRect))
-        << lastRect.GetTop() << ".." << lastRect.GetBottom() << " in " << tree.GetClientSize().GetHeight();
+    EXPECT_EQ(last, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, last));
 }
 
-// The selected items.
-size_t SelectionCount(const wxTreeCtrl& tree) {
-    wxArrayTreeItemIds selected;
-    return tree.GetSelections(selected);
+TEST_F(ViewerFrameTest, TheKeyboardMovesTheViewOfALongListingWithTheHighlight) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    // About 87,000 lines: one long file listed five times.
+    const std::string path = (testsupport::TestDataDir() / "ufbx" / "maya_human_ik_6100_binary.fbx").string();
+    for (int i = 0; i < 5; ++i) {
+        m_frame->ListFile(wxString::FromUTF8(path));
+    }
+    ASSERT_GT(tree.GetCount(), 80000u);
+    Settle();
+    const wxTreeItemId root = tree.GetRootItem();
+    EXPECT_EQ(root, Selected(tree));  // this toolkit's single-selection tree highlights its root
+
+    User user(tree);
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    EXPECT_TRUE(tree.IsExpanded(root));
+    const wxTreeItemId last = LastVisibleItem(tree);
+    ASSERT_NE(root, last);
+    EXPECT_FALSE(IsInView(tree, last));
+
+    user.Press(WXK_END);
+    EXPECT_EQ(last, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, last));
+    EXPECT_EQ(1u, RowSteps(tree).size());
+
+    user.Press(WXK_HOME);
+    EXPECT_EQ(root, Selected(tree));
+    EXPECT_EQ(root, tree.GetFirstVisibleItem());
+
+    // Down past the last row in view scrolls the view along with the highlight.
+    const int rowsInView = tree.GetClientSize().GetHeight() / *RowSteps(tree).begin();
+    for (int i = 0; i < rowsInView + 3; ++i) {
+        user.Press(WXK_DOWN);
+    }
+    ASSERT_TRUE(Selected(tree).IsOk());
+    EXPECT_NE(root, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, Selected(tree)));
+    EXPECT_NE(root, tree.GetFirstVisibleItem());
+
+    // PageDown moves the view by about a page.
+    const wxTreeItemId top = tree.GetFirstVisibleItem();
+    user.Press(WXK_PAGEDOWN);
+    wxTreeItemId item = top;
+    int moved = 0;
+    while (item.IsOk() && item != tree.GetFirstVisibleItem()) {
+        item = NextShown(tree, item);
+        ++moved;
+    }
+    EXPECT_TRUE(item.IsOk());
+    EXPECT_GT(moved, rowsInView / 2);
 }
 
-TEST_F(ViewerFrameTest, NothingIsSelectedUntilTheUserClicks) {
+TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // A path in CJK characters, which this machine's fonts draw taller than Latin text.
+    const std::filesystem::path japanese = std::filesystem::u8path(folder.Path() + "/日本語のファイル.fbx");
+    std::filesystem::copy_file(testsupport::TestDataDir() / "ufbx" / "maya_character_6100_binary.fbx", japanese);
+
+    ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_blob_6100_binary.fbx").string());
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    const std::set<int> latinSteps = RowSteps(tree);
+    ASSERT_EQ(1u, latinSteps.size());
+
+    const wxTreeItemId second = ListAndCount(japanese.u8string());
+    ASSERT_TRUE(second.IsOk());
+    Settle();
+    user.Press(WXK_END);
+    EXPECT_EQ(second, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, second));
+    const std::set<int> steps = RowSteps(tree);
+    ASSERT_EQ(1u, steps.size());
+    EXPECT_GT(*steps.begin(), *latinSteps.begin()) << "the CJK row is no taller: the test shows nothing";
+
+    user.Press(WXK_NUMPAD_MULTIPLY);  // the second file, opened as a whole
+    EXPECT_TRUE(tree.IsExpanded(second));
+    const wxTreeItemId last = LastVisibleItem(tree);
+    user.Press(WXK_END);
+    EXPECT_EQ(last, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, last));
+    EXPECT_EQ(1u, RowSteps(tree).size());
+
+    user.Press(WXK_HOME);
+    EXPECT_FALSE(IsInView(tree, last));
+    user.ClickScrollBarEnd();
+    EXPECT_TRUE(IsInView(tree, last));
+    EXPECT_EQ(1u, RowSteps(tree).size());
+}
+
+TEST_F(ViewerFrameTest, AClickSelectsExactlyTheItemClicked) {
     m_frame->Show(true);
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
     ASSERT_TRUE(branch.IsOk());
-    tree.Expand(tree.GetRootItem());
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-    EXPECT_EQ(0u, SelectionCount(tree));
-
-    // A click on the branch selects it, and it alone.
-    wxRect rect;
-    ASSERT_TRUE(tree.GetBoundingRect(branch, rect, true));
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(2, rect.GetHeight() / 2)));
-    wxYield();
-    simulator.MouseClick();
-    for (int i = 0; i < 20 && SelectionCount(tree) == 0; ++i) {
-        wxMilliSleep(10);
-        wxYield();
-    }
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_ADD);  // expands the root, highlighted after the listing
+    ASSERT_TRUE(tree.IsExpanded(tree.GetRootItem()));
+    user.ClickItem(branch);
     wxArrayTreeItemIds selected;
     ASSERT_EQ(1u, tree.GetSelections(selected));
     EXPECT_EQ(branch, selected[0]);
