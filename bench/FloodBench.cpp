@@ -47,15 +47,102 @@ std::unique_ptr<ImportedFile> ImportFile(const std::string& path) {
     return imported;
 }
 
-// The listing of a scene through the text sink, without writing its text: the text of a chain
-// indents each model one level deeper, so it grows with the square of the chain's length.
-size_t ListScene(const ImportedFile& imported, const std::string& path) {
-    viewer::TextLineSink sink;
+// The listing of an imported file into `sink`, as the viewer lists it.
+void ListInto(viewer::TextLineSink& sink, const ImportedFile& imported, const std::string& path) {
     const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
     viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
     viewer::DisplayScene(sink, branch, *imported.m_scene);
+}
+
+// The listing of a scene through the text sink, without writing its text (the chains' text is
+// ChainText's, below).
+size_t ListScene(const ImportedFile& imported, const std::string& path) {
+    viewer::TextLineSink sink;
+    ListInto(sink, imported, path);
     return sink.GetLineCount();
 }
+
+// ---- ChainText: the whole listing of chains, text included --------------------------------------
+// Chains of four lengths growing x4; a run lists the imported scene through the text sink and
+// writes its text, where a chain's indentation would grow with the square of its length were it
+// not bounded. The table gives the time per model against the shortest chain's, and the peak
+// memory that one listing and its text add to the imported scene.
+namespace chaintext {
+
+struct Chain {
+    int m_models = 0;
+    std::shared_ptr<GeneratedFbxFile> m_file;
+    size_t m_textBytes = 0;
+    int64_t m_peak = -1;
+};
+
+std::string Label(const Chain& chain) { return "ChainText/" + std::to_string(chain.m_models); }
+
+// The listing and its text; the text's size, 0 when lines or the text were lost.
+size_t ListAndWrite(const ImportedFile& imported, const std::string& path) {
+    viewer::TextLineSink sink;
+    ListInto(sink, imported, path);
+    const std::string text = sink.Text();
+    return sink.HasLostLines() ? 0 : text.size();
+}
+
+// The chain is imported once (not timed); its first listing is counted for memory.
+void BM_ChainText(benchmark::State& state, Chain* chain) {
+    const auto imported = ImportFile(chain->m_file->Path());
+    if (!imported->m_ok) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    StartHeapCount();
+    chain->m_textBytes = ListAndWrite(*imported, chain->m_file->Path());
+    StopHeapCount();
+    chain->m_peak = g_peakBytes;
+    for (auto _ : state) {
+        if (ListAndWrite(*imported, chain->m_file->Path()) == 0) {
+            state.SkipWithError("the listing lost lines");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * chain->m_models);
+}
+
+// The chains generated and their benchmarks registered; false when a file cannot be written.
+bool Prepare(std::vector<Chain>& chains) {
+    for (const int models : {1250, 5000, 20000, 80000}) {
+        GeneratedFbxOptions options;
+        options.m_models = models;
+        options.m_shape = GeneratedFbxOptions::kChain;
+        Chain chain;
+        chain.m_models = models;
+        chain.m_file = std::make_shared<GeneratedFbxFile>(options);
+        if (chain.m_file->Path().empty()) {
+            return false;
+        }
+        chains.push_back(std::move(chain));
+    }
+    for (Chain& chain : chains) {
+        benchmark::RegisterBenchmark(Label(chain).c_str(), BM_ChainText, &chain)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}
+
+void PrintTable(const char* measure, const std::vector<Chain>& chains, const std::map<std::string, double>& seconds) {
+    std::printf("\nChainText, %s\n%-8s %13s %8s %9s %11s %9s\n", measure, "models", "listing/mdl", "x first",
+                "text MB", "peak B/mdl", "peak MB");
+    double first = 0;
+    for (const Chain& chain : chains) {
+        const auto found = seconds.find(Label(chain));
+        const double perModel = found == seconds.end() ? 0.0 : found->second / chain.m_models;
+        if (first == 0) {
+            first = perModel;
+        }
+        std::printf("%-8d %10.2f us %8.2f %9.1f %11.0f %9.1f\n", chain.m_models, perModel * 1e3,
+                    first > 0 ? perModel / first : 0.0, static_cast<double>(chain.m_textBytes) / (1 << 20),
+                    static_cast<double>(chain.m_peak) / chain.m_models, static_cast<double>(chain.m_peak) / (1 << 20));
+    }
+}
+
+}  // namespace chaintext
 
 struct Shape {
     std::string m_label;
@@ -123,7 +210,8 @@ void MeasureMemory(Shape& shape) {
 // for wall-clock time and once for the process's CPU time, which a shared machine disturbs less.
 class FloodReporter : public benchsupport::TimesReporter {
 public:
-    explicit FloodReporter(const std::vector<Shape>& shapes) : m_shapes(shapes) {}
+    FloodReporter(const std::vector<Shape>& shapes, const std::vector<chaintext::Chain>& chains)
+        : m_shapes(shapes), m_chains(chains) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchsupport::TimesReporter::ReportRuns(runs);
@@ -139,6 +227,8 @@ public:
         benchmark::ConsoleReporter::Finalize();
         PrintTable("wall-clock time", m_seconds);
         PrintTable("CPU time", m_cpuSeconds);
+        chaintext::PrintTable("wall-clock time", m_chains, m_seconds);
+        chaintext::PrintTable("CPU time", m_chains, m_cpuSeconds);
     }
 
 private:
@@ -177,8 +267,10 @@ private:
     static double Ratio(double figure, double baseline) { return baseline > 0 && figure > 0 ? figure / baseline : 0.0; }
 
     const std::vector<Shape>& m_shapes;
+    const std::vector<chaintext::Chain>& m_chains;
     std::map<std::string, double> m_cpuSeconds;
 };
+
 
 }  // namespace
 
@@ -227,7 +319,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    FloodReporter reporter(shapes);
+    std::vector<chaintext::Chain> chains;
+    if (!chaintext::Prepare(chains)) {
+        std::fprintf(stderr, "cannot generate or import the chains of ChainText\n");
+        return 1;
+    }
+    FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

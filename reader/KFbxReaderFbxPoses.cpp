@@ -103,9 +103,9 @@ bool KFbxReaderFbx::ReadPose(KFbxPose* pose, bool bindPose) {
             const bool whole = ReadPoseMatrix(file, matrix);
             const bool local = !bindPose && file.FieldReadIByName("Local", 0) != 0;
             if (pose && whole) {
-                // A node named twice with another matrix, or one another bind pose holds
-                // otherwise, is refused by the pose and left out.
-                pose->Add(node.c_str(), matrix, local);
+                // Kept as written: the pose's own rule guards poses a program builds, and a file
+                // with several bind poses may well give one node other matrices in each.
+                pose->AddAsRead(node.c_str(), matrix, local);
             }
             file.FieldReadBlockEnd();
         }

@@ -73,7 +73,11 @@ int KFbxPose::Add(const char* nodeName, const KFbxMatrix& matrix, bool localMatr
     if (position >= 0) {
         return position;
     }
-    if (!m_entries.Add(new (std::nothrow) KFbxPoseEntry{KString(nodeName), matrix, localMatrix})) {
+    return AddAsRead(nodeName, matrix, localMatrix);
+}
+
+int KFbxPose::AddAsRead(const char* nodeName, const KFbxMatrix& matrix, bool localMatrix) {
+    if (!nodeName || !m_entries.Add(new (std::nothrow) KFbxPoseEntry{KString(nodeName), matrix, localMatrix})) {
         return -1;
     }
     return m_entries.GetCount() - 1;

@@ -26,9 +26,10 @@ struct KFbxPoseEntry {
     bool m_localMatrix;
 };
 
-/// A pose of type 11 ("Pose::" names), a bind pose or a rest pose for good. A node is recorded
-/// once; a bind pose also refuses a matrix that contradicts, by more than 1e-6 in any element,
-/// the matrix another bind pose of any scene of the same manager holds for that node. A new
+/// A pose of type 11 ("Pose::" names), a bind pose or a rest pose for good. Add, the call of a
+/// program building a pose, records a node once; in a bind pose it also refuses a matrix that
+/// contradicts, by more than 1e-6 in any element, the matrix another bind pose of any scene of
+/// the same manager holds for that node. A file's poses are kept as written (AddAsRead). A new
 /// pose has no entries and no take node. Refusals answer -1 and record nothing.
 class KFbxPose : public KFbxTakeNodeContainer {
 public:
@@ -56,6 +57,11 @@ public:
     /// entry's index (its local flag unchanged). Otherwise a new entry's index. -1 also for a
     /// null name or when memory runs out.
     int Add(const char* nodeName, const KFbxMatrix& matrix, bool localMatrix = false);
+    /// Appends an entry as a file holds it, without the rule of Add: a reader keeps every entry
+    /// of a file's pose as written, a node the pose names twice or another bind pose holds with
+    /// another matrix included. The new entry's index; -1 for a null name or when memory runs
+    /// out.
+    int AddAsRead(const char* nodeName, const KFbxMatrix& matrix, bool localMatrix);
     /// The entry's node name; "" outside 0 to count - 1.
     const char* GetItemName(int index) const;
     /// The entry's matrix; the identity outside 0 to count - 1.

@@ -13,7 +13,7 @@
 namespace viewer {
 
 void DisplayAnimationNode(LineSink& sink, LineId parent, KFbxNode& node, bool cameraSwitcher) {
-    detail::WalkDepthFirst(node, parent, [&sink, cameraSwitcher](KFbxNode& visited, LineId take) {
+    detail::WalkListing(sink, node, parent, [&sink, cameraSwitcher](KFbxNode& visited, LineId take) {
         KFbxTakeNode* takeNode = visited.GetCurrentTakeNode();
         // A node without this take has fallen back to its default take node: nothing to list.
         if (takeNode && takeNode != visited.GetDefaultTakeNode()) {

@@ -101,7 +101,7 @@ void DisplayBackgroundProperties(LineSink& sink, LineId parent, const KFbxCamera
         }
     }
     if (options.Size() > label) {
-        sink.AppendLine(heading, options.View());
+        sink.AppendLine(heading, options);
     }
     sink.AppendFormat(heading, "Background Distance: %lf", camera.GetBackgroundDistance());
     sink.AppendFormat(heading, "Background Distance Mode: %s",

@@ -1,6 +1,4 @@
 // The channel walk of one take node: transform, light and camera channels, shapes, user properties.
-#include <string_view>
-
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "scene/KFbxGeometry.h"
@@ -48,8 +46,10 @@ const Channel kAttributeChannels[] = {
     {"Roll", &KFbxTakeNode::GetRoll},
 };
 
-// The channel's line, and the writer's lines under it when there is a curve.
-void WriteChannel(LineSink& sink, LineId parent, std::string_view title, const KFCurve* curve, CurveWriter& writer) {
+// The channel's line, and the writer's lines under it when there is a curve. `title` is a text
+// or a LineText.
+template <typename Title>
+void WriteChannel(LineSink& sink, LineId parent, const Title& title, const KFCurve* curve, CurveWriter& writer) {
     const LineId line = sink.AppendLine(parent, title);
     if (curve) {
         writer.Write(*curve, line);
@@ -68,7 +68,7 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
         if (const KFCurve* curve = geometry.GetShapeChannel(&takeNode, i)) {
             const char* name = geometry.GetShapeName(i);
             LineText title;
-            WriteChannel(sink, parent, title.Append("Shape ").Append(name).View(), curve, writer);
+            WriteChannel(sink, parent, title.Append("Shape ").Append(name), curve, writer);
         }
     }
 }
@@ -96,11 +96,11 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, const KFbxNode& node
             case KFbxUserProperty::kBool:
             case KFbxUserProperty::kReal:
             case KFbxUserProperty::kInteger:
-                WriteChannel(sink, parent, title.View(), channel->GetCurve(), writer);
+                WriteChannel(sink, parent, title, channel->GetCurve(), writer);
                 break;
             case KFbxUserProperty::kColor:
             case KFbxUserProperty::kVector: {
-                const LineId line = sink.AppendLine(parent, title.View());
+                const LineId line = sink.AppendLine(parent, title);
                 const char* const components[][2] = {{"X", "Component X"}, {"Y", "Component Y"}, {"Z", "Component Z"}};
                 for (const auto& component : components) {
                     if (const KFCurveNode* child = channel->Get(channel->FindIndex(component[0]))) {

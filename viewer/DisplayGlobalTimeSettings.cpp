@@ -48,7 +48,7 @@ void DisplayGlobalTimeSettings(LineSink& sink, LineId parent, KFbxGlobalTimeSett
             sink.AppendFormat(line, "Name: %s", marker->m_name.Buffer());
             LineText text;
             AppendTime(text.Append("Time: "), marker->m_time);
-            sink.AppendLine(line, text.View());
+            sink.AppendLine(line, text);
             detail::DisplayBoolLine(sink, line, "Loop: ", marker->m_loop);
         }
     }

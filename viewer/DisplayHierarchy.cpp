@@ -35,9 +35,9 @@ const char* KindSuffix(const KFbxNode& node) {
 }  // namespace
 
 void DisplayHierarchyNode(LineSink& sink, LineId parent, const KFbxNode& node) {
-    detail::WalkDepthFirst(node, parent, [&sink](const KFbxNode& visited, LineId above) {
+    detail::WalkListing(sink, node, parent, [&sink](const KFbxNode& visited, LineId above) {
         LineText text;
-        return sink.AppendLine(above, text.Append(visited.GetName()).Append(KindSuffix(visited)).View());
+        return sink.AppendLine(above, text.Append(visited.GetName()).Append(KindSuffix(visited)));
     });
 }
 

@@ -10,18 +10,18 @@ namespace detail {
 void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const KFbxVector4& vector) {
     LineText text;
     AppendVector(text.Append(label), vector);
-    sink.AppendLine(parent, text.View());
+    sink.AppendLine(parent, text);
 }
 
 void DisplayColourLine(LineSink& sink, LineId parent, const char* label, const KFbxColor& colour) {
     LineText text;
     AppendColour(text.Append(label), colour);
-    sink.AppendLine(parent, text.View());
+    sink.AppendLine(parent, text);
 }
 
 void DisplayBoolLine(LineSink& sink, LineId parent, const char* label, bool value) {
     LineText text;
-    sink.AppendLine(parent, text.Append(label).Append(BoolText(value)).View());
+    sink.AppendLine(parent, text.Append(label).Append(BoolText(value)));
 }
 
 }  // namespace detail

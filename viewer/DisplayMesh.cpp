@@ -31,7 +31,7 @@ void DisplayControlPoints(LineSink& sink, LineId parent, KFbxMesh& mesh) {
             if (const KFbxVector4* normal = detail::NormalOfControlPoint(mesh.GetLayer(l), i)) {
                 LineText text;
                 AppendVector(text.Append("Normal Vector (on layer ").AppendInteger(l).Append("): "), *normal);
-                sink.AppendLine(point, text.View());
+                sink.AppendLine(point, text);
             }
         }
     }

@@ -37,7 +37,7 @@ LineId DisplayNodeLineAndAttribute(LineSink& sink, LineId parent, KFbxNode& node
     for (const AttributeKind& kind : kAttributeKinds) {
         if (kind.m_type == type) {
             LineText text;
-            const LineId line = sink.AppendLine(parent, text.Append(kind.m_label).Append(node.GetName()).View());
+            const LineId line = sink.AppendLine(parent, text.Append(kind.m_label).Append(node.GetName()));
             if (kind.m_section) {
                 kind.m_section(sink, line, node);
             }
@@ -45,7 +45,7 @@ LineId DisplayNodeLineAndAttribute(LineSink& sink, LineId parent, KFbxNode& node
         }
     }
     LineText text;
-    const LineId line = sink.AppendLine(parent, text.Append("NULL: ").Append(node.GetName()).View());
+    const LineId line = sink.AppendLine(parent, text.Append("NULL: ").Append(node.GetName()));
     sink.AppendLine(line, "Node Attribute: N/A");
     return line;
 }
@@ -53,7 +53,7 @@ LineId DisplayNodeLineAndAttribute(LineSink& sink, LineId parent, KFbxNode& node
 }  // namespace
 
 void DisplayContentNode(LineSink& sink, LineId parent, KFbxNode& node) {
-    detail::WalkDepthFirst(node, parent, [&sink](KFbxNode& visited, LineId above) {
+    detail::WalkListing(sink, node, parent, [&sink](KFbxNode& visited, LineId above) {
         const LineId line = DisplayNodeLineAndAttribute(sink, above, visited);
         DisplayUserProperties(sink, line, visited);
         DisplayTarget(sink, line, visited);

@@ -70,7 +70,9 @@ void DisplayUserProperties(LineSink& sink, LineId parent, const KFbxNode& node) 
         }
         sink.AppendFormat(line, "Display Name: %s", property->GetLabel(true).Buffer());
         sink.AppendFormat(line, "Internal Name: %s", property->GetName().Buffer());
-        sink.AppendFormat(line, "Type: %s", NameFromTable(kTypeNames, property->GetType()).c_str());
+        LineText type;
+        AppendNameFromTable(type.Append("Type: "), kTypeNames, property->GetType());
+        sink.AppendLine(line, type);
         sink.AppendFormat(line, "Min Limit: %lf", property->GetMinLimit());
         sink.AppendFormat(line, "Max Limit: %lf", property->GetMaxLimit());
         detail::DisplayBoolLine(sink, line, "Is Animatable: ", property->GetFlag(KFbxUserProperty::kAnimatable));

@@ -88,12 +88,12 @@ void AppendKeyLine(LineText& line, const KFCurveKey& key) {
 std::string KeyLine(const KFCurveKey& key) {
     LineText line;
     AppendKeyLine(line, key);
-    return std::string(line.View());
+    return line.ToString();
 }
 
 void CurveDefaultWriter::Write(const KFCurve& curve, LineId channel) {
     LineText line;
-    m_sink.AppendLine(channel, line.Append("Default Value: ").AppendFixed(static_cast<double>(curve.GetValue())).View());
+    m_sink.AppendLine(channel, line.Append("Default Value: ").AppendFixed(static_cast<double>(curve.GetValue())));
 }
 
 void CurveKeyWriter::Write(const KFCurve& curve, LineId channel) {
@@ -101,7 +101,7 @@ void CurveKeyWriter::Write(const KFCurve& curve, LineId channel) {
     for (int k = 0; k < curve.GetKeyCount(); ++k) {
         line.Clear();
         AppendKeyLine(line, curve.GetKey(k));
-        m_sink.AppendLine(channel, line.View());
+        m_sink.AppendLine(channel, line);
     }
 }
 

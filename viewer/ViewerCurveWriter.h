@@ -42,7 +42,7 @@ public:
     void Write(const KFCurve& curve, LineId channel) override;
 };
 
-/// The text of one key's line, as CurveKeyWriter writes it.
+/// The text of one key's line, as CurveKeyWriter writes it; "" when memory for it runs out.
 std::string KeyLine(const KFCurveKey& key);
 void AppendKeyLine(LineText& line, const KFCurveKey& key);
 

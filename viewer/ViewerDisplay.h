@@ -23,7 +23,8 @@ class CurveWriter;
 
 /// Lists what `scene` holds under the file's branch line, section after section. Each section
 /// is one display function in a file of its own (viewer/Display*.cpp) that appends a heading
-/// under `branch` and its details under the heading, and one call here.
+/// under `branch` and its details under the heading, and one call here. No display function
+/// throws: lines that memory ran out for are left out and the sink tells so (HasLostLines).
 void DisplayScene(LineSink& sink, LineId branch, KFbxScene& scene);
 
 /// "Meta-Data" with the document's six texts and its thumbnail's format and size ("Thumbnail:

@@ -17,6 +17,8 @@ inline constexpr const char* kPasswordLine = "This File protected for password."
 /// invalid only when no manager, scene or importer could be made. A protected file
 /// lists its path, version and takes and then the password line only; another failed import
 /// lists "Error: " and the importer's error text, then whatever the scene was filled with.
+/// Nothing throws: an import that runs out of memory lists its error line, and lines the
+/// listing itself could not get memory for are missing, as the sink's HasLostLines tells.
 LineId ListFile(LineSink& sink, LineId& root, const char* path);
 
 /// The file version and take information lines of an initialised importer, under `branch`.

@@ -21,8 +21,6 @@ void AppendVectorComponent(LineText& text, double value) {
     }
 }
 
-std::string ToString(const LineText& text) { return std::string(text.View()); }
-
 }  // namespace
 
 void AppendColour(LineText& text, const KFbxColor& colour) {
@@ -33,7 +31,7 @@ void AppendColour(LineText& text, const KFbxColor& colour) {
 std::string FormatColour(const KFbxColor& colour) {
     LineText text;
     AppendColour(text, colour);
-    return ToString(text);
+    return text.ToString();
 }
 
 std::string FormatBool(int value) { return BoolText(value); }
@@ -50,7 +48,7 @@ void AppendVector(LineText& text, const KFbxVector4& vector) {
 std::string FormatVector(const KFbxVector4& vector) {
     LineText text;
     AppendVector(text, vector);
-    return ToString(text);
+    return text.ToString();
 }
 
 void AppendTime(LineText& text, const KTime& time) {
@@ -62,7 +60,7 @@ void AppendTime(LineText& text, const KTime& time) {
 std::string FormatTime(const KTime& time) {
     LineText text;
     AppendTime(text, time);
-    return ToString(text);
+    return text.ToString();
 }
 
 void AppendNameFromTable(LineText& text, const char* const* names, size_t count, int value) {
@@ -76,7 +74,7 @@ void AppendNameFromTable(LineText& text, const char* const* names, size_t count,
 std::string NameFromTable(const char* const* names, size_t count, int value) {
     LineText text;
     AppendNameFromTable(text, names, count, value);
-    return ToString(text);
+    return text.ToString();
 }
 
 }  // namespace viewer

@@ -12,6 +12,9 @@ class KTime;
 
 namespace viewer {
 
+// The texts answered as std::string are "" when memory for them runs out; the Append forms
+// write into a LineText, which keeps its own failure.
+
 /// "R:%lf G:%lf B:%lf"; the alpha is not shown.
 std::string FormatColour(const KFbxColor& colour);
 void AppendColour(LineText& text, const KFbxColor& colour);

@@ -2,9 +2,13 @@
 #include "viewer/ViewerLineSink.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include "platform/KTextEncoding.h"
 #include "viewer/ViewerLineText.h"
@@ -73,29 +77,46 @@ bool IsUtf8(std::string_view bytes) {
 
 }  // namespace
 
-std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) {
+std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
     if (IsUtf8(bytes)) {
-        return bytes;
+        // An empty text may come with no data at all; a null data pointer is kept for failures.
+        return bytes.data() ? bytes : std::string_view("");
     }
-    scratch.clear();
-    if (!platform::AppendCp932AsUtf8(bytes.data(), bytes.size(), scratch)) {
+    try {
         scratch.clear();
-        for (const char c : bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x80) {
-                scratch += c;
-            } else {
-                scratch += static_cast<char>(0xC0 | (byte >> 6));
-                scratch += static_cast<char>(0x80 | (byte & 0x3F));
+        if (!platform::AppendCp932AsUtf8(bytes.data(), bytes.size(), scratch)) {
+            scratch.clear();
+            for (const char c : bytes) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80) {
+                    scratch += c;
+                } else {
+                    scratch += static_cast<char>(0xC0 | (byte >> 6));
+                    scratch += static_cast<char>(0x80 | (byte & 0x3F));
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        scratch.clear();
+        return std::string_view();
     }
     return scratch;
 }
 
-LineId LineSink::AddRoot(const char* text) {
-    return DoAddRoot(ToDisplayUtf8(text ? text : "", m_decoded));
+LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
+    try {
+        const std::string_view utf8 = ToDisplayUtf8(bytes, m_decoded);
+        if (utf8.data()) {
+            return parent ? DoAppendLine(*parent, utf8) : DoAddRoot(utf8);
+        }
+    } catch (const std::bad_alloc&) {
+        // The sink's own storage (blocks, a tree control's item): the line is not there.
+    }
+    m_lostLines = true;
+    return LineId();
 }
+
+LineId LineSink::AddRoot(const char* text) { return Add(nullptr, text ? text : ""); }
 
 LineId LineSink::AppendLine(LineId parent, const char* text) {
     return AppendLine(parent, std::string_view(text ? text : ""));
@@ -105,7 +126,18 @@ LineId LineSink::AppendLine(LineId parent, std::string_view text) {
     if (!parent.IsOk()) {
         return LineId();
     }
-    return DoAppendLine(parent, ToDisplayUtf8(text, m_decoded));
+    return Add(&parent, text);
+}
+
+LineId LineSink::AppendLine(LineId parent, const LineText& text) {
+    if (!parent.IsOk()) {
+        return LineId();
+    }
+    if (text.Failed()) {
+        m_lostLines = true;
+        return LineId();
+    }
+    return Add(&parent, text.View());
 }
 
 LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
@@ -117,10 +149,30 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
     va_start(args, format);
     text.AppendFormatV(format, args);
     va_end(args);
-    return DoAppendLine(parent, ToDisplayUtf8(text.View(), m_decoded));
+    return AppendLine(parent, text);
 }
 
 // ---- TextLineSink ------------------------------------------------------------------------------
+
+namespace {
+
+// What stands before a line at `depth` after its blanks: nothing within the indented levels,
+// else "[depth] ". Returns its length; `mark` holds it.
+size_t DeepLevelMark(uint32_t depth, char (&mark)[16]) {
+    if (depth <= TextLineSink::kIndentLevels) {
+        return 0;
+    }
+    char* at = mark;
+    *at++ = '[';
+    at = std::to_chars(at, std::end(mark), depth).ptr;
+    *at++ = ']';
+    *at++ = ' ';
+    return static_cast<size_t>(at - mark);
+}
+
+size_t IndentBlanks(uint32_t depth) { return size_t{std::min(depth, TextLineSink::kIndentLevels)} * 2; }
+
+}  // namespace
 
 LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
     if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
@@ -148,7 +200,8 @@ LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
 
     Line& above = parent == 0 ? m_roots : At(parent);
     added.m_depth = parent == 0 ? 0 : above.m_depth + 1;
-    m_indentBytes += size_t{added.m_depth} * 2;
+    char mark[16];
+    m_indentBytes += IndentBlanks(added.m_depth) + DeepLevelMark(added.m_depth, mark);
     if (above.m_lastChild == 0) {
         above.m_firstChild = line;
     } else {
@@ -168,28 +221,36 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 }
 
 std::string TextLineSink::Text() const {
-    std::string text;
-    text.reserve(m_textBytes + m_indentBytes + m_lineCount);
-    // Depth-first: `ancestors` holds the open lines above the current one.
-    std::vector<size_t> ancestors;
-    size_t line = m_roots.m_firstChild;
-    while (line != 0) {
-        const Line& current = At(line);
-        text.append(size_t{current.m_depth} * 2, ' ');
-        text.append(current.m_text, current.m_length);
-        text += '\n';
-        if (current.m_firstChild != 0) {
-            ancestors.push_back(line);
-            line = current.m_firstChild;
-            continue;
+    try {
+        std::string text;
+        text.reserve(m_textBytes + m_indentBytes + m_lineCount);
+        // Depth-first: `ancestors` holds the open lines above the current one.
+        std::vector<size_t> ancestors;
+        size_t line = m_roots.m_firstChild;
+        char mark[16];
+        while (line != 0) {
+            const Line& current = At(line);
+            text.append(IndentBlanks(current.m_depth), ' ');
+            text.append(mark, DeepLevelMark(current.m_depth, mark));
+            text.append(current.m_text, current.m_length);
+            text += '\n';
+            if (current.m_firstChild != 0) {
+                ancestors.push_back(line);
+                line = current.m_firstChild;
+                continue;
+            }
+            line = current.m_nextSibling;
+            while (line == 0 && !ancestors.empty()) {
+                line = At(ancestors.back()).m_nextSibling;
+                ancestors.pop_back();
+            }
         }
-        line = current.m_nextSibling;
-        while (line == 0 && !ancestors.empty()) {
-            line = At(ancestors.back()).m_nextSibling;
-            ancestors.pop_back();
-        }
+        return text;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // Longer than a string can be: no text either.
     }
-    return text;
+    return std::string();
 }
 
 }  // namespace viewer

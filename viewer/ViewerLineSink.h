@@ -9,6 +9,8 @@
 
 namespace viewer {
 
+class LineText;
+
 /// A line appended to a sink; the default value is no line.
 struct LineId {
     std::uintptr_t m_value = 0;
@@ -19,6 +21,10 @@ struct LineId {
 /// there (or is the root), so a listing is a tree built in program order. Texts come as bytes:
 /// valid UTF-8 is kept, anything else is decoded as code page 932, else as Latin-1, so the
 /// sink always gets valid UTF-8 and a line is never lost to its encoding.
+///
+/// Nothing throws out of these calls: a line that memory cannot be had for (the sink's own, a
+/// decoded text's, or a long line's in a `LineText`) is not appended, its id is invalid (so
+/// nothing is appended under it either), and `HasLostLines` tells that the listing lacks lines.
 class LineSink {
 public:
     virtual ~LineSink() = default;
@@ -28,28 +34,54 @@ public:
     /// Appends `text` under `parent`; an invalid id (and nothing appended) for an invalid parent.
     LineId AppendLine(LineId parent, const char* text);
     LineId AppendLine(LineId parent, std::string_view text);
+    /// Appends a line built in a `LineText`; a text whose memory ran out is a lost line.
+    LineId AppendLine(LineId parent, const LineText& text);
     /// Appends a printf-style line (`LineText::AppendFormat`: numbers always with a '.' decimal
     /// point whatever the locale); a format that fails gives an empty line.
     LineId AppendFormat(LineId parent, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+    /// Whether a line was refused because memory ran out (here or, through `MarkLinesLost`, in
+    /// a display function): the listing then lacks that line and whatever belonged under it.
+    bool HasLostLines() const { return m_lostLines; }
+    /// Records that lines are missing: for a display function whose own memory ran out.
+    void MarkLinesLost() { m_lostLines = true; }
+
 protected:
-    /// `utf8` is valid UTF-8; `parent` is valid.
+    /// `utf8` is valid UTF-8; `parent` is valid. May throw std::bad_alloc, which the public
+    /// calls above turn into a lost line.
     virtual LineId DoAddRoot(std::string_view utf8) = 0;
     virtual LineId DoAppendLine(LineId parent, std::string_view utf8) = 0;
 
 private:
+    // `DoAppendLine` under `*parent` (`DoAddRoot` for a null `parent`) with the bytes shown as
+    // UTF-8; a lost line when memory runs out.
+    LineId Add(const LineId* parent, std::string_view bytes) noexcept;
+
     std::string m_decoded;  // reused for texts that are not UTF-8
+    bool m_lostLines = false;
 };
 
 /// Bytes shown as text: `bytes` when they are valid UTF-8, else their code page 932 reading,
-/// else their Latin-1 reading (which always succeeds). `scratch` holds a decoded text.
-std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch);
+/// else their Latin-1 reading (which always succeeds). `scratch` holds a decoded text. When
+/// memory for it runs out the answer is a view with a null `data()` (a shown text, even an
+/// empty one, never has one).
+std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept;
 
 /// A sink that keeps the lines as a tree in memory and writes it as indented text: one line per
 /// item, two blanks per level, in tree order (what the tree control shows, all expanded).
+///
+/// The indent stops at kIndentLevels (256) levels, far deeper than the hierarchy of any real
+/// file lists: a line deeper than that gets the 512 blanks of the last indented level and then
+/// its own level as a number in brackets and a blank, so that a line at level 300 reads
+/// "<512 blanks>[300] text". A chain of a hundred thousand nodes thus writes a bounded prefix
+/// on each line instead of gigabytes of blanks; the tree sink, which nests its items, needs none.
 class TextLineSink : public LineSink {
 public:
-    /// The listing; "" when nothing was appended.
+    /// The deepest level that is written as blanks alone.
+    static constexpr uint32_t kIndentLevels = 256;
+
+    /// The listing; "" when nothing was appended, and also when memory for the text runs out
+    /// (the text of one line or more is never empty: each line ends in a line feed).
     std::string Text() const;
     /// The number of lines held.
     size_t GetLineCount() const { return m_lineCount; }
@@ -88,7 +120,7 @@ private:
     size_t m_textBytes = 0;
     size_t m_lineCount = 0;
     Line m_roots;              // only its child links are used
-    size_t m_indentBytes = 0;  // the blanks `Text` puts before all lines
+    size_t m_indentBytes = 0;  // what `Text` puts before all lines (blanks and deep levels' numbers)
 };
 
 }  // namespace viewer

@@ -72,6 +72,14 @@ char* LineText::Reserve(size_t extra) {
     return m_data + m_size;
 }
 
+std::string LineText::ToString() const noexcept {
+    try {
+        return std::string(View());
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
+
 LineText& LineText::Append(std::string_view text) {
     if (text.empty()) {
         return *this;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace viewer {
@@ -36,6 +37,10 @@ public:
 
     /// The text; empty after an allocation failed.
     std::string_view View() const { return m_failed ? std::string_view() : std::string_view(m_data, m_size); }
+    /// Whether memory for a longer text ran out: the text is then incomplete (View is empty).
+    bool Failed() const { return m_failed; }
+    /// A copy of the text; "" when memory ran out, for this text or for the copy.
+    std::string ToString() const noexcept;
     size_t Size() const { return m_size; }
     /// Empties the text, keeping its room.
     void Clear() {

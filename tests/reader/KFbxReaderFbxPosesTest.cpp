@@ -113,29 +113,40 @@ TEST_F(KFbxReaderFbxPosesTest, NoMoreEntriesAreReadThanTheCountSaysAndTheBlockHo
     }
 }
 
-TEST_F(KFbxReaderFbxPosesTest, EntriesFollowThePoseAddRules) {
-    // Named twice: the same matrix is one entry, another matrix is refused. A node the file does
-    // not hold is recorded by name all the same. A matrix short of sixteen values, or a
-    // "PoseNode" without a block, refuses its entry (the latter still counts as one).
+TEST_F(KFbxReaderFbxPosesTest, EntriesAreKeptAsWrittenSaveThoseWithoutAWholeMatrix) {
+    // A node named twice is kept twice, whatever its matrices; a node the file does not hold is
+    // recorded by name all the same. A matrix short of sixteen values, or a "PoseNode" without
+    // a block, leaves its entry out (the latter still counts as one).
     KFbxScene* scene = ReadPoseObject(
         "BindPose", "NbPoseNodes: 7\n" + PoseNode("Model::A", Moved(1)) + PoseNode("Model::A", Moved(1)) +
                         PoseNode("Model::A", Moved(9)) + PoseNode("Model::Nowhere", Moved(2)) +
                         PoseNode("Model::Short", "Matrix: 1,0,0,0,0,1,0,0,0,0,1,0,7,0,0\n") +
                         "PoseNode: \"no block\"\n" + PoseNode("Model::B", Moved(3)));
-    EXPECT_EQ("Pose::P b: Model::A 1 Model::Nowhere 2 Model::B 3\n", Poses(*scene));
+    EXPECT_EQ("Pose::P b: Model::A 1 Model::A 1 Model::A 9 Model::Nowhere 2 Model::B 3\n", Poses(*scene));
 }
 
-TEST_F(KFbxReaderFbxPosesTest, ABindPoseRefusesWhatAnotherBindPoseHoldsOtherwise) {
-    KFbxScene* scene = Read(kHeader6 + "Objects: {\n"
-                                       "Pose: \"First\", \"BindPose\" {\nNbPoseNodes: 1\n" +
-                            PoseNode("Model::A", Moved(1)) +
-                            "}\n"
-                            "Pose: \"Second\", \"BindPose\" {\nNbPoseNodes: 2\n" +
-                            PoseNode("Model::A", Moved(2)) + PoseNode("Model::B", Moved(3)) +
-                            "}\n"
-                            "Pose: \"Rest\", \"RestPose\" {\nNbPoseNodes: 1\n" +
-                            PoseNode("Model::A", Moved(4)) + "}\n}\n");
-    EXPECT_EQ("Pose::First b: Model::A 1\nPose::Second b: Model::B 3\nPose::Rest r: Model::A 4\n", Poses(*scene));
+TEST_F(KFbxReaderFbxPosesTest, BindPosesSharingANodeWithOtherMatricesKeepEveryEntry) {
+    // Two skins bound at different times: each bind pose holds the shared joints with its own
+    // matrices, and both are whole, in a scene read beside another that holds them otherwise.
+    const std::string text = kHeader6 + "Objects: {\n"
+                                        "Pose: \"First\", \"BindPose\" {\nNbPoseNodes: 3\n" +
+                             PoseNode("Model::Hips", Moved(1)) + PoseNode("Model::Arm", Moved(2)) +
+                             PoseNode("Model::Body", Moved(3)) +
+                             "}\n"
+                             "Pose: \"Second\", \"BindPose\" {\nNbPoseNodes: 3\n" +
+                             PoseNode("Model::Hips", Moved(4)) + PoseNode("Model::Arm", Moved(5)) +
+                             PoseNode("Model::Cape", Moved(6)) +
+                             "}\n"
+                             "Pose: \"Rest\", \"RestPose\" {\nNbPoseNodes: 1\n" +
+                             PoseNode("Model::Hips", Moved(7)) + "}\n}\n";
+    const char* const expected = "Pose::First b: Model::Hips 1 Model::Arm 2 Model::Body 3\n"
+                                 "Pose::Second b: Model::Hips 4 Model::Arm 5 Model::Cape 6\n"
+                                 "Pose::Rest r: Model::Hips 7\n";
+    KFbxScene* scene = Read(text);
+    EXPECT_EQ(expected, Poses(*scene));
+    EXPECT_EQ(expected, Poses(*Read(text)));
+    // A program's add still meets the rule: the second pose holds the hips otherwise.
+    EXPECT_EQ(-1, scene->GetPose(0)->Add("Model::Hips", scene->GetPose(0)->GetItemMatrix(0)));
 }
 
 // "SceneGenericPersistence" with a bind pose, a rest pose, a character pose and a pose of an

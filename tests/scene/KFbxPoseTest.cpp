@@ -82,6 +82,32 @@ TEST_F(PoseTest, BindPosesOfEveryScenesOfTheManagerAgree) {
     EXPECT_EQ(cases[0].m_pose->Add("Model::Arm", Moved(1.0)), 0);
 }
 
+TEST_F(PoseTest, EntriesAddedAsReadSkipTheRuleWhichStillGuardsProgramAdds) {
+    KFbxScene* scene = m_manager->CreateScene();
+    KFbxPose* first = m_manager->CreatePose("First", true);
+    KFbxPose* second = m_manager->CreatePose("Second", true);
+    ASSERT_TRUE(scene && first && second && scene->AddPose(first) && scene->AddPose(second));
+    ASSERT_EQ(first->Add("Model::Arm", Moved(1.0)), 0);
+
+    // What Add refuses, a file's entries keep: a node another bind pose holds otherwise, the
+    // same node twice in one pose (with its own matrix and flag each time).
+    EXPECT_EQ(second->AddAsRead("Model::Arm", Moved(2.0), false), 0);
+    EXPECT_EQ(second->AddAsRead("Model::Arm", Moved(3.0), true), 1);
+    EXPECT_EQ(second->AddAsRead("Model::Arm", Moved(2.0), false), 2);
+    EXPECT_EQ(second->AddAsRead(nullptr, Moved(2.0), false), -1);
+    ASSERT_EQ(second->GetCount(), 3);
+    EXPECT_TRUE(second->GetItemMatrix(1) == Moved(3.0));
+    EXPECT_TRUE(second->IsLocalMatrix(1));
+    EXPECT_FALSE(second->IsLocalMatrix(2));
+
+    // A program's Add still answers to every bind pose, those entries included.
+    EXPECT_EQ(first->Add("Model::Arm", Moved(1.0)), -1);
+    EXPECT_EQ(second->Add("Model::Arm", Moved(2.0)), -1);
+    EXPECT_EQ(m_manager->CreatePose("Third", true)->Add("Model::Arm", Moved(2.0)), -1);
+    EXPECT_EQ(first->GetCount(), 1);
+    EXPECT_EQ(second->GetCount(), 3);
+}
+
 TEST_F(PoseTest, OutOfRangeAnswersAndNames) {
     KFbxPose* rest = m_manager->CreatePose("Pose::Rest", false);
     ASSERT_NE(rest, nullptr);

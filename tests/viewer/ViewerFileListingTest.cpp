@@ -123,6 +123,40 @@ TEST_F(ViewerFileListingTest, AFileCutShortListsTheImportersErrorBeforeWhatTheSc
               testsupport::Outline(m_sink.Text(), 2));
 }
 
+TEST_F(ViewerFileListingTest, BindPosesSharingANodeListEveryEntryTheFileHolds) {
+    ASSERT_TRUE(m_folder.IsValid());
+    // Two bind poses that hold the hips with other matrices (moved by 1 and by 4 along x).
+    const auto pose = [](const char* name, const char* second, int x) {
+        const auto entry = [](const char* node, int moved) {
+            return std::string("PoseNode: {\nNode: \"") + node + "\"\nMatrix: 1,0,0,0,0,1,0,0,0,0,1,0," +
+                   std::to_string(moved) + ",0,0,1\n}\n";
+        };
+        return std::string("Pose: \"") + name + "\", \"BindPose\" {\nNbPoseNodes: 2\n" + entry("Model::Hips", x) +
+               entry(second, x + 1) + "}\n";
+    };
+    const std::string path = Write("poses.fbx", "; FBX 6.1.0 project file\nObjects: {\n" + pose("First", "Model::Arm", 1) +
+                                                    pose("Second", "Model::Leg", 4) + "}\n");
+    ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
+    // The section up to the next one (its matrix rows hold line feeds of their own).
+    const std::string text = m_sink.Text();
+    const size_t start = text.find("    Pose\n");
+    const std::string poses = text.substr(start, text.find("    Animation\n") - start);
+    EXPECT_EQ("    Pose\n"
+              "      Pose Name: Pose::First\n        Is a bind pose: true\n        Number of items in the pose: 2\n"
+              "        Item name: Model::Hips\n        Item name: Model::Arm\n"
+              "      Pose Name: Pose::Second\n        Is a bind pose: true\n        Number of items in the pose: 2\n"
+              "        Item name: Model::Hips\n        Item name: Model::Leg\n",
+              testsupport::Outline(poses, 4));
+    // The second pose's hips with their own matrix.
+    EXPECT_NE(std::string::npos,
+              poses.find("Item name: Model::Hips\n          Matrix value:\n"
+                         "               1.0000    0.0000    0.0000    0.0000\n\n"
+                         "               0.0000    1.0000    0.0000    0.0000\n\n"
+                         "               0.0000    0.0000    1.0000    0.0000\n\n"
+                         "               4.0000    0.0000    0.0000    1.0000\n\n"))
+        << poses;
+}
+
 // "81,234": an offset as the error texts give it.
 std::string Grouped(size_t offset) {
     const std::string digits = std::to_string(offset);

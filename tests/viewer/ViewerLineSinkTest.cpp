@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "tests/support/CommaLocale.h"
@@ -57,6 +59,29 @@ TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
     }
     EXPECT_EQ(5001u, sink.GetLineCount());
     EXPECT_EQ(expected, sink.Text());
+}
+
+TEST(ViewerLineSink, TextSinkIndentsUpToItsLevelCapThenWritesTheLevelAsANumber) {
+    // A chain three levels past the cap, then a line back at level 1.
+    const uint32_t cap = viewer::TextLineSink::kIndentLevels;
+    viewer::TextLineSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    viewer::LineId deep = root;
+    std::string expected = "Root\n";
+    for (uint32_t level = 1; level <= cap + 3; ++level) {
+        deep = sink.AppendLine(deep, "n");
+        const std::string mark = level > cap ? "[" + std::to_string(level) + "] " : "";
+        expected += std::string(2 * std::min(level, cap), ' ') + mark + "n\n";
+    }
+    sink.AppendLine(root, "back");
+    expected += "  back\n";
+    const std::string text = sink.Text();
+    EXPECT_EQ(expected, text);
+    // Around the cap, as a reader sees it.
+    const std::string blanks(2 * cap, ' ');
+    EXPECT_NE(std::string::npos, text.find("\n" + blanks + "n\n" + blanks + "[" + std::to_string(cap + 1) + "] n\n" +
+                                           blanks + "[" + std::to_string(cap + 2) + "] n\n"));
+    EXPECT_FALSE(sink.HasLostLines());
 }
 
 TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {

@@ -30,10 +30,10 @@ TEST(ViewerNodeWalkTest, NodesBeforeTheirChildrenInIndexOrderWithTheirParentsCon
     a->Add("A2");
     root.Add("B");
     std::string visits;
-    viewer::detail::WalkDepthFirst(root, 0, [&visits](TreeNode& node, int depth) {
+    EXPECT_TRUE(viewer::detail::WalkDepthFirst(root, 0, [&visits](TreeNode& node, int depth) {
         visits += node.m_name + ":" + std::to_string(depth) + " ";
         return depth + 1;
-    });
+    }));
     EXPECT_EQ("R:0 A:1 A1:2 A11:3 A2:2 B:1 ", visits);
 }
 
@@ -46,11 +46,11 @@ TEST(ViewerNodeWalkTest, AChainFarDeeperThanTheStackWalks) {
     }
     int visited = 0;
     int deepest = 0;
-    viewer::detail::WalkDepthFirst(root, 0, [&](TreeNode&, int depth) {
+    EXPECT_TRUE(viewer::detail::WalkDepthFirst(root, 0, [&](TreeNode&, int depth) {
         ++visited;
         deepest = std::max(deepest, depth);
         return depth + 1;
-    });
+    }));
     EXPECT_EQ(kDepth, visited);
     EXPECT_EQ(kDepth - 1, deepest);
     // Taken apart from the bottom up: the tree's own destructor would recurse.
