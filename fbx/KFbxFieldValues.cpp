@@ -386,7 +386,9 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     if (!IsBinary()) {
         const char* text = nullptr;
         size_t length = 0;
-        if (!TokenView(i, &text, &length)) {
+        // A zero byte ends the text, and so it ends what is handed out, a terminated copy of
+        // the token's bytes: it needs no search of its own, nor does an escape after it.
+        if (!TokenBytes(i, &text, &length)) {
             return "";
         }
         // Texts hold escapes only where they hold an '&': one search passes over all others.
