@@ -1,6 +1,20 @@
 // KFbxAsciiTokenizer: cuts one line of an ASCII FBX scope into names and values.
 #include "fbx/KFbxAsciiTokenizer.h"
 
+#include <cstring>
+
+namespace {
+
+// The escapes of the ASCII form's texts, and the characters they stand for.
+struct Escape {
+    const char* m_text;
+    size_t m_length;
+    char m_character;
+};
+constexpr Escape kEscapes[] = {{"&quot;", 6, '"'}, {"&lf;", 4, '\n'}, {"&cr;", 4, '\r'}};
+
+}  // namespace
+
 int KFbxAsciiTokenizer::ScanAsciiToken(const char* text, int length, int* tokenStart, int* tokenEnd,
                                        char* separator, bool* emptyQuoted, int* colonSearchedTo) {
     int start = 0;
@@ -128,4 +142,51 @@ bool KFbxAsciiTokenizer::BeginsComment(const char* text, int64_t index) {
         return false;
     }
     return k < index - 1;  // a word, then blanks
+}
+
+size_t KFbxAsciiTokenizer::MatchEscape(const char* text, size_t length, char* decoded) {
+    if (length < 4 || text[0] != '&') {
+        return 0;
+    }
+    for (const Escape& escape : kEscapes) {
+        if (escape.m_length <= length && std::memcmp(text, escape.m_text, escape.m_length) == 0) {
+            *decoded = escape.m_character;
+            return escape.m_length;
+        }
+    }
+    return 0;
+}
+
+size_t KFbxAsciiTokenizer::DecodeEscapes(const char* text, size_t length, char* out, size_t firstAmpersand) {
+    size_t in = firstAmpersand < length ? firstAmpersand : length;
+    std::memcpy(out, text, in);
+    size_t written = in;
+    while (in < length) {
+        // An escape, or one byte as it stands (an '&' of no escape); then the run up to the
+        // next '&' in one copy.
+        char decoded = 0;
+        size_t used = MatchEscape(text + in, length - in, &decoded);
+        if (used != 0) {
+            out[written++] = decoded;
+            in += used;
+        } else {
+            out[written++] = text[in++];
+        }
+        const void* next = std::memchr(text + in, '&', length - in);
+        size_t run = next != nullptr ? static_cast<size_t>(static_cast<const char*>(next) - (text + in)) : length - in;
+        std::memcpy(out + written, text + in, run);
+        written += run;
+        in += run;
+    }
+    return written;
+}
+
+const char* KFbxAsciiTokenizer::EscapeOf(char c, size_t* length) {
+    for (const Escape& escape : kEscapes) {
+        if (c == escape.m_character) {
+            *length = escape.m_length;
+            return escape.m_text;
+        }
+    }
+    return nullptr;
 }

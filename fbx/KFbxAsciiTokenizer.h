@@ -1,6 +1,7 @@
 // KFbxAsciiTokenizer: cuts one line of an ASCII FBX scope into names and values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// The token rules of the ASCII form, applied to one line of a scope's text (the scope reader,
@@ -53,6 +54,20 @@ public:
     /// `text` must hold the line's characters before `index` (reading stops at a line feed or
     /// at index 0).
     static bool BeginsComment(const char* text, int64_t index);
+
+    /// Texts of the ASCII form write a double quote as "&quot;", a line feed as "&lf;" and a
+    /// carriage return as "&cr;"; '&' itself has no escape, so an '&' that begins none of the
+    /// three is itself. The escape at the start of the `length` bytes at `text`: its length,
+    /// the character it stands for going to `decoded`; 0 when none begins there (nothing is read
+    /// past `length`).
+    static size_t MatchEscape(const char* text, size_t length, char* decoded);
+    /// Decodes the escapes of the `length` bytes at `text` into `out` (room for `length` bytes;
+    /// it may not overlap `text`), from left to right; the decoded length. `firstAmpersand` is
+    /// the index of the first '&' when the caller found it, else 0.
+    static size_t DecodeEscapes(const char* text, size_t length, char* out, size_t firstAmpersand = 0);
+    /// The escape written for `c` inside a text, its length going to `length`; null for a
+    /// character written as it stands.
+    static const char* EscapeOf(char c, size_t* length);
 
     /// True for the characters that separate words on a line: blank and tab.
     static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

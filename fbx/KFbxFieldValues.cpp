@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxByteCursor.h"
 #include "platform/KCFormat.h"
 
@@ -337,7 +338,15 @@ bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const
 char KFbxFieldValues::GetAsciiC(int i) const {
     const char* text = nullptr;
     size_t length = 0;
-    return TokenView(i, &text, &length) && length > 0 ? text[0] : 0;
+    if (!TokenView(i, &text, &length) || length == 0) {
+        return 0;
+    }
+    // The first character of the text as GetS gives it: an escape there is what it stands for.
+    char decoded = text[0];
+    if (decoded == '&') {
+        (void)KFbxAsciiTokenizer::MatchEscape(text, length, &decoded);
+    }
+    return decoded;
 }
 
 char* KFbxFieldValues::ResultRoom(size_t size) {
@@ -377,13 +386,23 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     if (!IsBinary()) {
         const char* text = nullptr;
         size_t length = 0;
-        if (!TokenView(i, &text, &length)) {
+        // A zero byte ends the text, and so it ends what is handed out, a terminated copy of
+        // the token's bytes: it needs no search of its own, nor does an escape after it.
+        if (!TokenBytes(i, &text, &length)) {
             return "";
         }
-        if (m_tokenBase == nullptr) {
-            return text;  // the pool's copies are terminated
+        // Texts hold escapes only where they hold an '&': one search passes over all others.
+        const void* ampersand = std::memchr(text, '&', length);
+        if (ampersand == nullptr) {
+            if (m_tokenBase == nullptr) {
+                return text;  // the pool's copies are terminated
+            }
+            return SetResult(text, length);
         }
-        return SetResult(text, length);
+        char* out = ResultRoom(length + 1);
+        size_t first = static_cast<size_t>(static_cast<const char*>(ampersand) - text);
+        out[KFbxAsciiTokenizer::DecodeEscapes(text, length, out, first)] = '\0';
+        return out;
     }
     uint32_t begin = 0;
     uint32_t end = 0;

@@ -115,8 +115,10 @@ uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t co
 /// value a type code byte and its data), checked whole when it is taken and decoded when asked:
 /// values are read mostly in order, so the instance remembers where the value after the last one
 /// read lies and reads it there; an index of every value's offset is built only when a long
-/// list is read backwards. An ASCII instance keeps a copy of each text token. An instance is binary exactly when a value list has been taken into it
-/// (`ParseBinaryValues`), even when that list turned out to hold no value.
+/// list is read backwards. An ASCII instance keeps each text token as the file writes it (a view
+/// of the file's text or a copy), its escapes decoded when it is read as a text. An instance is
+/// binary exactly when a value list has been taken into it (`ParseBinaryValues`), even when that
+/// list turned out to hold no value.
 ///
 /// Getters never read outside the value list: an index outside 0 to count - 1, or a value of
 /// another type code, gives the neutral result named on each getter.
@@ -188,8 +190,9 @@ public:
         return static_cast<uint32_t>(i) < m_count ? m_list[ValueAt(static_cast<uint32_t>(i))] : 'S';
     }
 
-    /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the token's first character.
-    /// 0 outside the range.
+    /// Binary: the byte of a 'C' value, 0 for other codes. ASCII: the first character of the
+    /// text `GetS` gives (an escape at the token's start read as what it stands for). 0 outside
+    /// the range.
     char GetC(int i) const {
         if (m_binary) {
             const char* data = TakeData(i, 'C', 2);
@@ -199,7 +202,8 @@ public:
     }
 
     /// Binary: the text of an 'S' value up to its first zero byte; a text stored as name, 0x00,
-    /// 0x01, kind reads as kind, "::", name. ASCII: token `i` (up to a zero byte). The empty
+    /// 0x01, kind reads as kind, "::", name. ASCII: token `i` (up to a zero byte) with its
+    /// escapes decoded ("&quot;", "&lf;", "&cr;": `KFbxAsciiTokenizer::MatchEscape`). The empty
     /// text for other codes, out of range or an empty value; never null. The pointer stays valid
     /// until the next `GetS` on this instance or until the instance is deleted.
     const char* GetS(int i, bool swap);

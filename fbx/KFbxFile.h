@@ -337,7 +337,8 @@ public:
         return values != nullptr ? values->GetC(values->GetReadCursor()) : 0;
     }
     /// Typed reads at the cursor; each moves the cursor on, also for a missing value or another
-    /// type (which give 0, the empty text or null).
+    /// type (which give 0, the empty text or null). ASCII texts (and characters) come with their
+    /// escapes decoded; numbers are read from the token as it stands.
     char FieldReadC() {
         KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetC(values->TakeReadIndex()) : 0;
@@ -404,7 +405,9 @@ public:
     /// Opens a record named `name` at the current depth (closing the previous one there).
     /// Error 10 when a field is still open.
     void FieldWriteBegin(const char* name);
-    /// Value writes; error 10 when no field is open, or for a null text or block.
+    /// Value writes; error 10 when no field is open, or for a null text or block. An ASCII text
+    /// is written in double quotes, a quote, line feed or carriage return in it as its escape
+    /// ("&quot;", "&lf;", "&cr;"), which the reads decode.
     void FieldWriteS(const char* text);
     void FieldWriteS(const KString& text);
     void FieldWriteI(int value);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxFieldBlock.h"
@@ -314,10 +315,28 @@ void KFbxFile::WriteTextValue(const char* text, size_t length) {
         }
         CountBinaryValue(5 + stored);
     } else {
-        const char* prefix = level.m_valueCounter > 1 ? ", \"" : "\"";
-        KString printed = KString(prefix) + KString(text, static_cast<int>(length)) + "\"";
-        // The column counts the text, its quotes and the separator, first value or not.
-        WriteAsciiValue(printed.Buffer(), static_cast<size_t>(printed.GetLen()), length + 4);
+        if (level.m_valueCounter > 1) {
+            WriteBytes(", \"", 3);
+        } else {
+            WriteBytes("\"", 1);
+        }
+        // A quote or line break inside the text would end it or its line: each is written as
+        // its escape, the runs between as they stand.
+        size_t printed = length;
+        size_t run = 0;
+        for (size_t k = 0; k < length; ++k) {
+            size_t escapeLength = 0;
+            const char* escape = KFbxAsciiTokenizer::EscapeOf(text[k], &escapeLength);
+            if (escape != nullptr) {
+                WriteBytes(text + run, k - run);
+                WriteBytes(escape, escapeLength);
+                printed += escapeLength - 1;
+                run = k + 1;
+            }
+        }
+        WriteBytes(text + run, length - run);
+        // The column counts the text as printed, its quotes and the separator, first value or not.
+        WriteAsciiValue("\"", 1, printed + 4);
     }
     ++level.m_valueCounter;
     CheckStreamError();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,72 @@ TEST(KFbxFieldValues, AsciiTokens) {
     (void)binary.ParseBinaryValues(0, 0, nullptr, false, false);
     binary.AddAsciiValue("1");
     EXPECT_EQ(0, binary.GetCount());
+}
+
+struct EscapeCase {
+    std::string m_token;  // as the file holds it
+    std::string m_text;   // as GetS gives it
+    char m_first;         // as GetC gives it
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"a&quot;b", "a\"b", 'a'},
+    {"&lf;", "\n", '\n'},
+    {"line&cr;&lf;next&cr;&lf;", "line\r\nnext\r\n", 'l'},
+    {"&quot;'&&quot;", "\"'&\"", '"'},
+    // '&' has no escape of its own: one that begins none of the three is itself.
+    {"&", "&", '&'},
+    {"a & b&", "a & b&", 'a'},
+    {"&amp;", "&amp;", '&'},
+    {"&amp;quot;", "&amp;quot;", '&'},
+    {"&&lf;", "&\n", '&'},
+    {"&QUOT;&LF;&Cr;", "&QUOT;&LF;&Cr;", '&'},
+    {"&&q&qu&quo&quot&quot;&quot;", "&&q&qu&quo&quot\"\"", '&'},
+    // Escapes cut by the end of the text stay as they stand.
+    {"x&quot", "x&quot", 'x'},
+    {"&quo", "&quo", '&'},
+    {"&lf", "&lf", '&'},
+    {"&c", "&c", '&'},
+    {"&quot;&cr", "\"&cr", '"'},
+};
+
+TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
+    for (const EscapeCase& c : kEscapeCases) {
+        SCOPED_TRACE(c.m_token);
+        // A view of room exactly as long as the token, so that any read past it is caught,
+        // and a copy.
+        std::unique_ptr<char[]> room(new char[c.m_token.size()]);
+        std::memcpy(room.get(), c.m_token.data(), c.m_token.size());
+        detail::KFbxTextArena arena;
+        KFbxFieldValues viewed;
+        viewed.SetTextArena(&arena);
+        viewed.AddAsciiView(room.get(), 0, static_cast<uint32_t>(c.m_token.size()));
+        KFbxFieldValues copied;
+        copied.AddAsciiValue(c.m_token.data(), static_cast<int>(c.m_token.size()));
+        for (KFbxFieldValues* values : {&viewed, &copied}) {
+            EXPECT_EQ(c.m_text, values->GetS(0, false));
+            EXPECT_EQ(c.m_text, values->GetS(0, false));  // read again: decoded from the token again
+            EXPECT_EQ(c.m_first, values->GetC(0));
+        }
+    }
+}
+
+TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
+    // The bytes after a token would complete its cut escape: they are no part of it.
+    const char text[] = "&quot;,&lf;,a&zero\0&lf;";
+    KFbxFieldValues values;
+    values.AddAsciiView(text, 0, 5);   // "&quot"
+    values.AddAsciiView(text, 7, 3);   // "&lf"
+    values.AddAsciiView(text, 12, 11); // a zero byte ends the text before its escape
+    EXPECT_STREQ("&quot", values.GetS(0, false));
+    EXPECT_STREQ("&lf", values.GetS(1, false));
+    EXPECT_EQ('&', values.GetC(1));
+    EXPECT_STREQ("a&zero", values.GetS(2, false));
+    // Numbers are read from the token as it stands.
+    KFbxFieldValues numbers;
+    numbers.AddAsciiValue("&quot;1");
+    EXPECT_EQ(0, numbers.GetI(0, false));
+    EXPECT_EQ(0.0, numbers.GetD(0, false));
 }
 
 TEST(KFbxFieldValues, AsciiNumbers) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/TestPaths.h"
+#include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
@@ -535,6 +536,21 @@ bool IsBinaryOnly(const std::string& scope, const std::string& field) {
     return false;
 }
 
+// Texts that the two exports of a scene write differently: when each was written and under what
+// name (its scene info), and the numbers of binding tables.
+bool IsExportText(const std::string& path, const std::string& text) {
+    return path == "CreationTime/" || path == "Objects/SceneInfo/Properties60/Property/" ||
+           text.rfind("BindingTable::", 0) == 0;
+}
+
+// A binary text as its ASCII twin gives it back: the ASCII form has no escape for '&', so the
+// letters of an escape that a text holds of its own read as what the escape stands for.
+std::string AsAsciiGivesItBack(const std::string& text) {
+    std::string decoded(text.size(), '\0');
+    decoded.resize(KFbxAsciiTokenizer::DecodeEscapes(text.data(), text.size(), decoded.data()));
+    return decoded;
+}
+
 class PairWalker {
 public:
     PairWalker(KFbxFile& ascii, KFbxFile& binary) : m_ascii(ascii), m_binary(binary) {}
@@ -573,6 +589,8 @@ public:
     }
 
     const std::vector<std::string>& Faults() const { return m_faults; }
+    /// Texts compared that the ASCII form writes with escapes.
+    int EscapedTexts() const { return m_escapedTexts; }
 
 private:
     void CompareRecord(const std::string& path, const std::string& name) {
@@ -601,8 +619,18 @@ private:
                 Check(path, std::fabs(actual - expected) <= 1e-5 * std::max(1.0, std::fabs(expected)), v);
                 break;
             }
+            case 'S': {
+                // The ASCII form writes a quote and a line break in a text as escapes.
+                std::string text = m_binary.FieldReadS();
+                std::string asciiText = m_ascii.FieldReadS();
+                if (!IsExportText(path, text)) {
+                    Check(path, asciiText == AsAsciiGivesItBack(text), v);
+                    m_escapedTexts += text.find_first_of("\"\n\r") != std::string::npos ? 1 : 0;
+                }
+                break;
+            }
             default:
-                // Texts differ between two exports (dates, file names); raw bytes are binary only.
+                // Raw bytes are binary only.
                 m_ascii.FieldReadS();
                 m_binary.FieldReadS();
                 break;
@@ -634,12 +662,14 @@ private:
     KFbxFile& m_ascii;
     KFbxFile& m_binary;
     std::vector<std::string> m_faults;
+    int m_escapedTexts = 0;
 };
 
 TEST(KFbxFileReadPairTest, BothFormsOfASceneGiveTheSameFields) {
     std::vector<FilePair> pairs = VersionSixPairs();
     ASSERT_GE(pairs.size(), 20u) << "test data not found under " << testsupport::TestDataDir();
     int compared = 0;
+    int escapedTexts = 0;
     for (const FilePair& pair : pairs) {
         if (std::find(std::begin(kDifferingExports), std::end(kDifferingExports), pair.m_stem) !=
             std::end(kDifferingExports)) {
@@ -659,9 +689,12 @@ TEST(KFbxFileReadPairTest, BothFormsOfASceneGiveTheSameFields) {
         }
         EXPECT_EQ(-1, ascii.GetLastErrorID()) << ascii.GetLastErrorString();
         EXPECT_EQ(-1, binary.GetLastErrorID()) << binary.GetLastErrorString();
+        escapedTexts += walker.EscapedTexts();
         ++compared;
     }
     EXPECT_GE(compared, 20);
+    // Names with quotes and notes with line breaks (max_quote, max_texture_mapping).
+    EXPECT_GE(escapedTexts, 10);
 }
 
 }  // namespace

@@ -435,6 +435,58 @@ TEST_F(KFbxFileWriteTest, AsciiNamesAreQuotedAndLongLinesWrap) {
     EXPECT_LE(longest, 150u);  // the 100 numbers wrapped
 }
 
+TEST_F(KFbxFileWriteTest, TextsWithQuotesAndLineBreaksReadBackAsWritten) {
+    const struct {
+        const char* m_text;
+        const char* m_printed;  // in the ASCII form, quotes included
+        const char* m_asciiReadsBack;
+    } cases[] = {
+        {"say \"hi\"", "\"say &quot;hi&quot;\"", "say \"hi\""},
+        {"two\nlines\r\n", "\"two&lf;lines&cr;&lf;\"", "two\nlines\r\n"},
+        {"\"", "\"&quot;\"", "\""},
+        {"{\"}, ;x: @", "\"{&quot;}, ;x: @\"", "{\"}, ;x: @"},
+        {"a & b &amp; &lf", "\"a & b &amp; &lf\"", "a & b &amp; &lf"},
+        // '&' has no escape: a text that holds an escape's letters reads back as what they stand for.
+        {"&quot;", "\"&quot;\"", "\""},
+    };
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        std::string path = PathOf("texts.fbx");
+        {
+            KFbxFile file;
+            ASSERT_TRUE(file.Create(path.c_str(), binary));
+            for (const auto& c : cases) {
+                file.FieldWriteBegin("Text");
+                file.FieldWriteS(c.m_text);
+                file.FieldWriteS(KString(c.m_text));
+                file.FieldWriteEnd();
+            }
+            file.Close();
+            ASSERT_EQ(-1, file.GetLastErrorID()) << file.GetLastErrorString();
+        }
+        std::string bytes = Slurp(path);
+        KFbxFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), false, true)) << file.GetLastErrorString();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.m_text);
+            if (!binary) {
+                std::string line = std::string("Text: ") + c.m_printed + ", " + c.m_printed + "\n";
+                EXPECT_NE(std::string::npos, bytes.find(line));
+            }
+            ASSERT_TRUE(file.FieldReadBegin("Text"));
+            ASSERT_EQ(2, file.FieldReadGetCount());
+            const char* expected = binary ? c.m_text : c.m_asciiReadsBack;
+            EXPECT_STREQ(expected, file.FieldReadS());
+            if (!binary) {
+                EXPECT_EQ(expected[0], file.FieldReadPeekC());  // a character read decodes too
+            }
+            EXPECT_STREQ(expected, file.FieldReadS());
+            file.FieldReadEnd();
+        }
+        EXPECT_EQ(-1, file.GetLastErrorID());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Misordered calls
 

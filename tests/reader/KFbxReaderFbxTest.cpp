@@ -500,6 +500,40 @@ TEST_F(KFbxReaderFbxTest, Version6ModelEntriesNeitherTheNodeNorItsAttributeKnows
     EXPECT_EQ(7, set->FindPropertyByName("MaxHandle")->GetAsInt());
 }
 
+TEST_F(KFbxReaderFbxTest, AsciiTextsAreReadWithTheirEscapesDecodedEverywhere) {
+    // Names, links by name, property values and paths: a quote, line feed and carriage return
+    // are written as escapes; an '&' that begins none is itself.
+    KFbxScene* scene = ReadText("escapes.fbx",
+                                "; FBX 6.1.0 project file\nObjects: {\n"
+                                "  Model: \"Model::say &quot;hi&quot;\", \"Null\" {\n    Properties60: {\n"
+                                "      Property: \"notes\", \"KString\", \"U\", \"one&lf;two&cr;&lf;R & D &amp; &quo\"\n"
+                                "    }\n  }\n"
+                                "  Model: \"Model::&&quot;\", \"Null\" {\n  }\n"
+                                "  Texture: \"Texture::T&quot;\", \"TextureVideoClip\" {\n"
+                                "    FileName: \"dir/&quot;q&quot; & r.png\"\n  }\n}\n"
+                                "Connections: {\n"
+                                "  Connect: \"OO\", \"Model::say &quot;hi&quot;\", \"Model::Scene\"\n"
+                                "  Connect: \"OO\", \"Model::&&quot;\", \"Model::say &quot;hi&quot;\"\n"
+                                "  Connect: \"OO\", \"Texture::T&quot;\", \"Model::&&quot;\"\n"
+                                "}\n");
+    KFbxNode* root = scene->GetRootNode();
+    ASSERT_EQ(1, root->GetChildCount());
+    KFbxNode* node = root->GetChild(0);
+    EXPECT_STREQ("Model::say \"hi\"", node->GetName());
+    ASSERT_EQ(1, node->GetChildCount());
+    KFbxNode* child = node->GetChild(0);
+    EXPECT_STREQ("Model::&\"", child->GetName());
+    KString notes;
+    ASSERT_NE(nullptr, node->GetPropertyHandler()->FindPropertyByName("notes"));
+    node->GetPropertyHandler()->FindPropertyByName("notes")->Get(notes);
+    EXPECT_STREQ("one\ntwo\r\nR & D &amp; &quo", notes.Buffer());
+    ASSERT_EQ(1, m_manager->GetTextureCount());
+    KFbxTexture* texture = m_manager->GetTexture(0);
+    EXPECT_STREQ("Texture::T\"", texture->GetName());
+    EXPECT_STREQ("dir/\"q\" & r.png", texture->GetFileName());
+    EXPECT_TRUE(child->GetPropertyHandler()->IsConnectedSrc(texture->GetPropertyHandler()));
+}
+
 TEST_F(KFbxReaderFbxTest, AVersion60CameraSwitcherWithoutSubtypeIsTheScenesSwitcher) {
     // Version 6.0 writers leave the switcher's subtype empty; another model so stays a mesh.
     KFbxScene* scene = ReadText("switcher.fbx", "; FBX 6.0.0 project file\nObjects: {\n"
