@@ -188,8 +188,13 @@ void KFbxFile::NoteDamage(int64_t offset, const char* record, const char* text) 
     }
 }
 
-void KFbxFile::NoteCut(const KFbxFieldBlock& block) {
-    // What lies before the cut is read; the reader reports the cut once it is done.
+void KFbxFile::NoteBlockDamage(const KFbxFieldBlock& block) {
+    // What the parse read past is kept; the reader reports it once it is done. Damage inside a
+    // level comes before the place where the end of the file cuts it.
+    if (block.IsDamaged()) {
+        const char* record = block.GetDamageRecord();
+        NoteDamage(block.GetDamageOffset(), *record != 0 ? record : nullptr, block.GetDamageText());
+    }
     if (block.IsCutShort()) {
         const char* record = block.GetCutRecord();
         NoteDamage(block.GetCutOffset(), *record != 0 ? record : nullptr, block.GetCutText());
@@ -597,6 +602,7 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     if (!extension.Parse()) {
         return FailParse(eFileCorrupted, extension);
     }
+    NoteBlockDamage(extension);
     int headerVersion = ReadInt(&extension, "FBXHeaderVersion", 0);
     m_version = ReadInt(&extension, "FBXVersion", 0);
     bool encryptionKnown = true;
@@ -884,9 +890,8 @@ bool KFbxFile::SelectSectionBody(int n) {
             return result;
         }
         m_sectionIdStates[index] = state;
-        if (parsed->IsCutShort()) {
-            NoteCut(*parsed);
-        } else if (n == 0 && m_binary && (state == eIdVerified || state == eIdMismatch)) {
+        NoteBlockDamage(*parsed);
+        if (n == 0 && m_binary && !parsed->IsCutShort() && (state == eIdVerified || state == eIdMismatch)) {
             CheckMainSectionTail(parsed->GetLevelEnd() + kIdSize);
         }
         block = parsed.get();
