@@ -945,7 +945,7 @@ void KFbxAsciiParser::LastLine::Feed(const char* bytes, size_t count) {
         }
         if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
             m_blankSince = m_lastText != 0;
-            if (m_plain && !m_named && m_lastText != 0 && m_fieldName.size() < 255) {
+            if (m_plain && m_lastText != 0 && m_fieldName.size() < 255) {
                 m_fieldName += ' ';  // a name may hold blanks
             }
             continue;
@@ -964,15 +964,16 @@ void KFbxAsciiParser::LastLine::Feed(const char* bytes, size_t count) {
             m_quote = m_next;
             m_plain = false;
         } else if (c == ',' || c == ':') {
-            m_plain = false;
-            if (c == ':' && !m_named) {
+            // The line's name is the text before a colon that nothing else comes before.
+            if (c == ':' && m_plain) {
                 m_named = true;
                 while (!m_fieldName.empty() && KFbxAsciiTokenizer::IsBlank(m_fieldName.back())) {
                     m_fieldName.pop_back();
                 }
             }
+            m_plain = false;
         }
-        if (m_plain && !m_named && m_fieldName.size() < 255) {
+        if (m_plain && m_fieldName.size() < 255) {
             m_fieldName += c;
         }
         m_lastText = c;

@@ -139,7 +139,7 @@ public:
         bool m_ended = false;      // a comment or a brace: the line ends in neither
         bool m_plain = true;       // no separator or quote so far
         bool m_startsName = false;
-        bool m_named = false;      // the line's first colon was met
+        bool m_named = false;      // a colon ended the text of the line's name
         char m_lastText = 0;       // the last character that was no blank
         bool m_blankSince = false; // blanks came after it
         std::string m_fieldName;

@@ -317,6 +317,8 @@ TEST_F(KFbxFileTest, AFileOfNoRecordOrEndingInsideANameOrQuoteIsDamaged) {
         {"cut inside a name of two words", start + "  Lcl Transl", DamageAt(start.size() + 2, "the file ends inside a field name")},
         {"cut inside a quoted text", start + "CreationTime: \"2012-04-08 1",
          DamageAt(start.size() + 14, "the file ends inside a quoted text", "CreationTime")},
+        {"cut inside a second quoted text", start + "Names: \"a\", \"b",
+         DamageAt(start.size() + 12, "the file ends inside a quoted text", "Names")},
         {"cut inside a quoted text of a nameless line", start + "\"a, b",
          DamageAt(start.size(), "the file ends inside a quoted text")},
         {"the last line ends with a line break", start + "Connect\n", ""},
