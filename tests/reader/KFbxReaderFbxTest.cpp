@@ -290,8 +290,8 @@ TEST_F(KFbxReaderFbxTest, TheVersionDecidesTheLayoutAndDefinitionsDecide580) {
         {"; FBX 5.0.0 project file\nDefinitions: {\n}\n", true},
         {"; FBX 5.8.0 project file\nModel: \"Model::A\" {\n}\n", true},
         {"; FBX 5.8.0 project file\nDefinitions: {\n}\n", false},
-        {"; FBX 5.8.1 project file\n", false},
-        {"; FBX 6.1.0 project file\n", false},
+        {"; FBX 5.8.1 project file\nCreator: \"test\"\n", false},
+        {"; FBX 6.1.0 project file\nCreator: \"test\"\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_text);
@@ -313,7 +313,8 @@ TEST_F(KFbxReaderFbxTest, TheVersionDecidesTheLayoutAndDefinitionsDecide580) {
 }
 
 TEST_F(KFbxReaderFbxTest, AReadEmptiesTheSceneAndRegistersItsRootEachTime) {
-    const std::string path = Write("read.fbx", "; FBX 6.1.0 project file\n");
+    // One record: a file of none is damaged.
+    const std::string path = Write("read.fbx", "; FBX 6.1.0 project file\nCreator: \"test\"\n");
     ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
     KFbxScene* scene = m_manager->CreateScene();
     Options options(KStreamOptionsFbx::Create());
