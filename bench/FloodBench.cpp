@@ -1,14 +1,19 @@
 // Hostile-shape benchmark: files of many models sharing one name, and of 100,000 models as siblings and as one chain: import and listing time and peak memory per model, beside reading the file.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "bench/TimesReporter.h"
+#include "fbx/KFbxFile.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
@@ -205,6 +210,9 @@ void MeasureMemory(Shape& shape) {
     }
 }
 
+// Embedded media sharing one last name: the figures' tables (the section before `main`).
+void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, double>& seconds);
+
 // After the usual output: per model, each shape's import and listing time with their ratio to
 // the file's read and to the smallest flood's time per model, and the peak added memory; once
 // for wall-clock time and once for the process's CPU time, which a shared machine disturbs less.
@@ -229,6 +237,8 @@ public:
         PrintTable("CPU time", m_cpuSeconds);
         chaintext::PrintTable("wall-clock time", m_chains, m_seconds);
         chaintext::PrintTable("CPU time", m_chains, m_cpuSeconds);
+        PrintSharedNameMediaTable("wall-clock time", m_seconds);
+        PrintSharedNameMediaTable("CPU time", m_cpuSeconds);
     }
 
 private:
@@ -271,6 +281,175 @@ private:
     std::map<std::string, double> m_cpuSeconds;
 };
 
+
+}  // namespace
+
+// ---- Embedded media sharing one last name ----------------------------------------------------
+// A binary 6.1 file of N videos, each embedding a few bytes under the name "d<i>/same.png":
+// every one is extracted beside the file, as same.png, 1/same.png, 2/same.png and on. Files are
+// written when a figure of theirs first runs, so that the other figures do not wait for them,
+// and in memory (/dev/shm) where the system has it: the figures are the reader's, and a disk's
+// own costs (its journal, the discards of the files the last import made) would drown them.
+
+namespace {
+
+constexpr int kSharedNameSizes[] = {1000, 4000, 16000, 64000};
+
+// A file of `count` videos whose embedded files share one last name; "" until written.
+class SharedNameMediaFile {
+public:
+    explicit SharedNameMediaFile(int count) : m_count(count) {}
+    ~SharedNameMediaFile() {
+        if (!m_folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+    SharedNameMediaFile(const SharedNameMediaFile&) = delete;
+    SharedNameMediaFile& operator=(const SharedNameMediaFile&) = delete;
+
+    int Count() const { return m_count; }
+    std::string Label() const { return "shared_name_media_" + std::to_string(m_count); }
+
+    // Writes the file on first use; "" when it cannot be written.
+    const std::string& Path() {
+        if (m_path.empty() && !m_tried) {
+            m_tried = true;
+            std::string pattern = "/dev/shm/velmora-media-XXXXXX";
+            m_folder = std::filesystem::is_directory("/dev/shm") && mkdtemp(pattern.data())
+                           ? pattern
+                           : testsupport::MakeTempFolder("velmora-media-");
+            const std::string path = m_folder + "/media.fbx";
+            if (!m_folder.empty() && Write(path)) {
+                m_path = path;
+                std::fprintf(stderr, "%-24s %ju bytes\n", Label().c_str(),
+                             static_cast<uintmax_t>(std::filesystem::file_size(path)));
+            }
+        }
+        return m_path;
+    }
+
+    // The ".fbm" folder an import filled, so that the next import extracts every file again.
+    void RemoveExtractedMedia() const {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder + "/media.fbm", error);
+    }
+
+private:
+    bool Write(const std::string& path) const {
+        KFbxFile file;
+        if (!file.Create(path.c_str(), true)) {
+            return false;
+        }
+        const char content[] = "sixteen bytes...";
+        file.FieldWriteBegin("Objects");
+        file.FieldWriteBlockBegin();
+        for (int i = 0; i < m_count; ++i) {
+            const std::string name = "Video::v" + std::to_string(i);
+            const std::string given = "d" + std::to_string(i) + "/same.png";
+            file.FieldWriteBegin("Video");
+            file.FieldWriteS(name.c_str());
+            file.FieldWriteS("Clip");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteStringField("Type", "Clip");
+            file.FieldWriteBegin("Properties60");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Property");
+            for (const char* text : {"Path", "KString", "", given.c_str()}) {
+                file.FieldWriteS(text);
+            }
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("Content");
+            file.FieldWriteR(content, static_cast<int>(sizeof content - 1));
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        return file.Close();
+    }
+
+    int m_count;
+    bool m_tried = false;
+    std::string m_folder;
+    std::string m_path;
+};
+
+std::vector<std::unique_ptr<SharedNameMediaFile>>& SharedNameMediaFiles() {
+    static std::vector<std::unique_ptr<SharedNameMediaFile>> files;
+    return files;
+}
+
+void BM_SharedNameMediaRead(benchmark::State& state, SharedNameMediaFile* media) {
+    if (media->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    for (auto _ : state) {
+        if (!benchsupport::ReadIntoMemoryOnce(media->Path())) {
+            state.SkipWithError("cannot read the file");
+        }
+    }
+}
+
+// The whole road of an import that extracts every file; the folder it filled is emptied
+// between imports, untimed.
+void BM_SharedNameMediaImport(benchmark::State& state, SharedNameMediaFile* media) {
+    if (media->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        media->RemoveExtractedMedia();
+        state.ResumeTiming();
+        if (!ImportFile(media->Path())->m_ok) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    media->RemoveExtractedMedia();
+    state.SetItemsProcessed(state.iterations() * media->Count());
+}
+
+void RegisterSharedNameMediaBenchmarks() {
+    for (const int count : kSharedNameSizes) {
+        SharedNameMediaFiles().push_back(std::make_unique<SharedNameMediaFile>(count));
+        SharedNameMediaFile* media = SharedNameMediaFiles().back().get();
+        benchmark::RegisterBenchmark(("ReadIntoMemory/" + media->Label()).c_str(), BM_SharedNameMediaRead, media)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Import/" + media->Label()).c_str(), BM_SharedNameMediaImport, media)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Per embedded file: import time, its ratio to the file's read and to the smallest file's time
+// per file (linear when it stays near 1).
+void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, double>& seconds) {
+    const auto find = [&seconds](const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
+    };
+    std::printf("\nembedded media sharing one last name, %s\n%-26s %8s %10s %12s %8s %8s\n", measure, "file", "media",
+                "read", "import/file", "x read", "x first");
+    double first = 0;
+    for (const auto& media : SharedNameMediaFiles()) {
+        const double count = media->Count();
+        const double read = find("ReadIntoMemory/" + media->Label());
+        const double import = find("Import/" + media->Label());
+        if (import <= 0) {
+            continue;
+        }
+        if (first == 0) {
+            first = import / count;
+        }
+        std::printf("%-26s %8.0f %7.2f ms %9.2f us %8.1f %8.2f\n", media->Label().c_str(), count, read,
+                    import / count * 1e3, read > 0 ? import / read : 0.0, import / count / first);
+    }
+}
 
 }  // namespace
 
@@ -325,6 +504,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     FloodReporter reporter(shapes, chains);
+    RegisterSharedNameMediaBenchmarks();
+    FloodReporter reporter(shapes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
