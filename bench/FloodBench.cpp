@@ -503,9 +503,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot generate or import the chains of ChainText\n");
         return 1;
     }
-    FloodReporter reporter(shapes, chains);
     RegisterSharedNameMediaBenchmarks();
-    FloodReporter reporter(shapes);
+    FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
