@@ -43,6 +43,7 @@ bool KFbxReader::CheckDuplicateNames(KFbxNode* node, KString& text) {
     // lines gathered in one text, appended at once (a string grows by exact allocations).
     try {
         std::unordered_set<std::string_view> written;
+        written.reserve(static_cast<size_t>(clashing.GetCount()));
         std::string lines;
         for (int i = 0; i < clashing.GetCount(); ++i) {
             const char* name = clashing[i]->GetName();
