@@ -320,18 +320,17 @@ KFCurveNode* KFCurveNode::ReadFbxChannelFromRoot(KFbxFile& file, bool defaultOnl
 struct KFCurveNode::ChannelTargets {
     ChannelTargets(KFCurveNode* parent, bool indexed) : m_children(parent, indexed), m_indexed(indexed) {}
 
-    ChildFinder& LayerRootChildren(KFCurveNode* root)
+    // The position of the layer root's first child named `name`, as its FindIndex answers.
+    int FindInLayerRoot(KFCurveNode* root, const char* name)
     {
         if (root == m_children.Parent()) {
-            return m_children;
+            return m_children.FindIndex(name);
         }
-        if (m_layerRootChildren == nullptr || m_layerRootChildren->Parent() != root) {
-            m_layerRootChildren.reset(new (std::nothrow) ChildFinder(root, m_indexed));
-            if (m_layerRootChildren == nullptr) {
-                m_layerRootChildren.reset(new (std::nothrow) ChildFinder(root, false));
-            }
+        if (m_indexed && (m_layerRootChildren == nullptr || m_layerRootChildren->Parent() != root)) {
+            m_layerRootChildren.reset(new (std::nothrow) ChildFinder(root, true));
         }
-        return *m_layerRootChildren;
+        const bool kept = m_layerRootChildren != nullptr && m_layerRootChildren->Parent() == root;
+        return kept ? m_layerRootChildren->FindIndex(name) : root->FindIndex(name);
     }
 
     ChildFinder m_children;
@@ -403,11 +402,8 @@ KFCurveNode* KFCurveNode::ReadChannelInto(KFbxFile& file, ChannelTargets* target
         file.FieldReadEnd();
         if (node->m_layerId >= 1 && parent != nullptr) {
             KFCurveNode* parentRoot = parent->GetLayerRoot();
-            KFCurveNode* base = nullptr;
-            if (parentRoot != nullptr) {
-                ChildFinder& rootChildren = targets->LayerRootChildren(parentRoot);
-                base = parentRoot->Get(rootChildren.FindIndex(name.Buffer()));
-            }
+            KFCurveNode* base =
+                parentRoot != nullptr ? parentRoot->Get(targets->FindInLayerRoot(parentRoot, name.Buffer())) : nullptr;
             if (base != nullptr && base != node) {
                 node->m_layerRoot = base;
                 node->ShareNameRecord(*base);

@@ -147,8 +147,9 @@ TEST(KFCurveAllocation, ChannelTreesReadFromAFile) {
 }
 
 // A block of many siblings (past the count where the read keeps an index of them), each name
-// met twice in other letter cases: whichever allocation fails, no channel becomes a second child
-// of a name already there.
+// met twice in other letter cases, and a layer of many channels: whichever allocation fails, no
+// channel becomes a second child of a name already there, and a layer's channel shares the name
+// of a base channel or keeps its own.
 TEST(KFCurveAllocation, ABlockOfManySiblingChannels) {
     testsupport::TempFolder folder("velmora-curvealloc-");
     ASSERT_TRUE(folder.IsValid());
@@ -163,7 +164,16 @@ TEST(KFCurveAllocation, ABlockOfManySiblingChannels) {
                 out << "Channel: \"" << name << "\" {\n Default: " << i << "\n}\n";
             }
         }
-        out << "}\n";
+        // A channel of many children with a layer whose channels look those up by name.
+        out << "Channel: \"P\" {\n";
+        for (int i = 0; i < 20; ++i) {
+            out << " Channel: \"a" << i << "\" {\n  Default: 1\n }\n";
+        }
+        out << " LayerChannel: {\n  LayerID: 1\n";
+        for (int i = 0; i < 20; ++i) {
+            out << "  Channel: \"A" << i << "\" {\n   LayerID: 1\n   Default: 2\n  }\n";
+        }
+        out << " }\n}\n}\n";
     }
     const std::size_t allocations = testsupport::ForEachAllocationFailure([&] {
         KFbxFile file;
@@ -178,6 +188,13 @@ TEST(KFCurveAllocation, ABlockOfManySiblingChannels) {
         // (A name whose copy found no memory reads as empty: one more name, once.)
         for (int i = 0; i < root->GetCount(); ++i) {
             EXPECT_EQ(i, root->FindIndex(root->Get(i)->GetName()));
+        }
+        // The layer's channels share the names of the base channels they found.
+        const KFCurveNode* base = root->Get(root->FindIndex("P"));
+        const KFCurveNode* layer = base ? base->GetNextLayer() : nullptr;
+        for (int i = 0; layer && i < layer->GetCount(); ++i) {
+            const KFCurveNode* shared = layer->Get(i)->GetLayerRoot();
+            EXPECT_TRUE(shared == layer->Get(i) || shared->GetParent() == base);
         }
     });
     EXPECT_GE(allocations, 10u);
