@@ -1,9 +1,12 @@
 // Hostile-shape benchmark: files of many models sharing one name, and of 100,000 models as siblings and as one chain: import and listing time and peak memory per model, beside reading the file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,7 +18,9 @@
 #include "bench/TimesReporter.h"
 #include "fbx/KFbxFile.h"
 #include "reader/KFbxImporter.h"
+#include "reader/KFbxReaderFbx.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/GeneratedFbx.h"
 #include "viewer/viewer.h"
@@ -453,6 +458,12 @@ void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, 
 
 }  // namespace
 
+// The section of shared objects, sibling channels and clashing names, at the end of the file.
+namespace linkflood {
+void Register();
+void PrintTables();
+}  // namespace linkflood
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Shape> shapes;
@@ -504,8 +515,165 @@ int main(int argc, char** argv) {
         return 1;
     }
     RegisterSharedNameMediaBenchmarks();
+    linkflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    linkflood::PrintTables();
     benchmark::Shutdown();
     return 0;
 }
+
+// ---- Shared objects, sibling channels and clashing names --------------------------------------
+// Four classes of input, each at four sizes growing four times: materials linked to one mesh and
+// textures linked to one mesh (each import joins them to the scene one link at a time), channels
+// of a take under one node (each read finds its node among its siblings), and distinct node
+// names held twice (`KFbxReader::CheckDuplicateNames` over the imported scene). A file is
+// generated when a benchmark first asks for it; per item, each figure beside the smallest size's
+// and beside reading the file, after the tables above.
+
+namespace linkflood {
+
+using testsupport::GeneratedChannelOptions;
+using testsupport::GeneratedSharedOptions;
+
+enum class Kind { kMaterials, kTextures, kChannels, kClashingNames };
+
+struct Case {
+    Kind m_kind;
+    const char* m_class;
+    int m_items;
+    std::string m_label;
+    std::unique_ptr<GeneratedFbxFile> m_file;
+    std::unique_ptr<ImportedFile> m_imported;  // clashing names: the scene the check walks
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        std::string text;
+        if (c.m_kind == Kind::kMaterials || c.m_kind == Kind::kTextures) {
+            GeneratedSharedOptions options;
+            (c.m_kind == Kind::kMaterials ? options.m_materials : options.m_textures) = c.m_items;
+            text = testsupport::GeneratedSharedText(options);
+        } else if (c.m_kind == Kind::kChannels) {
+            GeneratedChannelOptions options;
+            options.m_channels = c.m_items;
+            text = testsupport::GeneratedChannelText(options);
+        } else {
+            GeneratedFbxOptions options;
+            options.m_models = 2 * c.m_items;
+            options.m_nameRepeat = 2;
+            text = testsupport::GeneratedFbxText(options);
+        }
+        c.m_file = std::make_unique<GeneratedFbxFile>(text, c.m_label + ".fbx");
+        std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
+// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        if (!pass()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+    }
+    const double passes = static_cast<double>(state.iterations());
+    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
+    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
+}
+
+void BM_LinkRead(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_LinkWork(benchmark::State& state, Case* c) {
+    const std::string path = PathOf(*c);
+    if (c->m_kind != Kind::kClashingNames) {
+        Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportFile(path)->m_ok; });
+    } else {
+        // Only the last size's scene is kept: the largest holds tens of thousands of models.
+        for (auto& other : Cases()) {
+            if (other.get() != c) {
+                other->m_imported.reset();
+            }
+        }
+        if (!c->m_imported) {
+            c->m_imported = ImportFile(path);
+        }
+        KFbxNode* root = c->m_imported->m_ok ? c->m_imported->m_scene->GetRootNode() : nullptr;
+        KFbxReaderFbx reader(c->m_imported->m_manager.get(), nullptr);
+        Timed(state, c->m_wall, c->m_cpu, [root, &reader] {
+            KString text;
+            return root && !reader.CheckDuplicateNames(root, text) && text.GetLen() > 0;
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * c->m_items);
+}
+
+void Register() {
+    const struct {
+        Kind m_kind;
+        const char* m_class;
+        int m_smallest;
+    } classes[] = {{Kind::kMaterials, "materials", 1500},
+                   {Kind::kTextures, "textures", 1500},
+                   {Kind::kChannels, "channels", 6250},
+                   {Kind::kClashingNames, "clashing_names", 250}};
+    for (const auto& kind : classes) {
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_kind = kind.m_kind;
+            c->m_class = kind.m_class;
+            c->m_items = size;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_LinkRead, c.get())
+                ->Unit(benchmark::kMillisecond);
+            const char* work = kind.m_kind == Kind::kClashingNames ? "CheckDuplicateNames/" : "Import/";
+            benchmark::RegisterBenchmark((work + c->m_label).c_str(), BM_LinkWork, c.get())
+                ->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// Per item: the time of the fastest pass, its ratio to the smallest size's of the same class and
+// to the read of the file; once for wall-clock time and once for CPU time.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\nshared objects, channels, clashing names: %s\n%-22s %8s %10s %12s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "file", "items", "read", "per item", "x first",
+                    "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double perItem = seconds / c->m_items;
+            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_items;
+            std::printf("%-22s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items, read * 1e3,
+                        perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
+        }
+    }
+}
+
+}  // namespace linkflood
