@@ -445,6 +445,10 @@ public:
     /// `readColor` reads each curve's "Color". Nothing is reported: bad data is skipped.
     static KFCurveNode* ReadFbxChannel(KFbxFile& file, KFCurveNode* parent, bool defaultOnly, bool create,
                                        bool readColor);
+    /// ReadFbxChannel repeated until the block has no further "Channel", under `parent` (null
+    /// reads nothing): the same nodes as that loop, each found without a pass over the siblings
+    /// read before it. Returns the number of channels read.
+    static int ReadFbxChannels(KFbxFile& file, KFCurveNode* parent, bool defaultOnly, bool create, bool readColor);
     /// ReadFbxChannel without a parent, creating: the channel becomes a new parentless node
     /// (which the caller owns). Null when the block has no "Channel".
     static KFCurveNode* ReadFbxChannelFromRoot(KFbxFile& file, bool defaultOnly, bool readColor);
@@ -517,6 +521,11 @@ public:
     void NotifyChange(unsigned int event);
 
 private:
+    // What a parent's channels are matched against while they are read (KFCurveNodeRead.cpp).
+    struct ChannelTargets;
+    // ReadFbxChannel with the parent's children as `targets` holds them (null: no parent).
+    static KFCurveNode* ReadChannelInto(KFbxFile& file, ChannelTargets* targets, bool defaultOnly, bool create,
+                                        bool readColor);
     // The layer type that the name and data type of a node read from a file call for.
     void CorrectLayerType(int sectionVersion);
     // Lets go of this node's name record and shares `other`'s.

@@ -1,16 +1,26 @@
 // Hostile-shape benchmark: files of many models sharing one name, and of 100,000 models as siblings and as one chain: import and listing time and peak memory per model, beside reading the file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "bench/TimesReporter.h"
+#include "fbx/KFbxFile.h"
 #include "reader/KFbxImporter.h"
+#include "reader/KFbxReaderFbx.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/GeneratedFbx.h"
 #include "viewer/viewer.h"
@@ -205,6 +215,9 @@ void MeasureMemory(Shape& shape) {
     }
 }
 
+// Embedded media sharing one last name: the figures' tables (the section before `main`).
+void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, double>& seconds);
+
 // After the usual output: per model, each shape's import and listing time with their ratio to
 // the file's read and to the smallest flood's time per model, and the peak added memory; once
 // for wall-clock time and once for the process's CPU time, which a shared machine disturbs less.
@@ -229,6 +242,8 @@ public:
         PrintTable("CPU time", m_cpuSeconds);
         chaintext::PrintTable("wall-clock time", m_chains, m_seconds);
         chaintext::PrintTable("CPU time", m_chains, m_cpuSeconds);
+        PrintSharedNameMediaTable("wall-clock time", m_seconds);
+        PrintSharedNameMediaTable("CPU time", m_cpuSeconds);
     }
 
 private:
@@ -273,6 +288,181 @@ private:
 
 
 }  // namespace
+
+// ---- Embedded media sharing one last name ----------------------------------------------------
+// A binary 6.1 file of N videos, each embedding a few bytes under the name "d<i>/same.png":
+// every one is extracted beside the file, as same.png, 1/same.png, 2/same.png and on. Files are
+// written when a figure of theirs first runs, so that the other figures do not wait for them,
+// and in memory (/dev/shm) where the system has it: the figures are the reader's, and a disk's
+// own costs (its journal, the discards of the files the last import made) would drown them.
+
+namespace {
+
+constexpr int kSharedNameSizes[] = {1000, 4000, 16000, 64000};
+
+// A file of `count` videos whose embedded files share one last name; "" until written.
+class SharedNameMediaFile {
+public:
+    explicit SharedNameMediaFile(int count) : m_count(count) {}
+    ~SharedNameMediaFile() {
+        if (!m_folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+    SharedNameMediaFile(const SharedNameMediaFile&) = delete;
+    SharedNameMediaFile& operator=(const SharedNameMediaFile&) = delete;
+
+    int Count() const { return m_count; }
+    std::string Label() const { return "shared_name_media_" + std::to_string(m_count); }
+
+    // Writes the file on first use; "" when it cannot be written.
+    const std::string& Path() {
+        if (m_path.empty() && !m_tried) {
+            m_tried = true;
+            std::string pattern = "/dev/shm/velmora-media-XXXXXX";
+            m_folder = std::filesystem::is_directory("/dev/shm") && mkdtemp(pattern.data())
+                           ? pattern
+                           : testsupport::MakeTempFolder("velmora-media-");
+            const std::string path = m_folder + "/media.fbx";
+            if (!m_folder.empty() && Write(path)) {
+                m_path = path;
+                std::fprintf(stderr, "%-24s %ju bytes\n", Label().c_str(),
+                             static_cast<uintmax_t>(std::filesystem::file_size(path)));
+            }
+        }
+        return m_path;
+    }
+
+    // The ".fbm" folder an import filled, so that the next import extracts every file again.
+    void RemoveExtractedMedia() const {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder + "/media.fbm", error);
+    }
+
+private:
+    bool Write(const std::string& path) const {
+        KFbxFile file;
+        if (!file.Create(path.c_str(), true)) {
+            return false;
+        }
+        const char content[] = "sixteen bytes...";
+        file.FieldWriteBegin("Objects");
+        file.FieldWriteBlockBegin();
+        for (int i = 0; i < m_count; ++i) {
+            const std::string name = "Video::v" + std::to_string(i);
+            const std::string given = "d" + std::to_string(i) + "/same.png";
+            file.FieldWriteBegin("Video");
+            file.FieldWriteS(name.c_str());
+            file.FieldWriteS("Clip");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteStringField("Type", "Clip");
+            file.FieldWriteBegin("Properties60");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Property");
+            for (const char* text : {"Path", "KString", "", given.c_str()}) {
+                file.FieldWriteS(text);
+            }
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("Content");
+            file.FieldWriteR(content, static_cast<int>(sizeof content - 1));
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        return file.Close();
+    }
+
+    int m_count;
+    bool m_tried = false;
+    std::string m_folder;
+    std::string m_path;
+};
+
+std::vector<std::unique_ptr<SharedNameMediaFile>>& SharedNameMediaFiles() {
+    static std::vector<std::unique_ptr<SharedNameMediaFile>> files;
+    return files;
+}
+
+void BM_SharedNameMediaRead(benchmark::State& state, SharedNameMediaFile* media) {
+    if (media->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    for (auto _ : state) {
+        if (!benchsupport::ReadIntoMemoryOnce(media->Path())) {
+            state.SkipWithError("cannot read the file");
+        }
+    }
+}
+
+// The whole road of an import that extracts every file; the folder it filled is emptied
+// between imports, untimed.
+void BM_SharedNameMediaImport(benchmark::State& state, SharedNameMediaFile* media) {
+    if (media->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        media->RemoveExtractedMedia();
+        state.ResumeTiming();
+        if (!ImportFile(media->Path())->m_ok) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    media->RemoveExtractedMedia();
+    state.SetItemsProcessed(state.iterations() * media->Count());
+}
+
+void RegisterSharedNameMediaBenchmarks() {
+    for (const int count : kSharedNameSizes) {
+        SharedNameMediaFiles().push_back(std::make_unique<SharedNameMediaFile>(count));
+        SharedNameMediaFile* media = SharedNameMediaFiles().back().get();
+        benchmark::RegisterBenchmark(("ReadIntoMemory/" + media->Label()).c_str(), BM_SharedNameMediaRead, media)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Import/" + media->Label()).c_str(), BM_SharedNameMediaImport, media)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Per embedded file: import time, its ratio to the file's read and to the smallest file's time
+// per file (linear when it stays near 1).
+void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, double>& seconds) {
+    const auto find = [&seconds](const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
+    };
+    std::printf("\nembedded media sharing one last name, %s\n%-26s %8s %10s %12s %8s %8s\n", measure, "file", "media",
+                "read", "import/file", "x read", "x first");
+    double first = 0;
+    for (const auto& media : SharedNameMediaFiles()) {
+        const double count = media->Count();
+        const double read = find("ReadIntoMemory/" + media->Label());
+        const double import = find("Import/" + media->Label());
+        if (import <= 0) {
+            continue;
+        }
+        if (first == 0) {
+            first = import / count;
+        }
+        std::printf("%-26s %8.0f %7.2f ms %9.2f us %8.1f %8.2f\n", media->Label().c_str(), count, read,
+                    import / count * 1e3, read > 0 ? import / read : 0.0, import / count / first);
+    }
+}
+
+}  // namespace
+
+// The section of shared objects, sibling channels and clashing names, at the end of the file.
+namespace linkflood {
+void Register();
+void PrintTables();
+}  // namespace linkflood
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -324,8 +514,166 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot generate or import the chains of ChainText\n");
         return 1;
     }
+    RegisterSharedNameMediaBenchmarks();
+    linkflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    linkflood::PrintTables();
     benchmark::Shutdown();
     return 0;
 }
+
+// ---- Shared objects, sibling channels and clashing names --------------------------------------
+// Four classes of input, each at four sizes growing four times: materials linked to one mesh and
+// textures linked to one mesh (each import joins them to the scene one link at a time), channels
+// of a take under one node (each read finds its node among its siblings), and distinct node
+// names held twice (`KFbxReader::CheckDuplicateNames` over the imported scene). A file is
+// generated when a benchmark first asks for it; per item, each figure beside the smallest size's
+// and beside reading the file, after the tables above.
+
+namespace linkflood {
+
+using testsupport::GeneratedChannelOptions;
+using testsupport::GeneratedSharedOptions;
+
+enum class Kind { kMaterials, kTextures, kChannels, kClashingNames };
+
+struct Case {
+    Kind m_kind;
+    const char* m_class;
+    int m_items;
+    std::string m_label;
+    std::unique_ptr<GeneratedFbxFile> m_file;
+    std::unique_ptr<ImportedFile> m_imported;  // clashing names: the scene the check walks
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        std::string text;
+        if (c.m_kind == Kind::kMaterials || c.m_kind == Kind::kTextures) {
+            GeneratedSharedOptions options;
+            (c.m_kind == Kind::kMaterials ? options.m_materials : options.m_textures) = c.m_items;
+            text = testsupport::GeneratedSharedText(options);
+        } else if (c.m_kind == Kind::kChannels) {
+            GeneratedChannelOptions options;
+            options.m_channels = c.m_items;
+            text = testsupport::GeneratedChannelText(options);
+        } else {
+            GeneratedFbxOptions options;
+            options.m_models = 2 * c.m_items;
+            options.m_nameRepeat = 2;
+            text = testsupport::GeneratedFbxText(options);
+        }
+        c.m_file = std::make_unique<GeneratedFbxFile>(text, c.m_label + ".fbx");
+        std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
+// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        if (!pass()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+    }
+    const double passes = static_cast<double>(state.iterations());
+    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
+    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
+}
+
+void BM_LinkRead(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_LinkWork(benchmark::State& state, Case* c) {
+    const std::string path = PathOf(*c);
+    if (c->m_kind != Kind::kClashingNames) {
+        Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportFile(path)->m_ok; });
+    } else {
+        // Only the last size's scene is kept: the largest holds tens of thousands of models.
+        for (auto& other : Cases()) {
+            if (other.get() != c) {
+                other->m_imported.reset();
+            }
+        }
+        if (!c->m_imported) {
+            c->m_imported = ImportFile(path);
+        }
+        KFbxNode* root = c->m_imported->m_ok ? c->m_imported->m_scene->GetRootNode() : nullptr;
+        KFbxReaderFbx reader(c->m_imported->m_manager.get(), nullptr);
+        Timed(state, c->m_wall, c->m_cpu, [root, &reader] {
+            KString text;
+            return root && !reader.CheckDuplicateNames(root, text) && text.GetLen() > 0;
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * c->m_items);
+}
+
+void Register() {
+    const struct {
+        Kind m_kind;
+        const char* m_class;
+        int m_smallest;
+    } classes[] = {{Kind::kMaterials, "materials", 1500},
+                   {Kind::kTextures, "textures", 1500},
+                   {Kind::kChannels, "channels", 6250},
+                   {Kind::kClashingNames, "clashing_names", 250}};
+    for (const auto& kind : classes) {
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_kind = kind.m_kind;
+            c->m_class = kind.m_class;
+            c->m_items = size;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_LinkRead, c.get())
+                ->Unit(benchmark::kMillisecond);
+            const char* work = kind.m_kind == Kind::kClashingNames ? "CheckDuplicateNames/" : "Import/";
+            benchmark::RegisterBenchmark((work + c->m_label).c_str(), BM_LinkWork, c.get())
+                ->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// Per item: the time of the fastest pass, its ratio to the smallest size's of the same class and
+// to the read of the file; once for wall-clock time and once for CPU time.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\nshared objects, channels, clashing names: %s\n%-22s %8s %10s %12s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "file", "items", "read", "per item", "x first",
+                    "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double perItem = seconds / c->m_items;
+            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_items;
+            std::printf("%-22s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items, read * 1e3,
+                        perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
+        }
+    }
+}
+
+}  // namespace linkflood

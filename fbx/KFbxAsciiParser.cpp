@@ -933,3 +933,50 @@ bool KFbxAsciiParser::ReadHeaderLine(KStreamWrapper* stream, int* version) {
     }
     return ParseHeaderLine(line, version);
 }
+
+void KFbxAsciiParser::LastLine::Feed(const char* bytes, size_t count) {
+    // The line rules of the scope reader, as far as they tell how the line ends.
+    for (size_t k = 0; k < count && !m_ended; ++k, ++m_next) {
+        const char c = bytes[k];
+        if (m_quoted) {
+            m_quoted = c != '"';
+            m_quote = m_quoted ? m_quote : -1;
+            continue;
+        }
+        if (KFbxAsciiTokenizer::IsBlank(c) || c == '\r') {
+            m_blankSince = m_lastText != 0;
+            if (m_plain && m_lastText != 0 && m_fieldName.size() < 255) {
+                m_fieldName += ' ';  // a name may hold blanks
+            }
+            continue;
+        }
+        if (m_textStart < 0) {
+            m_textStart = m_next;
+            m_ended = c == ';';  // a comment line
+            m_startsName = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        } else if (c == ';' && (m_lastText == ',' || m_lastText == ':' || m_blankSince)) {
+            m_ended = true;  // a comment after the line's values
+        }
+        if (c == '{' || c == '}') {
+            m_ended = true;
+        } else if (c == '"') {
+            m_quoted = true;
+            m_quote = m_next;
+            m_plain = false;
+        } else if (c == ',' || c == ':') {
+            // The line's name is the text before a colon that nothing else comes before.
+            if (c == ':' && m_plain) {
+                m_named = true;
+                while (!m_fieldName.empty() && KFbxAsciiTokenizer::IsBlank(m_fieldName.back())) {
+                    m_fieldName.pop_back();
+                }
+            }
+            m_plain = false;
+        }
+        if (m_plain && m_fieldName.size() < 255) {
+            m_fieldName += c;
+        }
+        m_lastText = c;
+        m_blankSince = false;
+    }
+}

@@ -114,6 +114,37 @@ public:
     /// or the line is no header line.
     static bool ReadHeaderLine(KStreamWrapper* stream, int* version);
 
+    /// Where a text's last line stops when no line break ends it: inside a quoted text (a quote
+    /// left open) or inside a field name (a line of words that begins with a letter and holds
+    /// no separator, quote or brace: the name's colon never came). A comment line, a comment
+    /// after the line's values, or a brace ends neither. The line is fed in pieces, from its
+    /// first byte (the one after the text's last line feed) to the text's end.
+    class LastLine {
+    public:
+        /// A line whose first byte is at file offset `offset`.
+        explicit LastLine(int64_t offset) : m_next(offset) {}
+        void Feed(const char* bytes, size_t count);
+        /// The offset of the quote left open, -1 when the line leaves none.
+        int64_t GetOpenQuote() const { return m_ended ? -1 : m_quote; }
+        /// The offset of the cut name's first byte, -1 when the line stops inside no name.
+        int64_t GetCutName() const { return m_ended || !m_plain || !m_startsName ? -1 : m_textStart; }
+        /// The field name before the line's colon (a quoted text's field), empty when there is none.
+        std::string GetFieldName() const { return m_named ? m_fieldName : std::string(); }
+
+    private:
+        int64_t m_next;
+        int64_t m_textStart = -1;
+        int64_t m_quote = -1;
+        bool m_quoted = false;
+        bool m_ended = false;      // a comment or a brace: the line ends in neither
+        bool m_plain = true;       // no separator or quote so far
+        bool m_startsName = false;
+        bool m_named = false;      // a colon ended the text of the line's name
+        char m_lastText = 0;       // the last character that was no blank
+        bool m_blankSince = false; // blanks came after it
+        std::string m_fieldName;
+    };
+
 private:
     // A run of the current line at the scope's level, ended by a sub-block mark or the line's end.
     struct Piece {

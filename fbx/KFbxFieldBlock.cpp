@@ -19,11 +19,27 @@ constexpr int64_t kSharedBufferLimit = 0xFA00000;
 // The fault of a value list whose values do not all parse.
 constexpr const char* kBadValueList = "value list holds an unknown type code or a value cut short";
 
+// Damage a level is read past.
+constexpr const char* kFewerValues = "its bytes hold fewer values than it claims";
+constexpr const char* kZeroEnd = "its end offset is 0";
+constexpr const char* kEarlyLevelEnd = "its nested records close before its end";
+
 // Records that a block kept for reuse holds at most when it is emptied.
 constexpr size_t kKeptRecords = 256;
 
 // Above this many names a level's names are looked up by hash instead of one by one.
 constexpr size_t kLinearLookupLimit = 16;
+
+// Record names are words: bytes of another kind (a wrong key's deciphering) are no record.
+bool IsWordName(const char* name, size_t length) {
+    for (size_t k = 0; k < length; ++k) {
+        unsigned char c = static_cast<unsigned char>(name[k]);
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Names ignore ASCII letter case only.
 unsigned char FoldByte(char c) {
@@ -125,7 +141,52 @@ bool KFbxFieldBlock::Parse() {
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
-    return m_binary ? ParseBinary() : ParseAscii();
+    m_damageText = nullptr;
+    m_damageOffset = -1;
+    m_damageRecord.clear();
+    if (!m_binary) {
+        return ParseAscii();
+    }
+    const bool parsed = ParseBinary();
+    // Records that end before their enclosing record does leave bytes that nothing reads.
+    if (parsed && m_enclosingRecord >= 0 && m_levelEnd >= 0 && m_levelEnd != m_endLimit) {
+        NoteEarlyLevelEnd();
+    }
+    return parsed;
+}
+
+void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLength, const char* text) {
+    if (m_damageText == nullptr) {
+        m_damageText = text;
+        m_damageOffset = offset;
+        m_damageRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+    }
+}
+
+void KFbxFieldBlock::NoteEarlyLevelEnd() {
+    unsigned char nameLength = 0;
+    char name[256];
+    const int64_t nameOffset = m_enclosingRecord + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    const bool named = ReadBytes(m_enclosingRecord + static_cast<int64_t>(KFbxBinaryFormat::kNameLengthField),
+                                 &nameLength, 1) &&
+                       ReadBytes(nameOffset, name, nameLength);
+    NoteDamage(m_enclosingRecord, named ? name : nullptr, nameLength, kEarlyLevelEnd);
+}
+
+void KFbxFieldBlock::TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordHeader* header) {
+    // A null record is thirteen zero bytes; one with a name is a record whose end offset was
+    // lost. Taken as ending where its values do (as records without nested records do), the
+    // records after it are read, not dropped with it.
+    char name[256];
+    const int64_t nameOffset = offset + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    if (!ReadBytes(nameOffset, name, header->m_nameLength) || !IsWordName(name, header->m_nameLength)) {
+        return;
+    }
+    NoteDamage(offset, name, header->m_nameLength, kZeroEnd);
+    const int64_t listEnd = nameOffset + header->m_nameLength + int64_t{header->m_listLength};
+    if (listEnd <= limit) {
+        header->m_end = listEnd;
+    }
 }
 
 bool KFbxFieldBlock::NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text) {
@@ -195,6 +256,9 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     header->m_end = end;
     header->m_nameLength = nameLength;
     if (header->m_end == 0) {
+        if (nameLength != 0) {
+            TakeRecordWithoutEnd(offset, limit, header);
+        }
         return true;  // the null record: only its end offset counts
     }
     // A backward or self-pointing end offset would walk in circles.
@@ -298,8 +362,8 @@ const char* KFbxFieldBlock::ValueCountFault(const RecordHeader& record) {
     return nullptr;
 }
 
-inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
-                                       bool ownsList, uint32_t readableAfter, bool* damaged) {
+inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance,
+                                       const char* list, bool ownsList, uint32_t readableAfter, bool* damaged) {
     // Inline: every record takes its list here, and nearly every one holds what it claims. A
     // count the list cannot hold is cut to what it could before the list is looked at.
     const uint32_t fits = record.m_listLength / KFbxBinaryFormat::kSmallestValueSize;
@@ -307,12 +371,18 @@ inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, KFbxFieldValu
     const bool whole = instance->ParseBinaryValues(static_cast<int>(wanted), static_cast<int>(record.m_listLength), list,
                                                    m_swap, ownsList, readableAfter);
     if (!whole || wanted < record.m_valueCount || record.m_listCut) {
-        TakeShortValues(record, instance, list, damaged);
+        TakeShortValues(record, name, instance, list, damaged);
     }
 }
 
-void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list,
-                                     bool* damaged) {
+void KFbxFieldBlock::MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance) {
+    // Noted now, whether or not a reader ever opens the record.
+    instance->SetDamageOffset(record.m_start);
+    NoteDamage(record.m_start, name, record.m_nameLength, kFewerValues);
+}
+
+void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance,
+                                     const char* list, bool* damaged) {
     const uint32_t end = instance->GetWholeValuesEnd();
     const bool rest = end < record.m_listLength;
     if (record.m_listCut && rest) {
@@ -323,7 +393,7 @@ void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, KFbxFieldValues
         int64_t listStart = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
         *damaged = !Fail(listStart + record.m_nameLength, kBadValueList);
     } else {
-        instance->SetDamageOffset(record.m_start);
+        MarkShortRecord(record, name, instance);
     }
 }
 
@@ -343,11 +413,11 @@ void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged
         (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
     } else {
         int64_t after = m_memorySize - listEnd;
-        TakeValues(record, instance, list, false, after < 8 ? static_cast<uint32_t>(after) : 8, damaged);
+        TakeValues(record, name, instance, list, false, after < 8 ? static_cast<uint32_t>(after) : 8, damaged);
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);
-        m_subBlocks.emplace_back(listEnd, record.m_end);
+        m_subBlocks.push_back(SubBlock{listEnd, record.m_end, record.m_start});
     }
 }
 
@@ -377,8 +447,8 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
             }
             indexed = true;
             int64_t after = m_memorySize - listEnd;
-            TakeValues(record, instance, m_memory + listStart, false, after < 8 ? static_cast<uint32_t>(after) : 8,
-                       damaged);
+            TakeValues(record, name, instance, m_memory + listStart, false,
+                       after < 8 ? static_cast<uint32_t>(after) : 8, damaged);
         } else {
             bool owned = false;
             bool shared = m_buffer != nullptr;
@@ -396,7 +466,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                     return Fail(listStart, "value list cut short by the end of the data");
                 }
                 indexed = true;
-                TakeValues(record, instance, list, owned, 0, damaged);
+                TakeValues(record, name, instance, list, owned, 0, damaged);
             }
         }
     }
@@ -406,12 +476,12 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
         if (record.m_listCut && record.m_listLength > 0) {
             *damaged = !Fail(record.m_start, "value list runs past the record's end");
         } else if (record.m_listCut) {
-            instance->SetDamageOffset(record.m_start);
+            MarkShortRecord(record, name, instance);
         }
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);
-        m_subBlocks.emplace_back(listEnd, record.m_end);
+        m_subBlocks.push_back(SubBlock{listEnd, record.m_end, record.m_start});
     }
     return true;
 }
@@ -529,17 +599,10 @@ bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
         kHeaderSize + header.m_nameLength + int64_t{header.m_listLength} > header.m_end - position) {
         return false;
     }
-    // Record names are words: bytes of another kind (a wrong key's deciphering) are no record.
     const int64_t nameEnd = position + kHeaderSize + header.m_nameLength;
     const int64_t nameBytes = std::min(nameEnd, dataEnd) - position - kHeaderSize;
-    if (header.m_nameLength == 0) {
+    if (header.m_nameLength == 0 || !IsWordName(bytes + kHeaderSize, static_cast<size_t>(nameBytes))) {
         return false;
-    }
-    for (int64_t k = 0; k < nameBytes; ++k) {
-        unsigned char c = static_cast<unsigned char>(bytes[kHeaderSize + k]);
-        if (c < 0x20 || c > 0x7e) {
-            return false;
-        }
     }
     if (nameEnd + header.m_listLength <= dataEnd) {
         // Its values are whole: the record is kept, its nested records read as far as they go.
@@ -593,6 +656,7 @@ bool KFbxFieldBlock::FindFirstFieldBinary(const char* name, int64_t* position) {
         detail::KFbxByteCursor::DecodeU32(next, m_swap) == 0) {
         after += static_cast<int64_t>(sizeof next);
     }
+    m_enclosingRecord = m_startOffset;
     m_startOffset = nested;
     m_endLimit = header.m_end;
     if (position != nullptr) {
@@ -623,8 +687,11 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     child->m_parent = this;
     child->m_depth = m_depth + 1;
     // Records were met in file order, so their sub-block offsets are sorted.
-    auto found = std::lower_bound(m_subBlocks.begin(), m_subBlocks.end(), std::make_pair(offset, INT64_MIN));
-    child->m_endLimit = found != m_subBlocks.end() && found->first == offset ? found->second : m_endLimit;
+    auto found = std::lower_bound(m_subBlocks.begin(), m_subBlocks.end(), offset,
+                                  [](const SubBlock& block, int64_t at) { return block.m_offset < at; });
+    const bool enclosed = found != m_subBlocks.end() && found->m_offset == offset;
+    child->m_endLimit = enclosed ? found->m_end : m_endLimit;
+    child->m_enclosingRecord = enclosed ? found->m_record : -1;
     if (m_buffer != nullptr) {
         child->m_buffer = m_buffer + m_used;
         child->m_capacity = m_capacity - m_used;
@@ -658,11 +725,15 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_currentField = 0;
     m_levelRecords.clear();
     m_levelEnd = -1;
+    m_enclosingRecord = -1;
     m_errorText = nullptr;
     m_errorOffset = -1;
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
+    m_damageText = nullptr;
+    m_damageOffset = -1;
+    m_damageRecord.clear();
 }
 
 void KFbxFieldBlock::EmptyRecords() {

@@ -52,7 +52,8 @@ public:
     /// binary level: a record that is cut short, ends before its start or beyond the end
     /// limit, a level without its closing null record, value lists longer than their record or
     /// than the buffer, counts the list could not hold, unknown type codes or values cut short.
-    /// The fields read before the fault stay in the block. Called once per block.
+    /// The fields read before the fault stay in the block. Damage that the parse reads past is
+    /// told by `IsDamaged`. Called once per block.
     bool Parse();
 
     /// True when the block's first record is named exactly `name` (letter case included) and
@@ -163,6 +164,17 @@ public:
     const char* GetCutText() const { return m_cutText; }
     const char* GetCutRecord() const { return m_cutRecord.c_str(); }
 
+    /// Binary: true when the last `Parse` met damage that failed nothing and that it read past
+    /// (the first kept): a named record whose end offset is 0 (taken to end with its value list,
+    /// so that the records after it are read), a record whose bytes hold fewer values than it
+    /// claims (kept with the whole values they hold), or a level whose null record comes before
+    /// the end of the record that encloses it. The offset of the record concerned, what is
+    /// wrong, and the record's name.
+    bool IsDamaged() const { return m_damageText != nullptr; }
+    int64_t GetDamageOffset() const { return m_damageOffset; }
+    const char* GetDamageText() const { return m_damageText; }
+    const char* GetDamageRecord() const { return m_damageRecord.c_str(); }
+
 private:
     struct RecordHeader {
         int64_t m_start;
@@ -190,6 +202,15 @@ private:
     bool ReadCutRecord(int64_t position, bool* damaged);
     // Notes the cut (first one kept); true.
     bool NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text);
+    // Notes damage read past (first one kept).
+    void NoteDamage(int64_t offset, const char* name, size_t nameLength, const char* text);
+    // For the header of a record at `offset` whose end offset is 0 but that has a name: when the
+    // name is a word, the damage is noted and, when its value list ends within `limit`, the
+    // record is taken to end there (`header`'s end set). Otherwise it stays a null record.
+    void TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordHeader* header);
+    // After a level whose null record ends before the end of its enclosing record: notes it on
+    // that record.
+    void NoteEarlyLevelEnd();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
     void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
@@ -198,12 +219,15 @@ private:
     // Takes `record`'s value list at `list` into `instance`. A record whose bytes do not hold the
     // values its header claims keeps the whole values they hold and is marked damaged at its
     // start; only a list holding a byte that begins no value is a fault of the level (`damaged`).
-    void TakeValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list, bool ownsList,
-                    uint32_t readableAfter, bool* damaged);
+    void TakeValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance, const char* list,
+                    bool ownsList, uint32_t readableAfter, bool* damaged);
     // After TakeValues, for a record whose list holds fewer values than it claims or whose list
     // was cut to the record: what that makes of it (apart, so that the usual record pays for
     // none of it).
-    void TakeShortValues(const RecordHeader& record, KFbxFieldValues* instance, const char* list, bool* damaged);
+    void TakeShortValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance, const char* list,
+                         bool* damaged);
+    // Marks `instance` damaged at the record's start and notes it on the block.
+    void MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
     // The field of that name (up to a zero byte among the bytes), created when new; throws
@@ -291,8 +315,14 @@ private:
     // The record headers of the level being parsed (a root's list is used by every block under it).
     std::vector<RecordHeader> m_levelRecords;
 
-    // Sub-block offset of each record that has nested records, with that record's end.
-    std::vector<std::pair<int64_t, int64_t>> m_subBlocks;
+    // Each record of the level that has nested records: where they begin, where the record
+    // ends and where it starts.
+    struct SubBlock {
+        int64_t m_offset;
+        int64_t m_end;
+        int64_t m_record;
+    };
+    std::vector<SubBlock> m_subBlocks;
 
     // The whole file in memory when the block parses from there (SetMemory), else null.
     const char* m_memory = nullptr;
@@ -307,6 +337,9 @@ private:
     int m_depth = 0;
 
     int64_t m_levelEnd = -1;
+    // The start of the record whose nested records this level is (its end is the end limit), -1
+    // when the level is no record's.
+    int64_t m_enclosingRecord = -1;
     const char* m_errorText = nullptr;
     int64_t m_errorOffset = -1;
 
@@ -314,4 +347,8 @@ private:
     const char* m_cutText = nullptr;
     int64_t m_cutOffset = -1;
     std::string m_cutRecord;
+
+    const char* m_damageText = nullptr;
+    int64_t m_damageOffset = -1;
+    std::string m_damageRecord;
 };

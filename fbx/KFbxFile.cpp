@@ -1,8 +1,10 @@
 // KFbxFile: opening, header, versions, header extension, sections, ids, password and folders.
 #include "fbx/KFbxFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
@@ -188,11 +190,73 @@ void KFbxFile::NoteDamage(int64_t offset, const char* record, const char* text) 
     }
 }
 
-void KFbxFile::NoteCut(const KFbxFieldBlock& block) {
-    // What lies before the cut is read; the reader reports the cut once it is done.
+void KFbxFile::NoteBlockDamage(const KFbxFieldBlock& block) {
+    // What the parse read past is kept; the reader reports it once it is done. Damage inside a
+    // level comes before the place where the end of the file cuts it.
+    if (block.IsDamaged()) {
+        const char* record = block.GetDamageRecord();
+        NoteDamage(block.GetDamageOffset(), *record != 0 ? record : nullptr, block.GetDamageText());
+    }
     if (block.IsCutShort()) {
         const char* record = block.GetCutRecord();
         NoteDamage(block.GetCutOffset(), *record != 0 ? record : nullptr, block.GetCutText());
+    }
+}
+
+void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
+    // A file of no record at all (a header, comments, a null record) reads as an empty scene
+    // that nothing tells from a file cut short: it is damage. An ASCII text that begins with
+    // values but no name holds no record either. A binary header extension is a record.
+    const int fields = root.GetFieldCount();
+    const bool holdsRecord =
+        m_binary ? fields > 0 || m_hasHeaderExtension : fields > 1 || (fields == 1 && *root.GetFieldName(0) != 0);
+    if (!holdsRecord) {
+        NoteDamage(m_binary ? root.GetStartOffset() : StreamSize(), nullptr, "the file holds no record");
+    } else if (!m_binary && !root.IsCutShort()) {
+        NoteTextCut();
+    }
+}
+
+void KFbxFile::NoteTextCut() {
+    // Only the last line tells: a text cut inside a name or a quote reads as values of the
+    // field before, and nothing else would say that the rest of the file is missing.
+    const int64_t end = StreamSize();
+    unsigned char chunk[4096];
+    if (end <= 0 || PeekBytes(end - 1, chunk, 1) != 1 || chunk[0] == '\n' || chunk[0] == '\r') {
+        return;  // the text ends with its line
+    }
+    int64_t lineStart = end;
+    while (lineStart > 0) {
+        const int64_t from = std::max<int64_t>(0, lineStart - static_cast<int64_t>(sizeof chunk));
+        const int count = static_cast<int>(lineStart - from);
+        if (PeekBytes(from, chunk, count) != count) {
+            return;
+        }
+        const void* lineFeed = nullptr;
+        for (int k = count; k > 0 && lineFeed == nullptr; --k) {
+            lineFeed = chunk[k - 1] == '\n' ? &chunk[k - 1] : nullptr;
+        }
+        if (lineFeed != nullptr) {
+            lineStart = from + (static_cast<const unsigned char*>(lineFeed) - chunk) + 1;
+            break;
+        }
+        lineStart = from;
+    }
+    KFbxAsciiParser::LastLine line(lineStart);
+    for (int64_t at = lineStart; at < end;) {
+        const int count = static_cast<int>(std::min<int64_t>(end - at, static_cast<int64_t>(sizeof chunk)));
+        if (PeekBytes(at, chunk, count) != count) {
+            return;
+        }
+        line.Feed(reinterpret_cast<const char*>(chunk), static_cast<size_t>(count));
+        at += count;
+    }
+    if (line.GetOpenQuote() >= 0) {
+        const std::string field = line.GetFieldName();
+        NoteDamage(line.GetOpenQuote(), field.empty() ? nullptr : field.c_str(),
+                   "the file ends inside a quoted text");
+    } else if (line.GetCutName() >= 0) {
+        NoteDamage(line.GetCutName(), nullptr, "the file ends inside a field name");
     }
 }
 
@@ -240,6 +304,7 @@ void KFbxFile::Reset() {
     m_sectionIdStates.clear();
     m_fileEnd = 0;
     m_mainFooterFound = false;
+    m_hasHeaderExtension = false;
     m_contentStart = 0;
     m_nameSet.Clear();
 }
@@ -597,6 +662,8 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     if (!extension.Parse()) {
         return FailParse(eFileCorrupted, extension);
     }
+    m_hasHeaderExtension = true;
+    NoteBlockDamage(extension);
     int headerVersion = ReadInt(&extension, "FBXHeaderVersion", 0);
     m_version = ReadInt(&extension, "FBXVersion", 0);
     bool encryptionKnown = true;
@@ -884,9 +951,11 @@ bool KFbxFile::SelectSectionBody(int n) {
             return result;
         }
         m_sectionIdStates[index] = state;
-        if (parsed->IsCutShort()) {
-            NoteCut(*parsed);
-        } else if (n == 0 && m_binary && (state == eIdVerified || state == eIdMismatch)) {
+        NoteBlockDamage(*parsed);
+        if (n == 0) {
+            NoteEmptyOrCutText(*parsed);
+        }
+        if (n == 0 && m_binary && !parsed->IsCutShort() && (state == eIdVerified || state == eIdMismatch)) {
             CheckMainSectionTail(parsed->GetLevelEnd() + kIdSize);
         }
         block = parsed.get();

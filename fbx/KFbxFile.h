@@ -225,7 +225,9 @@ public:
 
     /// Damage: a fault met while the file is read that ends no read (a record or block cut short
     /// by the end of the file, a block that does not parse, a record whose values do not fit
-    /// what they claim). Readers skip what is damaged and read on; the first damage noted is
+    /// what they claim, a record whose end offset is 0 or a level that closes before its
+    /// enclosing record ends, a main section of no record, an ASCII text that ends inside a name
+    /// or a quoted text). Readers skip what is damaged and read on; the first damage noted is
     /// kept, with its byte offset and the record it concerns (`record` may be null), until the
     /// file is closed, and the reader reports it once the read is done. Error holder untouched.
     void NoteDamage(int64_t offset, const char* record, const char* text);
@@ -514,8 +516,15 @@ private:
     void ReadPasswordField();
     KString GetMediaFolder(bool create, const char* suffix);
     [[nodiscard]] bool Fail(int code, const char* message = nullptr);
-    // Notes `block`'s cut, when the end of the file cut it short, as damage.
-    void NoteCut(const KFbxFieldBlock& block);
+    // Notes what `block`'s parse read past as damage: the damage it met, then its cut when the
+    // end of the file cut it short.
+    void NoteBlockDamage(const KFbxFieldBlock& block);
+    // Notes a main section just parsed (`root`) that holds no record, or, ASCII, whose text ends
+    // inside a name or a quoted text, as damage.
+    void NoteEmptyOrCutText(KFbxFieldBlock& root);
+    // ASCII: notes a text whose last line, which no line break ends, stops inside a field name
+    // or a quoted text.
+    void NoteTextCut();
     // Fails with `code` and keeps `block`'s parse fault (text and offset) as the error detail.
     [[nodiscard]] bool FailParse(int code, const KFbxFieldBlock& block);
     // Error 12 with the detail "out of memory": what every public entry point reports when an
@@ -568,6 +577,8 @@ private:
     int64_t m_fileEnd = 0;
     // Set when the walk of the footers from the file's end reached the main section's.
     bool m_mainFooterFound = false;
+    // Set when the file has a header extension (binary: a record before the main section).
+    bool m_hasHeaderExtension = false;
     // Encrypted files: the offset of the first enciphered byte, after the key block.
     int64_t m_contentStart = 0;
 
@@ -612,14 +623,8 @@ private:
         // The value reads that follow find the record without looking it up again.
         m_openValues = values;
         m_openSwap = block->IsSwapped();
-        if (values->GetDamageOffset() != 0) {
-            NoteDamagedRecord(fieldIndex, values->GetDamageOffset());
-        }
         return true;
     }
-    // Notes the damage of a record opened whose bytes hold fewer values than it claims (it reads
-    // as the whole values they hold, `KFbxFieldValues::GetDamageOffset`), at the record's start.
-    void NoteDamagedRecord(int fieldIndex, int64_t offset);
     // The main section's parsed block, kept for later selections.
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.

@@ -153,7 +153,7 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
             m_currentBlock->DestroyChild();
             return false;
         }
-        NoteCut(*child);
+        NoteBlockDamage(*child);
         SetCurrentBlock(child);
         return true;
     } catch (const std::bad_alloc&) {
@@ -196,12 +196,6 @@ double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
     int index = values->TakeReadIndex();
     // An ASCII number of an unusual form is converted from a copy, which may fail.
     return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_openSwap); });
-}
-
-void KFbxFile::NoteDamagedRecord(int fieldIndex, int64_t offset) {
-    if (!HasDamage()) {
-        NoteDamage(offset, m_currentBlock->GetFieldName(fieldIndex), "its bytes hold fewer values than it claims");
-    }
 }
 
 void KFbxFile::FieldReadDoubles(double* out, int groups, int width, int stride) {

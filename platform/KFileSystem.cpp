@@ -93,6 +93,83 @@ void AppendPath(char* out, size_t& length, const char* path) {
     }
 }
 
+// A descriptor this code opened, closed when it goes out of scope unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Descriptor() { Reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_descriptor; }
+    void Reset(int descriptor) {
+        if (m_descriptor >= 0) {
+            close(m_descriptor);
+        }
+        m_descriptor = descriptor;
+    }
+    int Release() {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return descriptor;
+    }
+
+private:
+    int m_descriptor;
+};
+
+bool IsRegularWithin(const struct stat& info, int64_t maxSize) {
+    return S_ISREG(info.st_mode) && static_cast<int64_t>(info.st_size) <= maxSize;
+}
+
+// Opens the regular file `path` (relative, '/'-separated) under the folder `folder` for
+// reading, one component at a time from the folder before, never through a link, "." or "..";
+// `info` then describes it. -1 when refused.
+int OpenRegularFileAt(int folder, const char* path, int64_t maxSize, struct stat& info) {
+    const size_t pathLength = std::strlen(path);
+    if (pathLength == 0 || path[0] == '/' || path[pathLength - 1] == '/') {
+        return -1;  // absolute, or naming a folder
+    }
+    Descriptor inner;  // the folder reached so far, when it is not `folder` itself
+    const char* p = path;
+    for (;;) {
+        const char* start = p;
+        while (*p && *p != '/') {
+            ++p;
+        }
+        const size_t length = static_cast<size_t>(p - start);
+        char component[256];
+        if (length == 0 || length >= sizeof component) {
+            return -1;  // no name, or longer than a file system takes
+        }
+        std::memcpy(component, start, length);
+        component[length] = '\0';
+        if (std::strcmp(component, ".") == 0 || std::strcmp(component, "..") == 0) {
+            return -1;
+        }
+        while (*p == '/') {
+            ++p;
+        }
+        const int at = inner.Get() >= 0 ? inner.Get() : folder;
+        if (*p) {
+            inner.Reset(openat(at, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (inner.Get() < 0) {
+                return -1;
+            }
+            continue;
+        }
+        // Looked at before it is opened, so that no device is ever opened; looked at again once
+        // open, in case something else was put there in between (the open itself never waits).
+        if (fstatat(at, component, &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsRegularWithin(info, maxSize)) {
+            return -1;
+        }
+        Descriptor file(openat(at, component, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !IsRegularWithin(info, maxSize)) {
+            return -1;
+        }
+        return file.Release();
+    }
+}
+
 char* g_temporaryFolder = nullptr;
 
 void RemoveTemporaryFolderWhenEmpty() {
@@ -215,6 +292,37 @@ bool FolderHandle::IsRegularFile(const char* name) const {
 
 bool FolderHandle::RemoveFile(const char* name) const {
     return name && m_descriptor >= 0 && unlinkat(m_descriptor, name, 0) == 0;
+}
+
+HeldFile::~HeldFile() { Close(); }
+
+void HeldFile::Close() {
+    if (m_descriptor >= 0) {
+        close(m_descriptor);
+        m_descriptor = -1;
+    }
+    m_size = 0;
+    m_reopenName[0] = '\0';
+}
+
+bool HeldFile::Open(const FolderHandle& folder, const char* path, int64_t maxSize) {
+    Close();
+    if (!path || folder.m_descriptor < 0) {
+        return false;
+    }
+    struct stat info;
+    const int descriptor = OpenRegularFileAt(folder.m_descriptor, path, maxSize, info);
+    if (descriptor < 0) {
+        return false;
+    }
+    m_descriptor = descriptor;
+    m_size = static_cast<int64_t>(info.st_size);
+#ifdef __linux__
+    std::snprintf(m_reopenName, sizeof m_reopenName, "/proc/self/fd/%d", descriptor);
+#else
+    std::snprintf(m_reopenName, sizeof m_reopenName, "/dev/fd/%d", descriptor);
+#endif
+    return true;
 }
 
 std::FILE* OpenFile(const char* name, const char* mode) {

@@ -104,7 +104,41 @@ public:
     bool RemoveFile(const char* name) const;
 
 private:
+    friend class HeldFile;
     int m_descriptor = -1;
+};
+
+/// A regular file held open to be read, reached from a held folder without a symbolic link.
+/// While it is held, `GetReopenName` names this very file, whatever its path comes to name
+/// meanwhile, so that code which opens files by name reads exactly the file checked here. Not
+/// copyable; closed with the object.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    /// Opens `path` under `folder` for reading (closing one held before). `path` is relative,
+    /// made of components separated by '/', none of them "." or ".." and none a symbolic link;
+    /// each but the last is a folder, the last a regular file of at most `maxSize` bytes.
+    /// Nothing on the way waits or is read: a FIFO, a device or a socket is refused before it
+    /// is opened, or right after a non-blocking open should it have been put there meanwhile.
+    /// False otherwise (nothing then held).
+    bool Open(const FolderHandle& folder, const char* path, int64_t maxSize);
+    bool IsOpen() const { return m_descriptor >= 0; }
+    void Close();
+    /// The file's size in bytes when it was opened; 0 when nothing is held.
+    int64_t GetSize() const { return m_size; }
+    /// A name that opens the held file again (a name of the process's own descriptor: on Linux
+    /// "/proc/self/fd/N", elsewhere "/dev/fd/N"); "" when nothing is held. Opening it fails
+    /// where the system does not provide such names.
+    const char* GetReopenName() const { return m_reopenName; }
+
+private:
+    int m_descriptor = -1;
+    int64_t m_size = 0;
+    char m_reopenName[32] = "";
 };
 
 /// One listing of a folder's entries, in the order the file system gives them ("." and ".."

@@ -143,8 +143,7 @@ void KFbxReaderFbx::ReadChannelsFrom(KFbxFile& file, KFCurveNode* root, bool def
     if (!root) {
         return;
     }
-    while (KFCurveNode::ReadFbxChannel(file, root, defaultOnly, true, false)) {
-    }
+    KFCurveNode::ReadFbxChannels(file, root, defaultOnly, true, false);
 }
 
 void KFbxReaderFbx::ReadTransform(KFbxNode& node) {

@@ -1,4 +1,5 @@
 // KFbxReaderFbx, takes: the "Takes" section (or take files) into take nodes of the animated objects.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "reader/KStreamOptions.h"
 #include "foundation/KIntMap.h"
 #include "foundation/KPath.h"
+#include "platform/KFileSystem.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
@@ -28,6 +30,10 @@
 namespace {
 
 constexpr const char* kSwitcherName = "Camera Switcher";
+
+// Records of either form are placed by 32-bit offsets, so no byte past these can belong to a
+// take: a larger file is no take file.
+constexpr int64_t kMaxTakeFileSize = UINT32_MAX;
 
 // The take node named `name` of `object` made current, created from the default one when
 // missing. Null when it cannot be made (memory).
@@ -77,17 +83,37 @@ bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
     KFbxSceneFile& file = *File();
     // Take files are read, never written, and only from inside the file's folder.
     const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName("FileName", "")));
-    const KString& folder = file.GetReferenceFolder();
-    KString prefix = KPathClean(folder.Buffer());
-    if (prefix.IsEmpty()) {
-        return false;
-    }
-    if (prefix[prefix.GetLen() - 1] != '/') {
+    KString prefix = KPathClean(file.GetReferenceFolder().Buffer());
+    if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
         prefix += "/";
     }
-    const bool inside = path.GetLen() > prefix.GetLen() &&
+    const bool inside = !prefix.IsEmpty() && path.GetLen() > prefix.GetLen() &&
                         std::strncmp(path.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0;
-    return inside && takeFile.OpenDirect(path.Buffer(), false, true);
+    // Reached from the file's folder without a link on the way, and only a regular file the
+    // field file can address: a FIFO would block the open, a link may lead anywhere (a device
+    // that never ends, a huge file elsewhere). The folder's own path may go through links, as
+    // the file's path did.
+    platform::FolderHandle place;
+    platform::HeldFile held;
+    if (!inside || !place.Open(prefix.Buffer(), true) ||
+        !held.Open(place, path.Buffer() + prefix.GetLen(), kMaxTakeFileSize)) {
+        // Refused as a missing file is.
+        takeFile.GetError().SetErrorCodeAndMessage(KFbxFile::eFileNotOpened,
+                                                   (KString("Unable to open file ") + path).Buffer());
+        return false;
+    }
+    if (takeFile.OpenDirect(held.GetReopenName(), false, true)) {
+        return true;
+    }
+    // The file's messages name it as the take list does, not by the name it was opened under.
+    std::string message = takeFile.GetLastErrorString();
+    const std::string reopened = held.GetReopenName();
+    const size_t at = message.find(reopened);
+    if (at != std::string::npos) {
+        message.replace(at, reopened.size(), path.Buffer());
+        takeFile.GetError().SetMessage(message.c_str());
+    }
+    return false;
 }
 
 bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
@@ -142,10 +168,6 @@ bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
             ReadTake(file, scene, take);
         } else {
             const int code = takeFile.GetLastErrorID();
-            if (code < 0) {
-                // Refused before opening (a name reaching outside the file's folder).
-                return Fail(eFileNotOpened);
-            }
             return Fail(code == eFileCorrupted || code == eFileNotOpened ? code : eUnidentifiedError,
                         takeFile.GetLastErrorString());
         }

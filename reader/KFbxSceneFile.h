@@ -161,7 +161,11 @@ public:
     bool ExtractEmbeddedMedia(KString& fileName, KString& relativeFileName, const char* targetFolder,
                               bool* written);
     /// Forgets what this read extracted (a new read starts).
-    void ResetExtraction() { m_extracted.clear(); m_paths.clear(); }
+    void ResetExtraction() {
+        m_extracted.clear();
+        m_paths.clear();
+        m_freeNumbers.clear();
+    }
 
 private:
     // The body of ExtractEmbeddedMedia; `path` receives the file used.
@@ -173,7 +177,7 @@ private:
     int WriteNew(const platform::FolderHandle& folder, const std::string& name);
     // 0 when `folder` + name is free in this read, else the least n for which folder + "n/" +
     // name is.
-    int FreeNumber(const std::string& folder, const std::string& name) const;
+    int FreeNumber(const std::string& folder, const std::string& name);
     // Reads one entry of a "Properties60" block whose instance is open, finding its property
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
@@ -190,4 +194,6 @@ private:
     // Given name -> path this read used for it; every path this read used.
     std::unordered_map<std::string, std::string> m_extracted;
     std::unordered_map<std::string, bool> m_paths;
+    // Folder + name -> the number FreeNumber last found free for it (every lower one is taken).
+    std::unordered_map<std::string, int> m_freeNumbers;
 };

@@ -38,6 +38,8 @@ int KFbxSceneFile::WriteNew(const platform::FolderHandle& folder, const std::str
     if (!out) {
         return 0;  // something of that name is there, or nothing can be made: the caller looks
     }
+    // The bytes go out in one write: a stream buffer per file would only cost an allocation.
+    std::setvbuf(out, nullptr, _IONBF, 0);
     int count = 0;
     const char* bytes = FieldReadR(&count);
     const bool complete = count > 0 && std::fwrite(bytes, 1, static_cast<size_t>(count), out) == static_cast<size_t>(count);
@@ -50,8 +52,11 @@ int KFbxSceneFile::WriteNew(const platform::FolderHandle& folder, const std::str
     return 1;
 }
 
-int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name) const {
-    int n = 0;
+int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name) {
+    // Paths are never given back within a read, so every number below the one found last time
+    // is still taken: the search goes on from there, and N files of one name cost N steps in
+    // all instead of N * N / 2.
+    int& n = m_freeNumbers[folder + name];
     while (m_paths.count(n == 0 ? folder + name : folder + std::to_string(n) + "/" + name) != 0) {
         ++n;
     }

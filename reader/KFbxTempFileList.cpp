@@ -17,21 +17,23 @@ bool KFbxTempFileList::Add(const char* path, bool deleteFile) {
     if (!path) {
         return false;
     }
-    for (const Entry& entry : m_entries) {
-        if (entry.m_path == path) {
+    try {
+        const auto inserted = m_paths.insert(path);
+        if (!inserted.second) {
             return true;
         }
-    }
-    KString copy(path);
-    if (!copy.IsOK()) {
-        return false;
-    }
-    try {
-        m_entries.push_back(Entry{copy, deleteFile});
+        KString copy(path);
+        if (copy.IsOK()) {
+            try {
+                m_entries.push_back(Entry{copy, deleteFile});
+                return true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        m_paths.erase(inserted.first);
     } catch (const std::bad_alloc&) {
-        return false;
     }
-    return true;
+    return false;
 }
 
 void KFbxTempFileList::Clear() {
@@ -47,6 +49,7 @@ void KFbxTempFileList::Clear() {
         }
     }
     m_entries.clear();
+    m_paths.clear();
 }
 
 void KFbxTempFileList::OnEvent(int code) {

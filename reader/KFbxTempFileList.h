@@ -1,6 +1,8 @@
 // KFbxTempFileList: the process-wide list of media files that reads extracted, and which of them may go.
 #pragma once
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/KString.h"
@@ -41,4 +43,6 @@ private:
     };
     bool m_keep = true;
     std::vector<Entry> m_entries;
+    // The entries' paths, so that adding one costs the same however many are there.
+    std::unordered_set<std::string> m_paths;
 };

@@ -93,15 +93,22 @@ bool FillFromConnections(KFbxLayerElementTemplate<T*>& element, const KArray<T*>
         return false;
     }
     KArray<int>& indices = element.GetIndexArray();
+    // Which connections some index names, found in one pass over the indices (-2), then
+    // appended in connection order.
+    constexpr int kNamed = -2;
     for (int n = 0; n < connected.GetCount(); ++n) {
         newIndex[n] = -1;
-        for (int i = 0; i < indices.GetCount(); ++i) {
-            if (indices[i] == n) {
-                newIndex[n] = AppendGrowing(direct, connected[n]);
-                if (newIndex[n] < 0) {
-                    return false;
-                }
-                break;
+    }
+    for (int i = 0; i < indices.GetCount(); ++i) {
+        if (indices[i] >= 0 && indices[i] < connected.GetCount()) {
+            newIndex[indices[i]] = kNamed;
+        }
+    }
+    for (int n = 0; n < connected.GetCount(); ++n) {
+        if (newIndex[n] == kNamed) {
+            newIndex[n] = AppendGrowing(direct, connected[n]);
+            if (newIndex[n] < 0) {
+                return false;
             }
         }
     }

@@ -1,6 +1,7 @@
 // KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
 #include "scene/KFbxObject.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -58,9 +59,26 @@ void KFbxObject::OnUserPropertyAdded(KFbxUserProperty*) {}
 
 void KFbxObject::OnUserPropertyRemoved(KFbxUserProperty*) {}
 
+namespace {
+
+std::atomic<uint64_t> g_renameCount{0};
+
+}  // namespace
+
 void KFbxObject::SetName(const char* name) {
-    m_names.SetCurrent(KFbxManager::MakeObjectName(GetTypePrefix().Buffer(), name));
+    const int type = GetType();
+    m_names.SetCurrent(KFbxManager::MakeObjectName(TypePrefixOf(type).Buffer(), name));
+    if (type != kTypeNode) {
+        g_renameCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
+
+void KFbxObject::SetNames(const char* name) {
+    m_names.SetBoth(name);
+    g_renameCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t KFbxObject::GetRenameCount() { return g_renameCount.load(std::memory_order_relaxed); }
 
 KString KFbxObject::GetNameWithoutPrefix() const {
     const KString name(GetName());

@@ -1,6 +1,8 @@
 // KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/KArray.h"
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
@@ -86,7 +88,11 @@ public:
     /// when nothing is left); the initial name stays.
     void SetName(const char* name);
     /// Both names = `name` as given.
-    void SetNames(const char* name) { m_names.SetBoth(name); }
+    void SetNames(const char* name);
+    /// Moves on each renaming of an object other than a node (SetName, SetNames): what looks
+    /// shared objects up by name starts over once it has moved. Nodes, which no list looks up
+    /// by name and every read renames, leave it where it is.
+    static uint64_t GetRenameCount();
     /// The current name without the object's own prefix or, failing that, without everything
     /// up to its first "::"; unchanged when neither applies.
     KString GetNameWithoutPrefix() const;

@@ -33,15 +33,10 @@ const char* const kListMessages[] = {
     "",
 };
 
-bool NameIs(const KFbxObject* object, const char* name) {
-    return object && name && std::strcmp(object->GetName(), name) == 0;
-}
-
 }  // namespace
 
 KFbxSceneLists::KFbxSceneLists(KFbxManager* manager)
-    : m_root(nullptr), m_nodes(16), m_materials(16), m_textures(16), m_videos(16), m_genericNodes(16),
-      m_linkedGenericNodes(16), m_deformers(16), m_error(kListMessages, 17) {
+    : m_root(nullptr), m_nodes(16), m_linkedGenericNodes(16), m_error(kListMessages, 17) {
     KFbxNode* root = manager ? manager->CreateNode("RootNode") : nullptr;
     if (root && root->SetSceneLists(this, true)) {
         m_root = root;
@@ -160,28 +155,193 @@ void KFbxSceneLists::FillNodeArrayByAttributeType(KArray<KFbxNode*>& nodes, int 
 
 // ---- reference-counted objects --------------------------------------------------------------
 
-int KFbxSceneLists::IndexOf(const Entries& entries, const KFbxObject* object) {
-    for (int i = 0; object && i < entries.GetCount(); ++i) {
-        if (entries[i].m_object == object) {
+namespace detail {
+
+namespace {
+
+uint64_t NameHash(const char* name) {
+    // 64-bit FNV-1a.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+        hash = (hash ^ *c) * 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+bool KFbxSceneListEntries::Follow(bool names) const {
+    if (m_searchOnly) {
+        return false;
+    }
+    const int places = m_entries.GetCount();
+    if (names && m_renameCount != KFbxObject::GetRenameCount()) {
+        m_named = -1;
+        m_renameCount = KFbxObject::GetRenameCount();
+    }
+    try {
+        if (names && m_named < 0) {
+            m_firstOfName.Reset(static_cast<size_t>(m_count));
+            m_named = 0;
+        }
+        for (; m_placed < places; ++m_placed) {
+            const KFbxObject* object = m_entries[m_placed].m_object;
+            if (object && !IsGone(m_placed)) {
+                m_places.Insert(object, m_placed);
+            }
+        }
+        for (; names && m_named < places; ++m_named) {
+            const KFbxObject* object = m_entries[m_named].m_object;
+            if (object && !IsGone(m_named)) {
+                m_firstOfName.Add(NameHash(object->GetName()), m_named);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        Forget();
+        m_searchOnly = true;
+        return false;
+    }
+    return true;
+}
+
+void KFbxSceneListEntries::Forget() const {
+    m_places.clear();
+    m_firstOfName.Reset(0);
+    m_placed = 0;
+    m_named = -1;
+}
+
+int KFbxSceneListEntries::PlaceOf(const KFbxObject* object) const {
+    if (!object) {
+        return -1;
+    }
+    if (Follow(false)) {
+        const int* place = m_places.Find(object);
+        return place ? *place : -1;
+    }
+    for (int i = 0; i < m_entries.GetCount(); ++i) {
+        if (m_entries[i].m_object == object && !IsGone(i)) {
             return i;
         }
     }
     return -1;
 }
 
+KFbxObject* KFbxSceneListEntries::FindNamed(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    auto named = [this, name](int place) {
+        const KFbxObject* object = m_entries[place].m_object;
+        return object && !IsGone(place) && std::strcmp(object->GetName(), name) == 0;
+    };
+    if (Follow(true)) {
+        const int first = m_firstOfName.Find(NameHash(name));
+        if (first < 0 || named(first)) {
+            return first < 0 ? nullptr : m_entries[first].m_object;
+        }
+        // Another name with the same hash came first: the search decides.
+    }
+    for (int i = 0; i < m_entries.GetCount(); ++i) {
+        if (named(i)) {
+            return m_entries[i].m_object;
+        }
+    }
+    return nullptr;
+}
+
+KFbxObject* KFbxSceneListEntries::GetObject(int index) const {
+    Sweep();
+    return m_entries[index].m_object;
+}
+
+bool KFbxSceneListEntries::AddUse(KFbxObject* object) {
+    const int place = PlaceOf(object);
+    if (place >= 0) {
+        ++m_entries[place].m_referenceCount;
+        return true;
+    }
+    if (AppendGrowing(m_entries, KFbxSceneListEntry{object, 1}) < 0) {
+        return false;
+    }
+    ++m_count;
+    return true;
+}
+
+int KFbxSceneListEntries::RemoveUse(const KFbxObject* object) {
+    const int place = PlaceOf(object);
+    if (place < 0) {
+        return -1;
+    }
+    if (--m_entries[place].m_referenceCount > 0) {
+        return 0;
+    }
+    Bury(place);
+    return 1;
+}
+
+void KFbxSceneListEntries::Drop(const KFbxObject* object) {
+    const int place = PlaceOf(object);
+    if (place >= 0) {
+        Bury(place);
+    }
+}
+
+void KFbxSceneListEntries::Bury(int place) {
+    KFbxSceneListEntry& entry = m_entries[place];
+    // The first entry of its name: the next one of that name is not known, the index starts
+    // over. Another entry of the name is not in the index.
+    if (m_named > place && entry.m_object && m_firstOfName.Find(NameHash(entry.m_object->GetName())) == place) {
+        m_named = -1;
+    }
+    if (m_placed > place && entry.m_object) {
+        m_places.Erase(entry.m_object);
+    }
+    entry.m_referenceCount = 0;
+    --m_count;
+    ++m_gone;
+    if (m_gone > m_count + 16) {
+        Sweep();
+    }
+}
+
+void KFbxSceneListEntries::Sweep() const {
+    if (m_gone == 0) {
+        return;
+    }
+    int kept = 0;
+    for (int i = 0; i < m_entries.GetCount(); ++i) {
+        if (!IsGone(i)) {
+            m_entries[kept++] = m_entries[i];
+        }
+    }
+    m_entries.SetCount(kept);
+    m_gone = 0;
+    // Places moved: the indexes are made again when next asked.
+    Forget();
+}
+
+void KFbxSceneListEntries::Clear() {
+    m_entries.Clear();
+    m_count = 0;
+    m_gone = 0;
+    Forget();
+    m_searchOnly = false;
+}
+
+}  // namespace detail
+
 KFbxObject* KFbxSceneLists::GetAt(const Entries& entries, int index) {
     if (index < 0 || index >= entries.GetCount()) {
         m_error.SetErrorCode(kOutOfRange);
         return nullptr;
     }
-    return entries[index].m_object;
+    return entries.GetObject(index);
 }
 
 KFbxObject* KFbxSceneLists::FindByName(const Entries& entries, const char* name, int notFound) {
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        if (NameIs(entries[i].m_object, name)) {
-            return entries[i].m_object;
-        }
+    if (KFbxObject* found = entries.FindNamed(name)) {
+        return found;
     }
     if (notFound >= 0) {
         m_error.SetErrorCode(notFound);
@@ -189,39 +349,26 @@ KFbxObject* KFbxSceneLists::FindByName(const Entries& entries, const char* name,
     return nullptr;
 }
 
-bool KFbxSceneLists::Add(Entries& entries, KFbxObject* object) {
-    const int index = IndexOf(entries, object);
-    if (index >= 0) {
-        ++entries[index].m_referenceCount;
-        return true;
-    }
-    return entries.Add(KFbxSceneListEntry{object, 1}) >= 0;
-}
-
 bool KFbxSceneLists::Remove(Entries& entries, KFbxObject* object, Codes codes) {
-    const int index = IndexOf(entries, object);
-    if (index < 0) {
+    const int removed = entries.RemoveUse(object);
+    if (removed < 0) {
         m_error.SetErrorCode(codes.m_notFound);
-        return false;
-    }
-    if (--entries[index].m_referenceCount > 0) {
+    } else if (removed == 0) {
         m_error.SetErrorCode(codes.m_inUse);
-        return false;
     }
-    entries.RemoveAt(index);
-    return true;
+    return removed > 0;
 }
 
 KFbxObject* KFbxSceneLists::GetMaterial(int index) { return GetAt(m_materials, index); }
 KFbxObject* KFbxSceneLists::FindMaterial(const char* name) { return FindByName(m_materials, name, kMaterialNotFound); }
-bool KFbxSceneLists::AddMaterial(KFbxObject* material) { return Add(m_materials, material); }
+bool KFbxSceneLists::AddMaterial(KFbxObject* material) { return m_materials.AddUse(material); }
 bool KFbxSceneLists::RemoveMaterial(KFbxObject* material) {
     return Remove(m_materials, material, Codes{kMaterialInUse, kMaterialNotFound});
 }
 
 KFbxObject* KFbxSceneLists::GetTexture(int index) { return GetAt(m_textures, index); }
 KFbxObject* KFbxSceneLists::FindTexture(const char* name) { return FindByName(m_textures, name, kTextureNotFound); }
-bool KFbxSceneLists::AddTexture(KFbxObject* texture) { return Add(m_textures, texture); }
+bool KFbxSceneLists::AddTexture(KFbxObject* texture) { return m_textures.AddUse(texture); }
 bool KFbxSceneLists::RemoveTexture(KFbxObject* texture) {
     return Remove(m_textures, texture, Codes{kTextureInUse, kTextureNotFound});
 }
@@ -230,17 +377,14 @@ KFbxObject* KFbxSceneLists::GetVideo(int index) { return GetAt(m_videos, index);
 KFbxObject* KFbxSceneLists::FindVideo(const char* name) { return FindByName(m_videos, name, kVideoNotFound); }
 
 bool KFbxSceneLists::AddVideo(KFbxObject* video) {
-    for (int i = 0; video && i < m_videos.GetCount(); ++i) {
-        if (m_videos[i].m_object == video) {
-            ++m_videos[i].m_referenceCount;
-            return true;
-        }
-        if (NameIs(m_videos[i].m_object, video->GetName())) {
-            m_error.SetErrorCode(kVideoNameClash);
-            return false;
-        }
+    // The first entry of the video's name is the one a pass in order meets before any other of
+    // that name: the video's own (one more use), or another's (a clash).
+    KFbxObject* named = video ? m_videos.FindNamed(video->GetName()) : nullptr;
+    if (named && named != video) {
+        m_error.SetErrorCode(kVideoNameClash);
+        return false;
     }
-    return m_videos.Add(KFbxSceneListEntry{video, 1}) >= 0;
+    return m_videos.AddUse(video);
 }
 
 bool KFbxSceneLists::RemoveVideo(KFbxObject* video) {
@@ -249,34 +393,20 @@ bool KFbxSceneLists::RemoveVideo(KFbxObject* video) {
 
 KFbxObject* KFbxSceneLists::GetGenericNode(int index) { return GetAt(m_genericNodes, index); }
 
-KFbxObject* KFbxSceneLists::FindGenericNode(const char* name) const {
-    for (int i = 0; i < m_genericNodes.GetCount(); ++i) {
-        if (NameIs(m_genericNodes[i].m_object, name)) {
-            return m_genericNodes[i].m_object;
-        }
-    }
-    return nullptr;
-}
+KFbxObject* KFbxSceneLists::FindGenericNode(const char* name) const { return m_genericNodes.FindNamed(name); }
 
-bool KFbxSceneLists::AddGenericNode(KFbxObject* genericNode) { return Add(m_genericNodes, genericNode); }
+bool KFbxSceneLists::AddGenericNode(KFbxObject* genericNode) { return m_genericNodes.AddUse(genericNode); }
 bool KFbxSceneLists::RemoveGenericNode(KFbxObject* genericNode) {
     return Remove(m_genericNodes, genericNode, Codes{kGenericNodeInUse, kGenericNodeNotFound});
 }
 
-void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) { Drop(m_genericNodes, genericNode); }
+void KFbxSceneLists::DropGenericNode(const KFbxObject* genericNode) { m_genericNodes.Drop(genericNode); }
 
 void KFbxSceneLists::DropSharedObject(const KFbxObject* object) {
-    Drop(m_materials, object);
-    Drop(m_textures, object);
-    Drop(m_videos, object);
-    Drop(m_deformers, object);
-}
-
-void KFbxSceneLists::Drop(Entries& entries, const KFbxObject* object) {
-    const int index = IndexOf(entries, object);
-    if (index >= 0) {
-        entries.RemoveAt(index);
-    }
+    m_materials.Drop(object);
+    m_textures.Drop(object);
+    m_videos.Drop(object);
+    m_deformers.Drop(object);
 }
 
 void KFbxSceneLists::LinkGenericNode(KFbxGenericNode* genericNode) {
@@ -303,7 +433,7 @@ int KFbxSceneLists::GetDeformerCount(int kind) const {
     }
     int count = 0;
     for (int i = 0; i < m_deformers.GetCount(); ++i) {
-        count += IsOfKind(m_deformers[i].m_object, kind) ? 1 : 0;
+        count += IsOfKind(m_deformers.GetObject(i), kind) ? 1 : 0;
     }
     return count;
 }
@@ -313,14 +443,14 @@ KFbxDeformer* KFbxSceneLists::GetDeformer(int index, int kind) const {
         return nullptr;
     }
     for (int i = 0; i < m_deformers.GetCount(); ++i) {
-        if (IsOfKind(m_deformers[i].m_object, kind) && index-- == 0) {
-            return static_cast<KFbxDeformer*>(m_deformers[i].m_object);
+        if (IsOfKind(m_deformers.GetObject(i), kind) && index-- == 0) {
+            return static_cast<KFbxDeformer*>(m_deformers.GetObject(i));
         }
     }
     return nullptr;
 }
 
-bool KFbxSceneLists::AddDeformer(KFbxDeformer* deformer) { return deformer && Add(m_deformers, deformer); }
+bool KFbxSceneLists::AddDeformer(KFbxDeformer* deformer) { return deformer && m_deformers.AddUse(deformer); }
 bool KFbxSceneLists::RemoveDeformer(KFbxDeformer* deformer) {
     return Remove(m_deformers, deformer, Codes{kDeformerInUse, kDeformerNotFound});
 }

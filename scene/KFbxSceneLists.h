@@ -1,11 +1,12 @@
 // KFbxSceneLists: what one scene holds: its root, every attached node, and the shared objects.
 #pragma once
 
-#include <unordered_set>
+#include <cstdint>
 
 #include "foundation/KFlatMap.h"
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
+#include "scene/KFirstIndexTable.h"
 
 class KFbxDeformer;
 class KFbxGenericNode;
@@ -18,6 +19,67 @@ struct KFbxSceneListEntry {
     KFbxObject* m_object;
     int m_referenceCount;
 };
+
+namespace detail {
+
+/// One kind of listed shared objects with their counts, in order, and what finds an entry
+/// without a pass over the others: the place of each object, and the first place of each full
+/// name (by a hash of it; a name that meets another's hash is searched for). An entry whose
+/// last use goes is only marked gone where it lies, and the gone ones are swept out before an
+/// entry is next asked for by its index (or once they outnumber the others), so that a run of
+/// removals moves nothing. The indexes follow the list as it grows; the name index starts over
+/// after the first entry of a name goes, after a sweep, or once an object anywhere was renamed
+/// (KFbxObject::GetRenameCount). Memory running out for them leaves the plain search.
+class KFbxSceneListEntries {
+public:
+    KFbxSceneListEntries() : m_entries(16) {}
+    KFbxSceneListEntries(const KFbxSceneListEntries&) = delete;
+    KFbxSceneListEntries& operator=(const KFbxSceneListEntries&) = delete;
+
+    /// Entries listed.
+    int GetCount() const { return m_count; }
+    /// The object of entry `index` (0 to count - 1), in list order.
+    KFbxObject* GetObject(int index) const;
+    /// One use more of `object`: its count goes up, or an entry with count 1 is appended (null
+    /// objects too, each in an entry of its own). False when the list cannot grow.
+    bool AddUse(KFbxObject* object);
+    /// One use less of `object`: -1 when it is not listed (or null), 0 when uses remain, 1 when
+    /// its entry went with its last use.
+    int RemoveUse(const KFbxObject* object);
+    /// Removes the entry of `object` whatever its count; nothing when it has none.
+    void Drop(const KFbxObject* object);
+    /// The first listed object whose current full name is `name` (exact); null when none and
+    /// for a null name.
+    KFbxObject* FindNamed(const char* name) const;
+    /// Empties the list.
+    void Clear();
+
+private:
+    // The place of the entry of `object` among all places, gone ones included; -1 when none.
+    int PlaceOf(const KFbxObject* object) const;
+    // Marks the entry at `place` gone.
+    void Bury(int place);
+    // Sweeps out the gone entries.
+    void Sweep() const;
+    // Brings the indexes up to date with the places; false when they cannot be had.
+    bool Follow(bool names) const;
+    void Forget() const;
+    bool IsGone(int place) const { return m_entries[place].m_referenceCount <= 0; }
+
+    // The entries where they lie: a gone one has count 0. Sweeping them out changes no answer,
+    // so it is done when asked.
+    mutable KArray<KFbxSceneListEntry> m_entries;
+    int m_count = 0;
+    mutable int m_gone = 0;
+    mutable KFlatMap<const KFbxObject*, int> m_places;
+    mutable KFirstIndexTable m_firstOfName;
+    mutable int m_placed = 0;
+    mutable int m_named = -1;  // -1: the name index is to be made
+    mutable uint64_t m_renameCount = 0;
+    mutable bool m_searchOnly = false;
+};
+
+}  // namespace detail
 
 /// The content index of one scene: the root node, the flat list of every node attached to it
 /// (each once, in order of attachment), and the materials, textures, videos, generic nodes and
@@ -120,14 +182,11 @@ private:
         int m_inUse;
         int m_notFound;
     };
-    using Entries = KArray<KFbxSceneListEntry>;
+    using Entries = detail::KFbxSceneListEntries;
 
-    static int IndexOf(const Entries& entries, const KFbxObject* object);
     KFbxObject* GetAt(const Entries& entries, int index);
     KFbxObject* FindByName(const Entries& entries, const char* name, int notFound);
-    bool Add(Entries& entries, KFbxObject* object);
     bool Remove(Entries& entries, KFbxObject* object, Codes codes);
-    static void Drop(Entries& entries, const KFbxObject* object);
     static bool IsOfKind(const KFbxObject* deformer, int kind);
 
     KFbxNode* m_root;

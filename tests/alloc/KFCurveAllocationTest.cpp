@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -101,6 +102,12 @@ TEST(KFCurveAllocation, LayersCopiesAndEvaluation) {
     EXPECT_GE(allocations, 40u);
 }
 
+// Opens the file at `path` and enters its "Take" block; false when a step fails.
+bool OpenTakeBlock(KFbxFile& file, const std::string& path) {
+    return file.Open(path.c_str()) && file.SelectMainSection() && file.FieldReadBegin("Take") &&
+           file.FieldReadBlockBegin();
+}
+
 TEST(KFCurveAllocation, ChannelTreesReadFromAFile) {
     testsupport::TempFolder folder("velmora-curvealloc-");
     ASSERT_TRUE(folder.IsValid());
@@ -113,8 +120,7 @@ TEST(KFCurveAllocation, ChannelTreesReadFromAFile) {
                            "}\n}\n";
     const std::size_t allocations = testsupport::ForEachAllocationFailure([&] {
         KFbxFile file;
-        if (!file.Open(path.c_str()) || !file.SelectMainSection() || !file.FieldReadBegin("Take") ||
-            !file.FieldReadBlockBegin()) {
+        if (!OpenTakeBlock(file, path)) {
             return;
         }
         std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Defaults", nullptr, 0, 0));
@@ -135,6 +141,60 @@ TEST(KFCurveAllocation, ChannelTreesReadFromAFile) {
             if (KFCurve* curve = x->GetCurve()) {
                 EXPECT_LE(curve->GetKeyCount(), 2);
             }
+        }
+    });
+    EXPECT_GE(allocations, 10u);
+}
+
+// A block of many siblings (past the count where the read keeps an index of them), each name
+// met twice in other letter cases, and a layer of many channels: whichever allocation fails, no
+// channel becomes a second child of a name already there, and a layer's channel shares the name
+// of a base channel or keeps its own.
+TEST(KFCurveAllocation, ABlockOfManySiblingChannels) {
+    testsupport::TempFolder folder("velmora-curvealloc-");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.Path() + "/take.fbx";
+    {
+        std::ofstream out(path);
+        out << "; FBX 6.1.0 project file\nTake: {\n";
+        for (const char* form : {"c%d", "C%d"}) {
+            for (int i = 0; i < 24; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, form, i);
+                out << "Channel: \"" << name << "\" {\n Default: " << i << "\n}\n";
+            }
+        }
+        // A channel of many children with a layer whose channels look those up by name.
+        out << "Channel: \"P\" {\n";
+        for (int i = 0; i < 20; ++i) {
+            out << " Channel: \"a" << i << "\" {\n  Default: 1\n }\n";
+        }
+        out << " LayerChannel: {\n  LayerID: 1\n";
+        for (int i = 0; i < 20; ++i) {
+            out << "  Channel: \"A" << i << "\" {\n   LayerID: 1\n   Default: 2\n  }\n";
+        }
+        out << " }\n}\n}\n";
+    }
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([&] {
+        KFbxFile file;
+        if (!OpenTakeBlock(file, path)) {
+            return;
+        }
+        std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+        if (!root) {
+            return;
+        }
+        KFCurveNode::ReadFbxChannels(file, root.get(), false, true, false);
+        // (A name whose copy found no memory reads as empty: one more name, once.)
+        for (int i = 0; i < root->GetCount(); ++i) {
+            EXPECT_EQ(i, root->FindIndex(root->Get(i)->GetName()));
+        }
+        // The layer's channels share the names of the base channels they found.
+        const KFCurveNode* base = root->Get(root->FindIndex("P"));
+        const KFCurveNode* layer = base ? base->GetNextLayer() : nullptr;
+        for (int i = 0; layer && i < layer->GetCount(); ++i) {
+            const KFCurveNode* shared = layer->Get(i)->GetLayerRoot();
+            EXPECT_TRUE(shared == layer->Get(i) || shared->GetParent() == base);
         }
     });
     EXPECT_GE(allocations, 10u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -205,6 +206,133 @@ TEST_F(KFCurveNodeReadTest, ALayerReadAgainKeepsTheOneBeforeAfterIt)
     EXPECT_EQ(1, ReadAll(m_root.get()));
     ASSERT_NE(first, translation->GetNextLayer());
     EXPECT_EQ(first, translation->GetNextLayer()->GetNextLayer());
+}
+
+// The subtree of `node` as text: names, user names, data types, layer ids and types, curve
+// values, the layer chain, and where each layer root lies (by its path in `top`).
+std::string DumpTree(const KFCurveNode* node, const KFCurveNode* top, const std::string& indent = "") {
+    std::function<std::string(const KFCurveNode*, const KFCurveNode*)> pathOf = [&](const KFCurveNode* from,
+                                                                                     const KFCurveNode* wanted) {
+        if (from == wanted) {
+            return std::string("/");
+        }
+        for (int i = 0; i < from->GetCount(); ++i) {
+            const std::string inside = pathOf(from->Get(i), wanted);
+            if (!inside.empty()) {
+                return "/" + std::to_string(i) + inside;
+            }
+        }
+        for (const KFCurveNode* layer = from->GetNextLayer(); layer; layer = layer->GetNextLayer()) {
+            const std::string inside = pathOf(layer, wanted);
+            if (!inside.empty()) {
+                return "/L" + inside;
+            }
+        }
+        return std::string();
+    };
+    std::string text = indent + node->GetName() + " (" + node->GetUserName() + ") type " +
+                       (node->GetDataType() ? node->GetDataType()->GetName() : "-") + " layer " +
+                       std::to_string(node->GetLayerId()) + "/" + std::to_string(node->GetLayerType()) + " root " +
+                       (node->GetLayerRoot() == node ? std::string("self") : pathOf(top, node->GetLayerRoot())) +
+                       (node->GetCurve() ? " curve " + std::to_string(node->GetCurve()->GetValue()) : "") + "\n";
+    for (int i = 0; i < node->GetCount(); ++i) {
+        text += DumpTree(node->Get(i), top, indent + "  ");
+    }
+    if (node->GetNextLayer()) {
+        text += indent + "next layer:\n" + DumpTree(node->GetNextLayer(), top, indent + "  ");
+    }
+    return text;
+}
+
+// Many siblings, names met again in other letter cases, "T", "R" and "S" by data type, names cut
+// before a parenthesis, channels that match nothing, and a layer whose channels share the base
+// channels' names (so that a child takes another name and data type while its siblings are
+// read): read as one block, every channel lands where reading them one by one puts it (a block
+// nested in a channel is read as a block either way: its results are written out below).
+TEST_F(KFCurveNodeReadTest, ABlockOfManySiblingsReadsAsChannelByChannel) {
+    auto makeTree = [] {
+        std::unique_ptr<KFCurveNode> root(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+        for (int i = 0; i < 20; ++i) {
+            root->Add(KFCurveNode::Create(("f" + std::to_string(i)).c_str(), nullptr, 0, 0));
+        }
+        KFCurveNode* translation = AddTriple(root.get(), "Lcl Translation", KDataType::DTLclTranslation());
+        for (int i = 0; i < 20; ++i) {
+            translation->Add(KFCurveNode::Create(("b" + std::to_string(i)).c_str(), nullptr, 0, 0));
+        }
+        for (const char* name : {"Q", "Q (k)", "R"}) {
+            translation->Add(KFCurveNode::Create(name, nullptr, 0, 0));
+        }
+        translation->Add(KFCurveNode::Create("Rot", KDataType::DTLclRotation(), 0, 0));
+        AddTriple(root.get(), "Lcl Rotation", KDataType::DTLclRotation());
+        AddTriple(root.get(), "Later Rotation", KDataType::DTLclRotation());
+        AddTriple(root.get(), "Lcl Scaling", KDataType::DTLclScaling());
+        for (const char* name : {"Dup", "dUP", "R"}) {
+            root->Add(KFCurveNode::Create(name, nullptr, 0, 0));
+        }
+        return root;
+    };
+    std::string block;
+    int value = 0;
+    auto curve = [&](const std::string& name, const std::string& extra = "") {
+        block += CurveChannel(name, std::to_string(++value), extra);
+    };
+    for (int i = 0; i < 30; ++i) {
+        curve("n" + std::to_string(i));
+    }
+    for (int i = 29; i >= 0; --i) {
+        curve("N" + std::to_string(i));
+    }
+    for (const char* name : {"dup", "DUP", "f5 (q)", "Unknown (z)", "unknown (Z)", "Lcl Rotation  (x)", "r", "R",
+                             "S", "s", "Lcl Scaling"}) {
+        curve(name);
+    }
+    block += "Channel: \"T\" {\n" + CurveChannel("X", "1") + "LayerChannel: {\nLayerID: 1\n";
+    for (int i = 0; i < 20; ++i) {
+        curve("g" + std::to_string(i), "LayerID: 1\n");
+    }
+    for (const char* name : {"X", "x", "Q", "Q (k)", "Q", "q (K)", "Rot", "R", "R", "b3", "B3 (w)"}) {
+        curve(name, "LayerID: 1\n");
+    }
+    block += "}\n}\n";
+    curve("T");
+
+    // With create, and without (channels that match nothing are stepped over).
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "create" : "no create");
+        std::unique_ptr<KFCurveNode> oneByOne = makeTree();
+        OpenTake(block);
+        const int channels = ReadAll(oneByOne.get(), create);
+        std::unique_ptr<KFCurveNode> asBlock = makeTree();
+        OpenTake(block);
+        EXPECT_EQ(channels, KFCurveNode::ReadFbxChannels(m_file, asBlock.get(), false, create, false));
+        EXPECT_EQ(DumpTree(oneByOne.get(), oneByOne.get()), DumpTree(asBlock.get(), asBlock.get()));
+        // 27 children at first; "n0" to "n29", "Unknown (z)" and "s" are new.
+        EXPECT_EQ(create ? 73 : 10, channels);
+        EXPECT_EQ(create ? 27 + 32 : 27, asBlock->GetCount());
+        // The layer's channels are read as a block in both: what they became is spelled out.
+        // "Q (k)" took the child "Q" (cut before the parenthesis) and with it the base's name;
+        // "R" took "Rot" (by its data type, shared from the base) and the base "R"'s name.
+        const KFCurveNode* base = asBlock->Get(20);
+        const KFCurveNode* layer = base->GetNextLayer();
+        ASSERT_NE(nullptr, layer);
+        ASSERT_EQ(25, layer->GetCount());
+        const struct {
+            int m_index;
+            const char* m_name;
+            float m_value;
+            int m_base;
+        } expected[] = {{20, "X", 93, 0}, {21, "Q (k)", 97, 24}, {22, "Q", 96, 23}, {23, "R", 100, 25},
+                        {24, "b3", 102, 6}};
+        for (const auto& e : expected) {
+            const KFCurveNode* child = layer->Get(e.m_index);
+            EXPECT_STREQ(e.m_name, child->GetName()) << e.m_index;
+            ASSERT_NE(nullptr, child->GetCurve());
+            EXPECT_FLOAT_EQ(e.m_value, child->GetCurve()->GetValue()) << e.m_index;
+            EXPECT_EQ(base->Get(e.m_base), child->GetLayerRoot()) << e.m_index;
+            EXPECT_EQ(base->Get(e.m_base)->GetNameRecord(), child->GetNameRecord()) << e.m_index;
+        }
+        EXPECT_EQ(nullptr, layer->Get(23)->GetDataType());
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -377,6 +379,14 @@ const Malformed kMalformed[] = {
 INSTANTIATE_TEST_SUITE_P(Table, MalformedRecords, ::testing::ValuesIn(kMalformed),
                          [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.m_name; });
 
+// Damage a level reads past, as "offset record: text"; empty when there is none.
+std::string DamageNote(const KFbxFieldBlock& block) {
+    if (!block.IsDamaged()) {
+        return "";
+    }
+    return std::to_string(block.GetDamageOffset()) + " " + block.GetDamageRecord() + ": " + block.GetDamageText();
+}
+
 // Records whose bytes hold fewer values than their header claims: the level parses, the record
 // keeps the whole values its bytes hold and is marked damaged where it begins, and what follows
 // it (its nested records, the next record) reads as before.
@@ -413,6 +423,7 @@ TEST_P(DamagedCounts, KeepTheValuesTheirBytesHold) {
         EXPECT_EQ(nullptr, root.GetErrorText());
         KFbxFieldValues* a = root.FindField("A")->GetInstance(0);
         EXPECT_EQ(static_cast<int64_t>(kA), a->GetDamageOffset());
+        EXPECT_EQ(std::to_string(kA) + " A: its bytes hold fewer values than it claims", DamageNote(root));
         ASSERT_EQ(row.m_whole, a->GetCount());
         EXPECT_EQ(1, a->GetI(0, bigEndian));
         EXPECT_EQ('c', root.FindField("C")->GetInstance(0)->GetC(0));
@@ -458,6 +469,88 @@ TEST(KFbxFieldBlock, ALeafListLongerThanItsRecordKeepsItsValues) {
         EXPECT_EQ(0, vertices->GetSubBlockOffset());
         EXPECT_EQ(9, block.FindField("After")->GetInstance(0)->GetI(0, bigEndian));
         EXPECT_EQ(0, block.FindField("After")->GetInstance(0)->GetDamageOffset());
+    }
+}
+
+// Damage that a level reads past is noted on its block when the level is parsed, whether or not
+// a reader ever opens the record: a named record whose end offset is 0 (taken to end with its
+// values, so that the records after it are still read), a level whose null record comes before
+// its enclosing record's end, a record claiming more values than its bytes hold. Through the
+// stream and from memory alike, in both byte orders.
+TEST(KFbxFieldBlock, DamageALevelReadsPastIsNotedWhenItIsParsed) {
+    struct Row {
+        const char* m_name;
+        // Patches the bytes, given the offsets of records by name and the byte order.
+        std::function<void(std::vector<unsigned char>&, const std::function<size_t(const char*)>&, bool)> m_patch;
+        const char* m_damaged;  // the record noted, "" for none
+        const char* m_text;
+        const char* m_block;    // where it is noted: "root" or "Geometry"
+        bool m_restRead;        // Geometry's level still holds "Index" and "Next" is read
+    };
+    const Row rows[] = {
+        {"whole", [](auto&, auto&, bool) {}, "", "", "Geometry", true},
+        {"a nested record's end offset is 0",
+         [](std::vector<unsigned char>& v, auto& at, bool big) { Put32In(v, at("Vertices"), 0, big); }, "Vertices",
+         "its end offset is 0", "Geometry", true},
+        {"a top-level record's end offset is 0",
+         [](std::vector<unsigned char>& v, auto& at, bool big) { Put32In(v, at("Next"), 0, big); }, "Next",
+         "its end offset is 0", "root", true},
+        {"an end offset of 0 whose values would leave the enclosing record",
+         [](std::vector<unsigned char>& v, auto& at, bool big) {
+             Put32In(v, at("Vertices"), 0, big);
+             Put32In(v, at("Vertices") + 8, 0x7fff0000, big);
+         },
+         "Vertices", "its end offset is 0", "Geometry", false},
+        {"a null record before the enclosing record's end",
+         [](std::vector<unsigned char>& v, auto& at, bool) {
+             std::fill(v.begin() + static_cast<std::ptrdiff_t>(at("Vertices")),
+                       v.begin() + static_cast<std::ptrdiff_t>(at("Vertices") + 13), 0);
+         },
+         "Geometry", "its nested records close before its end", "Geometry", false},
+        {"a record no reader opens claims more values than it holds",
+         [](std::vector<unsigned char>& v, auto& at, bool big) { Put32In(v, at("Extra") + 4, 5, big); }, "Extra",
+         "its bytes hold fewer values than it claims", "Geometry", true},
+    };
+    for (const Row& row : rows) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(row.m_name) + (bigEndian ? ", big-endian" : ""));
+            RecordBuilder b(bigEndian, kA);
+            b.Begin("Geometry").S("Mesh");
+            b.Begin("Vertices").D(1).D(2).D(3).End();
+            b.Begin("Extra").I(1).I(2).End();
+            b.Begin("Index").I(0).I(1).I(-3).End();
+            b.End();
+            b.Begin("Next").I(9).End();
+            b.Null();
+            std::vector<unsigned char> bytes(kA, 0xAB);
+            bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+            const std::string text(bytes.begin(), bytes.end());
+            auto at = [&](const char* name) { return text.find(std::string(1, char(std::strlen(name))) + name) - 12; };
+            row.m_patch(bytes, at, bigEndian);
+            auto stream = Open(bytes);
+            std::string first;
+            for (const bool fromMemory : {false, true}) {
+                KFbxFieldBlock root(stream.get(), kA, true, bigEndian);
+                if (fromMemory) {
+                    root.SetMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+                }
+                ASSERT_TRUE(root.Parse()) << root.GetErrorText();
+                KFbxFieldBlock* geometry = root.CreateChild(root.FindField("Geometry")->GetInstance(0)->GetSubBlockOffset());
+                ASSERT_TRUE(geometry != nullptr && geometry->Parse()) << geometry->GetErrorText();
+                const std::string expected =
+                    *row.m_damaged != 0 ? std::to_string(at(row.m_damaged)) + " " + row.m_damaged + ": " + row.m_text : "";
+                const bool inRoot = std::string(row.m_block) == "root";
+                EXPECT_EQ(inRoot ? expected : "", DamageNote(root));
+                EXPECT_EQ(inRoot ? "" : expected, DamageNote(*geometry));
+                EXPECT_EQ(row.m_restRead, geometry->FindField("Index") != nullptr);
+                EXPECT_EQ(9, root.FindField("Next")->GetInstance(0)->GetI(0, bigEndian));
+                const std::string dump = Dump(*geometry, bigEndian) + DamageNote(root) + DamageNote(*geometry);
+                if (fromMemory) {
+                    EXPECT_EQ(first, dump);
+                }
+                first = dump;
+            }
+        }
     }
 }
 

@@ -284,6 +284,64 @@ TEST_F(KFbxFileTest, AsciiFirstLines) {
     EXPECT_STREQ("FBX file version 7.0.0 is not supported in this product", file.GetLastErrorString());
 }
 
+// "byte 81,234[, record \"Name\"]: <text>", as damage is told.
+std::string DamageAt(size_t offset, const std::string& text, const std::string& record = "") {
+    std::string digits = std::to_string(offset);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<size_t>(at), ",");
+    }
+    return "byte " + digits + (record.empty() ? "" : ", record \"" + record + "\"") + ": " + text;
+}
+
+// A file of no record at all (a header line, comments, values without a name, a binary header
+// and null record) and an ASCII text that stops inside a field name or a quoted text open and
+// select as before, with the damage noted where it lies; texts that end where a record may end,
+// and values that may be whole, are no damage. Read from memory and through the stream alike.
+TEST_F(KFbxFileTest, AFileOfNoRecordOrEndingInsideANameOrQuoteIsDamaged) {
+    const std::string header = "; FBX 6.1.0 project file\n";
+    const std::string start = header + "Creator: \"a test\"\n";
+    const std::string comments = header + "; more\n\n  ; and more";
+    std::string binary(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature), KFbxBinaryFormat::kSignatureSize);
+    binary += std::string("\0\x1a\0", 3) + std::string("\xcc\x17\0\0", 4) + std::string(13, '\0');
+    struct Row {
+        const char* m_name;
+        std::string m_text;
+        std::string m_damage;  // empty: none
+    };
+    const Row rows[] = {
+        {"a header line alone", header, DamageAt(header.size(), "the file holds no record")},
+        {"comment lines alone", comments, DamageAt(comments.size(), "the file holds no record")},
+        {"values without a name", header + "1, 2\n", DamageAt(header.size() + 5, "the file holds no record")},
+        {"a binary header and a null record", binary, DamageAt(27, "the file holds no record")},
+        {"cut inside a name", start + "Connect", DamageAt(start.size(), "the file ends inside a field name")},
+        {"cut inside a name of two words", start + "  Lcl Transl", DamageAt(start.size() + 2, "the file ends inside a field name")},
+        {"cut inside a quoted text", start + "CreationTime: \"2012-04-08 1",
+         DamageAt(start.size() + 14, "the file ends inside a quoted text", "CreationTime")},
+        {"cut inside a second quoted text", start + "Names: \"a\", \"b",
+         DamageAt(start.size() + 12, "the file ends inside a quoted text", "Names")},
+        {"cut inside a quoted text of a nameless line", start + "\"a, b",
+         DamageAt(start.size(), "the file ends inside a quoted text")},
+        {"the last line ends with a line break", start + "Connect\n", ""},
+        {"whole values without a line break", start + "Count: 12", ""},
+        {"a closed quote without a line break", start + "Creator: \"b\"", ""},
+        {"a number continuing a value list", start + "Points: 1,2,\n3", ""},
+        {"a name with its colon", start + "Connections:", ""},
+        {"a comment line", start + "; the end", ""},
+        {"a comment after values", start + "Count: 1 ; \"open", ""},
+        {"a closed block", start + "Objects: {\n}", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_name);
+        const std::string path = Write("damage.fbx", row.m_text);
+        for (const bool update : {false, true}) {
+            KFbxFile file;
+            ASSERT_TRUE(update ? file.OpenForUpdate(path.c_str()) : file.Open(path.c_str())) << file.GetLastErrorString();
+            ASSERT_TRUE(file.SelectMainSection()) << file.GetLastErrorDetail();
+            EXPECT_EQ(row.m_damage, file.GetDamageDetail()) << (update ? "through the stream" : "from memory");
+        }
+    }
+}
+
 TEST_F(KFbxFileTest, AsciiHeaderExtensionFillsTheHeaderInfo) {
     std::string path = Write("scene.fbx", kAsciiScene);
     KFbxFile file;

@@ -298,4 +298,67 @@ TEST_F(FileSystemTest, AFolderHandleMakesFilesInItsFolderNeverThroughALink) {
     EXPECT_EQ(nullptr, folder.CreateNewFile("closed.bin"));
 }
 
+TEST_F(FileSystemTest, AHeldFileIsARegularFileReachedWithoutALinkAndItsReopenNameReachesIt) {
+    namespace fs = std::filesystem;
+    MakeFile("take.tak", "abc");
+    fs::create_directory(Path("sub"));
+    MakeFile("sub/inner.tak", "inner");
+    MakeFile("big.tak", "0123456789");
+    fs::create_symlink(Path("take.tak"), Path("link.tak"));
+    fs::create_symlink("/dev/zero", Path("zero.tak"));
+    fs::create_symlink(Path("sub"), Path("linked"));
+    fs::create_directory(Path("folder.tak"));
+    ASSERT_EQ(0, mkfifo(Path("fifo.tak").c_str(), 0600));
+    platform::FolderHandle folder;
+    ASSERT_TRUE(folder.Open(m_folder.c_str(), false));
+
+    const struct {
+        const char* m_path;
+        int64_t m_maxSize;
+        bool m_opens;
+    } cases[] = {
+        {"take.tak", 3, true},
+        {"sub/inner.tak", 100, true},
+        {"sub//inner.tak", 100, true},
+        {"big.tak", 10, true},
+        {"big.tak", 9, false},          // larger than allowed
+        {"link.tak", 100, false},       // a link, even to a good file
+        {"zero.tak", 100, false},       // a link to a device
+        {"linked/inner.tak", 100, false},  // a link on the way
+        {"fifo.tak", 100, false},       // refused, not waited on
+        {"folder.tak", 100, false},
+        {"missing.tak", 100, false},
+        {"take.tak/", 100, false},
+        {"./take.tak", 100, false},
+        {"sub/../take.tak", 100, false},
+        {"", 100, false},
+        {nullptr, 100, false},
+    };
+    platform::HeldFile held;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_path ? c.m_path : "(null)");
+        EXPECT_EQ(c.m_opens, held.Open(folder, c.m_path, c.m_maxSize));
+        EXPECT_EQ(c.m_opens, held.IsOpen());
+        EXPECT_EQ(c.m_opens, *held.GetReopenName() != '\0');
+    }
+    EXPECT_FALSE(held.Open(folder, Path("take.tak").c_str(), 100));  // absolute
+    platform::FolderHandle closed;
+    EXPECT_FALSE(held.Open(closed, "take.tak", 100));
+
+    // The reopen name reaches the file held, not what its path names later.
+    ASSERT_TRUE(held.Open(folder, "take.tak", 100));
+    EXPECT_EQ(3, held.GetSize());
+    fs::rename(Path("take.tak"), Path("moved.tak"));
+    MakeFile("take.tak", "replaced");
+    std::FILE* again = platform::OpenFile(held.GetReopenName(), "rb");
+    ASSERT_NE(nullptr, again);
+    char bytes[16] = {};
+    EXPECT_EQ(3u, std::fread(bytes, 1, sizeof bytes, again));
+    std::fclose(again);
+    EXPECT_STREQ("abc", bytes);
+    held.Close();
+    EXPECT_STREQ("", held.GetReopenName());
+    EXPECT_EQ(0, held.GetSize());
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxTakeInfo.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -259,6 +260,49 @@ TEST_F(KFbxImporterTest, ADamagedBlockIsSteppedOverAndTheImportSaysWhereWhileKee
     // A second import of the same open file says the same.
     EXPECT_FALSE(m_importer->Import(scene));
     EXPECT_EQ(message, m_importer->GetLastErrorString());
+}
+
+// A real file whose first "Vertices" record has its end offset set to 0: the record is no null
+// record closing its geometry's list but a record whose end was lost. The import reads the
+// geometry whole (the record ends with its values) and the rest of the file, and fails naming
+// the record and where it begins.
+TEST_F(KFbxImporterTest, ARecordWhoseEndOffsetIsZeroIsReadAndTheImportSaysWhere) {
+    const std::filesystem::path source = testsupport::TestDataDir() / "ufbx" / "max_instanced_material_6100_binary.fbx";
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t record = bytes.find("\x08Vertices") - 12;
+    ASSERT_LT(record, bytes.size());
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::map<std::string, uint64_t> digests;
+    for (const char* name : {"whole", "damaged"}) {
+        if (std::string(name) == "damaged") {
+            bytes.replace(record, 4, std::string(4, '\0'));
+        }
+        const std::string dir = folder.Path() + "/" + name;
+        std::filesystem::create_directories(dir);
+        const std::string path = dir + "/scene.fbx";
+        std::ofstream(path, std::ios::binary) << bytes;
+        KFbxManager* manager = KFbxManager::Create();
+        KFbxImporter* importer = manager->CreateImporter();
+        KFbxScene* scene = manager->CreateScene();
+        ASSERT_TRUE(importer->Initialize(path.c_str())) << importer->GetLastErrorString();
+        const bool imported = importer->Import(scene);
+        EXPECT_EQ(std::string(name) == "whole", imported) << importer->GetLastErrorString();
+        if (!imported) {
+            EXPECT_EQ(KFbxIO::eFileCorrupted, importer->GetLastErrorID());
+            std::string offset = std::to_string(record);
+            for (int at = static_cast<int>(offset.size()) - 3; at > 0; at -= 3) {
+                offset.insert(static_cast<size_t>(at), ",");
+            }
+            EXPECT_EQ("File is corrupted (byte " + offset + ", record \"Vertices\": its end offset is 0)",
+                      std::string(importer->GetLastErrorString()));
+        }
+        manager->DestroyImporter(importer);
+        digests[name] = testsupport::DumpScene(*manager, nullptr, true, true, dir);
+        delete manager;
+    }
+    EXPECT_EQ(digests["whole"], digests["damaged"]) << "the scene read whole";
 }
 
 }  // namespace

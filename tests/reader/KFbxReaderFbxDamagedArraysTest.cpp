@@ -120,6 +120,34 @@ TEST_F(DamagedArrays, AShortArrayKeepsItsWholeItems) {
     EXPECT_EQ(DamageMessage("Vertices", at), std::string(m_reader.GetLastErrorString()));
 }
 
+// Damage in a record that no reader opens fails the read all the same, noted when its level is
+// parsed: a record of an object whose kind no reader knows (its block entered, as its kind is
+// listed in the definitions), and such an object's own record when its kind is not listed (its
+// block never entered). The rest of the file is read.
+TEST_F(DamagedArrays, ARecordNoReaderOpensStillFailsTheRead) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "a kind listed in the definitions" : "a kind not listed");
+        BinaryFileBuilder file;
+        RecordBuilder& r = file.Records();
+        const uint32_t base = r.Offset() - static_cast<uint32_t>(r.Bytes().size());
+        r.Begin("Definitions").Begin("ObjectType").S(listed ? "Gizmo" : "Model").Begin("Count").I(1).End().End().End();
+        r.Begin("Objects");
+        const uint32_t gizmo = r.Offset();
+        r.Begin("Gizmo").S("Gizmo::G").S("");
+        const uint32_t data = r.Offset();
+        r.Begin("Data").I(1).I(2).End();
+        r.End();
+        r.Begin("Model").S("Model::A").S("Null").Begin("Version").I(232).End().End();
+        r.End();
+        r.Begin("Connections").Begin("Connect").S("OO").S("Model::A").S("Model::Scene").End().End();
+        const uint32_t damaged = listed ? data : gizmo;
+        r.Patch32(damaged - base + 4, 5);
+        EXPECT_FALSE(Read(file.Finish()));
+        EXPECT_EQ(DamageMessage(listed ? "Data" : "Gizmo", damaged), std::string(m_reader.GetLastErrorString()));
+        EXPECT_NE(nullptr, m_scene->GetRootNode()->FindChild("Model::A"));
+    }
+}
+
 // The same file without a lie reads whole and succeeds: the failures above are the damage's.
 TEST_F(DamagedArrays, TheFileWithoutALieReads) {
     uint32_t offset = 0;

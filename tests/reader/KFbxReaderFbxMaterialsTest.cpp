@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
 #include "fbx/KFbxFile.h"
 #include "reader/KFbxImage.h"
 #include "reader/KFbxSceneFile.h"
@@ -28,9 +30,11 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxSceneLists.h"
+#include "scene/KFbxTakeNode.h"
 #include "scene/KFbxTexture.h"
 #include "scene/KFbxVideo.h"
 #include "tests/reader/TestFileRead.h"
+#include "tests/support/GeneratedFbx.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
 
@@ -746,6 +750,62 @@ TEST_F(KFbxReaderFbxMaterialsTest, AMergedTexturesLinksAndRegisteredNameLeadToTh
     // The kept texture is counted for both uses: releasing them empties the lists.
     mesh->ReleaseSceneLists();
     EXPECT_EQ(0, m_scene->GetSceneLists()->GetTextureCount());
+}
+
+// Materials, textures and videos sharing names in runs of three, linked to one mesh one per
+// triangle: the first of each name joins the scene's lists (and a take block of that name
+// animates it), every one of them fills the mesh's layer in link order.
+TEST_F(KFbxReaderFbxMaterialsTest, ObjectsSharingANameJoinTheSceneAsTheFirstOfTheName) {
+    testsupport::GeneratedSharedOptions options;
+    options.m_materials = 30;
+    options.m_textures = 30;
+    options.m_videos = true;
+    options.m_nameRepeat = 3;
+    options.m_byPolygon = true;
+    options.m_take = true;
+    Read(testsupport::GeneratedSharedText(options));
+    KFbxNode* node = m_scene->GetRootNode()->FindChild("Model::mesh", true);
+    ASSERT_NE(nullptr, node);
+    KFbxMesh* mesh = node->GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_EQ(30, m_manager->GetMaterialCount());
+    ASSERT_EQ(30, m_manager->GetTextureCount());
+    ASSERT_EQ(30, m_manager->GetVideoCount());
+    KFbxSceneLists* lists = m_scene->GetSceneLists();
+    ASSERT_EQ(10, lists->GetMaterialCount());
+    ASSERT_EQ(10, lists->GetTextureCount());
+    ASSERT_EQ(10, lists->GetVideoCount());
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(m_manager->GetMaterial(3 * k), lists->GetMaterial(k)) << k;
+        EXPECT_EQ(m_manager->GetTexture(3 * k), lists->GetTexture(k)) << k;
+        EXPECT_EQ(m_manager->GetVideo(3 * k), lists->GetVideo(k)) << k;
+    }
+    const KFbxLayerElementMaterial* materials = mesh->GetLayer(0)->GetMaterials();
+    const KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures();
+    ASSERT_TRUE(materials && textures);
+    ASSERT_EQ(30, materials->GetDirectArray().GetCount());
+    ASSERT_EQ(30, textures->GetDirectArray().GetCount());
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(m_manager->GetMaterial(i), materials->GetDirectArray()[i]) << i;
+        EXPECT_EQ(i, materials->GetIndexArray()[i]);
+        EXPECT_EQ(m_manager->GetTexture(i), textures->GetDirectArray()[i]) << i;
+        EXPECT_EQ(m_manager->GetVideo(i), m_manager->GetTexture(i)->GetVideo()) << i;
+    }
+    // The take's blocks of a name all land on its first object: the last one's value stays.
+    auto takeValue = [](KFbxTakeNodeContainer* object, const char* channel) {
+        for (int t = 0; t < object->GetTakeNodeCount(); ++t) {
+            if (std::string(object->GetTakeNodeName(t)) == "Take 001") {
+                const KFCurveNode* found = object->GetTakeNode(t)->GetRootCurveNode()->Find(channel);
+                return found && found->GetCurve() ? found->GetCurve()->GetValue() : -2.0f;
+            }
+        }
+        return -1.0f;
+    };
+    for (int i = 0; i < 30; ++i) {
+        const float expected = i % 3 == 0 ? static_cast<float>(i + 2) : -1.0f;
+        EXPECT_FLOAT_EQ(expected, takeValue(m_manager->GetMaterial(i), "Opacity")) << i;
+        EXPECT_FLOAT_EQ(expected, takeValue(m_manager->GetTexture(i), "Alpha")) << i;
+    }
 }
 
 TEST_F(KFbxReaderFbxMaterialsTest, TexturesFeedingAMaterialsPropertiesStayInTheSceneWithTheirVideos) {

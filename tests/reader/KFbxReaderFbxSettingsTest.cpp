@@ -113,7 +113,7 @@ TEST_F(KFbxReaderFbxSettingsTest, LightSettings) {
         std::string m_expected;
     };
     const std::vector<Case> cases = {
-        {"nothing: the defaults", "", defaults},
+        {"nothing: the defaults", "Creator: \"test\"\n", defaults},
         {"ambient block without a colour: white",
          "AmbientRenderSettings: {\nVersion: 101\n}\n",
          "ambient 1 1 1 1; fog off mode 0 density 0.002 0.3..1000 colour 1 1 1 0; shadows off 0 planes"},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "animation/KFCurveKey.h"
 #include "animation/KFCurveNode.h"
 #include "character/KFbxCharacter.h"
+#include "fbx/KFbxBinaryFormat.h"
 #include "reader/KStreamOptions.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
@@ -278,6 +282,71 @@ TEST_F(KFbxReaderFbxTakesTest, TakeFilesMissingOrOutsideTheFolder) {
     const KFCurve* x = TranslationXOf(FindNode(scene, "A"), "Walk");
     ASSERT_NE(nullptr, x);
     EXPECT_EQ(3, x->GetKeyCount());
+}
+
+TEST_F(KFbxReaderFbxTakesTest, TakeFilesAreRegularFilesReachedWithoutALinkElseTheTakeIsTheFilesOwn) {
+    namespace fs = std::filesystem;
+    // A good take file, three keys where the main file's block has two.
+    const std::string takeText =
+        "; FBX 6.1.0 project file\n" + ModelTake("Model::A", TranslationX({{0, 1}, {1, 2}, {2, 3}}));
+    fs::create_directory(m_folder.Path() + "/sub");
+    Write("sub/walk.tak", takeText);
+    Write("real.tak", takeText);
+    fs::create_symlink(m_folder.Path() + "/real.tak", m_folder.Path() + "/link.tak");
+    fs::create_symlink("/dev/zero", m_folder.Path() + "/zero.tak");
+    fs::create_symlink(m_folder.Path() + "/sub", m_folder.Path() + "/linked");
+    fs::create_directory(m_folder.Path() + "/folder.tak");
+    ASSERT_EQ(0, mkfifo((m_folder.Path() + "/fifo.tak").c_str(), 0600));
+    // Larger than any take file can be (sparse: it takes no room), its start a good take.
+    Write("big.tak", takeText);
+    fs::resize_file(m_folder.Path() + "/big.tak", uintmax_t{UINT32_MAX} + 1);
+
+    const struct {
+        std::string m_name;
+        int m_keys;  // 3 from the take file, 2 from the main file's block
+    } cases[] = {
+        {"sub/walk.tak", 3},
+        {"sub\\walk.tak", 3},
+        {m_folder.Path() + "/sub/walk.tak", 3},  // an absolute name inside the folder
+        {"./sub/../sub/walk.tak", 3},
+        {"link.tak", 2},
+        {"zero.tak", 2},
+        {"linked/walk.tak", 2},
+        {m_folder.Path() + "/linked/walk.tak", 2},
+        {"fifo.tak", 2},
+        {"folder.tak", 2},
+        {"big.tak", 2},
+        {"missing.tak", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        KFbxScene* scene = Read("main.fbx", File6(Take("Walk", "FileName: \"" + c.m_name + "\"\n" +
+                                                                   ModelTake("Model::A", kTwoKeys))));
+        const KFCurve* x = TranslationXOf(FindNode(scene, "A"), "Walk");
+        ASSERT_NE(nullptr, x);
+        EXPECT_EQ(c.m_keys, x->GetKeyCount());
+    }
+
+    // A file before version 2000 has no block to fall back on: a refused take file fails the
+    // takes as a missing one does, naming the file.
+    const std::string file1 = "; FBX 1.0.0 project file\nModel: \"Model::A\" {\nType: \"Null\"\n}\nTakes: {\n";
+    for (const char* name : {"fifo.tak", "link.tak"}) {
+        SCOPED_TRACE(name);
+        bool ok = true;
+        Read("old.fbx", file1 + Take("Walk", std::string("FileName: \"") + name + "\"\n") + "}\n", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(KFbxReader::eFileNotOpened, m_reader.GetLastErrorID());
+        EXPECT_NE(std::string::npos, std::string(m_reader.GetLastErrorString()).find(m_folder.Path() + "/" + name));
+    }
+    // A take file that opens but is damaged is reported under its own name.
+    const auto* signature = reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature);
+    Write("damaged.tak", std::string(signature, KFbxBinaryFormat::kSignatureSize) + std::string("\0\0\xe8", 3));
+    bool ok = true;
+    Read("old.fbx", file1 + Take("Walk", "FileName: \"damaged.tak\"\n") + "}\n", &ok);
+    EXPECT_FALSE(ok);
+    const std::string message = m_reader.GetLastErrorString();
+    EXPECT_NE(std::string::npos, message.find(m_folder.Path() + "/damaged.tak")) << message;
+    EXPECT_EQ(std::string::npos, message.find("/fd/")) << message;
 }
 
 // Key lists of linear keys (ticks, value).

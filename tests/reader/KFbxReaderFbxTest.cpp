@@ -38,6 +38,7 @@
 #include "scene/KFbxThumbnail.h"
 #include "tests/reader/TestFileRead.h"
 #include "tests/support/ReferenceCounts.h"
+#include "tests/support/GeneratedFbx.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -290,8 +291,8 @@ TEST_F(KFbxReaderFbxTest, TheVersionDecidesTheLayoutAndDefinitionsDecide580) {
         {"; FBX 5.0.0 project file\nDefinitions: {\n}\n", true},
         {"; FBX 5.8.0 project file\nModel: \"Model::A\" {\n}\n", true},
         {"; FBX 5.8.0 project file\nDefinitions: {\n}\n", false},
-        {"; FBX 5.8.1 project file\n", false},
-        {"; FBX 6.1.0 project file\n", false},
+        {"; FBX 5.8.1 project file\nCreator: \"test\"\n", false},
+        {"; FBX 6.1.0 project file\nCreator: \"test\"\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_text);
@@ -313,7 +314,8 @@ TEST_F(KFbxReaderFbxTest, TheVersionDecidesTheLayoutAndDefinitionsDecide580) {
 }
 
 TEST_F(KFbxReaderFbxTest, AReadEmptiesTheSceneAndRegistersItsRootEachTime) {
-    const std::string path = Write("read.fbx", "; FBX 6.1.0 project file\n");
+    // One record: a file of none is damaged.
+    const std::string path = Write("read.fbx", "; FBX 6.1.0 project file\nCreator: \"test\"\n");
     ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
     KFbxScene* scene = m_manager->CreateScene();
     Options options(KStreamOptionsFbx::Create());
@@ -400,6 +402,34 @@ TEST_F(KFbxReaderFbxTest, DuplicateNodeNamesAreListedOnceEach) {
     }
     EXPECT_FALSE(m_reader.CheckDuplicateNames(root, text));
     EXPECT_STREQ("\n    Model::Arm", text.Buffer());
+
+    // In the order the clashes are met, depth first, not the order the names first appear;
+    // appended to what the text holds.
+    KFbxScene* other = m_manager->CreateScene();
+    KFbxNode* top = other->GetRootNode();
+    KFbxNode* inner = nullptr;
+    for (const char* name : {"A", "B", "C", "B", "A", "C", "A", "D"}) {
+        KFbxNode* node = m_manager->CreateNode(name);
+        (inner ? inner : top)->AddChild(node);
+        inner = inner ? inner : node;
+    }
+    top->AddChild(m_manager->CreateNode("D"));
+    text = "Before";
+    EXPECT_FALSE(m_reader.CheckDuplicateNames(top, text));
+    EXPECT_STREQ("Before\n    Model::B\n    Model::A\n    Model::C\n    Model::D", text.Buffer());
+
+    // Hundreds of names, each held twice.
+    testsupport::GeneratedFbxOptions options;
+    options.m_models = 600;
+    options.m_nameRepeat = 2;
+    KFbxScene* generated = ReadText("pairs.fbx", testsupport::GeneratedFbxText(options));
+    std::string expected;
+    for (int i = 0; i < options.m_models; i += 2) {
+        expected += "\n    " + testsupport::GeneratedModelName(options, i);
+    }
+    text = "";
+    EXPECT_FALSE(m_reader.CheckDuplicateNames(generated->GetRootNode(), text));
+    EXPECT_EQ(expected, text.Buffer());
 }
 
 // The node of `scene` named `name` below its root; null when none.

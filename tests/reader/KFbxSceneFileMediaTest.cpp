@@ -121,6 +121,43 @@ TEST_F(KFbxSceneFileMediaTest, EachNameIsWrittenOnceBesideTheFileAndTwoOfOneName
     EXPECT_TRUE(listedFirst);
 }
 
+TEST_F(KFbxSceneFileMediaTest, ManyFilesOfOneNameTakeTheLeastFreeNumberInTurn) {
+    std::vector<std::string> contents;
+    for (int i = 0; i < 40; ++i) {
+        contents.push_back("bytes " + std::to_string(i));
+    }
+    WriteVideos(m_path, contents);
+    KFbxSceneFile file;
+    bool written = false;
+    // A path taken through a folder the caller names is taken for the numbering too.
+    fs::create_directories(m_media + "/2");
+    OpenContent(file, 0);
+    KString name("x/same.png");
+    KString relative;
+    ASSERT_TRUE(file.ExtractEmbeddedMedia(name, relative, (m_media + "/2").c_str(), &written));
+    CloseContent(file);
+    EXPECT_EQ(m_media + "/2/same.png", name.Buffer());
+
+    for (int i = 1; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        // Another name between them has numbers of its own.
+        const bool other = i % 5 == 0;
+        const std::string given = "d" + std::to_string(i) + (other ? "/other.png" : "/same.png");
+        const std::string path = Extract(file, i, given, &written);
+        EXPECT_TRUE(written);
+        EXPECT_EQ("bytes " + std::to_string(i), Slurp(path));
+        const int otherNumber = i / 5 - 1;
+        const int sameNumber = i - 1 - i / 5;  // same.png files before this one
+        const int number = other ? otherNumber : sameNumber < 2 ? sameNumber : sameNumber + 1;
+        const std::string expected =
+            m_media + "/" + (number > 0 ? std::to_string(number) + "/" : "") + (other ? "other.png" : "same.png");
+        EXPECT_EQ(expected, path);
+        // Asked again, a name gives the path it was written to.
+        EXPECT_EQ(path, Extract(file, i, given, &written));
+        EXPECT_FALSE(written);
+    }
+}
+
 TEST_F(KFbxSceneFileMediaTest, AnotherReadUsesTheFilesAlreadyThereWithoutWritingThem) {
     fs::create_directory(m_media);
     std::ofstream(m_media + "/tex.tif") << "kept";

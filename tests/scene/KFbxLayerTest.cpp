@@ -142,7 +142,9 @@ TEST_F(LayerTest, FillFromConnections) {
         int remapped[3];
     };
     // With an empty direct array, and with one entry already there.
-    const Case cases[] = {{0, {2, 2, 0}, {1, 1, 0}}, {1, {2, 2, 0}, {2, 2, 1}}, {1, {1, 0, 7}, {2, 1, 7}}};
+    // Indices naming no connection (negative, past the last) stay as they are.
+    const Case cases[] = {{0, {2, 2, 0}, {1, 1, 0}}, {1, {2, 2, 0}, {2, 2, 1}}, {1, {1, 0, 7}, {2, 1, 7}},
+                          {1, {-1, 2, 2}, {-1, 1, 1}}};
     for (const Case& c : cases) {
         KFbxLayerElementMaterial element;
         element.SetReferenceMode(KFbxLayerElement::kIndexToDirect);
@@ -156,7 +158,7 @@ TEST_F(LayerTest, FillFromConnections) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(element.GetIndexArray()[i], c.remapped[i]) << c.prefilled << " " << i;
             const int index = element.GetIndexArray()[i];
-            if (index < element.GetDirectArray().GetCount() && c.indices[i] < 3) {
+            if (index >= 0 && index < element.GetDirectArray().GetCount() && c.indices[i] < 3) {
                 EXPECT_EQ(element.GetDirectArray()[index], m[c.indices[i]]);
             }
         }

@@ -1,8 +1,15 @@
-// Tests of KFbxSceneLists: the root, nodes, reference-counted objects, videos' name rule,
-// deformer kinds, and node arrays by attribute type.
+// Tests of KFbxSceneLists: the root, nodes, reference-counted objects, videos' name rule, look-ups
+// as passes in order whatever the indexes, deformer kinds, and node arrays by attribute type.
 #include "scene/KFbxSceneLists.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "scene/KFbxDeformer.h"
 #include "scene/KFbxNodeAttribute.h"
@@ -111,6 +118,152 @@ TEST_F(KFbxSceneListsTest, AVideoIsListedOnlyUnderANameNoOtherHas) {
     EXPECT_TRUE(lists.AddVideo(&first));
     EXPECT_FALSE(lists.RemoveVideo(&first));
     EXPECT_EQ(lists.GetError().GetErrorCode(), KFbxSceneLists::kVideoInUse);
+}
+
+// The lists' rules as plain passes over the entries in order. Whatever finds entries behind the
+// lists (indexes that follow additions, removals and renamings), the answers must be these.
+class PlainLists {
+public:
+    int IndexOf(const KFbxObject* object) const {
+        for (size_t i = 0; object && i < m_entries.size(); ++i) {
+            if (m_entries[i].first == object) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    KFbxObject* Find(const char* name) const {
+        for (const auto& entry : m_entries) {
+            if (entry.first && std::strcmp(entry.first->GetName(), name) == 0) {
+                return entry.first;
+            }
+        }
+        return nullptr;
+    }
+    void Add(KFbxObject* object) {
+        const int index = IndexOf(object);
+        if (index >= 0) {
+            ++m_entries[static_cast<size_t>(index)].second;
+        } else {
+            m_entries.emplace_back(object, 1);
+        }
+    }
+    // -1 not listed, 0 still in use, 1 removed.
+    int Remove(KFbxObject* object) {
+        const int index = IndexOf(object);
+        if (index < 0) {
+            return -1;
+        }
+        if (--m_entries[static_cast<size_t>(index)].second > 0) {
+            return 0;
+        }
+        m_entries.erase(m_entries.begin() + index);
+        return 1;
+    }
+    void Drop(const KFbxObject* object) {
+        const int index = IndexOf(object);
+        if (index >= 0) {
+            m_entries.erase(m_entries.begin() + index);
+        }
+    }
+    bool AddVideo(KFbxObject* video) {
+        for (auto& entry : m_entries) {
+            if (video && entry.first == video) {
+                ++entry.second;
+                return true;
+            }
+            if (video && entry.first && std::strcmp(entry.first->GetName(), video->GetName()) == 0) {
+                return false;
+            }
+        }
+        m_entries.emplace_back(video, 1);
+        return true;
+    }
+
+    std::vector<std::pair<KFbxObject*, int>> m_entries;
+};
+
+TEST_F(KFbxSceneListsTest, LookUpsAnswerAsPassesInOrderThroughAdditionsRemovalsAndRenamings) {
+    const char* const names[] = {"A", "B", "C", "D", "E"};
+    std::vector<std::unique_ptr<scenetest::TestObject>> objects;
+    for (int i = 0; i < 14; ++i) {
+        const int type = i % 2 == 0 ? KFbxObject::kTypeMaterial : KFbxObject::kTypeVideo;
+        objects.push_back(std::make_unique<scenetest::TestObject>(m_manager.get(), names[i % 5], type));
+    }
+    KFbxSceneLists lists(m_manager.get());
+    PlainLists materials;
+    PlainLists videos;
+    std::mt19937 random(44);
+    auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    for (int step = 0; step < 4000; ++step) {
+        // One object in sixteen stands for a null one.
+        KFbxObject* object = pick(16) == 0 ? nullptr : objects[pick(objects.size())].get();
+        const char* name = names[pick(5)];
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        switch (pick(9)) {
+            case 0:
+            case 1:
+                EXPECT_TRUE(lists.AddMaterial(object));
+                materials.Add(object);
+                break;
+            case 2: {
+                const int expected = materials.Remove(object);
+                EXPECT_EQ(lists.RemoveMaterial(object), expected == 1);
+                if (expected < 1) {
+                    EXPECT_EQ(lists.GetError().GetErrorCode(),
+                              expected < 0 ? KFbxSceneLists::kMaterialNotFound : KFbxSceneLists::kMaterialInUse);
+                }
+                break;
+            }
+            case 3:
+                if (object) {
+                    lists.DropSharedObject(object);
+                    materials.Drop(object);
+                    videos.Drop(object);
+                }
+                break;
+            case 4:
+            case 5:
+                // Renamed with its prefix, or to the name as it stands.
+                if (object) {
+                    if (pick(2) == 0) {
+                        object->SetName(name);
+                    } else {
+                        object->SetNames(name);
+                    }
+                }
+                break;
+            case 6:
+            case 7:
+                EXPECT_EQ(lists.AddVideo(object), videos.AddVideo(object));
+                break;
+            default:
+                if (pick(40) == 0) {
+                    lists.Clear();
+                    materials.m_entries.clear();
+                } else {
+                    const int expected = videos.Remove(object);
+                    EXPECT_EQ(lists.RemoveVideo(object), expected == 1);
+                }
+                break;
+        }
+        ASSERT_EQ(lists.GetMaterialCount(), static_cast<int>(materials.m_entries.size()));
+        ASSERT_EQ(lists.GetVideoCount(), static_cast<int>(videos.m_entries.size()));
+        for (const char* wanted : names) {
+            for (const std::string& full : {std::string(wanted), std::string("Material::") + wanted,
+                                            std::string("Video::") + wanted}) {
+                ASSERT_EQ(lists.FindMaterial(full.c_str()), materials.Find(full.c_str())) << full;
+                ASSERT_EQ(lists.FindVideo(full.c_str()), videos.Find(full.c_str())) << full;
+            }
+        }
+        // Now and then the whole order, by index (entries that went are passed over).
+        for (int i = 0; step % 5 == 0 && i < lists.GetMaterialCount(); ++i) {
+            ASSERT_EQ(lists.GetMaterial(i), materials.m_entries[static_cast<size_t>(i)].first);
+        }
+        for (int i = 0; step % 5 == 0 && i < lists.GetVideoCount(); ++i) {
+            ASSERT_EQ(lists.GetVideo(i), videos.m_entries[static_cast<size_t>(i)].first);
+        }
+    }
 }
 
 TEST_F(KFbxSceneListsTest, DeformersByKind) {

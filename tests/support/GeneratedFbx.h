@@ -1,6 +1,7 @@
-// Test helper: version-6.1 ASCII files of many models, built in memory and written to a private temporary file.
+// Test helper: version-6.1 ASCII files of many models, shared objects or sibling channels, built in memory and written to a private temporary file.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -34,6 +35,9 @@ struct GeneratedFbxOptions {
     /// The "Connect" lines of the models in reverse order: a chain is then linked from its
     /// deepest model up, siblings from the last.
     bool m_reverseLinks = false;
+    /// Without `m_sameName`, models share names in runs of this many: model i is named after
+    /// i / m_nameRepeat, so that with 2 every name is held twice (siblings only).
+    int m_nameRepeat = 1;
 };
 
 /// The name model `index` has in a file generated with `options`, prefix included.
@@ -42,7 +46,7 @@ inline std::string GeneratedModelName(const GeneratedFbxOptions& options, int in
         return "Model::dup";
     }
     char name[32];
-    std::snprintf(name, sizeof name, "Model::n%06d", index);
+    std::snprintf(name, sizeof name, "Model::n%06d", options.m_nameRepeat > 1 ? index / options.m_nameRepeat : index);
     return name;
 }
 
@@ -175,6 +179,200 @@ inline bool WriteGeneratedFbx(const GeneratedFbxOptions& options, const std::str
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return file.Close();
+}
+
+/// The start of the files of shared objects and of channels below.
+constexpr const char* kGeneratedHeader = "; FBX 6.1.0 project file\n"
+                                         "FBXHeaderExtension:  {\n"
+                                         "\tFBXHeaderVersion: 1003\n"
+                                         "\tFBXVersion: 6100\n"
+                                         "}\n\n";
+
+/// What a generated file of shared objects holds: one mesh "Model::mesh" under the root with
+/// `m_materials` materials and `m_textures` textures linked to it, in that order, each texture
+/// fed by a video of its own when asked. Objects of a kind are named "m", "t" or "v" and a
+/// number in six digits.
+struct GeneratedSharedOptions {
+    int m_materials = 0;
+    int m_textures = 0;
+    /// A video per texture ("Video::v..."), linked to it before the texture is linked to the mesh.
+    bool m_videos = false;
+    /// Objects of a kind share names in runs of this many: object i is named after i / m_nameRepeat.
+    int m_nameRepeat = 1;
+    /// The mesh has one triangle per material (at least one), triangle i using material i
+    /// ("ByPolygon", "IndexToDirect"); otherwise its one triangle uses material 0 ("AllSame").
+    /// Textures go the same way.
+    bool m_byPolygon = false;
+    /// A take "Take 001" animating the default diffuse colour of every material and the alpha of
+    /// every texture, in object order, one "Material" or "Texture" block each.
+    bool m_take = false;
+};
+
+/// The full name of object `index` of the kind `prefix` ("Material", "Texture", "Video") in a
+/// file generated with `options`.
+inline std::string GeneratedSharedName(const GeneratedSharedOptions& options, const char* prefix, int index) {
+    char name[48];
+    const int number = options.m_nameRepeat > 1 ? index / options.m_nameRepeat : index;
+    std::snprintf(name, sizeof name, "%s::%c%06d", prefix, prefix[0] == 'M' ? 'm' : prefix[0] == 'T' ? 't' : 'v',
+                  number);
+    return name;
+}
+
+/// The whole text of a file generated with `options`.
+inline std::string GeneratedSharedText(const GeneratedSharedOptions& options) {
+    const int triangles = options.m_byPolygon ? std::max(1, std::max(options.m_materials, options.m_textures)) : 1;
+    std::string text;
+    text.reserve(static_cast<size_t>(options.m_materials + options.m_textures) * 400 + static_cast<size_t>(triangles) * 40 + 2048);
+    text += kGeneratedHeader;
+    text += "Objects:  {\n"
+            "\tModel: \"Model::mesh\", \"Mesh\" {\n"
+            "\t\tVersion: 232\n"
+            "\t\tVertices: 0,0,0,1,0,0,0,1,0\n"
+            "\t\tPolygonVertexIndex: ";
+    for (int i = 0; i < triangles; ++i) {
+        text += i == 0 ? "0,1,-3" : ",0,1,-3";
+    }
+    text += "\n";
+    auto element = [&](const char* kind, const char* values) {
+        text += std::string("\t\tLayerElement") + kind + ": 0 {\n\t\t\tVersion: 101\n";
+        text += options.m_byPolygon ? "\t\t\tMappingInformationType: \"ByPolygon\"\n"
+                                    : "\t\t\tMappingInformationType: \"AllSame\"\n";
+        text += "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\t";
+        text += values;
+        text += ": ";
+        for (int i = 0; i < triangles; ++i) {
+            text += (i == 0 ? "" : ",") + std::to_string(options.m_byPolygon ? i : 0);
+        }
+        text += "\n\t\t}\n";
+    };
+    element("Material", "Materials");
+    element("Texture", "TextureId");
+    text += "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
+            "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+            "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementTexture\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+            "\t\t}\n\t}\n";
+    for (int i = 0; i < options.m_materials; ++i) {
+        text += "\tMaterial: \"" + GeneratedSharedName(options, "Material", i) +
+                "\", \"\" {\n"
+                "\t\tVersion: 102\n"
+                "\t\tShadingModel: \"phong\"\n"
+                "\t\tMultiLayer: 0\n"
+                "\t\tProperties60:  {\n"
+                "\t\t\tProperty: \"Diffuse\", \"Vector3D\", \"\"," + std::to_string(i % 7) + ",0,0\n"
+                "\t\t}\n"
+                "\t}\n";
+    }
+    for (int i = 0; options.m_videos && i < options.m_textures; ++i) {
+        const std::string name = GeneratedSharedName(options, "Video", i);
+        text += "\tVideo: \"" + name + "\", \"Clip\" {\n"
+                "\t\tType: \"Clip\"\n"
+                "\t\tProperties60:  {\n"
+                "\t\t\tProperty: \"Path\", \"KString\", \"\", \"" + name.substr(7) + ".png\"\n"
+                "\t\t}\n"
+                "\t\tUseMipMap: 0\n"
+                "\t}\n";
+    }
+    for (int i = 0; i < options.m_textures; ++i) {
+        const std::string name = GeneratedSharedName(options, "Texture", i);
+        text += "\tTexture: \"" + name + "\", \"\" {\n"
+                "\t\tType: \"TextureVideoClip\"\n"
+                "\t\tVersion: 202\n"
+                "\t\tTextureName: \"" + name + "\"\n"
+                "\t\tProperties60:  {\n"
+                "\t\t}\n"
+                "\t\tFileName: \"" + name.substr(9) + "_" + std::to_string(i) + ".png\"\n"
+                "\t}\n";
+    }
+    text += "}\n\nConnections:  {\n\tConnect: \"OO\", \"Model::mesh\", \"Model::Scene\"\n";
+    for (int i = 0; i < options.m_materials; ++i) {
+        text += "\tConnect: \"OO\", \"" + GeneratedSharedName(options, "Material", i) + "\", \"Model::mesh\"\n";
+    }
+    for (int i = 0; i < options.m_textures; ++i) {
+        const std::string texture = GeneratedSharedName(options, "Texture", i);
+        if (options.m_videos) {
+            text += "\tConnect: \"OO\", \"" + GeneratedSharedName(options, "Video", i) + "\", \"" + texture + "\"\n";
+        }
+        text += "\tConnect: \"OO\", \"" + texture + "\", \"Model::mesh\"\n";
+    }
+    text += "}\n";
+    if (options.m_take) {
+        text += "\nTakes:  {\n\tCurrent: \"Take 001\"\n\tTake: \"Take 001\" {\n"
+                "\t\tLocalTime: 0,46186158000\n\t\tReferenceTime: 0,46186158000\n";
+        auto channel = [&](const char* kind, const std::string& name, const char* channelName, int value) {
+            text += std::string("\t\t") + kind + ": \"" + name + "\" {\n\t\t\tVersion: 1.1\n\t\t\tChannel: \"" +
+                    channelName + "\" {\n\t\t\t\tDefault: " + std::to_string(value) +
+                    "\n\t\t\t\tKeyVer: 4005\n\t\t\t\tKeyCount: 1\n\t\t\t\tKey: 0," + std::to_string(value) +
+                    ",L\n\t\t\t}\n\t\t}\n";
+        };
+        for (int i = 0; i < options.m_textures; ++i) {
+            channel("Texture", GeneratedSharedName(options, "Texture", i), "Alpha", i);
+        }
+        for (int i = 0; i < options.m_materials; ++i) {
+            channel("Material", GeneratedSharedName(options, "Material", i), "Opacity", i);
+        }
+        text += "\t}\n}\n";
+    }
+    return text;
+}
+
+/// What a generated file of sibling channels holds: one null model "Model::n" under the root
+/// whose take "Take 001" holds `m_channels` channels with a one-key curve each, all under one
+/// parent.
+struct GeneratedChannelOptions {
+    int m_channels = 0;
+    /// The parent: a channel of this name directly under the model; empty: the model's own
+    /// channel root.
+    std::string m_parent;
+    /// Channels share names in runs of this many (channel i named after i / m_nameRepeat, "c"
+    /// and a number in six digits); every other one of a run is written in capitals ("C").
+    int m_nameRepeat = 1;
+};
+
+/// The name channel `index` has in a file generated with `options`.
+inline std::string GeneratedChannelName(const GeneratedChannelOptions& options, int index) {
+    const int repeat = options.m_nameRepeat > 1 ? options.m_nameRepeat : 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%06d", (index % repeat) % 2 == 1 ? 'C' : 'c', index / repeat);
+    return name;
+}
+
+/// The whole text of a file generated with `options`; channel i's curve holds the value i.
+inline std::string GeneratedChannelText(const GeneratedChannelOptions& options) {
+    std::string text;
+    text.reserve(static_cast<size_t>(options.m_channels) * 110 + 1024);
+    text += kGeneratedHeader;
+    text += "Objects:  {\n"
+            "\tModel: \"Model::n\", \"Null\" {\n"
+            "\t\tVersion: 232\n"
+            "\t\tTypeFlags: \"Null\"\n"
+            "\t}\n"
+            "}\n\n"
+            "Connections:  {\n"
+            "\tConnect: \"OO\", \"Model::n\", \"Model::Scene\"\n"
+            "}\n\n"
+            "Takes:  {\n"
+            "\tCurrent: \"Take 001\"\n"
+            "\tTake: \"Take 001\" {\n"
+            "\t\tLocalTime: 0,46186158000\n"
+            "\t\tReferenceTime: 0,46186158000\n"
+            "\t\tModel: \"Model::n\" {\n"
+            "\t\t\tVersion: 1.1\n";
+    std::string indent = "\t\t\t";
+    if (!options.m_parent.empty()) {
+        text += indent + "Channel: \"" + options.m_parent + "\" {\n";
+        indent += "\t";
+    }
+    for (int i = 0; i < options.m_channels; ++i) {
+        const std::string value = std::to_string(i);
+        text += indent + "Channel: \"" + GeneratedChannelName(options, i) + "\" {\n" + indent +
+                "\tDefault: " + value + "\n" + indent + "\tKeyVer: 4005\n" + indent + "\tKeyCount: 1\n" + indent +
+                "\tKey: 0," + value + ",L\n" + indent + "}\n";
+    }
+    if (!options.m_parent.empty()) {
+        text += "\t\t\t}\n";
+    }
+    text += "\t\t}\n\t}\n}\n";
+    return text;
 }
 
 /// A file generated with `options` (or given as text) in a private temporary folder, removed

@@ -190,7 +190,11 @@ TEST_F(ViewerFileListingTest, CutFilesOfBothFormsSayWhereTheyEndAndListWhatWasRe
     const std::pair<size_t, size_t> objects = RecordSpan(binary, "Objects");
     const size_t mainEnd = RecordSpan(binary, "Version5").second;  // the main section's last record ends
     const size_t footerCut = mainEnd + 13 + 16 + 20;                // past its null record and section id
+    const std::string blender = bytesOf("blender_279_default_6100_ascii.fbx");
     const size_t asciiObjects = ascii.find("Objects:  {") + 10;
+    const size_t asciiConnections = ascii.find("\nConnections:") + 1;
+    const size_t asciiFirstRecord = ascii.find("FBXHeaderExtension:");
+    const size_t blenderTimeQuote = blender.find("\nCreationTime: \"") + 15;
     const size_t asciiModelEnd = ascii.find("\n\t}\n", asciiObjects) + 3;
     const struct {
         const char* name;
@@ -213,6 +217,12 @@ TEST_F(ViewerFileListingTest, CutFilesOfBothFormsSayWhereTheyEndAndListWhatWasRe
         {"ascii, at the end of a nested block", &ascii, asciiModelEnd,
          "byte " + Grouped(asciiObjects) + ", record \"Objects\": block still open at the end of the file",
          false},
+        {"ascii, inside a top-level name", &ascii, asciiConnections + 7,
+         "byte " + Grouped(asciiConnections) + ": the file ends inside a field name", false},
+        {"ascii, inside a top-level quoted text", &blender, blenderTimeQuote + 12,
+         "byte " + Grouped(blenderTimeQuote) + ", record \"CreationTime\": the file ends inside a quoted text", false},
+        {"ascii, after its leading comments", &ascii, asciiFirstRecord,
+         "byte " + Grouped(asciiFirstRecord) + ": the file holds no record", false},
         {"ascii, before the last closing brace", &ascii, ascii.size() - 2,
          "byte " + Grouped(ascii.find("Version5:  {") + 11) + ", record \"Version5\": block still open at the end of the file",
          true},
