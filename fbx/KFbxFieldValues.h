@@ -109,6 +109,7 @@ uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t co
     return whole;
 }
 
+/// The double, and the float, whose bits are `bits`.
 inline double DoubleFromBits(uint64_t bits) {
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
