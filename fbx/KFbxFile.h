@@ -384,6 +384,28 @@ public:
     /// `count` values at the cursor, each read as FieldReadI reads it, into out; the cursor moves
     /// as that many FieldReadI calls move it.
     void FieldReadInts(int* out, int count);
+    /// Binary records: `read(walk)` with a walk over the open record's values from the cursor
+    /// on, which reads each value as the value reads above read it (`detail::KFbxValueWalk`, of
+    /// the record's byte order), without the record's bookkeeping per value; the cursor then
+    /// moves past what it read. For readers of long lists whose values decide what follows them.
+    /// False, `read` not called, for an ASCII record or with no field.
+    template <typename Read>
+    bool FieldReadWalk(Read&& read) {
+        KFbxFieldValues* values = OpenValues();
+        if (values == nullptr || !values->IsBinary()) {
+            return false;
+        }
+        if (m_openSwap) {
+            auto walk = values->WalkFromReadCursor<true>();
+            read(walk);
+            values->SetReadCursorAfter(walk);
+        } else {
+            auto walk = values->WalkFromReadCursor<false>();
+            read(walk);
+            values->SetReadCursorAfter(walk);
+        }
+        return true;
+    }
     /// A time: ticks for an 'L' value (or ASCII sections of version above 2000), else seconds.
     KTime FieldReadT();
     /// Whole-field reads by name: the first value, or the default when the field cannot be

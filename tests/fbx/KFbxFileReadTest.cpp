@@ -279,6 +279,78 @@ TEST_F(KFbxFileReadTest, ArrayReadsGiveWhatValueReadsGive) {
     EXPECT_EQ(0.0, none[0] + none[1]);
 }
 
+// A walk over a binary record reads each value as the value reads do (every type, past the end,
+// from a cursor part-way) and leaves the cursor where those reads leave it, in both byte orders;
+// an ASCII record has no walk.
+TEST_F(KFbxFileReadTest, WalkReadsGiveWhatValueReadsGive) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        RecordBuilder body(big, KFbxBinaryFormat::kHeaderSize);
+        body.Begin("Values").D(1.5).F(-2.0f).I(7).S("x").C('q').L(-9000000000LL).R("raw").D(3.75).End();
+        OpenMain(BinaryFile(body, 6100, big), big ? "big.fbx" : "little.fbx");
+        for (const int skip : {0, 3, 8}) {
+            for (const char kind : {'C', 'D', 'L', '-'}) {
+                SCOPED_TRACE(std::to_string(skip) + " " + kind);
+                // Each remaining value (and one past the end) read as `kind`, with its type first.
+                std::vector<std::string> expected;
+                ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+                for (int k = 0; k < skip; ++k) {
+                    m_file.FieldReadD();
+                }
+                for (int k = skip; k <= 8; ++k) {
+                    std::string read(1, m_file.FieldReadGetType());
+                    switch (kind) {
+                    case 'C': read += std::to_string(m_file.FieldReadC()); break;
+                    case 'D': read += std::to_string(m_file.FieldReadD()); break;
+                    case 'L': read += std::to_string(m_file.FieldReadLL()); break;
+                    default: (void)m_file.FieldReadT(); break;
+                    }
+                    expected.push_back(read);
+                }
+                const int expectedRemain = m_file.FieldReadGetRemain();
+
+                std::vector<std::string> walked;
+                ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+                for (int k = 0; k < skip; ++k) {
+                    m_file.FieldReadD();
+                }
+                EXPECT_TRUE(m_file.FieldReadWalk([&](auto& walk) {
+                    EXPECT_EQ(static_cast<uint32_t>(8 - skip), walk.Remain());
+                    for (int k = skip; k <= 8; ++k) {
+                        std::string read(1, walk.Type());
+                        switch (kind) {
+                        case 'C': read += std::to_string(walk.C()); break;
+                        case 'D': read += std::to_string(walk.D()); break;
+                        case 'L': read += std::to_string(walk.LL()); break;
+                        default: walk.Skip(); break;
+                        }
+                        walked.push_back(read);
+                    }
+                }));
+                EXPECT_EQ(expected, walked);
+                EXPECT_EQ(expectedRemain, m_file.FieldReadGetRemain());
+            }
+            // Stopped part-way, the value reads go on after the walk's last value.
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            EXPECT_TRUE(m_file.FieldReadWalk([](auto& walk) {
+                EXPECT_EQ(1.5, walk.D());
+                EXPECT_EQ(-2.0, walk.D());
+                walk.Skip();
+            }));
+            EXPECT_EQ(5, m_file.FieldReadGetRemain());
+            EXPECT_STREQ("x", m_file.FieldReadS());
+            EXPECT_EQ('q', m_file.FieldReadC());
+        }
+        m_file.Close();
+    }
+    OpenMain("; FBX 6.1.0 project file\nValues: 1.5,q\n", "text.fbx");
+    ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+    bool called = false;
+    EXPECT_FALSE(m_file.FieldReadWalk([&](auto&) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(1.5, m_file.FieldReadD());
+}
+
 TEST_F(KFbxFileReadTest, AsciiTokensAreTextsReadAsAnyType) {
     OpenMain("; FBX 6.1.0 project file\nValues: Y,\"Model::Cube\",-2.5,1e-310,42,\"\",9000000000\n");
     ASSERT_TRUE(m_file.FieldReadBegin("Values"));
