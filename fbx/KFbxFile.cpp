@@ -203,6 +203,30 @@ void KFbxFile::NoteBlockDamage(const KFbxFieldBlock& block) {
     }
 }
 
+void KFbxFile::NoteUnreadDamage(KFbxFieldBlock* root) {
+    if (root == nullptr || !m_damageDetail.IsEmpty()) {
+        return;  // only the first damage is told
+    }
+    root->CheckUnreadBlocks();
+    if (root->HasUnreadDamage()) {
+        const char* record = root->GetUnreadDamageRecord();
+        NoteDamage(root->GetUnreadDamageOffset(), *record != 0 ? record : nullptr, root->GetUnreadDamageText());
+    }
+}
+
+bool KFbxFile::HasDamage() {
+    // Blocks no reader entered are looked at only when the answer is wanted: a reader that
+    // enters a block has its parse look at it, so the usual read checks nothing twice.
+    NoteUnreadDamage(m_mainBlock.get());
+    NoteUnreadDamage(m_sectionBlock.get());
+    return !m_damageDetail.IsEmpty();
+}
+
+const char* KFbxFile::GetDamageDetail() {
+    (void)HasDamage();
+    return m_damageDetail.Buffer();
+}
+
 void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
     // A file of no record at all (a header, comments, a null record) reads as an empty scene
     // that nothing tells from a file cut short: it is damage. An ASCII text that begins with
@@ -274,7 +298,7 @@ bool KFbxFile::FailOutOfMemory() {
 }
 
 void KFbxFile::DeleteBlocks() {
-    CloseSection();
+    DropSection();
     m_mainBlock.reset();
 }
 
@@ -327,7 +351,7 @@ bool KFbxFile::Close() {
         FinishSection();
     }
     // A file opened for reading is never written: its section is only closed.
-    CloseSection();
+    DropSection();
     if (m_cipherStream && m_openMode == eOpenCreate && m_ownStream->IsOpen()) {
         AppendCrcTrailer();
     }
@@ -704,6 +728,7 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
             extension.DestroyChild();
         }
     }
+    NoteUnreadDamage(&extension);  // the block goes here
     if (!encryptionKnown) {
         m_encrypted = false;
         return Fail(eFileVersionNotSupportedYet, "Encryption type is not supported");
@@ -976,6 +1001,13 @@ bool KFbxFile::SelectSectionBody(int n) {
 }
 
 void KFbxFile::CloseSection() {
+    // An extension section's blocks go: what no reader entered in them is looked at first, for
+    // `HasDamage` to tell. The main section's stay for the next selection.
+    NoteUnreadDamage(m_sectionBlock.get());
+    DropSection();
+}
+
+void KFbxFile::DropSection() {
     if (m_rootBlock && m_rootBlock == m_mainBlock.get()) {
         m_mainBlock->Rewind();
     }
