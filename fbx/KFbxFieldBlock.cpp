@@ -144,6 +144,7 @@ bool KFbxFieldBlock::Parse() {
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
+    m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
     m_damageRecord.clear();
@@ -921,6 +922,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
+    m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
     m_damageRecord.clear();

@@ -165,6 +165,10 @@ public:
     const char* GetCutText() const { return m_cutText; }
     const char* GetCutRecord() const { return m_cutRecord.c_str(); }
 
+    /// ASCII: the offset of the closing brace that ended the scope the last `Parse` read; -1
+    /// when the scope ran to the end of the text.
+    int64_t GetClosingBrace() const { return m_closingBrace; }
+
     /// Binary: true when the last `Parse` met damage that failed nothing and that it read past
     /// (the first kept): a named record whose end offset is 0 (taken to end with its value list,
     /// so that the records after it are read), a record whose bytes hold fewer values than it
@@ -387,6 +391,8 @@ private:
     const char* m_damageText = nullptr;
     int64_t m_damageOffset = -1;
     std::string m_damageRecord;
+
+    int64_t m_closingBrace = -1;
 
     // Set once the level's blocks that no reader entered need no check (checked, or under a
     // checked block, or the level did not parse or is ASCII).

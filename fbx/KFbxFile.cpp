@@ -9,6 +9,7 @@
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
 #include "fbx/KFbxAsciiParser.h"
+#include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxField.h"
@@ -228,6 +229,9 @@ const char* KFbxFile::GetDamageDetail() {
 }
 
 void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
+    if (!m_binary && root.GetClosingBrace() >= 0) {
+        NoteTextAfterClosingBrace(root.GetClosingBrace());
+    }
     // A file of no record at all (a header, comments, a null record) reads as an empty scene
     // that nothing tells from a file cut short: it is damage. An ASCII text that begins with
     // values but no name holds no record either. A binary header extension is a record.
@@ -238,6 +242,33 @@ void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
         NoteDamage(m_binary ? root.GetStartOffset() : StreamSize(), nullptr, "the file holds no record");
     } else if (!m_binary && !root.IsCutShort()) {
         NoteTextCut();
+    }
+}
+
+void KFbxFile::NoteTextAfterClosingBrace(int64_t brace) {
+    // A closing brace more than a nested block holds (one level damaged, read or not) closes
+    // the blocks around it early and then the text itself: what follows is never read. Blanks
+    // and comments lose nothing.
+    const int64_t end = StreamSize();
+    unsigned char chunk[4096];
+    bool comment = false;
+    for (int64_t at = brace + 1; at < end;) {
+        const int count = static_cast<int>(std::min<int64_t>(end - at, static_cast<int64_t>(sizeof chunk)));
+        if (PeekBytes(at, chunk, count) != count) {
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            const char c = static_cast<char>(chunk[k]);
+            if (comment) {
+                comment = c != '\n';
+            } else if (c == ';') {
+                comment = true;
+            } else if (!KFbxAsciiTokenizer::IsBlank(c) && !KFbxAsciiTokenizer::IsLineBreak(c)) {
+                NoteDamage(brace, nullptr, "a closing brace that no block opened ends the text before its end");
+                return;
+            }
+        }
+        at += count;
     }
 }
 

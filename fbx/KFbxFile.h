@@ -512,6 +512,9 @@ private:
     // ASCII: notes a text whose last line, which no line break ends, stops inside a field name
     // or a quoted text.
     void NoteTextCut();
+    // ASCII: notes a main section whose scope a closing brace at `brace` ended while text other
+    // than blanks and comments follows it.
+    void NoteTextAfterClosingBrace(int64_t brace);
     // Fails with `code` and keeps `block`'s parse fault (text and offset) as the error detail.
     [[nodiscard]] bool FailParse(int code, const KFbxFieldBlock& block);
     // Error 12 with the detail "out of memory": what every public entry point reports when an
