@@ -732,13 +732,23 @@ KFbxFieldBlock* KFbxFieldBlock::Root() {
 }
 
 void KFbxFieldBlock::CheckUnreadBlocks() {
+    // The children kept are blocks of this level, each checked before its parent, whose records
+    // it would go with. Under a checked block every block is checked: the chain stops there.
+    KFbxFieldBlock* deepest = this;
+    while (!deepest->m_unreadChecked && deepest->m_child != nullptr && !deepest->m_child->m_unreadChecked) {
+        deepest = deepest->m_child.get();
+    }
+    for (KFbxFieldBlock* block = deepest;; block = block->m_parent) {
+        block->CheckOwnUnreadBlocks();
+        if (block == this) {
+            break;
+        }
+    }
+}
+
+void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     if (m_unreadChecked) {
         return;
-    }
-    // The child kept is a block of this level; its own unread blocks are checked before their
-    // records go with this level's.
-    if (m_child != nullptr) {
-        m_child->CheckUnreadBlocks();
     }
     m_unreadChecked = true;
     if (m_memory == nullptr && (m_stream == nullptr || !m_stream->IsOpen())) {

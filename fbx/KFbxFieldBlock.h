@@ -249,6 +249,8 @@ private:
     bool CountListValues(int64_t listStart, uint32_t length, uint32_t count, uint32_t* whole, uint32_t* end);
     // The root block, which keeps what `CheckUnreadBlocks` found.
     KFbxFieldBlock* Root();
+    // CheckUnreadBlocks for this level's own records alone.
+    void CheckOwnUnreadBlocks();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
     void ReadRecordInPlace(const RecordHeader& record, bool* damaged);

@@ -614,6 +614,46 @@ TEST_F(KFbxFileReadTest, RecordsNestingTooDeepUnderABlockNoReaderEntersAreDamage
     }
 }
 
+// A reader deep down a chain of blocks has every block on the way kept: damage under a block
+// beside the deepest one, never entered, is found when the damage is asked for there, and
+// again after the reader climbed back up.
+TEST_F(KFbxFileReadTest, DamageBesideTheDeepestBlockEnteredIsFound) {
+    const int levels = KFbxBinaryFormat::kMaxDepth - 2;
+    for (const bool update : {false, true}) {
+        for (const bool climbed : {false, true}) {
+            SCOPED_TRACE(std::string(update ? "through the stream" : "from memory") + (climbed ? ", climbed" : ""));
+            RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+            for (int i = 0; i < levels; ++i) {
+                body.Begin("Node").I(i);
+            }
+            body.Begin("Gizmo").S("x").Begin("Inner");
+            const size_t data = body.Bytes().size() + KFbxBinaryFormat::kHeaderSize;
+            body.Begin("Data").I(1).I(2).End().End().End();
+            body.Patch32(data - KFbxBinaryFormat::kHeaderSize + 4, 3);
+            for (int i = 0; i < levels; ++i) {
+                body.End();
+            }
+            const std::string path = WriteFile("deep.fbx", BinaryFile(body));
+            ASSERT_TRUE(update ? m_file.OpenForUpdate(path.c_str()) : m_file.Open(path.c_str()));
+            ASSERT_TRUE(m_file.SelectMainSection());
+            int depth = 0;
+            while (m_file.FieldReadBegin("Node") && m_file.FieldReadBlockBegin()) {
+                ++depth;
+            }
+            EXPECT_EQ(levels, depth);
+            for (int i = 0; climbed && i < depth; ++i) {
+                m_file.FieldReadBlockEnd();
+            }
+            ASSERT_TRUE(data >= 1000 && data < 1000000);
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%zu,%03zu", data / 1000, data % 1000);
+            EXPECT_EQ("byte " + std::string(offset) + ", record \"Data\": its bytes hold fewer values than it claims",
+                      m_file.GetDamageDetail());
+            m_file.Close();
+        }
+    }
+}
+
 TEST_F(KFbxFileReadTest, WithoutASelectedSectionEveryReadGivesItsDefault) {
     std::string path = WriteFile("scene.fbx", ModelsAscii());
     for (int step = 0; step < 3; ++step) {
