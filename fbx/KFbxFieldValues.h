@@ -87,10 +87,11 @@ struct KFbxValueCodeTable {
 inline constexpr KFbxValueCodeTable kValueCodes;
 
 /// How many of the first `count` values of the `size` bytes at `bytes` (at most INT_MAX) are
-/// whole, stopping at an unknown code or a value cut short. One loop per byte order, so that the
-/// order is not asked at every length; nothing is stored per value.
+/// whole, stopping at an unknown code or a value cut short; `end` receives where the whole values
+/// end. One loop per byte order, so that the order is not asked at every length; nothing is
+/// stored per value.
 template <bool kBigEndian>
-uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count) {
+uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count, uint32_t* end) {
     uint32_t position = 0;
     uint32_t whole = 0;
     for (; whole < count && position < size; ++whole) {
@@ -106,7 +107,14 @@ uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t co
         }
         position += static_cast<uint32_t>(valueBytes);
     }
+    *end = position;
     return whole;
+}
+
+template <bool kBigEndian>
+uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count) {
+    uint32_t end = 0;
+    return CountWholeValues<kBigEndian>(bytes, size, count, &end);
 }
 
 /// The double, and the float, whose bits are `bits`.
