@@ -187,6 +187,9 @@ public:
     KProperty* GetProperty(int index) const override;
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
+    /// Property lists from this length on find properties by name and by address through an
+    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched.
+    static constexpr int kIndexedPropertyCount = 128;
     /// A number that changes whenever a property leaves the list (properties that join are
     /// appended), so that a caller holding an index of the properties knows when to build it
     /// again.
@@ -426,10 +429,14 @@ private:
     // The slots of a long property list by name and by address (KObject.cpp).
     struct PropertyIndex;
 
-    // The index of the slots, made or brought up to date when the list is long enough to want
-    // one; null for a short list, or when memory runs out (the callers then pass over the slots).
-    PropertyIndex* GetIndex() const;
-    // Records `slot`'s property in an index that holds every slot before it.
+    // The index of the slots, made when the list is long enough to want one, with its names
+    // brought up to date when `byName`; null for a short list, or when memory runs out (the
+    // callers then pass over the slots). A short list without one answers at once.
+    PropertyIndex* GetIndex(bool byName) const {
+        return m_index || m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex(byName) : nullptr;
+    }
+    PropertyIndex* MakeIndex(bool byName) const;
+    // Records `slot`'s property in the index, which holds every slot before it.
     void IndexAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.
     void IndexRemoving(int slot);

@@ -14,8 +14,6 @@ namespace {
 constexpr double kDefaultMinimum = 0.0;
 constexpr double kDefaultMaximum = 100.0;
 
-uint64_t s_indexedRenames = 0;
-
 }  // namespace
 
 struct KPropertyDef::Extras {
@@ -69,14 +67,6 @@ uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) 
     std::memcpy(&tail, name + at, length - at);
     hash = mix(hash, tail) * 0xC4CEB9FE1A85EC53ull;
     return hash ^ (hash >> 29);
-}
-
-uint64_t KPropertyDef::GetIndexedRenames() { return s_indexedRenames; }
-
-void KPropertyDef::CountRename() const {
-    if (m_indexed) {
-        ++s_indexedRenames;
-    }
 }
 
 void KPropertyDef::SetFlag(uint32_t mask, bool on) {

@@ -102,7 +102,7 @@ public:
     /// How many times the name of a definition marked SetIndexed changed since the program
     /// started: an index of names compares it with the count it was made at to know it still
     /// holds.
-    static uint64_t GetIndexedRenames();
+    static uint64_t GetIndexedRenames() { return s_indexedRenames; }
 
     /// The index that an entity list gave the property; -1 when none.
     int GetEntityIndex() const { return m_entityIndex; }
@@ -116,7 +116,13 @@ private:
     // Keeps `name` (owned: a block of our own, freed with the definition or the next name).
     void AdoptName(const char* name, bool owned);
     // Counts the rename of an indexed definition.
-    void CountRename() const;
+    void CountRename() const {
+        if (m_indexed) {
+            ++s_indexedRenames;
+        }
+    }
+
+    static inline uint64_t s_indexedRenames = 0;
     // The extras, made when absent; null when memory runs out.
     Extras* MakeExtras();
 
