@@ -11,7 +11,8 @@
 
 namespace {
 
-// Lists of user properties from this length on keep a set of their entries.
+// Lists of user properties from this length on keep a set of their entries, made when an
+// addition first asks whether the list holds one.
 constexpr int kListedIndexFrom = 64;
 
 }  // namespace
@@ -132,6 +133,17 @@ void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
     if (!userProperty || (m_group && userProperty->GetGroup() == m_group)) {
         return;
     }
+    if (!m_listed && m_userProperties.GetCount() >= kListedIndexFrom) {
+        try {
+            auto listed = std::make_unique<KFlatMap<const KFbxUserProperty*, int>>();
+            for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+                listed->Insert(m_userProperties[i], 0);
+            }
+            m_listed = std::move(listed);
+        } catch (const std::bad_alloc&) {
+            // The list is searched.
+        }
+    }
     if (m_listed ? m_listed->Find(userProperty) != nullptr : m_userProperties.Find(userProperty) >= 0) {
         return;
     }
@@ -153,12 +165,6 @@ void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {
     try {
         if (m_listed) {
             m_listed->Insert(userProperty, 0);
-        } else if (m_userProperties.GetCount() >= kListedIndexFrom) {
-            auto listed = std::make_unique<KFlatMap<const KFbxUserProperty*, int>>();
-            for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-                listed->Insert(m_userProperties[i], 0);
-            }
-            m_listed = std::move(listed);
         }
     } catch (const std::bad_alloc&) {
         m_listed.reset();  // the list is searched

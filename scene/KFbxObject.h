@@ -149,7 +149,7 @@ private:
     int m_groupCount = 0;
     KArray<KFbxUserProperty*> m_userProperties;
     // The list's entries once it is long, so that adding one more does not search it; null for
-    // a short list (or when memory ran out).
+    // a short list, before the first such addition (or when memory ran out).
     std::unique_ptr<KFlatMap<const KFbxUserProperty*, int>> m_listed;
     KFbxManager* m_manager;
 };
