@@ -568,6 +568,24 @@ void BM_PropertyBlockImportFresh(benchmark::State& state, PropertyBlockFile* blo
     PropertyBlockImport(state, block, true);
 }
 
+// The viewer's listing of the imported block (a line per user property and its channel in the
+// "Default" take), the scene imported once before the loop.
+void BM_PropertyBlockList(benchmark::State& state, PropertyBlockFile* block) {
+    if (block->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const auto imported = ImportFile(block->Path());
+    if (!imported->m_ok) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ListScene(*imported, block->Path()));
+    }
+    state.SetItemsProcessed(state.iterations() * block->Entries());
+}
+
 void RegisterPropertyBlockBenchmarks() {
     for (const int entries : kPropertyBlockSizes) {
         PropertyBlockFiles().push_back(std::make_unique<PropertyBlockFile>(entries));
@@ -578,35 +596,42 @@ void RegisterPropertyBlockBenchmarks() {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ImportFresh/" + block->Label()).c_str(), BM_PropertyBlockImportFresh, block)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("List/" + block->Label()).c_str(), BM_PropertyBlockList, block)
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
 // Per entry: the import's time (the figures are in milliseconds), its ratio to the smallest
 // block's time per entry (linear while it stays near 1) and to the file's read, the same for
-// imports into fresh pages, and the peak memory one import adds.
+// imports into fresh pages, the peak memory one import adds, and the listing's time per entry and
+// its ratio to the smallest block's.
 void PrintPropertyBlockTable(const char* measure, const std::map<std::string, double>& seconds) {
     const auto find = [&seconds](const std::string& name) {
         const auto found = seconds.find(name);
         return found == seconds.end() ? 0.0 : found->second;
     };
-    std::printf("\nproperty blocks of many distinct entries, %s\n%-24s %8s %9s %12s %8s %8s %12s %8s %8s %11s %10s\n",
+    std::printf("\nproperty blocks of many distinct entries, %s\n%-24s %8s %9s %12s %8s %8s %12s %8s %8s %11s %10s %10s %8s\n",
                 measure, "file", "entries", "read", "import/entry", "x first", "x read", "fresh/entry", "x first",
-                "x read", "import peak", "peak/entry");
+                "x read", "import peak", "peak/entry", "list/entry", "x first");
     double first = 0;
     double firstFresh = 0;
+    double firstList = 0;
     for (const auto& block : PropertyBlockFiles()) {
         const double entries = block->Entries();
         const double read = find("ReadIntoMemory/" + block->Label());
         const double import = find("Import/" + block->Label());
         const double fresh = find("ImportFresh/" + block->Label());
+        const double list = find("List/" + block->Label());
         first = first > 0 ? first : import / entries;
+        firstList = firstList > 0 ? firstList : list / entries;
         firstFresh = firstFresh > 0 ? firstFresh : fresh / entries;
         const auto ratio = [](double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; };
-        std::printf("%-24s %8.0f %6.2f ms %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f %8.1f MB %8.0f B\n",
+        std::printf("%-24s %8.0f %6.2f ms %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f %8.1f MB %8.0f B %7.2f us %8.2f\n",
                     block->Label().c_str(), entries, read, import / entries * 1e3, ratio(import / entries, first),
                     ratio(import, read), fresh / entries * 1e3, ratio(fresh / entries, firstFresh), ratio(fresh, read),
                     static_cast<double>(block->m_importPeak) / (1 << 20),
-                    static_cast<double>(block->m_importPeak) / entries);
+                    static_cast<double>(block->m_importPeak) / entries, list / entries * 1e3,
+                    ratio(list / entries, firstList));
     }
 }
 
