@@ -163,25 +163,9 @@ void KFbxManager::PurgeObject(const KFbxObject* object) {
     for (int i = 0; inLayers && i < m_shapes.GetCount(); ++i) {
         forgetInLayers(m_shapes.Get(i));
     }
-    // Each lists once: a scene's nodes all lead to its lists.
-    KArray<KFbxSceneLists*> reached;
-    auto drop = [object, &reached](KFbxSceneLists* lists) {
-        if (lists && reached.Find(lists) < 0) {
-            lists->DropSharedObject(object);
-            detail::AppendGrowing(reached, lists);
-        }
-    };
-    for (int i = 0; i < m_scenes.GetCount(); ++i) {
-        drop(m_scenes.Get(i)->GetSceneLists());
-    }
-    KFbxSceneLists* last = nullptr;
-    for (int i = 0; i < m_nodes.GetCount(); ++i) {
-        KFbxSceneLists* lists = m_nodes.Get(i)->GetSceneLists();
-        if (lists != last) {
-            drop(lists);
-            last = lists;
-        }
-    }
+    // Every lists there are: those of this manager's scenes, and those of any scene its nodes
+    // joined, are among them; a walk over the nodes to find them would cost as much per object.
+    KFbxSceneLists::DropFromEveryLists(object);
 }
 
 void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }
