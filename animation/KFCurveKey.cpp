@@ -49,8 +49,6 @@ float ToFloat(double value) {
 
 }  // namespace detail
 
-KFCurveKey::KFCurveKey() : m_value(0.0f), m_time(0), m_flags(0), m_data{0.0f, 0.0f}, m_fixed{0, 0, 0, 0} {}
-
 void KFCurveKey::SetInterpolation(unsigned int interpolation) {
     const unsigned int wanted = interpolation & 0xffu & kInterpolationMask;
     if (GetInterpolation() != kInterpolationCubic && wanted == kInterpolationCubic) {
@@ -63,19 +61,6 @@ void KFCurveKey::SetInterpolation(unsigned int interpolation) {
         SetDataFloat(kNextLeftAux, 0.0f);
     }
     m_flags = (m_flags & ~kInterpolationMask) | wanted;
-}
-
-void KFCurveKey::SetConstantMode(unsigned int mode) {
-    m_flags = (m_flags & ~kConstantMask) | (mode & kConstantMask);
-}
-
-void KFCurveKey::SetTangentMode(unsigned int mode) {
-    m_flags = (m_flags & ~kTangentMask) | (mode & kTangentMask);
-}
-
-void KFCurveKey::SetTangentWeightMode(unsigned int mode, unsigned int mask) {
-    mask &= kWeightedMask;
-    m_flags = (m_flags & ~mask) | (mode & mask);
 }
 
 void KFCurveKey::SetTangentAuxMode(unsigned int mode, unsigned int mask) {
@@ -101,11 +86,7 @@ float KFCurveKey::GetDataFloat(int index) const {
     return 0.0f;
 }
 
-void KFCurveKey::SetDataFloat(int index, float value) {
-    if (index == 0 || index == 1) {
-        m_data[index] = value;
-        return;
-    }
+void KFCurveKey::SetFixedSlot(int index, float value) {
     if (index < 2 || index > 5) {
         return;
     }

@@ -65,7 +65,7 @@ public:
     static constexpr float kDefaultWeight = 1.0f / 3.0f;
 
     /// Value 0, time 0, flags 0 (no interpolation), tangent data 0.
-    KFCurveKey();
+    KFCurveKey() : m_value(0.0f), m_time(0), m_flags(0), m_data{0.0f, 0.0f}, m_fixed{0, 0, 0, 0} {}
 
     float GetValue() const { return m_value; }
     void SetValue(float value) { m_value = value; }
@@ -83,17 +83,20 @@ public:
     /// Flags AND 0x100.
     unsigned int GetConstantMode() const { return m_flags & kConstantMask; }
     /// Replaces bit 0x100 with the same bit of `mode`.
-    void SetConstantMode(unsigned int mode);
+    void SetConstantMode(unsigned int mode) { m_flags = (m_flags & ~kConstantMask) | (mode & kConstantMask); }
 
     /// Flags AND 0xf00.
     unsigned int GetTangentMode() const { return m_flags & kTangentMask; }
     /// Replaces bits 0xf00 with those of `mode`; other bits of `mode` are ignored.
-    void SetTangentMode(unsigned int mode);
+    void SetTangentMode(unsigned int mode) { m_flags = (m_flags & ~kTangentMask) | (mode & kTangentMask); }
 
     /// Flags AND 0x3000000.
     unsigned int GetTangentWeightMode() const { return m_flags & kWeightedMask; }
     /// The weight bits selected by `mask` (cut to 0x3000000) take the value of `mode`.
-    void SetTangentWeightMode(unsigned int mode, unsigned int mask = kWeightedMask);
+    void SetTangentWeightMode(unsigned int mode, unsigned int mask = kWeightedMask) {
+        mask &= kWeightedMask;
+        m_flags = (m_flags & ~mask) | (mode & mask);
+    }
 
     /// Flags AND 0x30000000.
     unsigned int GetTangentAuxMode() const { return m_flags & kAuxMask; }
@@ -107,7 +110,14 @@ public:
     float GetDataFloat(int index) const;
     /// Slots 0 and 1 store the float; 2 and 3 clamp to [0.00010001, 0.99] and store fixed point;
     /// 4 and 5 store fixed point wrapped to 16 bits (NaN stores 0). Another index changes nothing.
-    void SetDataFloat(int index, float value);
+    void SetDataFloat(int index, float value) {
+        // Inline: readers set the two slopes of most keys.
+        if (index == 0 || index == 1) {
+            m_data[index] = value;
+        } else {
+            SetFixedSlot(index, value);
+        }
+    }
     /// The raw fixed-point integer of slot 2 to 5; 0 for another index.
     int16_t GetDataFixed(int index) const;
 
@@ -131,6 +141,9 @@ public:
     void Assign(const KFCurveKey& other);
 
 private:
+    // SetDataFloat of slots 2 to 5.
+    void SetFixedSlot(int index, float value);
+
     float m_value;
     KTime m_time;
     unsigned int m_flags;

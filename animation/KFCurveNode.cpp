@@ -65,6 +65,8 @@ bool MatchesTransformSegment(const KDataType* dataType, const char* segment, siz
     }
 }
 
+uint64_t s_treeChanges = 0;
+
 // Curve nodes and their name records come by the dozen per animated object; constant-initialised,
 // so they serve at any time.
 KSlabAllocator s_nodeSlab(sizeof(KFCurveNode));
@@ -194,6 +196,7 @@ KFCurveNode::~KFCurveNode()
         int index = m_parent->m_children.Find(this);
         if (index >= 0) {
             m_parent->m_children.RemoveAt(index);
+            ++s_treeChanges;
         }
     }
     ReleaseNameRecord(m_nameRecord);
@@ -207,6 +210,7 @@ void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
     ReleaseNameRecord(m_nameRecord);
     m_nameRecord = other.m_nameRecord;
     ++m_nameRecord->m_referenceCount;
+    ++s_treeChanges;
 }
 
 void KFCurveNode::Release(KFCurveNode* node)
@@ -257,8 +261,11 @@ int KFCurveNode::Add(KFCurveNode* child)
         m_children.SetCount(count);  // the room stays; the one block of Add is the fallback
     }
     int index = m_children.Add(child);
-    if (index >= 0 && !IsReferenceOnly()) {
-        child->SetParent(this);
+    if (index >= 0) {
+        ++s_treeChanges;
+        if (!IsReferenceOnly()) {
+            child->SetParent(this);
+        }
     }
     return index;
 }
@@ -271,6 +278,7 @@ int KFCurveNode::Remove(int index)
     if (!IsReferenceOnly()) {
         m_children[index]->SetParent(nullptr);
     }
+    ++s_treeChanges;
     return m_children.RemoveAt(index);
 }
 
@@ -284,6 +292,7 @@ void KFCurveNode::Delete(int index)
         child->SetParent(nullptr);
     }
     m_children.RemoveAt(index);
+    ++s_treeChanges;
     // A reference-only node does not own the child, but deleting it is what was asked; its
     // destructor takes it out of its real parent.
     delete child;
@@ -383,6 +392,7 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
     while (index < GetCount() && CompareNoCaseAscii(m_children[index]->GetName(), name) < 0) {
         ++index;
     }
+    ++s_treeChanges;
     return m_children.InsertAt(index, child);
 }
 
@@ -751,7 +761,13 @@ void KFCurveNode::SetProperty(KProperty* property)
 {
     if (m_nameRecord != nullptr) {
         m_nameRecord->m_property = property;
+        ++s_treeChanges;
     }
+}
+
+uint64_t KFCurveNode::GetTreeChanges()
+{
+    return s_treeChanges;
 }
 
 KProperty* KFCurveNode::GetProperty() const

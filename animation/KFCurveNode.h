@@ -505,6 +505,10 @@ public:
     int GetReferenceCount() const { return m_referenceCount; }
     /// Raised by each notification that finds a change record.
     int GetChangeCounter() const { return m_changeCounter; }
+    /// How many times, since the program started, any node took a child, let one go or changed
+    /// what its name answers (a shared name record, a bound property): an index of a tree's
+    /// names compares it with the count it was made at to know it still holds.
+    static uint64_t GetTreeChanges();
 
     /// Registers a change callback, creating the change record on first use. False when memory
     /// runs out or for a null function.

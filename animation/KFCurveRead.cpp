@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -62,12 +63,13 @@ int ExtrapolationMode(char letter) {
     }
 }
 
-float ReadFloat(KFbxFile& file) {
-    // Numbers within the float range, nearly all, need no call.
+// Numbers within the float range, nearly all, need no call.
+float NarrowToFloat(double value) {
     constexpr double kLargest = static_cast<double>(std::numeric_limits<float>::max());
-    const double value = file.FieldReadD();
     return value > kLargest || value < -kLargest ? detail::ToFloat(value) : static_cast<float>(value);
 }
+
+float ReadFloat(KFbxFile& file) { return NarrowToFloat(file.FieldReadD()); }
 
 // A key as the reader starts each one, by the interpolation its letter sets: cleared, both
 // weights 1/3, then the interpolation (a cubic one resets its tangent slots). Made once, so that
@@ -117,96 +119,157 @@ const FreshKeys& Fresh() {
 // ASCII letters folded to lower case (as tolower does in the C locale for the letters read).
 char LowerAscii(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
 
-// Reads the keys of one "Key" list in place; the curve's count is already the list's key count,
-// so that tangent helpers may look at neighbours. `KeyAt` gives the address of key i.
-template <typename KeyAt>
-class KeyListReader {
+// The values of a binary "Key" list, walked in place from the first to the last (`Walk`, a
+// `detail::KFbxValueWalk`): a key's time must have the type of the list's first value, its value
+// be a number and its letters typed as letters; a value of another type is stepped over and makes
+// the key unusable.
+template <typename Walk>
+class BinaryKeyValues {
 public:
-    KeyListReader(KFbxFile& file, KFCurve& curve, KeyAt keyAt, int version, unsigned char* bad)
-        : m_file(file), m_curve(curve), m_keyAt(keyAt), m_fresh(Fresh()), m_version(version), m_binary(file.IsBinary()),
-          m_bad(bad) {
-        m_timeType = m_binary ? file.FieldReadGetType() : 'S';
-    }
+    // Reads through a copy of `walk`, which stays in registers while keys are written (the
+    // walk itself lies in the caller's frame), and hands its place back at the end.
+    explicit BinaryKeyValues(Walk& walk) : m_origin(walk), m_walk(walk), m_timeType(walk.Type()) {}
+    void Finish() { m_origin = m_walk; }
 
-    void ReadKeys(int count) {
-        char previousLetter = 0;
-        bool haveGood = false;
-        KTime lastGoodTime;
-        m_previous = nullptr;
-        for (int i = 0; i < count; ++i) {
-            m_index = i;
-            m_isBad = false;
-            // Keys do not move while the list is read: each is reached once and kept at hand.
-            m_key = m_keyAt(i);
-            const char letter = ReadKey(previousLetter);
-            const KTime time = m_key->GetTime();
-            // Compared with the last good key, so that one bad time cannot drop every later key.
-            if (haveGood && !(time > lastGoodTime)) {
-                m_isBad = true;
-            }
-            if (m_isBad) {
-                m_bad[i] = 1;
-            } else {
-                haveGood = true;
-                lastGoodTime = time;
-            }
-            previousLetter = letter;
-            m_previous = m_key;
+    char C() { return m_walk.C(); }
+    float Float() { return NarrowToFloat(m_walk.D()); }
+    // Optional letters (a constant key's mode, a cubic key's tangent) are read only when a letter
+    // comes next.
+    bool NextIsLetter() const { return m_walk.Type() == 'C'; }
+
+    // Values of another type before a time are stepped over; a key without one is unusable.
+    KTime Time(int /*index*/, bool& bad) {
+        while (m_walk.Remain() > 0 && m_walk.Type() != m_timeType) {
+            m_walk.Skip();
         }
+        if (m_walk.Remain() == 0) {
+            bad = true;
+            return KTime::PlusInfinity();
+        }
+        KTime time;
+        if (m_timeType == 'L') {
+            time = KTime(m_walk.LL());
+        } else {
+            time.SetSecondDouble(m_walk.D());
+        }
+        bad = bad || time.Get() == INT64_MIN;
+        return time;
+    }
+    float Value(bool& bad) {
+        const char type = m_walk.Type();
+        if (type != 'D' && type != 'F') {
+            m_walk.Skip();
+            bad = true;
+            return 0.0f;
+        }
+        return Float();
+    }
+    char Letter(bool& bad) {
+        if (m_walk.Type() != 'C') {
+            m_walk.Skip();
+            bad = true;
+            return 0;
+        }
+        return m_walk.C();
     }
 
 private:
-    KFCurveKey* Previous() { return m_previous; }
+    Walk& m_origin;
+    Walk m_walk;
+    char m_timeType;
+};
 
-    char ReadLetter(bool checked) {
-        if (m_binary && checked && m_file.FieldReadGetType() != 'C') {
-            (void)m_file.FieldReadC();
-            m_isBad = true;
-            return 0;
-        }
-        return m_file.FieldReadC();
-    }
+// The tokens of an ASCII "Key" list, each read as the next value whatever it holds.
+class AsciiKeyValues {
+public:
+    explicit AsciiKeyValues(KFbxFile& file) : m_file(file) {}
+    void Finish() {}
 
-    KTime ReadTime() {
-        if (m_binary) {
-            while (m_file.FieldReadGetRemain() > 0 && m_file.FieldReadGetType() != m_timeType) {
-                (void)m_file.FieldReadT();
-            }
-            if (m_file.FieldReadGetRemain() == 0) {
-                m_isBad = true;
-                return KTime::PlusInfinity();
-            }
-        } else if (m_index > 0) {
+    char C() { return m_file.FieldReadC(); }
+    float Float() { return ReadFloat(m_file); }
+    bool NextIsLetter() const { return true; }
+
+    KTime Time(int index, bool& bad) {
+        if (index > 0) {
             // A letter where a time belongs is the key before's: some exporters write one more
-            // after the weight letter (binary lists step over it by its type above).
+            // after the weight letter (binary lists step over it by its type).
             while (m_file.FieldReadGetRemain() > 0 &&
                    std::isalpha(static_cast<unsigned char>(m_file.FieldReadPeekC())) != 0) {
                 (void)m_file.FieldReadC();
             }
         }
-        // Ticks in a binary list are read in place; other times go through the field file.
-        const KTime time = m_binary && m_timeType == 'L' ? KTime(m_file.FieldReadLL()) : m_file.FieldReadT();
-        if (time.Get() == INT64_MIN) {
-            m_isBad = true;
-        }
+        const KTime time = m_file.FieldReadT();
+        bad = bad || time.Get() == INT64_MIN;
         return time;
     }
+    float Value(bool& /*bad*/) { return Float(); }
+    char Letter(bool& /*bad*/) { return C(); }
 
-    float ReadValue() {
-        if (m_binary) {
-            const char type = m_file.FieldReadGetType();
-            if (type != 'D' && type != 'F') {
-                (void)m_file.FieldReadD();
+private:
+    KFbxFile& m_file;
+};
+
+// Reads the keys of one "Key" list in place, in one pass over its values; the curve's count is
+// already the list's key count, so that tangent helpers may look at neighbours.
+template <typename Values>
+class KeyListReader {
+public:
+    KeyListReader(const Values& values, KFCurve& curve, int version)
+        : m_values(values), m_curve(curve), m_fresh(Fresh()), m_version(version) {}
+
+    // Reads `count` keys; `keyAt` gives the address of key i (asked at each page's first key).
+    // Unusable keys are flagged in `bad`, made at the first one. False when there was no room
+    // for the flags: the keys cannot be sorted out then.
+    template <typename KeyAt>
+    bool ReadKeys(int count, KeyAt keyAt, std::unique_ptr<unsigned char[]>& bad) {
+        char previousLetter = 0;
+        bool haveGood = false;
+        KTime lastGoodTime;
+        m_previous = nullptr;
+        KFCurveKey* key = keyAt(0);
+        int slot = 0;
+        for (int i = 0; i < count; ++i) {
+            m_index = i;
+            m_isBad = false;
+            const char letter = ReadKey(*key, previousLetter);
+            const KTime time = key->GetTime();
+            // Compared with the last good key, so that one bad time cannot drop every later key.
+            if (haveGood && !(time > lastGoodTime)) {
                 m_isBad = true;
-                return 0.0f;
+            }
+            if (m_isBad) {
+                if (bad == nullptr) {
+                    bad.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]());
+                    if (bad == nullptr) {
+                        m_values.Finish();
+                        return false;
+                    }
+                }
+                bad[static_cast<std::size_t>(i)] = 1;
+            } else {
+                haveGood = true;
+                lastGoodTime = time;
+            }
+            previousLetter = letter;
+            m_previous = key;
+            // Keys do not move while the list is read: each page is looked up once.
+            if (++slot < KFCurve::kKeysPerPage) {
+                ++key;
+            } else if (i + 1 < count) {
+                slot = 0;
+                key = keyAt(i + 1);
             }
         }
-        return ReadFloat(m_file);
+        m_values.Finish();
+        return true;
     }
+
+private:
+    KFCurveKey* Previous() { return m_previous; }
 
     // The weight letter and the weights it announces.
     void ReadWeights(KFCurveKey& key) {
-        const char letter = m_file.FieldReadC();
+        const char letter = m_values.C();
         unsigned int mode = KFCurveKey::kWeightedNone;
         if (letter == 'a') {
             mode = KFCurveKey::kWeightedRight | KFCurveKey::kWeightedNextLeft;
@@ -217,10 +280,10 @@ private:
         }
         key.SetTangentWeightMode(mode);
         if ((mode & KFCurveKey::kWeightedRight) != 0) {
-            key.SetDataFloat(KFCurveKey::kRightWeight, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kRightWeight, m_values.Float());
         }
         if ((mode & KFCurveKey::kWeightedNextLeft) != 0) {
-            key.SetDataFloat(KFCurveKey::kNextLeftWeight, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kNextLeftWeight, m_values.Float());
         }
     }
 
@@ -238,8 +301,8 @@ private:
     // The tangent letter of a 'U' key and its values.
     void ReadCubicTangent(KFCurveKey& key) {
         char letter = 'a';
-        if (!m_binary || m_file.FieldReadGetType() == 'C') {
-            letter = LowerAscii(m_file.FieldReadC());
+        if (m_values.NextIsLetter()) {
+            letter = LowerAscii(m_values.C());
         }
         KFCurveKey* previous = Previous();
         switch (letter) {
@@ -257,7 +320,7 @@ private:
                 previous->SetDataFloat(KFCurveKey::kNextLeftSlope, 0.0f);
             }
             if (m_version == 4000) {
-                key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+                key.SetDataFloat(KFCurveKey::kNextLeftSlope, m_values.Float());
             }
             // From 4005 files write a weight letter after 'a' too.
             if (m_version >= 4005) {
@@ -266,7 +329,7 @@ private:
             break;
         case 'd':
             key.SetTangentMode(KFCurveKey::kTangentAuto);
-            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kNextLeftSlope, m_values.Float());
             key.SetDataFloat(KFCurveKey::kRightSlope, 0.0f);
             if (m_version >= 4002) {
                 ClearPreviousNextLeftWeight();
@@ -275,15 +338,12 @@ private:
             break;
         case 't':
             key.SetTangentMode(KFCurveKey::kTangentTcb);
-            for (int p = 0; p < 3; ++p) {
-                key.SetTCBValue(p, ReadFloat(m_file));
-            }
+            ReadTcb(key);
             break;
         case 's':
         case 'b':
             key.SetTangentMode(letter == 's' ? KFCurveKey::kTangentUser : KFCurveKey::kTangentUserBreak);
-            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
-            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            ReadSlopes(key);
             if (m_version < 4000 && previous != nullptr && IsCubicMode(*previous, KFCurveKey::kTangentAuto)) {
                 previous->SetDataFloat(KFCurveKey::kNextLeftSlope, key.GetDataFloat(KFCurveKey::kRightSlope));
             }
@@ -293,14 +353,12 @@ private:
             break;
         case 'q':
             key.SetTangentMode(KFCurveKey::kTangentAutoBreak);
-            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
-            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            ReadSlopes(key);
             ReadWeights(key);
             break;
         case 'p':
             key.SetTangentMode(KFCurveKey::kTangentAuto);
-            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
-            key.SetDataFloat(KFCurveKey::kNextLeftSlope, ReadFloat(m_file));
+            ReadSlopes(key);
             if (previous != nullptr &&
                 std::fabs(m_curve.GetRightAuto(m_index) + m_curve.GetLeftAuto(m_index)) > 0.001f) {
                 key.SetTangentMode(KFCurveKey::kTangentAutoBreak);
@@ -314,23 +372,35 @@ private:
         }
     }
 
+    // The right slot (data 0), then the next-left one (data 1).
+    void ReadSlopes(KFCurveKey& key) {
+        key.SetDataFloat(KFCurveKey::kRightSlope, m_values.Float());
+        key.SetDataFloat(KFCurveKey::kNextLeftSlope, m_values.Float());
+    }
+
+    void ReadTcb(KFCurveKey& key) {
+        for (int p = 0; p < 3; ++p) {
+            key.SetTCBValue(p, m_values.Float());
+        }
+    }
+
     // Legacy cubic letters 'B', 'H', 'I', 'O', 'R': the second letter says what follows.
     void ReadLegacyCubic(KFCurveKey& key) {
         KFCurveKey* previous = Previous();
         const bool previousTcb = previous != nullptr && IsCubicMode(*previous, KFCurveKey::kTangentTcb);
-        const char second = m_file.FieldReadC();
+        const char second = m_values.C();
         if (second == 'a' || second == 'A') {
             key.SetTangentMode(KFCurveKey::kTangentAuto);
         } else if (second == 'b' || second == 'B') {
             key.SetTangentMode(KFCurveKey::kTangentUserBreak);
-            const float left = ReadFloat(m_file);
+            const float left = m_values.Float();
             if (previous != nullptr && !previousTcb) {
                 previous->SetDataFloat(KFCurveKey::kNextLeftSlope, left);
             }
-            key.SetDataFloat(KFCurveKey::kRightSlope, ReadFloat(m_file));
+            key.SetDataFloat(KFCurveKey::kRightSlope, m_values.Float());
         } else {
             key.SetTangentMode(KFCurveKey::kTangentUser);
-            const float slope = ReadFloat(m_file);
+            const float slope = m_values.Float();
             if (previous != nullptr && !previousTcb) {
                 previous->SetDataFloat(KFCurveKey::kNextLeftSlope, slope);
             }
@@ -346,12 +416,11 @@ private:
         }
     }
 
-    // Reads key m_index; returns its interpolation letter.
-    char ReadKey(char previousLetter) {
-        KFCurveKey& key = *m_key;
-        const KTime time = ReadTime();
-        const float value = ReadValue();
-        const char letter = ReadLetter(true);
+    // Reads key m_index into `key`; returns its interpolation letter.
+    char ReadKey(KFCurveKey& key, char previousLetter) {
+        const KTime time = m_values.Time(m_index, m_isBad);
+        const float value = m_values.Value(m_isBad);
+        const char letter = m_values.Letter(m_isBad);
         // The key as its letter's interpolation starts it.
         key = m_fresh.For(letter);
         key.SetTime(time);
@@ -361,8 +430,8 @@ private:
         case 'A':
         case 'Z':
             if (m_version >= 4004) {
-                if (!m_binary || m_file.FieldReadGetType() == 'C') {
-                    const char mode = m_file.FieldReadC();
+                if (m_values.NextIsLetter()) {
+                    const char mode = m_values.C();
                     key.SetConstantMode(mode == 'n' ? KFCurveKey::kConstantNext : KFCurveKey::kConstantStandard);
                 }
             } else {
@@ -377,9 +446,7 @@ private:
             break;
         case 'T':
             key.SetTangentMode(KFCurveKey::kTangentTcb);
-            for (int p = 0; p < 3; ++p) {
-                key.SetTCBValue(p, ReadFloat(m_file));
-            }
+            ReadTcb(key);
             break;
         case 'B':
         case 'H':
@@ -408,16 +475,11 @@ private:
         return letter;
     }
 
-    KFbxFile& m_file;
+    Values m_values;
     KFCurve& m_curve;
-    KeyAt m_keyAt;
     const FreshKeys& m_fresh;
     int m_version;
-    bool m_binary;
-    unsigned char* m_bad;
-    KFCurveKey* m_key = nullptr;
     KFCurveKey* m_previous = nullptr;
-    char m_timeType = 'S';
     int m_index = 0;
     bool m_isBad = false;
 };
@@ -482,19 +544,30 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     } else {
         count = std::min(count, file.FieldReadGetCount() / kMinimumValuesPerKey);
     }
-    std::unique_ptr<unsigned char[]> bad(count > 0 ? new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]() : nullptr);
-    if (bad == nullptr) {
-        count = 0;
-    }
     // The count is the list's from here on, so that tangent helpers see every key's neighbours.
     BeginKeySet(count);
     EndKeySet(count);
     count = GetKeyCount();
     BeginKeySet(count);
+    // Flags of unusable keys, made at the first one.
+    std::unique_ptr<unsigned char[]> bad;
     if (count > 0) {
         auto keyAt = [this](int index) { return KeyAt(index); };
-        KeyListReader<decltype(keyAt)> reader(file, *this, keyAt, version, bad.get());
-        reader.ReadKeys(count);
+        bool read = false;
+        if (file.IsBinary()) {
+            // The list holds values (its count says so): the walk runs.
+            (void)file.FieldReadWalk([&](auto& walk) {
+                using Walk = std::remove_reference_t<decltype(walk)>;
+                read = KeyListReader(BinaryKeyValues<Walk>(walk), *this, version).ReadKeys(count, keyAt, bad);
+            });
+        } else {
+            read = KeyListReader(AsciiKeyValues(file), *this, version).ReadKeys(count, keyAt, bad);
+        }
+        if (!read) {
+            // Without room to flag the unusable keys none can be kept.
+            FreeStorage();
+            count = 0;
+        }
     }
     if (listOpen) {
         file.FieldReadEnd();
@@ -524,7 +597,7 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
             }
         }
     }
-    if (count > 0) {
+    if (bad != nullptr) {
         RemoveFlaggedKeys(bad.get());
     }
     if (version < 4000 && GetKeyCount() > 0) {

@@ -217,6 +217,8 @@ void MeasureMemory(Shape& shape) {
 
 // Embedded media sharing one last name: the figures' tables (the section before `main`).
 void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, double>& seconds);
+// Property blocks of many distinct entries: the figures' tables (the section before `main`).
+void PrintPropertyBlockTable(const char* measure, const std::map<std::string, double>& seconds);
 
 // After the usual output: per model, each shape's import and listing time with their ratio to
 // the file's read and to the smallest flood's time per model, and the peak added memory; once
@@ -244,6 +246,8 @@ public:
         chaintext::PrintTable("CPU time", m_chains, m_cpuSeconds);
         PrintSharedNameMediaTable("wall-clock time", m_seconds);
         PrintSharedNameMediaTable("CPU time", m_cpuSeconds);
+        PrintPropertyBlockTable("wall-clock time", m_seconds);
+        PrintPropertyBlockTable("CPU time", m_cpuSeconds);
     }
 
 private:
@@ -469,6 +473,175 @@ void Register();
 void PrintTables();
 }  // namespace searchflood
 
+// ---- Property blocks of many distinct entries ------------------------------------------------
+// One model whose "Properties60" holds N distinct user properties, of the kinds exporters write
+// (animatable numbers, booleans, integers, vectors and enumerations, and texts), at four sizes
+// growing x4: each entry becomes a property, a user property and, when animatable, a channel of
+// the "Default" take. A file is written when a figure of its first runs, so that the others do
+// not wait for it; its first import is also counted for memory.
+
+namespace {
+
+constexpr int kPropertyBlockSizes[] = {15625, 62500, 250000, 1000000};
+
+class PropertyBlockFile {
+public:
+    explicit PropertyBlockFile(int entries) : m_entries(entries) {}
+
+    int Entries() const { return m_entries; }
+    std::string Label() const { return "property_block_" + std::to_string(m_entries); }
+    int64_t m_importPeak = -1;  // peak live bytes one import adds
+
+    // Writes the file on first use; "" when it cannot be written.
+    const std::string& Path() {
+        if (!m_file) {
+            m_file = std::make_unique<GeneratedFbxFile>(Text(), "block.fbx");
+            std::fprintf(stderr, "%-24s %zu bytes\n", Label().c_str(), m_file->Size());
+        }
+        return m_file->Path();
+    }
+
+private:
+    std::string Text() const {
+        std::string text = "; FBX 6.1.0 project file\nObjects:  {\n\tModel: \"Model::Block\", \"Null\" {\n"
+                           "\t\tVersion: 232\n\t\tProperties60:  {\n";
+        text += testsupport::GeneratedUserPropertyEntries(m_entries, "p", "\t\t\t");
+        text += "\t\t}\n\t\tMultiLayer: 0\n\t\tMultiTake: 1\n\t\tShading: Y\n\t\tCulling: \"CullingOff\"\n"
+                "\t\tTypeFlags: \"Null\"\n\t}\n}\n\nConnections:  {\n\tConnect: \"OO\", \"Model::Block\", "
+                "\"Model::Scene\"\n}\n";
+        return text;
+    }
+
+    int m_entries;
+    std::unique_ptr<GeneratedFbxFile> m_file;
+};
+
+std::vector<std::unique_ptr<PropertyBlockFile>>& PropertyBlockFiles() {
+    static std::vector<std::unique_ptr<PropertyBlockFile>> files;
+    return files;
+}
+
+void BM_PropertyBlockRead(benchmark::State& state, PropertyBlockFile* block) {
+    if (block->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    for (auto _ : state) {
+        if (!benchsupport::ReadIntoMemoryOnce(block->Path())) {
+            state.SkipWithError("cannot read the file");
+        }
+    }
+}
+
+// The whole road of an import (the manager's end included). `fresh`: the memory the last import
+// gave back is handed to the system first (untimed), so that each import faults its pages in as
+// a new process does, whatever its size. Without it a small block's import reuses the last one's
+// pages, while glibc hands a big one's back and it faults them in again: on this virtual machine
+// a page fault costs 10 to 20 us, the price of a few entries.
+void PropertyBlockImport(benchmark::State& state, PropertyBlockFile* block, bool fresh) {
+    if (block->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    if (block->m_importPeak < 0) {
+        StartHeapCount();
+        {
+            const auto imported = ImportFile(block->Path());
+            StopHeapCount();
+            block->m_importPeak = imported->m_ok ? g_peakBytes : 0;
+        }
+    }
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+        if (!ImportFile(block->Path())->m_ok) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * block->Entries());
+}
+
+void BM_PropertyBlockImport(benchmark::State& state, PropertyBlockFile* block) {
+    PropertyBlockImport(state, block, false);
+}
+
+void BM_PropertyBlockImportFresh(benchmark::State& state, PropertyBlockFile* block) {
+    PropertyBlockImport(state, block, true);
+}
+
+// The viewer's listing of the imported block (a line per user property and its channel in the
+// "Default" take), the scene imported once before the loop.
+void BM_PropertyBlockList(benchmark::State& state, PropertyBlockFile* block) {
+    if (block->Path().empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const auto imported = ImportFile(block->Path());
+    if (!imported->m_ok) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ListScene(*imported, block->Path()));
+    }
+    state.SetItemsProcessed(state.iterations() * block->Entries());
+}
+
+void RegisterPropertyBlockBenchmarks() {
+    for (const int entries : kPropertyBlockSizes) {
+        PropertyBlockFiles().push_back(std::make_unique<PropertyBlockFile>(entries));
+        PropertyBlockFile* block = PropertyBlockFiles().back().get();
+        benchmark::RegisterBenchmark(("ReadIntoMemory/" + block->Label()).c_str(), BM_PropertyBlockRead, block)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Import/" + block->Label()).c_str(), BM_PropertyBlockImport, block)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ImportFresh/" + block->Label()).c_str(), BM_PropertyBlockImportFresh, block)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("List/" + block->Label()).c_str(), BM_PropertyBlockList, block)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Per entry: the import's time (the figures are in milliseconds), its ratio to the smallest
+// block's time per entry (linear while it stays near 1) and to the file's read, the same for
+// imports into fresh pages, the peak memory one import adds, and the listing's time per entry and
+// its ratio to the smallest block's.
+void PrintPropertyBlockTable(const char* measure, const std::map<std::string, double>& seconds) {
+    const auto find = [&seconds](const std::string& name) {
+        const auto found = seconds.find(name);
+        return found == seconds.end() ? 0.0 : found->second;
+    };
+    std::printf("\nproperty blocks of many distinct entries, %s\n%-24s %8s %9s %12s %8s %8s %12s %8s %8s %11s %10s %10s %8s\n",
+                measure, "file", "entries", "read", "import/entry", "x first", "x read", "fresh/entry", "x first",
+                "x read", "import peak", "peak/entry", "list/entry", "x first");
+    double first = 0;
+    double firstFresh = 0;
+    double firstList = 0;
+    for (const auto& block : PropertyBlockFiles()) {
+        const double entries = block->Entries();
+        const double read = find("ReadIntoMemory/" + block->Label());
+        const double import = find("Import/" + block->Label());
+        const double fresh = find("ImportFresh/" + block->Label());
+        const double list = find("List/" + block->Label());
+        first = first > 0 ? first : import / entries;
+        firstList = firstList > 0 ? firstList : list / entries;
+        firstFresh = firstFresh > 0 ? firstFresh : fresh / entries;
+        const auto ratio = [](double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; };
+        std::printf("%-24s %8.0f %6.2f ms %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f %8.1f MB %8.0f B %7.2f us %8.2f\n",
+                    block->Label().c_str(), entries, read, import / entries * 1e3, ratio(import / entries, first),
+                    ratio(import, read), fresh / entries * 1e3, ratio(fresh / entries, firstFresh), ratio(fresh, read),
+                    static_cast<double>(block->m_importPeak) / (1 << 20),
+                    static_cast<double>(block->m_importPeak) / entries, list / entries * 1e3,
+                    ratio(list / entries, firstList));
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Shape> shapes;
@@ -521,6 +694,7 @@ int main(int argc, char** argv) {
     }
     RegisterSharedNameMediaBenchmarks();
     linkflood::Register();
+    RegisterPropertyBlockBenchmarks();
     searchflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);

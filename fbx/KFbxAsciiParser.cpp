@@ -461,6 +461,7 @@ KFbxAsciiParser::EStep KFbxAsciiParser::Step(char c, size_t i, int64_t after, Li
         if (m_depth == 0) {
             // The scope's own closing brace: the text before it is still the scope's.
             AddPiece(line->m_segment, i, -1);
+            m_closingBrace = after - 1;
             m_scopeEnded = true;
             return eLineDone;
         }
@@ -640,7 +641,7 @@ int KFbxAsciiParser::ScanMemoryTokens(Token* tokens, int capacity) {
             continue;
         }
         if (kind == eCloseBrace) {
-            ++p;  // the scope's own closing brace
+            m_closingBrace = p++;  // the scope's own closing brace
             m_scopeEnded = true;
             break;
         }

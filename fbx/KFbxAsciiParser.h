@@ -100,6 +100,9 @@ public:
     /// (a nested block passed over, or a nested scope's own) once the tokens so far met one;
     /// -1 otherwise. The scope is then read to the end of the data, as ever.
     int64_t GetOpenBlockAtEnd() const { return m_openAtEnd; }
+    /// The offset of the closing brace that ended the scope, once the tokens so far met it; -1
+    /// while the scope runs on, or when the end of the data ended it.
+    int64_t GetClosingBrace() const { return m_closingBrace; }
 
     /// Version of a first line of the form "; <product> <major>.<minor>[.<revision>] project
     /// file" (product and words separated by blanks, the words in any letter case), as major
@@ -234,6 +237,7 @@ private:
     bool m_recordBlockEnds = false;
     bool m_nested = false;
     int64_t m_openAtEnd = -1;
+    int64_t m_closingBrace = -1;
     // Indices into m_blockEnds of the nested blocks open while recording.
     std::vector<size_t> m_openBlocks;
 };

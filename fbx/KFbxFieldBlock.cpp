@@ -18,6 +18,8 @@ constexpr int64_t kSharedBufferLimit = 0xFA00000;
 
 // The fault of a value list whose values do not all parse.
 constexpr const char* kBadValueList = "value list holds an unknown type code or a value cut short";
+constexpr const char* kListPastRecord = "value list runs past the record's end";
+constexpr const char* kListPastData = "value list cut short by the end of the data";
 
 // Damage a level is read past.
 constexpr const char* kFewerValues = "its bytes hold fewer values than it claims";
@@ -124,7 +126,8 @@ KFbxFieldBlock::KFbxFieldBlock(KStreamWrapper* stream, int64_t startOffset, bool
     : m_stream(stream), m_startOffset(startOffset), m_binary(binary), m_swap(swap) {}
 
 KFbxFieldBlock::~KFbxFieldBlock() {
-    DestroyChild();
+    // Going with the file: nothing under it is checked now. The child may hold lists in the buffer.
+    m_child.reset();
     if (m_ownsBuffer) {
         delete[] m_buffer;
     }
@@ -141,16 +144,21 @@ bool KFbxFieldBlock::Parse() {
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
+    m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
     m_damageRecord.clear();
     if (!m_binary) {
+        m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
         return ParseAscii();
     }
     const bool parsed = ParseBinary();
     // Records that end before their enclosing record does leave bytes that nothing reads.
     if (parsed && m_enclosingRecord >= 0 && m_levelEnd >= 0 && m_levelEnd != m_endLimit) {
-        NoteEarlyLevelEnd();
+        NoteRecordDamage(m_enclosingRecord, kEarlyLevelEnd);
+    }
+    if (!parsed) {
+        m_unreadChecked = true;  // a level that fails is damage enough
     }
     return parsed;
 }
@@ -163,14 +171,13 @@ void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLen
     }
 }
 
-void KFbxFieldBlock::NoteEarlyLevelEnd() {
+void KFbxFieldBlock::NoteRecordDamage(int64_t record, const char* text) {
     unsigned char nameLength = 0;
     char name[256];
-    const int64_t nameOffset = m_enclosingRecord + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
-    const bool named = ReadBytes(m_enclosingRecord + static_cast<int64_t>(KFbxBinaryFormat::kNameLengthField),
-                                 &nameLength, 1) &&
+    const int64_t nameOffset = record + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    const bool named = ReadBytes(record + static_cast<int64_t>(KFbxBinaryFormat::kNameLengthField), &nameLength, 1) &&
                        ReadBytes(nameOffset, name, nameLength);
-    NoteDamage(m_enclosingRecord, named ? name : nullptr, nameLength, kEarlyLevelEnd);
+    NoteDamage(record, named ? name : nullptr, nameLength, text);
 }
 
 void KFbxFieldBlock::TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordHeader* header) {
@@ -387,7 +394,7 @@ void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, const char* nam
     const bool rest = end < record.m_listLength;
     if (record.m_listCut && rest) {
         // A list cut to its record that does not end with it would swallow what follows it.
-        *damaged = !Fail(record.m_start, "value list runs past the record's end");
+        *damaged = !Fail(record.m_start, kListPastRecord);
     } else if (rest && detail::kValueCodes.m_bytes[static_cast<unsigned char>(list[end])] == detail::kUnknownCode) {
         // Bytes that are no values at all.
         int64_t listStart = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
@@ -443,7 +450,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
         } else if (m_memory != nullptr) {
             // The list is read where it lies in the file's memory.
             if (listStart > m_memorySize || static_cast<int64_t>(record.m_listLength) > m_memorySize - listStart) {
-                return Fail(listStart, "value list cut short by the end of the data");
+                return Fail(listStart, kListPastData);
             }
             indexed = true;
             int64_t after = m_memorySize - listEnd;
@@ -463,7 +470,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
                     if (owned) {
                         delete[] list;
                     }
-                    return Fail(listStart, "value list cut short by the end of the data");
+                    return Fail(listStart, kListPastData);
                 }
                 indexed = true;
                 TakeValues(record, name, instance, list, owned, 0, damaged);
@@ -474,7 +481,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
         // Still a binary instance, with no value to read.
         (void)instance->ParseBinaryValues(0, 0, nullptr, m_swap, false);
         if (record.m_listCut && record.m_listLength > 0) {
-            *damaged = !Fail(record.m_start, "value list runs past the record's end");
+            *damaged = !Fail(record.m_start, kListPastRecord);
         } else if (record.m_listCut) {
             MarkShortRecord(record, name, instance);
         }
@@ -671,9 +678,11 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     }
     KFbxFieldBlock* child = nullptr;
     if (m_memory != nullptr && m_child != nullptr) {
-        // Blocks from memory are entered by the thousand: the last one's room is reused.
+        // Blocks from memory are entered by the thousand: the last one's room is reused, once
+        // what no reader entered under it is checked.
         m_childActive = false;
         child = m_child.get();
+        child->CheckUnreadBlocks();
         child->Recycle(offset);
     } else {
         DestroyChild();
@@ -692,6 +701,11 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     const bool enclosed = found != m_subBlocks.end() && found->m_offset == offset;
     child->m_endLimit = enclosed ? found->m_end : m_endLimit;
     child->m_enclosingRecord = enclosed ? found->m_record : -1;
+    if (enclosed) {
+        found->m_entered = true;
+    }
+    // Under a checked level every block was checked whole.
+    child->m_unreadChecked = m_unreadChecked;
     if (m_buffer != nullptr) {
         child->m_buffer = m_buffer + m_used;
         child->m_capacity = m_capacity - m_used;
@@ -703,9 +717,196 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
 
 void KFbxFieldBlock::DestroyChild() {
     m_childActive = false;
-    if (m_memory == nullptr) {
+    if (m_memory == nullptr && m_child != nullptr) {
+        m_child->CheckUnreadBlocks();  // its records go with it
         m_child.reset();
     }
+}
+
+KFbxFieldBlock* KFbxFieldBlock::Root() {
+    KFbxFieldBlock* root = this;
+    while (root->m_parent != nullptr) {
+        root = root->m_parent;
+    }
+    return root;
+}
+
+void KFbxFieldBlock::CheckUnreadBlocks() {
+    // The children kept are blocks of this level, each checked before its parent, whose records
+    // it would go with. Under a checked block every block is checked: the chain stops there.
+    KFbxFieldBlock* deepest = this;
+    while (!deepest->m_unreadChecked && deepest->m_child != nullptr && !deepest->m_child->m_unreadChecked) {
+        deepest = deepest->m_child.get();
+    }
+    for (KFbxFieldBlock* block = deepest;; block = block->m_parent) {
+        block->CheckOwnUnreadBlocks();
+        if (block == this) {
+            break;
+        }
+    }
+}
+
+void KFbxFieldBlock::CheckOwnUnreadBlocks() {
+    if (m_unreadChecked) {
+        return;
+    }
+    m_unreadChecked = true;
+    if (m_memory == nullptr && (m_stream == nullptr || !m_stream->IsOpen())) {
+        return;
+    }
+    KFbxFieldBlock* root = Root();
+    const int64_t position = m_memory == nullptr ? m_stream->Tell() : -1;
+    try {
+        for (const SubBlock& block : m_subBlocks) {
+            if (root->m_unreadText != nullptr) {
+                break;  // the first finding is the one told
+            }
+            if (block.m_entered) {
+                continue;  // its parse looked at its level, and its own child checks the rest
+            }
+            KFbxFieldBlock scratch(m_stream, block.m_offset, true, m_swap);
+            scratch.m_memory = m_memory;
+            scratch.m_memorySize = m_memorySize;
+            bool clean = m_depth < KFbxBinaryFormat::kMaxDepth;
+            if (!clean) {
+                scratch.NoteRecordDamage(block.m_record, kNestsTooDeep);
+            } else {
+                clean = scratch.CheckNestedRecords(block.m_offset, block.m_end, block.m_record, m_depth + 1);
+            }
+            if (!clean) {
+                const bool fault = scratch.m_errorText != nullptr;
+                root->m_unreadText = fault ? scratch.m_errorText : scratch.m_damageText;
+                root->m_unreadOffset = fault ? scratch.m_errorOffset : scratch.m_damageOffset;
+                root->m_unreadRecord = fault ? std::string() : scratch.m_damageRecord;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Only a record's name is copied; without room for it nothing is noted.
+    }
+    if (position >= 0) {
+        m_stream->ClearError();
+        (void)m_stream->SeekTo(position);
+    }
+}
+
+bool KFbxFieldBlock::CheckNestedRecords(int64_t start, int64_t end, int64_t record, int depth) {
+    // The levels open on the way down: where each goes on, where it ends, whose records it holds.
+    struct Level {
+        int64_t m_position;
+        int64_t m_end;
+        int64_t m_record;
+    };
+    Level levels[KFbxBinaryFormat::kMaxDepth + 1];
+    int top = 0;
+    levels[0] = Level{start, end, record};
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    RecordHeader header{};
+    while (top >= 0) {
+        Level& level = levels[top];
+        if (!ReadRecordHeader(level.m_position, level.m_end, &header) || m_damageText != nullptr) {
+            return false;
+        }
+        if (header.m_end == 0) {
+            // The null record closes the level where its enclosing record ends.
+            if (level.m_position + static_cast<int64_t>(KFbxBinaryFormat::kNullRecordSize) != level.m_end) {
+                NoteRecordDamage(level.m_record, kEarlyLevelEnd);
+                return false;
+            }
+            --top;
+            continue;
+        }
+        if (!CheckRecordValues(header)) {
+            return false;
+        }
+        level.m_position = header.m_end;
+        const int64_t nested = header.m_start + kHeaderSize + header.m_nameLength + int64_t{header.m_listLength};
+        if (nested < header.m_end) {
+            if (depth + top >= KFbxBinaryFormat::kMaxDepth) {
+                NoteRecordDamage(header.m_start, kNestsTooDeep);
+                return false;
+            }
+            levels[++top] = Level{nested, header.m_end, header.m_start};
+        }
+    }
+    return true;
+}
+
+bool KFbxFieldBlock::CheckRecordValues(const RecordHeader& header) {
+    const int64_t listStart = header.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize) +
+                              header.m_nameLength;
+    uint32_t whole = 0;
+    uint32_t end = 0;
+    if (header.m_valueCount != 0) {
+        if (const char* fault = ValueCountFault(header)) {
+            return Fail(header.m_start, fault);
+        }
+        const uint32_t fits = header.m_listLength / KFbxBinaryFormat::kSmallestValueSize;
+        const uint32_t wanted = header.m_valueCount < fits ? header.m_valueCount : fits;
+        if (!CountListValues(listStart, header.m_listLength, wanted, &whole, &end)) {
+            return Fail(listStart, kListPastData);
+        }
+        if (whole == header.m_valueCount && !header.m_listCut) {
+            return true;  // the usual record
+        }
+    } else if (!header.m_listCut) {
+        return true;
+    }
+    // What the parse makes of a list that holds less than it claims (TakeShortValues).
+    const bool rest = end < header.m_listLength;
+    if (header.m_listCut && rest) {
+        return Fail(header.m_start, kListPastRecord);
+    }
+    unsigned char code = 0;
+    if (rest && ReadBytes(listStart + end, &code, 1) && detail::kValueCodes.m_bytes[code] == detail::kUnknownCode) {
+        return Fail(listStart, kBadValueList);
+    }
+    NoteRecordDamage(header.m_start, kFewerValues);
+    return false;
+}
+
+bool KFbxFieldBlock::CountListValues(int64_t listStart, uint32_t length, uint32_t count, uint32_t* whole,
+                                     uint32_t* end) {
+    *whole = 0;
+    *end = 0;
+    if (m_memory != nullptr) {
+        if (listStart < 0 || listStart > m_memorySize || static_cast<int64_t>(length) > m_memorySize - listStart) {
+            return false;
+        }
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_memory + listStart);
+        *whole = m_swap ? detail::CountWholeValues<true>(bytes, length, count, end)
+                        : detail::CountWholeValues<false>(bytes, length, count, end);
+        return true;
+    }
+    // Through the stream, a piece at a time: a value that runs past a piece is counted again from
+    // the next one's start, and one longer than a piece (a long text) is stepped over whole.
+    unsigned char piece[4096];
+    uint32_t position = 0;
+    while (*whole < count && position < length) {
+        const uint32_t size = std::min<uint32_t>(sizeof piece, length - position);
+        if (!ReadBytes(listStart + position, piece, size)) {
+            return false;
+        }
+        uint32_t at = 0;
+        uint32_t walked = m_swap ? detail::CountWholeValues<true>(piece, size, count - *whole, &at)
+                                 : detail::CountWholeValues<false>(piece, size, count - *whole, &at);
+        if (walked == 0) {
+            uint64_t valueBytes = detail::kValueCodes.m_bytes[piece[0]];
+            if (valueBytes == detail::kLengthPrefixed) {
+                // A piece shorter than a length prefix is the list's last bytes: the value is cut.
+                valueBytes = size >= 5 ? 5 + uint64_t{detail::KFbxByteCursor::DecodeU32(piece + 1, m_swap)}
+                                       : uint64_t{detail::kUnknownCode};
+            }
+            if (valueBytes > length - position) {
+                break;  // cut short, or no value at all
+            }
+            at = static_cast<uint32_t>(valueBytes);
+            walked = 1;
+        }
+        *whole += walked;
+        position += at;
+    }
+    *end = position;
+    return true;
 }
 
 void KFbxFieldBlock::Recycle(int64_t startOffset) {
@@ -731,6 +932,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_cutText = nullptr;
     m_cutOffset = -1;
     m_cutRecord.clear();
+    m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
     m_damageRecord.clear();

@@ -77,8 +77,9 @@ public:
     /// keeps its value lists in this block's buffer after this block's own. Null past the
     /// nesting limit (`KFbxBinaryFormat::kMaxDepth`) or when memory runs out.
     KFbxFieldBlock* CreateChild(int64_t offset);
-    /// Deletes the child and its children. A block that reads from memory keeps the child
-    /// object, emptied when it is next created, so that its arrays are filled again instead of
+    /// Deletes the child and its children, first checking what no reader entered under them
+    /// (`CheckUnreadBlocks`). A block that reads from memory keeps the child object, checked and
+    /// emptied when it is next created, so that its arrays are filled again instead of
     /// allocated anew; it is no longer the child.
     void DestroyChild();
     /// The child made by the last `CreateChild`; null when there is none or it was destroyed.
@@ -164,6 +165,10 @@ public:
     const char* GetCutText() const { return m_cutText; }
     const char* GetCutRecord() const { return m_cutRecord.c_str(); }
 
+    /// ASCII: the offset of the closing brace that ended the scope the last `Parse` read; -1
+    /// when the scope ran to the end of the text.
+    int64_t GetClosingBrace() const { return m_closingBrace; }
+
     /// Binary: true when the last `Parse` met damage that failed nothing and that it read past
     /// (the first kept): a named record whose end offset is 0 (taken to end with its value list,
     /// so that the records after it are read), a record whose bytes hold fewer values than it
@@ -174,6 +179,25 @@ public:
     int64_t GetDamageOffset() const { return m_damageOffset; }
     const char* GetDamageText() const { return m_damageText; }
     const char* GetDamageRecord() const { return m_damageRecord.c_str(); }
+
+    /// Binary: checks, once, the nested records of each record of the last parsed level whose
+    /// block was never entered (`CreateChild`), and every level under them, for what parsing them
+    /// would find (a fault that would fail the level, or damage it would read past, as `Parse`
+    /// tells them; records nesting deeper than `CreateChild` follows too); first the levels of
+    /// the child it keeps, which are the same level's. A block made under a checked one needs no
+    /// check of its own. The first finding is kept on the root block (`HasUnreadDamage`), and
+    /// once it holds one nothing more is looked at. Nothing is stored per record; a walk through
+    /// the stream leaves the stream where it was. Nothing throws.
+    void CheckUnreadBlocks();
+    /// On a root block: true once `CheckUnreadBlocks` found something in a block under it; where,
+    /// what, and the record concerned ("" for a fault of a level, which no record owns).
+    bool HasUnreadDamage() const { return m_unreadText != nullptr; }
+    int64_t GetUnreadDamageOffset() const { return m_unreadOffset; }
+    const char* GetUnreadDamageText() const { return m_unreadText; }
+    const char* GetUnreadDamageRecord() const { return m_unreadRecord.c_str(); }
+
+    /// What is noted on a record whose nested records lie deeper than blocks are made.
+    static constexpr const char* kNestsTooDeep = "records nest deeper than the reader follows";
 
 private:
     struct RecordHeader {
@@ -208,9 +232,25 @@ private:
     // name is a word, the damage is noted and, when its value list ends within `limit`, the
     // record is taken to end there (`header`'s end set). Otherwise it stays a null record.
     void TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordHeader* header);
-    // After a level whose null record ends before the end of its enclosing record: notes it on
-    // that record.
-    void NoteEarlyLevelEnd();
+    // Notes damage on the record that starts at `record` (its name read from there).
+    void NoteRecordDamage(int64_t record, const char* text);
+    // On a scratch block: the records from `start` to `end` (the nested records of the record
+    // at `record`, a level at block depth `depth`) and every level under them, walked as their
+    // parse would take them, stopping at the first fault (kept as the error) or damage (kept as
+    // the damage). True when there is none. One level at a time on a stack of fixed size, as
+    // nesting is capped.
+    bool CheckNestedRecords(int64_t start, int64_t end, int64_t record, int depth);
+    // The value list of a record whose header read, as the parse takes it; false, with the fault
+    // or damage kept, when it is not whole.
+    bool CheckRecordValues(const RecordHeader& header);
+    // How many of the first `count` values of the `length` bytes at `listStart` are whole
+    // (`whole`) and where they end in the list (`end`), nothing stored; false when the list does
+    // not lie in the data.
+    bool CountListValues(int64_t listStart, uint32_t length, uint32_t count, uint32_t* whole, uint32_t* end);
+    // The root block, which keeps what `CheckUnreadBlocks` found.
+    KFbxFieldBlock* Root();
+    // CheckUnreadBlocks for this level's own records alone.
+    void CheckOwnUnreadBlocks();
     [[nodiscard]] bool ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged);
     // ReadRecord into a new record of one that lies whole in memory, which cannot fail.
     void ReadRecordInPlace(const RecordHeader& record, bool* damaged);
@@ -321,6 +361,8 @@ private:
         int64_t m_offset;
         int64_t m_end;
         int64_t m_record;
+        // A child block was made over them.
+        bool m_entered = false;
     };
     std::vector<SubBlock> m_subBlocks;
 
@@ -351,4 +393,14 @@ private:
     const char* m_damageText = nullptr;
     int64_t m_damageOffset = -1;
     std::string m_damageRecord;
+
+    int64_t m_closingBrace = -1;
+
+    // Set once the level's blocks that no reader entered need no check (checked, or under a
+    // checked block, or the level did not parse or is ASCII).
+    bool m_unreadChecked = false;
+    // On the root: the first finding of CheckUnreadBlocks.
+    const char* m_unreadText = nullptr;
+    int64_t m_unreadOffset = -1;
+    std::string m_unreadRecord;
 };

@@ -80,6 +80,7 @@ bool KFbxFieldBlock::ParseAscii() {
     if (parser.GetOpenBlockAtEnd() >= 0) {
         NoteCut(parser.GetOpenBlockAtEnd(), nullptr, 0, kOpenAtEnd);  // this scope's own brace
     }
+    m_closingBrace = parser.GetClosingBrace();
     return true;
 }
 

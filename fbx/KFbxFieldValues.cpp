@@ -34,6 +34,10 @@ int64_t ParseInt64(const char* text, size_t length) {
         ++i;
     }
     uint64_t magnitude = 0;
+    // Eighteen digits cannot pass the limit: they need no check (times in ticks have about 12).
+    for (const size_t unchecked = std::min(length, i + 18); i < unchecked && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
     const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
     bool clamped = false;
     for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -338,6 +342,10 @@ bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const
 char KFbxFieldValues::GetAsciiC(int i) const {
     const char* text = nullptr;
     size_t length = 0;
+    // A one-byte token (a letter of a key list) is its character: no escape is that short.
+    if (TokenBytes(i, &text, &length) && length == 1) {
+        return text[0];
+    }
     if (!TokenView(i, &text, &length) || length == 0) {
         return 0;
     }

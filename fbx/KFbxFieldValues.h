@@ -87,10 +87,11 @@ struct KFbxValueCodeTable {
 inline constexpr KFbxValueCodeTable kValueCodes;
 
 /// How many of the first `count` values of the `size` bytes at `bytes` (at most INT_MAX) are
-/// whole, stopping at an unknown code or a value cut short. One loop per byte order, so that the
-/// order is not asked at every length; nothing is stored per value.
+/// whole, stopping at an unknown code or a value cut short; `end` receives where the whole values
+/// end. One loop per byte order, so that the order is not asked at every length; nothing is
+/// stored per value.
 template <bool kBigEndian>
-uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count) {
+uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count, uint32_t* end) {
     uint32_t position = 0;
     uint32_t whole = 0;
     for (; whole < count && position < size; ++whole) {
@@ -106,8 +107,110 @@ uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t co
         }
         position += static_cast<uint32_t>(valueBytes);
     }
+    *end = position;
     return whole;
 }
+
+template <bool kBigEndian>
+uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count) {
+    uint32_t end = 0;
+    return CountWholeValues<kBigEndian>(bytes, size, count, &end);
+}
+
+/// The double, and the float, whose bits are `bits`.
+inline double DoubleFromBits(uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+inline float FloatFromBits(uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/// The bytes of the whole value whose code byte is at `value`, code byte included.
+inline uint32_t WholeValueBytes(const char* value, bool bigEndian) {
+    uint32_t bytes = kValueCodes.m_bytes[static_cast<unsigned char>(value[0])];
+    return bytes != kLengthPrefixed ? bytes : 5 + KFbxByteCursor::DecodeU32(value + 1, bigEndian);
+}
+
+/// A walk over a binary value list in order, from one of its whole values on, in one byte order
+/// (set: big-endian): each read gives what the record's getter of that type gives for the value
+/// (`KFbxFieldValues::GetC`, `GetD`, `GetLL`, `GetType`) and moves past it, whatever its type;
+/// past the last whole value the type is 'S', the reads give 0 and nothing moves. A reader holds
+/// it for one record (a few registers, none of the record's bookkeeping per value): for long
+/// lists whose values decide what follows them, such as curve keys (`KFbxFile::FieldReadWalk`).
+template <bool kBigEndian>
+class KFbxValueWalk {
+public:
+    /// `left` whole values from the code byte at `offset` of `list`.
+    KFbxValueWalk(const char* list, uint32_t offset, uint32_t left) : m_list(list), m_offset(offset), m_left(left) {}
+
+    /// Values not yet read.
+    uint32_t Remain() const { return m_left; }
+    /// Where the next value's code byte lies (past the last value: the end of the values).
+    uint32_t Offset() const { return m_offset; }
+    /// Type code of the next value; 'S' past the last.
+    char Type() const { return m_left != 0 ? m_list[m_offset] : 'S'; }
+    /// The byte of a 'C' value, 0 for other codes.
+    char C() {
+        const char* data = Take('C', 2);
+        return data != nullptr ? data[0] : 0;
+    }
+    /// A 'D' value, or an 'F' value widened; 0 for other codes.
+    double D() {
+        if (m_left == 0) {
+            return 0.0;
+        }
+        const char* value = m_list + m_offset;
+        if (value[0] == 'D') {
+            Past(9);
+            return DoubleFromBits(KFbxByteCursor::DecodeU64(value + 1, kBigEndian));
+        }
+        if (value[0] == 'F') {
+            Past(5);
+            return static_cast<double>(FloatFromBits(KFbxByteCursor::DecodeU32(value + 1, kBigEndian)));
+        }
+        Skip();
+        return 0.0;
+    }
+    /// An 'L' value; 0 for other codes.
+    int64_t LL() {
+        const char* data = Take('L', 9);
+        return data != nullptr ? static_cast<int64_t>(KFbxByteCursor::DecodeU64(data, kBigEndian)) : 0;
+    }
+    /// Moves past the next value, whatever its type.
+    void Skip() {
+        if (m_left != 0) {
+            Past(WholeValueBytes(m_list + m_offset, kBigEndian));
+        }
+    }
+
+private:
+    void Past(uint32_t bytes) {
+        m_offset += bytes;
+        --m_left;
+    }
+    // The data of the next value when its code is `code` (`bytes` long, code byte included),
+    // moving past it; null past the last value, or (the value stepped over) for another code.
+    const char* Take(char code, uint32_t bytes) {
+        if (m_left == 0) {
+            return nullptr;
+        }
+        const char* value = m_list + m_offset;
+        if (value[0] != code) {
+            Skip();
+            return nullptr;
+        }
+        Past(bytes);
+        return value + 1;
+    }
+
+    const char* m_list;
+    uint32_t m_offset;
+    uint32_t m_left;
+};
 
 }  // namespace detail
 
@@ -278,11 +381,11 @@ public:
             const char* value = m_list + at;
             if (value[0] == 'D') {
                 MovePast(static_cast<uint32_t>(i), at, at + 9);
-                return DoubleFromBits(detail::KFbxByteCursor::DecodeU64(value + 1, swap));
+                return detail::DoubleFromBits(detail::KFbxByteCursor::DecodeU64(value + 1, swap));
             }
             if (value[0] == 'F') {
                 MovePast(static_cast<uint32_t>(i), at, at + 5);
-                return static_cast<double>(FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
+                return static_cast<double>(detail::FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
             }
             return 0.0;
         }
@@ -385,6 +488,28 @@ public:
         return index;
     }
 
+    /// Binary: a walk over the values from the read cursor on (`detail::KFbxValueWalk`), each
+    /// read in the byte order `kBigEndian` gives.
+    template <bool kBigEndian>
+    detail::KFbxValueWalk<kBigEndian> WalkFromReadCursor() const {
+        const uint32_t first = m_readCursor > 0 ? static_cast<uint32_t>(m_readCursor) : 0;
+        if (first >= m_count) {
+            return detail::KFbxValueWalk<kBigEndian>(m_list, 0, 0);
+        }
+        return detail::KFbxValueWalk<kBigEndian>(m_list, ValueAt(first), m_count - first);
+    }
+    /// Binary: the read cursor moves to where `walk`, made by WalkFromReadCursor, stopped.
+    template <typename Walk>
+    void SetReadCursorAfter(const Walk& walk) {
+        const uint32_t next = m_count - walk.Remain();
+        if (static_cast<int>(next) > m_readCursor) {
+            m_readCursor = static_cast<int>(next);
+            m_atIndex = next;
+            m_atOffset = walk.Offset();
+            m_readOffset = kNoOffset;
+        }
+    }
+
 private:
     // Binary: the data of value `i` (its code byte right before it) when its code is `code`
     // and it is `bytes` long in all, the value after it becoming the one known; null out of
@@ -412,24 +537,9 @@ private:
         m_readOffset = at;
     }
     // The bytes of the whole value whose code byte is at `offset`, code byte included.
-    uint32_t ValueBytes(uint32_t offset) const {
-        uint32_t bytes = detail::kValueCodes.m_bytes[static_cast<unsigned char>(m_list[offset])];
-        return bytes != detail::kLengthPrefixed
-                   ? bytes
-                   : 5 + detail::KFbxByteCursor::DecodeU32(m_list + offset + 1, m_bigEndian);
-    }
+    uint32_t ValueBytes(uint32_t offset) const { return detail::WholeValueBytes(m_list + offset, m_bigEndian); }
     // ValueAt for a value other than the one known.
     uint32_t SeekValue(uint32_t i) const;
-    static double DoubleFromBits(uint64_t bits) {
-        double value = 0.0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    static float FloatFromBits(uint32_t bits) {
-        float value = 0.0f;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
     // The ASCII sides of the getters above.
     char GetAsciiC(int i) const;
     int GetAsciiI(int i) const;

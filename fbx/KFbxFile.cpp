@@ -9,6 +9,7 @@
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
 #include "fbx/KFbxAsciiParser.h"
+#include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
 #include "fbx/KFbxField.h"
@@ -203,7 +204,34 @@ void KFbxFile::NoteBlockDamage(const KFbxFieldBlock& block) {
     }
 }
 
+void KFbxFile::NoteUnreadDamage(KFbxFieldBlock* root) {
+    if (root == nullptr || !m_damageDetail.IsEmpty()) {
+        return;  // only the first damage is told
+    }
+    root->CheckUnreadBlocks();
+    if (root->HasUnreadDamage()) {
+        const char* record = root->GetUnreadDamageRecord();
+        NoteDamage(root->GetUnreadDamageOffset(), *record != 0 ? record : nullptr, root->GetUnreadDamageText());
+    }
+}
+
+bool KFbxFile::HasDamage() {
+    // Blocks no reader entered are looked at only when the answer is wanted: a reader that
+    // enters a block has its parse look at it, so the usual read checks nothing twice.
+    NoteUnreadDamage(m_mainBlock.get());
+    NoteUnreadDamage(m_sectionBlock.get());
+    return !m_damageDetail.IsEmpty();
+}
+
+const char* KFbxFile::GetDamageDetail() {
+    (void)HasDamage();
+    return m_damageDetail.Buffer();
+}
+
 void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
+    if (!m_binary && root.GetClosingBrace() >= 0) {
+        NoteTextAfterClosingBrace(root.GetClosingBrace());
+    }
     // A file of no record at all (a header, comments, a null record) reads as an empty scene
     // that nothing tells from a file cut short: it is damage. An ASCII text that begins with
     // values but no name holds no record either. A binary header extension is a record.
@@ -214,6 +242,33 @@ void KFbxFile::NoteEmptyOrCutText(KFbxFieldBlock& root) {
         NoteDamage(m_binary ? root.GetStartOffset() : StreamSize(), nullptr, "the file holds no record");
     } else if (!m_binary && !root.IsCutShort()) {
         NoteTextCut();
+    }
+}
+
+void KFbxFile::NoteTextAfterClosingBrace(int64_t brace) {
+    // A closing brace more than a nested block holds (one level damaged, read or not) closes
+    // the blocks around it early and then the text itself: what follows is never read. Blanks
+    // and comments lose nothing.
+    const int64_t end = StreamSize();
+    unsigned char chunk[4096];
+    bool comment = false;
+    for (int64_t at = brace + 1; at < end;) {
+        const int count = static_cast<int>(std::min<int64_t>(end - at, static_cast<int64_t>(sizeof chunk)));
+        if (PeekBytes(at, chunk, count) != count) {
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            const char c = static_cast<char>(chunk[k]);
+            if (comment) {
+                comment = c != '\n';
+            } else if (c == ';') {
+                comment = true;
+            } else if (!KFbxAsciiTokenizer::IsBlank(c) && !KFbxAsciiTokenizer::IsLineBreak(c)) {
+                NoteDamage(brace, nullptr, "a closing brace that no block opened ends the text before its end");
+                return;
+            }
+        }
+        at += count;
     }
 }
 
@@ -274,7 +329,7 @@ bool KFbxFile::FailOutOfMemory() {
 }
 
 void KFbxFile::DeleteBlocks() {
-    CloseSection();
+    DropSection();
     m_mainBlock.reset();
 }
 
@@ -327,7 +382,7 @@ bool KFbxFile::Close() {
         FinishSection();
     }
     // A file opened for reading is never written: its section is only closed.
-    CloseSection();
+    DropSection();
     if (m_cipherStream && m_openMode == eOpenCreate && m_ownStream->IsOpen()) {
         AppendCrcTrailer();
     }
@@ -704,6 +759,7 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
             extension.DestroyChild();
         }
     }
+    NoteUnreadDamage(&extension);  // the block goes here
     if (!encryptionKnown) {
         m_encrypted = false;
         return Fail(eFileVersionNotSupportedYet, "Encryption type is not supported");
@@ -976,6 +1032,13 @@ bool KFbxFile::SelectSectionBody(int n) {
 }
 
 void KFbxFile::CloseSection() {
+    // An extension section's blocks go: what no reader entered in them is looked at first, for
+    // `HasDamage` to tell. The main section's stay for the next selection.
+    NoteUnreadDamage(m_sectionBlock.get());
+    DropSection();
+}
+
+void KFbxFile::DropSection() {
     if (m_rootBlock && m_rootBlock == m_mainBlock.get()) {
         m_mainBlock->Rewind();
     }

@@ -141,7 +141,8 @@ public:
     /// refuse the section: that is recorded (`GetSectionIdState`).
     bool SelectSection(int n);
     /// Closes the selected section: its block is deleted (the main section's is kept and
-    /// rewound); selection, writing flag, password and write state cleared.
+    /// rewound), once damage under blocks no reader entered is looked for in it (as `HasDamage`
+    /// does); selection, writing flag, password and write state cleared.
     void CloseSection();
     /// Index of the selected section, -1 when none.
     int GetSelectedSection() const { return m_selectedSection; }
@@ -234,11 +235,14 @@ public:
     /// `NoteDamage` for the open record: its field's name and the offset of its values (its
     /// sub-block's when it holds none; -1 when not known). Nothing with no field.
     void FieldReadNoteDamage(const char* text);
-    /// True once damage was noted since the file was opened.
-    bool HasDamage() const { return !m_damageDetail.IsEmpty(); }
+    /// True once damage was noted since the file was opened. Damage in records under blocks that
+    /// no reader entered counts too: the blocks of the sections parsed are looked through for it
+    /// here (`KFbxFieldBlock::CheckUnreadBlocks`, each once), when no damage is known yet.
+    bool HasDamage();
     /// The first damage as "byte 81,234, record \"Vertices\": <text>" (without the record part
-    /// when none was named); the empty text when there is none. Never null.
-    const char* GetDamageDetail() const { return m_damageDetail.Buffer(); }
+    /// when none was named), after the look of `HasDamage`; the empty text when there is none.
+    /// Never null.
+    const char* GetDamageDetail();
     /// The file offset of the open record's values (binary: its value list; ASCII: its first
     /// value) when the file is read from memory, else of its sub-block; -1 with no field or
     /// when neither is known.
@@ -384,6 +388,28 @@ public:
     /// `count` values at the cursor, each read as FieldReadI reads it, into out; the cursor moves
     /// as that many FieldReadI calls move it.
     void FieldReadInts(int* out, int count);
+    /// Binary records: `read(walk)` with a walk over the open record's values from the cursor
+    /// on, which reads each value as the value reads above read it (`detail::KFbxValueWalk`, of
+    /// the record's byte order), without the record's bookkeeping per value; the cursor then
+    /// moves past what it read. For readers of long lists whose values decide what follows them.
+    /// False, `read` not called, for an ASCII record or with no field.
+    template <typename Read>
+    bool FieldReadWalk(Read&& read) {
+        KFbxFieldValues* values = OpenValues();
+        if (values == nullptr || !values->IsBinary()) {
+            return false;
+        }
+        if (m_openSwap) {
+            auto walk = values->WalkFromReadCursor<true>();
+            read(walk);
+            values->SetReadCursorAfter(walk);
+        } else {
+            auto walk = values->WalkFromReadCursor<false>();
+            read(walk);
+            values->SetReadCursorAfter(walk);
+        }
+        return true;
+    }
     /// A time: ticks for an 'L' value (or ASCII sections of version above 2000), else seconds.
     KTime FieldReadT();
     /// Whole-field reads by name: the first value, or the default when the field cannot be
@@ -497,12 +523,20 @@ private:
     // Notes what `block`'s parse read past as damage: the damage it met, then its cut when the
     // end of the file cut it short.
     void NoteBlockDamage(const KFbxFieldBlock& block);
+    // `CloseSection` without looking at the section's blocks first: the file is closed with them.
+    void DropSection();
+    // Notes what the root block `root` (may be null) finds in the blocks under it that no reader
+    // entered, when no damage is known yet.
+    void NoteUnreadDamage(KFbxFieldBlock* root);
     // Notes a main section just parsed (`root`) that holds no record, or, ASCII, whose text ends
     // inside a name or a quoted text, as damage.
     void NoteEmptyOrCutText(KFbxFieldBlock& root);
     // ASCII: notes a text whose last line, which no line break ends, stops inside a field name
     // or a quoted text.
     void NoteTextCut();
+    // ASCII: notes a main section whose scope a closing brace at `brace` ended while text other
+    // than blanks and comments follows it.
+    void NoteTextAfterClosingBrace(int64_t brace);
     // Fails with `code` and keeps `block`'s parse fault (text and offset) as the error detail.
     [[nodiscard]] bool FailParse(int code, const KFbxFieldBlock& block);
     // Error 12 with the detail "out of memory": what every public entry point reports when an

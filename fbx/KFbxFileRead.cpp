@@ -142,7 +142,7 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
         KFbxFieldBlock* child = m_currentBlock->CreateChild(values->GetSubBlockOffset());
         if (child == nullptr) {
             m_error.SetErrorCode(eFileCorrupted);
-            m_errorDetail = "records nest deeper than the reader follows";
+            m_errorDetail = KFbxFieldBlock::kNestsTooDeep;
             FieldReadNoteDamage(m_errorDetail.Buffer());
             return false;
         }

@@ -3,11 +3,13 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
 #include "foundation/KEntityList.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KObjectList.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
@@ -77,6 +79,9 @@ void CutAtLast(KString& text, const char* separator, int step) {
     }
 }
 
+// A property name's hash for the index.
+uint64_t HashName(const char* name) { return KPropertyDef::HashName(name, std::strlen(name), false); }
+
 // A new, unbound property of the class that holds `code`; null for a code without one.
 KProperty* NewPropertyOfCode(int code) {
     switch (code) {
@@ -106,6 +111,36 @@ KProperty* NewPropertyOfCode(int code) {
 }
 
 }  // namespace
+
+// The slots of a long property list: the slot of each property, and the first slot of each name
+// (by its hash; a hit is checked against the property's name, and a miss answers for every live
+// slot). The index follows the list as properties join at its end or leave it from there; any
+// other removal has it made again when next asked. The names are recorded at the first look-up
+// by name (a property set adds its members before it names them) and again after the rename of
+// a property they hold.
+struct KObject::PropertyIndex {
+    KFlatMap<const KProperty*, int> m_byAddress;   // property -> the last slot it took
+    KFlatMap<uint64_t, int> m_byName;              // name hash -> the first slot whose name has it
+    // The first slot of a name that CreateProperty found taken -> the first number, counting
+    // from 0, that the name followed by a blank and that number might not have taken. Names
+    // only join while the index holds, so what was taken stays taken.
+    KFlatMap<int, int> m_nextNumber;
+    bool m_named = false;                          // m_byName holds every live slot
+    uint64_t m_renames = 0;                        // KPropertyDef::GetIndexedRenames() it holds for
+
+    bool NamesHold() const { return m_named && m_renames == KPropertyDef::GetIndexedRenames(); }
+    void ForgetNames() {
+        m_byName.clear();
+        m_nextNumber.clear();
+        m_named = false;
+    }
+    // Records the name of `slot`'s live property, after every slot recorded. Throws
+    // std::bad_alloc.
+    void AddName(KProperty* property, int slot) {
+        property->GetDef().SetIndexed();
+        m_byName.Insert(HashName(property->GetName()), slot);
+    }
+};
 
 KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
@@ -336,9 +371,92 @@ KProperty* KObject::GetProperty(int index) const {
     return IsLive(slot.m_handle) ? slot.m_property : nullptr;
 }
 
+KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
+    const int count = m_properties.GetCount();
+    try {
+        if (!m_index) {
+            // Below the length a pass over the slots costs no more than a look-up, and the usual
+            // object (a node's set holds some sixty properties) keeps no table.
+            if (count < kIndexedPropertyCount) {
+                return nullptr;
+            }
+            auto index = std::make_unique<PropertyIndex>();
+            for (int i = 0; i < count; ++i) {
+                if (KProperty* property = KObject::GetProperty(i)) {
+                    index->m_byAddress[property] = i;
+                }
+            }
+            m_index = std::move(index);
+        }
+        if (byName && !m_index->NamesHold()) {
+            m_index->ForgetNames();
+            for (int i = 0; i < count; ++i) {
+                if (KProperty* property = KObject::GetProperty(i)) {
+                    m_index->AddName(property, i);
+                }
+            }
+            m_index->m_named = true;
+            m_index->m_renames = KPropertyDef::GetIndexedRenames();
+        }
+    } catch (const std::bad_alloc&) {
+        m_index.reset();
+        return nullptr;  // the callers pass over the slots
+    }
+    return m_index.get();
+}
+
+void KObject::IndexAppended(int slot) {
+    KProperty* property = KObject::GetProperty(slot);
+    if (!property) {
+        m_index.reset();
+        return;
+    }
+    try {
+        m_index->m_byAddress[property] = slot;
+        if (m_index->NamesHold()) {
+            m_index->AddName(property, slot);
+        } else {
+            m_index->ForgetNames();
+        }
+    } catch (const std::bad_alloc&) {
+        m_index.reset();
+    }
+}
+
+void KObject::IndexRemoving(int slot) {
+    // A name may be free again: the numbers counted past are forgotten.
+    m_index->m_nextNumber.clear();
+    // The last slot leaves without moving any other, and takes its own entries along. Elsewhere
+    // every slot after it moves up one place: the index is made again when next wanted.
+    const KProperty* property = KObject::GetProperty(slot);
+    if (!property || slot != m_properties.GetCount() - 1) {
+        m_index.reset();
+        return;
+    }
+    const int* taken = m_index->m_byAddress.Find(property);
+    if (taken && *taken == slot) {
+        m_index->m_byAddress.Erase(property);
+    }
+    if (!m_index->NamesHold()) {
+        m_index->ForgetNames();
+        return;
+    }
+    const uint64_t hash = HashName(property->GetName());
+    const int* first = m_index->m_byName.Find(hash);
+    if (first && *first == slot) {
+        m_index->m_byName.Erase(hash);
+    }
+}
+
 int KObject::GetPropertyIndex(const KProperty* property) const {
     if (!property) {
         return -1;
+    }
+    if (const PropertyIndex* index = GetIndex(false)) {
+        // A live property holds one slot, the last one its address took.
+        const int* slot = index->m_byAddress.Find(property);
+        return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot].m_handle) ? *slot
+                                                                                                          : -1;
     }
     const uint32_t bit = SlotAddressBit(property);
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
@@ -394,9 +512,29 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // The name is stored without double quotes, so uniqueness is tested on that form.
     const KString base = KPropertyDef::WithoutQuotes(name);
     KString unique = base;
-    for (int counter = 0; FindPropertyByName(unique.Buffer()) && counter < INT_MAX; ++counter) {
-        unique = base + " ";
-        unique += counter;
+    const int taken = FindSlotByName(base.Buffer());
+    if (taken >= 0) {
+        // A long list remembers, per name, the first number not yet found taken: the names a
+        // file repeats count on from there rather than from 0 each time.
+        int counter = 0;
+        if (const PropertyIndex* index = GetIndex(true)) {
+            const int* known = index->m_nextNumber.Find(taken);
+            counter = known ? *known : 0;
+        }
+        for (;; ++counter) {
+            unique = base + " ";
+            unique += counter;
+            if (counter == INT_MAX - 1 || FindSlotByName(unique.Buffer()) < 0) {
+                break;
+            }
+        }
+        if (PropertyIndex* index = GetIndex(true)) {
+            try {
+                index->m_nextNumber[taken] = counter;
+            } catch (const std::bad_alloc&) {
+                m_index.reset();
+            }
+        }
     }
     if (!unique.IsOK()) {
         return nullptr;
@@ -455,10 +593,16 @@ int KObject::AddProperty(KProperty* property) {
     PropertySlot slot;
     slot.m_property = property;
     slot.m_handle = property->GetHandle();
-    const int index = m_properties.Add(slot);
+    // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
+    // room it asked for.
+    const int index = m_properties.GetCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
+                                                                       : m_properties.Add(slot);
     const uint32_t bit = SlotAddressBit(property);
     m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (index >= 0) {
+        if (m_index) {
+            IndexAppended(index);  // else made when first wanted
+        }
         OnPropertyEvent(11, property, dynamic, 0);
     }
     return index;
@@ -472,6 +616,9 @@ int KObject::RemovePropertyAt(int index) {
     KProperty* property = GetProperty(index);
     if (!property) {
         // A property that died without leaving: only its slot is left to drop.
+        if (m_index) {
+            IndexRemoving(index);
+        }
         m_properties.RemoveAt(index);
         ++m_propertyRemovals;
         return 0;
@@ -487,6 +634,9 @@ int KObject::RemovePropertyAt(int index) {
                          IsLive(m_properties[index].m_handle);
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
+        if (m_index) {
+            IndexRemoving(at);
+        }
         m_properties.RemoveAt(at);
         ++m_propertyRemovals;
     }
@@ -538,18 +688,36 @@ int KObject::RemoveUserProperty(KProperty* property) {
 }
 
 KProperty* KObject::FindPropertyByName(const char* name) const {
+    const int slot = FindSlotByName(name);
+    return slot < 0 ? nullptr : m_properties[slot].m_property;
+}
+
+int KObject::FindSlotByName(const char* name) const {
     if (!name) {
-        return nullptr;
+        return -1;
     }
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        // Our own slot look-up, not the virtual call: it runs for every property.
-        KProperty* property = KObject::GetProperty(i);
+    int from = 0;
+    if (const PropertyIndex* index = GetIndex(true)) {
+        // No live slot before the recorded one has a name of this hash; a property that died
+        // in that slot, or another name of the same hash, leaves the rest to the pass.
+        const int* slot = index->m_byName.Find(HashName(name));
+        if (!slot) {
+            return -1;
+        }
+        from = *slot;
+    }
+    // The slots themselves, not the virtual call: this runs for every property.
+    const int count = m_properties.GetCount();
+    const PropertySlot* slots = count > 0 ? &m_properties[0] : nullptr;
+    for (int i = from; i < count; ++i) {
+        const KProperty* property = slots[i].m_property;
         // The first byte turns most names away without a call.
-        if (property && property->GetName()[0] == name[0] && std::strcmp(property->GetName(), name) == 0) {
-            return property;
+        if (property && IsLive(slots[i].m_handle) && property->GetName()[0] == name[0] &&
+            std::strcmp(property->GetName(), name) == 0) {
+            return i;
         }
     }
-    return nullptr;
+    return -1;
 }
 
 int KObject::GetUserPropertyCount() const {

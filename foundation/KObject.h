@@ -187,6 +187,9 @@ public:
     KProperty* GetProperty(int index) const override;
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
+    /// Property lists from this length on find properties by name and by address through an
+    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched.
+    static constexpr int kIndexedPropertyCount = 128;
     /// A number that changes whenever a property leaves the list (properties that join are
     /// appended), so that a caller holding an index of the properties knows when to build it
     /// again.
@@ -423,16 +426,35 @@ private:
     uint32_t m_objectFlags;
     int m_state;
     int m_stateStamp;
+    // The slots of a long property list by name and by address (KObject.cpp).
+    struct PropertyIndex;
+
+    // The index of the slots, made when the list is long enough to want one, with its names
+    // brought up to date when `byName`; null for a short list, or when memory runs out (the
+    // callers then pass over the slots). A short list without one answers at once.
+    PropertyIndex* GetIndex(bool byName) const {
+        return m_index || m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex(byName) : nullptr;
+    }
+    PropertyIndex* MakeIndex(bool byName) const;
+    // Records `slot`'s property in the index, which holds every slot before it.
+    void IndexAppended(int slot);
+    // Keeps the index in step with the removal of `slot`, or drops it.
+    void IndexRemoving(int slot);
+    // The first slot of a live property named exactly `name`; -1 when none (or for null).
+    int FindSlotByName(const char* name) const;
+
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
     // one of them" without a pass over the slots, as every property added to a set of dozens
-    // asks. Bits are never cleared: a set one only sends the question on to the pass.
+    // asks. Bits are never cleared: a set one only sends the question on to the pass (or, for
+    // a long list, to the index, which answers for the hundreds the bits cannot tell apart).
     uint64_t m_slotAddressBits[4] = {0, 0, 0, 0};
     static uint32_t SlotAddressBit(const KProperty* property) {
         const uint64_t address = reinterpret_cast<uintptr_t>(property);
         return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
     }
+    mutable std::unique_ptr<PropertyIndex> m_index;
     uint32_t m_propertyRemovals;
     uint32_t m_spare;
     bool m_literalNames = false;

@@ -60,10 +60,19 @@ int ClampToInt(double value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether a property of `owner` other than `self` is named exactly `name`.
+// Whether a property of `owner` (`self`'s) other than `self` is named exactly `name`.
 bool NameTaken(const KPlug* owner, const KProperty* self, const KString& name) {
     if (!owner) {
         return false;
+    }
+    // An object answers its first property of the name from its index; only when that is
+    // `self` are the others asked one by one.
+    const KObject* object = self->GetOwnerObject();
+    if (object && static_cast<const KPlug*>(object) == owner && name.IsOK()) {
+        const KProperty* first = object->FindPropertyByName(name.Buffer());
+        if (first != self) {
+            return first != nullptr;
+        }
     }
     for (int i = 0; i < owner->GetPropertyCount(); ++i) {
         const KProperty* other = owner->GetProperty(i);

@@ -1,6 +1,7 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #include "foundation/KPropertyDef.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +38,37 @@ void KPropertyDef::AdoptName(const char* name, bool owned) {
     m_ownsName = owned;
 }
 
+uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) {
+    static const uint64_t seed =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<uintptr_t>(&seed);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    // Eight bytes a step; folding turns the ASCII capitals among them to small letters at once
+    // (a byte at or above 'A' and not above 'Z' and below 0x80 gains 0x20), as channel names
+    // compare.
+    auto mix = [foldCase](uint64_t hash, uint64_t word) {
+        if (foldCase) {
+            const uint64_t low = word & ~kHighBits;
+            const uint64_t capitals = (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & kHighBits;
+            word |= capitals >> 2;
+        }
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        return hash ^ (hash >> 32);
+    };
+    uint64_t hash = seed ^ (length * 0x9E3779B97F4A7C15ull);
+    size_t at = 0;
+    for (; length - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, name + at, 8);
+        hash = mix(hash, word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, name + at, length - at);
+    hash = mix(hash, tail) * 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 29);
+}
+
 void KPropertyDef::SetFlag(uint32_t mask, bool on) {
     m_flags = on ? (m_flags | mask) : (m_flags & ~mask);
 }
@@ -50,9 +82,13 @@ void KPropertyDef::SetName(const char* text) {
         std::memcpy(copy, from, size);
     }
     AdoptName(copy ? copy : "", copy != nullptr);
+    CountRename();
 }
 
-void KPropertyDef::SetStaticName(const char* text) { AdoptName(text ? text : "", false); }
+void KPropertyDef::SetStaticName(const char* text) {
+    AdoptName(text ? text : "", false);
+    CountRename();
+}
 
 void KPropertyDef::SetNameCopy(const char* text) {
     const char* from = text ? text : "";
@@ -68,6 +104,7 @@ void KPropertyDef::SetNameCopy(const char* text) {
     }
     AdoptName(copy ? copy : "", copy != nullptr);
     m_flags |= kNameCopy;
+    CountRename();
 }
 
 KString KPropertyDef::WithoutQuotes(const char* text) {

@@ -1,6 +1,7 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -48,7 +49,8 @@ public:
     /// The name; never null.
     const char* GetName() const { return m_name; }
     /// Stores a copy of `text` (null counts as empty) as the name, as it is; the empty name
-    /// when memory runs out.
+    /// when memory runs out. Each of the three name setters counts a change of an indexed
+    /// definition's name (GetIndexedRenames).
     void SetName(const char* text);
     /// Keeps `text` itself as the name, uncopied: only for texts that outlive the definition
     /// (literals and static tables, as the built-in property sets name their properties).
@@ -87,6 +89,21 @@ public:
     /// else item `value` of the list; null when there is none.
     const char* GetEnumName(int value) const;
 
+    /// A 64-bit hash of the `length` bytes at `name` for indexes of names: property names as
+    /// they are, or, with `foldCase`, channel names, which compare ignoring the case of ASCII
+    /// letters. The process's own seed keeps names chosen to crowd one place of an index in one
+    /// run from crowding it in another.
+    static uint64_t HashName(const char* name, size_t length, bool foldCase);
+
+    /// Marks the definition as held by an object's index of property names (`KObject`): a
+    /// change of its name is then counted by GetIndexedRenames. Never cleared; a mark left on a
+    /// definition no index holds any more only costs indexes a rebuild.
+    void SetIndexed() { m_indexed = true; }
+    /// How many times the name of a definition marked SetIndexed changed since the program
+    /// started: an index of names compares it with the count it was made at to know it still
+    /// holds.
+    static uint64_t GetIndexedRenames() { return s_indexedRenames; }
+
     /// The index that an entity list gave the property; -1 when none.
     int GetEntityIndex() const { return m_entityIndex; }
     /// Stores an entity index; values outside 0 to 32767 are stored as -1.
@@ -98,6 +115,14 @@ private:
 
     // Keeps `name` (owned: a block of our own, freed with the definition or the next name).
     void AdoptName(const char* name, bool owned);
+    // Counts the rename of an indexed definition.
+    void CountRename() const {
+        if (m_indexed) {
+            ++s_indexedRenames;
+        }
+    }
+
+    static inline uint64_t s_indexedRenames = 0;
     // The extras, made when absent; null when memory runs out.
     Extras* MakeExtras();
 
@@ -112,4 +137,5 @@ private:
     std::unique_ptr<Extras> m_extras;
     int16_t m_entityIndex;
     bool m_ownsName;
+    bool m_indexed = false;  // in the room the two fields above leave: no byte more per property
 };

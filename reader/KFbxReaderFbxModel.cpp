@@ -154,7 +154,7 @@ void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
     }
     for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
         KFbxUserProperty* user = node.GetUserProperty(i);
-        const KFCurveNode* channel = user ? root->Find(user->GetName().Buffer()) : nullptr;
+        const KFCurveNode* channel = user ? node.FindChannel(take, user->GetName().Buffer()) : nullptr;
         if (!channel) {
             continue;
         }

@@ -54,34 +54,41 @@ namespace detail {
 // per entry made each block quadratic; names are hashed once per block instead. Properties that
 // join `properties` meanwhile (entries create some) are added as they come; when one leaves, the
 // index is built again. A hit is checked against the property's current name and a mismatch
-// (a hash collision, a renamed property) falls back on the search, so answers stay exact.
+// (a hash collision, a renamed property) falls back on the search, so answers stay exact. A list
+// long enough to keep an index of its own (a block of thousands of user properties) is asked
+// directly.
 class KPropertyNameIndex {
 public:
     KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
         : m_properties(properties), m_known(known) {}
 
     KProperty* Find(const char* name) {
+        if (m_properties && m_properties->GetPropertyCount() >= KObject::kIndexedPropertyCount) {
+            if (KProperty* property = m_properties->FindPropertyByName(name)) {
+                return property;
+            }
+            return m_known ? FindKnown(name, Hash(name)) : nullptr;
+        }
         const uint64_t hash = Hash(name);
         KProperty* property = m_properties ? FindOwn(name, hash) : nullptr;
-        if (!property && m_known) {
-            if (!m_knownIndexed) {
-                m_knownSlots.Reset(static_cast<size_t>(m_known->GetCount()));
-                for (int i = 0; i < m_known->GetCount(); ++i) {
-                    if (const KProperty* candidate = m_known->GetAt(i)) {
-                        m_knownSlots.Add(Hash(candidate->GetName()), i);
-                    }
-                }
-                m_knownIndexed = true;
-            }
-            property = m_known->GetAt(m_knownSlots.Find(hash));
-            if (property && std::strcmp(property->GetName(), name) != 0) {
-                property = Search(*m_known, name);
-            }
-        }
-        return property;
+        return !property && m_known ? FindKnown(name, hash) : property;
     }
 
 private:
+    KProperty* FindKnown(const char* name, uint64_t hash) {
+        if (!m_knownIndexed) {
+            m_knownSlots.Reset(static_cast<size_t>(m_known->GetCount()));
+            for (int i = 0; i < m_known->GetCount(); ++i) {
+                if (const KProperty* candidate = m_known->GetAt(i)) {
+                    m_knownSlots.Add(Hash(candidate->GetName()), i);
+                }
+            }
+            m_knownIndexed = true;
+        }
+        KProperty* property = m_known->GetAt(m_knownSlots.Find(hash));
+        return property && std::strcmp(property->GetName(), name) != 0 ? Search(*m_known, name) : property;
+    }
+
     // Eight bytes a step: every entry's name and every property's name is hashed, and a byte
     // at a time took a quarter of the entry's own time. The table mixes the bits again.
     static uint64_t Hash(const char* name) {

@@ -4,9 +4,19 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
+#include "foundation/KFlatMap.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxUserProperty.h"
+
+namespace {
+
+// Lists of user properties from this length on keep a set of their entries, made when an
+// addition first asks whether the list holds one.
+constexpr int kListedIndexFrom = 64;
+
+}  // namespace
 
 KFbxObject::KFbxObject(KFbxManager* manager, const char* name)
     : m_userProperties(16), m_manager(manager) {
@@ -138,7 +148,21 @@ int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
 }
 
 void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
-    if (!userProperty || (m_group && userProperty->GetGroup() == m_group) || m_userProperties.Find(userProperty) >= 0) {
+    if (!userProperty || (m_group && userProperty->GetGroup() == m_group)) {
+        return;
+    }
+    if (!m_listed && m_userProperties.GetCount() >= kListedIndexFrom) {
+        try {
+            auto listed = std::make_unique<KFlatMap<const KFbxUserProperty*, int>>();
+            for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+                listed->Insert(m_userProperties[i], 0);
+            }
+            m_listed = std::move(listed);
+        } catch (const std::bad_alloc&) {
+            // The list is searched.
+        }
+    }
+    if (m_listed ? m_listed->Find(userProperty) != nullptr : m_userProperties.Find(userProperty) >= 0) {
         return;
     }
     AddNewUserProperty(userProperty);
@@ -155,6 +179,13 @@ void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {
     // A long list grows by half at once rather than 16 entries at a time.
     if (!userProperty || detail::AppendGrowing(m_userProperties, userProperty) < 0) {
         return;
+    }
+    try {
+        if (m_listed) {
+            m_listed->Insert(userProperty, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        m_listed.reset();  // the list is searched
     }
     OnUserPropertyAdded(userProperty);
 }

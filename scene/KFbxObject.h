@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/KArray.h"
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
+
+template <typename Key, typename Value>
+class KFlatMap;
 
 class KFbxManager;
 class KFbxPropertyHandler;
@@ -149,5 +153,8 @@ private:
     detail::KFbxUserPropertyGroup* m_group = nullptr;
     int m_groupCount = 0;
     KArray<KFbxUserProperty*> m_userProperties;
+    // The list's entries once it is long, so that adding one more does not search it; null for
+    // a short list, before the first such addition (or when memory ran out).
+    std::unique_ptr<KFlatMap<const KFbxUserProperty*, int>> m_listed;
     KFbxManager* m_manager;
 };

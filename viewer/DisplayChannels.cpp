@@ -73,7 +73,7 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
     }
 }
 
-void DisplayPropertyChannels(LineSink& sink, LineId parent, const KFbxNode& node, const KFbxTakeNode& takeNode,
+void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode,
                              CurveWriter& writer) {
     const KFCurveNode* root = takeNode.GetRootCurveNode();
     for (int i = 0; root && i < node.GetUserPropertyCount(); ++i) {
@@ -82,7 +82,9 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, const KFbxNode& node
             continue;
         }
         const KString name = property->GetName();
-        const KFCurveNode* channel = root->Find(name.Buffer());
+        // The node's own search: a long tree answers from its index, so a node of thousands of
+        // user properties lists in time linear in them.
+        const KFCurveNode* channel = node.FindChannel(&takeNode, name.Buffer());
         if (!channel) {
             continue;
         }

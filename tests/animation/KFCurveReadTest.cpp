@@ -291,22 +291,43 @@ TEST_F(KFCurveReadTest, NoDefaultLeavesTheGivenCurveUntouched) {
     EXPECT_EQ("1 1 L", DescribeAll(curve));
 }
 
-// Binary: a "Key" list of `keys` with the record builder's typed values.
-std::string BinaryCurve(const std::function<void(RecordBuilder&)>& keys, int count) {
-    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+// Binary: a "Key" list of `keys` with the record builder's typed values, in either byte order.
+std::string BinaryCurve(const std::function<void(RecordBuilder&)>& keys, int count, int keyVersion = 4005,
+                        bool bigEndian = false) {
+    RecordBuilder body(bigEndian, KFbxBinaryFormat::kHeaderSize);
     body.Begin("Curve").Begin("Default").D(0).End();
-    body.Begin("KeyVer").I(4005).End().Begin("KeyCount").I(count).End();
+    body.Begin("KeyVer").I(keyVersion).End().Begin("KeyCount").I(count).End();
     body.Begin("Key");
     keys(body);
     body.End().End();
     std::string header(reinterpret_cast<const char*>(KFbxBinaryFormat::kSignature), KFbxBinaryFormat::kSignatureSize);
-    header += std::string("\0\x1a\0", 3);
+    header += std::string("\0\x1a", 2);
+    header += bigEndian ? '\x01' : '\0';
     const uint32_t version = 6100;
     for (int k = 0; k < 4; ++k) {
-        header += static_cast<char>(version >> (8 * k));
+        header += static_cast<char>(version >> (8 * (bigEndian ? 3 - k : k)));
     }
     body.Null();
     return header + body.Text();
+}
+
+// The comma-separated values of an ASCII key list (as CurveText takes them) as typed binary
+// values: "@n" a time in ticks, a letter a letter, any other a double.
+void BinaryValues(RecordBuilder& b, const std::string& keys) {
+    size_t start = 0;
+    while (start <= keys.size()) {
+        size_t end = keys.find(',', start);
+        end = end == std::string::npos ? keys.size() : end;
+        const std::string value = keys.substr(start, end - start);
+        if (value[0] == '@') {
+            b.L(std::stoll(value.substr(1)) * kSecond);
+        } else if (std::isalpha(static_cast<unsigned char>(value[0])) != 0) {
+            b.C(value[0]);
+        } else {
+            b.D(std::stod(value));
+        }
+        start = end + 1;
+    }
 }
 
 TEST_F(KFCurveReadTest, BinaryValuesOfTheWrongTypeMakeKeysUnusable) {
@@ -378,6 +399,159 @@ TEST_F(KFCurveReadTest, DamagedListsReadToOrderedKeysWithoutFaults) {
         }
     }
     EXPECT_EQ(static_cast<int>((values.size() + 1) * (others.size() + 1)), reads);
+}
+
+// The keys from index `first` on, as DescribeAll gives them; "-" for none.
+std::string DescribeFrom(KFCurve& curve, int first) {
+    std::string out;
+    for (int i = first; i < curve.GetKeyCount(); ++i) {
+        out += (i > first ? " | " : "") + Describe(curve, i);
+    }
+    return out.empty() ? "-" : out;
+}
+
+TEST_F(KFCurveReadTest, ListsCutInsideAKeyOfEachKindReadAlikeInEveryForm) {
+    // Two whole keys (ten values), then a key of each kind cut after each of its values but the
+    // last, under a count far larger than the list: the count stops at what the list can hold
+    // (one key more than it holds whole from two values of the cut key on), the cut key reads
+    // what the values there give (binary: a key without its time or letter is unusable), and
+    // the keys after it, with nothing left to read, are unusable. Keys from index 1 on, one cut
+    // after another (" / "); both byte orders read alike.
+    struct Case {
+        int m_version;
+        const char* m_key;
+        const char* m_ascii;
+        const char* m_binary;
+    };
+    const Case cases[] = {
+        {4005, "@2,2,C,n",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 C",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 C"},
+        {4005, "@2,2,U,a,a,0.2,0.3",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U auto 0 0 r0.00 l0.00 / "
+         "1 1 L | 2 2 U auto 0 0 r0.20 l0.00",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U auto 0 0 / "
+         "1 1 L | 2 2 U auto 0 0 r0.00 l0.00 / 1 1 L | 2 2 U auto 0 0 r0.20 l0.00"},
+        {4000, "@2,2,U,a,0.5",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U auto -100 0",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto -100 0 / 1 1 L | 2 2 U auto -100 0"},
+        {4005, "@2,2,U,d,7,l,0.4",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U auto 0 7 / "
+         "1 1 L | 2 2 U auto 0 7 l0.00",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U auto 0 7 / "
+         "1 1 L | 2 2 U auto 0 7 l0.00"},
+        {4005, "@2,2,U,s,2,3,r,0.3",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U user 0 0 / 1 1 L | 2 2 U user 2 0 / 1 1 L | 2 2 U user 2 3 / "
+         "1 1 L | 2 2 U user 2 3 r0.00",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U user 0 0 / 1 1 L | 2 2 U user 2 0 / "
+         "1 1 L | 2 2 U user 2 3 / 1 1 L | 2 2 U user 2 3 r0.00"},
+        {4005, "@2,2,U,q,2,3,n",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U autobreak 0 0 / 1 1 L | 2 2 U autobreak 2 0 / "
+         "1 1 L | 2 2 U autobreak 2 3",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U autobreak 0 0 / "
+         "1 1 L | 2 2 U autobreak 2 0 / 1 1 L | 2 2 U autobreak 2 3"},
+        {4005, "@2,2,U,p,20,30,n",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U autobreak 0 0 / 1 1 L | 2 2 U autobreak 20 0 / "
+         "1 1 L | 2 2 U autobreak 20 30",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U autobreak 0 0 / "
+         "1 1 L | 2 2 U autobreak 20 0 / 1 1 L | 2 2 U autobreak 20 30"},
+        {4005, "@2,2,U,t,0.1,0.2,0.3",
+         "1 1 L / 1 1 L / 1 1 L / 1 1 L | 2 2 U tcb 0 0 0 / 1 1 L | 2 2 U tcb 0.1 0 0 / "
+         "1 1 L | 2 2 U tcb 0.1 0.2 0",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U auto 0 0 / 1 1 L | 2 2 U tcb 0 0 0 / 1 1 L | 2 2 U tcb 0.1 0 0 / "
+         "1 1 L | 2 2 U tcb 0.1 0.2 0"},
+        {4005, "@2,2,T,0.1,0.2,0.3",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U tcb 0 0 0 / 1 1 L | 2 2 U tcb 0.1 0 0 / 1 1 L | 2 2 U tcb 0.1 0.2 0",
+         "1 1 L / 1 1 L / 1 1 L | 2 2 U tcb 0 0 0 / 1 1 L | 2 2 U tcb 0.1 0 0 / 1 1 L | 2 2 U tcb 0.1 0.2 0"},
+        {3000, "@2,2,B,b,2,3",
+         "1 1 U tcb 0.1 0.2 0.3 / 1 1 U tcb 0.1 0.2 0.3 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0 / "
+         "1 1 U userbreak 1 1 | 2 2 U auto 0 0 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0",
+         "1 1 U tcb 0.1 0.2 0.3 / 1 1 U tcb 0.1 0.2 0.3 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0 / "
+         "1 1 U userbreak 1 1 | 2 2 U auto 0 0 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0"},
+        {3000, "@2,2,H,x,2",
+         "1 1 U tcb 0.1 0.2 0.3 / 1 1 U tcb 0.1 0.2 0.3 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0 / "
+         "1 1 U userbreak 1 1 | 2 2 U auto 0 0",
+         "1 1 U tcb 0.1 0.2 0.3 / 1 1 U tcb 0.1 0.2 0.3 / 1 1 U userbreak 1 1 | 2 2 U auto 0 0 / "
+         "1 1 U userbreak 1 1 | 2 2 U auto 0 0"},
+    };
+    const std::string whole = "@0,0,U,t,0.1,0.2,0.3,@1,1,L,";
+    for (const Case& c : cases) {
+        const std::string key = c.m_key;
+        std::vector<std::string> cuts;  // the cut key's first values, one cut after another
+        for (size_t comma = key.find(','); comma != std::string::npos; comma = key.find(',', comma + 1)) {
+            cuts.push_back(key.substr(0, comma));
+        }
+        for (int form = 0; form < 3; ++form) {
+            SCOPED_TRACE(std::string(c.m_key) + (form == 0 ? " ascii" : form == 1 ? " binary" : " big-endian"));
+            std::string read;
+            for (const std::string& cut : cuts) {
+                const std::string keys = whole + cut;
+                if (form == 0) {
+                    OpenAscii(CurveText(c.m_version, 1000, keys));
+                } else {
+                    OpenCurveBlock(BinaryCurve([&](RecordBuilder& b) { BinaryValues(b, keys); }, 1000, c.m_version,
+                                               form == 2));
+                }
+                std::unique_ptr<KFCurve> curve = Read();
+                ASSERT_NE(nullptr, curve);
+                read += (read.empty() ? "" : " / ") + DescribeFrom(*curve, 1);
+            }
+            EXPECT_EQ(form == 0 ? c.m_ascii : c.m_binary, read);
+        }
+    }
+}
+
+TEST_F(KFCurveReadTest, UnusableKeysAcrossKeyPagesGoInOnePass) {
+    // Sixty user break keys (key k: time k, value k, slopes k and 100 + k) over three key pages of 25,
+    // of which four are unusable: the first (an unknown letter), the last of the first page and
+    // the first of the second (times before key 23's) and one that repeats its predecessor's
+    // time. Each key after removed ones keeps its left slope, the next-left slope of the last
+    // key removed before it.
+    std::string keys;
+    for (int k = 0; k < 60; ++k) {
+        const int64_t ticks = k == 24 || k == 25 ? kSecond / 2 : (k == 49 ? 48 : k) * kSecond;
+        keys += (k > 0 ? "," : "") + std::to_string(ticks) + "," + std::to_string(k) +
+                (k == 0 ? ",X" : ",U,b," + std::to_string(k) + "," + std::to_string(100 + k) + ",n");
+    }
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form == 0 ? "ascii" : "binary");
+        if (form == 0) {
+            OpenAscii("    Default: 0\n    KeyVer: 4005\n    KeyCount: 60\n    Key: " + keys + "\n");
+        } else {
+            OpenCurveBlock(BinaryCurve(
+                [&](RecordBuilder& b) {
+                    for (int k = 0; k < 60; ++k) {
+                        const int64_t ticks = k == 24 || k == 25 ? kSecond / 2 : (k == 49 ? 48 : k) * kSecond;
+                        b.L(ticks).D(k);
+                        if (k == 0) {
+                            b.C('X');
+                        } else {
+                            b.C('U').C('b').D(k).D(100 + k).C('n');
+                        }
+                    }
+                },
+                60));
+        }
+        std::unique_ptr<KFCurve> curve = Read();
+        ASSERT_NE(nullptr, curve);
+        std::vector<int> kept;
+        for (int k = 1; k < 60; ++k) {
+            if (k != 24 && k != 25 && k != 49) {
+                kept.push_back(k);
+            }
+        }
+        ASSERT_EQ(static_cast<int>(kept.size()), curve->GetKeyCount());
+        for (int i = 0; i < curve->GetKeyCount(); ++i) {
+            const int k = kept[static_cast<size_t>(i)];
+            SCOPED_TRACE(k);
+            EXPECT_EQ(k * kSecond, curve->GetKey(i).GetTime().Get());
+            EXPECT_FLOAT_EQ(static_cast<float>(k), curve->GetKey(i).GetDataFloat(KFCurveKey::kRightSlope));
+            if (i > 0) {
+                const int leftFrom = k == 26 ? 25 : k == 50 ? 49 : k - 1;
+                EXPECT_FLOAT_EQ(static_cast<float>(100 + leftFrom), curve->GetLeftDerivative(i));
+            }
+        }
+    }
 }
 
 // Every key list in the takes of every test file gives exactly its "KeyCount" keys.

@@ -554,6 +554,86 @@ TEST(KFbxFieldBlock, DamageALevelReadsPastIsNotedWhenItIsParsed) {
     }
 }
 
+// What the check of the levels that no reader entered finds, as "offset record: text"; empty
+// when it found nothing.
+std::string UnreadNote(const KFbxFieldBlock& root) {
+    if (!root.HasUnreadDamage()) {
+        return "";
+    }
+    return std::to_string(root.GetUnreadDamageOffset()) + " " + root.GetUnreadDamageRecord() + ": " +
+           root.GetUnreadDamageText();
+}
+
+// A level that no reader entered is checked as its parse would take it, through the stream (a
+// piece at a time: values running past a piece, a text longer than one) as from memory, in both
+// byte orders: it finds what entering the level finds. An entered level is its parse's alone.
+TEST(KFbxFieldBlock, ALevelNoReaderEnteredIsCheckedAsItsParseTakesIt) {
+    struct Row {
+        const char* m_name;
+        std::function<void(std::vector<unsigned char>&, size_t, bool)> m_patch;  // given Data's offset
+        size_t m_past;  // the finding's offset past Data's start
+        const char* m_record;
+        const char* m_text;  // null: nothing found
+    };
+    const size_t list = KFbxBinaryFormat::kRecordHeaderSize + 4;
+    const size_t text = list + 700 * 9;  // the long text's code byte
+    const Row rows[] = {
+        {"whole", [](auto&, size_t, bool) {}, 0, "", nullptr},
+        {"fewer values claimed than held", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 400, big); }, 0, "",
+         nullptr},
+        {"one value more claimed", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 704, big); }, 0, "Data",
+         "its bytes hold fewer values than it claims"},
+        {"a long text running past the list",
+         [text](auto& v, size_t at, bool big) { Put32In(v, at + text + 1, 0x100000, big); }, 0, "Data",
+         "its bytes hold fewer values than it claims"},
+        {"an unknown code in the middle", [list](auto& v, size_t at, bool) { v[at + list + 500 * 9] = 'X'; }, list,
+         "", "value list holds an unknown type code or a value cut short"},
+    };
+    for (const Row& row : rows) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(row.m_name) + (bigEndian ? ", big-endian" : ""));
+            RecordBuilder b(bigEndian, kA);
+            b.Begin("Gizmo").S("x").Begin("Data");
+            for (int k = 0; k < 700; ++k) {
+                b.D(k);
+            }
+            b.S(std::string(5000, 't')).I(1).R("raw").End().Begin("Tail").I(3).End().End();
+            b.Begin("Next").I(9).End();
+            b.Null();
+            std::vector<unsigned char> bytes(kA, 0xAB);
+            bytes.insert(bytes.end(), b.Bytes().begin(), b.Bytes().end());
+            const std::string all(bytes.begin(), bytes.end());
+            const size_t data = all.find("\x04" "Data") - 12;
+            row.m_patch(bytes, data, bigEndian);
+            const std::string expected =
+                row.m_text != nullptr ? std::to_string(data + row.m_past) + " " + row.m_record + ": " + row.m_text : "";
+            auto stream = Open(bytes);
+            for (const bool fromMemory : {false, true}) {
+                SCOPED_TRACE(fromMemory ? "from memory" : "through the stream");
+                for (const bool entered : {false, true}) {
+                    KFbxFieldBlock root(stream.get(), kA, true, bigEndian);
+                    if (fromMemory) {
+                        root.SetMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+                    }
+                    ASSERT_TRUE(root.Parse()) << root.GetErrorText();
+                    if (!entered) {
+                        root.CheckUnreadBlocks();
+                        EXPECT_EQ(expected, UnreadNote(root));
+                        continue;
+                    }
+                    KFbxFieldBlock* gizmo = root.CreateChild(root.FindField("Gizmo")->GetInstance(0)->GetSubBlockOffset());
+                    ASSERT_NE(nullptr, gizmo);
+                    const bool parsed = gizmo->Parse();
+                    EXPECT_EQ(expected, parsed ? DamageNote(*gizmo)
+                                               : std::to_string(gizmo->GetErrorOffset()) + " : " + gizmo->GetErrorText());
+                    root.CheckUnreadBlocks();
+                    EXPECT_EQ("", UnreadNote(root));
+                }
+            }
+        }
+    }
+}
+
 TEST(KFbxFieldBlock, FieldsBeforeAValueFaultStayReadable) {
     RecordBuilder b;
     b.Begin("Good").I(7).End().Begin("Bad").I(1).End().Begin("After").I(9).End().Null();

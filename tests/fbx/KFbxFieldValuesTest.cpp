@@ -407,6 +407,11 @@ TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
     EXPECT_STREQ("&lf", values.GetS(1, false));
     EXPECT_EQ('&', values.GetC(1));
     EXPECT_STREQ("a&zero", values.GetS(2, false));
+    // A one-byte token is its character, a zero byte none.
+    values.AddAsciiView(text, 18, 1);
+    EXPECT_EQ(0, values.GetC(3));
+    values.AddAsciiView(text, 7, 1);
+    EXPECT_EQ('&', values.GetC(4));
     // Numbers are read from the token as it stands.
     KFbxFieldValues numbers;
     numbers.AddAsciiValue("&quot;1");
@@ -434,6 +439,13 @@ TEST(KFbxFieldValues, AsciiNumbers) {
         {"-99999999999", INT_MIN, -99999999999LL, -99999999999.0},
         {"99999999999999999999999", INT_MAX, INT64_MAX, 1e23},
         {"-99999999999999999999999", INT_MIN, INT64_MIN, -1e23},
+        // Around the limits, where the digits read without a check end.
+        {"999999999999999999", INT_MAX, 999999999999999999LL, 1e18},
+        {"9223372036854775807", INT_MAX, INT64_MAX, 9223372036854775807.0},
+        {"9223372036854775808", INT_MAX, INT64_MAX, 9223372036854775808.0},
+        {"-9223372036854775808", INT_MIN, INT64_MIN, -9223372036854775808.0},
+        {"-9223372036854775809", INT_MIN, INT64_MIN, -9223372036854775809.0},
+        {"00000000000000000000042", 42, 42, 42.0},
         {"46186158000", INT_MAX, 46186158000LL, 46186158000.0},
         // Forms the C library reads beyond plain decimals, and words that are no number.
         {"+1.5", 1, 1, 1.5},

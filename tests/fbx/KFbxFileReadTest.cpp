@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,78 @@ TEST_F(KFbxFileReadTest, ArrayReadsGiveWhatValueReadsGive) {
     EXPECT_EQ(0.0, none[0] + none[1]);
 }
 
+// A walk over a binary record reads each value as the value reads do (every type, past the end,
+// from a cursor part-way) and leaves the cursor where those reads leave it, in both byte orders;
+// an ASCII record has no walk.
+TEST_F(KFbxFileReadTest, WalkReadsGiveWhatValueReadsGive) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        RecordBuilder body(big, KFbxBinaryFormat::kHeaderSize);
+        body.Begin("Values").D(1.5).F(-2.0f).I(7).S("x").C('q').L(-9000000000LL).R("raw").D(3.75).End();
+        OpenMain(BinaryFile(body, 6100, big), big ? "big.fbx" : "little.fbx");
+        for (const int skip : {0, 3, 8}) {
+            for (const char kind : {'C', 'D', 'L', '-'}) {
+                SCOPED_TRACE(std::to_string(skip) + " " + kind);
+                // Each remaining value (and one past the end) read as `kind`, with its type first.
+                std::vector<std::string> expected;
+                ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+                for (int k = 0; k < skip; ++k) {
+                    m_file.FieldReadD();
+                }
+                for (int k = skip; k <= 8; ++k) {
+                    std::string read(1, m_file.FieldReadGetType());
+                    switch (kind) {
+                    case 'C': read += std::to_string(m_file.FieldReadC()); break;
+                    case 'D': read += std::to_string(m_file.FieldReadD()); break;
+                    case 'L': read += std::to_string(m_file.FieldReadLL()); break;
+                    default: (void)m_file.FieldReadT(); break;
+                    }
+                    expected.push_back(read);
+                }
+                const int expectedRemain = m_file.FieldReadGetRemain();
+
+                std::vector<std::string> walked;
+                ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+                for (int k = 0; k < skip; ++k) {
+                    m_file.FieldReadD();
+                }
+                EXPECT_TRUE(m_file.FieldReadWalk([&](auto& walk) {
+                    EXPECT_EQ(static_cast<uint32_t>(8 - skip), walk.Remain());
+                    for (int k = skip; k <= 8; ++k) {
+                        std::string read(1, walk.Type());
+                        switch (kind) {
+                        case 'C': read += std::to_string(walk.C()); break;
+                        case 'D': read += std::to_string(walk.D()); break;
+                        case 'L': read += std::to_string(walk.LL()); break;
+                        default: walk.Skip(); break;
+                        }
+                        walked.push_back(read);
+                    }
+                }));
+                EXPECT_EQ(expected, walked);
+                EXPECT_EQ(expectedRemain, m_file.FieldReadGetRemain());
+            }
+            // Stopped part-way, the value reads go on after the walk's last value.
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+            EXPECT_TRUE(m_file.FieldReadWalk([](auto& walk) {
+                EXPECT_EQ(1.5, walk.D());
+                EXPECT_EQ(-2.0, walk.D());
+                walk.Skip();
+            }));
+            EXPECT_EQ(5, m_file.FieldReadGetRemain());
+            EXPECT_STREQ("x", m_file.FieldReadS());
+            EXPECT_EQ('q', m_file.FieldReadC());
+        }
+        m_file.Close();
+    }
+    OpenMain("; FBX 6.1.0 project file\nValues: 1.5,q\n", "text.fbx");
+    ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+    bool called = false;
+    EXPECT_FALSE(m_file.FieldReadWalk([&](auto&) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(1.5, m_file.FieldReadD());
+}
+
 TEST_F(KFbxFileReadTest, AsciiTokensAreTextsReadAsAnyType) {
     OpenMain("; FBX 6.1.0 project file\nValues: Y,\"Model::Cube\",-2.5,1e-310,42,\"\",9000000000\n");
     ASSERT_TRUE(m_file.FieldReadBegin("Values"));
@@ -466,6 +540,189 @@ TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
         EXPECT_EQ(0, m_file.FieldReadIByName("Node", -1));
         EXPECT_NE(std::string::npos, std::string(m_file.GetDamageDetail()).find("nest deeper"));
         m_file.Close();
+    }
+}
+
+// Enters every block under the current one, as a reader that reads everything does.
+void EnterEveryBlock(KFbxFile& file) {
+    for (int i = 0; i < file.FieldGetCount(); ++i) {
+        for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
+            if (file.FieldReadBlockBegin()) {
+                EnterEveryBlock(file);
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+    }
+}
+
+// "Model" under "Objects", the one kind a reader of the fixture below knows: its "Version".
+int ReadKnownKind(KFbxFile& file) {
+    int version = -1;
+    if (file.FieldReadBegin("Objects") && file.FieldReadBlockBegin()) {
+        if (file.FieldReadBegin("Model") && file.FieldReadBlockBegin()) {
+            version = file.FieldReadIByName("Version", -1);
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+    }
+    file.FieldReadResetPosition();
+    return version;
+}
+
+// Damage in records under blocks that no reader enters (two levels under a kind that nothing
+// reads) is told as the parse of those blocks tells it when a reader enters them: whether a
+// reader entered every block, only those of the kind it knows, or none, the file's damage is the
+// same, and a whole file has none. Both byte orders, from memory and through the stream; the
+// look leaves the read where it was.
+TEST_F(KFbxFileReadTest, DamageUnderBlocksNoReaderEntersIsToldAsTheirParseTellsIt) {
+    using Patch = std::function<void(std::string&, const std::function<size_t(const char*)>&,
+                                     const std::function<void(std::string&, size_t, uint32_t)>&)>;
+    struct Row {
+        const char* m_name;
+        Patch m_patch;
+        const char* m_at;      // the record whose offset the damage gives, null for none
+        size_t m_past;         // bytes from that record's start
+        const char* m_record;  // the record named, "" for a level's fault
+        const char* m_text;
+    };
+    const size_t dataList = KFbxBinaryFormat::kRecordHeaderSize + 4;
+    const Row rows[] = {
+        {"whole", [](auto&, auto&, auto&) {}, nullptr, 0, "", ""},
+        {"a value count above what the list holds", [](auto& b, auto& at, auto& put) { put(b, at("Data") + 4, 5); },
+         "Data", 0, "Data", "its bytes hold fewer values than it claims"},
+        {"a last value cut short at the list's end", [](auto& b, auto& at, auto& put) { put(b, at("Data") + 8, 8); },
+         "Data", 0, "Data", "its bytes hold fewer values than it claims"},
+        {"a list length past the record's end", [](auto& b, auto& at, auto& put) { put(b, at("Data") + 8, 300); },
+         "Data", 0, "Data", "its bytes hold fewer values than it claims"},
+        {"a named record whose end offset is 0", [](auto& b, auto& at, auto& put) { put(b, at("Data"), 0); }, "Data",
+         0, "Data", "its end offset is 0"},
+        {"a null record before the enclosing record's end",
+         [](auto& b, auto& at, auto&) { b.replace(at("Data"), 13, std::string(13, '\0')); }, "Inner", 0, "Inner",
+         "its nested records close before its end"},
+        {"an unknown type code", [dataList](auto& b, auto& at, auto&) { b[at("Data") + dataList] = 'X'; }, "Data",
+         dataList, "", "value list holds an unknown type code or a value cut short"},
+        {"a record running past its enclosing record",
+         [](auto& b, auto& at, auto& put) { put(b, at("Data"), static_cast<uint32_t>(at("Count"))); }, "Data", 0, "",
+         "record end offset lies beyond its enclosing record"},
+    };
+    for (const Row& row : rows) {
+        for (const bool bigEndian : {false, true}) {
+            RecordBuilder body(bigEndian, KFbxBinaryFormat::kHeaderSize);
+            body.Begin("Objects");
+            body.Begin("Model").S("Model::m").Begin("Version").I(232).End().End();
+            body.Begin("Gizmo").S("x").Begin("Inner").S("y");
+            body.Begin("Data").I(1).I(2).End().Begin("Tail").I(3).End();
+            body.End().End().End();
+            body.Begin("Count").I(7).End();
+            std::string bytes = BinaryFile(body, 6100, bigEndian);
+            auto at = [&bytes](const char* name) { return bytes.find(char(std::strlen(name)) + std::string(name)) - 12; };
+            auto put = [bigEndian](std::string& b, size_t offset, uint32_t value) {
+                for (int k = 0; k < 4; ++k) {
+                    b[offset + static_cast<size_t>(k)] = static_cast<char>(value >> (8 * (bigEndian ? 3 - k : k)));
+                }
+            };
+            row.m_patch(bytes, at, put);
+            std::string expected;
+            if (row.m_at != nullptr) {
+                expected = "byte " + std::to_string(at(row.m_at) + row.m_past) +
+                           (*row.m_record != 0 ? ", record \"" + std::string(row.m_record) + "\"" : "") + ": " +
+                           row.m_text;
+            }
+            for (const bool update : {false, true}) {
+                for (const char* walk : {"no block", "the known kind", "every block"}) {
+                    SCOPED_TRACE(std::string(row.m_name) + (bigEndian ? ", big-endian" : "") +
+                                 (update ? ", through the stream" : ", from memory") + ", entering " + walk);
+                    const std::string path = WriteFile("unread.fbx", bytes);  // an update may complete it
+                    ASSERT_TRUE(update ? m_file.OpenForUpdate(path.c_str()) : m_file.Open(path.c_str()));
+                    ASSERT_TRUE(m_file.SelectMainSection()) << m_file.GetLastErrorDetail();
+                    if (std::string(walk) == "the known kind") {
+                        EXPECT_EQ(232, ReadKnownKind(m_file));
+                    } else if (std::string(walk) == "every block") {
+                        EnterEveryBlock(m_file);
+                        m_file.FieldReadResetPosition();
+                    }
+                    EXPECT_EQ(expected, m_file.GetDamageDetail());
+                    EXPECT_EQ(!expected.empty(), m_file.HasDamage());
+                    EXPECT_EQ(7, m_file.FieldReadIByName("Count", -1));
+                    EXPECT_EQ(232, ReadKnownKind(m_file));
+                    m_file.Close();
+                }
+            }
+        }
+    }
+}
+
+// Records under a block that no reader enters may nest as deep as a reader follows; one level
+// deeper is told as entering it would be, and the look walks down without recursing.
+TEST_F(KFbxFileReadTest, RecordsNestingTooDeepUnderABlockNoReaderEntersAreDamage) {
+    for (const int levels : {KFbxBinaryFormat::kMaxDepth, KFbxBinaryFormat::kMaxDepth + 1, 5000}) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::to_string(levels) + (update ? " through the stream" : " from memory"));
+            RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+            body.Begin("Gizmo");
+            for (int i = 1; i <= levels; ++i) {
+                body.Begin("Node").I(i);
+            }
+            for (int i = 0; i <= levels; ++i) {
+                body.End();
+            }
+            body.Begin("Count").I(7).End();
+            const std::string path = WriteFile("deep.fbx", BinaryFile(body));
+            ASSERT_TRUE(update ? m_file.OpenForUpdate(path.c_str()) : m_file.Open(path.c_str()));
+            ASSERT_TRUE(m_file.SelectMainSection()) << m_file.GetLastErrorDetail();
+            const std::string detail = m_file.GetDamageDetail();
+            if (levels == KFbxBinaryFormat::kMaxDepth) {
+                EXPECT_EQ("", detail);
+            } else {
+                EXPECT_NE(std::string::npos, detail.find(", record \"Node\": records nest deeper than the reader follows"))
+                    << detail;
+            }
+            EXPECT_EQ(7, m_file.FieldReadIByName("Count", -1));
+            m_file.Close();
+        }
+    }
+}
+
+// A reader deep down a chain of blocks has every block on the way kept: damage under a block
+// beside the deepest one, never entered, is found when the damage is asked for there, and
+// again after the reader climbed back up.
+TEST_F(KFbxFileReadTest, DamageBesideTheDeepestBlockEnteredIsFound) {
+    const int levels = KFbxBinaryFormat::kMaxDepth - 2;
+    for (const bool update : {false, true}) {
+        for (const bool climbed : {false, true}) {
+            SCOPED_TRACE(std::string(update ? "through the stream" : "from memory") + (climbed ? ", climbed" : ""));
+            RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+            for (int i = 0; i < levels; ++i) {
+                body.Begin("Node").I(i);
+            }
+            body.Begin("Gizmo").S("x").Begin("Inner");
+            const size_t data = body.Bytes().size() + KFbxBinaryFormat::kHeaderSize;
+            body.Begin("Data").I(1).I(2).End().End().End();
+            body.Patch32(data - KFbxBinaryFormat::kHeaderSize + 4, 3);
+            for (int i = 0; i < levels; ++i) {
+                body.End();
+            }
+            const std::string path = WriteFile("deep.fbx", BinaryFile(body));
+            ASSERT_TRUE(update ? m_file.OpenForUpdate(path.c_str()) : m_file.Open(path.c_str()));
+            ASSERT_TRUE(m_file.SelectMainSection());
+            int depth = 0;
+            while (m_file.FieldReadBegin("Node") && m_file.FieldReadBlockBegin()) {
+                ++depth;
+            }
+            EXPECT_EQ(levels, depth);
+            for (int i = 0; climbed && i < depth; ++i) {
+                m_file.FieldReadBlockEnd();
+            }
+            ASSERT_TRUE(data >= 1000 && data < 1000000);
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%zu,%03zu", data / 1000, data % 1000);
+            EXPECT_EQ("byte " + std::string(offset) + ", record \"Data\": its bytes hold fewer values than it claims",
+                      m_file.GetDamageDetail());
+            m_file.Close();
+        }
     }
 }
 

@@ -296,7 +296,9 @@ std::string DamageAt(size_t offset, const std::string& text, const std::string& 
 // A file of no record at all (a header line, comments, values without a name, a binary header
 // and null record) and an ASCII text that stops inside a field name or a quoted text open and
 // select as before, with the damage noted where it lies; texts that end where a record may end,
-// and values that may be whole, are no damage. Read from memory and through the stream alike.
+// and values that may be whole, are no damage. A closing brace that no block opened ends the
+// text early (one too many in a nested block, read or not, closes the blocks around it first):
+// damage when text follows it. Read from memory and through the stream alike.
 TEST_F(KFbxFileTest, AFileOfNoRecordOrEndingInsideANameOrQuoteIsDamaged) {
     const std::string header = "; FBX 6.1.0 project file\n";
     const std::string start = header + "Creator: \"a test\"\n";
@@ -329,6 +331,12 @@ TEST_F(KFbxFileTest, AFileOfNoRecordOrEndingInsideANameOrQuoteIsDamaged) {
         {"a comment line", start + "; the end", ""},
         {"a comment after values", start + "Count: 1 ; \"open", ""},
         {"a closed block", start + "Objects: {\n}", ""},
+        {"a closing brace too many in a nested block",
+         start + "Objects: {\n Gizmo: {\n  Inner: {\n   Data: 1\n  }\n }\n }\n}\nConnections: {\n}\n",
+         DamageAt(start.size() + 53, "a closing brace that no block opened ends the text before its end")},
+        {"a closing brace too many at the top", start + "}\nConnections: {\n}\n",
+         DamageAt(start.size(), "a closing brace that no block opened ends the text before its end")},
+        {"a closing brace too many with blanks and comments after it", start + "Objects: {\n}\n}\n ; done\n\n", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);

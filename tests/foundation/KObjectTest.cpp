@@ -14,6 +14,7 @@
 #include "foundation/KObjectList.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyDef.h"
 #include "foundation/KTypedProperty.h"
 
 namespace {
@@ -478,6 +479,133 @@ TEST_F(KObjectTest, CreatedPropertiesGetUniqueNames) {
     // Renaming follows the property's own rule, counting from 1.
     EXPECT_TRUE(second->Rename("Weight", true));
     EXPECT_STREQ("Weight 3", second->GetName());
+    object->Destroy();
+}
+
+// A long property list answers look-ups by name and by place from an index it keeps as
+// properties come, go, are renamed or die where they stand: every answer must be the one a pass
+// over the slots gives, and names made unique must be the ones a pass would make.
+TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) {
+    KObject* object = new KObject;
+    auto passFind = [object](const char* name) -> KProperty* {
+        for (int i = 0; i < object->GetPropertyCount(); ++i) {
+            KProperty* property = object->GetProperty(i);
+            if (property && std::string(property->GetName()) == name) {
+                return property;
+            }
+        }
+        return nullptr;
+    };
+    auto passUnique = [&passFind](const std::string& base) {
+        std::string unique = base;
+        for (int counter = 0; passFind(unique.c_str()); ++counter) {
+            unique = base + " " + std::to_string(counter);
+        }
+        return unique;
+    };
+    // Names that clash with one another, by case, by quotes and by the numbers made unique.
+    const std::vector<std::string> pool = {"w", "w 0", "w 1", "W", "", " 0", "Gain", "gain",
+                                           "Ga\"in", "p7", "p7 0", "Weight 0", "Weight"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    auto check = [&](bool all) {
+        for (size_t k = 0; k < (all ? pool.size() : 4); ++k) {
+            const std::string& name = pool[all ? k : next(static_cast<uint32_t>(pool.size()))];
+            ASSERT_EQ(passFind(name.c_str()), object->FindPropertyByName(name.c_str())) << name;
+        }
+        const int count = object->GetPropertyCount();
+        for (int k = 0; k < (all ? count : 4) && count > 0; ++k) {
+            const int i = all ? k : static_cast<int>(next(static_cast<uint32_t>(count)));
+            KProperty* property = object->GetProperty(i);
+            if (property) {
+                ASSERT_EQ(i, object->GetPropertyIndex(property));
+                ASSERT_EQ(passFind(property->GetName()), object->FindPropertyByName(property->GetName()));
+            }
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(nullptr, object->CreateProperty(("p" + std::to_string(i)).c_str(), KProperty::kTypeInt, nullptr,
+                                                  false, false));
+    }
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE(step);
+        const int count = object->GetPropertyCount();
+        const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+        switch (next(7)) {
+        case 0:
+        case 1: {
+            const std::string expected = passUnique(KPropertyDef::WithoutQuotes(name.c_str()).Buffer());
+            KProperty* made = object->CreateProperty(name.c_str(), KProperty::kTypeInt, nullptr, false, false);
+            ASSERT_NE(nullptr, made);
+            ASSERT_EQ(expected, made->GetName());
+            break;
+        }
+        case 2: {
+            // Added first, named after: a property set's order of work.
+            KPropertyInt* added = new KPropertyInt;
+            added->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+            ASSERT_LE(0, object->AddProperty(added));
+            added->PropertyInit(name.c_str(), object);
+            break;
+        }
+        case 3:
+            // From the middle or from the end.
+            object->DestroyPropertyAt(next(2) ? count - 1 : static_cast<int>(next(static_cast<uint32_t>(count))));
+            break;
+        case 4:
+            if (KProperty* property = object->GetProperty(static_cast<int>(next(static_cast<uint32_t>(count))))) {
+                property->Rename(name.c_str(), next(2) == 0);
+            }
+            break;
+        case 5:
+            if (KProperty* property = object->GetProperty(static_cast<int>(next(static_cast<uint32_t>(count))))) {
+                property->GetDef().SetName(name.c_str());
+            }
+            break;
+        default:
+            // A property that dies where it stands leaves a slot that answers nothing.
+            if (step % 50 == 0) {
+                if (KProperty* property = object->GetProperty(static_cast<int>(next(static_cast<uint32_t>(count))))) {
+                    property->Destroy();
+                }
+            }
+            break;
+        }
+        check(step % 100 == 0);
+        if (HasFatalFailure()) {
+            break;
+        }
+    }
+    check(true);
+    object->Destroy();
+}
+
+// Names a long list has counted past are found free again once the property that held one goes,
+// from the middle or from the end, or is renamed.
+TEST_F(KObjectTest, ANumberFreedByARemovalOrARenameIsGivenAgain) {
+    KObject* object = new KObject;
+    auto create = [object](const char* name) {
+        KProperty* property = object->CreateProperty(name, KProperty::kTypeInt, nullptr, false, false);
+        return std::string(property ? property->GetName() : "(none)");
+    };
+    for (int i = 0; i < 200; ++i) {
+        create("Same");
+    }
+    EXPECT_STREQ("Same 198", object->GetProperty(199)->GetName());
+    ASSERT_EQ(0, object->RemoveProperty(object->FindPropertyByName("Same 40")));
+    EXPECT_EQ("Same 40", create("Same"));
+    EXPECT_EQ("Same 199", create("Same"));
+    object->FindPropertyByName("Same 7")->Rename("Gone", false);
+    EXPECT_EQ("Same 7", create("\"Same\""));
+    EXPECT_EQ("Same 200", create("Same"));
+    // The last two leave from the end, the lower number last.
+    ASSERT_EQ(0, object->RemoveProperty(object->FindPropertyByName("Same 200")));
+    ASSERT_EQ(0, object->RemoveProperty(object->FindPropertyByName("Same 7")));
+    EXPECT_EQ("Same 7", create("Same"));
+    EXPECT_EQ(nullptr, object->FindPropertyByName("same"));
     object->Destroy();
 }
 

@@ -148,6 +148,38 @@ TEST_F(DamagedArrays, ARecordNoReaderOpensStillFailsTheRead) {
     }
 }
 
+// Damage two levels under an object whose kind is not listed in the definitions (so no reader
+// enters its block) fails the read naming the damaged record, in both byte orders; the same
+// object whole is no damage. The rest of the file is read either way.
+TEST_F(DamagedArrays, DamageUnderAKindNoReaderEntersFailsTheRead) {
+    for (const bool bigEndian : {false, true}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big-endian" : "little-endian") + (damaged ? ", damaged" : ", whole"));
+            BinaryFileBuilder file(bigEndian);
+            RecordBuilder& r = file.Records();
+            const uint32_t base = r.Offset() - static_cast<uint32_t>(r.Bytes().size());
+            r.Begin("Definitions").Begin("ObjectType").S("Model").Begin("Count").I(1).End().End().End();
+            r.Begin("Objects");
+            r.Begin("Gizmo").S("Gizmo::G").S("").Begin("Inner").S("i");
+            const uint32_t data = r.Offset();
+            r.Begin("Data").D(1).D(2).End().Begin("Tail").I(3).End();
+            r.End().End();
+            r.Begin("Model").S("Model::A").S("Null").Begin("Version").I(232).End().End();
+            r.End();
+            r.Begin("Connections").Begin("Connect").S("OO").S("Model::A").S("Model::Scene").End().End();
+            if (damaged) {
+                r.Patch32(data - base + 4, 3);
+            }
+            EXPECT_EQ(!damaged, Read(file.Finish())) << m_reader.GetLastErrorString();
+            if (damaged) {
+                EXPECT_EQ(KFbxReader::eFileCorrupted, m_reader.GetLastErrorID());
+                EXPECT_EQ(DamageMessage("Data", data), std::string(m_reader.GetLastErrorString()));
+            }
+            EXPECT_NE(nullptr, m_scene->GetRootNode()->FindChild("Model::A"));
+        }
+    }
+}
+
 // The same file without a lie reads whole and succeeds: the failures above are the damage's.
 TEST_F(DamagedArrays, TheFileWithoutALieReads) {
     uint32_t offset = 0;

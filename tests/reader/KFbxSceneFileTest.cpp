@@ -3,22 +3,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
 #include "foundation/KArray.h"
 #include "foundation/KDataType.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KObject.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTime.h"
+#include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxTakeNode.h"
+#include "scene/KFbxTakeNodeContainer.h"
+#include "scene/KFbxUserProperty.h"
+#include "tests/support/GeneratedFbx.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -352,6 +365,178 @@ TEST_F(KFbxSceneFilePropertiesTest, VersionFiveBlocksAreReadByPropertyName) {
         EXPECT_EQ(6.0, Number("Absent"));
     }
     EXPECT_FALSE(m_file.FieldReadProperty(Property("Absent")));
+}
+
+// A model's "Properties60" of thousands of distinct user properties reads as a short one: the
+// entries after the fillers give the same properties, values, flags, order, user properties and
+// channels whether a few or thousands of entries came before them. A repeated name reaches the
+// property its first entry made (the later value stays); names differing only in letter case are
+// two properties, whose channels, compared without case, are one: the first one's.
+class KFbxSceneFileLongBlockTest : public ::testing::Test {
+protected:
+    // The model's file: `fillers` entries of every kind, then the entries under test.
+    static std::string File(int fillers) {
+        std::string text = "; FBX 6.1.0 project file\nObjects:  {\n  Model: \"Model::M\", \"Null\" {\n"
+                           "    Properties60:  {\n";
+        text += testsupport::GeneratedUserPropertyEntries(fillers, "f", "      ");
+        text += "      Property: \"Gain\", \"Number\", \"A+U\",1,0,10\n"
+                "      Property: \"gain\", \"Vector\", \"A+U\",2,3,4\n"
+                "      Property: \"Gain\", \"Number\", \"A+U\",5,-1,20\n"
+                "      Property: \"GAIN\", \"Number\", \"AU\",6\n"
+                "      Property: \"Mode\", \"Enum\", \"A+U\",1, \"A~B~C\"\n"
+                "      Property: \"Mode\", \"Enum\", \"A+U\",2, \"D~E\"\n"
+                "      Property: \"Note\", \"KString\", \"U\", \"first\"\n"
+                "      Property: \"Note\", \"KString\", \"U\", \"second\"\n"
+                "      Property: \"f0000003\", \"Number\", \"A+U\",9,0,10\n"
+                "      Property: \"Visibility\", \"Visibility\", \"A+\",0\n"
+                "      Property: \"x\", \"Number\", \"A+U\",7,0,10\n"
+                "      Property: \"Group/Sub\", \"Number\", \"A+U\",8,0,10\n"
+                "      Property: \"T\", \"Number\", \"A+U\",3,0,10\n"
+                "      Property: \"\", \"Integer\", \"A+U\",4,0,10\n"
+                "      Property: \"Flag\", \"bool\", \"\",1\n"
+                "      Property: \"Tint\", \"Color\", \"A+U\",0.5,0.25,1\n"
+                "      Property: \"tint\", \"Number\", \"A+U\",0.75,0,1\n"
+                "    }\n  }\n}\n"
+                "Connections:  {\n  Connect: \"OO\", \"Model::M\", \"Model::Scene\"\n}\n";
+        return text;
+    }
+
+    struct Imported {
+        std::unique_ptr<KFbxManager> m_manager{KFbxManager::Create()};
+        KFbxNode* m_node = nullptr;
+    };
+
+    std::unique_ptr<Imported> Import(int fillers) {
+        auto imported = std::make_unique<Imported>();
+        const std::string path = m_folder.Path() + "/block" + std::to_string(fillers) + ".fbx";
+        std::ofstream(path, std::ios::binary) << File(fillers);
+        KFbxScene* scene = imported->m_manager->CreateScene();
+        KFbxImporter* importer = imported->m_manager->CreateImporter();
+        EXPECT_TRUE(importer && importer->Initialize(path.c_str()));
+        EXPECT_TRUE(importer->Import(scene)) << importer->GetLastErrorString();
+        KFbxNode* root = scene->GetRootNode();
+        imported->m_node = root && root->GetChildCount() == 1 ? root->GetChild(0) : nullptr;
+        return imported;
+    }
+
+    // What the model holds under `name`: its property, the user property wrapping it and the
+    // channel the default take finds for it, with the bindings of that channel's curves.
+    static std::string Describe(KFbxNode& node, const char* name) {
+        std::string text;
+        KProperty* property = node.GetPropertyHandler()->FindPropertyByName(name);
+        if (!property) {
+            return "none";
+        }
+        double values[4] = {0, 0, 0, 0};
+        const int count = property->GetValues(values, 4);
+        text += std::string(property->GetName()) + " code " + std::to_string(property->GetDataTypeCode()) +
+                " flags " + std::to_string(property->GetDef().GetFlags()) + "/" +
+                std::to_string(property->GetFlags()) + " range " + std::to_string(property->GetMinimum()) + ".." +
+                std::to_string(property->GetMaximum()) + " values";
+        for (int i = 0; i < count; ++i) {
+            text += " " + std::to_string(values[i]);
+        }
+        KString string;
+        if (property->Get(string)) {
+            text += " text " + std::string(string.Buffer());
+        }
+        if (KStringList* names = property->GetEnumList(false)) {
+            KString joined;
+            names->GetText(joined);
+            text += " names " + std::string(joined.Buffer());
+        }
+        const KFbxUserProperty* user = node.FindUserPropertyByProperty(property);
+        text += user ? " user " + std::to_string(user->GetType()) + " " +
+                           std::to_string(user->GetFlag(KFbxUserProperty::kAnimatable)) +
+                           std::to_string(user->GetFlag(KFbxUserProperty::kUser)) +
+                           std::to_string(user->GetFlag(KFbxUserProperty::kTemporary))
+                     : " no user";
+        const KFCurveNode* channel = node.GetDefaultTakeNode()->GetRootCurveNode()->Find(name);
+        text += " channel " + (channel ? ChannelText(node, channel) : std::string("none"));
+        return text;
+    }
+
+    static std::string ChannelText(KFbxNode& node, const KFCurveNode* channel) {
+        std::string text = channel->GetName();
+        if (const KFCurve* curve = channel->GetCurve()) {
+            text += "=" + std::to_string(curve->GetValue());
+            for (int i = 0; i < node.GetChannelBindingCount(); ++i) {
+                const KFbxChannelBinding* binding = node.GetChannelBinding(i);
+                if (binding->m_curve == curve) {
+                    const KPlug* bound = binding->m_property.GetPlug();
+                    text += "@" + std::string(bound ? static_cast<const KProperty*>(bound)->GetName() : "?") + "." +
+                            std::to_string(binding->m_component);
+                }
+            }
+        }
+        for (int i = 0; i < channel->GetCount(); ++i) {
+            text += (i ? "," : "{") + ChannelText(node, channel->Get(i)) + (i + 1 == channel->GetCount() ? "}" : "");
+        }
+        return text;
+    }
+
+    testsupport::TempFolder m_folder;
+};
+
+TEST_F(KFbxSceneFileLongBlockTest, EntriesAfterThousandsReadAsAfterAFew) {
+    const auto few = Import(5);
+    const auto many = Import(3000);
+    ASSERT_TRUE(few->m_node && many->m_node);
+    KFbxPropertyHandler& manySet = *many->m_node->GetPropertyHandler();
+    EXPECT_EQ(few->m_node->GetPropertyHandler()->GetPropertyCount() + 2995, manySet.GetPropertyCount());
+    EXPECT_EQ(few->m_node->GetUserPropertyCount() + 2995, many->m_node->GetUserPropertyCount());
+
+    const char* const names[] = {"Gain", "gain", "GAIN", "Mode", "Note", "f0000003", "Visibility", "x",
+                                 "Group/Sub", "T", "", "Flag", "Tint", "tint", "Gain 0"};
+    std::vector<std::pair<int, std::string>> order[2];
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Describe(*few->m_node, name), Describe(*many->m_node, name));
+        for (int k = 0; k < 2; ++k) {
+            KFbxPropertyHandler& set = *(k == 0 ? few : many)->m_node->GetPropertyHandler();
+            if (KProperty* property = set.FindPropertyByName(name)) {
+                order[k].emplace_back(set.GetPropertyIndex(property), name);
+            }
+        }
+    }
+    std::sort(order[0].begin(), order[0].end());
+    std::sort(order[1].begin(), order[1].end());
+    for (size_t i = 0; i < order[0].size() && i < order[1].size(); ++i) {
+        EXPECT_EQ(order[0][i].second, order[1][i].second) << "place " << i;
+    }
+
+    // Each filler is where its entry put it, with its value.
+    for (int i = 0; i < 3000; i += 97) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%07d", i);
+        KProperty* property = manySet.FindPropertyByName(name);
+        ASSERT_NE(nullptr, property) << name;
+        EXPECT_EQ(manySet.GetPropertyIndex(property) - i, manySet.GetPropertyIndex(manySet.FindPropertyByName("f0000000")));
+        EXPECT_NE(nullptr, many->m_node->FindUserProperty(name));
+    }
+
+    // The rules themselves, in the long block.
+    KFbxNode& node = *many->m_node;
+    EXPECT_DOUBLE_EQ(5.0, manySet.FindPropertyByName("Gain")->GetAsDouble()) << "the later value";
+    EXPECT_DOUBLE_EQ(20.0, manySet.FindPropertyByName("Gain")->GetMaximum());
+    EXPECT_EQ(nullptr, manySet.FindPropertyByName("Gain 0")) << "a repeated name makes no second property";
+    int gains = 0;
+    for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
+        const KFbxUserProperty* user = node.GetUserProperty(i);
+        gains += user && user->GetName() == "Gain" ? 1 : 0;
+    }
+    EXPECT_EQ(1, gains);
+    KString note;
+    ASSERT_TRUE(manySet.FindPropertyByName("Note")->Get(note));
+    EXPECT_STREQ("second", note.Buffer());
+    EXPECT_EQ(KProperty::kTypeVector3D, manySet.FindPropertyByName("gain")->GetDataTypeCode());
+    const KFCurveNode* gain = node.GetDefaultTakeNode()->GetRootCurveNode()->Find("gain");
+    ASSERT_NE(nullptr, gain);
+    EXPECT_STREQ("Gain", gain->GetName()) << "one channel for the three names, the first one's";
+    const std::string gainText = ChannelText(node, gain);
+    EXPECT_NE(std::string::npos, gainText.find("@Gain.0")) << gainText;
+    EXPECT_EQ(std::string::npos, gainText.find("@gain")) << gainText;
+    EXPECT_EQ(std::string::npos, gainText.find("@GAIN")) << gainText;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -378,6 +379,148 @@ TEST_F(KFbxTakeNodeContainerTest, UserPropertiesGetChannelsInEveryTake) {
     EXPECT_EQ(nullptr, m_object->Channel("Tint", 1));
     EXPECT_EQ(nullptr, tint->GetProperty());
     EXPECT_EQ(1, m_object->GetChannelBindingCount());
+}
+
+// A tree as text: each channel's name, its curve's default and its children, in order.
+std::string TreeText(const KFCurveNode* node) {
+    std::string text = node->GetName();
+    if (const KFCurve* curve = node->GetCurve()) {
+        text += "=" + std::to_string(curve->GetValue());
+    }
+    if (node->GetCount() > 0) {
+        text += "{";
+        for (int i = 0; i < node->GetCount(); ++i) {
+            text += (i ? "," : "") + TreeText(node->Get(i));
+        }
+        text += "}";
+    }
+    return text;
+}
+
+// Among enough channels for the container to look them up by name, user properties reach the
+// channels a search of the tree finds and make those it would make: the trees end as copies of
+// them do when the same searches are run on the copies afterwards, with names clashing by case,
+// naming channels below others or paths, and the trees changed by others between two arrivals.
+TEST_F(KFbxTakeNodeContainerTest, UserPropertiesAmongManyChannelsGoWhereTheSearchGoes) {
+    m_object->Finish();
+    KFCurveNode* defaults = m_object->GetDefaultTakeNode()->GetRootCurveNode();
+    for (int i = 0; i < 40; ++i) {
+        defaults->FindOrCreate(("Filler" + std::to_string(i)).c_str(), true);
+    }
+    KFCurveNode* group = defaults->FindOrCreate("Group", false);
+    for (const char* component : {"X", "Y", "Z"}) {
+        group->FindOrCreate(component, true);
+    }
+    group->FindOrCreate("Inner", false)->FindOrCreate("deep", true);
+    group->FindOrCreate("Deep/Path", true);
+    m_object->AddTakeNode("Walk");
+    KFCurveNode* roots[2] = {defaults, m_object->GetTakeNode(1)->GetRootCurveNode()};
+    std::unique_ptr<KFCurveNode> copies[2] = {std::unique_ptr<KFCurveNode>(roots[0]->Clone(false)),
+                                               std::unique_ptr<KFCurveNode>(roots[1]->Clone(false))};
+    ASSERT_TRUE(copies[0] && copies[1]);
+    int bindings = m_object->GetChannelBindingCount();
+
+    // The searches on the copies, as a user property's arrival makes them. (Run after the
+    // container's own: any change to a tree has the container look its trees over again.)
+    auto copyAdds = [&](KFbxUserProperty* user) {
+        const std::string name = user->GetName().Buffer();
+        const bool vector = user->GetType() == KFbxUserProperty::kVector || user->GetType() == KFbxUserProperty::kColor;
+        for (int take = 0; take < 2; ++take) {
+            KFCurveNode* root = copies[take].get();
+            KFCurveNode* channel = root->Find(name.c_str());
+            if (!channel) {
+                channel = root->FindOrCreate(name.c_str(), !vector);
+                if (take == 0 && vector) {
+                    for (int j = 0; j < 3; ++j) {
+                        KFCurveNode* child = channel->Get(j) ? channel->Get(j) : channel->FindOrCreate(j == 0 ? "X" : j == 1 ? "Y" : "Z", true);
+                        if (!child->GetCurve()) {
+                            child->SetCurve(KFCurve::Create(), false);
+                        }
+                        ++bindings;
+                    }
+                } else if (take == 0) {
+                    bindings += channel->GetCurve() ? 1 : 0;
+                }
+            }
+            KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(channel, user);
+        }
+    };
+    // Others change the trees between two arrivals.
+    auto changeByOthers = [](KFCurveNode* root) {
+        root->FindOrCreate("Late", true);
+        root->DeleteChild(root->Find("Filler5"));
+    };
+    struct Step {
+        const char* m_name;
+        int m_code;
+    };
+    const int real = KProperty::kTypeDouble;
+    const int vector = KProperty::kTypeVector3D;
+    const Step steps[] = {
+        {"Speed", real},      {"Tint", KProperty::kTypeColorRGB}, {"SPEED", vector},   {"speed", real},
+        {"x", real},          {"X", vector},                      {"y", real},         {"Y", vector},
+        {"deep", KProperty::kTypeInt}, {"Inner", vector},         {"t", KProperty::kTypeBool}, {"T", real},
+        {"Filler3/X", real},  {"filler3/x", vector},              {"Group/Z", real},   {"Offset", vector},
+        {"offset", real},     {"", real},                         {"toto", real},      {"Filler39", vector},
+        {"Late", real},       {"LATE", vector},                   {"z", real},         {"deep/path", real},
+    };
+    constexpr size_t kChangedBefore = 8;
+    std::vector<KFbxUserProperty*> users;
+    for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
+        SCOPED_TRACE(steps[k].m_name);
+        if (k == kChangedBefore) {
+            changeByOthers(roots[0]);
+            changeByOthers(roots[1]);
+        }
+        // A property of a value of its own, which its arrival writes into its channels.
+        KProperty* property = m_object->AddAnimatable(steps[k].m_name, steps[k].m_code);
+        ASSERT_NE(nullptr, property);
+        const double value = (k + 1) / 64.0;
+        const double values[3] = {value, value / 2, value / 4};
+        ASSERT_TRUE(property->SetFromValues(values, 3));
+        KFbxUserProperty* user = m_manager->CreateUserPropertyFromProperty(property);
+        ASSERT_NE(nullptr, user);
+        m_object->AddUserProperty(user);
+        users.push_back(user);
+    }
+    for (size_t k = 0; k < users.size(); ++k) {
+        if (k == kChangedBefore) {
+            changeByOthers(copies[0].get());
+            changeByOthers(copies[1].get());
+        }
+        copyAdds(users[k]);
+    }
+    EXPECT_EQ(TreeText(copies[0].get()), TreeText(roots[0]));
+    EXPECT_EQ(TreeText(copies[1].get()), TreeText(roots[1]));
+    EXPECT_EQ(bindings, m_object->GetChannelBindingCount());
+
+    // A value written reaches the channel the search finds, in the current take (through the
+    // property set, told of the change).
+    users[2]->SetOwner(m_object->GetPropertyHandler());
+    users[4]->SetOwner(m_object->GetPropertyHandler());
+    users[2]->SetDefaultVector(0.5, 0.25, 2.0);
+    users[4]->SetDefaultReal(7.0);
+    KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(copies[0]->Find("SPEED"), users[2]);
+    KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(copies[0]->Find("x"), users[4]);
+    EXPECT_EQ(TreeText(copies[0].get()), TreeText(roots[0]));
+
+    // Removed, then added again under the same name: its channel goes, and comes back.
+    ASSERT_STREQ("Offset", users[15]->GetName().Buffer());
+    m_object->OnUserPropertyRemoved(users[15]);
+    for (auto& copy : copies) {
+        copy->DeleteChild(copy->Find("Offset"));
+    }
+    bindings -= 3;
+    EXPECT_EQ(TreeText(copies[0].get()), TreeText(roots[0]));
+    EXPECT_EQ(bindings, m_object->GetChannelBindingCount());
+    KFbxUserProperty* again = m_manager->CreateUserPropertyFromProperty(m_object->AddAnimatable("Offset", vector));
+    ASSERT_NE(nullptr, again);
+    ASSERT_STREQ("Offset", again->GetName().Buffer());
+    m_object->AddUserProperty(again);
+    copyAdds(again);
+    EXPECT_EQ(TreeText(copies[0].get()), TreeText(roots[0]));
+    EXPECT_EQ(TreeText(copies[1].get()), TreeText(roots[1]));
+    EXPECT_EQ(bindings, m_object->GetChannelBindingCount());
 }
 
 TEST_F(KFbxTakeNodeContainerTest, LocalTransformUserPropertiesOnlySetTheTransformChannels) {

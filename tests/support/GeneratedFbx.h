@@ -181,6 +181,25 @@ inline bool WriteGeneratedFbx(const GeneratedFbxOptions& options, const std::str
     return file.Close();
 }
 
+/// `count` entries of a "Properties60" block, each a distinct user property named `prefix` and
+/// its number in seven digits, of the kinds exporters write in turn (animatable numbers, booleans,
+/// integers, vectors and enumerations, and texts), one line each after `indent`.
+inline std::string GeneratedUserPropertyEntries(int count, const char* prefix, const char* indent) {
+    static const char* const kinds[] = {
+        "\"Number\", \"A+U\",%d.5,0,100", "\"Bool\", \"A+U\",%d",      "\"Integer\", \"A+U\",%d,0,1000",
+        "\"Vector\", \"A+U\",%d,1,2",     "\"KString\", \"U\", \"t%d\"", "\"Enum\", \"A+U\",%d, \"A~B~C\""};
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * 56);
+    for (int i = 0; i < count; ++i) {
+        char value[64];
+        char entry[160];
+        std::snprintf(value, sizeof value, kinds[i % 6], i % 1000);
+        std::snprintf(entry, sizeof entry, "%sProperty: \"%s%07d\", %s\n", indent, prefix, i, value);
+        text += entry;
+    }
+    return text;
+}
+
 /// The start of the files of shared objects and of channels below.
 constexpr const char* kGeneratedHeader = "; FBX 6.1.0 project file\n"
                                          "FBXHeaderExtension:  {\n"
