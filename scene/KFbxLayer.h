@@ -7,6 +7,7 @@
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector2.h"
 #include "foundation/KFbxVector4.h"
+#include "foundation/KFlatMap.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KOwnedPointerList.h"
 
@@ -241,6 +242,8 @@ public:
     /// For a material or texture that is going away: each use of it in the layers' elements
     /// becomes null (indices keep their meaning) and leaves the lists held.
     void ForgetObject(const KFbxObject* object);
+    /// ForgetObject for every object of `objects`, in one pass over the layers.
+    void ForgetObjects(const KFlatMap<const KFbxObject*, bool>& objects);
 
 protected:
     /// Stores `lists` without counting any use: for a caller that moved the uses itself.
@@ -253,9 +256,11 @@ private:
     // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
     template <typename OnMaterial, typename OnTexture>
     void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);
-    template <typename T>
-    void ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
-                  bool (KFbxSceneLists::*remove)(KFbxObject*));
+    // Each use in the layers of an object `forget` names becomes null and leaves the lists held.
+    template <typename Forget>
+    void ForgetUses(Forget forget);
+    template <typename T, typename Forget>
+    void ForgetIn(KFbxLayerElementTemplate<T*>* element, Forget forget, bool (KFbxSceneLists::*remove)(KFbxObject*));
 
     KFbxSceneLists* m_sceneLists = nullptr;
     detail::KOwnedPointerList<KFbxLayer> m_layers;
