@@ -99,7 +99,7 @@ int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
         layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
     }
     KFbxLayerElementMaterial* element = layer->GetMaterials();
-    if (!element || element->GetDirectArray().Find(material) >= 0) {
+    if (!element || element->FindDirect(material) >= 0) {
         return -1;
     }
     const int index = element->AddDirect(material);
@@ -125,7 +125,7 @@ int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
     if (!element) {
         return -1;
     }
-    const int present = element->GetDirectArray().Find(texture);
+    const int present = element->FindDirect(texture);
     if (present >= 0) {
         return present;
     }
