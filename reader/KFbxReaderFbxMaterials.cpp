@@ -751,11 +751,19 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     std::vector<std::string> names;
     std::vector<std::string> paths;
+    // The first place of each name in `names`, as FindMediaName answers it, without a pass over
+    // the names for each clip, texture, camera and light.
+    std::unordered_map<std::string, int> firstOf;
+    auto find = [&firstOf](const char* name) {
+        const auto found = name ? firstOf.find(name) : firstOf.end();
+        return found == firstOf.end() ? -1 : found->second;
+    };
     // "Media" { "Video" { "Video": name { "Type": "Clip", ... } ... } }
     auto clip = [&](const std::string& name) {
         if (std::string(file.FieldReadSByName("Type", "")) == "Clip") {
             const KString path = ReadVideo5();
             if (!path.IsEmpty()) {
+                firstOf.emplace(name, static_cast<int>(names.size()));
                 names.push_back(name);
                 paths.emplace_back(KPathClean(path.Buffer()).Buffer());
             }
@@ -771,7 +779,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
                     }
                     // The first clip of a name wins.
                     const std::string name = file.FieldReadS();
-                    if (!name.empty() && FindMediaName(name.c_str(), names) < 0 && file.FieldReadBlockBegin()) {
+                    if (!name.empty() && find(name.c_str()) < 0 && file.FieldReadBlockBegin()) {
                         clip(name);
                         file.FieldReadBlockEnd();
                     }
@@ -786,7 +794,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     }
     for (int i = 0; i < lists->GetTextureCount(); ++i) {
         auto* texture = static_cast<KFbxTexture*>(lists->GetTexture(i));
-        const int found = texture ? FindMediaName(texture->GetMediaName().Buffer(), names) : -1;
+        const int found = texture ? find(texture->GetMediaName().Buffer()) : -1;
         if (found < 0) {
             continue;
         }
@@ -800,7 +808,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kCamera, false);
     for (int i = 0; i < nodes.GetCount(); ++i) {
         KFbxCamera* camera = nodes[i]->GetCamera();
-        const int found = camera ? FindMediaName(camera->GetBackgroundMediaName(), names) : -1;
+        const int found = camera ? find(camera->GetBackgroundMediaName()) : -1;
         if (found >= 0) {
             camera->SetBackgroundFileName(paths[static_cast<size_t>(found)].c_str());
         }
@@ -808,7 +816,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kLight, false);
     for (int i = 0; i < nodes.GetCount(); ++i) {
         KFbxLight* light = nodes[i]->GetLight();
-        const int found = light ? FindMediaName(light->GetGoboFileName(), names) : -1;
+        const int found = light ? find(light->GetGoboFileName()) : -1;
         if (found >= 0) {
             light->SetGoboFileName(paths[static_cast<size_t>(found)].c_str());
         }

@@ -508,6 +508,34 @@ TEST_F(KFbxReaderFbxMaterialsTest, Version5ClipsNameTheirTexturesFilesAndTheFirs
     EXPECT_STREQ("", m_manager->FindTexture("C")->GetFileName());
 }
 
+// Hundreds of clips and textures naming them, with clips of one name twice (the first wins),
+// a clip that names no file before one of its name that does (the second counts), and names
+// that differ in letter case (no match): every texture takes the path a pass over the clips in
+// order would give it.
+TEST_F(KFbxReaderFbxMaterialsTest, ManyClipsGiveEachTextureThePathOfTheFirstClipOfItsName) {
+    std::string media = "Media: {\nVideo: {\nVideo: \"Video::Empty\" {\nType: \"Clip\"\n}\n";
+    std::string textures;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        media += "Video: \"Video::V" + n + "\" {\nType: \"Clip\"\nFilename: \"v" + n + ".png\"\n}\n";
+        if (i % 3 == 0) {
+            media += "Video: \"Video::V" + n + "\" {\nType: \"Clip\"\nFilename: \"late" + n + ".png\"\n}\n";
+        }
+        textures += "Texture: \"Texture::T" + n + "\" {\nMedia: \"Video::V" + n + "\"\n}\n";
+    }
+    media += "Video: \"Video::Empty\" {\nType: \"Clip\"\nFilename: \"empty.png\"\n}\n}\n}\n";
+    textures += "Texture: \"Texture::E\" {\nMedia: \"Video::Empty\"\n}\nTexture: \"Texture::Case\" {\nMedia: \"video::v1\"\n}\n";
+    Read(File5(textures, media));
+    for (int i = 0; i < 300; ++i) {
+        const KFbxTexture* texture = m_manager->FindTexture(("T" + std::to_string(i)).c_str());
+        ASSERT_NE(nullptr, texture) << i;
+        EXPECT_EQ(fs::path(m_folder.Path() + "/v" + std::to_string(i) + ".png"), fs::path(texture->GetFileName())) << i;
+    }
+    EXPECT_EQ(fs::path(m_folder.Path() + "/empty.png"), fs::path(m_manager->FindTexture("E")->GetFileName()));
+    EXPECT_STREQ("", m_manager->FindTexture("Case")->GetFileName());
+    EXPECT_EQ(302, Mesh()->GetLayer(0)->GetTextures()->GetDirectArray().GetCount());
+}
+
 TEST(KFbxReaderFbxMedia, FindMediaNameIsExactAndResolvingPrefersExistingFiles) {
     EXPECT_EQ(1, KFbxReaderFbx::FindMediaName("b", {"a", "b", "b"}));
     EXPECT_EQ(-1, KFbxReaderFbx::FindMediaName("B", {"a", "b"}));
