@@ -299,15 +299,9 @@ KFCurveNode* KFCurveNode::FindTimeWarp(int id)
     if (g_timeWarpSet == nullptr) {
         return nullptr;
     }
-    const uint32_t wanted = static_cast<uint32_t>(id);
-    for (int i = 0; i < g_timeWarpSet->GetCount(); ++i) {
-        uint32_t key = 0;
-        void* value = g_timeWarpSet->GetAt(i, &key);
-        if (key == wanted) {
-            return static_cast<KFCurveNode*>(value);
-        }
-    }
-    return nullptr;
+    // The search by halving lands on the first pair of the id in key order, the one a pass over
+    // the pairs would meet first: a take of many warps costs no pass per channel.
+    return static_cast<KFCurveNode*>(g_timeWarpSet->Find(static_cast<uint32_t>(id)));
 }
 
 KFCurveNode* KFCurveNode::ReadFbxChannelFromRoot(KFbxFile& file, bool defaultOnly, bool readColor)

@@ -462,11 +462,16 @@ void PrintSharedNameMediaTable(const char* measure, const std::map<std::string, 
 
 }  // namespace
 
-// The section of shared objects, sibling channels and clashing names, at the end of the file.
+// The section of shared objects, sibling channels and clashing names, and the section of
+// version-5 merges and clips, user properties, skins and time warps, at the end of the file.
 namespace linkflood {
 void Register();
 void PrintTables();
 }  // namespace linkflood
+namespace searchflood {
+void Register();
+void PrintTables();
+}  // namespace searchflood
 
 // ---- Property blocks of many distinct entries ------------------------------------------------
 // One model whose "Properties60" holds N distinct user properties, of the kinds exporters write
@@ -696,11 +701,12 @@ int main(int argc, char** argv) {
     RegisterSharedNameMediaBenchmarks();
     linkflood::Register();
     RegisterPropertyBlockBenchmarks();
-
+    searchflood::Register();
     wholeroad::Register(shapes);
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
+    searchflood::PrintTables();
     wholeroad::PrintTables();
     benchmark::Shutdown();
     return 0;
@@ -834,29 +840,45 @@ void Register() {
     }
 }
 
+// One figure of a per-item table: its times for one pass (wall clock, CPU), those of reading
+// its file, and the class of figures whose first (smallest) it is compared with.
+struct PerItemFigure {
+    std::string m_label;
+    std::string m_class;
+    int m_items;
+    double m_readWall, m_readCpu, m_wall, m_cpu;
+};
+
 // Per item: the time of the fastest pass, its ratio to the smallest size's of the same class and
 // to the read of the file; once for wall-clock time and once for CPU time.
-void PrintTables() {
+void PrintPerItemTables(const char* title, int labelWidth, const std::vector<PerItemFigure>& figures) {
     for (const bool wallClock : {true, false}) {
-        std::printf("\nshared objects, channels, clashing names: %s\n%-22s %8s %10s %12s %8s %9s\n",
-                    wallClock ? "wall-clock time" : "CPU time", "file", "items", "read", "per item", "x first",
-                    "x read");
-        const Case* first = nullptr;
-        for (const auto& c : Cases()) {
-            const double seconds = wallClock ? c->m_wall : c->m_cpu;
-            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+        std::printf("\n%s: %s\n%-*s %8s %10s %12s %8s %9s\n", title, wallClock ? "wall-clock time" : "CPU time",
+                    labelWidth, "figure", "items", "read", "per item", "x first", "x read");
+        const PerItemFigure* first = nullptr;
+        for (const PerItemFigure& figure : figures) {
+            const double seconds = wallClock ? figure.m_wall : figure.m_cpu;
+            const double read = wallClock ? figure.m_readWall : figure.m_readCpu;
             if (seconds <= 0) {
                 continue;
             }
-            if (!first || first->m_class != c->m_class) {
-                first = c.get();
+            if (!first || first->m_class != figure.m_class) {
+                first = &figure;
             }
-            const double perItem = seconds / c->m_items;
+            const double perItem = seconds / figure.m_items;
             const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_items;
-            std::printf("%-22s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items, read * 1e3,
-                        perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
+            std::printf("%-*s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", labelWidth, figure.m_label.c_str(), figure.m_items,
+                        read * 1e3, perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
         }
     }
+}
+
+void PrintTables() {
+    std::vector<PerItemFigure> figures;
+    for (const auto& c : Cases()) {
+        figures.push_back({c->m_label, c->m_class, c->m_items, c->m_readWall, c->m_readCpu, c->m_wall, c->m_cpu});
+    }
+    PrintPerItemTables("shared objects, channels, clashing names", 22, figures);
 }
 
 }  // namespace linkflood
@@ -972,3 +994,194 @@ void PrintTables() {
 }
 
 }  // namespace wholeroad
+
+// ---- Version-5 merges and clips, user properties, skins, time warps ----------------------------
+// Six classes of input, each at four sizes growing four times, where one search per item over
+// the items before it would cost the square of their number: version-5 models whose materials and
+// textures are all alike (every one merged into the first model's), one version-5 mesh of
+// distinct materials and textures (each added to its layer, each compared with the others),
+// version-5 clips named by as many textures, a version-5 model's user properties taking their
+// defaults from its channels (`ReadTransform` over a scene imported once), skinned meshes (each
+// skin turned into clusters, then every deformer destroyed) and channels of a take each under a
+// time warp of its own. Files are generated when a figure first asks for them; a run is the
+// import (teardown included), the `ReadTransform` of the model, or the teardown alone of an
+// imported file. Per item, each figure beside the smallest size's of its class and beside
+// reading the file, after the tables above.
+
+namespace searchflood {
+
+using testsupport::GeneratedChannelOptions;
+using testsupport::GeneratedSkinOptions;
+using testsupport::GeneratedVersion5Options;
+
+enum class Kind { kVersion5Alike, kVersion5Distinct, kVersion5Clips, kUserProperties, kSkins, kTimeWarps };
+enum class Road { kImport, kReadTransform, kTeardown };
+
+struct Case {
+    Kind m_kind;
+    Road m_road;
+    int m_items;
+    std::string m_file;   // the file's label
+    std::string m_label;  // the figure's
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+// The text of the file of `items` items of a class.
+std::string TextOf(Kind kind, int items) {
+    GeneratedVersion5Options version5;
+    switch (kind) {
+        case Kind::kVersion5Alike:
+            version5.m_models = items;
+            version5.m_materials = 1;
+            version5.m_textures = 1;
+            version5.m_shared = true;
+            version5.m_clips = 1;
+            return testsupport::GeneratedVersion5Text(version5);
+        case Kind::kVersion5Distinct:
+            version5.m_materials = items;
+            version5.m_textures = items;
+            return testsupport::GeneratedVersion5Text(version5);
+        case Kind::kVersion5Clips:
+            version5.m_textures = items;
+            version5.m_clips = items;
+            return testsupport::GeneratedVersion5Text(version5);
+        case Kind::kUserProperties:
+            version5.m_userProperties = items;
+            return testsupport::GeneratedVersion5Text(version5);
+        case Kind::kSkins: {
+            GeneratedSkinOptions skins;
+            skins.m_skins = items;
+            return testsupport::GeneratedSkinText(skins);
+        }
+        case Kind::kTimeWarps: {
+            GeneratedChannelOptions channels;
+            channels.m_channels = items;
+            channels.m_timeWarps = items;
+            return testsupport::GeneratedChannelText(channels);
+        }
+    }
+    return std::string();
+}
+
+// The file of a case, written when first asked for (figures of one file share it).
+const std::string& PathOf(const Case& c) {
+    static std::map<std::string, std::unique_ptr<GeneratedFbxFile>> files;
+    std::unique_ptr<GeneratedFbxFile>& file = files[c.m_file];
+    if (!file) {
+        file = std::make_unique<GeneratedFbxFile>(TextOf(c.m_kind, c.m_items), c.m_file + ".fbx");
+        std::fprintf(stderr, "%-28s %zu bytes\n", c.m_file.c_str(), file->Size());
+    }
+    return file->Path();
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    linkflood::Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+// The teardown alone: each pass imports the file untimed, then deletes its manager timed.
+void TimedTeardowns(benchmark::State& state, Case& c, const std::string& path) {
+    double wall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ImportedFile> imported = ImportFile(path);
+        if (!imported->m_ok) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        state.ResumeTiming();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
+        imported.reset();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    }
+    const double passes = static_cast<double>(state.iterations());
+    c.m_wall = c.m_wall > 0 ? std::min(c.m_wall, wall / passes) : wall / passes;
+    c.m_cpu = c.m_cpu > 0 ? std::min(c.m_cpu, cpu / passes) : cpu / passes;
+}
+
+void BM_Work(benchmark::State& state, Case* c) {
+    const std::string path = PathOf(*c);
+    if (c->m_road == Road::kImport) {
+        linkflood::Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportFile(path)->m_ok; });
+    } else if (c->m_road == Road::kTeardown) {
+        TimedTeardowns(state, *c, path);
+    } else {
+        const auto imported = ImportFile(path);
+        KFbxNode* root = imported->m_ok ? imported->m_scene->GetRootNode() : nullptr;
+        KFbxNode* node = root ? root->FindChild("Model::m000000", false) : nullptr;
+        if (!node || node->GetUserPropertyCount() < c->m_items) {
+            state.SkipWithError("the model or its user properties are missing");
+            return;
+        }
+        KFbxReaderFbx reader(imported->m_manager.get(), nullptr);
+        linkflood::Timed(state, c->m_wall, c->m_cpu, [node, &reader] {
+            reader.ReadTransform(*node);
+            return true;
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * c->m_items);
+}
+
+void Register() {
+    const struct {
+        Kind m_kind;
+        Road m_road;
+        const char* m_file;
+        int m_smallest;
+    } classes[] = {{Kind::kVersion5Alike, Road::kImport, "v5_alike_models", 250},
+                   {Kind::kVersion5Distinct, Road::kImport, "v5_distinct_objects", 500},
+                   {Kind::kVersion5Distinct, Road::kTeardown, "v5_distinct_objects", 500},
+                   {Kind::kVersion5Clips, Road::kImport, "v5_clips", 500},
+                   {Kind::kUserProperties, Road::kReadTransform, "v5_user_properties", 500},
+                   {Kind::kSkins, Road::kImport, "skins", 250},
+                   {Kind::kTimeWarps, Road::kImport, "time_warps", 1000}};
+    for (const auto& kind : classes) {
+        const char* road = kind.m_road == Road::kImport          ? "Import/"
+                           : kind.m_road == Road::kReadTransform ? "ReadTransform/"
+                                                                 : "Teardown/";
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_kind = kind.m_kind;
+            c->m_road = kind.m_road;
+            c->m_items = size;
+            c->m_file = std::string(kind.m_file) + "_" + std::to_string(size);
+            c->m_label = road + c->m_file;
+            // One read figure per file.
+            if (kind.m_road != Road::kTeardown) {
+                benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_file).c_str(), BM_Read, c.get())
+                    ->Unit(benchmark::kMillisecond);
+            }
+            benchmark::RegisterBenchmark(c->m_label.c_str(), BM_Work, c.get())->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// The figures of the section beside the smallest of their class and road and the read of their
+// file (a teardown's is that of its import).
+void PrintTables() {
+    std::vector<linkflood::PerItemFigure> figures;
+    for (const auto& c : Cases()) {
+        linkflood::PerItemFigure figure{c->m_label, c->m_label.substr(0, c->m_label.rfind('_')), c->m_items,
+                                        c->m_readWall, c->m_readCpu, c->m_wall, c->m_cpu};
+        for (const auto& other : Cases()) {
+            if (figure.m_readWall <= 0 && other->m_file == c->m_file) {
+                figure.m_readWall = other->m_readWall;
+                figure.m_readCpu = other->m_readCpu;
+            }
+        }
+        figures.push_back(figure);
+    }
+    linkflood::PrintPerItemTables("version-5 merges and clips, user properties, skins, time warps", 36, figures);
+}
+
+}  // namespace searchflood

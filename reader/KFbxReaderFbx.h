@@ -514,8 +514,10 @@ private:
     // A media file extracted by this read holding a TIFF image made from the media: turned into
     // a ".tif" file beside it when its name says otherwise. `name` follows; false when it did not.
     bool ConvertExtractedTiff(KString& name, const char* description, bool writeTiff);
-    // Every use of `from` (layers of the scene's geometry, connections, names read) led to `to`.
-    void RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject& to);
+    // Merges each object of `merges` (first of a pair) into the one kept (second), in their
+    // order: every use of it (layers of the scene's geometry, connections, names read) led to
+    // the one kept, then the merged ones destroyed.
+    void MergeInto(KFbxScene& scene, const std::vector<std::pair<KFbxObject*, KFbxObject*>>& merges);
 
     // The read's sections in their order, each behind its gate; false when one that may end
     // the read fails.

@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -192,11 +193,15 @@ void DeriveOlderMaterialProperties(KFbxFile& file, KFbxPropertyHandler& set) {
     }
 }
 
-// Every use of `from` in the layer elements of `container` becomes `to`, the scene lists
-// counting the moved uses.
+// The objects a merge takes away, each to the one kept in its place.
+using MergedObjects = KFlatMap<const KFbxObject*, KFbxObject*>;
+
+// Every use in the layer elements of `container` of an object `merged` maps becomes the object
+// it maps to, the scene lists counting the moved uses.
 template <typename T>
-void RedirectInElement(KFbxLayerContainer& container, KFbxLayerElementTemplate<T*>* element, T* from, T* to,
-                       bool (KFbxSceneLists::*add)(KFbxObject*), bool (KFbxSceneLists::*remove)(KFbxObject*)) {
+void RedirectInElement(KFbxLayerContainer& container, KFbxLayerElementTemplate<T*>* element,
+                       const MergedObjects& merged, bool (KFbxSceneLists::*add)(KFbxObject*),
+                       bool (KFbxSceneLists::*remove)(KFbxObject*)) {
     if (!element) {
         return;
     }
@@ -204,30 +209,168 @@ void RedirectInElement(KFbxLayerContainer& container, KFbxLayerElementTemplate<T
     const int used = detail::UsedCount(element);
     KArray<T*>& direct = element->GetDirectArray();
     for (int i = 0; i < direct.GetCount(); ++i) {
-        if (direct[i] != from) {
+        KFbxObject* const* kept = direct[i] ? merged.Find(direct[i]) : nullptr;
+        if (!kept) {
             continue;
         }
         if (lists && i < used) {
-            (lists->*add)(to);
-            (lists->*remove)(from);
+            (lists->*add)(*kept);
+            (lists->*remove)(direct[i]);
         }
-        direct[i] = to;
+        direct[i] = static_cast<T*>(*kept);
     }
 }
 
-void RedirectInContainer(KFbxLayerContainer& container, KFbxObject& from, KFbxObject& to) {
+void RedirectInContainer(KFbxLayerContainer& container, const MergedObjects& merged) {
     for (int l = 0; l < container.GetLayerCount(); ++l) {
         KFbxLayer* layer = container.GetLayer(l);
-        if (from.GetType() == KFbxObject::kTypeMaterial) {
-            RedirectInElement(container, layer->GetMaterials(), static_cast<KFbxMaterial*>(&from),
-                              static_cast<KFbxMaterial*>(&to), &KFbxSceneLists::AddMaterial,
-                              &KFbxSceneLists::RemoveMaterial);
-        } else {
-            RedirectInElement(container, layer->GetTextures(), static_cast<KFbxTexture*>(&from),
-                              static_cast<KFbxTexture*>(&to), &KFbxSceneLists::AddTexture,
-                              &KFbxSceneLists::RemoveTexture);
+        RedirectInElement(container, layer->GetMaterials(), merged, &KFbxSceneLists::AddMaterial,
+                          &KFbxSceneLists::RemoveMaterial);
+        RedirectInElement(container, layer->GetTextures(), merged, &KFbxSceneLists::AddTexture,
+                          &KFbxSceneLists::RemoveTexture);
+    }
+}
+
+// The objects kept so far by a merge pass, found by what their equality compares: a key of
+// exact bytes and up to four values where a NaN on either side equals anything (a texture's UV
+// scaling and translation). A kept object whose values hold NaNs in the places of `pattern` can
+// equal an object whose values hold NaNs elsewhere only on the places neither has: one table per
+// (pattern, places compared) maps the key and those values to the first kept object, the tables
+// made when first asked for. A look-up is then a probe per pattern that kept objects have,
+// whatever their number.
+class KeptObjects {
+public:
+    explicit KeptObjects(int values) : m_values(values), m_all((1u << values) - 1) {}
+
+    // The index of the first kept object whose key and values match, or -1.
+    int Find(const std::string& key, const double* values) {
+        const unsigned own = Pattern(values);
+        int first = -1;
+        for (unsigned pattern = 0; pattern <= m_all; ++pattern) {
+            if ((m_patterns >> pattern & 1u) == 0) {
+                continue;
+            }
+            const unsigned compared = m_all & ~pattern & ~own;
+            Make(pattern, compared);
+            const auto found = m_first.find(TableKey(key, values, pattern, compared));
+            if (found != m_first.end() && (first < 0 || found->second < first)) {
+                first = found->second;
+            }
+        }
+        return first;
+    }
+
+    // Keeps object `index` (after every object kept before it).
+    void Add(const std::string& key, const double* values, int index) {
+        Kept kept{key, {}, index};
+        std::copy(values, values + m_values, kept.m_values);
+        const unsigned pattern = Pattern(values);
+        m_kept[pattern].push_back(std::move(kept));
+        m_patterns |= 1u << pattern;
+        for (unsigned compared = 0; compared <= m_all; ++compared) {
+            if (m_made.count(Pair(pattern, compared)) > 0) {
+                Enter(m_kept[pattern].back(), pattern, compared);
+            }
         }
     }
+
+private:
+    struct Kept {
+        std::string m_key;
+        double m_values[4];
+        int m_index;
+    };
+
+    unsigned Pattern(const double* values) const {
+        unsigned pattern = 0;
+        for (int i = 0; i < m_values; ++i) {
+            pattern |= values[i] != values[i] ? 1u << i : 0u;
+        }
+        return pattern;
+    }
+    static unsigned Pair(unsigned pattern, unsigned compared) { return pattern << 4 | compared; }
+    std::string TableKey(const std::string& key, const double* values, unsigned pattern, unsigned compared) const {
+        std::string table = key;
+        table += static_cast<char>(Pair(pattern, compared));
+        for (int i = 0; i < m_values; ++i) {
+            if ((compared >> i & 1u) != 0) {
+                table.append(reinterpret_cast<const char*>(&values[i]), sizeof values[i]);
+            }
+        }
+        return table;
+    }
+    void Enter(const Kept& kept, unsigned pattern, unsigned compared) {
+        m_first.emplace(TableKey(kept.m_key, kept.m_values, pattern, compared), kept.m_index);
+    }
+    // The table of objects of `pattern` compared on `compared`, made with those kept so far.
+    void Make(unsigned pattern, unsigned compared) {
+        if (m_made.insert(Pair(pattern, compared)).second) {
+            for (const Kept& kept : m_kept[pattern]) {
+                Enter(kept, pattern, compared);
+            }
+        }
+    }
+
+    int m_values;
+    unsigned m_all;
+    unsigned m_patterns = 0;  // one bit per pattern some kept object has
+    std::vector<Kept> m_kept[16];
+    std::set<unsigned> m_made;
+    std::unordered_map<std::string, int> m_first;
+};
+
+// Which objects of a scene's list the merge pass keeps and which merge into which, as its
+// pairwise comparison decides: for each object in turn (those `takesPart` passes over left
+// alone), the first kept object equal to it (IsEqual), found through `key` (false: it equals
+// none), else it is kept. IsEqual confirms each one found; should the key ever find one it does
+// not, the kept objects are asked in order. The merges (merged, kept) come in the pass's order:
+// by the kept object, then the merged ones from the last.
+template <typename T, typename TakesPart, typename Key>
+std::vector<std::pair<KFbxObject*, KFbxObject*>> PlanMerges(const std::vector<T*>& objects, int values,
+                                                            TakesPart takesPart, Key key) {
+    const int count = static_cast<int>(objects.size());
+    auto equal = [&objects](int j, int i) {
+        return objects[static_cast<size_t>(j)]->IsEqual(objects[static_cast<size_t>(i)]);
+    };
+    KeptObjects index(values);
+    std::vector<int> kept;
+    std::vector<std::vector<int>> mergedInto(objects.size());
+    std::string bytes;
+    double numbers[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j < count; ++j) {
+        T* object = objects[static_cast<size_t>(j)];
+        if (!object || !takesPart(*object)) {
+            continue;
+        }
+        if (!key(*object, bytes, numbers)) {
+            kept.push_back(j);  // kept, and no later object equals it
+            continue;
+        }
+        int first = index.Find(bytes, numbers);
+        if (first >= 0 && !equal(j, first)) {
+            first = -1;
+            for (const int candidate : kept) {
+                if (equal(j, candidate)) {
+                    first = candidate;
+                    break;
+                }
+            }
+        }
+        if (first >= 0) {
+            mergedInto[static_cast<size_t>(first)].push_back(j);
+        } else {
+            kept.push_back(j);
+            index.Add(bytes, numbers, j);
+        }
+    }
+    std::vector<std::pair<KFbxObject*, KFbxObject*>> merges;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<int>& merged = mergedInto[static_cast<size_t>(i)];
+        for (auto at = merged.rbegin(); at != merged.rend(); ++at) {
+            merges.emplace_back(objects[static_cast<size_t>(*at)], objects[static_cast<size_t>(i)]);
+        }
+    }
+    return merges;
 }
 
 // Each plug linked to `from`'s set (either way) is linked to `to`'s set too, once.
@@ -250,6 +393,17 @@ void RedirectConnections(KPlug& from, KPlug& to) {
             to.ConnectSrc(source);
         }
     }
+}
+
+// The objects of one of a scene's lists, in order.
+template <typename T>
+std::vector<T*> Listed(KFbxSceneLists& lists, int (KFbxSceneLists::*count)() const,
+                       KFbxObject* (KFbxSceneLists::*get)(int)) {
+    std::vector<T*> objects;
+    for (int i = 0; i < (lists.*count)(); ++i) {
+        objects.push_back(static_cast<T*>((lists.*get)(i)));
+    }
+    return objects;
 }
 
 }  // namespace
@@ -597,11 +751,19 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     std::vector<std::string> names;
     std::vector<std::string> paths;
+    // The first place of each name in `names`, as FindMediaName answers it, without a pass over
+    // the names for each clip, texture, camera and light.
+    std::unordered_map<std::string, int> firstOf;
+    auto find = [&firstOf](const char* name) {
+        const auto found = name ? firstOf.find(name) : firstOf.end();
+        return found == firstOf.end() ? -1 : found->second;
+    };
     // "Media" { "Video" { "Video": name { "Type": "Clip", ... } ... } }
     auto clip = [&](const std::string& name) {
         if (std::string(file.FieldReadSByName("Type", "")) == "Clip") {
             const KString path = ReadVideo5();
             if (!path.IsEmpty()) {
+                firstOf.emplace(name, static_cast<int>(names.size()));
                 names.push_back(name);
                 paths.emplace_back(KPathClean(path.Buffer()).Buffer());
             }
@@ -617,7 +779,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
                     }
                     // The first clip of a name wins.
                     const std::string name = file.FieldReadS();
-                    if (!name.empty() && FindMediaName(name.c_str(), names) < 0 && file.FieldReadBlockBegin()) {
+                    if (!name.empty() && find(name.c_str()) < 0 && file.FieldReadBlockBegin()) {
                         clip(name);
                         file.FieldReadBlockEnd();
                     }
@@ -632,7 +794,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     }
     for (int i = 0; i < lists->GetTextureCount(); ++i) {
         auto* texture = static_cast<KFbxTexture*>(lists->GetTexture(i));
-        const int found = texture ? FindMediaName(texture->GetMediaName().Buffer(), names) : -1;
+        const int found = texture ? find(texture->GetMediaName().Buffer()) : -1;
         if (found < 0) {
             continue;
         }
@@ -646,7 +808,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kCamera, false);
     for (int i = 0; i < nodes.GetCount(); ++i) {
         KFbxCamera* camera = nodes[i]->GetCamera();
-        const int found = camera ? FindMediaName(camera->GetBackgroundMediaName(), names) : -1;
+        const int found = camera ? find(camera->GetBackgroundMediaName()) : -1;
         if (found >= 0) {
             camera->SetBackgroundFileName(paths[static_cast<size_t>(found)].c_str());
         }
@@ -654,7 +816,7 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
     lists->FillNodeArrayByAttributeType(nodes, KFbxNodeAttribute::kLight, false);
     for (int i = 0; i < nodes.GetCount(); ++i) {
         KFbxLight* light = nodes[i]->GetLight();
-        const int found = light ? FindMediaName(light->GetGoboFileName(), names) : -1;
+        const int found = light ? find(light->GetGoboFileName()) : -1;
         if (found >= 0) {
             light->SetGoboFileName(paths[static_cast<size_t>(found)].c_str());
         }
@@ -664,30 +826,42 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
 
 // ---- duplicates -----------------------------------------------------------------------------
 
-void KFbxReaderFbx::RedirectUses(KFbxScene& scene, KFbxObject& from, KFbxObject& to) {
-    // Layers: the geometry of every node listed, and its shapes.
+void KFbxReaderFbx::MergeInto(KFbxScene& scene, const std::vector<std::pair<KFbxObject*, KFbxObject*>>& merges) {
+    if (merges.empty()) {
+        return;
+    }
+    // Layers: the geometry of every node listed, and its shapes, in one pass for all merges.
+    MergedObjects merged;
+    for (const auto& [from, to] : merges) {
+        merged.Insert(from, to);
+    }
     if (KFbxSceneLists* lists = scene.GetSceneLists()) {
         for (int n = 0; n < lists->GetNodeCount(); ++n) {
             KFbxGeometry* geometry = lists->GetNode(n) ? lists->GetNode(n)->GetGeometry() : nullptr;
             if (!geometry) {
                 continue;
             }
-            RedirectInContainer(*geometry, from, to);
+            RedirectInContainer(*geometry, merged);
             for (int s = 0; s < geometry->GetShapeCount(); ++s) {
                 if (KFbxShape* shape = geometry->GetShape(s)) {
-                    RedirectInContainer(*shape, from, to);
+                    RedirectInContainer(*shape, merged);
                 }
             }
         }
     }
     // Links made so far, and those the connections read later make by name.
-    KFbxPropertyHandler* fromSet = from.GetPropertyHandler();
-    KFbxPropertyHandler* toSet = to.GetPropertyHandler();
-    if (!fromSet || !toSet) {
-        return;
+    std::vector<KFbxObject*> going;
+    going.reserve(merges.size());
+    for (const auto& [from, to] : merges) {
+        KFbxPropertyHandler* fromSet = from->GetPropertyHandler();
+        KFbxPropertyHandler* toSet = to->GetPropertyHandler();
+        if (fromSet && toSet) {
+            RedirectConnections(*fromSet, *toSet);
+            File()->ReplaceObject(fromSet, toSet);
+        }
+        going.push_back(from);
     }
-    RedirectConnections(*fromSet, *toSet);
-    File()->ReplaceObject(fromSet, toSet);
+    m_manager->DestroyMaterialsAndTextures(going.data(), static_cast<int>(going.size()));
 }
 
 void KFbxReaderFbx::MergeDuplicateTextures(KFbxScene& scene) {
@@ -697,22 +871,15 @@ void KFbxReaderFbx::MergeDuplicateTextures(KFbxScene& scene) {
     }
     // Textures that name no file (no file name, no clip) differ in what the comparison leaves
     // out: the channels they feed. Version-5 textures name their clip until the media pass.
-    auto named = [](const KFbxTexture* texture) {
-        return texture && (*texture->GetFileName() != '\0' || !texture->GetMediaName().IsEmpty());
+    auto named = [](const KFbxTexture& texture) {
+        return *texture.GetFileName() != '\0' || !texture.GetMediaName().IsEmpty();
     };
-    for (int i = 0; i < lists->GetTextureCount(); ++i) {
-        auto* kept = static_cast<KFbxTexture*>(lists->GetTexture(i));
-        if (!named(kept)) {
-            continue;
-        }
-        for (int j = lists->GetTextureCount() - 1; j > i; --j) {
-            auto* duplicate = static_cast<KFbxTexture*>(lists->GetTexture(j));
-            if (named(duplicate) && duplicate != kept && duplicate->IsEqual(kept)) {
-                RedirectUses(scene, *duplicate, *kept);
-                m_manager->DestroyTexture(duplicate);
-            }
-        }
-    }
+    auto key = [](const KFbxTexture& texture, std::string& bytes, double (&uv)[4]) {
+        return detail::TextureMatchKey(texture, bytes, uv);
+    };
+    MergeInto(scene, PlanMerges(Listed<KFbxTexture>(*lists, &KFbxSceneLists::GetTextureCount,
+                                                    &KFbxSceneLists::GetTexture),
+                                4, named, key));
 }
 
 void KFbxReaderFbx::MergeDuplicateMaterials(KFbxScene& scene) {
@@ -720,17 +887,10 @@ void KFbxReaderFbx::MergeDuplicateMaterials(KFbxScene& scene) {
     if (!lists || !m_manager) {
         return;
     }
-    for (int i = 0; i < lists->GetMaterialCount(); ++i) {
-        auto* kept = static_cast<KFbxMaterial*>(lists->GetMaterial(i));
-        if (!kept) {
-            continue;
-        }
-        for (int j = lists->GetMaterialCount() - 1; j > i; --j) {
-            auto* duplicate = static_cast<KFbxMaterial*>(lists->GetMaterial(j));
-            if (duplicate && duplicate != kept && duplicate->IsEqual(kept)) {
-                RedirectUses(scene, *duplicate, *kept);
-                m_manager->DestroyMaterial(duplicate);
-            }
-        }
-    }
+    auto key = [](const KFbxMaterial& material, std::string& bytes, double (&)[4]) {
+        return detail::MaterialMatchKey(material, bytes);
+    };
+    MergeInto(scene, PlanMerges(Listed<KFbxMaterial>(*lists, &KFbxSceneLists::GetMaterialCount,
+                                                     &KFbxSceneLists::GetMaterial),
+                                0, [](const KFbxMaterial&) { return true; }, key));
 }

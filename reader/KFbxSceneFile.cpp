@@ -48,6 +48,7 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
             auto* object = static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
             const char* own = object ? object->GetFullName() : "";
             if (*own && std::strlen(own) < std::strlen(name) && m_registry.count(own) == 0) {
+                NoteSerial(handle);
                 m_registry[own].m_plugs.push_back(handle);
             }
         }
@@ -65,6 +66,7 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
         if (known) {
             return true;
         }
+        NoteSerial(handle);
         entry.m_plugs.push_back(handle);
         if (!entry.m_serials.empty()) {
             entry.m_serials.insert(handle.GetSerial());
@@ -125,6 +127,22 @@ void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
     const KPlugHandle old(from);
     const KPlugHandle kept(to);
     try {
+        if (!m_serialsKnown) {
+            for (const auto& [key, entry] : m_registry) {
+                for (const KPlugHandle& handle : entry.m_plugs) {
+                    m_registeredSerials.insert(handle.GetSerial());
+                }
+            }
+            m_serialsKnown = true;
+        }
+    } catch (const std::bad_alloc&) {
+        m_registeredSerials.clear();  // every name is looked at
+    }
+    if (m_serialsKnown && m_registeredSerials.count(old.GetSerial()) == 0) {
+        return;  // no name holds it
+    }
+    NoteSerial(kept);
+    try {
         for (auto& [key, entry] : m_registry) {
             auto at = std::find_if(entry.m_plugs.begin(), entry.m_plugs.end(),
                                    [&](const KPlugHandle& handle) { return handle.IsSameHandle(old); });
@@ -145,6 +163,19 @@ void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
             }
         }
     } catch (const std::bad_alloc&) {
+    }
+}
+
+void KFbxSceneFile::NoteSerial(const KPlugHandle& handle) {
+    if (!m_serialsKnown) {
+        return;
+    }
+    try {
+        m_registeredSerials.insert(handle.GetSerial());
+    } catch (const std::bad_alloc&) {
+        // Not known any more: replacements look at every name until the set is made again.
+        m_registeredSerials.clear();
+        m_serialsKnown = false;
     }
 }
 

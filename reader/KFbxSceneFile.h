@@ -116,9 +116,16 @@ public:
     /// Removes the entry of `name`; false when there is none.
     bool UnregisterObject(const char* name);
     /// Empties the registry.
-    void ClearRegistry() { m_registry.clear(); }
+    void ClearRegistry() {
+        m_registry.clear();
+        m_registeredSerials.clear();
+        m_serialsKnown = true;
+    }
     /// Swaps the registry with `other` (an external file reads into a fresh one).
-    void SwapRegistry(Registry& other) { m_registry.swap(other); }
+    void SwapRegistry(Registry& other) {
+        m_registry.swap(other);
+        m_serialsKnown = false;
+    }
     int GetRegistryCount() const { return static_cast<int>(m_registry.size()); }
 
     // ---------------------------------------------------------------------------------------
@@ -182,6 +189,8 @@ private:
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
+    // Notes the serial of a handle about to join an entry.
+    void NoteSerial(const KPlugHandle& handle);
     // Registers under `name`, after the objects kept there or instead of them.
     bool Register(const char* name, KPlug* plug, bool keep);
 
@@ -189,6 +198,11 @@ private:
     const std::string& RegistryKey(const char* name) const;
 
     Registry m_registry;
+    // Every object's serial the registry holds, and maybe more (an entry replaced or emptied
+    // keeps its serials here), so that a merge replaces an object that no name holds without a
+    // pass over the names; made again from the registry when another one was swapped in.
+    std::unordered_set<uint64_t> m_registeredSerials;
+    bool m_serialsKnown = true;
     mutable std::string m_key;
     bool m_layout5 = false;
     // Given name -> path this read used for it; every path this read used.

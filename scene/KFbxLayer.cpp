@@ -99,7 +99,7 @@ int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
         layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
     }
     KFbxLayerElementMaterial* element = layer->GetMaterials();
-    if (!element || element->GetDirectArray().Find(material) >= 0) {
+    if (!element || element->FindDirect(material) >= 0) {
         return -1;
     }
     const int index = element->AddDirect(material);
@@ -125,7 +125,7 @@ int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
     if (!element) {
         return -1;
     }
-    const int present = element->GetDirectArray().Find(texture);
+    const int present = element->FindDirect(texture);
     if (present >= 0) {
         return present;
     }
@@ -203,21 +203,39 @@ int KFbxLayerContainer::ReleaseSceneLists() {
 }
 
 void KFbxLayerContainer::ForgetObject(const KFbxObject* object) {
-    for (int i = 0; object && i < m_layers.GetCount(); ++i) {
-        KFbxLayer* layer = m_layers.Get(i);
-        ForgetIn(layer->GetMaterials(), object, &KFbxSceneLists::RemoveMaterial);
-        ForgetIn(layer->GetTextures(), object, &KFbxSceneLists::RemoveTexture);
+    if (object) {
+        ForgetUses([object](const KFbxObject* item) { return item == object; });
     }
 }
 
-template <typename T>
-void KFbxLayerContainer::ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
+void KFbxLayerContainer::ForgetObjects(const KFlatMap<const KFbxObject*, bool>& objects) {
+    if (!objects.empty()) {
+        ForgetUses([&objects](const KFbxObject* item) { return objects.Find(item) != nullptr; });
+    }
+}
+
+template <typename Forget>
+void KFbxLayerContainer::ForgetUses(Forget forget) {
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+        KFbxLayer* layer = m_layers.Get(i);
+        ForgetIn(layer->GetMaterials(), forget, &KFbxSceneLists::RemoveMaterial);
+        ForgetIn(layer->GetTextures(), forget, &KFbxSceneLists::RemoveTexture);
+    }
+}
+
+template <typename T, typename Forget>
+void KFbxLayerContainer::ForgetIn(KFbxLayerElementTemplate<T*>* element, Forget forget,
                                   bool (KFbxSceneLists::*remove)(KFbxObject*)) {
-    // Every mode's direct array is cleared of it; only counted uses leave the lists.
+    if (!element) {
+        return;
+    }
+    // Every mode's direct array is cleared of it; only counted uses leave the lists. Read
+    // through the unchanging array until there is something to clear.
     const int used = detail::UsedCount(element);
-    for (int i = 0; element && i < element->GetDirectArray().GetCount(); ++i) {
-        T*& item = element->GetDirectArray()[i];
-        if (item && item == object) {
+    const KArray<T*>& items = static_cast<const KFbxLayerElementTemplate<T*>*>(element)->GetDirectArray();
+    for (int i = 0; i < items.GetCount(); ++i) {
+        if (items[i] && forget(items[i])) {
+            T*& item = element->GetDirectArray()[i];
             if (m_sceneLists && i < used) {
                 (m_sceneLists->*remove)(item);
             }

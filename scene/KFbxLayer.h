@@ -2,11 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "foundation/KArray.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector2.h"
 #include "foundation/KFbxVector4.h"
+#include "foundation/KFlatMap.h"
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KOwnedPointerList.h"
 
@@ -46,17 +49,85 @@ private:
     KArray<int> m_indexArray;
 };
 
+namespace detail {
+
+/// The first place of each object in an array of objects, so that a search for one in a long
+/// array does not pass over the others: objects appended since the last search join it then,
+/// and after the array may have changed otherwise (`m_stale`) it is made again. Arrays shorter
+/// than `kFrom`, or when memory for it runs out, are searched.
+class KFirstPlaces {
+public:
+    static constexpr int kFrom = 32;
+
+    /// The first place of `object` among the `count` items of `items`; -1 when none is.
+    template <typename P>
+    int Find(const P* items, int count, P object) {
+        if (count >= kFrom && !m_searchOnly) {
+            try {
+                if (m_stale || count < m_seen) {
+                    m_places.clear();
+                    m_seen = 0;
+                    m_stale = false;
+                }
+                for (; m_seen < count; ++m_seen) {
+                    m_places.Insert(static_cast<const void*>(items[m_seen]), m_seen);
+                }
+                const int* place = m_places.Find(static_cast<const void*>(object));
+                return place ? *place : -1;
+            } catch (const std::bad_alloc&) {
+                m_places = KFlatMap<const void*, int>();
+                m_searchOnly = true;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (items[i] == object) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    /// The array may have changed anywhere.
+    void SetStale() { m_stale = true; }
+
+private:
+    KFlatMap<const void*, int> m_places;
+    int m_seen = 0;
+    bool m_stale = false;
+    bool m_searchOnly = false;
+};
+
+}  // namespace detail
+
 /// An element whose direct array holds items of type T.
 template <typename T>
 class KFbxLayerElementTemplate : public KFbxLayerElement {
 public:
-    KArray<T>& GetDirectArray() { return m_directArray; }
+    /// The array, to read or to change. For an element of objects, a search (FindDirect) after
+    /// this call looks at the array afresh: a reference taken here is for changes made before
+    /// the next search.
+    KArray<T>& GetDirectArray() {
+        if constexpr (std::is_pointer<T>::value) {
+            m_firstPlaces.SetStale();
+        }
+        return m_directArray;
+    }
     const KArray<T>& GetDirectArray() const { return m_directArray; }
     /// Appends to the direct array; -1 when memory ran out.
     int AddDirect(const T& item) { return detail::AppendGrowing(m_directArray, item); }
+    /// The first place of `item` in the direct array, -1 when it holds none, as a pass over it
+    /// answers; a long array of objects keeps their places, so that adding objects one by one,
+    /// each searched for first, costs no pass per object.
+    int FindDirect(const T& item) const {
+        if constexpr (std::is_pointer<T>::value) {
+            return m_firstPlaces.Find(m_directArray.GetArray(), m_directArray.GetCount(), item);
+        } else {
+            return m_directArray.Find(item);
+        }
+    }
 
 private:
     KArray<T> m_directArray;
+    mutable detail::KFirstPlaces m_firstPlaces;  // used for elements of objects only
 };
 
 namespace detail {
@@ -241,6 +312,8 @@ public:
     /// For a material or texture that is going away: each use of it in the layers' elements
     /// becomes null (indices keep their meaning) and leaves the lists held.
     void ForgetObject(const KFbxObject* object);
+    /// ForgetObject for every object of `objects`, in one pass over the layers.
+    void ForgetObjects(const KFlatMap<const KFbxObject*, bool>& objects);
 
 protected:
     /// Stores `lists` without counting any use: for a caller that moved the uses itself.
@@ -253,9 +326,11 @@ private:
     // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
     template <typename OnMaterial, typename OnTexture>
     void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);
-    template <typename T>
-    void ForgetIn(KFbxLayerElementTemplate<T*>* element, const KFbxObject* object,
-                  bool (KFbxSceneLists::*remove)(KFbxObject*));
+    // Each use in the layers of an object `forget` names becomes null and leaves the lists held.
+    template <typename Forget>
+    void ForgetUses(Forget forget);
+    template <typename T, typename Forget>
+    void ForgetIn(KFbxLayerElementTemplate<T*>* element, Forget forget, bool (KFbxSceneLists::*remove)(KFbxObject*));
 
     KFbxSceneLists* m_sceneLists = nullptr;
     detail::KOwnedPointerList<KFbxLayer> m_layers;

@@ -148,40 +148,65 @@ void KFbxManager::PurgeObject(const KFbxObject* object) {
         return;
     }
     const bool inLayers = type == KFbxObject::kTypeMaterial || type == KFbxObject::kTypeTexture;
-    auto forgetInLayers = [object](KFbxNodeAttribute* attribute) {
+    if (inLayers && !(m_forgotten && m_forgotten->Find(object))) {
+        ForgetInLayers([object](KFbxLayerContainer& container) { container.ForgetObject(object); });
+    }
+    // Every lists there are: those of this manager's scenes, and those of any scene its nodes
+    // joined, are among them; a walk over the nodes to find them would cost as much per object.
+    KFbxSceneLists::DropFromEveryLists(object);
+}
+
+template <typename Forget>
+void KFbxManager::ForgetInLayers(Forget forget) {
+    auto each = [&forget](KFbxNodeAttribute* attribute) {
         switch (attribute->GetAttributeType()) {
             case KFbxNodeAttribute::kShape:
             case KFbxNodeAttribute::kMesh:
             case KFbxNodeAttribute::kNurb:
-            case KFbxNodeAttribute::kPatch: static_cast<KFbxLayerContainer*>(attribute)->ForgetObject(object); break;
+            case KFbxNodeAttribute::kPatch: forget(*static_cast<KFbxLayerContainer*>(attribute)); break;
             default: break;
         }
     };
-    for (int i = 0; inLayers && i < m_nodeAttributes.GetCount(); ++i) {
-        forgetInLayers(m_nodeAttributes.Get(i));
+    for (int i = 0; i < m_nodeAttributes.GetCount(); ++i) {
+        each(m_nodeAttributes.Get(i));
     }
-    for (int i = 0; inLayers && i < m_shapes.GetCount(); ++i) {
-        forgetInLayers(m_shapes.Get(i));
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        each(m_shapes.Get(i));
     }
-    // Each lists once: a scene's nodes all lead to its lists.
-    KArray<KFbxSceneLists*> reached;
-    auto drop = [object, &reached](KFbxSceneLists* lists) {
-        if (lists && reached.Find(lists) < 0) {
-            lists->DropSharedObject(object);
-            detail::AppendGrowing(reached, lists);
+}
+
+void KFbxManager::DestroyMaterialsAndTextures(KFbxObject* const* objects, int count) {
+    // The uses of all of them go in one walk; each destruction then skips its own.
+    KFlatMap<const KFbxObject*, bool> going;
+    try {
+        for (int i = 0; i < count; ++i) {
+            KFbxObject* object = objects[i];
+            const bool listed =
+                object && ((object->GetType() == KFbxObject::kTypeMaterial &&
+                            m_materials.Contains(static_cast<KFbxMaterial*>(object))) ||
+                           (object->GetType() == KFbxObject::kTypeTexture &&
+                            m_textures.Contains(static_cast<KFbxTexture*>(object))));
+            if (listed) {
+                going.Insert(object, true);
+            }
         }
-    };
-    for (int i = 0; i < m_scenes.GetCount(); ++i) {
-        drop(m_scenes.Get(i)->GetSceneLists());
+    } catch (const std::bad_alloc&) {
+        going = KFlatMap<const KFbxObject*, bool>();  // each destruction walks on its own
     }
-    KFbxSceneLists* last = nullptr;
-    for (int i = 0; i < m_nodes.GetCount(); ++i) {
-        KFbxSceneLists* lists = m_nodes.Get(i)->GetSceneLists();
-        if (lists != last) {
-            drop(lists);
-            last = lists;
+    if (!going.empty()) {
+        ForgetInLayers([&going](KFbxLayerContainer& container) { container.ForgetObjects(going); });
+        m_forgotten = &going;
+    }
+    for (int i = 0; i < count; ++i) {
+        KFbxObject* object = objects[i];
+        const int type = object ? object->GetType() : -1;
+        if (type == KFbxObject::kTypeMaterial) {
+            DestroyMaterial(static_cast<KFbxMaterial*>(object));
+        } else if (type == KFbxObject::kTypeTexture) {
+            DestroyTexture(static_cast<KFbxTexture*>(object));
         }
     }
+    m_forgotten = nullptr;
 }
 
 void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/KError.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KString.h"
 #include "scene/KFbxUserProperty.h"
 #include "scene/KOwnedPointerList.h"
@@ -213,6 +214,12 @@ public:
     /// geometry and shape, which become null. Every destruction of such an object goes
     /// through it; a caller that drops an object from the scene for good uses it too.
     void PurgeObject(const KFbxObject* object);
+    /// Destroys each of `objects` (each given once) in turn, the materials as DestroyMaterial and
+    /// the textures as DestroyTexture do (objects of other kinds are passed over), with one walk
+    /// over the layers of the geometries and shapes for all of them: one destruction after
+    /// another would walk them for each. For a caller that destroys many at once, as the merge
+    /// of duplicates does.
+    void DestroyMaterialsAndTextures(KFbxObject* const* objects, int count);
 
     KFbxUserProperty* CreateUserProperty(const char* name, const char* typeName, const char* label);
     KFbxUserProperty* CreateUserPropertyFromProperty(KProperty* property);
@@ -307,6 +314,11 @@ private:
         return nullptr;
     }
 
+    // Every use of the objects `forget` names in the layers of the listed geometries and
+    // shapes becomes null.
+    template <typename Forget>
+    void ForgetInLayers(Forget forget);
+
     // The disposal of each kind.
     static void DeleteScene(KFbxScene* scene);
     static void DeleteNode(KFbxNode* node);
@@ -354,6 +366,8 @@ private:
     detail::KOwnedPointerList<KFbxDeformer> m_deformers;
     detail::KOwnedPointerList<KFbxImporter> m_importers;
     detail::KOwnedPointerList<KFbxImageHandlerRegistry> m_imageHandlerRegistries;
+    // While DestroyMaterialsAndTextures runs: the objects whose uses in layers are gone already.
+    const KFlatMap<const KFbxObject*, bool>* m_forgotten = nullptr;
     KError m_error;
     // Whether this manager counted itself as a user of the library's services.
     bool m_counted;

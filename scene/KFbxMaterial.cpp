@@ -190,6 +190,30 @@ double KFbxMaterial::GetScalar(int channel) const {
     return curve ? curve->GetValue() : 0.0;
 }
 
+bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {
+    key.clear();
+    AppendKeyText(key, material.GetName());
+    const KFbxColor colors[] = {material.GetEmissive(), material.GetAmbient(), material.GetDiffuse(),
+                                material.GetSpecular()};
+    for (const KFbxColor& color : colors) {
+        if (!AppendKeyNumber(key, color.m_red) || !AppendKeyNumber(key, color.m_green) ||
+            !AppendKeyNumber(key, color.m_blue)) {
+            return false;
+        }
+    }
+    if (!AppendKeyNumber(key, material.GetOpacity()) || !AppendKeyNumber(key, material.GetShininess()) ||
+        !AppendKeyNumber(key, material.GetReflectivity())) {
+        return false;
+    }
+    // The shading model in any letter case: upper-cased as CompareNoCase compares it.
+    std::string model = material.GetShadingModel();
+    for (char& c : model) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    AppendKeyText(key, model.c_str());
+    return true;
+}
+
 bool KFbxMaterial::IsEqual(const KFbxMaterial* other) const {
     if (!other || std::strcmp(GetName(), other->GetName()) != 0) {
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/KError.h"
 #include "foundation/KFbxColor.h"
@@ -106,3 +107,10 @@ private:
     KError m_error;
     bool m_multiLayer = false;
 };
+
+namespace detail {
+/// What KFbxMaterial::IsEqual compares, as bytes in `key`: materials it finds equal, and only
+/// those, have equal keys. False when the material equals no material (a NaN among its values).
+/// Kept in step with IsEqual.
+bool MaterialMatchKey(const KFbxMaterial& material, std::string& key);
+}  // namespace detail

@@ -1,6 +1,9 @@
 // Helpers of the property sets and channels of materials, textures and videos.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "foundation/KClassId.h"
 #include "foundation/KDataType.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -80,6 +83,26 @@ inline KFCurve* ChannelCurve(const KFbxTakeNode* take, const char* channel, cons
         node = sub >= 0 ? node->Get(sub) : nullptr;
     }
     return node ? node->GetCurve() : nullptr;
+}
+
+/// Appends the bytes of a text and its end to a match key (texts end at their first zero
+/// byte, as KString compares them).
+inline void AppendKeyText(std::string& key, const char* text) {
+    key += text ? text : "";
+    key += '\0';
+}
+
+/// Appends a value compared with `!=` to a match key: -0 as 0, which it equals. False for NaN,
+/// which equals nothing.
+inline bool AppendKeyNumber(std::string& key, double value) {
+    if (value != value) {
+        return false;
+    }
+    const double same = value == 0.0 ? 0.0 : value;
+    char bytes[sizeof same];
+    std::memcpy(bytes, &same, sizeof same);
+    key.append(bytes, sizeof same);
+    return true;
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include "scene/KFbxScene.h"
 
 #include <new>
+#include <vector>
 
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxCharacterFactory.h"
@@ -447,6 +448,26 @@ int KFbxScene::ConvertDeformersToClusters() {
 void KFbxScene::DestroyAllDeformers() {
     const int kinds[] = {KFbxDeformer::kCluster, 0};
     for (int kind : kinds) {
+        // The deformers of the kind as listed now, each destroyed while it is still listed:
+        // taking the first again after each destruction would walk the list once per deformer.
+        std::vector<KFbxDeformer*> listed;
+        try {
+            for (int i = 0; m_lists && i < m_lists->GetDeformerCount(kind); ++i) {
+                listed.push_back(m_lists->GetDeformer(i, kind));
+            }
+        } catch (const std::bad_alloc&) {
+            listed.clear();
+        }
+        for (KFbxDeformer* deformer : listed) {
+            if (!m_lists->DropDeformer(deformer)) {
+                continue;
+            }
+            m_lists->DropSharedObject(deformer);
+            if (m_manager) {
+                m_manager->DestroyDeformer(deformer);
+            }
+        }
+        // What the destructions listed meanwhile, or all of them when memory ran out above.
         while (KFbxDeformer* deformer = m_lists ? m_lists->GetDeformer(0, kind) : nullptr) {
             m_lists->DropSharedObject(deformer);
             if (m_manager) {

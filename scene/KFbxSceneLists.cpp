@@ -33,10 +33,18 @@ const char* const kListMessages[] = {
     "",
 };
 
+// The first of every scene's lists of the process (single-threaded, as the library is).
+KFbxSceneLists* s_firstLive = nullptr;
+
 }  // namespace
 
 KFbxSceneLists::KFbxSceneLists(KFbxManager* manager)
     : m_root(nullptr), m_nodes(16), m_linkedGenericNodes(16), m_error(kListMessages, 17) {
+    m_nextLive = s_firstLive;
+    if (s_firstLive) {
+        s_firstLive->m_previousLive = this;
+    }
+    s_firstLive = this;
     KFbxNode* root = manager ? manager->CreateNode("RootNode") : nullptr;
     if (root && root->SetSceneLists(this, true)) {
         m_root = root;
@@ -48,6 +56,10 @@ KFbxSceneLists::~KFbxSceneLists() {
     // A generic node outliving these lists must not reach back into them.
     for (int i = 0; i < m_linkedGenericNodes.GetCount(); ++i) {
         m_linkedGenericNodes[i]->ClearSceneListsLink();
+    }
+    (m_previousLive ? m_previousLive->m_nextLive : s_firstLive) = m_nextLive;
+    if (m_nextLive) {
+        m_nextLive->m_previousLive = m_previousLive;
     }
 }
 
@@ -265,6 +277,7 @@ bool KFbxSceneListEntries::AddUse(KFbxObject* object) {
         return false;
     }
     ++m_count;
+    ++m_changes;
     return true;
 }
 
@@ -280,11 +293,12 @@ int KFbxSceneListEntries::RemoveUse(const KFbxObject* object) {
     return 1;
 }
 
-void KFbxSceneListEntries::Drop(const KFbxObject* object) {
+bool KFbxSceneListEntries::Drop(const KFbxObject* object) {
     const int place = PlaceOf(object);
     if (place >= 0) {
         Bury(place);
     }
+    return place >= 0;
 }
 
 void KFbxSceneListEntries::Bury(int place) {
@@ -300,6 +314,7 @@ void KFbxSceneListEntries::Bury(int place) {
     entry.m_referenceCount = 0;
     --m_count;
     ++m_gone;
+    ++m_changes;
     if (m_gone > m_count + 16) {
         Sweep();
     }
@@ -324,6 +339,7 @@ void KFbxSceneListEntries::Sweep() const {
 void KFbxSceneListEntries::Clear() {
     m_entries.Clear();
     m_count = 0;
+    ++m_changes;
     m_gone = 0;
     Forget();
     m_searchOnly = false;
@@ -409,6 +425,14 @@ void KFbxSceneLists::DropSharedObject(const KFbxObject* object) {
     m_deformers.Drop(object);
 }
 
+void KFbxSceneLists::DropFromEveryLists(const KFbxObject* object) {
+    for (KFbxSceneLists* lists = s_firstLive; lists; lists = lists->m_nextLive) {
+        lists->DropSharedObject(object);
+    }
+}
+
+bool KFbxSceneLists::DropDeformer(const KFbxObject* deformer) { return m_deformers.Drop(deformer); }
+
 void KFbxSceneLists::LinkGenericNode(KFbxGenericNode* genericNode) {
     if (genericNode && m_linkedGenericNodes.Find(genericNode) < 0) {
         m_linkedGenericNodes.Add(genericNode);
@@ -427,9 +451,37 @@ bool KFbxSceneLists::IsOfKind(const KFbxObject* deformer, int kind) {
     return kind == 0 || static_cast<const KFbxDeformer*>(deformer)->GetDeformerType() == kind;
 }
 
+const std::vector<int>* KFbxSceneLists::DeformersOfKind(int kind) const {
+    std::vector<int>* const kinds = m_deformersOfKind;
+    if (m_deformersSeen != m_deformers.GetChanges()) {
+        try {
+            for (int k = 0; k < 2; ++k) {
+                kinds[k].clear();
+            }
+            for (int i = 0; i < m_deformers.GetCount(); ++i) {
+                const int own = static_cast<const KFbxDeformer*>(m_deformers.GetObject(i))->GetDeformerType();
+                if (own == KFbxDeformer::kSkin || own == KFbxDeformer::kCluster) {
+                    kinds[own - 1].push_back(i);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            m_deformersSeen = UINT64_MAX;
+            return nullptr;
+        }
+        m_deformersSeen = m_deformers.GetChanges();
+    }
+    return &kinds[kind - 1];
+}
+
 int KFbxSceneLists::GetDeformerCount(int kind) const {
     if (kind < 0 || kind > 2) {
         return 0;
+    }
+    if (kind == 0) {
+        return m_deformers.GetCount();
+    }
+    if (const std::vector<int>* places = DeformersOfKind(kind)) {
+        return static_cast<int>(places->size());
     }
     int count = 0;
     for (int i = 0; i < m_deformers.GetCount(); ++i) {
@@ -441,6 +493,14 @@ int KFbxSceneLists::GetDeformerCount(int kind) const {
 KFbxDeformer* KFbxSceneLists::GetDeformer(int index, int kind) const {
     if (kind < 0 || kind > 2 || index < 0) {
         return nullptr;
+    }
+    if (kind == 0) {
+        return index < m_deformers.GetCount() ? static_cast<KFbxDeformer*>(m_deformers.GetObject(index)) : nullptr;
+    }
+    if (const std::vector<int>* places = DeformersOfKind(kind)) {
+        return index < static_cast<int>(places->size())
+                   ? static_cast<KFbxDeformer*>(m_deformers.GetObject((*places)[static_cast<size_t>(index)]))
+                   : nullptr;
     }
     for (int i = 0; i < m_deformers.GetCount(); ++i) {
         if (IsOfKind(m_deformers.GetObject(i), kind) && index-- == 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/KFlatMap.h"
 #include "foundation/KArray.h"
@@ -46,13 +47,16 @@ public:
     /// One use less of `object`: -1 when it is not listed (or null), 0 when uses remain, 1 when
     /// its entry went with its last use.
     int RemoveUse(const KFbxObject* object);
-    /// Removes the entry of `object` whatever its count; nothing when it has none.
-    void Drop(const KFbxObject* object);
+    /// Removes the entry of `object` whatever its count; false, nothing done, when it has none.
+    bool Drop(const KFbxObject* object);
     /// The first listed object whose current full name is `name` (exact); null when none and
     /// for a null name.
     KFbxObject* FindNamed(const char* name) const;
     /// Empties the list.
     void Clear();
+    /// Counts every entry made and every entry gone: the order of the entries, as the indexes
+    /// of GetObject name them, is the same while it stays the same.
+    uint64_t GetChanges() const { return m_changes; }
 
 private:
     // The place of the entry of `object` among all places, gone ones included; -1 when none.
@@ -77,6 +81,7 @@ private:
     mutable int m_named = -1;  // -1: the name index is to be made
     mutable uint64_t m_renameCount = 0;
     mutable bool m_searchOnly = false;
+    uint64_t m_changes = 0;
 };
 
 }  // namespace detail
@@ -162,6 +167,11 @@ public:
     /// Removes the entry of a material, texture, video or deformer whatever its count; no error
     /// when absent. For an object that is going away or leaves the lists for good.
     void DropSharedObject(const KFbxObject* object);
+    /// DropSharedObject for an object of every scene's lists there are, in the whole process:
+    /// whatever lists hold an object that goes away forget it.
+    static void DropFromEveryLists(const KFbxObject* object);
+    /// Removes the deformer's entry whatever its count; false, no error, when it has none.
+    bool DropDeformer(const KFbxObject* deformer);
     /// The generic nodes that point back at these lists, told when the lists go. A generic
     /// node links itself while it holds the lists and unlinks itself when it lets them go.
     void LinkGenericNode(KFbxGenericNode* genericNode);
@@ -169,7 +179,8 @@ public:
 
     /// Kind 0 every deformer, 1 skins, 2 clusters; 0 for other kinds.
     int GetDeformerCount(int kind) const;
-    /// Null (no error) for a bad kind or index.
+    /// Null (no error) for a bad kind or index. The places of each kind are kept while the list
+    /// stays the same, so that a pass over the skins asks no pass over the list per skin.
     KFbxDeformer* GetDeformer(int index, int kind) const;
     /// One more use; false for null.
     bool AddDeformer(KFbxDeformer* deformer);
@@ -185,6 +196,9 @@ private:
     using Entries = detail::KFbxSceneListEntries;
 
     KFbxObject* GetAt(const Entries& entries, int index);
+    // The indexes of the deformers of kind 1 or 2 in list order, made again when the list
+    // changed since; null when memory for them runs out.
+    const std::vector<int>* DeformersOfKind(int kind) const;
     KFbxObject* FindByName(const Entries& entries, const char* name, int notFound);
     bool Remove(Entries& entries, KFbxObject* object, Codes codes);
     static bool IsOfKind(const KFbxObject* deformer, int kind);
@@ -203,5 +217,11 @@ private:
     Entries m_genericNodes;
     KArray<KFbxGenericNode*> m_linkedGenericNodes;
     Entries m_deformers;
+    mutable std::vector<int> m_deformersOfKind[2];  // skins, clusters
+    mutable uint64_t m_deformersSeen = UINT64_MAX;  // m_deformers' changes when they were made
     KError m_error;
+    // Every scene's lists of the process, linked in both directions, so that an object going
+    // away can leave all of them without a walk over the nodes that could reach them.
+    KFbxSceneLists* m_previousLive = nullptr;
+    KFbxSceneLists* m_nextLive = nullptr;
 };

@@ -344,6 +344,41 @@ double KFbxTexture::GetDefaultAlpha() const {
     return m_properties && m_properties->m_alpha ? m_properties->m_alpha->GetAsDouble() : 1.0;
 }
 
+bool detail::TextureMatchKey(const KFbxTexture& texture, std::string& key, double (&uv)[4]) {
+    key.clear();
+    AppendKeyText(key, StrippedName(texture.GetName()).c_str());
+    for (int c = 0; c < 3; ++c) {
+        KFbxVector4 value;
+        texture.GetDefaultVector(c, value);
+        for (int i = 0; i < (c == 1 ? 3 : 2); ++i) {
+            if (!AppendKeyNumber(key, value[i])) {
+                return false;
+            }
+        }
+    }
+    if (!AppendKeyNumber(key, texture.GetDefaultAlpha())) {
+        return false;
+    }
+    const int whole[] = {texture.m_cropping[0], texture.m_cropping[1],     texture.m_cropping[2],
+                         texture.m_cropping[3], texture.m_alphaSource,     texture.m_mappingType,
+                         texture.m_planarNormal, texture.GetMaterialUse(), texture.GetTextureUse(),
+                         texture.GetSwapUV() ? 1 : 0};
+    for (const int value : whole) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    AppendKeyText(key, texture.m_fileName.Buffer());
+    AppendKeyText(key, texture.m_mediaName.Buffer());
+    AppendKeyText(key, texture.m_typeName.Buffer());
+    const KFbxVector2* pairs[] = {&texture.m_uvScaling, &texture.m_uvTranslation};
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < 2; ++i) {
+            const double value = (*pairs[p])[i];
+            uv[2 * p + i] = value == 0.0 ? 0.0 : value;
+        }
+    }
+    return true;
+}
+
 bool KFbxTexture::IsEqual(const KFbxTexture* other) const {
     if (!other || StrippedName(GetName()) != StrippedName(other->GetName())) {
         return false;

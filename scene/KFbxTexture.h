@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/KFbxVector2.h"
 #include "foundation/KFbxVector4.h"
@@ -12,6 +13,14 @@
 
 class KFbxTexture;
 class KFbxVideo;
+
+namespace detail {
+/// What KFbxTexture::IsEqual compares, as bytes in `key`: textures it finds equal have equal
+/// keys, but for their UV scalings and translations, given in `uv` (scaling u and v, then
+/// translation u and v), where a NaN on either side equals anything. False when the texture
+/// equals no texture: a NaN among the values compared exactly. Kept in step with IsEqual.
+bool TextureMatchKey(const KFbxTexture& texture, std::string& key, double (&uv)[4]);
+}  // namespace detail
 
 /// The animatable "Translation", "Rotation", "Scaling", "Texture alpha", then "TextureTypeUse",
 /// "CurrentTextureBlendMode", "UseMaterial", "UseMipMap", "CurrentMappingType", "UVSwap",
@@ -156,6 +165,8 @@ public:
     KFbxTextureProperties* GetProperties() const { return m_properties.get(); }
 
 private:
+    friend bool detail::TextureMatchKey(const KFbxTexture& texture, std::string& key, double (&uv)[4]);
+
     void SetDefaultVector(int channel, const KFbxVector4& value);
     void GetDefaultVector(int channel, KFbxVector4& value) const;
     double Component(int channel, int index) const;

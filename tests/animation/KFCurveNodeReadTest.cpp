@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "animation/KFCurve.h"
 #include "fbx/KFbxFile.h"
@@ -148,6 +149,50 @@ TEST_F(KFCurveNodeReadTest, LayerTypesFollowNamesDataTypesAndTheSectionVersion) 
         EXPECT_EQ(node, KFCurveNode::ReadFbxChannel(m_file, m_root.get(), false, false, false));
         EXPECT_EQ(c.m_expected, node->GetLayerType());
     }
+}
+
+// A take's table of many warps, added out of order, with the ids 0 and -1 (the largest key)
+// and one id held twice: every id answers the first warp of its id in key order, as a pass over
+// the table in key order meets it; an id the table lacks, or no table, answers null.
+TEST(KFCurveNodeTimeWarps, EveryIdOfALargeTableFindsTheFirstWarpOfItsIdInKeyOrder) {
+    std::vector<std::unique_ptr<KFCurveNode>> warps;  // the table owns nothing
+    auto warpOf = [&warps](int slot) {
+        while (static_cast<int>(warps.size()) <= slot) {
+            warps.emplace_back(KFCurveNode::Create("TW", KDataType::DTTimeWarp(), 0, 0));
+        }
+        return warps[static_cast<size_t>(slot)].get();
+    };
+    KIntMap table;
+    std::vector<int> ids;
+    for (int i = 0; i < 297; ++i) {
+        ids.push_back(1000 - 3 * i);  // descending, so that the table sorts them
+    }
+    ids.push_back(0);
+    ids.push_back(-1);
+    ids.push_back(400);  // held twice
+    for (size_t slot = 0; slot < ids.size(); ++slot) {
+        ASSERT_EQ(0, table.Add(static_cast<uint32_t>(ids[slot]), warpOf(static_cast<int>(slot))));
+    }
+    EXPECT_EQ(nullptr, KFCurveNode::FindTimeWarp(400));  // no table installed
+    KFCurveNode::TimeWarpSetScope scope(&table);
+    for (size_t slot = 0; slot < ids.size(); ++slot) {
+        SCOPED_TRACE(ids[slot]);
+        // The first pair of the id in key order, as a pass meets it.
+        KFCurveNode* first = nullptr;
+        for (int i = 0; i < table.GetCount() && !first; ++i) {
+            uint32_t key = 0;
+            void* value = table.GetAt(i, &key);
+            first = key == static_cast<uint32_t>(ids[slot]) ? static_cast<KFCurveNode*>(value) : nullptr;
+        }
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(first, KFCurveNode::FindTimeWarp(ids[slot]));
+    }
+    for (const int unknown : {1, 2, 1001, -2, 2147483647}) {
+        EXPECT_EQ(nullptr, KFCurveNode::FindTimeWarp(unknown)) << unknown;
+    }
+    KIntMap empty;
+    KFCurveNode::TimeWarpSetScope none(&empty);
+    EXPECT_EQ(nullptr, KFCurveNode::FindTimeWarp(0));
 }
 
 TEST_F(KFCurveNodeReadTest, TimeWarpsAttachByIdAxisChannelsToTheirParent) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "animation/KFCurve.h"
@@ -506,6 +508,34 @@ TEST_F(KFbxReaderFbxMaterialsTest, Version5ClipsNameTheirTexturesFilesAndTheFirs
     EXPECT_STREQ("", m_manager->FindTexture("C")->GetFileName());
 }
 
+// Hundreds of clips and textures naming them, with clips of one name twice (the first wins),
+// a clip that names no file before one of its name that does (the second counts), and names
+// that differ in letter case (no match): every texture takes the path a pass over the clips in
+// order would give it.
+TEST_F(KFbxReaderFbxMaterialsTest, ManyClipsGiveEachTextureThePathOfTheFirstClipOfItsName) {
+    std::string media = "Media: {\nVideo: {\nVideo: \"Video::Empty\" {\nType: \"Clip\"\n}\n";
+    std::string textures;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        media += "Video: \"Video::V" + n + "\" {\nType: \"Clip\"\nFilename: \"v" + n + ".png\"\n}\n";
+        if (i % 3 == 0) {
+            media += "Video: \"Video::V" + n + "\" {\nType: \"Clip\"\nFilename: \"late" + n + ".png\"\n}\n";
+        }
+        textures += "Texture: \"Texture::T" + n + "\" {\nMedia: \"Video::V" + n + "\"\n}\n";
+    }
+    media += "Video: \"Video::Empty\" {\nType: \"Clip\"\nFilename: \"empty.png\"\n}\n}\n}\n";
+    textures += "Texture: \"Texture::E\" {\nMedia: \"Video::Empty\"\n}\nTexture: \"Texture::Case\" {\nMedia: \"video::v1\"\n}\n";
+    Read(File5(textures, media));
+    for (int i = 0; i < 300; ++i) {
+        const KFbxTexture* texture = m_manager->FindTexture(("T" + std::to_string(i)).c_str());
+        ASSERT_NE(nullptr, texture) << i;
+        EXPECT_EQ(fs::path(m_folder.Path() + "/v" + std::to_string(i) + ".png"), fs::path(texture->GetFileName())) << i;
+    }
+    EXPECT_EQ(fs::path(m_folder.Path() + "/empty.png"), fs::path(m_manager->FindTexture("E")->GetFileName()));
+    EXPECT_STREQ("", m_manager->FindTexture("Case")->GetFileName());
+    EXPECT_EQ(302, Mesh()->GetLayer(0)->GetTextures()->GetDirectArray().GetCount());
+}
+
 TEST(KFbxReaderFbxMedia, FindMediaNameIsExactAndResolvingPrefersExistingFiles) {
     EXPECT_EQ(1, KFbxReaderFbx::FindMediaName("b", {"a", "b", "b"}));
     EXPECT_EQ(-1, KFbxReaderFbx::FindMediaName("B", {"a", "b"}));
@@ -750,6 +780,96 @@ TEST_F(KFbxReaderFbxMaterialsTest, AMergedTexturesLinksAndRegisteredNameLeadToTh
     // The kept texture is counted for both uses: releasing them empties the lists.
     mesh->ReleaseSceneLists();
     EXPECT_EQ(0, m_scene->GetSceneLists()->GetTextureCount());
+}
+
+// Hundreds of textures and materials on one mesh, their settings drawn from small sets (names
+// that differ only in trailing digits or letter case, -0 and 0, NaN among the exactly compared
+// values and in the UV pairs, where a NaN equals anything), merged: the survivors, the merges
+// and every use in the layer are those of the comparison of each pair in the passes' order.
+TEST_F(KFbxReaderFbxMaterialsTest, MergesKeepAndMergeAsEveryPairCompared) {
+    Read(File6(""));
+    KFbxNode* node = m_manager->CreateNode("G");
+    KFbxMesh* mesh = m_manager->CreateMesh();
+    node->SetNodeAttribute(mesh);
+    m_scene->GetRootNode()->AddChild(node);
+    const double nan = std::nan("");
+    std::mt19937 random(44);
+    auto pick = [&random](auto... values) {
+        const std::vector<std::common_type_t<decltype(values)...>> all{values...};
+        return all[random() % all.size()];
+    };
+    std::vector<KFbxTexture*> textures;
+    std::vector<KFbxMaterial*> materials;
+    for (int i = 0; i < 240; ++i) {
+        KFbxTexture* texture = m_manager->CreateTexture(pick("Wood", "Wood1", "Wood 22", "wood"));
+        texture->SetFileName(pick("a.png", "b.png"));
+        if (random() % 5 == 0) {
+            texture->SetMediaName("Video::Clip");
+        }
+        texture->SetUVScaling(KFbxVector2(pick(1.0, 2.0, nan), pick(1.0, -0.0, 0.0)));
+        texture->SetUVTranslation(KFbxVector2(pick(0.0, nan), pick(0.0, -0.0, nan, 3.0)));
+        texture->SetRotation(pick(0.0, -0.0, 0.0), 0.0, pick(0.0, 0.0, 0.0, nan));
+        texture->SetDefaultAlpha(pick(1.0, 1.0, 1.0, 0.5));
+        texture->SetCropping(0, pick(0, 0, 1), 0, 0);
+        textures.push_back(texture);
+        KFbxMaterial* material = m_manager->CreateMaterial(pick("Skin", "Skin", "Skin1"));
+        material->SetDiffuse(KFbxColor(pick(0.5, 0.0, -0.0, nan), 0.0, 0.0));
+        material->SetShadingModel(pick("phong", "PHONG", "Lambert"));
+        material->SetOpacity(pick(1.0, 1.0, 0.5));
+        materials.push_back(material);
+        ASSERT_EQ(i, mesh->AddTexture(texture, 0));
+        ASSERT_EQ(i, mesh->AddMaterial(material, 0));
+    }
+    // The passes of the comparison: each kept one takes every later equal one not taken yet.
+    auto expected = [](const auto& objects, auto takesPart) {
+        std::vector<size_t> into(objects.size());
+        std::vector<bool> gone(objects.size(), false);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            into[i] = i;
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            for (size_t j = objects.size() - 1; takesPart(objects[i]) && !gone[i] && j > i; --j) {
+                if (!gone[j] && takesPart(objects[j]) && objects[j]->IsEqual(objects[i])) {
+                    gone[j] = true;
+                    into[j] = i;
+                }
+            }
+        }
+        return into;
+    };
+    const std::vector<size_t> textureInto = expected(textures, [](const KFbxTexture* texture) {
+        return *texture->GetFileName() != '\0' || !texture->GetMediaName().IsEmpty();
+    });
+    const std::vector<size_t> materialInto = expected(materials, [](const KFbxMaterial*) { return true; });
+
+    m_reader.MergeDuplicateTextures(*m_scene);
+    m_reader.MergeDuplicateMaterials(*m_scene);
+
+    const KArray<KFbxTexture*>& textureUses = mesh->GetLayer(0)->GetTextures()->GetDirectArray();
+    const KArray<KFbxMaterial*>& materialUses = mesh->GetLayer(0)->GetMaterials()->GetDirectArray();
+    KFbxSceneLists* lists = m_scene->GetSceneLists();
+    int keptTextures = 0;
+    int keptMaterials = 0;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textures[textureInto[i]], textureUses[static_cast<int>(i)]);
+        EXPECT_EQ(materials[materialInto[i]], materialUses[static_cast<int>(i)]);
+        if (textureInto[i] == i) {
+            ASSERT_EQ(textures[i], lists->GetTexture(keptTextures++));
+        }
+        if (materialInto[i] == i) {
+            ASSERT_EQ(materials[i], lists->GetMaterial(keptMaterials++));
+        }
+    }
+    EXPECT_EQ(keptTextures, lists->GetTextureCount());
+    EXPECT_EQ(keptTextures, m_manager->GetTextureCount());
+    EXPECT_EQ(keptMaterials, lists->GetMaterialCount());
+    EXPECT_EQ(keptMaterials, m_manager->GetMaterialCount());
+    // Some of each were merged, and some kept besides the first.
+    EXPECT_GT(keptTextures, 10);
+    EXPECT_LT(keptTextures, 200);
+    EXPECT_GT(keptMaterials, 3);
+    EXPECT_LT(keptMaterials, 200);
 }
 
 // Materials, textures and videos sharing names in runs of three, linked to one mesh one per

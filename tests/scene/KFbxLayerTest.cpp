@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxMesh.h"
 #include "scene/KFbxScene.h"
@@ -122,6 +125,42 @@ TEST_F(LayerTest, SceneListsCountEveryUse) {
     EXPECT_EQ(second.GetMaterialCount(), 1);
     EXPECT_EQ(container.ReleaseSceneLists(), 2);
     EXPECT_EQ(second.GetMaterialCount(), 0);
+}
+
+// A layer of many objects, added one by one and again, and changed in between through its
+// array (an item overwritten with another already there, one cleared, the array cut short):
+// every answer is that of a pass over the array as it stands.
+TEST_F(LayerTest, ALongLayerAnswersAsAPassOverItsArrayAsItStands) {
+    KFbxSceneLists lists(m_manager.get());
+    TestContainer container(m_manager.get());
+    container.SetSceneLists(&lists);
+    std::vector<KFbxMaterial*> materials;
+    std::vector<KFbxTexture*> textures;
+    for (int i = 0; i < 100; ++i) {
+        materials.push_back(m_manager->CreateMaterial(("M" + std::to_string(i)).c_str()));
+        textures.push_back(m_manager->CreateTexture(("T" + std::to_string(i)).c_str()));
+        ASSERT_EQ(container.AddMaterial(materials.back(), 0), i);
+        ASSERT_EQ(container.AddTexture(textures.back(), 0), i);
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(container.AddMaterial(materials[static_cast<size_t>(i)], 0), -1);
+        ASSERT_EQ(container.AddTexture(textures[static_cast<size_t>(i)], 0), i);
+    }
+    EXPECT_EQ(lists.GetMaterialCount(), 100);
+    EXPECT_EQ(lists.GetTextureCount(), 100);
+
+    KArray<KFbxTexture*>& direct = container.GetLayer(0)->GetTextures()->GetDirectArray();
+    direct[10] = textures[50];  // now first at 10
+    direct[20] = nullptr;       // no longer there
+    EXPECT_EQ(container.AddTexture(textures[50], 0), 10);
+    EXPECT_EQ(container.AddTexture(textures[20], 0), 100);
+    EXPECT_EQ(container.AddTexture(textures[10], 0), 101);
+    KArray<KFbxMaterial*>& materialArray = container.GetLayer(0)->GetMaterials()->GetDirectArray();
+    ASSERT_TRUE(materialArray.SetCount(40));
+    EXPECT_EQ(container.AddMaterial(materials[39], 0), -1);
+    EXPECT_EQ(container.AddMaterial(materials[60], 0), 40);
+    EXPECT_EQ(container.AddMaterial(materials[60], 0), -1);
+    container.ReleaseSceneLists();
 }
 
 TEST_F(LayerTest, FillFromConnections) {

@@ -461,6 +461,30 @@ TEST(KFbxManagerTeardown, DestroyingAnObjectTakesItOutOfEveryScene) {
     EXPECT_EQ(manager.FindPose("Pose::Rest"), rest);
 }
 
+// A material, texture, video or deformer that goes away leaves every scene's lists that hold
+// it, those of another manager's scene too, which none of its manager's nodes reaches; lists
+// gone before are not asked.
+TEST(KFbxManagerTeardown, AnObjectGoingAwayLeavesTheListsOfEveryScene) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    std::unique_ptr<KFbxManager> other(KFbxManager::Create());
+    KFbxScene* gone = manager->CreateScene();
+    KFbxScene* elsewhere = other->CreateScene();
+    KFbxMaterial* material = manager->CreateMaterial("Shared");
+    KFbxDeformer* skin = manager->CreateDeformer("Skin", "Skin");
+    ASSERT_TRUE(gone && elsewhere && material && skin);
+    KFbxSceneLists* lists = elsewhere->GetSceneLists();
+    ASSERT_TRUE(gone->GetSceneLists()->AddMaterial(material));
+    ASSERT_TRUE(lists->AddMaterial(material));
+    ASSERT_TRUE(lists->AddMaterial(material));
+    ASSERT_TRUE(elsewhere->AddDeformer(skin));
+    ASSERT_TRUE(manager->DestroyScene(gone));
+
+    ASSERT_TRUE(manager->DestroyMaterial(material));
+    EXPECT_EQ(lists->GetMaterialCount(), 0);
+    ASSERT_TRUE(manager->DestroyDeformer(skin));
+    EXPECT_EQ(lists->GetDeformerCount(0), 0);
+}
+
 // The services run from program start, before any manager; managers come and go without
 // stopping them.
 TEST(KFbxManagerServices, RunFromProgramStartWhateverManagersDo) {

@@ -285,6 +285,69 @@ TEST_F(KFbxSceneListsTest, DeformersByKind) {
     EXPECT_EQ(lists.GetError().GetErrorCode(), KFbxSceneLists::kDeformerNotFound);
 }
 
+// Skins and clusters come, are counted again, removed and dropped in a random order: by kind
+// and index, the lists answer as a pass over the list in order would, whatever they kept of an
+// earlier answer.
+TEST_F(KFbxSceneListsTest, DeformersByKindAnswerAsPassesThroughAdditionsAndRemovals) {
+    KFbxSceneLists lists(m_manager.get());
+    std::vector<KFbxDeformer*> deformers;
+    for (int i = 0; i < 40; ++i) {
+        deformers.push_back(m_manager->CreateDeformer(("D" + std::to_string(i)).c_str(), i % 3 == 0 ? "Skin" : "Cluster"));
+        ASSERT_NE(nullptr, deformers.back());
+    }
+    std::vector<std::pair<KFbxDeformer*, int>> plain;  // the list in order, with counts
+    auto placeOf = [&plain](const KFbxDeformer* deformer) {
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (plain[i].first == deformer) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    std::mt19937 random(44);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        KFbxDeformer* deformer = deformers[random() % deformers.size()];
+        const int place = placeOf(deformer);
+        switch (random() % 4) {
+            case 0:
+            case 1:
+                ASSERT_TRUE(lists.AddDeformer(deformer));
+                if (place < 0) {
+                    plain.emplace_back(deformer, 1);
+                } else {
+                    ++plain[static_cast<size_t>(place)].second;
+                }
+                break;
+            case 2:
+                EXPECT_EQ(lists.RemoveDeformer(deformer), place >= 0 && plain[static_cast<size_t>(place)].second == 1);
+                if (place >= 0 && --plain[static_cast<size_t>(place)].second == 0) {
+                    plain.erase(plain.begin() + place);
+                }
+                break;
+            default:
+                EXPECT_EQ(lists.DropDeformer(deformer), place >= 0);
+                if (place >= 0) {
+                    plain.erase(plain.begin() + place);
+                }
+                break;
+        }
+        for (int kind = 0; kind <= 2; ++kind) {
+            std::vector<KFbxDeformer*> expected;
+            for (const auto& entry : plain) {
+                if (kind == 0 || entry.first->GetDeformerType() == kind) {
+                    expected.push_back(entry.first);
+                }
+            }
+            ASSERT_EQ(lists.GetDeformerCount(kind), static_cast<int>(expected.size())) << kind;
+            for (int i = 0; i <= static_cast<int>(expected.size()); ++i) {
+                ASSERT_EQ(lists.GetDeformer(i, kind), i < static_cast<int>(expected.size()) ? expected[static_cast<size_t>(i)] : nullptr)
+                    << kind << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(KFbxSceneListsTest, NodesByAttributeTypeInTreeOrListOrder) {
     KFbxSceneLists lists(m_manager.get());
     KFbxNode* root = lists.GetRootNode();

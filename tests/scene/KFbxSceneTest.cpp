@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
@@ -420,6 +422,33 @@ TEST_F(SceneTest, ASkinOverTwoMeshesGivesEachMeshItsClusters) {
     // A destroyed mesh takes its clusters with it.
     ASSERT_TRUE(m_manager->DestroyNode(bodies[0], true));
     EXPECT_EQ(m_manager->GetClusterCount(), 2);
+}
+
+// Clusters and skins in turns, one listed twice and one of another manager's: every cluster goes
+// first, then the rest, each once; the other manager's leaves the lists and lives on with its
+// manager.
+TEST_F(SceneTest, DestroyAllDeformersDestroysEveryListedOneOnce) {
+    std::unique_ptr<KFbxManager> other(KFbxManager::Create());
+    KFbxDeformer* foreign = other->CreateDeformer("Foreign", "Cluster");
+    ASSERT_NE(nullptr, foreign);
+    std::vector<KFbxDeformer*> deformers;
+    for (int i = 0; i < 300; ++i) {
+        deformers.push_back(m_manager->CreateDeformer(("D" + std::to_string(i)).c_str(), i % 2 ? "Skin" : "Cluster"));
+        ASSERT_TRUE(m_scene->AddDeformer(deformers.back()));
+        if (i == 150) {
+            ASSERT_TRUE(m_scene->AddDeformer(foreign));
+            ASSERT_TRUE(m_scene->AddDeformer(deformers.back()));
+        }
+    }
+    KFbxDeformer* unlisted = m_manager->CreateDeformer("Unlisted", "Skin");
+    ASSERT_EQ(m_scene->GetSceneLists()->GetDeformerCount(2), 151);
+
+    m_scene->DestroyAllDeformers();
+    EXPECT_EQ(m_scene->GetSceneLists()->GetDeformerCount(0), 0);
+    ASSERT_EQ(m_manager->GetDeformerCount(), 1);
+    EXPECT_EQ(m_manager->GetDeformer(0), unlisted);
+    ASSERT_EQ(other->GetDeformerCount(), 1);
+    EXPECT_EQ(other->GetDeformer(0), foreign);
 }
 
 }  // namespace

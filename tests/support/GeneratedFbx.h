@@ -1,4 +1,4 @@
-// Test helper: version-6.1 ASCII files of many models, shared objects or sibling channels, built in memory and written to a private temporary file.
+// Test helper: version-6.1 ASCII files of many models, shared objects, sibling channels or skins, and version-5 files of models with materials, textures, clips and user properties, built in memory and written to a private temporary file.
 #pragma once
 
 #include <algorithm>
@@ -476,6 +476,9 @@ struct GeneratedChannelOptions {
     /// Channels share names in runs of this many (channel i named after i / m_nameRepeat, "c"
     /// and a number in six digits); every other one of a run is written in capitals ("C").
     int m_nameRepeat = 1;
+    /// The take's "TimeWarps" block holds this many time warps (ids 1 to m_timeWarps, each a
+    /// one-key curve), and channel i names warp i % m_timeWarps + 1 by its "TimeWarpID".
+    int m_timeWarps = 0;
 };
 
 /// The name channel `index` has in a file generated with `options`.
@@ -504,8 +507,17 @@ inline std::string GeneratedChannelText(const GeneratedChannelOptions& options) 
             "\tCurrent: \"Take 001\"\n"
             "\tTake: \"Take 001\" {\n"
             "\t\tLocalTime: 0,46186158000\n"
-            "\t\tReferenceTime: 0,46186158000\n"
-            "\t\tModel: \"Model::n\" {\n"
+            "\t\tReferenceTime: 0,46186158000\n";
+    if (options.m_timeWarps > 0) {
+        text += "\t\tTimeWarps:  {\n\t\t\tVersion: 100\n";
+        for (int w = 1; w <= options.m_timeWarps; ++w) {
+            text += "\t\t\tTW: " + std::to_string(w) +
+                    " {\n\t\t\t\tChannel: \"TimeWarp\" {\n\t\t\t\t\tDefault: 0\n\t\t\t\t\tKeyVer: 4005\n"
+                    "\t\t\t\t\tKeyCount: 1\n\t\t\t\t\tKey: 0,0,L\n\t\t\t\t}\n\t\t\t}\n";
+        }
+        text += "\t\t}\n";
+    }
+    text += "\t\tModel: \"Model::n\" {\n"
             "\t\t\tVersion: 1.1\n";
     std::string indent = "\t\t\t";
     if (!options.m_parent.empty()) {
@@ -516,12 +528,138 @@ inline std::string GeneratedChannelText(const GeneratedChannelOptions& options) 
         const std::string value = std::to_string(i);
         text += indent + "Channel: \"" + GeneratedChannelName(options, i) + "\" {\n" + indent +
                 "\tDefault: " + value + "\n" + indent + "\tKeyVer: 4005\n" + indent + "\tKeyCount: 1\n" + indent +
-                "\tKey: 0," + value + ",L\n" + indent + "}\n";
+                "\tKey: 0," + value + ",L\n";
+        if (options.m_timeWarps > 0) {
+            text += indent + "\tTimeWarpID: " + std::to_string(i % options.m_timeWarps + 1) + "\n";
+        }
+        text += indent + "}\n";
     }
     if (!options.m_parent.empty()) {
         text += "\t\t\t}\n";
     }
     text += "\t\t}\n\t}\n}\n";
+    return text;
+}
+
+/// What a generated version-5 file holds: `m_models` mesh models of one triangle, all under the
+/// root ("Model::m" and a number in six digits), each with `m_materials` "Material" and
+/// `m_textures` "Texture" fields, a top-level "Media" section of `m_clips` clips, and on the
+/// first model `m_userProperties` "UserProperty" fields with a default channel each.
+struct GeneratedVersion5Options {
+    int m_models = 1;
+    int m_materials = 0;
+    int m_textures = 0;
+    /// Material i (and texture i) of every model the same as the first model's: the same name,
+    /// colour and clip, so that the reader merges them into the first model's. Otherwise each
+    /// has a number of its own: material or texture i of model k is number k * count + i.
+    bool m_shared = false;
+    /// Clips "Video::c" and a number in six digits, each naming the file "c<number>.png";
+    /// texture number n names clip n.
+    int m_clips = 0;
+    /// User property i of type "Real" is "u" and i in six digits, and its channel "u... (Real)"
+    /// holds the value i.
+    int m_userProperties = 0;
+};
+
+/// The name of the object of kind `prefix` ("Model", "Material", "Texture", "Video") numbered
+/// `number` in a version-5 file: "Model::m000007", "Material::m000007", "Texture::t000007",
+/// "Video::c000007".
+inline std::string GeneratedVersion5Name(const char* prefix, int number) {
+    const char letter = prefix[0] == 'T' ? 't' : prefix[0] == 'V' ? 'c' : 'm';
+    char name[48];
+    std::snprintf(name, sizeof name, "%s::%c%06d", prefix, letter, number);
+    return name;
+}
+
+/// The whole text of a version-5 file generated with `options`.
+inline std::string GeneratedVersion5Text(const GeneratedVersion5Options& options) {
+    std::string text = "; FBX 5.0.0 project file\n";
+    if (options.m_clips > 0) {
+        text += "Media:  {\n\tVideo:  {\n";
+        for (int c = 0; c < options.m_clips; ++c) {
+            const std::string name = GeneratedVersion5Name("Video", c);
+            text += "\t\tVideo: \"" + name + "\" {\n\t\t\tType: \"Clip\"\n\t\t\tFilename: \"" + name.substr(7) +
+                    ".png\"\n\t\t}\n";
+        }
+        text += "\t}\n}\n";
+    }
+    for (int k = 0; k < options.m_models; ++k) {
+        text += "Model: \"" + GeneratedVersion5Name("Model", k) +
+                "\" {\n\tVertices: 0,0,0,1,0,0,0,1,0\n\tPolygonVertexIndex: 0,1,-3\n";
+        for (int i = 0; i < options.m_materials; ++i) {
+            const int number = options.m_shared ? i : k * options.m_materials + i;
+            text += "\tMaterial: \"" + GeneratedVersion5Name("Material", number) + "\" {\n\t\tDiffuse: " +
+                    std::to_string(number % 5) + ",0.5,0\n\t}\n";
+        }
+        for (int i = 0; i < options.m_textures; ++i) {
+            const int number = options.m_shared ? i : k * options.m_textures + i;
+            text += "\tTexture: \"" + GeneratedVersion5Name("Texture", number) + "\" {\n\t\tMedia: \"" +
+                    GeneratedVersion5Name("Video", number) + "\"\n\t}\n";
+        }
+        for (int u = 0; k == 0 && u < options.m_userProperties; ++u) {
+            char name[16];
+            std::snprintf(name, sizeof name, "u%06d", u);
+            text += std::string("\tUserProperty:  {\n\t\tName: \"") + name +
+                    "\"\n\t\tType: \"Real\"\n\t\tLabel: \"\"\n\t\tValue: 0\n\t}\n";
+        }
+        for (int u = 0; k == 0 && u < options.m_userProperties; ++u) {
+            char name[16];
+            std::snprintf(name, sizeof name, "u%06d", u);
+            text += std::string("\tChannel: \"") + name + " (Real)\" {\n\t\tDefault: " + std::to_string(u) + "\n\t}\n";
+        }
+        text += "}\n";
+    }
+    return text;
+}
+
+/// What a generated file of skinned meshes holds: `m_skins` mesh models of one triangle under
+/// the root ("Model::m" and a number in six digits), each deformed by a skin of its own
+/// ("Deformer::s...") holding one cluster ("SubDeformer::c...") whose link is a null model of
+/// its own ("Model::b..."). Every skin comes before every cluster in the file, and so in the
+/// scene's list of deformers.
+struct GeneratedSkinOptions {
+    int m_skins = 0;
+};
+
+/// The whole text of a file generated with `options`.
+inline std::string GeneratedSkinText(const GeneratedSkinOptions& options) {
+    auto name = [](const char* prefix, char letter, int number) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s::%c%06d", prefix, letter, number);
+        return std::string(text);
+    };
+    const std::string identity = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
+    std::string text;
+    text.reserve(static_cast<size_t>(options.m_skins) * 900 + 1024);
+    text += kGeneratedHeader;
+    text += "Objects:  {\n";
+    for (int i = 0; i < options.m_skins; ++i) {
+        text += "\tModel: \"" + name("Model", 'm', i) +
+                "\", \"Mesh\" {\n\t\tVersion: 232\n\t\tVertices: 0,0,0,1,0,0,0,1,0\n"
+                "\t\tPolygonVertexIndex: 0,1,-3\n\t}\n"
+                "\tModel: \"" + name("Model", 'b', i) + "\", \"Null\" {\n\t\tVersion: 232\n\t\tTypeFlags: \"Null\"\n\t}\n";
+    }
+    for (int i = 0; i < options.m_skins; ++i) {
+        text += "\tDeformer: \"" + name("Deformer", 's', i) + "\", \"Skin\" {\n\t\tVersion: 100\n\t}\n";
+    }
+    for (int i = 0; i < options.m_skins; ++i) {
+        text += "\tDeformer: \"" + name("SubDeformer", 'c', i) +
+                "\", \"Cluster\" {\n\t\tVersion: 100\n\t\tIndexes: 0,1,2\n\t\tWeights: 1,1,1\n"
+                "\t\tTransform: " + identity + "\n\t\tTransformLink: " + identity + "\n\t}\n";
+    }
+    text += "}\n\nConnections:  {\n";
+    for (int i = 0; i < options.m_skins; ++i) {
+        const std::string mesh = name("Model", 'm', i);
+        const std::string bone = name("Model", 'b', i);
+        const std::string skin = name("Deformer", 's', i);
+        const std::string cluster = name("SubDeformer", 'c', i);
+        const std::string links[][2] = {
+            {mesh, "Model::Scene"}, {bone, "Model::Scene"}, {skin, mesh}, {cluster, skin}, {bone, cluster}};
+        for (const auto& link : links) {
+            text += "\tConnect: \"OO\", \"" + link[0] + "\", \"" + link[1] + "\"\n";
+        }
+    }
+    text += "}\n";
     return text;
 }
 
