@@ -8,7 +8,8 @@ VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth dbus-daemon
 TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
-BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev
+# valgrind: make bench-instructions counts instructions with callgrind (no hardware counters here).
+BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev valgrind
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -26,7 +27,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: test sweep run bench fuzz deps-test deps-run deps-bench deps-fuzz clean
+.PHONY: test sweep run bench bench-instructions fuzz deps-test deps-run deps-bench deps-fuzz clean
 
 deps-test:
 	$(call ensure_packages,$(TEST_PACKAGES))
@@ -75,6 +76,13 @@ run: deps-run
 bench: deps-bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+# The instruction figures (bench/README.md, InstructionBench): the import roads under callgrind,
+# each beside its baseline and target; a few minutes.
+bench-instructions: deps-bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake --build build/bench -j $(JOBS) --target InstructionBench
+	build/bench/bench/InstructionBench --jobs=3
 
 # libFuzzer targets (not part of make test); with no corpus folder they seed themselves from
 #   the test data and write new inputs into a private folder, e.g.

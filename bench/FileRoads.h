@@ -2,6 +2,8 @@
 // viewer's import).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +43,18 @@ inline uint64_t Walk(KFbxFile& file) {
         }
     }
     return seen;
+}
+
+/// One open of `path` with its main section selected, the record walk of it, and the close;
+/// false when the file does not open.
+inline bool WalkFile(const std::string& path) {
+    KFbxFile file;
+    if (!file.Open(path.c_str(), false, true)) {
+        return false;
+    }
+    benchmark::DoNotOptimize(Walk(file));
+    file.Close();
+    return true;
 }
 
 /// What the viewer does with a file: a manager, an importer, the version, the takes, the import,

@@ -637,6 +637,12 @@ void PrintPropertyBlockTable(const char* measure, const std::map<std::string, do
 
 }  // namespace
 
+// The whole road of the 100,000 siblings, at the end of the file.
+namespace wholeroad {
+void Register(const std::vector<Shape>& shapes);
+void PrintTables();
+}  // namespace wholeroad
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Shape> shapes;
@@ -690,9 +696,12 @@ int main(int argc, char** argv) {
     RegisterSharedNameMediaBenchmarks();
     linkflood::Register();
     RegisterPropertyBlockBenchmarks();
+
+    wholeroad::Register(shapes);
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
+    wholeroad::PrintTables();
     benchmark::Shutdown();
     return 0;
 }
@@ -851,3 +860,115 @@ void PrintTables() {
 }
 
 }  // namespace linkflood
+
+// ---- The whole road of 100,000 siblings --------------------------------------------------------
+// `Road/siblings_100000`: the viewer's whole road of the file of 100,000 sibling models through the
+// text sink (`viewer::ListFile`: manager, importer, import, listing, manager deleted), then the
+// sink's text written and the sink deleted: the import and the listing "in all", where the
+// figures above take them apart. Before its runs, one road is counted for memory: the peak of live
+// heap bytes it adds up to the listing's end, and with the text. The table gives the fastest pass
+// (wall clock and CPU) with the text's part of it, against reading the file, and the peaks against
+// the file's size, with the targets (4 s, 1 GB).
+
+namespace wholeroad {
+
+struct Road {
+    const Shape* m_shape = nullptr;
+    double m_readWall = 0, m_readCpu = 0;
+    double m_wall = 0, m_cpu = 0;
+    double m_textWall = 0, m_textCpu = 0;  // the fastest text of any pass
+    int64_t m_peakListed = -1;              // up to the listing's end
+    int64_t m_peakAll = -1;                 // with the text written
+    size_t m_lines = 0;
+    size_t m_textBytes = 0;
+};
+
+Road& TheRoad() {
+    static Road road;
+    return road;
+}
+
+// One road; false when the file did not list whole. With `count`, the heap is counted over the
+// road; otherwise the text's own times go to the road's fastest.
+bool RunOnce(Road& road, bool count) {
+    const std::string& path = road.m_shape->m_file->Path();
+    if (count) {
+        StartHeapCount();
+    }
+    viewer::TextLineSink sink;
+    viewer::LineId root;
+    const bool listed = viewer::ListFile(sink, root, path.c_str()).IsOk() && !sink.HasLostLines();
+    if (count) {
+        road.m_peakListed = g_peakBytes;
+    }
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    const std::string text = sink.Text();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    if (!count) {
+        road.m_textWall = road.m_textWall > 0 ? std::min(road.m_textWall, wall) : wall;
+        road.m_textCpu = road.m_textCpu > 0 ? std::min(road.m_textCpu, cpu) : cpu;
+    }
+    road.m_lines = sink.GetLineCount();
+    road.m_textBytes = text.size();
+    if (count) {
+        road.m_peakAll = g_peakBytes;
+        StopHeapCount();
+    }
+    return listed;
+}
+
+void BM_ReadIntoMemory(benchmark::State& state, Road* road) {
+    const std::string& path = road->m_shape->m_file->Path();
+    linkflood::Timed(state, road->m_readWall, road->m_readCpu,
+                     [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_WholeRoad(benchmark::State& state, Road* road) {
+    if (road->m_peakAll < 0 && !RunOnce(*road, true)) {
+        state.SkipWithError("the road failed");
+        return;
+    }
+    linkflood::Timed(state, road->m_wall, road->m_cpu, [road] { return RunOnce(*road, false); });
+    state.counters["lines"] = static_cast<double>(road->m_lines);
+}
+
+void Register(const std::vector<Shape>& shapes) {
+    for (const Shape& shape : shapes) {
+        if (shape.m_label == "siblings_100000") {
+            TheRoad().m_shape = &shape;
+        }
+    }
+    if (!TheRoad().m_shape) {
+        return;
+    }
+    const std::string label = TheRoad().m_shape->m_label;
+    benchmark::RegisterBenchmark(("ReadIntoMemory/road_" + label).c_str(), BM_ReadIntoMemory, &TheRoad())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Road/" + label).c_str(), BM_WholeRoad, &TheRoad())->Unit(benchmark::kMillisecond);
+}
+
+void PrintTables() {
+    const Road& road = TheRoad();
+    if (!road.m_shape || road.m_wall <= 0) {
+        return;
+    }
+    const double gigabyte = 1024.0 * 1024.0 * 1024.0;
+    const double file = static_cast<double>(road.m_shape->m_file->Size());
+    std::printf("\nwhole road of %s (import, listing, text, teardown): %zu lines, %.1f MB of text\n",
+                road.m_shape->m_label.c_str(), road.m_lines, static_cast<double>(road.m_textBytes) / (1 << 20));
+    std::printf("%-16s %10s %10s %10s %9s %7s\n", "time", "read", "in all", "x read", "text", "target");
+    for (const bool wallClock : {true, false}) {
+        const double read = wallClock ? road.m_readWall : road.m_readCpu;
+        const double all = wallClock ? road.m_wall : road.m_cpu;
+        std::printf("%-16s %7.2f ms %8.2f s %10.0f %7.2f s %7s\n", wallClock ? "wall clock" : "CPU", read * 1e3, all,
+                    read > 0 ? all / read : 0.0, wallClock ? road.m_textWall : road.m_textCpu, "4 s");
+    }
+    std::printf("%-16s %10s %10s %10s %9s %7s\n", "peak added", "file", "in all", "x file", "no text", "target");
+    std::printf("%-16s %7.1f MB %7.2f GB %10.1f %6.2f GB %7s\n", "heap", file / (1 << 20),
+                static_cast<double>(road.m_peakAll) / gigabyte, static_cast<double>(road.m_peakAll) / file,
+                static_cast<double>(road.m_peakListed) / gigabyte, "1 GB");
+}
+
+}  // namespace wholeroad

@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <map>
 #include <memory>
-#include <regex>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "bench/FileRoads.h"
 #include "bench/HeapCount.h"
 #include "bench/GeneratedModels.h"
+#include "bench/TestFileSets.h"
 #include "bench/TimesReporter.h"
 #include "scene/KFbxNode.h"
 #include "fbx/KFbxFile.h"
@@ -25,52 +24,6 @@
 
 namespace {
 
-// A test file of one form, with its size.
-struct TestFile {
-    std::string m_path;
-    uintmax_t m_bytes = 0;
-};
-
-// Every 5.x and 6.x test file of `form` ("binary" or "ascii"; names carrying `_5xxx_` or `_6xxx_`
-// then the form, big-endian ones included), by path.
-std::vector<TestFile> FilesOfForm(const std::string& form) {
-    const std::regex name("_[56][0-9]{3}_" + form + "(_.*)?\\.fbx$");
-    std::vector<TestFile> files;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(testsupport::TestDataDir(), error), end; !error && it != end;
-         it.increment(error)) {
-        std::error_code sizeError;
-        const uintmax_t size = std::filesystem::file_size(it->path(), sizeError);
-        if (!sizeError && it->is_regular_file() && std::regex_search(it->path().filename().string(), name)) {
-            files.push_back({it->path().string(), size});
-        }
-    }
-    std::sort(files.begin(), files.end(), [](const TestFile& a, const TestFile& b) { return a.m_path < b.m_path; });
-    return files;
-}
-
-// The largest of `files`; an empty record when there is none.
-TestFile Largest(const std::vector<TestFile>& files) {
-    TestFile best;
-    for (const TestFile& file : files) {
-        if (file.m_bytes > best.m_bytes) {
-            best = file;
-        }
-    }
-    return best;
-}
-
-// One open + walk of the main section; false when the file does not open.
-bool WalkFile(const std::string& path) {
-    KFbxFile file;
-    if (!file.Open(path.c_str(), false, true)) {
-        return false;
-    }
-    benchmark::DoNotOptimize(benchsupport::Walk(file));
-    file.Close();
-    return true;
-}
-
 // What the viewer does with a file: a manager, an importer, the version, the takes, the import,
 // then the manager deleted with everything it made. False when the import fails.
 bool ImportFile(const std::string& path) { return benchsupport::ImportOnce(path).empty(); }
@@ -78,7 +31,7 @@ bool ImportFile(const std::string& path) { return benchsupport::ImportOnce(path)
 void BM_RecordWalk(benchmark::State& state, const std::vector<std::string>& paths) {
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            if (!WalkFile(path)) {
+            if (!benchsupport::WalkFile(path)) {
                 state.SkipWithError(("cannot open " + path).c_str());
                 return;
             }
@@ -111,9 +64,7 @@ int64_t PeakAddedBytes(const std::string& path) {
 
 // A set of files measured together: the largest file of a form, or every file of it.
 struct FileSet {
-    std::string m_label;
-    std::vector<std::string> m_paths;
-    double m_fileBytes = 0;
+    benchsupport::TestFileSet m_files;
     double m_peakBytes = 0;  // summed over the files
 };
 
@@ -183,9 +134,8 @@ void BM_ImportModels(benchmark::State& state, const std::shared_ptr<GeneratedFil
     }
 }
 
-// The targets: an import within this multiple of its record walk, its peak added memory
-// within this multiple of the file's size.
-constexpr double kWalkTarget = 2.0;
+// The target of peak added memory, a multiple of the files' size (those of the import against its
+// record walk come with each set).
 constexpr double kPeakTarget = 3.0;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
@@ -210,15 +160,16 @@ public:
         std::printf("\n%-14s %5s %12s %12s %7s %6s %10s %10s %7s %6s\n", "files", "count", "import",
                     "record walk", "x walk", "target", "peak added", "file bytes", "x file", "target");
         for (const FileSet& set : m_sets) {
-            const std::string import = "Import/" + set.m_label;
-            const std::string walk = "RecordWalk/" + set.m_label;
+            const benchsupport::TestFileSet& files = set.m_files;
+            const std::string import = "Import/" + files.m_label;
+            const std::string walk = "RecordWalk/" + files.m_label;
             if (!m_seconds.count(import) || !m_seconds.count(walk)) {
                 continue;
             }
-            std::printf("%-14s %5zu %9.3f ms %9.3f ms %7.2f %6.0f %7.2f MB %7.2f MB %7.2f %6.0f\n", set.m_label.c_str(),
-                        set.m_paths.size(), m_seconds[import], m_seconds[walk], m_seconds[import] / m_seconds[walk],
-                        kWalkTarget, set.m_peakBytes / kMegabyte, set.m_fileBytes / kMegabyte,
-                        set.m_peakBytes / set.m_fileBytes, kPeakTarget);
+            std::printf("%-14s %5zu %9.3f ms %9.3f ms %7.2f %6s %7.2f MB %7.2f MB %7.2f %6.0f\n", files.m_label.c_str(),
+                        files.m_paths.size(), m_seconds[import], m_seconds[walk], m_seconds[import] / m_seconds[walk],
+                        benchsupport::WalkTargetText(files).c_str(), set.m_peakBytes / kMegabyte,
+                        files.m_bytes / kMegabyte, set.m_peakBytes / files.m_bytes, kPeakTarget);
         }
     }
 
@@ -232,39 +183,27 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    std::map<std::string, double> peaks;  // by path
     std::vector<FileSet> sets;
-    for (const char* form : {"binary", "ascii"}) {
-        const std::vector<TestFile> files = FilesOfForm(form);
-        const TestFile largest = Largest(files);
-        if (files.empty()) {
-            std::fprintf(stderr, "no 5.x or 6.x %s test files found under %s\n", form,
-                         testsupport::TestDataDir().c_str());
-            return 1;
+    for (const benchsupport::TestFileSet& files : benchsupport::ImportSets([&peaks](const std::string& path) {
+             const int64_t peak = PeakAddedBytes(path);
+             peaks[path] = static_cast<double>(peak);
+             return peak >= 0;
+         })) {
+        FileSet set{files, 0};
+        for (const std::string& path : files.m_paths) {
+            set.m_peakBytes += std::max(peaks[path], 0.0);
         }
-        FileSet alone{form, {largest.m_path}, static_cast<double>(largest.m_bytes), 0};
-        FileSet every{std::string("every_") + form, {}, 0, 0};
-        for (const TestFile& file : files) {
-            const int64_t peak = PeakAddedBytes(file.m_path);
-            if (peak < 0) {
-                std::fprintf(stderr, "left out (does not import): %s\n", file.m_path.c_str());
-                continue;
-            }
-            every.m_paths.push_back(file.m_path);
-            every.m_fileBytes += static_cast<double>(file.m_bytes);
-            every.m_peakBytes += static_cast<double>(peak);
-            if (file.m_path == largest.m_path) {
-                alone.m_peakBytes = static_cast<double>(peak);
-            }
-        }
-        std::fprintf(stderr, "%s: %s (%ju bytes); every %s file: %zu\n", form, largest.m_path.c_str(),
-                     largest.m_bytes, form, every.m_paths.size());
-        sets.push_back(alone);
-        sets.push_back(every);
+        sets.push_back(set);
+    }
+    if (sets.empty()) {
+        return 1;
     }
     for (const FileSet& set : sets) {
-        benchmark::RegisterBenchmark(("RecordWalk/" + set.m_label).c_str(), BM_RecordWalk, set.m_paths)
+        const benchsupport::TestFileSet& files = set.m_files;
+        benchmark::RegisterBenchmark(("RecordWalk/" + files.m_label).c_str(), BM_RecordWalk, files.m_paths)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Import/" + set.m_label).c_str(), BM_Import, set.m_paths)
+        benchmark::RegisterBenchmark(("Import/" + files.m_label).c_str(), BM_Import, files.m_paths)
             ->Unit(benchmark::kMillisecond);
     }
     // Generated files of 10,000 and 100,000 models, flat and chained, in both forms: the import

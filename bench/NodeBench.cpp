@@ -27,9 +27,10 @@ constexpr int kBatch = 1000;
 // the models alone.
 constexpr int kModels = 10000;
 
-// The figures that the issue asks of a node, and what a node cost before (import per extra node).
-constexpr double kBytesTarget = 8.0 * 1024.0;
-constexpr double kAllocationsTarget = 12.0;
+// The targets of an imported model (bytes and allocations; InstructionBench has its
+// instructions), and what a node cost before (import per extra node).
+constexpr double kBytesTarget = 4.0 * 1024.0;
+constexpr double kAllocationsTarget = 6.0;
 constexpr double kTimeBeforeUs = 80.0;
 
 // Heap bytes and allocations per node, measured apart from the timed loops.

@@ -1,10 +1,12 @@
 // Objects: plugs with a name, typed properties, selection and state flags, and object events.
 #include "foundation/KObject.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
@@ -142,11 +144,64 @@ struct KObject::PropertyIndex {
     }
 };
 
+// The names a class's objects give the properties they are built with, in order, and the first
+// row of each name: made as the first object of the class is looked into by name (rows added as
+// its list is found to go on), shared by every later one. The built-in sets name their
+// properties with literals, so a slot is told to hold a row by its name's address alone.
+struct KObject::PropertyClass {
+    const KClassInfo* m_info;
+    std::vector<const char*> m_names;
+    KFlatMap<uint64_t, int> m_rows;  // name hash -> the first row named so
+
+    // The class of `info` whose first row is `first`, made when there is none; null when memory
+    // runs out. Classes live as long as the program.
+    static PropertyClass* Of(const KClassInfo* info, const char* first) {
+        static std::vector<PropertyClass*>* const classes = new (std::nothrow) std::vector<PropertyClass*>;
+        if (!classes) {
+            return nullptr;
+        }
+        for (PropertyClass* known : *classes) {
+            if (known->m_info == info && known->m_names[0] == first) {
+                return known;
+            }
+        }
+        std::unique_ptr<PropertyClass> made(new (std::nothrow) PropertyClass{info, {}, {}});
+        if (!made || !made->Continue(0, first)) {
+            return nullptr;
+        }
+        try {
+            classes->push_back(made.get());
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return made.release();
+    }
+    // Whether row `row` is named `name`: the rows known so far are compared, the next one is
+    // added. False when memory runs out.
+    bool Continue(int row, const char* name) {
+        if (row < static_cast<int>(m_names.size())) {
+            return m_names[row] == name;
+        }
+        try {
+            m_names.push_back(name);
+            m_rows.Insert(HashName(name), row);  // a name taken keeps its first row
+        } catch (const std::bad_alloc&) {
+            m_names.resize(row);
+            return false;
+        }
+        return true;
+    }
+    // The first row named `name`; -1 when none, -2 when the hash cannot tell.
+    int Find(const char* name) const {
+        const int* row = m_rows.Find(HashName(name));
+        return !row ? -1 : std::strcmp(m_names[*row], name) == 0 ? *row : -2;
+    }
+};
+
 KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
       m_callbacks(), m_selected(false), m_capabilities(kDefaultCapabilities),
-      m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16),
-      m_propertyRemovals(0), m_spare(0) {}
+      m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16), m_spare(0) {}
 
 KObject::~KObject() {
     // Handlers of the teardown's events may ask for a destroy: the object is already going, so
@@ -619,8 +674,7 @@ int KObject::RemovePropertyAt(int index) {
         if (m_index) {
             IndexRemoving(index);
         }
-        m_properties.RemoveAt(index);
-        ++m_propertyRemovals;
+        RemoveSlot(index);
         return 0;
     }
     ScopedLock lock(this);
@@ -637,11 +691,19 @@ int KObject::RemovePropertyAt(int index) {
         if (m_index) {
             IndexRemoving(at);
         }
-        m_properties.RemoveAt(at);
-        ++m_propertyRemovals;
+        RemoveSlot(at);
     }
     OnPropertyEvent(12, property, dynamic, 0);
     return 0;
+}
+
+void KObject::RemoveSlot(int slot) {
+    m_properties.RemoveAt(slot);
+    // The slots after it move up: the class rows end before it.
+    if (slot < m_classRows) {
+        m_classRows = slot;
+        m_classEnded = true;
+    }
 }
 
 int KObject::DestroyPropertyAt(int index) {
@@ -692,11 +754,51 @@ KProperty* KObject::FindPropertyByName(const char* name) const {
     return slot < 0 ? nullptr : m_properties[slot].m_property;
 }
 
+int KObject::ClassRows() const {
+    const uint64_t renames = KPropertyDef::GetIndexedRenames();
+    if (m_classRenames != renames) {
+        // Some property was renamed since: the rows end before the first slot that lost its name.
+        for (int i = 0; i < m_classRows; ++i) {
+            const KProperty* property = KObject::GetProperty(i);
+            if (property && property->GetName() != m_class->m_names[i]) {
+                m_classRows = i;
+                m_classEnded = true;
+            }
+        }
+        m_classRenames = renames;
+    }
+    // Properties that joined since may go on with the rows: built-in ones keep literal names,
+    // where those of files and users are copies (an empty name is one not given yet).
+    while (!m_classEnded && m_classRows < m_properties.GetCount()) {
+        KProperty* property = KObject::GetProperty(m_classRows);
+        const char* name = property && !property->GetDef().OwnsName() ? property->GetName() : "";
+        if (*name && !m_class) {
+            m_class = PropertyClass::Of(GetClassInfo(), name);
+        }
+        if (!*name || !m_class || !m_class->Continue(m_classRows, name)) {
+            m_classEnded = true;
+            break;
+        }
+        property->GetDef().SetIndexed();  // so that a rename is counted
+        ++m_classRows;
+    }
+    return m_classRows;
+}
+
 int KObject::FindSlotByName(const char* name) const {
     if (!name) {
         return -1;
     }
     int from = 0;
+    if (const int rows = ClassRows()) {
+        // Rows before the name's first one bear other names, and no slot of the rows bears a
+        // name the class lacks: the search goes on after them.
+        const int row = m_class->Find(name);
+        if (row >= 0 && row < rows && KObject::GetProperty(row)) {
+            return row;
+        }
+        from = row == -2 ? 0 : row >= 0 && row < rows ? row + 1 : rows;
+    }
     if (const PropertyIndex* index = GetIndex(true)) {
         // No live slot before the recorded one has a name of this hash; a property that died
         // in that slot, or another name of the same hash, leaves the rest to the pass.
@@ -704,7 +806,7 @@ int KObject::FindSlotByName(const char* name) const {
         if (!slot) {
             return -1;
         }
-        from = *slot;
+        from = std::max(from, *slot);
     }
     // The slots themselves, not the virtual call: this runs for every property.
     const int count = m_properties.GetCount();

@@ -188,12 +188,10 @@ public:
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
-    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched.
+    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched
+    /// past the built-in properties they begin with, which every object of a class finds by
+    /// name through one index of its class.
     static constexpr int kIndexedPropertyCount = 128;
-    /// A number that changes whenever a property leaves the list (properties that join are
-    /// appended), so that a caller holding an index of the properties knows when to build it
-    /// again.
-    uint32_t GetPropertyRemovals() const { return m_propertyRemovals; }
 
     /// Disconnects every property (last first), then the sources, then every destination
     /// except the peer.
@@ -440,8 +438,16 @@ private:
     void IndexAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.
     void IndexRemoving(int slot);
+    // Drops `slot` from the list.
+    void RemoveSlot(int slot);
     // The first slot of a live property named exactly `name`; -1 when none (or for null).
     int FindSlotByName(const char* name) const;
+
+    // The names of the built-in properties a class's objects begin their lists with (KObject.cpp).
+    struct PropertyClass;
+    // How many slots from the first are known to hold m_class's rows, named as those rows are
+    // (or dead); brought up to date with the renames and the properties that joined since.
+    int ClassRows() const;
 
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
@@ -455,7 +461,10 @@ private:
         return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
     }
     mutable std::unique_ptr<PropertyIndex> m_index;
-    uint32_t m_propertyRemovals;
+    mutable PropertyClass* m_class = nullptr;
+    mutable uint64_t m_classRenames = 0;  // KPropertyDef::GetIndexedRenames() m_classRows holds for
+    mutable int m_classRows = 0;
+    mutable bool m_classEnded = false;    // a slot after the rows holds none of them
     uint32_t m_spare;
     bool m_literalNames = false;
 };

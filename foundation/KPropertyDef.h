@@ -48,6 +48,8 @@ public:
 
     /// The name; never null.
     const char* GetName() const { return m_name; }
+    /// Whether the name is a copy of the definition's own, not a text kept as it was given.
+    bool OwnsName() const { return m_ownsName; }
     /// Stores a copy of `text` (null counts as empty) as the name, as it is; the empty name
     /// when memory runs out. Each of the three name setters counts a change of an indexed
     /// definition's name (GetIndexedRenames).

@@ -1,5 +1,4 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
-#include <cstdint>
 #include <cstring>
 
 #include "reader/KFbxSceneFile.h"
@@ -10,7 +9,6 @@
 #include "foundation/KPropertyDef.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTime.h"
-#include "scene/KFirstIndexTable.h"
 
 int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
     if (!typeName) {
@@ -55,104 +53,63 @@ double ReadNumber(KFbxFile& file) {
 namespace detail {
 
 // Finds an entry's property as a search of the lists would: the first of `properties` named so,
-// else the first of `known`. A node's block names most of its sixty-odd properties, so a search
-// per entry made each block quadratic; names are hashed once per block instead. Properties that
-// join `properties` meanwhile (entries create some) are added as they come; when one leaves, the
-// index is built again. A hit is checked against the property's current name and a mismatch
-// (a hash collision, a renamed property) falls back on the search, so answers stay exact. A list
-// long enough to keep an index of its own (a block of thousands of user properties) is asked
-// directly.
+// else the first of `known`. `known` is made of whole property sets (a node's, then its
+// attribute's) in their order: each is asked through its own look-up, which finds built-in names
+// through its class's index, rather than searched per entry. Entries of `known` that are no whole
+// set are searched.
 class KPropertyNameIndex {
 public:
-    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
-        : m_properties(properties), m_known(known) {}
-
-    KProperty* Find(const char* name) {
-        if (m_properties && m_properties->GetPropertyCount() >= KObject::kIndexedPropertyCount) {
-            if (KProperty* property = m_properties->FindPropertyByName(name)) {
-                return property;
+    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known) : m_properties(properties) {
+        const int count = known ? known->GetCount() : 0;
+        for (int at = 0; at < count && m_runCount < kRuns;) {
+            Run& run = m_runs[m_runCount++];
+            run.m_begin = at;
+            KProperty* first = known->GetAt(at);
+            run.m_set = first ? first->GetOwnerObject() : nullptr;
+            const int length = run.m_set ? run.m_set->GetPropertyCount() : 0;
+            bool whole = length > 0 && length <= count - at;
+            for (int i = 0; whole && i < length; ++i) {
+                whole = run.m_set->GetProperty(i) == known->GetAt(at + i);
             }
-            return m_known ? FindKnown(name, Hash(name)) : nullptr;
+            // A set that is not whole, and what follows the last run there is room for, is searched.
+            if (!whole || m_runCount == kRuns) {
+                run.m_set = nullptr;
+            }
+            at = run.m_set ? at + length : m_runCount == kRuns ? count : at + 1;
+            run.m_end = at;
+            run.m_known = known;
         }
-        const uint64_t hash = Hash(name);
-        KProperty* property = m_properties ? FindOwn(name, hash) : nullptr;
-        return !property && m_known ? FindKnown(name, hash) : property;
+    }
+
+    KProperty* Find(const char* name) const {
+        KProperty* property = m_properties ? m_properties->FindPropertyByName(name) : nullptr;
+        for (int r = 0; !property && r < m_runCount; ++r) {
+            const Run& run = m_runs[r];
+            if (run.m_set) {
+                // The owner's own set was asked first.
+                property = run.m_set != m_properties ? run.m_set->FindPropertyByName(name) : nullptr;
+                continue;
+            }
+            for (int i = run.m_begin; !property && i < run.m_end; ++i) {
+                KProperty* candidate = run.m_known->GetAt(i);
+                property = candidate && std::strcmp(candidate->GetName(), name) == 0 ? candidate : nullptr;
+            }
+        }
+        return property;
     }
 
 private:
-    KProperty* FindKnown(const char* name, uint64_t hash) {
-        if (!m_knownIndexed) {
-            m_knownSlots.Reset(static_cast<size_t>(m_known->GetCount()));
-            for (int i = 0; i < m_known->GetCount(); ++i) {
-                if (const KProperty* candidate = m_known->GetAt(i)) {
-                    m_knownSlots.Add(Hash(candidate->GetName()), i);
-                }
-            }
-            m_knownIndexed = true;
-        }
-        KProperty* property = m_known->GetAt(m_knownSlots.Find(hash));
-        return property && std::strcmp(property->GetName(), name) != 0 ? Search(*m_known, name) : property;
-    }
-
-    // Eight bytes a step: every entry's name and every property's name is hashed, and a byte
-    // at a time took a quarter of the entry's own time. The table mixes the bits again.
-    static uint64_t Hash(const char* name) {
-        const size_t length = std::strlen(name);
-        uint64_t hash = 14695981039346656037ull ^ length;
-        size_t at = 0;
-        for (; length - at >= 8; at += 8) {
-            uint64_t word;
-            std::memcpy(&word, name + at, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-            hash ^= hash >> 29;
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, name + at, length - at);
-        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
-        return hash ^ (hash >> 32);
-    }
-
-    KProperty* FindOwn(const char* name, uint64_t hash) {
-        const int count = m_properties->GetPropertyCount();
-        if (!m_ownIndexed || m_removals != m_properties->GetPropertyRemovals() || count < m_ownCount) {
-            m_ownSlots.Reset(static_cast<size_t>(count));
-            m_ownCount = 0;
-            m_removals = m_properties->GetPropertyRemovals();
-            m_ownIndexed = true;
-        }
-        for (; m_ownCount < count; ++m_ownCount) {
-            if (const KProperty* property = m_properties->GetProperty(m_ownCount)) {
-                m_ownSlots.Add(Hash(property->GetName()), m_ownCount);
-            }
-        }
-        const int index = m_ownSlots.Find(hash);
-        if (index < 0) {
-            return nullptr;
-        }
-        KProperty* property = m_properties->GetProperty(index);
-        // A collision, a rename or a property that died in its slot: the search decides.
-        return property && std::strcmp(property->GetName(), name) == 0 ? property
-                                                                        : m_properties->FindPropertyByName(name);
-    }
-
-    static KProperty* Search(const KArray<KProperty*>& list, const char* name) {
-        for (int i = 0; i < list.GetCount(); ++i) {
-            KProperty* candidate = list.GetAt(i);
-            if (candidate && std::strcmp(candidate->GetName(), name) == 0) {
-                return candidate;
-            }
-        }
-        return nullptr;
-    }
+    struct Run {
+        KObject* m_set;  // null: the entries are searched
+        const KArray<KProperty*>* m_known;
+        int m_begin;
+        int m_end;
+    };
+    static constexpr int kRuns = 4;
 
     KObject* m_properties;
-    const KArray<KProperty*>* m_known;
-    KFirstIndexTable m_ownSlots;  // name hash -> first index
-    KFirstIndexTable m_knownSlots;
-    int m_ownCount = 0;  // properties indexed so far
-    uint32_t m_removals = 0;
-    bool m_ownIndexed = false;
-    bool m_knownIndexed = false;
+    Run m_runs[kRuns] = {};
+    int m_runCount = 0;
 };
 
 }  // namespace detail

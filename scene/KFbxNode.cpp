@@ -100,33 +100,48 @@ bool Differs(const KFbxVector4& a, const KFbxVector4& b) {
 
 KFbxVector4 WithUnitW(const KFbxVector4& value) { return KFbxVector4(value[0], value[1], value[2], 1.0); }
 
-// A node's first channels: "Transform" with "T", "R", "S" and their "X", "Y", "Z" curves, then
-// "Visibility"; and the property component each curve binds to in the "Default" take (property
-// 0 to 3: "Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility").
-const KFbxPendingChannel kDefaultChannels[] = {
-    {"Transform", nullptr, 0, -1, -1, {0.0f, 0.0f, 0.0f}},
-    {"T", &KDataType::DTLclTranslation, 1, 0, -1, {0.0f, 0.0f, 0.0f}},
-    {"X", nullptr, 0, 1, 0, {1.0f, 0.0f, 0.0f}},
-    {"Y", nullptr, 0, 1, 1, {0.0f, 1.0f, 0.0f}},
-    {"Z", nullptr, 0, 1, 2, {0.0f, 0.0f, 1.0f}},
-    {"R", &KDataType::DTLclRotation, 2, 0, -1, {0.0f, 0.0f, 0.0f}},
-    {"X", nullptr, 0, 5, 3, {1.0f, 0.0f, 0.0f}},
-    {"Y", nullptr, 0, 5, 4, {0.0f, 1.0f, 0.0f}},
-    {"Z", nullptr, 0, 5, 5, {0.0f, 0.0f, 1.0f}},
-    {"S", &KDataType::DTLclScaling, 3, 0, -1, {0.0f, 0.0f, 0.0f}},
-    {"X", nullptr, 0, 9, 6, {1.0f, 0.0f, 0.0f}},
-    {"Y", nullptr, 0, 9, 7, {0.0f, 1.0f, 0.0f}},
-    {"Z", nullptr, 0, 9, 8, {0.0f, 0.0f, 1.0f}},
-    {"Visibility", &KDataType::DTVisibility, 1, -1, 9, {0.75f, 0.0f, 0.0f}},
+// A node's first channels: "Transform" holding "T", "R" and "S" with their "X", "Y", "Z" curves,
+// then "Visibility", each bound in the "Default" take to the property of the same index
+// ("Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility").
+struct FirstChannel {
+    const char* m_name;
+    KDataType* (*m_dataType)();
+    int m_layerType;
+    int m_components;
 };
-constexpr int kDefaultChannelCount = static_cast<int>(sizeof(kDefaultChannels) / sizeof(kDefaultChannels[0]));
-struct ChannelBinding {
-    int m_property;  // -1: none
-    int m_component;
+const FirstChannel kFirstChannels[] = {
+    {"T", &KDataType::DTLclTranslation, 1, 3},
+    {"R", &KDataType::DTLclRotation, 2, 3},
+    {"S", &KDataType::DTLclScaling, 3, 3},
+    {"Visibility", &KDataType::DTVisibility, 1, 1},
 };
-const ChannelBinding kDefaultChannelBindings[kDefaultChannelCount] = {
-    {-1, 0}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {-1, 0}, {1, 0}, {1, 1}, {1, 2}, {-1, 0}, {2, 0}, {2, 1}, {2, 2}, {3, 0},
-};
+const char* const kAxisNames[] = {"X", "Y", "Z"};
+const float kAxisColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+const float kVisibilityColor[3] = {0.75f, 0.0f, 0.0f};
+
+// A channel with a curve of that default and colour; null when memory runs out.
+KFCurveNode* NewCurveChannel(const char* name, KDataType* dataType, int layerType, float value, const float* color) {
+    KFCurveNode* channel = KFCurveNode::Create(name, dataType, layerType, 0);
+    KFCurve* curve = channel ? KFCurve::Create() : nullptr;
+    if (!curve) {
+        delete channel;
+        return nullptr;
+    }
+    curve->SetValue(value);
+    curve->SetColor(color);
+    curve->ClearChange();
+    channel->SetCurve(curve, false);
+    return channel;
+}
+
+// Adds `child` to `parent`; false (and `child` deleted) when it cannot be.
+bool AddChannel(KFCurveNode* parent, KFCurveNode* child) {
+    if (child && parent->Add(child) < 0) {
+        delete child;
+        return false;
+    }
+    return child != nullptr;
+}
 
 }  // namespace
 
@@ -151,9 +166,7 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
         return;
     }
     ResetProperties();
-    float values[KFbxTakeNode::kMaxPendingValues];
-    DefaultChannelValues(values);
-    if (!CreatePendingDefaultTakeNode(kDefaultChannels, kDefaultChannelCount, values)) {
+    if (!CreateLateDefaultTakeNode()) {
         return;
     }
     SetVisibility(true);
@@ -233,45 +246,102 @@ bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {
 
 // ---- channels -------------------------------------------------------------------------------
 
-void KFbxNode::DefaultChannelValues(float* values) const {
-    // Transform components from the local transform properties (scaling 1 where one is
-    // missing), then visibility.
-    KProperty* const transform[] = {m_properties->m_lclTranslation, m_properties->m_lclRotation,
-                                    m_properties->m_lclScaling};
-    for (int k = 0; k < 3; ++k) {
-        const double missing = k == 2 ? 1.0 : 0.0;
-        double components[4] = {missing, missing, missing, 0.0};
-        if (transform[k]) {
-            transform[k]->GetValues(components, 4);
-        }
-        for (int i = 0; i < 3; ++i) {
-            values[k * 3 + i] = static_cast<float>(components[i]);
-        }
-    }
-    double visible = 1.0;
-    if (m_properties->m_visibility) {
-        m_properties->m_visibility->GetValues(&visible, 1);
-    }
-    values[9] = static_cast<float>(visible);
-}
-
-KProperty* KFbxNode::GetPendingChannelProperty(int entry, int* component) {
-    if (!m_properties || entry < 0 || entry >= kDefaultChannelCount || kDefaultChannelBindings[entry].m_property < 0) {
-        return nullptr;
-    }
+KProperty* KFbxNode::FirstChannelProperty(int index) const {
     KProperty* const properties[] = {m_properties->m_lclTranslation, m_properties->m_lclRotation,
                                      m_properties->m_lclScaling, m_properties->m_visibility};
-    *component = kDefaultChannelBindings[entry].m_component;
-    return properties[kDefaultChannelBindings[entry].m_property];
+    return properties[index];
+}
+
+int KFbxNode::FirstChannelOf(const KPlug* property) const {
+    for (int k = 0; property && m_properties && k < 4; ++k) {
+        if (property == FirstChannelProperty(k)) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+void KFbxNode::FirstChannelValues(int index, float* values) const {
+    // Scaling 1 where the property is missing.
+    const double missing = index == 2 ? 1.0 : 0.0;
+    double components[4] = {missing, missing, missing, 0.0};
+    if (KProperty* property = FirstChannelProperty(index)) {
+        property->GetValues(components, 4);
+    }
+    for (int i = 0; i < kFirstChannels[index].m_components; ++i) {
+        values[i] = (m_kept & (1u << index)) ? m_keptValues[index * 3 + i] : static_cast<float>(components[i]);
+    }
+}
+
+void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
+    CreateTransformChannels(takeNode, true);
+    m_kept = 0;  // the curves hold what was kept
+}
+
+bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
+    const int index = FirstChannelOf(property);
+    if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
+        return false;
+    }
+    m_kept &= ~(1u << index);
+    return true;
+}
+
+bool KFbxNode::MayFindFirstChannel(const char* path) const {
+    if (!path) {
+        return false;
+    }
+    // Only the first segment decides whether anything is found. The first channels are named by
+    // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and
+    // "Visibility".
+    if (path[0] != '\0' && (path[1] == '\0' || path[1] == '/')) {
+        return std::strchr("TRSXYZtrsxyz", path[0]) != nullptr;
+    }
+    // ASCII letters folded to lower case: only a 't' or a 'v' can begin the longer names.
+    const int first = path[0] | 0x20;
+    if (first != 't' && first != 'v') {
+        return false;
+    }
+    const size_t length = std::strcspn(path, "/");
+    return (length == 9 && KFCurveNode::MatchesSegment("Transform", nullptr, path, length)) ||
+           (length == 10 && KFCurveNode::MatchesSegment("Visibility", nullptr, path, length));
+}
+
+void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
+    const int index = FirstChannelOf(property);
+    if (index >= 0 && !(m_kept & (1u << index))) {
+        FirstChannelValues(index, m_keptValues + index * 3);
+        m_kept |= 1u << index;
+    }
 }
 
 void KFbxNode::CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake) {
-    float values[KFbxTakeNode::kMaxPendingValues];
-    DefaultChannelValues(values);
-    KFCurveNode* made[kDefaultChannelCount];
-    KFbxTakeNode::MakeChannels(takeNode->GetRootCurveNode(), kDefaultChannels, kDefaultChannelCount, values, made);
-    if (defaultTake) {
-        BindPendingChannels(made, kDefaultChannelCount);
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    KFCurveNode* transform = KFCurveNode::Create("Transform", nullptr, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        const FirstChannel& first = kFirstChannels[k];
+        float values[3];
+        FirstChannelValues(k, values);
+        if (first.m_components == 1) {
+            KFCurveNode* channel = NewCurveChannel(first.m_name, first.m_dataType(), first.m_layerType, values[0],
+                                                   kVisibilityColor);
+            if (AddChannel(root, channel) && defaultTake) {
+                AddChannelBinding(FirstChannelProperty(k), 0, channel->GetCurve());
+            }
+            continue;
+        }
+        KFCurveNode* channel = transform ? KFCurveNode::Create(first.m_name, first.m_dataType(), first.m_layerType, 0)
+                                         : nullptr;
+        for (int i = 0; channel && i < 3; ++i) {
+            KFCurveNode* axis = NewCurveChannel(kAxisNames[i], nullptr, 0, values[i], kAxisColors[i]);
+            if (AddChannel(channel, axis) && defaultTake) {
+                AddChannelBinding(FirstChannelProperty(k), i, axis->GetCurve());
+            }
+        }
+        AddChannel(transform, channel);
+        if (k == 2) {
+            AddChannel(root, transform);
+        }
     }
 }
 

@@ -254,11 +254,19 @@ private:
     bool GetLclVector(const char* name, KFbxVector4& vector) const;
     bool SetTargetOf(KPropertyObjectList* list, KFbxNode* node);
     static KFbxNode* TargetOf(const KPropertyObjectList* list);
-    // The transform and visibility channels of a take node.
+    // The transform and visibility channels of a take node, bound in the "Default" take.
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
-    // Their curves' defaults from the properties, in the channels' order.
-    void DefaultChannelValues(float* values) const;
-    KProperty* GetPendingChannelProperty(int entry, int* component) override;
+    // The first channels made late: those of CreateTransformChannels.
+    void CreateFirstChannels(KFbxTakeNode* takeNode) override;
+    bool FollowFirstChannel(const KProperty* property, const char* channel) override;
+    bool MayFindFirstChannel(const char* path) const override;
+    void KeepFirstChannelValues(const KPlug* property) override;
+    // The property first channel `index` binds to (0 to 3: translation, rotation, scaling,
+    // visibility), and the index of the one bound to `property` (-1: none).
+    KProperty* FirstChannelProperty(int index) const;
+    int FirstChannelOf(const KPlug* property) const;
+    // The curve defaults of first channel `index`: those it keeps, else its property's values.
+    void FirstChannelValues(int index, float* values) const;
 
     // Where the children lie among the sources of the node's set. The objects a node uses
     // (materials, textures) are sources too, so child i is not always entry i, and finding it
@@ -288,4 +296,8 @@ private:
     // The target of by-reference pivot getters asked for a bad index.
     KFbxVector4 m_scratch;
     bool m_complete = false;
+    // The curve defaults of the first channels, not made yet, whose property was written
+    // without a push since (bit k of m_kept for first channel k).
+    unsigned m_kept = 0;
+    float m_keptValues[10] = {};
 };

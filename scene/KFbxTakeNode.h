@@ -9,30 +9,7 @@
 class KDataType;
 class KFCurve;
 class KFCurveNode;
-class KFbxTakeNode;
-
-/// One channel of the tree a take node starts with, described before it is made (see the
-/// pending form of KFbxTakeNode). A table lists a tree depth-first: each channel followed by its
-/// subtree, children in order.
-struct KFbxPendingChannel {
-    const char* m_name;
-    KDataType* (*m_dataType)();  // null: none
-    int m_layerType;
-    int m_parent;  // index in the table; -1: the root
-    int m_value;   // index of its curve's default among the take node's values; -1: no curve
-    float m_color[3];
-};
-
-/// What a pending take node tells when its channels are made: the owner binds their curves.
-class KFbxPendingChannelsOwner {
-public:
-    /// `made` holds the channel made for each of the `count` entries of the table (null where
-    /// one could not be).
-    virtual void OnPendingChannelsMade(KFbxTakeNode* takeNode, KFCurveNode* const* made, int count) = 0;
-
-protected:
-    ~KFbxPendingChannelsOwner() = default;
-};
+class KFbxTakeNodeContainer;
 
 /// The channels of one object in one take: a root curve node "Defaults" (no data type) with
 /// every channel below it, and named getters for the curves that the scene classes and the
@@ -49,14 +26,9 @@ public:
     /// Same name; the root is a copy of the other's whole channel tree with copies of its
     /// curves (null when memory ran out or the other has none).
     KFbxTakeNode(const KFbxTakeNode& other);
-    /// The pending form: a take node whose root and first channels, `count` entries of
-    /// `channels` (a static table), are made when first asked for, their curves' defaults kept
-    /// meanwhile among its values (from `values`, one per curve of the table, at most
-    /// kMaxPendingValues; at most kMaxPendingChannels entries); `owner` is told when they are
-    /// made. Until then its answers are those
-    /// of the tree the table describes.
-    KFbxTakeNode(const char* name, const KFbxPendingChannel* channels, int count, const float* values,
-                 KFbxPendingChannelsOwner* owner);
+    /// A take node whose root and first channels `maker` makes when they are first asked for
+    /// (KFbxTakeNodeContainer::CreateFirstChannels): until then nothing is made.
+    KFbxTakeNode(const char* name, KFbxTakeNodeContainer* maker);
     KFbxTakeNode& operator=(const KFbxTakeNode&) = delete;
     /// Deletes the reference-only structure nodes of a reference-only root first (their
     /// children belong to others), then the root with what it owns.
@@ -64,40 +36,17 @@ public:
 
     const char* GetName() const { return m_name.Buffer(); }
     void SetName(const char* name) { m_name = name; }
-    /// The root channel "Defaults"; null only after an allocation failure at construction (for a
-    /// pending take node, when its channels are first asked for).
+    /// The root channel "Defaults"; null only after an allocation failure (for a take node
+    /// made late, when its channels are first asked for; asked again, it tries again).
     KFCurveNode* GetRootCurveNode() const {
-        if (m_pending) {
-            MakePendingChannels();
+        if (m_maker) {
+            MakeChannels();
         }
         return m_root.get();
     }
-
-    // ---- the pending form ----------------------------------------------------------------
-
-    static constexpr int kMaxPendingValues = 10;
-    static constexpr int kMaxPendingChannels = 32;
-    /// Whether the channels are still to be made.
-    bool IsPending() const { return m_pending != nullptr; }
-    /// The entry of the table the channel tree's Find(path) would answer; -1 when none.
-    int FindPending(const char* path) const;
-    /// The table entry of the `index`-th child of entry `entry` (-1: of the root); -1 when none.
-    int GetPendingChild(int entry, int index) const;
-    /// The entries of the table (0 once made) and their names.
-    int GetPendingCount() const { return m_pending ? m_pendingCount : 0; }
-    const char* GetPendingName(int entry) const { return m_pending[entry].m_name; }
-    /// The curve default of a table entry with a curve.
-    float GetPendingValue(int entry) const { return m_values[m_pending[entry].m_value]; }
-    /// Whether entry `entry` has a curve.
-    bool HasPendingCurve(int entry) const { return m_pending[entry].m_value >= 0; }
-    /// Sets the curve default of a table entry with a curve (callbacks are not involved: no
-    /// curve exists yet).
-    void SetPendingValue(int entry, float value) { m_values[m_pending[entry].m_value] = value; }
-    /// Makes the channels of a table under `root`, curves set to `values` (one per curve of the
-    /// table); `made` receives the channel of each entry (null where one could not be made, and
-    /// for the descendants of such a one). The parts that cannot be had are left out.
-    static void MakeChannels(KFCurveNode* root, const KFbxPendingChannel* channels, int count, const float* values,
-                             KFCurveNode** made);
+    /// Whether the channels exist (false while a take node made late has not been asked for
+    /// them).
+    bool IsMade() const { return m_maker == nullptr; }
     KError& GetError() { return m_error; }
 
     /// The curve reached from the root by the non-null levels in order, each found among the
@@ -174,17 +123,13 @@ private:
     struct RootDeleter {
         void operator()(KFCurveNode* node) const;
     };
-    // Makes the root and the table's channels, then tells the owner; the take node stays
-    // pending when even the root cannot be had.
-    void MakePendingChannels() const;
+    // Makes the root, then has the maker make the first channels; stays unmade when even the
+    // root cannot be had.
+    void MakeChannels() const;
 
     KString m_name;
     mutable std::unique_ptr<KFCurveNode, RootDeleter> m_root;
     KError m_error;
-    // The pending form: the table, its length, the curves' defaults and the owner; null once
-    // made (and for every other take node).
-    mutable const KFbxPendingChannel* m_pending = nullptr;
-    int m_pendingCount = 0;
-    float m_values[kMaxPendingValues] = {};
-    KFbxPendingChannelsOwner* m_owner = nullptr;
+    // The container that makes the channels; null once made (and for every other take node).
+    mutable KFbxTakeNodeContainer* m_maker = nullptr;
 };

@@ -89,6 +89,9 @@ bool IsVectorLike(const KFbxUserProperty* userProperty) {
 
 // The transform channel a local transform property's values go to; null for other names.
 const char* TransformChannelOf(const char* name) {
+    if (name[0] != 'L') {
+        return nullptr;  // most names: no comparison at all
+    }
     if (std::strcmp(name, "Lcl Translation") == 0) {
         return "T";
     }
@@ -135,12 +138,6 @@ void WriteComponent(KProperty* property, int component, double value) {
 // data type are always searched.
 class ChannelNameFilter {
 public:
-    // Adds every channel of a pending take node's table.
-    void AddPending(const KFbxTakeNode* takeNode) {
-        for (int i = 0; i < takeNode->GetPendingCount(); ++i) {
-            Add(takeNode->GetPendingName(i));
-        }
-    }
     // Adds every channel below `node` (not `node` itself), at any depth.
     void AddBelow(const KFCurveNode* node) {
         for (int i = 0; node && i < node->GetCount(); ++i) {
@@ -328,12 +325,11 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
     return takeNode;
 }
 
-KFbxTakeNode* KFbxTakeNodeContainer::CreatePendingDefaultTakeNode(const KFbxPendingChannel* channels, int count,
-                                                                  const float* values) {
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode() {
     if (GetTakeNodeCount() != 0) {
         return CreateDefaultTakeNode();
     }
-    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, channels, count, values, this);
+    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, this);
     if (!takeNode || !m_takeNodes.Add(takeNode)) {
         return nullptr;  // disposed of by the list
     }
@@ -341,30 +337,29 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreatePendingDefaultTakeNode(const KFbxPend
     return takeNode;
 }
 
-void KFbxTakeNodeContainer::MakePendingChannels() const {
+void KFbxTakeNodeContainer::MakeDefaultChannels() const {
     if (const KFbxTakeNode* defaultTake = GetDefaultTakeNode()) {
         defaultTake->GetRootCurveNode();
     }
 }
 
-KProperty* KFbxTakeNodeContainer::GetPendingChannelProperty(int, int*) { return nullptr; }
+void KFbxTakeNodeContainer::CreateFirstChannels(KFbxTakeNode* takeNode) { CreateTakeNodeChannels(takeNode); }
 
-void KFbxTakeNodeContainer::OnPendingChannelsMade(KFbxTakeNode* takeNode, KFCurveNode* const* made, int count) {
-    // Only the "Default" take node is made pending; its curves bind as they would have when
-    // made with the object, in the table's order.
-    if (takeNode == GetDefaultTakeNode()) {
-        BindPendingChannels(made, count);
-    }
-}
+bool KFbxTakeNodeContainer::FollowFirstChannel(const KProperty*, const char*) { return false; }
 
-void KFbxTakeNodeContainer::BindPendingChannels(KFCurveNode* const* made, int count) {
-    for (int i = 0; i < count; ++i) {
-        int component = 0;
-        KProperty* property = GetPendingChannelProperty(i, &component);
-        if (property && made[i] && made[i]->GetCurve()) {
-            AddChannelBinding(property, component, made[i]->GetCurve());
-        }
+bool KFbxTakeNodeContainer::MayFindFirstChannel(const char*) const { return true; }
+
+void KFbxTakeNodeContainer::KeepFirstChannelValues(const KPlug*) {}
+
+bool KFbxTakeNodeContainer::PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel) {
+    if (takeNode->IsMade()) {
+        return false;
     }
+    if (!MayFindFirstChannel(channel) || (property && FollowFirstChannel(property, channel))) {
+        return true;
+    }
+    takeNode->GetRootCurveNode();
+    return false;
 }
 
 KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
@@ -445,8 +440,8 @@ bool KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(int index) {
 
 bool KFbxTakeNodeContainer::GetAnimationInterval(KTime& start, KTime& stop) {
     KFbxTakeNode* takeNode = GetCurrentTakeNode();
-    // The channels of a pending take node have no keys.
-    if (!takeNode || takeNode->IsPending() || !takeNode->GetRootCurveNode()) {
+    // First channels not made yet have no keys.
+    if (!takeNode || !takeNode->IsMade() || !takeNode->GetRootCurveNode()) {
         return false;
     }
     KTime localStart = KTime::PlusInfinity();
@@ -752,14 +747,8 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     const bool vectorLike = IsVectorLike(userProperty);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (takeNode->IsPending()) {
-            // Defaults into channels it has are written on its values; a channel to make
-            // makes them all.
-            const char* transform = TransformChannelOf(name.Buffer());
-            const int entry = takeNode->FindPending(transform ? transform : name.Buffer());
-            if ((transform && entry < 0) || (entry >= 0 && PendingDefaultsFromUserProperty(takeNode, entry, userProperty))) {
-                continue;
-            }
+        if (!takeNode->IsMade() && property && FollowFirstChannel(property, ChannelNameOfProperty(name.Buffer()).Buffer())) {
+            continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
         if (!root) {
@@ -809,7 +798,7 @@ void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty
     const KString name = userProperty->GetName();
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (takeNode->IsPending() && takeNode->FindPending(name.Buffer()) < 0) {
+        if (!takeNode->IsMade() && !MayFindFirstChannel(name.Buffer())) {
             continue;  // no such channel to delete
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
@@ -835,11 +824,8 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
     }
     const KString channelName = ChannelNameOfProperty(userProperty->GetName().Buffer());
     auto push = [&](KFbxTakeNode* takeNode) {
-        if (takeNode->IsPending()) {
-            const int entry = takeNode->FindPending(channelName.Buffer());
-            if (entry < 0 || PendingDefaultsFromUserProperty(takeNode, entry, userProperty)) {
-                return;
-            }
+        if (PushedBeforeMade(takeNode, userProperty->GetProperty(), channelName.Buffer())) {
+            return;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
         int top = -1;
@@ -867,24 +853,16 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     properties.SetCount(0);
     AppendProperties(properties);
     // Most properties have no channel; each search is a walk of the whole tree, so the tree's
-    // names are gathered once and only a name that may be there is searched. A pending take
-    // node takes the defaults on its values for as long as it can.
+    // names are gathered once and only a name that may be there is searched. First channels not
+    // made yet hold their properties' values already.
     KFCurveNode* root = nullptr;
     ChannelNameFilter filter;
-    ChannelNameFilter pendingFilter;
-    pendingFilter.AddPending(defaultTake);
     for (int i = 0; i < properties.GetCount(); ++i) {
         const char* name = properties[i]->GetName() ? properties[i]->GetName() : "";
         const char* transform = TransformChannelOf(name);
         const char* channelName = transform ? transform : name;
-        if (defaultTake->IsPending()) {
-            if (!pendingFilter.MayFind(channelName)) {
-                continue;
-            }
-            const int entry = defaultTake->FindPending(channelName);
-            if (entry < 0 || PendingDefaultsFromProperty(defaultTake, entry, properties[i])) {
-                continue;
-            }
+        if (PushedBeforeMade(defaultTake, properties[i], channelName)) {
+            continue;
         }
         if (!root) {
             root = defaultTake->GetRootCurveNode();
@@ -907,62 +885,12 @@ void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName
     if (!defaultTake || !property) {
         return;
     }
-    if (defaultTake->IsPending()) {
-        const int entry = defaultTake->FindPending(channelName);
-        if (entry < 0 || PendingDefaultsFromProperty(defaultTake, entry, property)) {
-            return;
-        }
+    if (PushedBeforeMade(defaultTake, property, channelName)) {
+        return;
     }
     if (KFCurveNode* root = defaultTake->GetRootCurveNode()) {
         SetChannelDefaultsFromProperty(root->Find(channelName), property);
     }
-}
-
-bool KFbxTakeNodeContainer::PendingDefaultsFromProperty(KFbxTakeNode* takeNode, int entry, KProperty* property) {
-    // As SetChannelDefaultsFromProperty: writes into existing curves only, so always on values.
-    double values[kMaxComponents] = {};
-    int valueCount = 0;
-    const int count = DefaultsOf(property, values, valueCount);
-    if (count == 1) {
-        if (valueCount > 0 && takeNode->HasPendingCurve(entry)) {
-            takeNode->SetPendingValue(entry, static_cast<float>(values[0]));
-        }
-        return true;
-    }
-    for (int i = 0; i < count && i < valueCount; ++i) {
-        const int child = takeNode->GetPendingChild(entry, i);
-        if (child >= 0 && takeNode->HasPendingCurve(child)) {
-            takeNode->SetPendingValue(child, static_cast<float>(values[i]));
-        }
-    }
-    return true;
-}
-
-bool KFbxTakeNodeContainer::PendingDefaultsFromUserProperty(KFbxTakeNode* takeNode, int entry,
-                                                            KFbxUserProperty* userProperty) {
-    // As SetChannelDefaultsFromUserProperty, which makes missing children and curves.
-    if (IsVectorLike(userProperty)) {
-        int children[3];
-        for (int i = 0; i < 3; ++i) {
-            children[i] = takeNode->GetPendingChild(entry, i);
-            if (children[i] < 0 || !takeNode->HasPendingCurve(children[i])) {
-                return false;
-            }
-        }
-        double values[3] = {0.0, 0.0, 0.0};
-        userProperty->GetDefaultVector(values[0], values[1], values[2]);
-        for (int i = 0; i < 3; ++i) {
-            takeNode->SetPendingValue(children[i], static_cast<float>(values[i]));
-        }
-        return true;
-    }
-    if (!takeNode->HasPendingCurve(entry)) {
-        return false;
-    }
-    double value = 0.0;
-    userProperty->GetDefaultReal(value);
-    takeNode->SetPendingValue(entry, static_cast<float>(value));
-    return true;
 }
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* channel,

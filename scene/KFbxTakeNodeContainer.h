@@ -9,6 +9,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
+#include "foundation/KProperty.h"
 #include "foundation/KString.h"
 #include "foundation/KTime.h"
 #include "scene/KFbxObject.h"
@@ -22,6 +23,10 @@ class KFbxTakeNode;
 class KFbxTakeNodeContainer;
 class KProperty;
 struct KFCurveChange;
+
+namespace detail {
+class ContainerPropertyHandler;
+}  // namespace detail
 
 /// A property tied to a curve of the "Default" take: a change of the curve's default value is
 /// written into the property. The binding holds the property weakly and is removed when the
@@ -47,7 +52,7 @@ struct KFbxChannelBinding {
 /// Failures record code 0 in the derived object's error holder with a message of their own
 /// ("Index out of range", "Unknown take node name", "Take node does not exist", "Take node
 /// already exists", "Cannot remove default take node") and answer false or null.
-class KFbxTakeNodeContainer : public KFbxObject, protected KFbxPendingChannelsOwner {
+class KFbxTakeNodeContainer : public KFbxObject {
 public:
     /// Empty take-node and binding lists, current index -1. `error` is the derived object's
     /// error holder (not owned; null records nothing). Derived constructors then call
@@ -85,14 +90,8 @@ public:
 
     /// AddTakeNode("Default"), which then becomes current.
     KFbxTakeNode* CreateDefaultTakeNode();
-    /// CreateDefaultTakeNode for an object whose first channels `channels` describes (`count`
-    /// entries, their curves' defaults `values`): the take node's channels are made when first
-    /// asked for, and bound then (GetPendingChannelProperty). Until then every push of defaults
-    /// into them, search of them and the take node's answers are those of the made channels;
-    /// anything that would add or remove channels makes them first.
-    KFbxTakeNode* CreatePendingDefaultTakeNode(const KFbxPendingChannel* channels, int count, const float* values);
-    /// Makes the channels of a pending "Default" take node now.
-    void MakePendingChannels() const;
+    /// Makes the channels of a "Default" take node made late (CreateLateDefaultTakeNode) now.
+    void MakeDefaultChannels() const;
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -145,11 +144,11 @@ public:
     void RemoveChannelBinding(KFbxChannelBinding*& binding);
     void RemoveAllChannelBindings();
     int GetChannelBindingCount() const {
-        MakePendingChannels();
+        MakeDefaultChannels();
         return m_bindings.GetCount();
     }
     KFbxChannelBinding* GetChannelBinding(int index) const {
-        MakePendingChannels();
+        MakeDefaultChannels();
         return m_bindings.Get(index);
     }
 
@@ -175,14 +174,23 @@ public:
     static void OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* binding);
 
 protected:
-    /// The property bound to the curve of entry `entry` of the pending channels' table, and its
-    /// component; null for an entry that binds none. None here.
-    virtual KProperty* GetPendingChannelProperty(int entry, int* component);
-    /// Binds the pending channels' curves as they are made.
-    void OnPendingChannelsMade(KFbxTakeNode* takeNode, KFCurveNode* const* made, int count) override;
-    /// Binds the curves of the `count` channels `made` for a table's entries, in order, to
-    /// their properties (GetPendingChannelProperty).
-    void BindPendingChannels(KFCurveNode* const* made, int count);
+    /// CreateDefaultTakeNode for an object whose "Default" take makes its first channels only
+    /// when its tree is first asked for (CreateFirstChannels). Until then the first channels
+    /// hold the values of the properties they bind to, pushes of those change nothing, and
+    /// anything else that would find, add or remove a channel in that take makes them first.
+    KFbxTakeNode* CreateLateDefaultTakeNode();
+    /// The first channels of a "Default" take node made late, bound to their properties; those
+    /// of CreateTakeNodeChannels here.
+    virtual void CreateFirstChannels(KFbxTakeNode* takeNode);
+    /// While they are not made: whether `channel`, found by name, is the first channel bound to
+    /// `property`; it then holds the property's value from now on (a push of it changes
+    /// nothing). False here.
+    virtual bool FollowFirstChannel(const KProperty* property, const char* channel);
+    /// Whether a search by `path` could find one of the first channels. True here.
+    virtual bool MayFindFirstChannel(const char* path) const;
+    /// While they are not made: `property` is about to be written without a push, so a first
+    /// channel bound to it keeps the value it holds. Nothing here.
+    virtual void KeepFirstChannelValues(const KPlug* property);
 
 private:
     // The channels of a take node's long tree by name (KFbxTakeNodeContainer.cpp).
@@ -218,11 +226,10 @@ private:
 
     // Records a failure: code 0 with `message` in the derived object's error holder.
     void Fail(const char* message);
-    // The defaults writes of SetChannelDefaultsFromProperty and ...FromUserProperty done on the
-    // values of a pending take node's channel `entry`; false when the write would make a
-    // channel or a curve (the caller then makes the channels and writes on them).
-    static bool PendingDefaultsFromProperty(KFbxTakeNode* takeNode, int entry, KProperty* property);
-    static bool PendingDefaultsFromUserProperty(KFbxTakeNode* takeNode, int entry, KFbxUserProperty* userProperty);
+    // Whether a push of `property` (null: of no property) into the channel `channel` of the
+    // "Default" take node, whose first channels are not made, finds nothing to change; when it
+    // may, they are made first.
+    bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
 
@@ -231,6 +238,9 @@ private:
     int m_current;
     KError* m_error;
     std::unique_ptr<ChannelIndex> m_channelIndex;
+
+    friend class KFbxTakeNode;
+    friend class detail::ContainerPropertyHandler;
 };
 
 namespace detail {
@@ -245,6 +255,17 @@ public:
         m_owner->PushUserPropertyToChannels(userProperty);
     }
     KFbxObject* GetOwner() const override { return m_owner; }
+    /// A write the "Default" take's first channels, not made yet, may have to keep apart from.
+    bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override {
+        if (event == KProperty::kEventValueChanging) {
+            const KFbxTakeNode* defaultTake = m_owner->GetDefaultTakeNode();
+            if (defaultTake && !defaultTake->IsMade()) {
+                m_owner->KeepFirstChannelValues(plug);
+            }
+        }
+        return KFbxPropertyHandler::NotifyValue(chain, event, plug, word1, word2, word3);
+    }
 
 protected:
     // The owner's user properties made when first asked for follow the properties by position:
@@ -253,9 +274,9 @@ protected:
     void OnPropertySlotLeaving(int) override {
         if (!GetFlag(kFlagDestroying)) {
             m_owner->MakeGroupUserProperties();
-            // The "Default" take's channels bind to the properties as they were made with the
-            // object: they are made before one of those can go.
-            m_owner->MakePendingChannels();
+            // The "Default" take's first channels bind to the properties as they were made with
+            // the object: they are made before one of those can go.
+            m_owner->MakeDefaultChannels();
         }
     }
 

@@ -116,7 +116,7 @@ TEST(KFbxNodeAllocation, DefaultTakeChannelsMadeWhenAskedFor) {
             EXPECT_EQ(curve->GetValue(), static_cast<float>(translation[1]));
         }
         if (take->GetRootCurveNode()) {
-            EXPECT_FALSE(take->IsPending());
+            EXPECT_TRUE(take->IsMade());
         }
         if (KFbxTakeNode* walk = node->AddTakeNode("Walk")) {
             EXPECT_NE(walk->GetRootCurveNode(), nullptr);

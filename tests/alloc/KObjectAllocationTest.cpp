@@ -5,10 +5,12 @@
 #include "foundation/KObject.h"
 #include "foundation/KProperty.h"
 #include "foundation/KStringList.h"
+#include "foundation/KTypedProperty.h"
 #include "tests/support/FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -85,6 +87,35 @@ TEST(KObjectAllocationStartUp, StartObjectsAndStop) {
         }
         KFbxStopLibrary();
     });
+}
+
+// Built-in properties named by literals: each run's first name is a text no earlier run used, so
+// that the class of their names is made inside the run and its allocations fail in turn. Lost
+// memory only costs the look-up its index: every name is still found, and unique names still made.
+TEST_F(KObjectAllocationTest, ClassesOfBuiltInNames) {
+    static char firstNames[4096][8];
+    std::size_t run = 0;
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([&run] {
+        char* first = firstNames[run++ % 4096];
+        std::snprintf(first, sizeof firstNames[0], "Gain");
+        KPropertyInt members[3];  // outlive the object, as a set's members do its list
+        KObject object;
+        const char* const names[] = {first, "Weight", "Show"};
+        for (int i = 0; i < 3; ++i) {
+            if (object.AddProperty(&members[i]) >= 0) {
+                members[i].PropertyInitStatic(names[i], &object);
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (object.GetProperty(i) == &members[i]) {
+                EXPECT_EQ(&members[i], object.FindPropertyByName(names[i]));
+            }
+        }
+        if (KProperty* made = object.CreateProperty("Weight", KProperty::kTypeInt, nullptr, false, false)) {
+            EXPECT_STREQ(object.GetProperty(1) == &members[1] ? "Weight 0" : "Weight", made->GetName());
+        }
+    });
+    EXPECT_GT(allocations, 4u) << "the class and its rows are made in each run";
 }
 
 TEST_F(KObjectAllocationTest, StringLists) {

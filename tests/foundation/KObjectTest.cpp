@@ -485,8 +485,9 @@ TEST_F(KObjectTest, CreatedPropertiesGetUniqueNames) {
 // A long property list answers look-ups by name and by place from an index it keeps as
 // properties come, go, are renamed or die where they stand: every answer must be the one a pass
 // over the slots gives, and names made unique must be the ones a pass would make.
-TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) {
-    KObject* object = new KObject;
+// Finds, unique names and indices of `object` as a pass over its slots would give them, through
+// `steps` random creations, additions, removals, renames and deaths among names that clash.
+void AnswersAsAPassOverTheSlots(KObject* object, int created, int steps) {
     auto passFind = [object](const char* name) -> KProperty* {
         for (int i = 0; i < object->GetPropertyCount(); ++i) {
             KProperty* property = object->GetProperty(i);
@@ -526,11 +527,11 @@ TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) {
             }
         }
     };
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < created; ++i) {
         ASSERT_NE(nullptr, object->CreateProperty(("p" + std::to_string(i)).c_str(), KProperty::kTypeInt, nullptr,
                                                   false, false));
     }
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
         const int count = object->GetPropertyCount();
         const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
@@ -575,12 +576,36 @@ TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) {
             break;
         }
         check(step % 100 == 0);
-        if (HasFatalFailure()) {
+        if (::testing::Test::HasFatalFailure()) {
             break;
         }
     }
     check(true);
     object->Destroy();
+}
+
+TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) { AnswersAsAPassOverTheSlots(new KObject, 300, 1500); }
+
+// Objects built with properties named by literals, as the property sets are, find those through
+// their class's index; the class is shared, an object whose list parts from it ends its rows
+// there, and renames, removals and deaths among the built-in ones keep every answer exact.
+TEST_F(KObjectTest, ListsBuiltWithLiteralNamesAnswerAsAPassOverTheirSlots) {
+    static const char* const kBuiltIns[] = {"Gain", "w", "p7", "w", "Weight", "Other"};
+    for (const int parted : {6, 3, 6, 0}) {
+        for (const int created : {10, 300}) {
+            SCOPED_TRACE(std::to_string(parted) + " " + std::to_string(created));
+            KObject* object = new KObject;
+            for (int i = 0; i < 6; ++i) {
+                KPropertyInt* member = new KPropertyInt;
+                member->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+                ASSERT_LE(0, object->AddProperty(member));
+                member->PropertyInitStatic(i == parted ? "Parted" : kBuiltIns[i], object);
+            }
+            EXPECT_EQ(object->GetProperty(1), object->FindPropertyByName("w"));
+            EXPECT_EQ(object->GetProperty(parted), object->FindPropertyByName("Parted"));
+            AnswersAsAPassOverTheSlots(object, created, 400);
+        }
+    }
 }
 
 // Names a long list has counted past are found free again once the property that held one goes,

@@ -81,6 +81,16 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         KFbxPropertyHandler* set = node.GetPropertyHandler();
         set->RemoveProperty(set->FindPropertyByName("Lcl Translation"));
     };
+    // A property of another name that a search by its name finds among the first channels.
+    auto pushedProperty = [](const char* name) {
+        return [name](KFbxManager&, KFbxNode& node) {
+            KProperty* property =
+                node.GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, nullptr, false, false);
+            ASSERT_NE(property, nullptr);
+            property->Set(0.25);
+            node.PushPropertiesToDefaultChannels();
+        };
+    };
     const Step secondTake = [](KFbxManager&, KFbxNode& node) { node.AddTakeNode("Walk"); };
     const Step camera = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateCamera()); };
     const struct {
@@ -93,6 +103,9 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         {"a user property named like a channel", {userProperty("x", "Real"), visibility}},
         {"a vector user property named like the visibility", {userProperty("visibility", "Vector")}},
         {"a real user property named like a channel without a curve", {userProperty("S", "Real")}},
+        {"a property named like an axis, pushed", {rotationUnpushed, pushedProperty("y"), translation}},
+        {"a property named like the visibility, pushed", {pushedProperty("VISIBILITY")}},
+        {"written twice, then pushed through its user property", {rotationUnpushed, rotationUnpushed, translation}},
         {"a bound property removed", {visibility, removeBound, translation}},
         {"a second take", {translation, secondTake, visibility}},
         {"an attribute with channels", {camera, translation}},
@@ -120,12 +133,12 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     KTime stop(6);
     EXPECT_FALSE(parent->GetAnimationInterval(start, stop));
     EXPECT_EQ(start.Get(), 5);
-    EXPECT_TRUE(child->GetDefaultTakeNode()->IsPending());
-    EXPECT_TRUE(parent->GetDefaultTakeNode()->IsPending());
+    EXPECT_FALSE(child->GetDefaultTakeNode()->IsMade());
+    EXPECT_FALSE(parent->GetDefaultTakeNode()->IsMade());
     // Asked for, they come with what was pushed.
     EXPECT_EQ(child->GetDefaultTakeNode()->GetScaleZ()->GetValue(), 2.0f);
     EXPECT_EQ(child->GetDefaultTakeNode()->GetRootCurveNode()->Find("Visibility")->GetCurve()->GetValue(), 0.0f);
-    EXPECT_FALSE(child->GetDefaultTakeNode()->IsPending());
+    EXPECT_TRUE(child->GetDefaultTakeNode()->IsMade());
     EXPECT_EQ(child->GetChannelBindingCount(), 10);
 }
 

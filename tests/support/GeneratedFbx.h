@@ -16,7 +16,8 @@
 namespace testsupport {
 
 /// What a generated file holds. Every model is a null node with the three local transform
-/// properties, written as an exporter of the 6.1 format writes one.
+/// properties (or the block exporters write, `m_propertyBlock`), written as an exporter of the
+/// 6.1 format writes one.
 struct GeneratedFbxOptions {
     enum Shape {
         kSiblings,  ///< every model a child of the scene's root
@@ -38,7 +39,127 @@ struct GeneratedFbxOptions {
     /// Without `m_sameName`, models share names in runs of this many: model i is named after
     /// i / m_nameRepeat, so that with 2 every name is held twice (siblings only).
     int m_nameRepeat = 1;
+
+    /// What each model's "Properties60" block holds.
+    enum PropertyBlock {
+        kTransform,  ///< the three local transform properties
+        kExporter,   ///< the sixty entries of `GeneratedExporterEntries`, as exporters write a null model's block
+    };
+    PropertyBlock m_propertyBlock = kTransform;
 };
+
+/// One entry of a model's property block: name, type name, flags and up to three values.
+struct GeneratedPropertyEntry {
+    const char* m_name;
+    const char* m_type;
+    const char* m_flags;
+    int m_count;
+    double m_values[3];
+};
+
+/// The property block of a null model as exporters of the 6.1 format write it (sixty entries):
+/// the node's own properties but the two pivot update offsets, the four animatable ones among
+/// them, and eight that a node's property set lacks (damping ranges, preferred angles, the
+/// default attribute index and the colour). The local translation is (1, 0, 0), as in the
+/// three-entry block.
+inline const std::vector<GeneratedPropertyEntry>& GeneratedExporterEntries() {
+    static const std::vector<GeneratedPropertyEntry> entries = {
+        {"QuaternionInterpolate", "bool", "", 1, {0}},
+        {"Visibility", "Visibility", "A+", 1, {1}},
+        {"Lcl Translation", "Lcl Translation", "A+", 3, {1, 0, 0}},
+        {"Lcl Rotation", "Lcl Rotation", "A+", 3, {0, 0, 0}},
+        {"Lcl Scaling", "Lcl Scaling", "A+", 3, {1, 1, 1}},
+        {"RotationOffset", "Vector3D", "", 3, {0, 0, 0}},
+        {"RotationPivot", "Vector3D", "", 3, {0, 0, 0}},
+        {"ScalingOffset", "Vector3D", "", 3, {0, 0, 0}},
+        {"ScalingPivot", "Vector3D", "", 3, {0, 0, 0}},
+        {"TranslationActive", "bool", "", 1, {0}},
+        {"TranslationMin", "Vector3D", "", 3, {0, 0, 0}},
+        {"TranslationMax", "Vector3D", "", 3, {0, 0, 0}},
+        {"TranslationMinX", "bool", "", 1, {0}},
+        {"TranslationMinY", "bool", "", 1, {0}},
+        {"TranslationMinZ", "bool", "", 1, {0}},
+        {"TranslationMaxX", "bool", "", 1, {0}},
+        {"TranslationMaxY", "bool", "", 1, {0}},
+        {"TranslationMaxZ", "bool", "", 1, {0}},
+        {"RotationOrder", "enum", "", 1, {0}},
+        {"RotationSpaceForLimitOnly", "bool", "", 1, {0}},
+        {"AxisLen", "double", "", 1, {10}},
+        {"PreRotation", "Vector3D", "", 3, {0, 0, 0}},
+        {"PostRotation", "Vector3D", "", 3, {0, 0, 0}},
+        {"RotationActive", "bool", "", 1, {0}},
+        {"RotationMin", "Vector3D", "", 3, {0, 0, 0}},
+        {"RotationMax", "Vector3D", "", 3, {0, 0, 0}},
+        {"RotationMinX", "bool", "", 1, {0}},
+        {"RotationMinY", "bool", "", 1, {0}},
+        {"RotationMinZ", "bool", "", 1, {0}},
+        {"RotationMaxX", "bool", "", 1, {0}},
+        {"RotationMaxY", "bool", "", 1, {0}},
+        {"RotationMaxZ", "bool", "", 1, {0}},
+        {"RotationStiffnessX", "double", "", 1, {0}},
+        {"RotationStiffnessY", "double", "", 1, {0}},
+        {"RotationStiffnessZ", "double", "", 1, {0}},
+        {"MinDampRangeX", "double", "", 1, {0}},
+        {"MinDampRangeY", "double", "", 1, {0}},
+        {"MinDampRangeZ", "double", "", 1, {0}},
+        {"PreferedAngleX", "double", "", 1, {0}},
+        {"PreferedAngleY", "double", "", 1, {0}},
+        {"PreferedAngleZ", "double", "", 1, {0}},
+        {"InheritType", "enum", "", 1, {1}},
+        {"ScalingActive", "bool", "", 1, {0}},
+        {"ScalingMin", "Vector3D", "", 3, {1, 1, 1}},
+        {"ScalingMax", "Vector3D", "", 3, {1, 1, 1}},
+        {"ScalingMinX", "bool", "", 1, {0}},
+        {"ScalingMinY", "bool", "", 1, {0}},
+        {"ScalingMinZ", "bool", "", 1, {0}},
+        {"ScalingMaxX", "bool", "", 1, {0}},
+        {"ScalingMaxY", "bool", "", 1, {0}},
+        {"ScalingMaxZ", "bool", "", 1, {0}},
+        {"GeometricTranslation", "Vector3D", "", 3, {0, 0, 0}},
+        {"GeometricRotation", "Vector3D", "", 3, {0, 0, 0}},
+        {"GeometricScaling", "Vector3D", "", 3, {1, 1, 1}},
+        {"LookAtProperty", "object", "", 0, {0}},
+        {"UpVectorProperty", "object", "", 0, {0}},
+        {"Show", "bool", "", 1, {1}},
+        {"NegativePercentShapeSupport", "bool", "", 1, {1}},
+        {"DefaultAttributeIndex", "int", "", 1, {0}},
+        {"Color", "ColorRGB", "N", 3, {0.8, 0.8, 0.8}},
+    };
+    return entries;
+}
+
+/// Whether an entry's values are written as integers (booleans, enumerations, integers).
+inline bool GeneratedEntryIsInteger(const GeneratedPropertyEntry& entry) {
+    const std::string type = entry.m_type;
+    return type == "bool" || type == "enum" || type == "int";
+}
+
+/// The entries of the block `options` asks for: the three local transform properties or the
+/// exporters' sixty.
+inline std::vector<GeneratedPropertyEntry> GeneratedBlockEntries(const GeneratedFbxOptions& options) {
+    if (options.m_propertyBlock == GeneratedFbxOptions::kExporter) {
+        return GeneratedExporterEntries();
+    }
+    return {{"Lcl Translation", "Lcl Translation", "A+", 3, {1, 0, 0}},
+            {"Lcl Rotation", "Lcl Rotation", "A+", 3, {0, 0, 0}},
+            {"Lcl Scaling", "Lcl Scaling", "A+", 3, {1, 1, 1}}};
+}
+
+/// The "Properties60" block of a generated model in the ASCII form, at the model's indentation.
+inline std::string GeneratedBlockText(const GeneratedFbxOptions& options) {
+    std::string text = "\t\tProperties60:  {\n";
+    for (const GeneratedPropertyEntry& entry : GeneratedBlockEntries(options)) {
+        text += std::string("\t\t\tProperty: \"") + entry.m_name + "\", \"" + entry.m_type + "\", \"" + entry.m_flags +
+                "\"";
+        for (int i = 0; i < entry.m_count; ++i) {
+            char value[32];
+            std::snprintf(value, sizeof value, ",%g", entry.m_values[i]);
+            text += value;
+        }
+        text += "\n";
+    }
+    return text + "\t\t}\n";
+}
 
 /// The name model `index` has in a file generated with `options`, prefix included.
 inline std::string GeneratedModelName(const GeneratedFbxOptions& options, int index) {
@@ -81,8 +202,9 @@ inline std::vector<std::pair<std::string, std::string>> GeneratedLinks(const Gen
 inline std::string GeneratedFbxText(const GeneratedFbxOptions& options) {
     const std::vector<std::string> models = GeneratedModels(options);
     const std::string total = std::to_string(models.size());
+    const std::string block = GeneratedBlockText(options);
     std::string text;
-    text.reserve(models.size() * 420 + 1024);
+    text.reserve(models.size() * (block.size() + 250) + 1024);
     text += "; FBX 6.1.0 project file\n"
             "; ----------------------------------------------------\n\n"
             "FBXHeaderExtension:  {\n"
@@ -102,13 +224,9 @@ inline std::string GeneratedFbxText(const GeneratedFbxOptions& options) {
         text += "\tModel: \"";
         text += name;
         text += "\", \"Null\" {\n"
-                "\t\tVersion: 232\n"
-                "\t\tProperties60:  {\n"
-                "\t\t\tProperty: \"Lcl Translation\", \"Lcl Translation\", \"A+\",1,0,0\n"
-                "\t\t\tProperty: \"Lcl Rotation\", \"Lcl Rotation\", \"A+\",0,0,0\n"
-                "\t\t\tProperty: \"Lcl Scaling\", \"Lcl Scaling\", \"A+\",1,1,1\n"
-                "\t\t}\n"
-                "\t\tMultiLayer: 0\n"
+                "\t\tVersion: 232\n";
+        text += block;
+        text += "\t\tMultiLayer: 0\n"
                 "\t\tMultiTake: 1\n"
                 "\t\tShading: Y\n"
                 "\t\tCulling: \"CullingOff\"\n"
@@ -128,8 +246,9 @@ inline std::string GeneratedFbxText(const GeneratedFbxOptions& options) {
 }
 
 /// The same models and links written at `path` through the library's own field writer, in
-/// the binary form or the ASCII one (a model holds its version, transform and type flags;
-/// the file has no definitions). False when the file cannot be written.
+/// the binary form or the ASCII one (a model holds its version, property block and type flags,
+/// and with the exporters' block the text's other model fields; the file has no definitions).
+/// False when the file cannot be written.
 inline bool WriteGeneratedFbx(const GeneratedFbxOptions& options, const std::string& path, bool binary) {
     KFbxFile file;
     if (!file.Create(path.c_str(), binary)) {
@@ -141,6 +260,7 @@ inline bool WriteGeneratedFbx(const GeneratedFbxOptions& options, const std::str
             file.FieldWriteS(text);
         }
     };
+    const std::vector<GeneratedPropertyEntry> entries = GeneratedBlockEntries(options);
     file.FieldWriteBegin("Objects");
     file.FieldWriteBlockBegin();
     for (const std::string& name : GeneratedModels(options)) {
@@ -151,19 +271,30 @@ inline bool WriteGeneratedFbx(const GeneratedFbxOptions& options, const std::str
         file.FieldWriteEnd();
         field("Properties60", {});
         file.FieldWriteBlockBegin();
-        const struct {
-            const char* m_name;
-            double m_values[3];
-        } transforms[] = {{"Lcl Translation", {1, 0, 0}}, {"Lcl Rotation", {0, 0, 0}}, {"Lcl Scaling", {1, 1, 1}}};
-        for (const auto& transform : transforms) {
-            field("Property", {transform.m_name, transform.m_name, "A+"});
-            for (const double value : transform.m_values) {
-                file.FieldWriteD(value);
+        for (const GeneratedPropertyEntry& entry : entries) {
+            field("Property", {entry.m_name, entry.m_type, entry.m_flags});
+            for (int i = 0; i < entry.m_count; ++i) {
+                if (GeneratedEntryIsInteger(entry)) {
+                    file.FieldWriteI(static_cast<int>(entry.m_values[i]));
+                } else {
+                    file.FieldWriteD(entry.m_values[i]);
+                }
             }
             file.FieldWriteEnd();
         }
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
+        if (options.m_propertyBlock == GeneratedFbxOptions::kExporter) {
+            // The model's other fields as the ASCII text writes them.
+            field("MultiLayer", {});
+            file.FieldWriteI(0);
+            file.FieldWriteEnd();
+            field("MultiTake", {});
+            file.FieldWriteI(1);
+            file.FieldWriteEnd();
+            file.FieldWriteStringField("Shading", "Y");
+            file.FieldWriteStringField("Culling", "CullingOff");
+        }
         file.FieldWriteStringField("TypeFlags", "Null");
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

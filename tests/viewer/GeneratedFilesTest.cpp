@@ -121,6 +121,50 @@ TEST(GeneratedFiles, SiblingsChainsAndOneNameReadBackAsWritten) {
     }
 }
 
+// Models with the block exporters write, in the text and through the field writer in both forms:
+// every model is imported with every entry as a property of the node or of its attribute, the
+// entries the node's set lacks included, each with its value.
+TEST(GeneratedFiles, ModelsWithTheExportersBlockImportWholeInEveryForm) {
+    GeneratedFbxOptions options;
+    options.m_models = 5;
+    options.m_propertyBlock = GeneratedFbxOptions::kExporter;
+    GeneratedFbxFile file(options);
+    ASSERT_FALSE(file.Path().empty());
+    std::vector<std::string> paths = {file.Path()};
+    for (const bool binary : {false, true}) {
+        paths.push_back(file.Path() + (binary ? ".binary.fbx" : ".ascii.fbx"));
+        ASSERT_TRUE(testsupport::WriteGeneratedFbx(options, paths.back(), binary));
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto imported = Import(path);
+        ASSERT_TRUE(imported->m_ok);
+        const KFbxNode* root = imported->m_scene->GetRootNode();
+        ASSERT_EQ(options.m_models, root->GetChildCount());
+        for (int i = 0; i < options.m_models; ++i) {
+            KFbxNode* node = root->GetChild(i);
+            ASSERT_NE(nullptr, node->GetNodeAttribute());
+            // The node's properties, then its attribute's.
+            KArray<KProperty*> properties;
+            node->AppendProperties(properties);
+            for (const testsupport::GeneratedPropertyEntry& entry : testsupport::GeneratedExporterEntries()) {
+                KProperty* property = nullptr;
+                for (int k = 0; k < properties.GetCount() && !property; ++k) {
+                    if (std::string(properties.GetAt(k)->GetName()) == entry.m_name) {
+                        property = properties.GetAt(k);
+                    }
+                }
+                ASSERT_NE(nullptr, property) << entry.m_name;
+                double values[4] = {0, 0, 0, 0};
+                ASSERT_EQ(entry.m_count, property->GetValues(values, 4)) << entry.m_name;
+                for (int k = 0; k < entry.m_count; ++k) {
+                    EXPECT_DOUBLE_EQ(entry.m_values[k], values[k]) << entry.m_name << " value " << k;
+                }
+            }
+        }
+    }
+}
+
 // A file whose links would close a cycle the root reaches, as the first file of a listing, in
 // each form: the link that closes it is refused, and the listing ends.
 TEST(GeneratedFiles, ACycleTheRootReachesListsAsATree) {
