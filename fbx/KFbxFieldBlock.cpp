@@ -44,18 +44,7 @@ bool IsWordName(const char* name, size_t length) {
 }
 
 // Names ignore ASCII letter case only.
-unsigned char FoldByte(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-
-// Into `folded`, whose capacity is reused from one name to the next.
-void FoldName(const char* name, size_t length, std::string* folded) {
-    folded->assign(name, length);
-    for (char& c : *folded) {
-        c = static_cast<char>(FoldByte(c));
-    }
-}
+unsigned char FoldByte(char c) { return KFbxFieldName::Fold(c); }
 
 // The first sizeof(Word) bytes at `left` and `right` are the same.
 template <typename Word>
@@ -118,6 +107,31 @@ int CompareFoldedNames(const char* left, const char* right) {
             return 0;
         }
     }
+}
+
+// Where a name goes in a level's table of many names: a hash of the folded name under a seed of
+// the block's own, not the name's id, which a file can make many names share (or share the low
+// bits of); a run of entries would then make each look-up walk all of them.
+uint64_t TableHash(const char* name, size_t length, uint64_t seed) {
+    uint64_t hash = seed;
+    for (size_t k = 0; k < length; ++k) {
+        hash = (hash ^ KFbxFieldName::Fold(name[k])) * 0x100000001b3u;
+    }
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdu;
+    hash ^= hash >> 29;
+    return hash;
+}
+
+// Enters `slot` into a table of entries (a power of two in size, never full): at the entry the
+// hash's low bits pick, or the next free one.
+void EnterSlot(std::vector<uint32_t>* table, uint64_t hash, size_t slot) {
+    size_t mask = table->size() - 1;
+    size_t entry = static_cast<size_t>(hash) & mask;
+    while ((*table)[entry] != 0) {
+        entry = (entry + 1) & mask;
+    }
+    (*table)[entry] = static_cast<uint32_t>(slot + 1);
 }
 
 }  // namespace
@@ -923,7 +937,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
         keptRecords += m_recordChunks[keptChunks++].m_size;
     }
     m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
-    m_currentField = 0;
+    m_currentField = -1;
     m_levelRecords.clear();
     m_levelEnd = -1;
     m_enclosingRecord = -1;
@@ -949,7 +963,7 @@ void KFbxFieldBlock::EmptyRecords() {
     }
     m_fieldCount = 0;
     m_keptNamesMatch = true;
-    m_byFoldedName.clear();
+    m_idTable.clear();
     m_lastField = SIZE_MAX;
     m_sortedStale = !m_sorted.empty();
     m_chunksUsed = 0;
@@ -1017,34 +1031,20 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
 }
 
 KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) {
-    length = strnlen(name, length);
-    // A level has few names, compared in place: first byte for byte, as names are nearly always
-    // written the same way each time; letter case ignored only when none matches so. No two
-    // fields' names differ in case alone, so the field found is the same.
-    if (m_byFoldedName.empty()) {
-        for (size_t k = 0; k < m_fieldCount; ++k) {
-            if (m_fieldNames[k].size() == length && SameBytes(name, m_fieldNames[k].data(), length)) {
-                m_lastField = k;
-                return m_fields[k].get();
-            }
-        }
-        for (size_t k = 0; k < m_fieldCount; ++k) {
-            if (SameFoldedName(name, length, m_fieldNames[k])) {
-                m_lastField = k;
-                return m_fields[k].get();
-            }
-        }
-    } else {
-        FoldName(name, length, &m_foldedKey);
-        auto found = m_byFoldedName.find(m_foldedKey);
-        if (found != m_byFoldedName.end()) {
-            m_lastField = found->second;
-            return m_fields[found->second].get();
-        }
+    const KFbxFieldName key(name, strnlen(name, length));
+    length = key.GetLength();
+    int found = FindSlot(key);
+    if (found >= 0) {
+        m_lastField = static_cast<size_t>(found);
+        return m_fields[m_lastField].get();
     }
     // A new field. Nothing is linked before everything that may fail to allocate has been made,
     // so a failed allocation leaves the block's fields as they were.
     size_t index = m_fieldCount;
+    if (index >= kLinearLookupLimit && (m_idTable.empty() || (index + 1) * 2 > m_idTable.size())) {
+        // Many names (a hostile level can hold thousands): looked up through the table from here on.
+        BuildIdTable(index + 1);
+    }
     if (index < m_fields.size()) {
         // The last parse's field at this place, emptied: taken again, with its name when that is
         // the same (the sorted index of those names then still holds).
@@ -1053,6 +1053,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
             m_sortedReusable = false;
             m_keptNamesMatch = false;
             kept.assign(name, length);
+            m_fieldIds[index] = key.GetId();
         }
     } else {
         if (m_fields.size() == m_fields.capacity()) {
@@ -1061,6 +1062,9 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         if (m_fieldNames.size() == m_fieldNames.capacity()) {
             m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
         }
+        if (m_fieldIds.size() == m_fieldIds.capacity()) {
+            m_fieldIds.reserve(m_fieldIds.size() * 2 + 4);
+        }
         std::unique_ptr<KFbxField> created = std::make_unique<KFbxField>();
         std::string original(name, length);
         // The names may move: a sorted index pointing at them is built again.
@@ -1068,18 +1072,10 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         m_keptNamesMatch = false;
         m_fieldNames.push_back(std::move(original));
         m_fields.push_back(std::move(created));
+        m_fieldIds.push_back(key.GetId());
     }
-    if (index >= kLinearLookupLimit) {
-        // Many names (a hostile level can hold thousands): looked up by hash from here on.
-        if (m_byFoldedName.empty()) {
-            for (size_t k = 0; k < index; ++k) {
-                std::string folded;
-                FoldName(m_fieldNames[k].data(), m_fieldNames[k].size(), &folded);
-                m_byFoldedName.emplace(std::move(folded), k);
-            }
-        }
-        FoldName(name, length, &m_foldedKey);
-        m_byFoldedName.emplace(m_foldedKey, index);
+    if (!m_idTable.empty()) {
+        EnterSlot(&m_idTable, TableHash(name, length, m_tableSeed), index);
     }
     m_fieldCount = index + 1;
     m_sortedStale = true;
@@ -1087,9 +1083,69 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     return m_fields[index].get();
 }
 
+void KFbxFieldBlock::BuildIdTable(size_t count) {
+    size_t size = 64;
+    while (size < count * 4) {
+        size *= 2;
+    }
+    std::vector<uint32_t> table(size, 0);  // may throw, nothing changed yet
+    // Seeded by where the block and the new table lie (mixed): nothing a file can know beforehand.
+    m_tableSeed = TableHash(nullptr, 0,
+                            (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)) << 16) ^
+                                static_cast<uint64_t>(reinterpret_cast<uintptr_t>(table.data())));
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        EnterSlot(&table, TableHash(m_fieldNames[k].data(), m_fieldNames[k].size(), m_tableSeed), k);
+    }
+    m_idTable.swap(table);
+}
+
+bool KFbxFieldBlock::SlotHasName(size_t slot, const KFbxFieldName& name) const {
+    return SameFoldedName(name.GetText(), name.GetLength(), m_fieldNames[slot]);
+}
+
+int KFbxFieldBlock::FindSlot(const KFbxFieldName& name) const {
+    const uint32_t id = name.GetId();
+    if (m_idTable.empty()) {
+        for (size_t k = 0; k < m_fieldCount; ++k) {
+            if (m_fieldIds[k] == id && SlotHasName(k, name)) {
+                return static_cast<int>(k);
+            }
+        }
+        return -1;
+    }
+    size_t mask = m_idTable.size() - 1;
+    size_t first = static_cast<size_t>(TableHash(name.GetText(), name.GetLength(), m_tableSeed)) & mask;
+    for (size_t entry = first; m_idTable[entry] != 0; entry = (entry + 1) & mask) {
+        size_t slot = m_idTable[entry] - 1;
+        if (m_fieldIds[slot] == id && SlotHasName(slot, name)) {
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
+}
+
+int KFbxFieldBlock::FirstSortedSlot() const {
+    if (!m_sortedStale && !m_sorted.empty()) {
+        return static_cast<int>(m_sorted[0].m_slot);
+    }
+    int first = -1;
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        if (first < 0 || CompareFoldedNames(m_fieldNames[k].c_str(), m_fieldNames[static_cast<size_t>(first)].c_str()) < 0) {
+            first = static_cast<int>(k);
+        }
+    }
+    return first;
+}
+
+const char* KFbxFieldBlock::GetCurrentFieldName() {
+    int slot = m_currentField >= 0 ? m_currentField : FirstSortedSlot();
+    return slot >= 0 && static_cast<size_t>(slot) < m_fieldCount ? m_fieldNames[static_cast<size_t>(slot)].c_str()
+                                                                   : nullptr;
+}
+
 int KFbxFieldBlock::Rewind() {
     DestroyChild();
-    m_currentField = 0;
+    m_currentField = -1;
     for (size_t k = 0; k < m_fieldCount; ++k) {
         m_fields[k]->Rewind();
     }
@@ -1108,7 +1164,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
     std::vector<SortedField>& target = m_sorted.capacity() >= m_fieldCount ? m_sorted : sorted;
     target.resize(m_fieldCount);
     for (size_t k = 0; k < target.size(); ++k) {
-        target[k] = SortedField{m_fieldNames[k].c_str(), m_fields[k].get()};
+        target[k] = SortedField{m_fieldNames[k].c_str(), k};
     }
     std::sort(target.begin(), target.end(), [](const SortedField& a, const SortedField& b) {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
@@ -1135,16 +1191,17 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
     if (name == nullptr) {
         return nullptr;
     }
-    SortFields();
-    auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), name, [](const SortedField& a, const char* b) {
-        return CompareFoldedNames(a.m_name, b) < 0;
-    });
-    if (found == m_sorted.end() || CompareFoldedNames(found->m_name, name) != 0) {
+    int slot = FindSlot(KFbxFieldName(name, std::strlen(name)));
+    if (slot < 0) {
         return nullptr;
     }
-    size_t position = static_cast<size_t>(found - m_sorted.begin());
     if (index != nullptr) {
-        *index = static_cast<int>(position);
+        SortFields();
+        for (size_t k = 0; k < m_sorted.size(); ++k) {
+            if (m_sorted[k].m_slot == static_cast<size_t>(slot)) {
+                *index = static_cast<int>(k);
+            }
+        }
     }
-    return found->m_field;
+    return m_fields[static_cast<size_t>(slot)].get();
 }

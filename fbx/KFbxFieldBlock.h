@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "fbx/KFbxField.h"
+#include "fbx/KFbxFieldName.h"
 #include "fbx/KFbxTextArena.h"
 
 class KStreamWrapper;
@@ -104,17 +104,18 @@ public:
 
     /// Number of fields (distinct names).
     int GetFieldCount() const { return static_cast<int>(m_fieldCount); }
-    /// The field at sorted position `index`; null out of range.
+    /// The field at sorted position `index`; null out of range. Builds the sorted name index.
     KFbxField* GetField(int index) {
-        // Inline: the read interface asks for the open field at every value it reads.
         SortFields();
-        return index >= 0 && static_cast<size_t>(index) < m_sorted.size() ? m_sorted[static_cast<size_t>(index)].m_field
-                                                                           : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < m_sorted.size()
+                   ? m_fields[m_sorted[static_cast<size_t>(index)].m_slot].get()
+                   : nullptr;
     }
     /// True when the sorted name index is up to date: the questions by index then allocate nothing.
     bool HasSortedIndex() const { return !m_sortedStale; }
-    /// Builds the sorted name index when fields were added since it was last built. A failed
-    /// allocation throws `std::bad_alloc` and leaves the old index.
+    /// Builds the sorted name index, which only the questions by sorted position use, when fields
+    /// were added since it was last built. A failed allocation throws `std::bad_alloc` and leaves
+    /// the old index.
     void SortFields() {
         if (!HasSortedIndex()) {
             BuildSortedIndex();
@@ -122,13 +123,39 @@ public:
     }
     /// The name of the field at sorted position `index` as first met; null out of range.
     const char* GetFieldName(int index);
-    /// The field named `name` (ignoring letter case) and its sorted position through `index`
-    /// (-1 when absent); null when absent.
+    /// The field named `name` (ignoring letter case) and, when `index` is given, its sorted
+    /// position through it (-1 when absent; asking for it builds the sorted name index); null
+    /// when absent.
     KFbxField* FindField(const char* name, int* index = nullptr);
-    /// The field at the current index; null when the index is out of range.
-    KFbxField* GetCurrentField() { return GetField(m_currentField); }
-    int GetCurrentFieldIndex() const { return m_currentField; }
-    void SetCurrentFieldIndex(int index) { m_currentField = index; }
+
+    /// Fields by slot: the order in which the level first met their names. The slot of the field
+    /// named `name` (ignoring letter case); -1 when absent. Allocates nothing.
+    int FindSlot(const KFbxFieldName& name) const;
+    /// The field at slot `slot` (0 to the field count - 1).
+    KFbxField* GetSlotField(int slot) const { return m_fields[static_cast<size_t>(slot)].get(); }
+    /// The slot of the field at sorted position `index`, -1 out of range; the sorted name index
+    /// must be up to date (`SortFields`).
+    int GetSortedSlot(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < m_sorted.size()
+                   ? static_cast<int>(m_sorted[static_cast<size_t>(index)].m_slot)
+                   : -1;
+    }
+
+    /// The current field: the one at the current slot, or, after a parse or `Rewind` until a
+    /// field is opened, the first in sorted order. Null when there is none.
+    KFbxField* GetCurrentField() {
+        // Inline: the read interface asks for the open field at every record it closes.
+        if (m_currentField >= 0) {
+            return static_cast<size_t>(m_currentField) < m_fieldCount
+                       ? m_fields[static_cast<size_t>(m_currentField)].get()
+                       : nullptr;
+        }
+        m_currentField = FirstSortedSlot();  // stays the current field until another is opened
+        return m_currentField >= 0 ? m_fields[static_cast<size_t>(m_currentField)].get() : nullptr;
+    }
+    /// The name of the current field as first met; null when there is none.
+    const char* GetCurrentFieldName();
+    void SetCurrentSlot(int slot) { m_currentField = slot; }
 
     KStreamWrapper* GetStream() const { return m_stream; }
     int64_t GetStartOffset() const { return m_startOffset; }
@@ -277,6 +304,13 @@ private:
     // pays for none of the rest).
     KFbxField* FindOrAddOtherField(const char* name, size_t length);
     void BuildSortedIndex();
+    // The slot of the field first in sorted order, found without the sorted index; -1 with no field.
+    int FirstSortedSlot() const;
+    // The field at `slot` is named `name` (the ids are equal).
+    bool SlotHasName(size_t slot, const KFbxFieldName& name) const;
+    // Enters the first m_fieldCount fields into the id table, sized for at least `count` fields
+    // (and seeded anew).
+    void BuildIdTable(size_t count);
     // Room for one more record, emptied; a new array holds at least `expected` records.
     KFbxFieldValues* NewRecord(size_t expected) {
         // Inline: the record parse takes one per record, nearly always from the array in use.
@@ -304,24 +338,27 @@ private:
     bool m_swap;
     bool m_parsed = false;
 
-    // Fields in the order first met with their names as first met: the first m_fieldCount are
-    // the block's, those after them emptied fields of an earlier parse, kept with their names
-    // for the next one. Look-ups compare names in place; a level with many names also has them
-    // by folded name. The sorted index (rebuilt when fields were added since) serves the
-    // questions by index.
+    // Fields in the order first met (their slots) with their names as first met and the ids of
+    // those: the first m_fieldCount are the block's, those after them emptied fields of an
+    // earlier parse, kept with their names for the next one. Look-ups compare ids, one by one on a
+    // level of few names, through an open-addressing table of slots on a level of many. The
+    // sorted index (rebuilt when fields were added since) serves the questions by sorted position.
     std::vector<std::unique_ptr<KFbxField>> m_fields;
     std::vector<std::string> m_fieldNames;
+    std::vector<uint32_t> m_fieldIds;
     size_t m_fieldCount = 0;
     // Set while no name was changed or added since the fields were last emptied.
     bool m_keptNamesMatch = true;
     // How many names from the first on differ from each other even with letter case ignored.
     size_t m_distinctNames = 0;
-    std::unordered_map<std::string, size_t> m_byFoldedName;
-    std::string m_foldedKey;
+    // Slot + 1 per entry (0: empty), at the entry a seeded hash of the name picks or the next
+    // free one; empty while the level has few names.
+    std::vector<uint32_t> m_idTable;
+    uint64_t m_tableSeed = 0;
     size_t m_lastField = SIZE_MAX;
     struct SortedField {
         const char* m_name;
-        KFbxField* m_field;
+        size_t m_slot;
     };
     std::vector<SortedField> m_sorted;
     // Set while fields were added since the sorted index was built.
@@ -343,7 +380,8 @@ private:
     KFbxFieldValues* m_chunkRecords = nullptr;
     // The texts the records hand out (they stay valid while the block lives).
     detail::KFbxTextArena m_texts;
-    int m_currentField = 0;
+    // The current field's slot; -1: the first in sorted order.
+    int m_currentField = -1;
 
     // Value buffer: one allocation serves a root block and every block opened under it.
     char* m_buffer = nullptr;

@@ -280,22 +280,27 @@ public:
     int FieldGetCount();
     /// Number of records named `name` in the current block (0 when absent).
     int FieldGetInstanceCount(const char* name);
+    int FieldGetInstanceCount(const KFbxFieldName& name);
     /// The name of the field at sorted position `index`; the empty text without a block or out
     /// of range. Never null.
     const char* FieldGetName(int index);
     /// Opens the record of `name` at the field's instance counter; false when absent or when all
     /// its records have been read.
     bool FieldReadBegin(const char* name);
+    /// The same for a name made once (`KFbxFieldName`): what a reader that asks for one name
+    /// often uses, as it hashes nothing per call.
+    bool FieldReadBegin(const KFbxFieldName& name);
     /// Opens record `n` of `name`; false when absent or out of range.
     bool FieldReadBeginInstance(const char* name, int n);
+    bool FieldReadBeginInstance(const KFbxFieldName& name, int n);
     /// Opens record `n` of the field at sorted position `fieldIndex`; false when out of range.
     bool FieldReadBeginByIndex(int fieldIndex, int n) {
-        // Inline: a walk over every record calls it once per record. Only the first look-up of a
-        // block builds its sorted name index, which allocates.
+        // Inline: a walk over every record calls it once per record. Only the first question by
+        // position of a block builds its sorted name index, which allocates.
         if (m_currentBlock == nullptr || (!m_currentBlock->HasSortedIndex() && !SortCurrentBlock())) {
             return false;
         }
-        return OpenRecord(fieldIndex, n);
+        return OpenRecord(m_currentBlock->GetSortedSlot(fieldIndex), n);
     }
     /// Closes the open field: its instance counter moves on by one.
     void FieldReadEnd() {
@@ -619,16 +624,18 @@ private:
     bool EnterSubBlock(KFbxFieldValues* values);
     // Builds the current block's sorted name index; false (error 12) when memory runs out.
     bool SortCurrentBlock();
-    // Makes instance `n` of the current block's field at sorted position `fieldIndex` the open
-    // record; false, with nothing changed, when there is no such instance. The block's sorted
-    // name index is built.
-    bool OpenRecord(int fieldIndex, int n) {
+    // Makes instance `n` of the current block's field at slot `slot` the open record; false, with
+    // nothing changed, when there is no such instance (or `slot` is -1).
+    bool OpenRecord(int slot, int n) {
         KFbxFieldBlock* block = m_currentBlock;
-        KFbxField* field = block->GetField(fieldIndex);
-        if (field == nullptr || n < 0 || n >= field->GetInstanceCount()) {
+        if (slot < 0) {
             return false;
         }
-        block->SetCurrentFieldIndex(fieldIndex);
+        KFbxField* field = block->GetSlotField(slot);
+        if (n < 0 || n >= field->GetInstanceCount()) {
+            return false;
+        }
+        block->SetCurrentSlot(slot);
         field->SetCurrentInstance(n);
         KFbxFieldValues* values = field->GetInstance(n);
         values->SetReadCursor(0);

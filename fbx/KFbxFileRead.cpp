@@ -2,6 +2,7 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "fbx/KFbxField.h"
@@ -66,16 +67,16 @@ int KFbxFile::FieldReadResetPosition() {
 
 int KFbxFile::FieldGetCount() { return m_currentBlock != nullptr ? m_currentBlock->GetFieldCount() : 0; }
 
-// The look-ups below build the block's sorted name index on first use, which allocates.
+// Look-ups by name allocate nothing; the questions by sorted position build the block's sorted
+// name index on first use, which allocates.
 
 int KFbxFile::FieldGetInstanceCount(const char* name) {
-    if (m_currentBlock == nullptr || name == nullptr) {
-        return 0;
-    }
-    return Guarded(m_error, m_errorDetail, 0, [&] {
-        KFbxField* field = m_currentBlock->FindField(name);
-        return field != nullptr ? field->GetInstanceCount() : 0;
-    });
+    return name != nullptr ? FieldGetInstanceCount(KFbxFieldName(name, std::strlen(name))) : 0;
+}
+
+int KFbxFile::FieldGetInstanceCount(const KFbxFieldName& name) {
+    int slot = m_currentBlock != nullptr ? m_currentBlock->FindSlot(name) : -1;
+    return slot >= 0 ? m_currentBlock->GetSlotField(slot)->GetInstanceCount() : 0;
 }
 
 const char* KFbxFile::FieldGetName(int index) {
@@ -88,24 +89,20 @@ const char* KFbxFile::FieldGetName(int index) {
 }
 
 bool KFbxFile::FieldReadBegin(const char* name) {
-    if (m_currentBlock == nullptr || name == nullptr) {
-        return false;
-    }
-    return Guarded(m_error, m_errorDetail, false, [&] {
-        int index = -1;
-        KFbxField* field = m_currentBlock->FindField(name, &index);
-        return field != nullptr && OpenRecord(index, field->GetCurrentIndex());
-    });
+    return name != nullptr && FieldReadBegin(KFbxFieldName(name, std::strlen(name)));
+}
+
+bool KFbxFile::FieldReadBegin(const KFbxFieldName& name) {
+    int slot = m_currentBlock != nullptr ? m_currentBlock->FindSlot(name) : -1;
+    return slot >= 0 && OpenRecord(slot, m_currentBlock->GetSlotField(slot)->GetCurrentIndex());
 }
 
 bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
-    if (m_currentBlock == nullptr || name == nullptr) {
-        return false;
-    }
-    return Guarded(m_error, m_errorDetail, false, [&] {
-        int index = -1;
-        return m_currentBlock->FindField(name, &index) != nullptr && OpenRecord(index, n);
-    });
+    return name != nullptr && FieldReadBeginInstance(KFbxFieldName(name, std::strlen(name)), n);
+}
+
+bool KFbxFile::FieldReadBeginInstance(const KFbxFieldName& name, int n) {
+    return m_currentBlock != nullptr && OpenRecord(m_currentBlock->FindSlot(name), n);
 }
 
 int64_t KFbxFile::FieldReadGetOffset() {
@@ -124,7 +121,7 @@ void KFbxFile::FieldReadNoteDamage(const char* text) {
     if (OpenValues() == nullptr) {
         return;
     }
-    NoteDamage(FieldReadGetOffset(), m_currentBlock->GetFieldName(m_currentBlock->GetCurrentFieldIndex()), text);
+    NoteDamage(FieldReadGetOffset(), m_currentBlock->GetCurrentFieldName(), text);
 }
 
 bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {

@@ -7,6 +7,7 @@
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxFieldValues.h"
 #include "fbx/KFbxField.h"
+#include "fbx/KFbxFieldName.h"
 #include "fbx/KFbxFieldBlock.h"
 #include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KFbxAsciiParser.h"

@@ -26,6 +26,11 @@ int KFbxSceneFile::GetEntryTypeCode(const char* typeName) {
 
 namespace {
 
+// Asked for once per object: made once, not hashed at each call.
+constexpr KFbxFieldName kPropertiesField{"Properties"};
+constexpr KFbxFieldName kProperties60Field{"Properties60"};
+constexpr KFbxFieldName kPropertyField{"Property"};
+
 // The next value of the open entry as a number, whatever numeric type a binary file wrote it
 // in: exporters write integer-valued numbers, limits among them, as 32- or 64-bit integers,
 // which a read of a double alone would take for 0.
@@ -213,7 +218,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
 
 bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known) {
     if (IsLayout5()) {
-        if (FieldReadBegin("Properties")) {
+        if (FieldReadBegin(kPropertiesField)) {
             if (FieldReadBlockBegin()) {
                 if (FieldReadIByName("Version", 0) > 99 && properties) {
                     for (int i = 0; i < properties->GetPropertyCount(); ++i) {
@@ -229,15 +234,15 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
         }
         return true;
     }
-    if (!FieldReadBegin("Properties60")) {
+    if (!FieldReadBegin(kProperties60Field)) {
         return true;
     }
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, known);
-        const int entries = FieldGetInstanceCount("Property");
+        const int entries = FieldGetInstanceCount(kPropertyField);
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
-                if (FieldReadBeginInstance("Property", i)) {
+                if (FieldReadBeginInstance(kPropertyField, i)) {
                     ReadPropertyEntry(lookup, owner, nullptr, true);
                     FieldReadEnd();
                 }

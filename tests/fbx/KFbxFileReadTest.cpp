@@ -162,6 +162,47 @@ TEST_F(KFbxFileReadTest, FieldIndicesFollowTheSortedNamesIgnoringCase) {
     EXPECT_FALSE(m_file.FieldReadBeginByIndex(3, 0));
 }
 
+// Names made once find what their texts find. "Nbxwfo" and "Nb0uja" have the same id, so each
+// is told from the other by its name, on a level of few names and on one of many.
+TEST_F(KFbxFileReadTest, NamesMadeOnceFindWhatTheirTextsFind) {
+    constexpr KFbxFieldName kFirst{"NBXWFO"};
+    constexpr KFbxFieldName kSecond{"nb0uja"};
+    static_assert(kFirst.GetId() == kSecond.GetId(), "the two names share an id");
+    for (int fillers : {0, 40}) {
+        for (const Form& form : kForms) {
+            SCOPED_TRACE(std::string(form.m_name) + (fillers != 0 ? ", many names" : ""));
+            RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+            std::string ascii = "; FBX 6.1.0 project file\n";
+            for (int k = 0; k < fillers; ++k) {
+                std::string name = "Filler" + std::to_string(k);
+                body.Begin(name.c_str()).I(k).End();
+                ascii += name + ": " + std::to_string(k) + "\n";
+            }
+            body.Begin("Nbxwfo").I(1).End().Begin("Nb0uja").I(2).End().Begin("Nb0uja").I(3).End();
+            ascii += "Nbxwfo: 1\nNb0uja: 2\nNb0uja: 3\n";
+            OpenMain(form.m_binary ? BinaryFile(body) : ascii);
+            EXPECT_EQ(1, m_file.FieldGetInstanceCount(kFirst));
+            EXPECT_EQ(2, m_file.FieldGetInstanceCount(kSecond));
+            EXPECT_EQ(0, m_file.FieldGetInstanceCount(KFbxFieldName{"Absent"}));
+            EXPECT_FALSE(m_file.FieldReadBegin(KFbxFieldName{"Nbxwf"}));
+            ASSERT_TRUE(m_file.FieldReadBeginInstance(kSecond, 1));
+            EXPECT_EQ(3, m_file.FieldReadI());
+            m_file.FieldReadEnd();
+            ASSERT_TRUE(m_file.FieldReadBegin(kFirst));
+            EXPECT_EQ(1, m_file.FieldReadI());
+            m_file.FieldReadEnd();
+            EXPECT_FALSE(m_file.FieldReadBegin(kFirst));
+            m_file.FieldReadResetPosition();
+            EXPECT_EQ(2, m_file.FieldReadIByName("nB0UJA", 0));  // by text
+            if (fillers != 0) {
+                EXPECT_EQ(fillers + 2, m_file.FieldGetCount());
+                EXPECT_EQ(17, m_file.FieldReadIByName("filler17", -1));
+            }
+            m_file.Close();
+        }
+    }
+}
+
 TEST_F(KFbxFileReadTest, BinaryValuesReadByTypeAndPastTheEnd) {
     RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
     body.Begin("Values").C('Y').I(-5).F(0.5f).D(2.25).L(-9000000000LL).Object("Model", "Cube").R("raw!").S("").End();

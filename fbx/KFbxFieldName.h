@@ -1,0 +1,43 @@
+// A field name with its id: what a scope's fields are looked up by.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// A field name and its id, a hash of the name with ASCII letters folded to lower case. Each
+/// field of a parsed scope keeps the id of its name, so a look-up compares ids and only a field
+/// whose id is the same has its name compared (ids of different names may be equal). A reader
+/// that asks for the same name often makes it a constant once, `constexpr KFbxFieldName
+/// kModel{"Model"}`, which costs nothing per call; a text is hashed at each call.
+class KFbxFieldName {
+public:
+    /// The name of a literal (no zero byte in it).
+    template <size_t N>
+    constexpr explicit KFbxFieldName(const char (&text)[N]) : KFbxFieldName(text, N - 1) {}
+    /// The `length` bytes at `text` (the caller has cut them at a zero byte).
+    constexpr KFbxFieldName(const char* text, size_t length)
+        : m_text(text), m_length(length), m_id(IdOf(text, length)) {}
+
+    constexpr const char* GetText() const { return m_text; }
+    constexpr size_t GetLength() const { return m_length; }
+    constexpr uint32_t GetId() const { return m_id; }
+
+    /// ASCII letters to lower case, every other byte as it is: names match ignoring letter case.
+    static constexpr unsigned char Fold(char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    }
+    /// The id of the `length` bytes at `text`: the same for names that differ in letter case alone.
+    static constexpr uint32_t IdOf(const char* text, size_t length) {
+        uint32_t hash = 2166136261u;
+        for (size_t k = 0; k < length; ++k) {
+            hash = (hash ^ Fold(text[k])) * 16777619u;
+        }
+        return hash;
+    }
+
+private:
+    const char* m_text;
+    size_t m_length;
+    uint32_t m_id;
+};
