@@ -180,13 +180,13 @@ struct KObject::PropertyClass {
     // added. False when memory runs out.
     bool Continue(int row, const char* name) {
         if (row < static_cast<int>(m_names.size())) {
-            return m_names[row] == name;
+            return m_names[static_cast<size_t>(row)] == name;
         }
         try {
             m_names.push_back(name);
             m_rows.Insert(HashName(name), row);  // a name taken keeps its first row
         } catch (const std::bad_alloc&) {
-            m_names.resize(row);
+            m_names.resize(static_cast<size_t>(row));
             return false;
         }
         return true;
@@ -194,7 +194,7 @@ struct KObject::PropertyClass {
     // The first row named `name`; -1 when none, -2 when the hash cannot tell.
     int Find(const char* name) const {
         const int* row = m_rows.Find(HashName(name));
-        return !row ? -1 : std::strcmp(m_names[*row], name) == 0 ? *row : -2;
+        return !row ? -1 : std::strcmp(m_names[static_cast<size_t>(*row)], name) == 0 ? *row : -2;
     }
 };
 
@@ -760,7 +760,7 @@ int KObject::ClassRows() const {
         // Some property was renamed since: the rows end before the first slot that lost its name.
         for (int i = 0; i < m_classRows; ++i) {
             const KProperty* property = KObject::GetProperty(i);
-            if (property && property->GetName() != m_class->m_names[i]) {
+            if (property && property->GetName() != m_class->m_names[static_cast<size_t>(i)]) {
                 m_classRows = i;
                 m_classEnded = true;
             }
