@@ -119,7 +119,7 @@ public:
     void ClearRegistry() {
         m_registry.clear();
         m_registeredSerials.clear();
-        m_serialsKnown = true;
+        m_serialsKnown = false;
     }
     /// Swaps the registry with `other` (an external file reads into a fresh one).
     void SwapRegistry(Registry& other) {
@@ -200,9 +200,10 @@ private:
     Registry m_registry;
     // Every object's serial the registry holds, and maybe more (an entry replaced or emptied
     // keeps its serials here), so that a merge replaces an object that no name holds without a
-    // pass over the names; made again from the registry when another one was swapped in.
+    // pass over the names; made from the registry at the first replacement (most reads make
+    // none, and should not pay a set entry per object), kept in step after it.
     std::unordered_set<uint64_t> m_registeredSerials;
-    bool m_serialsKnown = true;
+    bool m_serialsKnown = false;
     mutable std::string m_key;
     bool m_layout5 = false;
     // Given name -> path this read used for it; every path this read used.
