@@ -24,6 +24,16 @@ bool IsLive(const KPlugHandle& handle) { return KPlugHandlePool::Resolve(handle)
 
 using ScopedLock = detail::ScopedPlugLock;
 
+// Cuts every connection of a property. Most have none (a teardown disconnects first, then
+// removes): the lock and the passes are spared them.
+void DisconnectProperty(KProperty* property) {
+    if (property->GetSrcCount() > 0 || property->GetDstCount() > 0) {
+        ScopedLock lock(property);
+        property->DisconnectAllSrc();
+        property->DisconnectAllDst();
+    }
+}
+
 // The process-wide state counter; it wraps to 1 rather than overflow.
 int s_stateCounter = 1;
 
@@ -416,16 +426,6 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
 
 // Properties.
 
-int KObject::GetPropertyCount() const { return m_properties.GetCount(); }
-
-KProperty* KObject::GetProperty(int index) const {
-    if (index < 0 || index >= m_properties.GetCount()) {
-        return nullptr;
-    }
-    const PropertySlot& slot = m_properties[index];
-    return IsLive(slot.m_handle) ? slot.m_property : nullptr;
-}
-
 KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     const int count = m_properties.GetCount();
     try {
@@ -535,9 +535,7 @@ void KObject::DisconnectAll() {
     // Each count is read again after every step: a handler may take several entries away.
     for (int i = GetPropertyCount() - 1; i >= 0;) {
         if (KProperty* property = GetProperty(i)) {
-            ScopedLock lockProperty(property);
-            property->DisconnectAllSrc();
-            property->DisconnectAllDst();
+            DisconnectProperty(property);
         }
         i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
     }
@@ -639,7 +637,7 @@ void KObject::ReserveProperties(int more) {
 }
 
 int KObject::AddProperty(KProperty* property) {
-    if (!property || !property->GetHandle().IsValid() || GetPropertyIndex(property) >= 0) {
+    if (!property || !IsLive(property->GetHandle()) || GetPropertyIndex(property) >= 0) {
         return -1;
     }
     ScopedLock lock(this);
@@ -712,15 +710,13 @@ int KObject::DestroyPropertyAt(int index) {
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
-    if (!handle.IsValid()) {
+    if (!IsLive(handle)) {
         return 0;
     }
     if (property->IsDynamic()) {
         property->Destroy();
     } else {
-        ScopedLock lockProperty(property);
-        property->DisconnectAllSrc();
-        property->DisconnectAllDst();
+        DisconnectProperty(property);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/KCallbackList.h"
 #include "foundation/KPlug.h"
 #include "foundation/KPlugHandle.h"
+#include "foundation/KPlugHandlePool.h"
 #include "foundation/KString.h"
 
 class KDataType;
@@ -181,10 +182,10 @@ public:
     // Properties.
 
     /// Number of properties.
-    int GetPropertyCount() const override;
+    int GetPropertyCount() const final;
     /// The property at `index` in creation order; null outside 0 to count - 1 and for a
     /// property that has died.
-    KProperty* GetProperty(int index) const override;
+    KProperty* GetProperty(int index) const final;
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
@@ -468,3 +469,14 @@ private:
     uint32_t m_spare;
     bool m_literalNames = false;
 };
+
+// Inline: the loops over a set's properties, in the library and above it, ask these per slot.
+inline int KObject::GetPropertyCount() const { return m_properties.GetCount(); }
+
+inline KProperty* KObject::GetProperty(int index) const {
+    if (index < 0 || index >= m_properties.GetCount()) {
+        return nullptr;
+    }
+    const PropertySlot& slot = m_properties[index];
+    return KPlugHandlePool::Resolve(slot.m_handle) ? slot.m_property : nullptr;
+}

@@ -922,18 +922,3 @@ void KPlug::SetDirectionFlags(uint32_t bits) {
 void KPlug::SetAutoDestroy(bool on) {
     m_flags = on ? (m_flags | kAutoDestroy) : (m_flags & ~kAutoDestroy);
 }
-
-void KPlug::Lock() {
-    if (m_lockCount < kMaxLockCount) {
-        ++m_lockCount;
-    }
-}
-
-void KPlug::Unlock() {
-    if (m_lockCount == 0 || m_lockCount == kMaxLockCount) {
-        return;
-    }
-    if (--m_lockCount == 0 && (m_flags & kDestroyPending) && !m_destroying) {
-        Destroy();
-    }
-}

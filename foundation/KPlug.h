@@ -263,10 +263,16 @@ public:
 
     /// Raises the lock count. The count saturates: once at its maximum, the plug stays locked
     /// for good (a pending destroy then never runs) rather than be freed under a holder.
-    void Lock();
+    /// Inline, as the next: every connection, removal and value event takes a lock.
+    void Lock() { m_lockCount += m_lockCount < kMaxLockCount ? 1 : 0; }
     /// Lowers the lock count; the unlock that brings it to 0 carries out a pending destroy,
     /// so the caller must not touch the plug afterwards. Nothing at 0 or at the maximum.
-    void Unlock();
+    void Unlock() {
+        if (m_lockCount != 0 && m_lockCount != kMaxLockCount && --m_lockCount == 0 &&
+            (m_flags & kDestroyPending) && !m_destroying) {
+            Destroy();
+        }
+    }
     uint32_t GetLockCount() const { return m_lockCount; }
     void SetLockCount(uint32_t count) { m_lockCount = count; }
     static constexpr uint32_t kMaxLockCount = 0xFFFFFFFFu;

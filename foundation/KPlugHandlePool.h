@@ -94,12 +94,8 @@ private:
 };
 
 inline KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
-    if (!s_pool || handle.m_serial == 0 || handle.m_entry == KPlugHandle::kNoEntry) {
-        return nullptr;
-    }
-    const Entry* entry = s_pool->GetEntry(handle.m_entry);
-    if (!entry || entry->serial != handle.m_serial) {
-        return nullptr;
-    }
-    return entry->GetPlug();
+    // The empty handle needs no test of its own: its entry lies past every block (kMaxBlocks),
+    // and an entry of serial 0 was never taken, so it holds no plug.
+    const Entry* entry = s_pool ? s_pool->GetEntry(handle.m_entry) : nullptr;
+    return entry && entry->serial == handle.m_serial ? entry->GetPlug() : nullptr;
 }
