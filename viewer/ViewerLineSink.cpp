@@ -156,6 +156,44 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
 
 namespace {
 
+// A record: its level and its text's length as varints (at most five bytes each), then the text.
+constexpr size_t kMostHeaderBytes = 10;
+
+char* PutVarint(char* at, uint32_t value) {
+    while (value >= 0x80) {
+        *at++ = static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    *at++ = static_cast<char>(value);
+    return at;
+}
+
+const char* GetVarint(const char* at, uint32_t& value) {
+    value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= uint32_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) {
+            return at;
+        }
+    }
+}
+
+struct Record {
+    uint32_t m_depth = 0;  // 0 for a root
+    std::string_view m_text;
+    const char* m_end = nullptr;
+};
+
+Record ReadRecord(const char* at) {
+    Record record;
+    uint32_t length = 0;
+    at = GetVarint(GetVarint(at, record.m_depth), length);
+    record.m_text = std::string_view(at, length);
+    record.m_end = at + length;
+    return record;
+}
+
 // What stands before a line at `depth` after its blanks: nothing within the indented levels,
 // else "[depth] ". Returns its length; `mark` holds it.
 size_t DeepLevelMark(uint32_t depth, char (&mark)[16]) {
@@ -172,43 +210,124 @@ size_t DeepLevelMark(uint32_t depth, char (&mark)[16]) {
 
 size_t IndentBlanks(uint32_t depth) { return size_t{std::min(depth, TextLineSink::kIndentLevels)} * 2; }
 
+// Writes one line of the text at `out`: its indent, its level mark past the indented levels,
+// its text and a line feed. Returns the end of what it wrote.
+char* WriteLine(char* out, const Record& record) {
+    const size_t blanks = IndentBlanks(record.m_depth);
+    std::memset(out, ' ', blanks);
+    out += blanks;
+    if (record.m_depth > TextLineSink::kIndentLevels) {
+        char mark[16];
+        const size_t length = DeepLevelMark(record.m_depth, mark);
+        std::memcpy(out, mark, length);
+        out += length;
+    }
+    if (!record.m_text.empty()) {
+        std::memcpy(out, record.m_text.data(), record.m_text.size());
+        out += record.m_text.size();
+    }
+    *out++ = '\n';
+    return out;
+}
+
 }  // namespace
 
-LineId TextLineSink::Add(size_t parent, std::string_view utf8) {
+LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
         return LineId();
     }
-    if (utf8.size() > m_textLeft) {
-        const size_t size = std::max(utf8.size(), kTextBlockBytes);
-        m_textBlocks.push_back(std::make_unique<char[]>(size));
-        m_textAt = m_textBlocks.back().get();
-        m_textLeft = size;
+    const auto line = static_cast<uint32_t>(m_lineCount + 1);
+    // The new line's level. In listing order its parent is an open line (these go up in line
+    // number); any other parent turns the records into a tree.
+    uint32_t depth = 0;
+    if (parent != 0 && m_nodes.empty()) {
+        // Mostly the last line or its parent (a heading's next detail).
+        auto open = m_openLines.end() - 1;
+        if (*open != parent) {
+            if (open != m_openLines.begin() && open[-1] == parent) {
+                --open;
+            } else {
+                open = std::lower_bound(m_openLines.begin(), open, parent);
+            }
+        }
+        if (open != m_openLines.end() && *open == parent) {
+            depth = static_cast<uint32_t>(open - m_openLines.begin()) + 1;
+        } else {
+            BuildTree();
+        }
     }
-    if (m_lineCount % kLinesPerBlock == 0) {
-        m_lineBlocks.push_back(std::make_unique<Line[]>(kLinesPerBlock));
+    if (parent != 0 && !m_nodes.empty()) {
+        depth = ReadRecord(m_nodes[parent - 1].m_record).m_depth + 1;
     }
-    Line& added = m_lineBlocks.back()[m_lineCount % kLinesPerBlock];
-    const auto line = static_cast<uint32_t>(++m_lineCount);
-    if (!utf8.empty()) {
-        std::memcpy(m_textAt, utf8.data(), utf8.size());
-    }
-    added.m_text = m_textAt;
-    added.m_length = static_cast<uint32_t>(utf8.size());
-    m_textAt += utf8.size();
-    m_textLeft -= utf8.size();
-    m_textBytes += utf8.size();
 
-    Line& above = parent == 0 ? m_roots : At(parent);
-    added.m_depth = parent == 0 ? 0 : above.m_depth + 1;
+    // Room first (each step undone or harmless when a later one runs out of memory), then the
+    // line, which cannot fail.
+    const size_t recordBytes = kMostHeaderBytes + utf8.size();
+    if (m_blocks.empty() || m_blocks.back().m_size - m_blocks.back().m_used < recordBytes) {
+        const size_t size = std::max(recordBytes, kBlockBytes);
+        m_blocks.push_back(Block{std::unique_ptr<char[]>(new char[size]), size, 0});
+    }
+    if (m_nodes.empty()) {
+        if (depth < m_openLines.size()) {
+            m_openLines.resize(depth);  // the push below then has its room
+        }
+        m_openLines.push_back(line);
+    } else {
+        m_nodes.emplace_back();
+    }
+
+    Block& block = m_blocks.back();
+    char* const record = block.m_bytes.get() + block.m_used;
+    char* at = PutVarint(PutVarint(record, depth), static_cast<uint32_t>(utf8.size()));
+    if (!utf8.empty()) {
+        std::memcpy(at, utf8.data(), utf8.size());
+    }
+    block.m_used = static_cast<size_t>(at + utf8.size() - block.m_bytes.get());
+    m_lineCount = line;
     char mark[16];
-    m_indentBytes += IndentBlanks(added.m_depth) + DeepLevelMark(added.m_depth, mark);
+    m_textBytes += IndentBlanks(depth) + DeepLevelMark(depth, mark) + utf8.size() + 1;
+    if (!m_nodes.empty()) {
+        m_nodes.back().m_record = record;
+        Link(m_nodes, parent == 0 ? m_roots : m_nodes[parent - 1], line);
+    }
+    return LineId{line};
+}
+
+template <typename Visit>
+void TextLineSink::ForEachRecord(Visit visit) const {
+    for (const Block& block : m_blocks) {
+        for (const char* at = block.m_bytes.get(); at != block.m_bytes.get() + block.m_used;) {
+            at = visit(at);
+        }
+    }
+}
+
+void TextLineSink::Link(std::vector<Node>& nodes, Node& above, uint32_t line) {
     if (above.m_lastChild == 0) {
         above.m_firstChild = line;
     } else {
-        At(above.m_lastChild).m_nextSibling = line;
+        nodes[above.m_lastChild - 1].m_nextSibling = line;
     }
     above.m_lastChild = line;
-    return LineId{line};
+}
+
+void TextLineSink::BuildTree() {
+    std::vector<Node> nodes;
+    nodes.reserve(m_lineCount);
+    Node roots;
+    std::vector<uint32_t> lastOfLevel;  // the last line met on each level
+    ForEachRecord([&](const char* at) {
+        const Record record = ReadRecord(at);
+        const auto line = static_cast<uint32_t>(nodes.size() + 1);
+        nodes.push_back(Node{at, 0, 0, 0});  // within the room reserved
+        Link(nodes, record.m_depth == 0 ? roots : nodes[lastOfLevel[record.m_depth - 1] - 1], line);
+        lastOfLevel.resize(record.m_depth);
+        lastOfLevel.push_back(line);
+        return record.m_end;
+    });
+    m_nodes = std::move(nodes);
+    m_roots = roots;
+    std::vector<uint32_t>().swap(m_openLines);
 }
 
 LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
@@ -217,23 +336,28 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
     if (parent.m_value > m_lineCount) {
         return LineId();
     }
-    return Add(parent.m_value, utf8);
+    return Add(static_cast<uint32_t>(parent.m_value), utf8);
 }
 
 std::string TextLineSink::Text() const {
     try {
-        std::string text;
-        text.reserve(m_textBytes + m_indentBytes + m_lineCount);
+        // Written in place: `m_textBytes` is what the lines take.
+        std::string text(m_textBytes, '\0');
+        char* out = text.data();
+        if (m_nodes.empty()) {
+            ForEachRecord([&out](const char* at) {
+                const Record record = ReadRecord(at);
+                out = WriteLine(out, record);
+                return record.m_end;
+            });
+            return text;
+        }
         // Depth-first: `ancestors` holds the open lines above the current one.
-        std::vector<size_t> ancestors;
-        size_t line = m_roots.m_firstChild;
-        char mark[16];
+        std::vector<uint32_t> ancestors;
+        uint32_t line = m_roots.m_firstChild;
         while (line != 0) {
-            const Line& current = At(line);
-            text.append(IndentBlanks(current.m_depth), ' ');
-            text.append(mark, DeepLevelMark(current.m_depth, mark));
-            text.append(current.m_text, current.m_length);
-            text += '\n';
+            const Node& current = m_nodes[line - 1];
+            out = WriteLine(out, ReadRecord(current.m_record));
             if (current.m_firstChild != 0) {
                 ancestors.push_back(line);
                 line = current.m_firstChild;
@@ -241,7 +365,7 @@ std::string TextLineSink::Text() const {
             }
             line = current.m_nextSibling;
             while (line == 0 && !ancestors.empty()) {
-                line = At(ancestors.back()).m_nextSibling;
+                line = m_nodes[ancestors.back() - 1].m_nextSibling;
                 ancestors.pop_back();
             }
         }

@@ -91,36 +91,43 @@ protected:
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
 
 private:
-    // A listing holds tens of thousands of lines: texts and lines are kept in blocks that never
-    // move (no copy on growth, no allocation per line), the tree as links between line numbers
-    // (1-based, 0 for none).
-    struct Line {
-        const char* m_text = nullptr;
-        uint32_t m_length = 0;
+    // A listing holds millions of lines, so a line is one record in blocks that never move (no
+    // copy on growth, no allocation per line): its level and its text's length as varints, then
+    // the text. Display functions append each line under the last line or one of its ancestors,
+    // which keeps the records in listing order and makes `Text` one pass over them; the open
+    // lines (the last line and its ancestors) are all a line costs beside its record. A line
+    // appended under any other line turns the records into a tree: a node per line with links
+    // between line numbers (1-based, 0 for none), kept from then on.
+    struct Block {
+        std::unique_ptr<char[]> m_bytes;
+        size_t m_size = 0;
+        size_t m_used = 0;
+    };
+    struct Node {
+        const char* m_record = nullptr;
         uint32_t m_firstChild = 0;
         uint32_t m_lastChild = 0;
         uint32_t m_nextSibling = 0;
-        uint32_t m_depth = 0;  // 0 for a root
     };
-    static constexpr size_t kLinesPerBlock = 4096;
-    static constexpr size_t kTextBlockBytes = 64 * 1024;
+    static constexpr size_t kBlockBytes = 64 * 1024;
 
     // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
     // text of 4 GB or more.
-    LineId Add(size_t parent, std::string_view utf8);
-    Line& At(size_t line) { return m_lineBlocks[(line - 1) / kLinesPerBlock][(line - 1) % kLinesPerBlock]; }
-    const Line& At(size_t line) const {
-        return m_lineBlocks[(line - 1) / kLinesPerBlock][(line - 1) % kLinesPerBlock];
-    }
+    LineId Add(uint32_t parent, std::string_view utf8);
+    // Turns the records, in listing order so far, into a tree; unchanged when memory runs out.
+    void BuildTree();
+    // Calls `visit` with each record's start, in the order they were added.
+    template <typename Visit>
+    void ForEachRecord(Visit visit) const;
+    // Makes `line` the last child of `above`.
+    static void Link(std::vector<Node>& nodes, Node& above, uint32_t line);
 
-    std::vector<std::unique_ptr<Line[]>> m_lineBlocks;
-    std::vector<std::unique_ptr<char[]>> m_textBlocks;
-    char* m_textAt = nullptr;  // free room of the last text block
-    size_t m_textLeft = 0;
-    size_t m_textBytes = 0;
+    std::vector<Block> m_blocks;
     size_t m_lineCount = 0;
-    Line m_roots;              // only its child links are used
-    size_t m_indentBytes = 0;  // what `Text` puts before all lines (blanks and deep levels' numbers)
+    size_t m_textBytes = 0;           // the size of `Text`: texts, indents, level marks, line feeds
+    std::vector<uint32_t> m_openLines;  // in listing order: the open line of each level
+    std::vector<Node> m_nodes;          // as a tree: the node of each line
+    Node m_roots;                       // as a tree: its child links only
 };
 
 }  // namespace viewer

@@ -21,7 +21,8 @@ bool WholeOrReported(const viewer::TextLineSink& sink, const std::string& text, 
 
 TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
     // Texts made before the runs, so that only the sink allocates in them: lines past a block,
-    // one longer than a text block, one to decode, and a chain deeper than the indented levels.
+    // one longer than a block, one to decode, a chain deeper than the indented levels, then
+    // lines under an earlier line (which turns the sink's records into a tree).
     std::vector<std::string> texts;
     for (int i = 0; i < 5000; ++i) {
         texts.push_back(std::to_string(i));
@@ -31,8 +32,10 @@ TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
     const std::string longFormatted(600, 'z');
     const auto fill = [&](viewer::TextLineSink& sink) {
         const viewer::LineId root = sink.AddRoot("Root");
+        viewer::LineId first;
         for (const std::string& text : texts) {
-            sink.AppendLine(root, text);
+            const viewer::LineId line = sink.AppendLine(root, text);
+            first = first.IsOk() ? first : line;
         }
         // A LineText longer than its room on the stack takes a block of its own.
         sink.AppendFormat(root, "%s", longFormatted.c_str());
@@ -40,6 +43,8 @@ TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
         for (uint32_t level = 0; level < viewer::TextLineSink::kIndentLevels + 20; ++level) {
             deep = sink.AppendLine(deep, "level");
         }
+        sink.AppendLine(first, "late");
+        sink.AppendLine(deep, "deepest");
     };
     viewer::TextLineSink reference;
     fill(reference);

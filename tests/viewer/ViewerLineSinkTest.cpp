@@ -47,18 +47,26 @@ TEST(ViewerLineSink, TextSinkListsSeveralRootsAndClimbsBackOverManyLevels) {
 }
 
 TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
-    // More lines than one block holds, texts that fill a text block and one longer than a block.
+    // Lines over several blocks, one longer than a block; then a line under the first of them,
+    // which the records in listing order cannot take, and one more under the last.
     viewer::TextLineSink sink;
     const viewer::LineId root = sink.AddRoot("Root");
     const std::string longText(70000, 'y');
     std::string expected = "Root\n";
+    viewer::LineId first, last;
     for (int i = 0; i < 5000; ++i) {
         const std::string text = i == 4500 ? longText : std::to_string(i) + std::string(20, 'z');
-        sink.AppendLine(root, text.c_str());
+        last = sink.AppendLine(root, text.c_str());
+        first = i == 0 ? last : first;
         expected += "  " + text + "\n";
     }
     EXPECT_EQ(5001u, sink.GetLineCount());
     EXPECT_EQ(expected, sink.Text());
+
+    sink.AppendLine(first, "late");
+    sink.AppendLine(last, "last");
+    expected.insert(expected.find('\n', 5) + 1, "    late\n");
+    EXPECT_EQ(expected + "    last\n", sink.Text());
 }
 
 TEST(ViewerLineSink, TextSinkIndentsUpToItsLevelCapThenWritesTheLevelAsANumber) {
