@@ -55,7 +55,8 @@ public:
     static constexpr int kUserUser = 2;
     static constexpr int kUserTemporary = 4;
 
-    KFbxPropertyHandler() = default;
+    /// No set overrides the removal hooks: its end may be quiet (SetQuietEnd).
+    KFbxPropertyHandler() { SetQuietEnd(); }
 
     const KClassInfo* GetClassInfo() const override;
 

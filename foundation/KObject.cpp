@@ -19,9 +19,6 @@
 
 namespace {
 
-// A slot's property is alive; the pool's inline look-up, for the loops over the slots.
-bool IsLive(const KPlugHandle& handle) { return KPlugHandlePool::Resolve(handle) != nullptr; }
-
 using ScopedLock = detail::ScopedPlugLock;
 
 // Cuts every connection of a property. Most have none (a teardown disconnects first, then
@@ -510,15 +507,14 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (const PropertyIndex* index = GetIndex(false)) {
         // A live property holds one slot, the last one its address took.
         const int* slot = index->m_byAddress.Find(property);
-        return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot].m_handle) ? *slot
-                                                                                                          : -1;
+        return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot]) ? *slot : -1;
     }
     const uint32_t bit = SlotAddressBit(property);
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
         return -1;
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        if (m_properties[i].m_property == property && IsLive(m_properties[i].m_handle)) {
+        if (m_properties[i].m_property == property && IsLive(m_properties[i])) {
             return i;
         }
     }
@@ -551,10 +547,38 @@ void KObject::DisconnectAll() {
 
 void KObject::RemoveAllProperties() {
     ScopedLock lock(this);
-    for (int i = GetPropertyCount() - 1; i >= 0;) {
+    for (int i = EndQuietly() - 1; i >= 0;) {
         DestroyPropertyAt(i);
         i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
+        i = std::min(i, EndQuietly() - 1);
     }
+}
+
+int KObject::EndQuietly() {
+    int count = m_properties.GetCount();
+    // The removal's events reach the hooks, the peer and the owner chain; a property's end
+    // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
+    if (!m_quietEnd || count == 0 || !GetFlag(kFlagDestroying) || GetOwner() || m_peer.IsValid()) {
+        return count;
+    }
+    for (; count > 0; --count) {
+        const PropertySlot& slot = m_properties[count - 1];
+        KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
+        if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
+                         property->GetChildCount() != 0 || property->GetLockCount() != 0)) {
+            break;
+        }
+        if (property && property->IsDynamic()) {
+            delete property;
+        }
+    }
+    m_index.reset();
+    m_properties.SetCount(count);
+    if (count < m_classRows) {
+        m_classRows = count;
+        m_classEnded = true;
+    }
+    return count;
 }
 
 KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataType,
@@ -637,7 +661,7 @@ void KObject::ReserveProperties(int more) {
 }
 
 int KObject::AddProperty(KProperty* property) {
-    if (!property || !IsLive(property->GetHandle()) || GetPropertyIndex(property) >= 0) {
+    if (!property || !KPlugHandlePool::Resolve(property->GetHandle()) || GetPropertyIndex(property) >= 0) {
         return -1;
     }
     ScopedLock lock(this);
@@ -659,6 +683,39 @@ int KObject::AddProperty(KProperty* property) {
         OnPropertyEvent(11, property, dynamic, 0);
     }
     return index;
+}
+
+int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code) {
+    const int index = m_properties.Add(PropertySlot{&property, KPlugHandle()});
+    if (index < 0) {
+        return -1;
+    }
+    const uint32_t bit = SlotAddressBit(&property);
+    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+    if (m_index) {
+        IndexAppended(index);
+    }
+    property.SetDataTypeCode(code);
+    property.PropertyInitStatic(name, this);
+    return index;
+}
+
+KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable) {
+    KProperty* property = NewPropertyOfCode(code);
+    if (!property) {
+        return nullptr;
+    }
+    property->SetDataTypeCode(code);
+    property->PropertyInitStatic(name, this);
+    KPropertyDef& def = property->GetDef();
+    // As a rename to the literal leaves it.
+    def.SetFlag(KPropertyDef::kNameCopy | KPropertyDef::kDynamic | (animatable ? KPropertyDef::kAnimatable : 0), true);
+    def.SetDataType(dataType);
+    if (AddProperty(property) < 0) {
+        delete property;
+        return nullptr;
+    }
+    return property;
 }
 
 int KObject::RemovePropertyAt(int index) {
@@ -683,7 +740,7 @@ int KObject::RemovePropertyAt(int index) {
     // The handlers may have moved it; where they did not, its slot is still `index` (a live
     // property has one valid slot), which spares a search from the front on every removal.
     const bool inPlace = index < m_properties.GetCount() && m_properties[index].m_property == property &&
-                         IsLive(m_properties[index].m_handle);
+                         IsLive(m_properties[index]);
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
         if (m_index) {
@@ -706,11 +763,11 @@ void KObject::RemoveSlot(int slot) {
 
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
-    const KPlugHandle handle = property ? property->GetHandle() : KPlugHandle();
+    const PropertySlot slot = {property, property ? m_properties[index].m_handle : KPlugHandle()};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
-    if (!IsLive(handle)) {
+    if (!property || !IsLive(slot)) {
         return 0;
     }
     if (property->IsDynamic()) {
@@ -810,7 +867,7 @@ int KObject::FindSlotByName(const char* name) const {
     for (int i = from; i < count; ++i) {
         const KProperty* property = slots[i].m_property;
         // The first byte turns most names away without a call.
-        if (property && IsLive(slots[i].m_handle) && property->GetName()[0] == name[0] &&
+        if (property && IsLive(slots[i]) && property->GetName()[0] == name[0] &&
             std::strcmp(property->GetName(), name) == 0) {
             return i;
         }

@@ -390,13 +390,35 @@ protected:
     /// adds grows its list in one step); without the memory, the list grows as it goes.
     void ReserveProperties(int more);
 
+    // A set's own properties, added while the set is being built: nothing can hear events 8 and
+    // 11 then (the hooks reach no class below the one being built, and no peer is set yet).
+
+    /// Appends `property`, a member of this set that lives as long as the set and was never one
+    /// of its properties, named by the literal `name`, of code `code`. Its slot needs no handle,
+    /// and the duplicate search is spared. -1, nothing added, when memory runs out.
+    int AddBuiltInProperty(KProperty& property, const char* name, int code);
+    /// The property CreateProperty(`name`, `code`, `dataType`, `animatable`, false) gives for a
+    /// name new to the set, the literal `name` kept as it is. Null when memory runs out.
+    KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable);
+    /// Lets the object's end drop its properties without the removal's events and bookkeeping
+    /// when nobody can hear them: for classes that leave the removal hooks as they are.
+    void SetQuietEnd() { m_quietEnd = true; }
+
 private:
     friend class KEntityList;
 
     struct PropertySlot {
         KProperty* m_property;
-        KPlugHandle m_handle;  // tells a property that has died from a live one
+        // Tells a property that has died from a live one; empty for a built-in property, which
+        // lives as long as the object.
+        KPlugHandle m_handle;
     };
+    static bool IsLive(const PropertySlot& slot) {
+        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
+    }
+    // Ends the properties of the last slots and drops those slots, as far as nobody can hear it
+    // (SetQuietEnd). The count of slots left.
+    int EndQuietly();
 
     struct MoveRecord {
         KPlug* m_plug;
@@ -468,6 +490,7 @@ private:
     mutable bool m_classEnded = false;    // a slot after the rows holds none of them
     uint32_t m_spare;
     bool m_literalNames = false;
+    bool m_quietEnd = false;
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
@@ -478,5 +501,5 @@ inline KProperty* KObject::GetProperty(int index) const {
         return nullptr;
     }
     const PropertySlot& slot = m_properties[index];
-    return KPlugHandlePool::Resolve(slot.m_handle) ? slot.m_property : nullptr;
+    return IsLive(slot) ? slot.m_property : nullptr;
 }

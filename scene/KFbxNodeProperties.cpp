@@ -102,32 +102,23 @@ KFbxNodeProperties::~KFbxNodeProperties() {
 }
 
 void KFbxNodeProperties::Add(KProperty& property, const char* name, int code, uint32_t flags) {
-    if (AddProperty(&property) < 0) {
-        return;
-    }
-    property.SetDataTypeCode(code);
-    property.PropertyInitStatic(name, this);
-    if (flags) {
+    if (AddBuiltInProperty(property, name, code) >= 0 && flags) {
         property.SetFlag(flags, true);
     }
 }
 
 void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* name) {
-    if (AddProperty(&list) < 0) {
+    if (AddBuiltInProperty(list, name, list.GetDataTypeCode()) < 0) {
         return;
     }
     list.InitFlags();
-    list.PropertyInitStatic(name, this);  // a literal; no accessors
     list.SetFlag(kFlagObjectList, true);
     list.SetFilter(1, KClassIds::KFbxNodeProperties);
     list.SetDirectionFlags(KPlug::kTakesSources);
 }
 
 KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType) {
-    SetLiteralPropertyNames(true);
-    KProperty* property =
-        CreateProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, false);
-    SetLiteralPropertyNames(false);
+    KProperty* property = CreateBuiltInProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true);
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
