@@ -171,7 +171,7 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     }
     SetVisibility(true);
     SetShadingMode(3);
-    CreatePendingUserProperties();
+    CreateUserProperties();
     m_complete = GetUserPropertyCount() == KFbxNodeProperties::kPropertyCount;
 }
 
@@ -294,11 +294,16 @@ bool KFbxNode::MayFindFirstChannel(const char* path) const {
     // Only the first segment decides whether anything is found. The first channels are named by
     // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and
     // "Visibility".
-    if (path[0] != '\0' && (path[1] == '\0' || path[1] == '/')) {
-        return std::strchr("TRSXYZtrsxyz", path[0]) != nullptr;
-    }
-    // ASCII letters folded to lower case: only a 't' or a 'v' can begin the longer names.
+    // ASCII letters folded to lower case; most names are turned away by their first letter.
     const int first = path[0] | 0x20;
+    if (first != 't' && first != 'r' && first != 's' && first != 'x' && first != 'y' && first != 'z' &&
+        first != 'v') {
+        return false;
+    }
+    if (path[1] == '\0' || path[1] == '/') {
+        return first != 'v';
+    }
+    // Only a 't' or a 'v' can begin the longer names.
     if (first != 't' && first != 'v') {
         return false;
     }

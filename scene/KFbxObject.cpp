@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFlatMap.h"
+#include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxUserProperty.h"
 
@@ -206,6 +208,30 @@ KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* proper
         }
     }
     return nullptr;
+}
+
+bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {
+    wrapped.clear();
+    KFbxPropertyHandler* set = GetPropertyHandler();
+    if (!set) {
+        return false;
+    }
+    const int size = set->GetPropertyCount();
+    try {
+        wrapped.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (m_group) {
+        m_group->MarkWrapped(*set, wrapped.data(), size);
+    }
+    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+        const int slot = set->GetPropertyIndex(m_userProperties[i]->GetProperty());
+        if (slot >= 0) {
+            wrapped[static_cast<size_t>(slot)] = 1;
+        }
+    }
+    return true;
 }
 
 KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {

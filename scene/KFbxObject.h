@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/KArray.h"
 #include "foundation/KString.h"
@@ -120,6 +121,10 @@ public:
     KFbxUserProperty* FindUserPropertyByProperty(const KProperty* property) const;
     /// The first user property named exactly `name`; null when none or for null.
     KFbxUserProperty* FindUserProperty(const char* name) const;
+    /// Sets `wrapped` to one entry per property of the object's set, 1 for each that a user
+    /// property of the object wraps (what FindUserPropertyByProperty finds), without making
+    /// any. False, `wrapped` empty, without a set or when memory runs out.
+    bool MarkWrappedProperties(std::vector<char>& wrapped);
 
     /// The manager that created the object; not owned.
     KFbxManager* GetManager() const { return m_manager; }

@@ -643,59 +643,61 @@ void KFbxTakeNodeContainer::SetIndexedChannelDefaults(KFbxTakeNode* takeNode, KF
 
 void KFbxTakeNodeContainer::CreateUserProperties() {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    if (!handler) {
+    const int count = handler ? handler->GetPropertyCount() : 0;
+    // An object with no user property yet whose properties all live (a new node) lists its set
+    // as a group, made when first asked for. One pass notes the first animatable ones (a node
+    // has 4); any after those are looked for again.
+    bool grouped = GetManager() && GetUserPropertyCount() == 0 && !GetUserPropertyGroup() && count > 0;
+    int animatable[8];
+    int noted = 0;
+    int lookAgainFrom = count;
+    for (int i = 0; grouped && i < count; ++i) {
+        const KProperty* property = handler->GetProperty(i);
+        grouped = property != nullptr;
+        if (grouped && property->IsAnimatable()) {
+            if (noted < 8) {
+                animatable[noted++] = i;
+            } else if (lookAgainFrom == count) {
+                lookAgainFrom = i;
+            }
+        }
+    }
+    if (grouped) {
+        detail::KFbxUserPropertyGroup* group = GetManager()->CreateUserPropertyGroup(this, count);
+        if (!group) {
+            return;
+        }
+        SetUserPropertyGroup(group);
+        // Adding a user property of an animatable property marks the property and brings the
+        // channels' defaults to its value; for the others adding does nothing. That is done
+        // now, in order, through a user property of the moment that answers as the listed one.
+        auto added = [&](int i) {
+            KProperty* property = handler->GetProperty(i);
+            if (property && property->IsAnimatable()) {
+                KFbxUserProperty stand(GetManager(), property);
+                OnUserPropertyAdded(&stand);
+            }
+        };
+        for (int k = 0; k < noted; ++k) {
+            added(animatable[k]);
+        }
+        for (int i = lookAgainFrom; i < count; ++i) {
+            added(i);
+        }
         return;
     }
-    // Room for the set's user properties at once (a node's set is 54): one allocation, not one
-    // per block of 16.
-    ReserveUserProperties(handler->GetPropertyCount());
-    detail::UserPropertyIndex wrapped(*this);
-    // An object that starts with no user property (a new node) holds, while nothing else joins
-    // its list and no user property is linked anew, only those this loop made, each for a
-    // property before this one (a set holds a property once): nothing to search for.
-    bool onlyOurs = GetUserPropertyCount() == 0;
-    const uint64_t startRelinks = KFbxUserProperty::GetRelinkCount();
-    for (int i = 0; i < handler->GetPropertyCount(); ++i) {
+    // Room for the set's user properties at once: one allocation, not one per block of 16.
+    ReserveUserProperties(count);
+    std::vector<char> wrapped;
+    const bool marked = MarkWrappedProperties(wrapped);
+    for (int i = 0; i < count; ++i) {
         KProperty* property = handler->GetProperty(i);
-        onlyOurs = onlyOurs && KFbxUserProperty::GetRelinkCount() == startRelinks;
-        if (!property || (!onlyOurs && wrapped.Find(property))) {
+        if (!property || (marked ? wrapped[static_cast<size_t>(i)] != 0 : FindUserPropertyByProperty(property) != nullptr)) {
             continue;
         }
         if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
-            const int before = GetUserPropertyCount();
             AddNewUserProperty(userProperty);
-            // Anything but this one joining (or leaving) ends the shortcut.
-            const int joined = GetUserPropertyCount() - before;
-            onlyOurs = onlyOurs && (joined == 0 || joined == 1);
             userProperty->SetOwner(handler);
-        }
-    }
-}
-
-void KFbxTakeNodeContainer::CreatePendingUserProperties() {
-    KFbxPropertyHandler* handler = GetPropertyHandler();
-    const int count = handler ? handler->GetPropertyCount() : 0;
-    bool pending = GetManager() && GetUserPropertyCount() == 0 && !GetUserPropertyGroup() && count > 0;
-    for (int i = 0; pending && i < count; ++i) {
-        pending = handler->GetProperty(i) != nullptr;
-    }
-    if (!pending) {
-        CreateUserProperties();
-        return;
-    }
-    detail::KFbxUserPropertyGroup* group = GetManager()->CreateUserPropertyGroup(this, count);
-    if (!group) {
-        return;
-    }
-    SetUserPropertyGroup(group);
-    // Adding a user property of an animatable property marks the property and brings the
-    // channels' defaults to its value; for the others adding does nothing. That is done now,
-    // in order, through a user property of the moment that answers as the listed one will.
-    for (int i = 0; i < count; ++i) {
-        KProperty* property = handler->GetProperty(i);
-        if (property && property->IsAnimatable()) {
-            KFbxUserProperty stand(GetManager(), property);
-            OnUserPropertyAdded(&stand);
         }
     }
 }
@@ -733,40 +735,47 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     if (!userProperty) {
         return;
     }
-    if (KFbxPropertyHandler* handler = GetPropertyHandler()) {
-        handler->CreateUserProperty(userProperty);
+    KProperty* property = userProperty->GetProperty();
+    if (!property) {
+        KFbxPropertyHandler* handler = GetPropertyHandler();
+        if (handler && handler->CreateUserProperty(userProperty)) {
+            property = userProperty->GetProperty();
+        }
     }
-    if (!userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
+    if (property ? !KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)
+                 : !userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
         return;
     }
-    KProperty* property = userProperty->GetProperty();
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
-    const KString name = userProperty->GetName();
-    const bool vectorLike = IsVectorLike(userProperty);
+    // A property's name is read in place: a node's set adds its animatable ones this way.
+    const KString copy = property ? KString() : userProperty->GetName();
+    const char* name = property ? (property->GetName() ? property->GetName() : "") : copy.Buffer();
+    const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (!takeNode->IsMade() && property && FollowFirstChannel(property, ChannelNameOfProperty(name.Buffer()).Buffer())) {
+        if (!takeNode->IsMade() && property && FollowFirstChannel(property, transformChannel ? transformChannel : name)) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
         if (!root) {
             continue;
         }
-        if (const char* transform = TransformChannelOf(name.Buffer())) {
+        if (transformChannel) {
             // The node's own transform channels: their defaults only.
-            if (KFCurveNode* channel = root->Find(transform)) {
+            if (KFCurveNode* channel = root->Find(transformChannel)) {
                 SetChannelDefaultsFromUserProperty(channel, userProperty);
             }
             continue;
         }
         int top = -1;
-        if (KFCurveNode* channel = FindChannelIn(takeNode, root, name.Buffer(), &top)) {
+        if (KFCurveNode* channel = FindChannelIn(takeNode, root, name, &top)) {
             SetIndexedChannelDefaults(takeNode, root, channel, top, userProperty);
             continue;
         }
-        KFCurveNode* channel = FindOrCreateChannel(takeNode, root, name.Buffer(), !vectorLike, &top);
+        const bool vectorLike = IsVectorLike(userProperty);
+        KFCurveNode* channel = FindOrCreateChannel(takeNode, root, name, !vectorLike, &top);
         if (!channel) {
             continue;
         }

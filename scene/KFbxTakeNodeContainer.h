@@ -114,13 +114,11 @@ public:
     int GetCurrentTakeNodeIndex() const { return m_current; }
 
     /// Gives every property of the property handler that has none a user property (through
-    /// NewUserProperty), added to the object with the handler as its owner.
+    /// NewUserProperty), added to the object with the handler as its owner. An object that has
+    /// no user property yet and whose handler's properties all live lists them (with the
+    /// manager, in the object) as a group made when first asked for; what adding them does to
+    /// the channels is done now.
     void CreateUserProperties();
-    /// CreateUserProperties for an object that has no user property yet and whose handler's
-    /// properties all live: the user properties are listed (with the manager, in the object)
-    /// as a group made when first asked for; what adding them does to the channels is done
-    /// now. Any other object gets CreateUserProperties.
-    void CreatePendingUserProperties();
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.
     void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode);

@@ -17,8 +17,6 @@
 
 namespace {
 
-uint64_t s_relinkCount = 0;
-
 // Every user property's storage, and the groups'; constant-initialised, so they serve at any
 // time.
 KSlabAllocator s_slab(sizeof(KFbxUserProperty));
@@ -148,15 +146,7 @@ KFbxPropertyHandler* KFbxUserProperty::GetOwner() const {
     return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug());
 }
 
-void KFbxUserProperty::SetProperty(KProperty* property) {
-    const KPlugHandle before = m_property;
-    m_property.Set(property);
-    if (!m_property.IsSameHandle(before)) {
-        ++s_relinkCount;
-    }
-}
-
-uint64_t KFbxUserProperty::GetRelinkCount() { return s_relinkCount; }
+void KFbxUserProperty::SetProperty(KProperty* property) { m_property.Set(property); }
 
 const char* KFbxUserProperty::GetDataTypeName() const {
     return TypeName(m_definition ? m_definition->m_type : kUnidentified);
@@ -434,6 +424,31 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
     return found;
 }
 
+void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const {
+    // A position not made wraps the property of its own index, until the set is being destroyed.
+    const bool follows = m_object && !set.GetFlag(KObject::kFlagDestroying);
+    if (!m_made) {
+        if (follows) {
+            std::memset(wrapped, 1, static_cast<size_t>(m_count < size ? m_count : size));
+        }
+        return;
+    }
+    for (int i = 0; i < m_count; ++i) {
+        const KFbxUserProperty* made = m_made[i];
+        if (!made) {
+            if (follows && i < size) {
+                wrapped[i] = 1;
+            }
+            continue;
+        }
+        const KProperty* property = IsMark(made) ? nullptr : made->GetProperty();
+        const int slot = property && set.GetProperty(i) == property ? i : set.GetPropertyIndex(property);
+        if (slot >= 0 && slot < size) {
+            wrapped[slot] = 1;
+        }
+    }
+}
+
 int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
     if (listed < 0 || listed >= GetListedCount()) {
         return -1;
@@ -587,72 +602,6 @@ void KUserPropertyList::DisposeAll() {
         }
     }
     m_entries.SetCount(0);
-}
-
-// ---- index by property ------------------------------------------------------------------------
-
-KFbxUserProperty* UserPropertyIndex::Find(const KProperty* property) {
-    if (!property) {
-        return nullptr;
-    }
-    if (KFbxUserPropertyGroup* group = m_object.GetUserPropertyGroup()) {
-        const int position = group->FindByProperty(property);
-        if (position >= 0) {
-            return group->Get(position);
-        }
-    }
-    return FindListed(property);
-}
-
-bool UserPropertyIndex::Contains(const KProperty* property) {
-    if (!property) {
-        return false;
-    }
-    const KFbxUserPropertyGroup* group = m_object.GetUserPropertyGroup();
-    return (group && group->FindByProperty(property) >= 0) || FindListed(property);
-}
-
-KFbxUserProperty* UserPropertyIndex::FindListed(const KProperty* property) {
-    const uint64_t serial = property->GetHandle().GetSerial();
-    if (serial == 0) {
-        return nullptr;  // a plug without a serial is never anyone's property
-    }
-    if (!Update()) {
-        return m_object.FindUserPropertyByProperty(property);
-    }
-    const int position = m_table.Find(serial);
-    if (position < 0) {
-        return nullptr;
-    }
-    // The first user property of that serial; it wraps `property` unless the handles differ
-    // in their entry, which the search then settles (the group has none: it was asked first).
-    KFbxUserProperty* candidate = m_object.GetUserProperty(m_object.GetGroupUserPropertyCount() + position);
-    return candidate && candidate->IsProperty(property) ? candidate : m_object.FindUserPropertyByProperty(property);
-}
-
-bool UserPropertyIndex::Update() {
-    const int grouped = m_object.GetGroupUserPropertyCount();
-    const int count = m_object.GetUserPropertyCount() - grouped;
-    try {
-        if (!m_valid || m_relinks != KFbxUserProperty::GetRelinkCount() || count < m_indexed) {
-            m_valid = false;
-            m_table.Reset(static_cast<size_t>(count));
-            m_indexed = 0;
-            m_relinks = KFbxUserProperty::GetRelinkCount();
-            m_valid = true;
-        }
-        for (; m_indexed < count; ++m_indexed) {
-            const KFbxUserProperty* userProperty = m_object.GetUserProperty(grouped + m_indexed);
-            const uint64_t serial = userProperty ? userProperty->GetPropertyHandle().GetSerial() : 0;
-            if (serial != 0) {
-                m_table.Add(serial, m_indexed);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        m_valid = false;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace detail

@@ -10,7 +10,6 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KString.h"
-#include "scene/KFirstIndexTable.h"
 #include "scene/KOwnedPointerList.h"
 
 class KFbxColor;
@@ -73,12 +72,6 @@ public:
     bool IsProperty(const KProperty* property) const;
     /// The wrapped property; null when there is none or it has died.
     KProperty* GetProperty() const override;
-    /// The handle the user property was linked with (empty without a property; it may name a
-    /// property that has died since).
-    const KPlugHandle& GetPropertyHandle() const { return m_property; }
-    /// How many times any user property was linked to a different property (SetProperty)
-    /// since the program started; indexes by property compare it to know they still hold.
-    static uint64_t GetRelinkCount();
     /// The manager that made the user property.
     KFbxManager* GetManager() const { return m_manager; }
     /// Stores the property set told after every value change (null: nobody). Held weakly.
@@ -204,6 +197,9 @@ public:
     KString GetNameAt(int position) const;
     /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
     int FindByProperty(const KProperty* property) const;
+    /// Marks in `wrapped` (`size` entries, one per property of `set`, the object's set) each
+    /// property that a position still listed wraps, without making any.
+    void MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const;
     /// The `listed`-th position the manager still lists (0 the first); -1 outside.
     int PositionOfListed(int listed) const;
 
@@ -278,36 +274,6 @@ private:
     // walk of every index costs one pass; any change of the entries resets it.
     int m_cursorEntry = 0;
     int m_cursorFirst = 0;
-};
-
-/// The user properties of one object by the property each wraps, for loops that ask
-/// FindUserPropertyByProperty of every property of a set (each a search of the whole list, so
-/// quadratic per object). Find answers exactly as the object would: the group's user properties
-/// (made when first asked for) answer by their properties' positions; for the rest a table
-/// follows the object's list as it grows and is built again when any user property has been
-/// linked anew since; a doubtful hit, or no memory for the table, falls back on the object's
-/// search.
-class UserPropertyIndex {
-public:
-    explicit UserPropertyIndex(const KFbxObject& object) : m_object(object) {}
-
-    /// The first user property of the object wrapping `property`; null when none or for null.
-    KFbxUserProperty* Find(const KProperty* property);
-    /// Whether the object has a user property wrapping `property`, without making one of the
-    /// group's.
-    bool Contains(const KProperty* property);
-
-private:
-    // The first of the list's own user properties (after the group's) wrapping `property`.
-    KFbxUserProperty* FindListed(const KProperty* property);
-    // Brings the table up to the object's list; false when it cannot be had.
-    bool Update();
-
-    const KFbxObject& m_object;
-    KFirstIndexTable m_table;  // property serial -> first position in the object's own list
-    int m_indexed = 0;
-    uint64_t m_relinks = 0;
-    bool m_valid = false;
 };
 
 }  // namespace detail

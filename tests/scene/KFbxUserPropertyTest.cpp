@@ -244,50 +244,48 @@ TEST_F(KFbxUserPropertyTest, APropertyThatDiesIsDropped) {
     EXPECT_EQ(nullptr, defined->GetOwner());
 }
 
-// The index answers what the object's own search answers, for every property of the set, as
-// the list grows past the table kept inline (128 slots), when one property has two user
-// properties (the first counts), and after a user property is linked to another property.
-TEST_F(KFbxUserPropertyTest, TheIndexByPropertyAnswersAsTheSearch) {
-    scenetest::TestObject object(m_manager.get(), "Object");
-    std::vector<KProperty*> properties;
+// The marks of wrapped properties answer what the object's own search answers, for every
+// property of the set: a group made when first asked for (positions made, destroyed, linked to
+// another property), user properties of its own after it, and a property that leaves the set.
+TEST_F(KFbxUserPropertyTest, TheMarksOfWrappedPropertiesAnswerAsTheSearch) {
+    scenetest::TestContainer object(m_manager.get());
     for (int i = 0; i < 150; ++i) {
-        properties.push_back(m_handler->CreateProperty(("P" + std::to_string(i)).c_str(), KProperty::kTypeDouble,
-                                                       nullptr, false, false));
-        ASSERT_NE(nullptr, properties.back());
+        ASSERT_NE(nullptr, object.AddPlain(("P" + std::to_string(i)).c_str(), KProperty::kTypeDouble));
     }
-    detail::UserPropertyIndex index(object);
+    KFbxPropertyHandler* set = object.GetPropertyHandler();
     auto expectAsSearch = [&](const char* when) {
-        for (KProperty* property : properties) {
-            EXPECT_EQ(object.FindUserPropertyByProperty(property), index.Find(property))
-                << when << ": " << property->GetName();
+        std::vector<char> wrapped;
+        ASSERT_TRUE(object.MarkWrappedProperties(wrapped)) << when;
+        ASSERT_EQ(static_cast<size_t>(set->GetPropertyCount()), wrapped.size()) << when;
+        for (int i = 0; i < set->GetPropertyCount(); ++i) {
+            EXPECT_EQ(object.FindUserPropertyByProperty(set->GetProperty(i)) != nullptr, wrapped[i] != 0)
+                << when << ": " << set->GetProperty(i)->GetName();
         }
-        EXPECT_EQ(nullptr, index.Find(nullptr));
     };
     expectAsSearch("no user properties");
-    // Every other property gets one, added between questions as the reader does.
-    for (size_t i = 0; i < properties.size(); i += 2) {
-        EXPECT_EQ(nullptr, index.Find(properties[i]));
-        object.AddUserProperty(m_manager->CreateUserPropertyFromProperty(properties[i]));
-        EXPECT_NE(nullptr, index.Find(properties[i]));
+    object.CreateUserProperties();
+    ASSERT_EQ(150, object.GetUserPropertyCount());
+    expectAsSearch("a group");
+
+    // Properties after the group: every other one gets a user property of its own.
+    std::vector<KProperty*> late;
+    for (int i = 0; i < 10; ++i) {
+        late.push_back(object.AddPlain(("Late" + std::to_string(i)).c_str(), KProperty::kTypeDouble));
+        if (i % 2 == 0) {
+            object.AddUserProperty(m_manager->CreateUserPropertyFromProperty(late.back()));
+        }
     }
-    expectAsSearch("half of them");
+    expectAsSearch("own ones after the group");
 
-    // A second user property of property 0: the first one stays the answer.
-    KFbxUserProperty* first = index.Find(properties[0]);
-    object.AddUserProperty(m_manager->CreateUserPropertyFromProperty(properties[0]));
-    EXPECT_EQ(first, index.Find(properties[0]));
+    // Position 3 destroyed, position 5 linked to a late property, a late one linked to 7.
+    EXPECT_TRUE(m_manager->DestroyUserProperty(object.GetUserProperty(3)));
+    object.GetUserProperty(5)->SetProperty(late[1]);
+    object.GetUserProperty(151)->SetProperty(set->GetProperty(7));
+    expectAsSearch("after destroying and linking anew");
 
-    // Linked anew: property 2's user property now wraps property 1.
-    KFbxUserProperty* moved = index.Find(properties[2]);
-    moved->SetProperty(properties[1]);
-    EXPECT_EQ(moved, index.Find(properties[1]));
-    EXPECT_EQ(nullptr, index.Find(properties[2]));
-    expectAsSearch("after a relink");
-
-    // A property that dies leaves its user property's handle, which nothing living matches.
-    EXPECT_EQ(0, m_handler->RemoveProperty(properties[4]));
-    properties.erase(properties.begin() + 4);
-    expectAsSearch("after a property died");
+    // A property that leaves the set: the group's positions are made before the slots move.
+    EXPECT_EQ(0, set->RemoveProperty(set->GetProperty(9)));
+    expectAsSearch("after a property left");
 }
 
 }  // namespace
