@@ -67,6 +67,86 @@ bool MatchesTransformSegment(const KDataType* dataType, const char* segment, siz
 
 uint64_t s_treeChanges = 0;
 
+// The names below the last node a search from it missed in, so that a search for a name none
+// of them has answers without a walk (the listing asks every tree for dozens of names it lacks).
+// Good while no tree changes. A channel that answers a bound property's name is compared as it
+// is: a property can be renamed without any tree changing. One per thread, and trivial, so it
+// needs no guard and no memory of its own.
+struct SearchFilter {
+    static constexpr int kWords = 16;     // 1024 bits, two set per name
+    static constexpr int kLiveRoom = 8;   // bound channels compared by their present name
+    const KFCurveNode* m_node;            // null: none
+    uint64_t m_changes;
+    int m_liveCount;                      // -1: more bound channels than room, the filter rules out nothing
+    const KFCurveNode* m_live[kLiveRoom];
+    uint64_t m_bits[kWords];
+};
+thread_local SearchFilter t_searchFilter;
+
+// A name's key in the filter: its length and three of its bytes, folded, so that names equal by
+// the search's rule have one key. A few bytes rather than all: a key is made for every search.
+uint64_t FilterKey(const char* text, size_t length)
+{
+    if (length == 0) {
+        return 0;
+    }
+    const uint64_t bytes = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
+                           uint64_t{FoldAscii(text[length - 1])} << 16;
+    return (bytes ^ static_cast<uint64_t>(length) << 24) * 0x9E3779B97F4A7C15ull;
+}
+
+// The filter's two bits of a key, as (word << 6 | bit) positions.
+unsigned FilterBit(uint64_t key, int which)
+{
+    return static_cast<unsigned>(key >> (which == 0 ? 54 : 44)) % (SearchFilter::kWords * 64);
+}
+
+void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
+{
+    for (int i = 0; i < node.GetCount(); ++i) {
+        const KFCurveNode* child = node.Get(i);
+        if (child->GetProperty() != nullptr) {
+            if (filter.m_liveCount >= 0 && filter.m_liveCount < SearchFilter::kLiveRoom) {
+                filter.m_live[filter.m_liveCount++] = child;
+            } else {
+                filter.m_liveCount = -1;
+            }
+        } else {
+            const char* name = child->GetName();
+            const uint64_t hash = FilterKey(name, std::strlen(name));
+            for (int which = 0; which < 2; ++which) {
+                const unsigned bit = FilterBit(hash, which);
+                filter.m_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
+            }
+        }
+        AddToFilter(filter, *child);
+    }
+}
+
+// False when no channel the filter holds can match the segment by name. A one-letter "T", "R"
+// or "S" may also match by data type, which the filter does not hold.
+bool MayHoldSegment(const SearchFilter& filter, const char* segment, size_t length)
+{
+    if (length == 1 && (segment[0] == 'T' || segment[0] == 'R' || segment[0] == 'S')) {
+        return true;
+    }
+    const uint64_t hash = FilterKey(segment, length);
+    bool marked = true;
+    for (int which = 0; which < 2; ++which) {
+        const unsigned bit = FilterBit(hash, which);
+        marked = marked && (filter.m_bits[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
+    }
+    if (marked) {
+        return true;
+    }
+    for (int i = 0; i < filter.m_liveCount; ++i) {
+        if (EqualsSegmentNoCase(filter.m_live[i]->GetName(), segment, length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Curve nodes and their name records come by the dozen per animated object; constant-initialised,
 // so they serve at any time.
 KSlabAllocator s_nodeSlab(sizeof(KFCurveNode));
@@ -200,6 +280,9 @@ KFCurveNode::~KFCurveNode()
         }
     }
     ReleaseNameRecord(m_nameRecord);
+    if (t_searchFilter.m_node == this) {
+        t_searchFilter.m_node = nullptr;  // a node made later at this address is another tree
+    }
 }
 
 void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
@@ -403,11 +486,36 @@ bool KFCurveNode::MatchesSegment(const char* name, const KDataType* dataType, co
     return EqualsSegmentNoCase(name, segment, length) || MatchesTransformSegment(dataType, segment, length);
 }
 
+KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
+{
+    SearchFilter& filter = t_searchFilter;
+    const bool current = filter.m_node == this && filter.m_changes == s_treeChanges;
+    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, static_cast<size_t>(length))) {
+        return nullptr;
+    }
+    KFCurveNode* found = FindSegment(segment, length);
+    if (found == nullptr && !current) {
+        // A miss walked the whole subtree: a walk more makes the next misses cheap.
+        filter.m_node = this;
+        filter.m_changes = s_treeChanges;
+        filter.m_liveCount = 0;
+        std::memset(filter.m_bits, 0, sizeof(filter.m_bits));
+        AddToFilter(filter, *this);
+    }
+    return found;
+}
+
 KFCurveNode* KFCurveNode::FindSegment(const char* segment, int length) const
 {
+    // The first byte rules out most names before the whole compare; an empty segment matches
+    // only an empty name, whose first byte is the zero.
+    const size_t size = static_cast<size_t>(length);
+    const unsigned char first = size > 0 ? FoldAscii(segment[0]) : 0;
     for (int i = 0; i < GetCount(); ++i) {
         KFCurveNode* child = m_children[i];
-        if (MatchesSegment(child->GetName(), child->GetDataType(), segment, static_cast<size_t>(length))) {
+        const char* name = child->GetName();
+        if ((FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, size)) ||
+            MatchesTransformSegment(child->GetDataType(), segment, size)) {
             return child;
         }
         if (KFCurveNode* inside = child->FindSegment(segment, length)) {
@@ -431,7 +539,7 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
         if (length > 0x7fffffffu) {
             return nullptr;
         }
-        KFCurveNode* taken = current->FindSegment(segment, static_cast<int>(length));
+        KFCurveNode* taken = current->SearchSegment(segment, static_cast<int>(length));
         if (taken == nullptr || slash == nullptr) {
             return taken;
         }

@@ -538,6 +538,9 @@ private:
     static void Release(KFCurveNode* node);
     // A one-segment search among the children and their subtrees.
     KFCurveNode* FindSegment(const char* segment, int length) const;
+    // FindSegment, answered without a walk when the names below this node rule the segment out
+    // (kept for the last node a search missed in).
+    KFCurveNode* SearchSegment(const char* segment, int length) const;
     // Widens earliest and latest over the key times of the subtree and of each visited node's layers.
     void CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const;
     // Appends a copy of `source`'s curve according to the clone options.

@@ -7,6 +7,7 @@
 #include "scene/KFbxNodeProperties.h"
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerFormat.h"
+#include "viewer/ViewerLineText.h"
 
 namespace viewer {
 
@@ -16,17 +17,24 @@ const char* ActiveText(bool active) {
     return active ? "Active" : "Inactive";
 }
 
+// `label` and `value` as "%f" writes it.
+void DisplayNumberLine(LineSink& sink, LineId parent, const char* label, double value) {
+    LineText text;
+    sink.AppendLine(parent, text.Append(label).AppendFixed(value));
+}
+
 void DisplayLimits(LineSink& sink, LineId parent, const char* heading, bool active, const KFbxLimits& limits) {
-    const LineId kind = sink.AppendFormat(parent, heading, ActiveText(active));
+    LineText title;
+    const LineId kind = sink.AppendLine(parent, title.Append(heading).Append(ActiveText(active)));
     const char* const axes[] = {"X", "Y", "Z"};
     const KFbxVector4 min = limits.GetMin();
     const KFbxVector4 max = limits.GetMax();
     for (int axis = 0; axis < 3; ++axis) {
         const LineId line = sink.AppendLine(kind, axes[axis]);
-        sink.AppendFormat(line, "Min Limit: %s", ActiveText(limits.m_minActive[axis]));
-        sink.AppendFormat(line, "Min Limit Value: %f", min[axis]);
-        sink.AppendFormat(line, "Max Limit: %s", ActiveText(limits.m_maxActive[axis]));
-        sink.AppendFormat(line, "Max Limit Value: %f", max[axis]);
+        sink.AppendLine(line, limits.m_minActive[axis] ? "Min Limit: Active" : "Min Limit: Inactive");
+        DisplayNumberLine(sink, line, "Min Limit Value: ", min[axis]);
+        sink.AppendLine(line, limits.m_maxActive[axis] ? "Max Limit: Active" : "Max Limit: Inactive");
+        DisplayNumberLine(sink, line, "Max Limit Value: ", max[axis]);
     }
 }
 
@@ -35,7 +43,7 @@ void DisplayLimits(LineSink& sink, LineId parent, const char* heading, bool acti
 void DisplayPivotsAndLimits(LineSink& sink, LineId parent, KFbxNode& node) {
     const LineId pivots = sink.AppendLine(parent, "Pivot Information");
     if (const KFbxPivotSet* set = node.GetPivotSet(0)) {
-        sink.AppendFormat(pivots, "Pivot State: %s", set->m_pivotState == KFbxPivotSet::kActive ? "Active" : "Reference");
+        sink.AppendLine(pivots, set->m_pivotState == KFbxPivotSet::kActive ? "Pivot State: Active" : "Pivot State: Reference");
         const std::pair<const char*, const KFbxVector4*> vectors[] = {
             {"Pre-Rotation: ", &set->m_preRotation},       {"Post-Rotation: ", &set->m_postRotation},
             {"Rotation Pivot: ", &set->m_rotationPivot},   {"Rotation Offset: ", &set->m_rotationOffset},
@@ -48,9 +56,9 @@ void DisplayPivotsAndLimits(LineSink& sink, LineId parent, KFbxNode& node) {
 
     const KFbxNodeLimits limits = node.GetLimits();
     const LineId heading = sink.AppendLine(parent, "Limits Information");
-    DisplayLimits(sink, heading, "Translation limits: %s", limits.GetTranslationLimitActive(), limits.m_translationLimits);
-    DisplayLimits(sink, heading, "Rotationlimits: %s", limits.GetRotationLimitActive(), limits.m_rotationLimits);
-    DisplayLimits(sink, heading, "Scaling limits: %s", limits.GetScalingLimitActive(), limits.m_scalingLimits);
+    DisplayLimits(sink, heading, "Translation limits: ", limits.GetTranslationLimitActive(), limits.m_translationLimits);
+    DisplayLimits(sink, heading, "Rotationlimits: ", limits.GetRotationLimitActive(), limits.m_rotationLimits);
+    DisplayLimits(sink, heading, "Scaling limits: ", limits.GetScalingLimitActive(), limits.m_scalingLimits);
 }
 
 }  // namespace viewer

@@ -46,6 +46,24 @@ struct Conversion {
     char m_size = 0;       // 'h' (also "hh"), 'z', 'j', 't', 'L' or 0
 };
 
+// printf's "%.*f" of `value` from `out` on, `end` leaving room for it; the end of the digits, or
+// null when they cannot be written. A whole number (most of what a listing shows) is its
+// integer's digits and zeros, the exact text, without the general conversion.
+char* WriteFixed(char* out, char* end, double value, int decimals) {
+    if (value > -1e15 && value < 1e15 && value == static_cast<double>(static_cast<int64_t>(value)) &&
+        !(value == 0.0 && std::signbit(value)) && decimals <= end - out - 18) {
+        out = std::to_chars(out, end, static_cast<int64_t>(value)).ptr;
+        if (decimals > 0) {
+            *out++ = '.';
+            std::memset(out, '0', static_cast<size_t>(decimals));
+            out += decimals;
+        }
+        return out;
+    }
+    const std::to_chars_result written = std::to_chars(out, end, value, std::chars_format::fixed, decimals);
+    return written.ec == std::errc() ? written.ptr : nullptr;
+}
+
 }  // namespace
 
 char* LineText::Reserve(size_t extra) {
@@ -120,10 +138,8 @@ void LineText::AppendPadded(std::string_view digits, int width, bool left, bool 
 LineText& LineText::AppendFixed(double value, int decimals, int width) {
     decimals = std::min(std::max(decimals, 0), kMostDecimals);
     char digits[kNumberRoom];
-    const std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    if (written.ec == std::errc()) {
-        AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), width, false, false);
+    if (const char* written = WriteFixed(digits, digits + sizeof digits, value, decimals)) {
+        AppendPadded(std::string_view(digits, static_cast<size_t>(written - digits)), width, false, false);
     }
     return *this;
 }
@@ -249,17 +265,16 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
             const double value = va_arg(args, double);
             char digits[kNumberRoom];
             char* begin = digits + 1;
-            const std::to_chars_result written =
-                std::to_chars(begin, digits + sizeof digits, value, std::chars_format::fixed,
-                              c.m_precision >= 0 ? c.m_precision : 6);
-            if (written.ec != std::errc()) {
+            const char* written =
+                WriteFixed(begin, digits + sizeof digits, value, c.m_precision >= 0 ? c.m_precision : 6);
+            if (!written) {
                 handed = true;
                 break;
             }
             if (!std::signbit(value) && (c.m_plus || c.m_space)) {
                 *--begin = c.m_plus ? '+' : ' ';
             }
-            AppendPadded(std::string_view(begin, static_cast<size_t>(written.ptr - begin)), c.m_width, c.m_left,
+            AppendPadded(std::string_view(begin, static_cast<size_t>(written - begin)), c.m_width, c.m_left,
                          c.m_zero && !c.m_left && std::isfinite(value));
         } else if (conversion == 's') {
             if (!plain || c.m_zero || c.m_longs > 0 || c.m_size != 0) {

@@ -3,6 +3,7 @@
 
 #include "animation/KFCurve.h"
 #include "foundation/KDataType.h"
+#include "foundation/KProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,69 @@ TEST(KFCurveNodeTest, FindFollowsPathsNamesAndTransformDataTypes)
 
     KFCurveNode* empty = AddChild(tree.m_transform, "");
     EXPECT_EQ(tree.m_root->Find("Transform/"), empty);
+}
+
+// After a search misses, the next searches from the same node are answered from what the names
+// below it rule out: each must still find what a walk finds, also once the tree or a bound
+// property's name has changed.
+TEST(KFCurveNodeTest, SearchesAfterAMissFindWhatAWalkFinds)
+{
+    KProperty property;
+    property.Rename("Bound", false);
+    KProperty crowd[10];
+    TransformTree tree;
+    KFCurveNode* root = tree.m_root;
+    KFCurveNode* rotationZ = tree.m_rotation->Get(2);
+    KFCurveNode* deep = AddChild(rotationZ, "Deep Leaf");
+    KFCurveNode* bound = AddChild(tree.m_visibility, "Stored");
+    bound->SetProperty(&property);
+
+    struct Step {
+        const char* m_path;
+        KFCurveNode* m_expected;
+    };
+    const Step steps[] = {
+        {"Missing", nullptr},
+        {"Deep Leaf", deep},               // only a deep descendant has it
+        {"dEEP lEAF", deep},
+        {"Deep Lea", nullptr},
+        {"Deep Leaf/X", nullptr},
+        {"T", tree.m_translation},         // one letter: by data type
+        {"R/Z", rotationZ},
+        {"S", tree.m_scaling},
+        {"t", nullptr},
+        {"z", tree.m_translation->Get(2)},
+        {"Bound", bound},                  // a bound channel answers its property's name
+        {"Stored", nullptr},
+        {"", nullptr},
+        {"Transform/Missing", nullptr},    // a miss below another node
+        {"Visibility", tree.m_visibility},
+        {"Transform/Visibility", nullptr},
+        {"Transform/DEEP LEAF", deep},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(root->Find(step.m_path), step.m_expected) << step.m_path;
+    }
+
+    // Changes after a miss: a new channel, a renamed property, a channel deleted.
+    EXPECT_EQ(root->Find("Late"), nullptr);
+    KFCurveNode* late = AddChild(tree.m_translation->Get(0), "Late");
+    EXPECT_EQ(root->Find("late"), late);
+    EXPECT_EQ(root->Find("Missing"), nullptr);
+    property.Rename("Renamed", false);
+    EXPECT_EQ(root->Find("Renamed"), bound);
+    EXPECT_EQ(root->Find("Bound"), nullptr);
+    tree.m_translation->Get(0)->DeleteChild(late);
+    EXPECT_EQ(root->Find("Late"), nullptr);
+
+    // More bound channels than are compared one by one: a rename is still seen.
+    for (KProperty& member : crowd) {
+        AddChild(tree.m_scaling, "Member")->SetProperty(&member);
+        member.Rename("Member", false);
+    }
+    EXPECT_EQ(root->Find("Missing"), nullptr);
+    crowd[9].Rename("Last", false);
+    EXPECT_EQ(root->Find("Last"), tree.m_scaling->Get(tree.m_scaling->GetCount() - 1));
 }
 
 TEST(KFCurveNodeTest, FindLeavesTheCallersTextUntouchedAndDoesNotBacktrack)

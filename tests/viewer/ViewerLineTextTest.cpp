@@ -47,7 +47,7 @@ std::string Formatted(const char* format, ...) {
 }
 
 // Doubles where fixed notation is hard: ties, the edges of the decimals shown, the largest and
-// smallest values, both zeros and the values that are no numbers.
+// smallest values, both zeros, the values that are no numbers and whole numbers up to 1e15.
 std::vector<double> HardDoubles() {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> values = {0.0,     -0.0,    0.5,       1.5,       2.5,        0.125,      0.375,
@@ -55,7 +55,8 @@ std::vector<double> HardDoubles() {
                                   0.3,     2.675,   1.0000005, 999999.9999995, 123456789.987654321,
                                   1e15,    1e16,    1e17,      9007199254740993.0, 1e22, 1e23, 1e300,
                                   DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 0.05,  0.015,  0.0125, 0.00005,
-                                  inf,     -inf,    std::nan(""), -std::nan(""), 46.0 / 3.0};
+                                  inf,     -inf,    std::nan(""), -std::nan(""), 46.0 / 3.0,
+                                  1.0,     4000.0,  1e14,      999999999999999.0, 1e15 - 0.5};
     const size_t count = values.size();
     for (size_t i = 0; i < count; ++i) {
         values.push_back(-values[i]);
