@@ -149,10 +149,11 @@ void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
             curve->SetValue(kScalarChannels[i].m_value);
         }
     }
+    // Writing one component changes none of the others: the colour is read once.
+    const KFbxColor color = GetDefaultBackgroundColor();
+    const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
         if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
-            const KFbxColor color = GetDefaultBackgroundColor();
-            const double values[] = {color.m_red, color.m_green, color.m_blue};
             curve->SetValue(static_cast<float>(values[i]));
         }
     }
@@ -187,8 +188,8 @@ void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
 
 // ---- defaults and copy ----------------------------------------------------------------------
 
-void KFbxCamera::SetDefaults() {
-    SetPosition(KFbxVector4(0.0, 0.0, -50.0, 1.0));
+void KFbxCamera::SetDefaults(const KFbxVector4& position) {
+    SetPosition(position);
     m_upVector = KFbxVector4(0.0, 1.0, 0.0, 1.0);
     m_interestPosition = KFbxVector4(0.0, 0.0, 0.0, 1.0);
     KFbxCameraProperties* p = m_properties;

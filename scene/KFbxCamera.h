@@ -60,8 +60,9 @@ public:
     KStringList GetTypeFlags() const override;
     bool IsComplete() const override { return m_properties != nullptr; }
 
-    /// Every setting back to the camera defaults ("LockInterestNavigation" stays).
-    void SetDefaults();
+    /// Every setting back to the camera defaults ("LockInterestNavigation" stays), the node
+    /// placed at `position`.
+    void SetDefaults(const KFbxVector4& position = KFbxVector4(0.0, 0.0, -50.0, 1.0));
     /// Takes `source`'s settings, as stored (no clamping); the field-of-view and optical
     /// centre values, the film aspect ratio, the motion blur and magnifier settings and a few
     /// display options are not copied. Nothing for null or this camera.

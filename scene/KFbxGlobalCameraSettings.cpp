@@ -70,13 +70,13 @@ void KFbxGlobalCameraSettings::RestoreDefaultSettings() {
         if (!camera) {
             continue;
         }
-        camera->SetDefaults();
+        // The view's position at once: placing a node is dear.
+        camera->SetDefaults(kViews[i].m_position);
         // On the gate SetDefaults leaves, before the planes.
         camera->SetAngleOfView(40.0);
         camera->SetProjectionType(kViews[i].m_projection);
         camera->SetNearPlane(kViews[i].m_near);
         camera->SetFarPlane(kViews[i].m_far);
-        camera->SetPosition(kViews[i].m_position);
         camera->SetUpVector(kViews[i].m_up);
     }
 }
