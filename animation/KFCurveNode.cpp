@@ -119,9 +119,9 @@ void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
             }
         } else {
             const char* name = child->GetName();
-            const uint64_t hash = FilterKey(name, std::strlen(name));
+            const uint64_t key = FilterKey(name, std::strlen(name));
             for (int which = 0; which < 2; ++which) {
-                const unsigned bit = FilterBit(hash, which);
+                const unsigned bit = FilterBit(key, which);
                 filter.m_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
             }
         }
@@ -136,10 +136,10 @@ bool MayHoldSegment(const SearchFilter& filter, const char* segment, size_t leng
     if (TransformDataType(segment, length) != nullptr) {
         return true;
     }
-    const uint64_t hash = FilterKey(segment, length);
+    const uint64_t key = FilterKey(segment, length);
     bool marked = true;
     for (int which = 0; which < 2; ++which) {
-        const unsigned bit = FilterBit(hash, which);
+        const unsigned bit = FilterBit(key, which);
         marked = marked && (filter.m_bits[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
     }
     if (marked) {
@@ -494,13 +494,14 @@ bool KFCurveNode::MatchesSegment(const char* name, const KDataType* dataType, co
 
 KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
 {
+    const size_t size = static_cast<size_t>(length);
     SearchFilter& filter = t_searchFilter;
     const bool current = filter.m_node == this && filter.m_changes == s_treeChanges;
-    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, static_cast<size_t>(length))) {
+    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, size)) {
         return nullptr;
     }
-    const size_t size = static_cast<size_t>(length);
-    KFCurveNode* found = FindSegment(segment, size, size > 0 ? FoldAscii(segment[0]) : 0, TransformDataType(segment, size));
+    KFCurveNode* found =
+        FindSegment(segment, size, size > 0 ? FoldAscii(segment[0]) : 0, TransformDataType(segment, size));
     if (found == nullptr && !current) {
         // A miss walked the whole subtree: a walk more makes the next misses cheap.
         filter.m_node = this;
