@@ -46,23 +46,29 @@ bool EqualsSegmentNoCase(const char* name, const char* segment, size_t length)
     return name[length] == '\0';
 }
 
-// The one-letter path segments that also stand for a transform channel by its data type. They
-// are case-sensitive: "r" only matches by name.
-bool MatchesTransformSegment(const KDataType* dataType, const char* segment, size_t length)
+// The data type that a one-letter path segment also stands for: "T", "R" and "S" match the
+// transform channels by data type. They are case-sensitive: "r" only matches by name. Null for
+// any other segment.
+const KDataType* TransformDataType(const char* segment, size_t length)
 {
-    if (length != 1 || dataType == nullptr) {
-        return false;
+    if (length != 1) {
+        return nullptr;
     }
     switch (segment[0]) {
     case 'T':
-        return dataType == KDataType::DTLclTranslation();
+        return KDataType::DTLclTranslation();
     case 'R':
-        return dataType == KDataType::DTLclRotation();
+        return KDataType::DTLclRotation();
     case 'S':
-        return dataType == KDataType::DTLclScaling();
+        return KDataType::DTLclScaling();
     default:
-        return false;
+        return nullptr;
     }
+}
+
+bool MatchesTransformSegment(const KDataType* dataType, const char* segment, size_t length)
+{
+    return dataType != nullptr && dataType == TransformDataType(segment, length);
 }
 
 uint64_t s_treeChanges = 0;
@@ -113,9 +119,9 @@ void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
             }
         } else {
             const char* name = child->GetName();
-            const uint64_t hash = FilterKey(name, std::strlen(name));
+            const uint64_t key = FilterKey(name, std::strlen(name));
             for (int which = 0; which < 2; ++which) {
-                const unsigned bit = FilterBit(hash, which);
+                const unsigned bit = FilterBit(key, which);
                 filter.m_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
             }
         }
@@ -127,13 +133,13 @@ void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
 // or "S" may also match by data type, which the filter does not hold.
 bool MayHoldSegment(const SearchFilter& filter, const char* segment, size_t length)
 {
-    if (length == 1 && (segment[0] == 'T' || segment[0] == 'R' || segment[0] == 'S')) {
+    if (TransformDataType(segment, length) != nullptr) {
         return true;
     }
-    const uint64_t hash = FilterKey(segment, length);
+    const uint64_t key = FilterKey(segment, length);
     bool marked = true;
     for (int which = 0; which < 2; ++which) {
-        const unsigned bit = FilterBit(hash, which);
+        const unsigned bit = FilterBit(key, which);
         marked = marked && (filter.m_bits[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
     }
     if (marked) {
@@ -488,12 +494,14 @@ bool KFCurveNode::MatchesSegment(const char* name, const KDataType* dataType, co
 
 KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
 {
+    const size_t size = static_cast<size_t>(length);
     SearchFilter& filter = t_searchFilter;
     const bool current = filter.m_node == this && filter.m_changes == s_treeChanges;
-    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, static_cast<size_t>(length))) {
+    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, size)) {
         return nullptr;
     }
-    KFCurveNode* found = FindSegment(segment, length);
+    KFCurveNode* found =
+        FindSegment(segment, size, size > 0 ? FoldAscii(segment[0]) : 0, TransformDataType(segment, size));
     if (found == nullptr && !current) {
         // A miss walked the whole subtree: a walk more makes the next misses cheap.
         filter.m_node = this;
@@ -505,20 +513,18 @@ KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
     return found;
 }
 
-KFCurveNode* KFCurveNode::FindSegment(const char* segment, int length) const
+KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, unsigned char first,
+                                      const KDataType* transformType) const
 {
-    // The first byte rules out most names before the whole compare; an empty segment matches
-    // only an empty name, whose first byte is the zero.
-    const size_t size = static_cast<size_t>(length);
-    const unsigned char first = size > 0 ? FoldAscii(segment[0]) : 0;
-    for (int i = 0; i < GetCount(); ++i) {
+    const int count = m_children.GetCount();
+    for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
         const char* name = child->GetName();
-        if ((FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, size)) ||
-            MatchesTransformSegment(child->GetDataType(), segment, size)) {
+        if ((FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, length)) ||
+            (transformType != nullptr && child->GetDataType() == transformType)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, first, transformType)) {
             return inside;
         }
     }

@@ -536,8 +536,11 @@ private:
     void ShareNameRecord(const KFCurveNode& other);
     // Lowers a counted reference and deletes the node when no holder is left.
     static void Release(KFCurveNode* node);
-    // A one-segment search among the children and their subtrees.
-    KFCurveNode* FindSegment(const char* segment, int length) const;
+    // A one-segment search among the children and their subtrees. `first` is the segment's first
+    // byte folded (0 for an empty one, which only an empty name matches, by its zero);
+    // `transformType` the data type a one-letter "T", "R" or "S" also matches, else null.
+    KFCurveNode* FindSegment(const char* segment, size_t length, unsigned char first,
+                             const KDataType* transformType) const;
     // FindSegment, answered without a walk when the names below this node rule the segment out
     // (kept for the last node a search missed in).
     KFCurveNode* SearchSegment(const char* segment, int length) const;

@@ -54,15 +54,23 @@ size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
 bool IsUtf8(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
-    // Most lines are ASCII: eight bytes at a time up to the first byte with its high bit set.
-    while (left >= 8) {
+    // Most lines are ASCII: eight bytes at a time up to the first byte with its high bit set,
+    // the last eight (which may overlap those before) in one step too.
+    if (left >= 8) {
         uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        if ((word & 0x8080808080808080u) != 0) {
-            break;
+        std::memcpy(&word, at + left - sizeof word, sizeof word);
+        const bool asciiTail = (word & 0x8080808080808080u) == 0;
+        while (left >= 8) {
+            std::memcpy(&word, at, sizeof word);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            at += 8;
+            left -= 8;
         }
-        at += 8;
-        left -= 8;
+        if (left < 8 && asciiTail) {
+            return true;
+        }
     }
     while (left > 0) {
         const size_t length = Utf8SequenceLength(at, left);
@@ -156,10 +164,14 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
 
 namespace {
 
-// A record: its level and its text's length as varints (at most five bytes each), then the text.
+// A record: its level and a tag as varints (at most five bytes each), then the text, or the place
+// of the same text in an earlier record. The tag is the text's length shifted by one, its low bit
+// set for a text held earlier.
 constexpr size_t kMostHeaderBytes = 10;
+// Texts at least this long are looked for among the earlier ones: a place costs eight bytes.
+constexpr size_t kSharedFrom = 10;
 
-char* PutVarint(char* at, uint32_t value) {
+char* PutVarint(char* at, uint64_t value) {
     while (value >= 0x80) {
         *at++ = static_cast<char>(value | 0x80);
         value >>= 7;
@@ -168,11 +180,11 @@ char* PutVarint(char* at, uint32_t value) {
     return at;
 }
 
-const char* GetVarint(const char* at, uint32_t& value) {
+const char* GetVarint(const char* at, uint64_t& value) {
     value = 0;
     for (unsigned shift = 0;; shift += 7) {
         const auto byte = static_cast<unsigned char>(*at++);
-        value |= uint32_t{byte & 0x7Fu} << shift;
+        value |= uint64_t{byte & 0x7Fu} << shift;
         if (byte < 0x80) {
             return at;
         }
@@ -187,11 +199,32 @@ struct Record {
 
 Record ReadRecord(const char* at) {
     Record record;
-    uint32_t length = 0;
-    at = GetVarint(GetVarint(at, record.m_depth), length);
-    record.m_text = std::string_view(at, length);
-    record.m_end = at + length;
+    uint64_t depth = 0;
+    uint64_t tag = 0;
+    at = GetVarint(GetVarint(at, depth), tag);
+    record.m_depth = static_cast<uint32_t>(depth);
+    const auto length = static_cast<size_t>(tag >> 1);
+    if ((tag & 1) != 0) {
+        const char* text = nullptr;
+        std::memcpy(&text, at, sizeof text);
+        record.m_text = std::string_view(text, length);
+        record.m_end = at + sizeof text;
+    } else {
+        record.m_text = std::string_view(at, length);
+        record.m_end = at + length;
+    }
     return record;
+}
+
+// Where a text of at least kSharedFrom bytes is looked for among the earlier ones: its length and
+// its first and last eight bytes.
+size_t SharedSlot(std::string_view text) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ text.size();
+    return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15ull) >> 54);
 }
 
 // What stands before a line at `depth` after its blanks: nothing within the indented levels,
@@ -232,6 +265,19 @@ char* WriteLine(char* out, const Record& record) {
 
 }  // namespace
 
+TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
+    if (utf8.size() < kSharedFrom) {
+        return nullptr;
+    }
+    if (!m_shared) {
+        m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]());
+        if (!m_shared) {
+            return nullptr;  // every text in its own record
+        }
+    }
+    return &m_shared[SharedSlot(utf8)];
+}
+
 LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
         return LineId();
@@ -262,7 +308,12 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
 
     // Room first (each step undone or harmless when a later one runs out of memory), then the
     // line, which cannot fail.
-    const size_t recordBytes = kMostHeaderBytes + utf8.size();
+    SharedText* const slot = SlotOf(utf8);
+    const char* const shared = slot && slot->m_length == utf8.size() &&
+                                       std::memcmp(slot->m_text, utf8.data(), utf8.size()) == 0
+                                   ? slot->m_text
+                                   : nullptr;
+    const size_t recordBytes = kMostHeaderBytes + (shared ? sizeof shared : utf8.size());
     if (m_blocks.empty() || m_blocks.back().m_size - m_blocks.back().m_used < recordBytes) {
         const size_t size = std::max(recordBytes, kBlockBytes);
         m_blocks.push_back(Block{std::unique_ptr<char[]>(new char[size]), size, 0});
@@ -278,11 +329,18 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
 
     Block& block = m_blocks.back();
     char* const record = block.m_bytes.get() + block.m_used;
-    char* at = PutVarint(PutVarint(record, depth), static_cast<uint32_t>(utf8.size()));
-    if (!utf8.empty()) {
+    char* at = PutVarint(PutVarint(record, depth), uint64_t{utf8.size()} << 1 | (shared ? 1 : 0));
+    if (shared) {
+        std::memcpy(at, &shared, sizeof shared);
+        at += sizeof shared;
+    } else if (!utf8.empty()) {
         std::memcpy(at, utf8.data(), utf8.size());
+        if (slot) {
+            *slot = SharedText{at, utf8.size()};
+        }
+        at += utf8.size();
     }
-    block.m_used = static_cast<size_t>(at + utf8.size() - block.m_bytes.get());
+    block.m_used = static_cast<size_t>(at - block.m_bytes.get());
     m_lineCount = line;
     char mark[16];
     m_textBytes += IndentBlanks(depth) + DeepLevelMark(depth, mark) + utf8.size() + 1;

@@ -93,7 +93,8 @@ protected:
 private:
     // A listing holds millions of lines, so a line is one record in blocks that never move (no
     // copy on growth, no allocation per line): its level and its text's length as varints, then
-    // the text. Display functions append each line under the last line or one of its ancestors,
+    // the text, or the place of the same text in an earlier record (most lines of a listing
+    // repeat an earlier one: "Min Limit: Inactive"). Display functions append each line under the last line or one of its ancestors,
     // which keeps the records in listing order and makes `Text` one pass over them; the open
     // lines (the last line and its ancestors) are all a line costs beside its record. A line
     // appended under any other line turns the records into a tree: a node per line with links
@@ -110,10 +111,20 @@ private:
         uint32_t m_nextSibling = 0;
     };
     static constexpr size_t kBlockBytes = 64 * 1024;
+    // A text held by an earlier record, found again by its slot (its length and its first and
+    // last bytes).
+    struct SharedText {
+        const char* m_text = nullptr;
+        size_t m_length = 0;
+    };
+    static constexpr size_t kSharedSlots = 1024;
 
     // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
     // text of 4 GB or more.
     LineId Add(uint32_t parent, std::string_view utf8);
+    // The slot where `utf8` is looked for among the earlier texts; null for a short text (or
+    // when memory for the slots runs out).
+    SharedText* SlotOf(std::string_view utf8);
     // Turns the records, in listing order so far, into a tree; unchanged when memory runs out.
     void BuildTree();
     // Calls `visit` with each record's start, in the order they were added.
@@ -128,6 +139,7 @@ private:
     std::vector<uint32_t> m_openLines;  // in listing order: the open line of each level
     std::vector<Node> m_nodes;          // as a tree: the node of each line
     Node m_roots;                       // as a tree: its child links only
+    std::unique_ptr<SharedText[]> m_shared;  // the last text of each slot, made with the first long line
 };
 
 }  // namespace viewer

@@ -69,6 +69,30 @@ TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
     EXPECT_EQ(expected + "    last\n", sink.Text());
 }
 
+TEST(ViewerLineSink, TextSinkKeepsRepeatedTextsApartFromTextsOfTheSameShape) {
+    // Texts that repeat, over several blocks, beside texts of the same length and the same first
+    // and last bytes that differ in the middle; then the records turned into a tree.
+    viewer::TextLineSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    std::string expected = "Root\n";
+    viewer::LineId first;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string text = "Min Limit " + std::to_string(i % 3) + std::string(i % 50 == 1 ? 3000 : 9, '.') + "Value";
+        const viewer::LineId line = sink.AppendLine(root, text.c_str());
+        first = i == 0 ? line : first;
+        expected += "  " + text + "\n";
+    }
+    for (const char* text : {"Limit: abc", "Limit: abc", "Limit: aXc", "short", "short", ""}) {
+        sink.AppendLine(root, text);
+        expected += "  " + std::string(text) + "\n";
+    }
+    EXPECT_EQ(expected, sink.Text());
+
+    sink.AppendLine(first, "Min Limit 0.........Value");
+    expected.insert(expected.find('\n', 5) + 1, "    Min Limit 0.........Value\n");
+    EXPECT_EQ(expected, sink.Text());
+}
+
 TEST(ViewerLineSink, TextSinkIndentsUpToItsLevelCapThenWritesTheLevelAsANumber) {
     // A chain three levels past the cap, then a line back at level 1.
     const uint32_t cap = viewer::TextLineSink::kIndentLevels;
@@ -102,6 +126,7 @@ TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
         {"日本語 ✓ \xF0\x9F\x98\x80", "日本語 ✓ \xF0\x9F\x98\x80"},   // valid UTF-8 kept
         {"\x83\x65\x83\x58\x83\x67", "テスト"},                     // code page 932
         {"Caf\xE9", "Caf\xC3\xA9"},                                  // neither: Latin-1
+        {"Eight by Caf\xE9", "Eight by Caf\xC3\xA9"},              // past eight bytes too
         {"\xC0\xAF\xFF", "\xC3\x80\xC2\xAF\xC3\xBF"},                // overlong UTF-8 is not UTF-8
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                // nor is a surrogate
         {"", ""},
