@@ -2,7 +2,6 @@
 #include "scene/KFbxNode.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -297,7 +296,7 @@ bool KFbxNode::MayFindFirstChannel(const char* path) const {
     // "Visibility", ASCII case ignored: most names are turned away by their first letter.
     const int first = path[0] | 0x20;
     const unsigned letter = static_cast<unsigned>(first - 'a');
-    constexpr uint32_t kInitials = 1u << ('r' - 'a') | 1u << ('s' - 'a') | 1u << ('t' - 'a') | 1u << ('v' - 'a') |
+    constexpr unsigned kInitials = 1u << ('r' - 'a') | 1u << ('s' - 'a') | 1u << ('t' - 'a') | 1u << ('v' - 'a') |
                                    1u << ('x' - 'a') | 1u << ('y' - 'a') | 1u << ('z' - 'a');
     if (letter >= 26 || (kInitials >> letter & 1u) == 0) {
         return false;

@@ -36,8 +36,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
     const int count = set->GetPropertyCount();
     bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
                   (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
-    // One pass notes the first animatable ones (a node has 4); any after those are looked for
-    // again.
+    // One pass notes the first 8 animatable ones (a node has 4); later ones are sought again.
     int animatable[8];
     int noted = 0;
     int lookAgainFrom = count;
@@ -62,9 +61,8 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
         }
     }
     m_groupCount = count;
-    // Adding a user property of an animatable property marks the property and brings the
-    // channels' defaults to its value; for the others adding does nothing. That is done now, in
-    // order, through a user property of the moment that answers as the listed one will.
+    // Adding the user property of an animatable property marks it and sets its channels (others:
+    // nothing); done now, in order, through a user property of the moment answering alike.
     auto added = [&](int i) {
         KProperty* property = set->GetProperty(i);
         if (property && property->IsAnimatable()) {
@@ -243,7 +241,11 @@ void KFbxObject::AddReferenceUserProperties(KFbxManager* manager) {
     if (!set || !manager) {
         return;
     }
-    if (manager == m_manager && m_group && ListInGroup(set, m_groupCount)) {
+    // An untouched group standing for the whole set, nothing else listed: none is left to add.
+    const bool untouched = m_group && m_group->IsUntouched() && m_userProperties.GetCount() == 0 &&
+                           !set->GetFlag(KObject::kFlagDestroying);
+    if (manager == m_manager && untouched &&
+        (m_groupCount == set->GetPropertyCount() || ListInGroup(set, m_groupCount))) {
         return;
     }
     AddUnwrappedUserProperties(manager, nullptr);

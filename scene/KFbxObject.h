@@ -147,10 +147,9 @@ protected:
     /// Gives every property of the object's set that no user property wraps one, made through
     /// `manager`, added as AddNewUserProperty adds it, `owner` told of its changes (or none).
     void AddUnwrappedUserProperties(KFbxManager* manager, KFbxPropertyHandler* owner);
-    /// Lists the object's set's properties from slot `from` on, all living, as the group's
-    /// positions, the object having no other user property: a new group (`from` 0, telling the
-    /// set of changes) or the group grown (KFbxUserPropertyGroup::Grow); what adding them does is
-    /// done now for the animatable ones. False, nothing done, when they cannot be so listed.
+    /// Lists the set's properties from slot `from` on, all living, as group positions when no
+    /// other user property is listed: a new group (`from` 0, telling the set of changes) or the
+    /// group grown (its Grow); adding the animatable ones is done now. False when they cannot be.
     bool ListInGroup(KFbxPropertyHandler* set, int from);
 
 private:

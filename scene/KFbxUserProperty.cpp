@@ -416,10 +416,9 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
         const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
-        count += (made ? !IsMark(made) && made->GetFlag(flag)
-                       : follows && KFbxUserProperty::PropertyHasFlag(set->GetProperty(i), flag))
-                     ? 1
-                     : 0;
+        const bool holds = made ? !IsMark(made) && made->GetFlag(flag)
+                                : follows && KFbxUserProperty::PropertyHasFlag(set->GetProperty(i), flag);
+        count += holds ? 1 : 0;
     }
     return count;
 }
@@ -465,7 +464,7 @@ int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
 }
 
 bool KFbxUserPropertyGroup::Grow(int more) {
-    if (more <= 0 || m_made || m_count > INT_MAX - more || !m_list || !m_list->GrowLast(this, more)) {
+    if (more <= 0 || !IsUntouched() || m_count > INT_MAX - more || !m_list || !m_list->GrowLast(this, more)) {
         return false;
     }
     m_count += more;

@@ -184,6 +184,8 @@ public:
 
     /// Positions, as the object counts them.
     int GetCount() const { return m_count; }
+    /// Whether no position was made (nor destroyed): each wraps the set's property of its index.
+    bool IsUntouched() const { return m_made == nullptr; }
     /// Positions the manager still lists: those it has not destroyed.
     int GetListedCount() const { return m_count - m_destroyed; }
     /// The user property at `position`, made when first asked for; null outside, for one the
