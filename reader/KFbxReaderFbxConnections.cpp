@@ -226,23 +226,5 @@ void KFbxReaderFbx::ReadSceneGenericPersistence(KFbxScene& scene) {
 }
 
 void KFbxReaderFbx::ConnectObjectReferences(KFbxObject& object) {
-    KFbxPropertyHandler* handler = object.GetPropertyHandler();
-    if (!handler || !m_manager) {
-        return;
-    }
-    // The properties wrapped already are marked once (a node's set is its group's), so only the
-    // others are looked at; without the marks each is searched for.
-    std::vector<char> wrapped;
-    const bool marked = object.MarkWrappedProperties(wrapped);
-    for (int i = 0; i < handler->GetPropertyCount(); ++i) {
-        if (marked && static_cast<size_t>(i) < wrapped.size() && wrapped[static_cast<size_t>(i)] != 0) {
-            continue;
-        }
-        KProperty* property = handler->GetProperty(i);
-        if (property && (marked || !object.FindUserPropertyByProperty(property))) {
-            if (KFbxUserProperty* user = m_manager->CreateUserPropertyFromProperty(property)) {
-                object.AddUserProperty(user);
-            }
-        }
-    }
+    object.AddReferenceUserProperties(m_manager);
 }

@@ -293,23 +293,27 @@ bool KFbxNode::MayFindFirstChannel(const char* path) const {
     }
     // Only the first segment decides whether anything is found. The first channels are named by
     // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and
-    // "Visibility".
-    // ASCII letters folded to lower case; most names are turned away by their first letter.
+    // "Visibility", ASCII case ignored: most names are turned away by their first letter.
     const int first = path[0] | 0x20;
-    if (first != 't' && first != 'r' && first != 's' && first != 'x' && first != 'y' && first != 'z' &&
-        first != 'v') {
+    const unsigned letter = static_cast<unsigned>(first - 'a');
+    constexpr unsigned kInitials = 1u << ('r' - 'a') | 1u << ('s' - 'a') | 1u << ('t' - 'a') | 1u << ('v' - 'a') |
+                                   1u << ('x' - 'a') | 1u << ('y' - 'a') | 1u << ('z' - 'a');
+    if (letter >= 26 || (kInitials >> letter & 1u) == 0) {
         return false;
     }
     if (path[1] == '\0' || path[1] == '/') {
         return first != 'v';
     }
-    // Only a 't' or a 'v' can begin the longer names.
     if (first != 't' && first != 'v') {
         return false;
     }
-    const size_t length = std::strcspn(path, "/");
-    return (length == 9 && KFCurveNode::MatchesSegment("Transform", nullptr, path, length)) ||
-           (length == 10 && KFCurveNode::MatchesSegment("Visibility", nullptr, path, length));
+    // Compared only as far as the name agrees.
+    const char* whole = first == 't' ? "transform" : "visibility";
+    size_t at = 1;
+    while (whole[at] != '\0' && (path[at] | 0x20) == whole[at]) {
+        ++at;
+    }
+    return whole[at] == '\0' && (path[at] == '\0' || path[at] == '/');
 }
 
 void KFbxNode::KeepFirstChannelValues(const KPlug* property) {

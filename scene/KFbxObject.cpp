@@ -2,7 +2,6 @@
 #include "scene/KFbxObject.h"
 
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -33,9 +32,51 @@ KFbxObject::~KFbxObject() {
     }
 }
 
-void KFbxObject::SetUserPropertyGroup(detail::KFbxUserPropertyGroup* group) {
-    m_group = group;
-    m_groupCount = group ? group->GetCount() : 0;
+bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
+    const int count = set->GetPropertyCount();
+    bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
+                  (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
+    // One pass notes the first 8 animatable ones (a node has 4); later ones are sought again.
+    int animatable[8];
+    int noted = 0;
+    int lookAgainFrom = count;
+    for (int i = from; listed && i < count; ++i) {
+        const KProperty* property = set->GetProperty(i);
+        listed = property != nullptr;
+        if (listed && property->IsAnimatable()) {
+            if (noted < 8) {
+                animatable[noted++] = i;
+            } else if (lookAgainFrom == count) {
+                lookAgainFrom = i;
+            }
+        }
+    }
+    if (!listed || (from > 0 && !m_group->Grow(count - from))) {
+        return false;
+    }
+    if (from == 0) {
+        m_group = m_manager->CreateUserPropertyGroup(this, count);
+        if (!m_group) {
+            return true;
+        }
+    }
+    m_groupCount = count;
+    // Adding the user property of an animatable property marks it and sets its channels (others:
+    // nothing); done now, in order, through a user property of the moment answering alike.
+    auto added = [&](int i) {
+        KProperty* property = set->GetProperty(i);
+        if (property && property->IsAnimatable()) {
+            KFbxUserProperty stand(m_manager, property);
+            OnUserPropertyAdded(&stand);
+        }
+    };
+    for (int k = 0; k < noted; ++k) {
+        added(animatable[k]);
+    }
+    for (int i = lookAgainFrom; i < count; ++i) {
+        added(i);
+    }
+    return true;
 }
 
 void KFbxObject::ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group) {
@@ -132,15 +173,7 @@ KString KFbxObject::TypePrefixOf(int type) {
 }
 
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
-    int count = 0;
-    // The group's from their properties, without making them.
-    for (int i = 0; m_group && i < m_groupCount; ++i) {
-        if (const KFbxUserProperty* made = m_group->GetMade(i)) {
-            count += made->GetFlag(flag) ? 1 : 0;
-        } else if (!m_group->IsDestroyed(i)) {
-            count += KFbxUserProperty::PropertyHasFlag(m_group->GetPropertyAt(i), flag) ? 1 : 0;
-        }
-    }
+    int count = m_group ? m_group->CountWithFlag(flag) : 0;
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         if (m_userProperties[i]->GetFlag(flag)) {
             ++count;
@@ -168,13 +201,6 @@ void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
         return;
     }
     AddNewUserProperty(userProperty);
-}
-
-void KFbxObject::ReserveUserProperties(int more) {
-    const int count = m_userProperties.GetCount();
-    if (more > 0 && count <= INT_MAX - more && m_userProperties.SetCount(count + more)) {
-        m_userProperties.SetCount(count);
-    }
 }
 
 void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {
@@ -208,6 +234,41 @@ KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* proper
         }
     }
     return nullptr;
+}
+
+void KFbxObject::AddReferenceUserProperties(KFbxManager* manager) {
+    KFbxPropertyHandler* set = GetPropertyHandler();
+    if (!set || !manager) {
+        return;
+    }
+    // An untouched group standing for the whole set, nothing else listed: none is left to add.
+    const bool untouched = m_group && m_group->IsUntouched() && m_userProperties.GetCount() == 0 &&
+                           !set->GetFlag(KObject::kFlagDestroying);
+    if (manager == m_manager && untouched &&
+        (m_groupCount == set->GetPropertyCount() || ListInGroup(set, m_groupCount))) {
+        return;
+    }
+    AddUnwrappedUserProperties(manager, nullptr);
+}
+
+void KFbxObject::AddUnwrappedUserProperties(KFbxManager* manager, KFbxPropertyHandler* owner) {
+    KFbxPropertyHandler* set = GetPropertyHandler();
+    // The properties wrapped already are marked once, so only the others are looked at; without
+    // the marks each is searched for.
+    std::vector<char> wrapped;
+    const bool marked = MarkWrappedProperties(wrapped);
+    for (int i = 0; manager && set && i < set->GetPropertyCount(); ++i) {
+        if (marked && static_cast<size_t>(i) < wrapped.size() && wrapped[static_cast<size_t>(i)] != 0) {
+            continue;
+        }
+        KProperty* property = set->GetProperty(i);
+        if (property && (marked || !FindUserPropertyByProperty(property))) {
+            if (KFbxUserProperty* user = manager->CreateUserPropertyFromProperty(property)) {
+                AddNewUserProperty(user);
+                user->SetOwner(owner);
+            }
+        }
+    }
 }
 
 bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {

@@ -108,7 +108,7 @@ public:
     static KString TypePrefixOf(int type);
 
     /// Number of user properties.
-    int GetUserPropertyCount() const { return GetGroupUserPropertyCount() + m_userProperties.GetCount(); }
+    int GetUserPropertyCount() const { return m_groupCount + m_userProperties.GetCount(); }
     /// Number of user properties whose flag test (1 animatable, 2 user, 4 temporary) holds.
     int GetUserPropertyCountWithFlag(int flag) const;
     /// Appends `userProperty` and calls OnUserPropertyAdded with it; null, one already listed,
@@ -121,6 +121,10 @@ public:
     KFbxUserProperty* FindUserPropertyByProperty(const KProperty* property) const;
     /// The first user property named exactly `name`; null when none or for null.
     KFbxUserProperty* FindUserProperty(const char* name) const;
+    /// Gives every property of the object's set that no user property wraps one, made through
+    /// `manager` (null: nothing) and added as AddUserProperty adds it; when it can, the group
+    /// grows to stand for them instead (ListInGroup).
+    void AddReferenceUserProperties(KFbxManager* manager);
     /// Sets `wrapped` to one entry per property of the object's set, 1 for each that a user
     /// property of the object wraps (what FindUserPropertyByProperty finds), without making
     /// any. False, `wrapped` empty, without a set or when memory runs out.
@@ -129,12 +133,6 @@ public:
     /// The manager that created the object; not owned.
     KFbxManager* GetManager() const { return m_manager; }
 
-    /// The group standing for the user properties at the front of the list, made when first
-    /// asked for; null when there is none.
-    detail::KFbxUserPropertyGroup* GetUserPropertyGroup() const { return m_group; }
-    /// How many user properties the group stands for (0 without one; still counted, as null
-    /// ones, after the group has gone with its manager).
-    int GetGroupUserPropertyCount() const { return m_groupCount; }
     /// The group is going (its manager ended first): the object keeps its positions, which then
     /// hold nothing, as the manager's user properties would have gone with it.
     void ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group);
@@ -146,15 +144,18 @@ protected:
     /// As AddUserProperty, for a user property the caller has just made, which no list can
     /// hold yet: the search for a duplicate is left out. Null or no memory: nothing.
     void AddNewUserProperty(KFbxUserProperty* userProperty);
-    /// Makes room for `more` user properties beyond those held, in one step; nothing changes
-    /// when it cannot be had (the list then grows as it goes).
-    void ReserveUserProperties(int more);
-    /// Takes `group` as the user properties at the front of the list (the list must be empty).
-    void SetUserPropertyGroup(detail::KFbxUserPropertyGroup* group);
+    /// Gives every property of the object's set that no user property wraps one, made through
+    /// `manager`, added as AddNewUserProperty adds it, `owner` told of its changes (or none).
+    void AddUnwrappedUserProperties(KFbxManager* manager, KFbxPropertyHandler* owner);
+    /// Lists the set's properties from slot `from` on, all living, as group positions when no
+    /// other user property is listed: a new group (`from` 0, telling the set of changes) or the
+    /// group grown (its Grow); adding the animatable ones is done now. False when they cannot be.
+    bool ListInGroup(KFbxPropertyHandler* set, int from);
 
 private:
     KFbxObjectNames m_names;
-    // The first user properties, made when asked for (a node's 54), before the list's own.
+    // The first user properties, made when asked for, before the list's own (counted, as null
+    // ones, after the group has gone with its manager).
     detail::KFbxUserPropertyGroup* m_group = nullptr;
     int m_groupCount = 0;
     KArray<KFbxUserProperty*> m_userProperties;

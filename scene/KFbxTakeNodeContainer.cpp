@@ -643,63 +643,11 @@ void KFbxTakeNodeContainer::SetIndexedChannelDefaults(KFbxTakeNode* takeNode, KF
 
 void KFbxTakeNodeContainer::CreateUserProperties() {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    const int count = handler ? handler->GetPropertyCount() : 0;
-    // An object with no user property yet whose properties all live (a new node) lists its set
-    // as a group, made when first asked for. One pass notes the first animatable ones (a node
-    // has 4); any after those are looked for again.
-    bool grouped = GetManager() && GetUserPropertyCount() == 0 && !GetUserPropertyGroup() && count > 0;
-    int animatable[8];
-    int noted = 0;
-    int lookAgainFrom = count;
-    for (int i = 0; grouped && i < count; ++i) {
-        const KProperty* property = handler->GetProperty(i);
-        grouped = property != nullptr;
-        if (grouped && property->IsAnimatable()) {
-            if (noted < 8) {
-                animatable[noted++] = i;
-            } else if (lookAgainFrom == count) {
-                lookAgainFrom = i;
-            }
-        }
-    }
-    if (grouped) {
-        detail::KFbxUserPropertyGroup* group = GetManager()->CreateUserPropertyGroup(this, count);
-        if (!group) {
-            return;
-        }
-        SetUserPropertyGroup(group);
-        // Adding a user property of an animatable property marks the property and brings the
-        // channels' defaults to its value; for the others adding does nothing. That is done
-        // now, in order, through a user property of the moment that answers as the listed one.
-        auto added = [&](int i) {
-            KProperty* property = handler->GetProperty(i);
-            if (property && property->IsAnimatable()) {
-                KFbxUserProperty stand(GetManager(), property);
-                OnUserPropertyAdded(&stand);
-            }
-        };
-        for (int k = 0; k < noted; ++k) {
-            added(animatable[k]);
-        }
-        for (int i = lookAgainFrom; i < count; ++i) {
-            added(i);
-        }
+    // A new object's set is listed as a group, made when first asked for.
+    if (!handler || ListInGroup(handler, 0)) {
         return;
     }
-    // Room for the set's user properties at once: one allocation, not one per block of 16.
-    ReserveUserProperties(count);
-    std::vector<char> wrapped;
-    const bool marked = MarkWrappedProperties(wrapped);
-    for (int i = 0; i < count; ++i) {
-        KProperty* property = handler->GetProperty(i);
-        if (!property || (marked ? wrapped[static_cast<size_t>(i)] != 0 : FindUserPropertyByProperty(property) != nullptr)) {
-            continue;
-        }
-        if (KFbxUserProperty* userProperty = NewUserProperty(property)) {
-            AddNewUserProperty(userProperty);
-            userProperty->SetOwner(handler);
-        }
-    }
+    AddUnwrappedUserProperties(GetManager(), handler);
 }
 
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
@@ -755,7 +703,8 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (!takeNode->IsMade() && property && FollowFirstChannel(property, transformChannel ? transformChannel : name)) {
+        const char* channelName = transformChannel ? transformChannel : name;
+        if (!takeNode->IsMade() && property && FollowFirstChannel(property, channelName)) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();

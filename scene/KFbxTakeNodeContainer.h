@@ -113,11 +113,9 @@ public:
     /// The current index (-1 before the default take node exists).
     int GetCurrentTakeNodeIndex() const { return m_current; }
 
-    /// Gives every property of the property handler that has none a user property (through
-    /// NewUserProperty), added to the object with the handler as its owner. An object that has
-    /// no user property yet and whose handler's properties all live lists them (with the
-    /// manager, in the object) as a group made when first asked for; what adding them does to
-    /// the channels is done now.
+    /// Gives every property of the property handler that has none a user property (made as
+    /// NewUserProperty makes one), added with the handler as its owner; a new object's are
+    /// listed as a group made when first asked for (KFbxObject::ListInGroup).
     void CreateUserProperties();
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.

@@ -1,6 +1,7 @@
 // KFbxUserProperty: the scene model's handle on one named, typed value of a scene object.
 #include "scene/KFbxUserProperty.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -346,11 +347,6 @@ KProperty* KFbxUserPropertyGroup::SetPropertyAt(int position) const {
     return handler->GetProperty(position);
 }
 
-KFbxUserProperty* KFbxUserPropertyGroup::GetMade(int position) const {
-    KFbxUserProperty* made = m_made && position >= 0 && position < m_count ? m_made[position] : nullptr;
-    return IsMark(made) ? nullptr : made;
-}
-
 bool KFbxUserPropertyGroup::IsDestroyed(int position) const {
     return m_made && position >= 0 && position < m_count && m_made[position] == Destroyed();
 }
@@ -374,26 +370,16 @@ KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
         return nullptr;
     }
     made->m_group = this;
-    made->SetOwner(property && m_object ? m_object->GetPropertyHandler() : nullptr);
+    made->SetOwner(property && m_object && position < m_owned ? m_object->GetPropertyHandler() : nullptr);
     m_made[position] = made;
     return made;
 }
 
-KProperty* KFbxUserPropertyGroup::GetPropertyAt(int position) const {
-    if (position < 0 || position >= m_count) {
-        return nullptr;
-    }
-    if (m_made && m_made[position]) {
-        return IsMark(m_made[position]) ? nullptr : m_made[position]->GetProperty();
-    }
-    return SetPropertyAt(position);
-}
-
 KString KFbxUserPropertyGroup::GetNameAt(int position) const {
-    if (KFbxUserProperty* made = GetMade(position)) {
-        return made->GetName();
+    if (m_made && position >= 0 && position < m_count && m_made[position]) {
+        return IsMark(m_made[position]) ? KString() : m_made[position]->GetName();
     }
-    const KProperty* property = GetPropertyAt(position);
+    const KProperty* property = SetPropertyAt(position);
     return property ? KString(property->GetName()) : KString();
 }
 
@@ -422,6 +408,19 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
         }
     }
     return found;
+}
+
+int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
+    KFbxPropertyHandler* set = m_object ? m_object->GetPropertyHandler() : nullptr;
+    const bool follows = set && !set->GetFlag(KObject::kFlagDestroying);
+    int count = 0;
+    for (int i = 0; i < m_count; ++i) {
+        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
+        const bool holds = made ? !IsMark(made) && made->GetFlag(flag)
+                                : follows && KFbxUserProperty::PropertyHasFlag(set->GetProperty(i), flag);
+        count += holds ? 1 : 0;
+    }
+    return count;
 }
 
 void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const {
@@ -462,6 +461,14 @@ int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
         }
     }
     return -1;
+}
+
+bool KFbxUserPropertyGroup::Grow(int more) {
+    if (more <= 0 || !IsUntouched() || m_count > INT_MAX - more || !m_list || !m_list->GrowLast(this, more)) {
+        return false;
+    }
+    m_count += more;
+    return true;
 }
 
 void KFbxUserPropertyGroup::MakeAll() {
@@ -559,7 +566,17 @@ bool KUserPropertyList::AddGroup(KFbxUserPropertyGroup* group) {
         delete group;
         return false;
     }
+    group->m_list = this;
     m_count += group->GetListedCount();
+    return true;
+}
+
+bool KUserPropertyList::GrowLast(const KFbxUserPropertyGroup* group, int more) {
+    const int last = m_entries.GetCount() - 1;
+    if (last < 0 || m_entries[last] != (reinterpret_cast<uintptr_t>(group) | 1u)) {
+        return false;
+    }
+    m_count += more;
     return true;
 }
 

@@ -124,6 +124,7 @@ public:
 
 private:
     friend class KFbxManager;
+    friend class KFbxObject;
     friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
     friend class KFbxTakeNodeContainer;
@@ -158,18 +159,20 @@ private:
 
 namespace detail {
 
+class KUserPropertyList;
+
 /// The user properties an object gives the properties of its set when it is built (a node's 54),
-/// standing at the front of its list and in the manager's list, made one by one when first asked
-/// for: until then every count, search and flag test answers from the properties themselves, as
-/// the user properties would. Owned by the manager's list, as they would be; the object points at
-/// it while it lives. Position i wraps the set's property i as the set stood when the group was
-/// made (the object makes them all before its set's order changes); once the object has ended,
-/// or its set is being destroyed, those not made answer as user properties whose property has
-/// died.
+/// and those the reader's references give the properties after them, standing at the front of
+/// its list and in the manager's list, made one by one when first asked for: until then every
+/// count, search and flag test answers from the properties themselves, as the user properties
+/// would. Owned by the manager's list, as they would be; the object points at it while it lives.
+/// Position i wraps the set's property i as the set stood when the position was added (the
+/// object makes them all before its set's order changes); once the object has ended, or its set
+/// is being destroyed, those not made answer as user properties whose property has died.
 class KFbxUserPropertyGroup {
 public:
     KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count)
-        : m_object(object), m_manager(manager), m_count(count) {}
+        : m_object(object), m_manager(manager), m_count(count), m_owned(count) {}
     ~KFbxUserPropertyGroup();
 
     KFbxUserPropertyGroup(const KFbxUserPropertyGroup&) = delete;
@@ -181,28 +184,31 @@ public:
 
     /// Positions, as the object counts them.
     int GetCount() const { return m_count; }
+    /// Whether no position was made (nor destroyed): each wraps the set's property of its index.
+    bool IsUntouched() const { return m_made == nullptr; }
     /// Positions the manager still lists: those it has not destroyed.
     int GetListedCount() const { return m_count - m_destroyed; }
     /// The user property at `position`, made when first asked for; null outside, for one the
     /// manager destroyed, or when memory runs out.
     KFbxUserProperty* Get(int position);
-    /// The one made at `position`; null when not made (or destroyed).
-    KFbxUserProperty* GetMade(int position) const;
     /// Whether the manager destroyed the one at `position`.
     bool IsDestroyed(int position) const;
-    /// The property that the user property at `position` wraps, made or not; null when it has
-    /// died (or the position was destroyed).
-    KProperty* GetPropertyAt(int position) const;
     /// Its name, as the user property answers it ("" for a dead property).
     KString GetNameAt(int position) const;
     /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
     int FindByProperty(const KProperty* property) const;
+    /// Positions still listed whose flag test (GetFlag) holds, answered from the properties
+    /// without making any.
+    int CountWithFlag(int flag) const;
     /// Marks in `wrapped` (`size` entries, one per property of `set`, the object's set) each
     /// property that a position still listed wraps, without making any.
     void MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const;
     /// The `listed`-th position the manager still lists (0 the first); -1 outside.
     int PositionOfListed(int listed) const;
 
+    /// Stands for the set's next `more` properties too (no owner told of their changes) when it
+    /// is the manager's last entry and none of its own was made; false, nothing changed, else.
+    bool Grow(int more);
     /// Makes every position not made yet (the object's set is about to change its order);
     /// those that cannot be had answer null from then on.
     void MakeAll();
@@ -213,6 +219,8 @@ public:
     bool Destroy(KFbxUserProperty* userProperty);
 
 private:
+    friend class KUserPropertyList;
+
     // Marks of m_made entries that hold no user property.
     static KFbxUserProperty* Lost() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{1}); }
     static KFbxUserProperty* Destroyed() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{2}); }
@@ -227,7 +235,9 @@ private:
     KFbxObject* m_object;
     KFbxManager* m_manager;
     int m_count;
+    int m_owned;  // the positions before this one tell the object's set of their changes
     int m_destroyed = 0;
+    KUserPropertyList* m_list = nullptr;  // the manager's list that holds it
     KFbxUserProperty** m_made = nullptr;  // by position; null entries are not made yet
     mutable int m_hint = 0;               // where FindByProperty looks first
 };
@@ -257,6 +267,8 @@ public:
     bool Dispose(KFbxUserProperty* userProperty);
     /// Deletes every user property and group, the first first.
     void DisposeAll() override;
+    /// Counts `more` user properties for `group` when it is the last entry; false otherwise.
+    bool GrowLast(const KFbxUserPropertyGroup* group, int more);
 
 private:
     // An entry: a user property, or a group with bit 0 set.

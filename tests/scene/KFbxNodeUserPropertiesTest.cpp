@@ -8,6 +8,8 @@
 #include <string>
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
@@ -70,6 +72,57 @@ TEST_F(KFbxNodeUserPropertiesTest, AnswerAsIfMadeWithTheNode) {
     // A value written through one reaches the "Default" take as it did.
     second->FindUserProperty("Lcl Translation")->SetDefaultVector(1.0, 2.0, 3.0);
     EXPECT_EQ(second->GetDefaultTakeNode()->GetTranslationY()->GetValue(), 2.0f);
+}
+
+// The reader's pass over a node's references gives the properties a file added user properties:
+// the node's group stands for them when it is the manager's last entry, otherwise they are made
+// on their own. Both answer alike: properties, names, flags, no owner told of changes, and the
+// animatable one marked and given its channel.
+TEST_F(KFbxNodeUserPropertiesTest, TheReferencePassAnswersAlikeGroupedOrMade) {
+    auto addLate = [](KFbxNode* node) {
+        KFbxPropertyHandler* set = node->GetPropertyHandler();
+        ASSERT_NE(set->CreateProperty("Late", KProperty::kTypeDouble, nullptr, false, true), nullptr);
+        KProperty* spin = set->CreateProperty("Spin", KProperty::kTypeDouble, nullptr, true, false);
+        ASSERT_NE(spin, nullptr);
+        spin->SetAsDouble(2.5);
+    };
+    KFbxNode* made = Node("Made");
+    addLate(made);
+    KFbxNode* grouped = Node("Grouped");
+    addLate(grouped);
+    grouped->AddReferenceUserProperties(m_manager.get());
+    made->AddReferenceUserProperties(m_manager.get());
+    grouped->AddReferenceUserProperties(m_manager.get());  // nothing left to add
+
+    ASSERT_EQ(m_manager->GetUserPropertyCount(), 2 * (kSetSize + 2));
+    EXPECT_EQ(m_manager->GetUserProperty(2 * kSetSize + 1), grouped->GetUserProperty(kSetSize + 1));
+    EXPECT_EQ(m_manager->GetUserProperty(2 * kSetSize + 2), made->GetUserProperty(kSetSize));
+    for (KFbxNode* node : {made, grouped}) {
+        SCOPED_TRACE(node->GetName());
+        KFbxPropertyHandler* set = node->GetPropertyHandler();
+        ASSERT_EQ(node->GetUserPropertyCount(), kSetSize + 2);
+        EXPECT_EQ(node->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), 5);
+        EXPECT_EQ(node->GetUserPropertyCountWithFlag(KFbxUserProperty::kUser), 1);
+        for (int i = kSetSize; i < kSetSize + 2; ++i) {
+            KFbxUserProperty* user = node->GetUserProperty(i);
+            ASSERT_NE(user, nullptr);
+            EXPECT_EQ(user->GetProperty(), set->GetProperty(i));
+            EXPECT_EQ(user->GetOwner(), nullptr);
+            EXPECT_EQ(node->FindUserPropertyByProperty(set->GetProperty(i)), user);
+        }
+        EXPECT_EQ(node->GetUserProperty(0)->GetOwner(), set);
+        EXPECT_TRUE(set->FindPropertyByName("Spin")->GetFlag(KProperty::kFlagMarked));
+        EXPECT_FALSE(set->FindPropertyByName("Late")->GetFlag(KProperty::kFlagMarked));
+        const KFCurveNode* spin = node->GetDefaultTakeNode()->GetRootCurveNode()->Find("Spin");
+        ASSERT_NE(spin, nullptr);
+        EXPECT_FLOAT_EQ(spin->GetCurve()->GetValue(), 2.5f);
+    }
+
+    // Destroyed by the manager: one position of the grown group.
+    EXPECT_TRUE(m_manager->DestroyUserProperty(grouped->GetUserProperty(kSetSize)));
+    EXPECT_EQ(grouped->GetUserProperty(kSetSize), nullptr);
+    EXPECT_EQ(m_manager->GetUserPropertyCount(), 2 * (kSetSize + 2) - 1);
+    EXPECT_EQ(m_manager->FindUserProperty("Spin"), grouped->GetUserProperty(kSetSize + 1));
 }
 
 TEST_F(KFbxNodeUserPropertiesTest, DestroyedByTheManagerAndAfterTheNodeEnds) {
