@@ -124,49 +124,35 @@ void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
     if (!root || !m_properties) {
         return;
     }
-    const bool defaultTake = IsDefaultTake(takeNode);
-    // Binds a curve made now in the "Default" take; an existing one keeps its binding.
-    auto bind = [&](KProperty* property, int component, KFCurveNode* channel, bool made) {
-        if (made && defaultTake && node && channel && channel->GetCurve()) {
-            node->AddChannelBinding(property, component, channel->GetCurve());
+    const bool bind = node && IsDefaultTake(takeNode);
+    KFCurve* curves[kChannelCount] = {};
+    KFCurveNode* parent = root;
+    for (int i = 0; i < kChannelCount && parent; ++i) {
+        if (i == 7) {
+            parent = root->FindOrCreate(kBackgroundChannel, false);
         }
-    };
-    KFCurveNode* scalars[7] = {};
-    for (int i = 0; i < 7; ++i) {
-        const bool made = root->FindIndex(kScalarChannels[i].m_name) < 0;
-        scalars[i] = root->FindOrCreate(kScalarChannels[i].m_name, true);
-        bind(m_properties->*kScalarChannels[i].m_property, 0, scalars[i], made);
-    }
-    KFCurveNode* background = root->FindOrCreate(kBackgroundChannel, false);
-    KFCurveNode* components[3] = {};
-    for (int i = 0; i < 3 && background; ++i) {
-        const bool made = background->FindIndex(kComponents[i]) < 0;
-        components[i] = background->FindOrCreate(kComponents[i], true);
-        bind(m_properties->m_backgroundColor, i, components[i], made);
-    }
-    for (int i = 0; i < 7; ++i) {
-        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
-            curve->SetValue(kScalarChannels[i].m_value);
+        const char* name = i < 7 ? kScalarChannels[i].m_name : kComponents[i - 7];
+        const bool made = parent && parent->FindIndex(name) < 0;
+        KFCurveNode* channel = parent ? parent->FindOrCreate(name, true) : nullptr;
+        curves[i] = channel ? channel->GetCurve() : nullptr;
+        // A curve made now in the "Default" take is bound; an existing one keeps its binding.
+        if (made && bind && curves[i]) {
+            node->AddChannelBinding(ChannelProperty(i), i < 7 ? 0 : i - 7, curves[i]);
         }
     }
-    // Writing one component changes none of the others: the colour is read once.
+    // The colour is read once: writing one of its curves changes no other component.
     const KFbxColor color = GetDefaultBackgroundColor();
-    const double values[] = {color.m_red, color.m_green, color.m_blue};
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
-            curve->SetValue(static_cast<float>(values[i]));
+    const double components[] = {color.m_red, color.m_green, color.m_blue};
+    for (int i = 0; i < kChannelCount; ++i) {
+        if (curves[i]) {
+            curves[i]->SetValue(i < 7 ? kScalarChannels[i].m_value : static_cast<float>(components[i - 7]));
+            curves[i]->SetColor(i < 7 ? kScalarChannels[i].m_color : kComponentColors[i - 7]);
         }
     }
-    for (int i = 0; i < 7; ++i) {
-        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
-            curve->SetColor(kScalarChannels[i].m_color);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
-            curve->SetColor(kComponentColors[i]);
-        }
-    }
+}
+
+KProperty* KFbxCamera::ChannelProperty(int channel) const {
+    return channel < 7 ? m_properties->*kScalarChannels[channel].m_property : m_properties->m_backgroundColor;
 }
 
 void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
@@ -607,47 +593,35 @@ int KFbxCamera::GetRenderOptionsUsageTime() const {
 
 // ---- default animation values ---------------------------------------------------------------
 
-void KFbxCamera::SetDefaultScalar(KProperty* property, const char* channel, double value) {
-    if (property) {
+void KFbxCamera::SetDefaultScalar(int channel, double value) {
+    if (KProperty* property = m_properties ? ChannelProperty(channel) : nullptr) {
         property->Set(value);
     }
-    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
         curve->SetValue(static_cast<float>(value));
     }
 }
 
-double KFbxCamera::GetDefaultScalar(KProperty* property, const char* channel) const {
-    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+double KFbxCamera::GetDefaultScalar(int channel) const {
+    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
         return curve->GetValue();
     }
     // Unattached, or the channel removed by other means: the property holds the value.
-    return ReadDouble(property);
+    return ReadDouble(m_properties ? ChannelProperty(channel) : nullptr);
 }
 
-#define VELMORA_CAMERA_DEFAULT(Name, member)                                                   \
-    void KFbxCamera::SetDefault##Name(double value) {                                          \
-        SetDefaultScalar(m_properties ? m_properties->member : nullptr, #Name, value);         \
-    }
-VELMORA_CAMERA_DEFAULT(FieldOfView, m_fieldOfView)
-VELMORA_CAMERA_DEFAULT(FieldOfViewX, m_fieldOfViewX)
-VELMORA_CAMERA_DEFAULT(FieldOfViewY, m_fieldOfViewY)
-VELMORA_CAMERA_DEFAULT(OpticalCenterX, m_opticalCenterX)
-VELMORA_CAMERA_DEFAULT(OpticalCenterY, m_opticalCenterY)
-VELMORA_CAMERA_DEFAULT(Roll, m_roll)
-VELMORA_CAMERA_DEFAULT(TurnTable, m_turnTable)
+// Channels by their place in kScalarChannels.
+#define VELMORA_CAMERA_DEFAULT(Name, channel)                                                  \
+    void KFbxCamera::SetDefault##Name(double value) { SetDefaultScalar(channel, value); }     \
+    double KFbxCamera::GetDefault##Name() const { return GetDefaultScalar(channel); }
+VELMORA_CAMERA_DEFAULT(FieldOfView, 0)
+VELMORA_CAMERA_DEFAULT(FieldOfViewX, 1)
+VELMORA_CAMERA_DEFAULT(FieldOfViewY, 2)
+VELMORA_CAMERA_DEFAULT(OpticalCenterX, 3)
+VELMORA_CAMERA_DEFAULT(OpticalCenterY, 4)
+VELMORA_CAMERA_DEFAULT(Roll, 5)
 #undef VELMORA_CAMERA_DEFAULT
-
-#define VELMORA_CAMERA_DEFAULT_GETTER(Name, member)                                            \
-    double KFbxCamera::GetDefault##Name() const {                                              \
-        return GetDefaultScalar(m_properties ? m_properties->member : nullptr, #Name);         \
-    }
-VELMORA_CAMERA_DEFAULT_GETTER(FieldOfView, m_fieldOfView)
-VELMORA_CAMERA_DEFAULT_GETTER(FieldOfViewX, m_fieldOfViewX)
-VELMORA_CAMERA_DEFAULT_GETTER(FieldOfViewY, m_fieldOfViewY)
-VELMORA_CAMERA_DEFAULT_GETTER(OpticalCenterX, m_opticalCenterX)
-VELMORA_CAMERA_DEFAULT_GETTER(OpticalCenterY, m_opticalCenterY)
-VELMORA_CAMERA_DEFAULT_GETTER(Roll, m_roll)
-#undef VELMORA_CAMERA_DEFAULT_GETTER
+void KFbxCamera::SetDefaultTurnTable(double value) { SetDefaultScalar(6, value); }
 
 void KFbxCamera::SetDefaultBackgroundColor(const KFbxColor& color) {
     if (m_properties && m_properties->m_backgroundColor) {

@@ -275,11 +275,15 @@ private:
             (m_properties->*member).SetCachedValue(value);
         }
     }
+    // The seven scalar channels, then the background colour's three.
+    static constexpr int kChannelCount = 10;
+
     static double ReadDouble(KProperty* property);
-    // The property's value operation, then the curve default of `channel` in the "Default"
-    // take when attached.
-    void SetDefaultScalar(KProperty* property, const char* channel, double value);
-    double GetDefaultScalar(KProperty* property, const char* channel) const;
+    // The property's value operation, then the curve default of scalar `channel` in the
+    // "Default" take when attached.
+    void SetDefaultScalar(int channel, double value);
+    double GetDefaultScalar(int channel) const;
+    KProperty* ChannelProperty(int channel) const;
     // The aperture, in millimetres, by the aperture mode.
     double ApertureOf(double width, double height) const;
     // The film size setters' common rule.
