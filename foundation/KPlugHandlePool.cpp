@@ -153,7 +153,7 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
     if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
         PoolLock lock(s_pool->m_lock);
         Entry* entry = s_pool->GetEntry(handle.m_entry);
-        if (entry && entry->GetPlug() == plug && entry->serial == handle.m_serial) {
+        if (entry && entry->GetPlug() == plug && entry->serial == handle.GetSerial()) {
             entry->SetNext(s_pool->m_freeHead);
             s_pool->m_freeHead = handle.m_entry;
         }

@@ -97,5 +97,5 @@ inline KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
     // The empty handle needs no test of its own: its entry lies past every block (kMaxBlocks),
     // and an entry of serial 0 was never taken, so it holds no plug.
     const Entry* entry = s_pool ? s_pool->GetEntry(handle.m_entry) : nullptr;
-    return entry && entry->serial == handle.m_serial ? entry->GetPlug() : nullptr;
+    return entry && entry->serial == handle.GetSerial() ? entry->GetPlug() : nullptr;
 }
