@@ -523,11 +523,6 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
-    // Every property's liveness is asked below, one pool entry each, scattered: asked for all
-    // at once, the loads overlap instead of waiting one after the other.
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KPlugHandlePool::Prefetch(m_properties[i].m_handle);
-    }
     // Each count is read again after every step: a handler may take several entries away.
     for (int i = GetPropertyCount() - 1; i >= 0;) {
         if (KProperty* property = GetProperty(i)) {

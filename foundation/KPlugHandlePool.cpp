@@ -164,18 +164,6 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
     }
 }
 
-void KPlugHandlePool::Prefetch(const KPlugHandle& handle) {
-#if defined(__GNUC__)
-    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
-        if (const Entry* entry = s_pool->GetEntry(handle.m_entry)) {
-            __builtin_prefetch(entry);
-        }
-    }
-#else
-    (void)handle;
-#endif
-}
-
 int KPlugHandlePool::GetBlockCount() { return s_pool ? s_pool->m_blocks.GetCount() : 0; }
 
 int KPlugHandlePool::GetLivePlugCount() { return s_livePlugCount; }

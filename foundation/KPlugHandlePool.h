@@ -42,9 +42,6 @@ public:
     /// The live plug of a handle, or null. Inline: property lists ask it of every slot they
     /// pass, and the call cost as much as the look-up.
     static KPlug* Resolve(const KPlugHandle& handle);
-    /// Starts loading the handle's entry into the cache, for a loop that resolves many handles
-    /// (entries lie scattered over the blocks); nothing else happens, whatever the handle.
-    static void Prefetch(const KPlugHandle& handle);
 
     /// Blocks of entries held (0 while stopped).
     static int GetBlockCount();
