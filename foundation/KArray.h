@@ -1,6 +1,8 @@
 // Typed view of a KBaseArray: item i is element i of a T array at the base's storage.
 #pragma once
 
+#include <cstring>
+
 #include "foundation/KBaseArray.h"
 
 /// Items are copied in and out as bytes, never constructed or destroyed by the array; T is a
@@ -29,7 +31,13 @@ public:
 
     /// Appends a copy of `item`; returns its index, or -1 with nothing changed when the
     /// storage cannot grow.
-    int Add(const T& item) { return KBaseArray::InsertAt(GetCount(), &item); }
+    int Add(const T& item) {
+        if (void* at = AppendInRoom()) {
+            std::memcpy(at, &item, sizeof(T));
+            return GetCount() - 1;
+        }
+        return KBaseArray::InsertAt(GetCount(), &item);
+    }
 
     /// Appends `n` items that `fill` writes, every one of them, through the T* it is given: the
     /// items are written once, with no zero fill before. False, nothing changed and `fill` not

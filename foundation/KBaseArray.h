@@ -55,6 +55,12 @@ public:
     int GetItemSize() const { return m_itemSize; }
     /// Items the storage holds: block count times block size.
     int GetCapacity() const { return m_blockCount * m_blockSize; }
+    /// The place of one more item at the end, the count raised, when the storage has room for
+    /// it; null, nothing changed, when it has none.
+    void* AppendInRoom() {
+        return m_count < GetCapacity() ? static_cast<char*>(m_data) + static_cast<long long>(m_count++) * m_itemSize
+                                       : nullptr;
+    }
 
     /// The storage: item i starts at byte i * item size. Null when nothing is held; any
     /// insertion or growth may move it.

@@ -523,11 +523,6 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
-    // Every property's liveness is asked below, one pool entry each, scattered: asked for all
-    // at once, the loads overlap instead of waiting one after the other.
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KPlugHandlePool::Prefetch(m_properties[i].m_handle);
-    }
     // Each count is read again after every step: a handler may take several entries away.
     for (int i = GetPropertyCount() - 1; i >= 0;) {
         if (KProperty* property = GetProperty(i)) {
@@ -590,6 +585,10 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     const KString base = KPropertyDef::WithoutQuotes(name);
     KString unique = base;
     const int taken = FindSlotByName(base.Buffer());
+    if (m_literalNames && taken < 0 && !user && code != KProperty::kTypeReference && name &&
+        std::strcmp(base.Buffer(), name) == 0) {
+        return CreateBuiltInProperty(name, code, dataType, animatable);
+    }
     if (taken >= 0) {
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time.
@@ -627,14 +626,9 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     ScopedLock lock(this);
     // Named by `unique` itself until the rename stores the copy; a refused rename still
-    // leaves a name of the property's own. A literal taken as it is needs no copy.
-    const bool literal = m_literalNames && name && std::strcmp(unique.Buffer(), name) == 0;
-    property->PropertyInitStatic(literal ? name : unique.Buffer(), this);
-    if (literal) {
-        property->RenameToLiteral(name);
-    } else {
-        property->Rename(unique.Buffer(), false);
-    }
+    // leaves a name of the property's own.
+    property->PropertyInitStatic(unique.Buffer(), this);
+    property->Rename(unique.Buffer(), false);
     if (!property->GetDef().GetFlag(KPropertyDef::kNameCopy)) {
         property->GetDef().SetName(unique.Buffer());
     }

@@ -229,9 +229,18 @@ public:
     int GetUserPropertyCount() const;
     KProperty* GetUserProperty(int index) const;
 
-    /// While on, the names given to CreateProperty are literals that outlive the properties
-    /// (the built-in sets' own names): a name taken as it is, already unique, is kept rather
-    /// than copied. Nothing else changes.
+    // A set's own properties, added while the set is being built: nothing can hear events 8,
+    // 11, 27 and 28 then (the hooks reach no class below the one being built, no peer is set).
+
+    /// Appends `property`, a member of this set that lives as long as the set and was never one
+    /// of its properties, named by the literal `name`, of code `code`. Its slot needs no handle,
+    /// and the duplicate search is spared. -1, nothing added, when memory runs out.
+    int AddBuiltInProperty(KProperty& property, const char* name, int code);
+    /// The property CreateProperty(`name`, `code`, `dataType`, `animatable`, false) gives for a
+    /// name new to the set, the literal `name` kept as it is. Null when memory runs out.
+    KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable);
+    /// While on, CreateProperty takes the names it is given, free and without quotes, for a
+    /// set's own: CreateBuiltInProperty for a property neither user nor reference.
     void SetLiteralPropertyNames(bool on) { m_literalNames = on; }
 
     /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
@@ -390,16 +399,6 @@ protected:
     /// adds grows its list in one step); without the memory, the list grows as it goes.
     void ReserveProperties(int more);
 
-    // A set's own properties, added while the set is being built: nothing can hear events 8 and
-    // 11 then (the hooks reach no class below the one being built, and no peer is set yet).
-
-    /// Appends `property`, a member of this set that lives as long as the set and was never one
-    /// of its properties, named by the literal `name`, of code `code`. Its slot needs no handle,
-    /// and the duplicate search is spared. -1, nothing added, when memory runs out.
-    int AddBuiltInProperty(KProperty& property, const char* name, int code);
-    /// The property CreateProperty(`name`, `code`, `dataType`, `animatable`, false) gives for a
-    /// name new to the set, the literal `name` kept as it is. Null when memory runs out.
-    KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable);
     /// Lets the object's end drop its properties without the removal's events and bookkeeping
     /// when nobody can hear them: for classes that leave the removal hooks as they are.
     void SetQuietEnd() { m_quietEnd = true; }

@@ -537,8 +537,8 @@ int KPlug::Children::Add(KPlug* plug) {
 }
 
 KPlug::KPlug()
-    : m_handle(), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
-      m_filter(), m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
+    : m_handle(), m_filter(), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
+      m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
       m_destroying(false) {
     m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
     m_handle = KPlugHandlePool::Acquire(this);

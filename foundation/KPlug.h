@@ -354,12 +354,13 @@ private:
         std::unique_ptr<KArray<KPlug*>, MallocBlockEnd<KArray<KPlug*>>> m_list;
     };
 
+    // The two handles side by side, which leaves them no padding.
     KPlugHandle m_handle;
+    KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
     KPlug* m_owner;
     Connections m_sources;
     Connections m_destinations;
     Children m_children;
-    KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
     uint32_t m_flags;
     uint32_t m_lockCount;
     uint32_t m_tag;

@@ -15,7 +15,7 @@ public:
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
     /// The empty handle {0, none}.
-    constexpr KPlugHandle() : m_serial(0), m_entry(kNoEntry) {}
+    constexpr KPlugHandle() : m_serialLow(0), m_serialHigh(0), m_entry(kNoEntry) {}
     /// The handle of `plug`; the empty handle for null.
     explicit KPlugHandle(const KPlug* plug);
 
@@ -31,10 +31,10 @@ public:
 
     /// Whether both handles carry the same serial and entry (two handles of one plug).
     bool IsSameHandle(const KPlugHandle& other) const {
-        return m_serial == other.m_serial && m_entry == other.m_entry;
+        return m_serialLow == other.m_serialLow && m_serialHigh == other.m_serialHigh && m_entry == other.m_entry;
     }
 
-    uint64_t GetSerial() const { return m_serial; }
+    uint64_t GetSerial() const { return uint64_t{m_serialHigh} << 32 | m_serialLow; }
     uint32_t GetEntry() const { return m_entry; }
 
     /// The library's one empty handle, passed where no object is meant.
@@ -43,8 +43,13 @@ public:
 private:
     friend class KPlugHandlePool;
 
-    constexpr KPlugHandle(uint64_t serial, uint32_t entry) : m_serial(serial), m_entry(entry) {}
+    constexpr KPlugHandle(uint64_t serial, uint32_t entry)
+        : m_serialLow(static_cast<uint32_t>(serial)), m_serialHigh(static_cast<uint32_t>(serial >> 32)),
+          m_entry(entry) {}
 
-    uint64_t m_serial;
+    // The serial in halves: 12 bytes where a 64-bit word would pad the handle to 16 (every plug
+    // holds two handles, every connection one).
+    uint32_t m_serialLow;
+    uint32_t m_serialHigh;
     uint32_t m_entry;
 };

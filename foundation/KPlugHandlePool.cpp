@@ -153,7 +153,7 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
     if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
         PoolLock lock(s_pool->m_lock);
         Entry* entry = s_pool->GetEntry(handle.m_entry);
-        if (entry && entry->GetPlug() == plug && entry->serial == handle.m_serial) {
+        if (entry && entry->GetPlug() == plug && entry->serial == handle.GetSerial()) {
             entry->SetNext(s_pool->m_freeHead);
             s_pool->m_freeHead = handle.m_entry;
         }
@@ -162,18 +162,6 @@ void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
         s_liveCountHoldsStart = false;
         Stop();
     }
-}
-
-void KPlugHandlePool::Prefetch(const KPlugHandle& handle) {
-#if defined(__GNUC__)
-    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
-        if (const Entry* entry = s_pool->GetEntry(handle.m_entry)) {
-            __builtin_prefetch(entry);
-        }
-    }
-#else
-    (void)handle;
-#endif
 }
 
 int KPlugHandlePool::GetBlockCount() { return s_pool ? s_pool->m_blocks.GetCount() : 0; }

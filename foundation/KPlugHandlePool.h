@@ -42,9 +42,6 @@ public:
     /// The live plug of a handle, or null. Inline: property lists ask it of every slot they
     /// pass, and the call cost as much as the look-up.
     static KPlug* Resolve(const KPlugHandle& handle);
-    /// Starts loading the handle's entry into the cache, for a loop that resolves many handles
-    /// (entries lie scattered over the blocks); nothing else happens, whatever the handle.
-    static void Prefetch(const KPlugHandle& handle);
 
     /// Blocks of entries held (0 while stopped).
     static int GetBlockCount();
@@ -97,5 +94,5 @@ inline KPlug* KPlugHandlePool::Resolve(const KPlugHandle& handle) {
     // The empty handle needs no test of its own: its entry lies past every block (kMaxBlocks),
     // and an entry of serial 0 was never taken, so it holds no plug.
     const Entry* entry = s_pool ? s_pool->GetEntry(handle.m_entry) : nullptr;
-    return entry && entry->serial == handle.m_serial ? entry->GetPlug() : nullptr;
+    return entry && entry->serial == handle.GetSerial() ? entry->GetPlug() : nullptr;
 }

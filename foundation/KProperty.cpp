@@ -314,21 +314,6 @@ bool KProperty::Rename(const char* text, bool makeUnique) {
     return true;
 }
 
-bool KProperty::RenameToLiteral(const char* literal) {
-    if (!literal || std::strchr(literal, '"')) {
-        return Rename(literal, false);
-    }
-    const KString old(GetName());
-    EventGuard guard(this);
-    if (!NotifyState(nullptr, kEventRenaming, this, literal, old.Buffer(), nullptr)) {
-        return false;
-    }
-    m_def.SetStaticName(literal);
-    m_def.SetFlag(KPropertyDef::kNameCopy, true);
-    NotifyState(nullptr, kEventRenamed, this, literal, m_def.GetName(), nullptr);
-    return true;
-}
-
 void KProperty::PropertyInit(const char* name, KPlug* owner) {
     if (owner && owner != GetOwner()) {
         owner->AddChild(this);

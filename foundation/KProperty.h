@@ -127,10 +127,6 @@ public:
     /// gives Light 1, then Light 2; of Light3, Light4. The owner may refuse with state event
     /// 27; then the old name stays and the answer is false. Double quotes are removed.
     virtual bool Rename(const char* text, bool makeUnique);
-    /// Rename(`literal`, false) that keeps `literal` itself as the name instead of a copy (the
-    /// definition's flags as after a rename): for names that outlive the property, as the
-    /// literals of the built-in property sets. A text with a double quote is renamed as usual.
-    bool RenameToLiteral(const char* literal);
 
     /// Binds the property to `owner` (which becomes its owner plug) under a copy of `name`,
     /// without accessors: the property is free.

@@ -1,6 +1,8 @@
 // Typed properties: the value-holding property classes and the binding of their accessors.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <type_traits>
 
 #include "foundation/KFbxVector4.h"
@@ -54,17 +56,15 @@ public:
     /// Receives the owner and the new value.
     using Setter = void (*)(KPlug* owner, const T& value);
 
-    KTypedProperty() : m_value(InitialValue()), m_getter(nullptr), m_setter(nullptr) {
-        SetDataTypeCode(kCode);
-    }
+    KTypedProperty() : m_value(InitialValue()) { SetDataTypeCode(kCode); }
 
     using KProperty::PropertyInit;
     /// Binds the property to `owner` under a copy of `name`, reading through `getter` and
-    /// writing through `setter`; a null accessor leaves that direction to the store.
+    /// writing through `setter`; a null accessor leaves that direction to the store. When
+    /// memory runs out the property stays free.
     void PropertyInit(const char* name, KPlug* owner, Getter getter, Setter setter) {
         KProperty::PropertyInit(name, owner);
-        m_getter = getter;
-        m_setter = setter;
+        m_accessors.reset(getter || setter ? new (std::nothrow) Accessors{getter, setter} : nullptr);
     }
     /// The same with member functions of the owner's class (or nullptr).
     template <auto kGetter, auto kSetter>
@@ -80,8 +80,8 @@ public:
         PropertyInit(name, owner, getter, setter);
     }
 
-    Getter GetGetter() const { return m_getter; }
-    Setter GetSetter() const { return m_setter; }
+    Getter GetGetter() const { return m_accessors ? m_accessors->m_getter : nullptr; }
+    Setter GetSetter() const { return m_accessors ? m_accessors->m_setter : nullptr; }
 
     /// The store as it is, without calling the getter: the cache that owners read directly.
     const T& GetCachedValue() const { return m_value; }
@@ -113,8 +113,8 @@ protected:
 
     bool ReadValue(void* out) override {
         KPlug* owner = GetAccessorOwner();
-        if (m_getter && owner) {
-            Store(m_getter(owner));
+        if (GetGetter() && owner) {
+            Store(GetGetter()(owner));
         }
         *static_cast<T*>(out) = m_value;
         return true;
@@ -128,8 +128,8 @@ protected:
             sent[3] = 0.0;
         }
         return NotifyWrite(&sent, &m_value, [this, &sent](KPlug* owner) {
-            if (m_setter && owner) {
-                m_setter(owner, sent);
+            if (GetSetter() && owner) {
+                GetSetter()(owner, sent);
             } else {
                 Store(sent);
             }
@@ -156,9 +156,14 @@ private:
         }
     }
 
+    // Few properties are bound: their accessors are kept apart, a pointer where a pair would be.
+    struct Accessors {
+        Getter m_getter;
+        Setter m_setter;
+    };
+
     T m_value;
-    Getter m_getter;
-    Setter m_setter;
+    std::unique_ptr<Accessors> m_accessors;
 };
 
 /// Codes 1 "int", 6 "enum", 9 "object" and 17 "Reference" (whose values are not used).

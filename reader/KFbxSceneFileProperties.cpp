@@ -59,8 +59,35 @@ namespace detail {
 // set are searched.
 class KPropertyNameIndex {
 public:
-    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known) : m_properties(properties) {
-        const int count = known ? known->GetCount() : 0;
+    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
+        : m_properties(properties), m_known(known) {}
+
+    KProperty* Find(const char* name) {
+        KProperty* property = m_properties ? m_properties->FindPropertyByName(name) : nullptr;
+        if (!property && m_known) {
+            // Most entries name a property of the owner's own set: the others' runs are told
+            // apart when an entry first needs them.
+            MakeRuns(m_known);
+            m_known = nullptr;
+        }
+        for (int r = 0; !property && r < m_runCount; ++r) {
+            const Run& run = m_runs[r];
+            if (run.m_set) {
+                // The owner's own set was asked first.
+                property = run.m_set != m_properties ? run.m_set->FindPropertyByName(name) : nullptr;
+                continue;
+            }
+            for (int i = run.m_begin; !property && i < run.m_end; ++i) {
+                KProperty* candidate = run.m_known->GetAt(i);
+                property = candidate && std::strcmp(candidate->GetName(), name) == 0 ? candidate : nullptr;
+            }
+        }
+        return property;
+    }
+
+private:
+    void MakeRuns(const KArray<KProperty*>* known) {
+        const int count = known->GetCount();
         for (int at = 0; at < count && m_runCount < kRuns;) {
             Run& run = m_runs[m_runCount++];
             run.m_begin = at;
@@ -81,24 +108,6 @@ public:
         }
     }
 
-    KProperty* Find(const char* name) const {
-        KProperty* property = m_properties ? m_properties->FindPropertyByName(name) : nullptr;
-        for (int r = 0; !property && r < m_runCount; ++r) {
-            const Run& run = m_runs[r];
-            if (run.m_set) {
-                // The owner's own set was asked first.
-                property = run.m_set != m_properties ? run.m_set->FindPropertyByName(name) : nullptr;
-                continue;
-            }
-            for (int i = run.m_begin; !property && i < run.m_end; ++i) {
-                KProperty* candidate = run.m_known->GetAt(i);
-                property = candidate && std::strcmp(candidate->GetName(), name) == 0 ? candidate : nullptr;
-            }
-        }
-        return property;
-    }
-
-private:
     struct Run {
         KObject* m_set;  // null: the entries are searched
         const KArray<KProperty*>* m_known;
@@ -108,6 +117,7 @@ private:
     static constexpr int kRuns = 4;
 
     KObject* m_properties;
+    const KArray<KProperty*>* m_known;  // until its runs are made
     Run m_runs[kRuns] = {};
     int m_runCount = 0;
 };

@@ -29,12 +29,10 @@ struct PropertyRow {
 inline bool AddPropertyRows(KObject& set, const PropertyRow* rows, int count) {
     for (int i = 0; i < count; ++i) {
         const PropertyRow& row = rows[i];
-        if (set.AddProperty(row.m_property) < 0) {
+        if (set.AddBuiltInProperty(*row.m_property, row.m_name, row.m_code) < 0) {
             set.RemoveAllProperties();
             return false;
         }
-        row.m_property->SetDataTypeCode(row.m_code);
-        row.m_property->PropertyInitStatic(row.m_name, &set);
         if (row.m_names) {
             row.m_property->GetDef().SetEnumNameFunction(row.m_names);
         }

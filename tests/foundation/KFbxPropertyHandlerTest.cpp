@@ -216,4 +216,42 @@ TEST_F(KFbxPropertyHandlerTest, ThePushHookIsTheChangedHook) {
     EXPECT_EQ(set.m_changes, 2);
 }
 
+// Hears the state events of the set it is the peer of.
+class StatePeer : public KPlug, public KObjectPeer {
+public:
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KPlug::QueryInterface(id, extra);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    void OnPeerStateEvent(const KPlugChain*, int event, KPlug* plug, const void*, const void*, const void*) override {
+        m_destroyed += event == KPlug::kEventDestroying && plug->IsA(KClassIds::KProperty) ? 1 : 0;
+    }
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+    void OnPeerObjectEvent(const KPlugHandle&, int, const KPlugHandle&, const char*, int) override {}
+    int m_destroyed = 0;
+};
+
+// A set's end drops its properties at once when nobody can hear it; a peer, or a connection
+// that outlives the set's own, still hears each property go.
+TEST_F(KFbxPropertyHandlerTest, ASetsEndIsHeardWhereSomeoneListens) {
+    StatePeer peer;
+    auto* heard = new LampProperties;
+    heard->SetPeer(peer.GetHandle());
+    ASSERT_NE(heard->CreateProperty("Extra", KProperty::kTypeDouble, nullptr, false, true), nullptr);
+    heard->Destroy();
+    EXPECT_EQ(peer.m_destroyed, 2);  // "Lcl Translation" and "Extra"
+
+    auto* quiet = new LampProperties;
+    KProperty* extra = quiet->CreateProperty("Extra", KProperty::kTypeDouble, nullptr, false, true);
+    ASSERT_NE(extra, nullptr);
+    const KPlugHandle translation = quiet->m_translation->GetHandle();
+    const KPlugHandle extraHandle = extra->GetHandle();
+    KPlug target;
+    ASSERT_TRUE(extra->ConnectDst(&target));
+    quiet->Destroy();
+    EXPECT_FALSE(translation.IsValid());
+    EXPECT_FALSE(extraHandle.IsValid());
+    EXPECT_EQ(target.GetSrcCount(), 0);
+}
+
 }  // namespace
