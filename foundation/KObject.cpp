@@ -585,10 +585,6 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     const KString base = KPropertyDef::WithoutQuotes(name);
     KString unique = base;
     const int taken = FindSlotByName(base.Buffer());
-    if (m_literalNames && taken < 0 && !user && code != KProperty::kTypeReference && name &&
-        std::strcmp(base.Buffer(), name) == 0) {
-        return CreateBuiltInProperty(name, code, dataType, animatable);
-    }
     if (taken >= 0) {
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time.

@@ -239,9 +239,6 @@ public:
     /// The property CreateProperty(`name`, `code`, `dataType`, `animatable`, false) gives for a
     /// name new to the set, the literal `name` kept as it is. Null when memory runs out.
     KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable);
-    /// While on, CreateProperty takes the names it is given, free and without quotes, for a
-    /// set's own: CreateBuiltInProperty for a property neither user nor reference.
-    void SetLiteralPropertyNames(bool on) { m_literalNames = on; }
 
     /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
     /// null or empty name, "<target's object name>.<target name>". Null for no target, a
@@ -488,7 +485,6 @@ private:
     mutable int m_classRows = 0;
     mutable bool m_classEnded = false;    // a slot after the rows holds none of them
     uint32_t m_spare;
-    bool m_literalNames = false;
     bool m_quietEnd = false;
 };
 

@@ -148,11 +148,7 @@ bool detail::AttributeProperties::Add(KProperty& property, const char* name, int
 }
 
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
-    // The sets' names are literals, kept uncopied.
-    SetLiteralPropertyNames(true);
-    KProperty* property = AddAnimatableProperty(*this, name, dataTypeName);
-    SetLiteralPropertyNames(false);
-    return property;
+    return AddAnimatableProperty(*this, name, dataTypeName, true);
 }
 
 void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {

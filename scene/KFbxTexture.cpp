@@ -63,10 +63,10 @@ const char* KFbxTextureProperties::MappingTypeName(int value) { return NameOf(kM
 const char* KFbxTextureProperties::WrapModeName(int value) { return NameOf(kWrapModes, value); }
 
 KFbxTextureProperties::KFbxTextureProperties(KFbxTexture* owner) : ContainerPropertyHandler(owner), m_texture(owner) {
-    m_translation = detail::AddAnimatableProperty(*this, "Translation", "Vector");
-    m_rotation = m_translation ? detail::AddAnimatableProperty(*this, "Rotation", "Vector") : nullptr;
-    m_scaling = m_rotation ? detail::AddAnimatableProperty(*this, "Scaling", "Vector") : nullptr;
-    m_alpha = m_scaling ? detail::AddAnimatableProperty(*this, "Texture alpha", "Number") : nullptr;
+    m_translation = detail::AddAnimatableProperty(*this, "Translation", "Vector", true);
+    m_rotation = m_translation ? detail::AddAnimatableProperty(*this, "Rotation", "Vector", true) : nullptr;
+    m_scaling = m_rotation ? detail::AddAnimatableProperty(*this, "Scaling", "Vector", true) : nullptr;
+    m_alpha = m_scaling ? detail::AddAnimatableProperty(*this, "Texture alpha", "Number", true) : nullptr;
     const detail::PropertyRow rows[] = {
         {&m_textureTypeUse, "TextureTypeUse", KProperty::kTypeEnum, &TextureTypeUseName},
         {&m_blendMode, "CurrentTextureBlendMode", KProperty::kTypeEnum, &BlendModeName},
