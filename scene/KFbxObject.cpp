@@ -98,6 +98,14 @@ KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
     return index >= 0 && m_group ? m_group->Get(index) : nullptr;
 }
 
+KFbxUserPropertyView KFbxObject::ViewUserProperty(int index) const {
+    if (index >= m_groupCount || !m_group) {
+        const KFbxUserProperty* record = index >= m_groupCount ? m_userProperties.GetAt(index - m_groupCount) : nullptr;
+        return record ? record->View() : KFbxUserPropertyView();
+    }
+    return m_group->ViewAt(index);
+}
+
 void KFbxObject::Destroy() {}
 
 KFbxPropertyHandler* KFbxObject::GetPropertyHandler() { return nullptr; }
@@ -300,7 +308,8 @@ KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
         return nullptr;
     }
     for (int i = 0; m_group && i < m_groupCount; ++i) {
-        if (!m_group->IsDestroyed(i) && m_group->GetNameAt(i) == name) {
+        const KFbxUserPropertyView view = m_group->ViewAt(i);
+        if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
             return m_group->Get(i);
         }
     }

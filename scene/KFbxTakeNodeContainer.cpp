@@ -511,7 +511,8 @@ KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurv
     if (top) {
         *top = -1;
     }
-    if (!root || !name) {
+    // A short tree is searched as it is (a miss costs a filter test): only a long one has an index.
+    if (!root || !name || root->GetCount() < kIndexedChannels) {
         return root ? root->Find(name) : nullptr;
     }
     // A path's first segment is looked up, the rest searched below the channel it names.

@@ -93,47 +93,13 @@ KProperty* KFbxUserProperty::GetProperty() const {
     return static_cast<KProperty*>(m_property.GetPlug());
 }
 
-KString KFbxUserProperty::GetName() const {
-    if (const KProperty* property = GetProperty()) {
-        return KString(property->GetName());
-    }
-    return m_definition ? m_definition->m_name : KString();
-}
+KFbxUserPropertyView KFbxUserProperty::View() const { return KFbxUserPropertyView(GetProperty(), this); }
 
-KString KFbxUserProperty::GetLabel(bool fallBackToName) const {
-    KString label;
-    if (const KProperty* property = GetProperty()) {
-        label = property->GetLabel();
-    } else if (m_definition) {
-        label = m_definition->m_label;
-    }
-    if (fallBackToName && label.IsEmpty()) {
-        return GetName();
-    }
-    return label;
-}
+KString KFbxUserProperty::GetName() const { return KString(View().GetName()); }
 
-int KFbxUserProperty::GetType() const {
-    if (const KProperty* property = GetProperty()) {
-        switch (property->GetDataTypeCode()) {
-            case KProperty::kTypeBool:
-                return kBool;
-            case KProperty::kTypeFloat:
-            case KProperty::kTypeDouble:
-                return kReal;
-            case KProperty::kTypeColorRGB:
-            case KProperty::kTypeColorRGBA:
-                return kColor;
-            case KProperty::kTypeInt:
-                return kInteger;
-            case KProperty::kTypeVector3D:
-                return kVector;
-            default:
-                return kUnidentified;
-        }
-    }
-    return m_definition ? m_definition->m_type : kUnidentified;
-}
+KString KFbxUserProperty::GetLabel(bool fallBackToName) const { return KString(View().GetLabel(fallBackToName)); }
+
+int KFbxUserProperty::GetType() const { return View().GetType(); }
 
 bool KFbxUserProperty::IsProperty(const KProperty* property) const {
     // Serials are never handed out twice, so the handles alone tell, without a pool look-up;
@@ -166,12 +132,7 @@ void KFbxUserProperty::SetFlag(int mask, bool on) {
     }
 }
 
-bool KFbxUserProperty::GetFlag(int flag) const {
-    if (const KProperty* property = GetProperty()) {
-        return PropertyHasFlag(property, flag);
-    }
-    return m_definition && (m_definition->m_flags & flag) != 0;
-}
+bool KFbxUserProperty::GetFlag(int flag) const { return View().GetFlag(flag); }
 
 bool KFbxUserProperty::PropertyHasFlag(const KProperty* property, int flag) {
     const uint32_t bit = PropertyFlagOf(flag);
@@ -196,19 +157,9 @@ void KFbxUserProperty::SetMaxLimit(double value) {
     }
 }
 
-double KFbxUserProperty::GetMinLimit() const {
-    if (const KProperty* property = GetProperty()) {
-        return property->GetMinimum();
-    }
-    return m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
-}
+double KFbxUserProperty::GetMinLimit() const { return View().GetMinLimit(); }
 
-double KFbxUserProperty::GetMaxLimit() const {
-    if (const KProperty* property = GetProperty()) {
-        return property->GetMaximum();
-    }
-    return m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
-}
+double KFbxUserProperty::GetMaxLimit() const { return View().GetMaxLimit(); }
 
 void KFbxUserProperty::Notify() {
     if (KFbxPropertyHandler* owner = GetOwner()) {
@@ -256,28 +207,94 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
     }
 }
 
-void KFbxUserProperty::GetDefaultBool(bool& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsInt() != 0;
+void KFbxUserProperty::GetDefaultBool(bool& value) const { View().GetDefaultBool(value); }
+
+void KFbxUserProperty::GetDefaultInteger(int& value) const { View().GetDefaultInteger(value); }
+
+void KFbxUserProperty::GetDefaultReal(double& value) const { View().GetDefaultReal(value); }
+
+void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const { View().GetDefaultColor(color); }
+
+void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const { View().GetDefaultVector(x, y, z); }
+
+// ---- a user property's answers, read in place --------------------------------------------------
+
+const char* KFbxUserPropertyView::GetName() const {
+    if (m_property) {
+        return m_property->GetName();
+    }
+    return m_definition ? m_definition->m_name.Buffer() : "";
+}
+
+const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
+    const char* label = m_property ? m_property->GetLabel() : m_definition ? m_definition->m_label.Buffer() : "";
+    return fallBackToName && label[0] == '\0' ? GetName() : label;
+}
+
+int KFbxUserPropertyView::GetType() const {
+    if (m_property) {
+        switch (m_property->GetDataTypeCode()) {
+            case KProperty::kTypeBool:
+                return KFbxUserProperty::kBool;
+            case KProperty::kTypeFloat:
+            case KProperty::kTypeDouble:
+                return KFbxUserProperty::kReal;
+            case KProperty::kTypeColorRGB:
+            case KProperty::kTypeColorRGBA:
+                return KFbxUserProperty::kColor;
+            case KProperty::kTypeInt:
+                return KFbxUserProperty::kInteger;
+            case KProperty::kTypeVector3D:
+                return KFbxUserProperty::kVector;
+            default:
+                return KFbxUserProperty::kUnidentified;
+        }
+    }
+    return m_definition ? m_definition->m_type : KFbxUserProperty::kUnidentified;
+}
+
+bool KFbxUserPropertyView::GetFlag(int flag) const {
+    if (m_property) {
+        return KFbxUserProperty::PropertyHasFlag(m_property, flag);
+    }
+    return m_definition && (m_definition->m_flags & flag) != 0;
+}
+
+double KFbxUserPropertyView::GetMinLimit() const {
+    if (m_property) {
+        return m_property->GetMinimum();
+    }
+    return m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
+}
+
+double KFbxUserPropertyView::GetMaxLimit() const {
+    if (m_property) {
+        return m_property->GetMaximum();
+    }
+    return m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
+}
+
+void KFbxUserPropertyView::GetDefaultBool(bool& value) const {
+    if (m_property) {
+        value = m_property->GetAsInt() != 0;
     }
 }
 
-void KFbxUserProperty::GetDefaultInteger(int& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsInt();
+void KFbxUserPropertyView::GetDefaultInteger(int& value) const {
+    if (m_property) {
+        value = m_property->GetAsInt();
     }
 }
 
-void KFbxUserProperty::GetDefaultReal(double& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsDouble();
+void KFbxUserPropertyView::GetDefaultReal(double& value) const {
+    if (m_property) {
+        value = m_property->GetAsDouble();
     }
 }
 
-void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const {
-    KProperty* property = GetProperty();
+void KFbxUserPropertyView::GetDefaultColor(KFbxColor& color) const {
     KFbxVector4 value;
-    if (!property || !IsColorCode(property->GetDataTypeCode()) || !property->Get(value)) {
+    if (!m_property || !IsColorCode(m_property->GetDataTypeCode()) || !m_property->Get(value)) {
         return;
     }
     // Stored unclamped, as read.
@@ -286,12 +303,11 @@ void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const {
     color.m_blue = value[2];
 }
 
-void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
-    KProperty* property = GetProperty();
-    if (!property) {
+void KFbxUserPropertyView::GetDefaultVector(double& x, double& y, double& z) const {
+    if (!m_property) {
         return;
     }
-    const int code = property->GetDataTypeCode();
+    const int code = m_property->GetDataTypeCode();
     if (IsColorCode(code)) {
         KFbxColor color(0.0, 0.0, 0.0, 1.0);
         GetDefaultColor(color);
@@ -300,7 +316,7 @@ void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
         z = color.m_blue;
     } else if (code == KProperty::kTypeVector3D) {
         KFbxVector4 value;
-        if (property->Get(value)) {
+        if (m_property->Get(value)) {
             x = value[0];
             y = value[1];
             z = value[2];
@@ -375,12 +391,14 @@ KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
     return made;
 }
 
-KString KFbxUserPropertyGroup::GetNameAt(int position) const {
-    if (m_made && position >= 0 && position < m_count && m_made[position]) {
-        return IsMark(m_made[position]) ? KString() : m_made[position]->GetName();
+KFbxUserPropertyView KFbxUserPropertyGroup::ViewAt(int position) const {
+    if (position < 0 || position >= m_count) {
+        return KFbxUserPropertyView();
     }
-    const KProperty* property = SetPropertyAt(position);
-    return property ? KString(property->GetName()) : KString();
+    if (m_made && m_made[position]) {
+        return IsMark(m_made[position]) ? KFbxUserPropertyView() : m_made[position]->View();
+    }
+    return KFbxUserPropertyView(SetPropertyAt(position), nullptr);
 }
 
 int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
@@ -538,7 +556,8 @@ KFbxUserProperty* KUserPropertyList::FindByName(const char* name) {
         }
         KFbxUserPropertyGroup* group = GroupOf(entry);
         for (int i = 0; i < group->GetCount(); ++i) {
-            if (!group->IsDestroyed(i) && group->GetNameAt(i) == name) {
+            const KFbxUserPropertyView view = group->ViewAt(i);
+            if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
                 return group->Get(i);
             }
         }

@@ -17,6 +17,8 @@ class KFbxManager;
 class KFbxObject;
 class KProperty;
 
+class KFbxUserPropertyView;
+
 namespace detail {
 class KFbxUserPropertyGroup;
 class KUserPropertyList;
@@ -121,6 +123,8 @@ public:
     static bool PropertyHasFlag(const KProperty* property, int flag);
     /// The group that made it; null for a user property listed on its own.
     detail::KFbxUserPropertyGroup* GetGroup() const { return m_group; }
+    /// Its answers, read in place.
+    KFbxUserPropertyView View() const;
 
 private:
     friend class KFbxManager;
@@ -128,6 +132,7 @@ private:
     friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
     friend class KFbxTakeNodeContainer;
+    friend class KFbxUserPropertyView;
 
     struct Definition {
         KString m_name;
@@ -155,6 +160,38 @@ private:
     KFbxManager* m_manager;
     // The group that made it, when it stands for one of an object's first user properties.
     detail::KFbxUserPropertyGroup* m_group = nullptr;
+};
+
+/// What a user property answers, read from its property (or, without one, its definition) in
+/// place, so a listing of an object's user properties makes none and copies no text. Holds
+/// nothing: it stands for the user property only while the object's user properties and their
+/// properties stay as they are. A view of no user property (IsListed false) answers as one
+/// with neither property nor definition.
+class KFbxUserPropertyView {
+public:
+    KFbxUserPropertyView() = default;
+    KFbxUserPropertyView(KProperty* property, const KFbxUserProperty* record)
+        : m_property(property), m_definition(record ? record->m_definition.get() : nullptr), m_listed(true) {}
+
+    /// Whether it stands for a user property (not a destroyed one, nor one out of range).
+    bool IsListed() const { return m_listed; }
+    /// As KFbxUserProperty's getters; texts stay valid while the user property stands unchanged.
+    const char* GetName() const;
+    const char* GetLabel(bool fallBackToName) const;
+    int GetType() const;
+    bool GetFlag(int flag) const;
+    double GetMinLimit() const;
+    double GetMaxLimit() const;
+    void GetDefaultBool(bool& value) const;
+    void GetDefaultInteger(int& value) const;
+    void GetDefaultReal(double& value) const;
+    void GetDefaultColor(KFbxColor& color) const;
+    void GetDefaultVector(double& x, double& y, double& z) const;
+
+private:
+    KProperty* m_property = nullptr;
+    const KFbxUserProperty::Definition* m_definition = nullptr;
+    bool m_listed = false;
 };
 
 namespace detail {
@@ -193,8 +230,9 @@ public:
     KFbxUserProperty* Get(int position);
     /// Whether the manager destroyed the one at `position`.
     bool IsDestroyed(int position) const;
-    /// Its name, as the user property answers it ("" for a dead property).
-    KString GetNameAt(int position) const;
+    /// The answers of the user property at `position`, read without making it; a view of none
+    /// outside and for one destroyed (or lost).
+    KFbxUserPropertyView ViewAt(int position) const;
     /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
     int FindByProperty(const KProperty* property) const;
     /// Positions still listed whose flag test (GetFlag) holds, answered from the properties
