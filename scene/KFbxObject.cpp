@@ -99,11 +99,11 @@ KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
 }
 
 KFbxUserPropertyView KFbxObject::ViewUserProperty(int index) const {
-    if (index >= m_groupCount || !m_group) {
-        const KFbxUserProperty* record = index >= m_groupCount ? m_userProperties.GetAt(index - m_groupCount) : nullptr;
-        return record ? record->View() : KFbxUserPropertyView();
+    if (index < m_groupCount && m_group) {
+        return m_group->ViewAt(index);
     }
-    return m_group->ViewAt(index);
+    const KFbxUserProperty* record = GetUserProperty(index);
+    return record ? record->View() : KFbxUserPropertyView();
 }
 
 void KFbxObject::Destroy() {}
@@ -183,9 +183,7 @@ KString KFbxObject::TypePrefixOf(int type) {
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
     int count = m_group ? m_group->CountWithFlag(flag) : 0;
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        if (m_userProperties[i]->GetFlag(flag)) {
-            ++count;
-        }
+        count += m_userProperties[i]->GetFlag(flag) ? 1 : 0;
     }
     return count;
 }

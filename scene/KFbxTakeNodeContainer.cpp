@@ -503,8 +503,7 @@ KFbxTakeNodeContainer::ChannelTree* KFbxTakeNodeContainer::GetChannelTree(KFbxTa
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const char* name) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    return root ? FindChannelIn(takeNode, root, name) : nullptr;
+    return FindChannelIn(takeNode, takeNode ? takeNode->GetRootCurveNode() : nullptr, name);
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top) {

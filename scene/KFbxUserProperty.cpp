@@ -28,17 +28,15 @@ constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNam
 
 // A user-property flag's bit in a property definition's flags; 0 for anything but one flag.
 uint32_t PropertyFlagOf(int flag) {
-    switch (flag) {
-        case KFbxUserProperty::kAnimatable:
-            return KPropertyDef::kAnimatable;
-        case KFbxUserProperty::kUser:
-            return KPropertyDef::kUser;
-        case KFbxUserProperty::kTemporary:
-            return KPropertyDef::kTemporary;
-        default:
-            return 0;
-    }
+    return flag == KFbxUserProperty::kAnimatable ? KPropertyDef::kAnimatable
+           : flag == KFbxUserProperty::kUser     ? KPropertyDef::kUser
+           : flag == KFbxUserProperty::kTemporary ? KPropertyDef::kTemporary
+                                                  : 0;
 }
+
+// The type of each data-type code from 0 to 15 (1 Integer, 2 Bool, 3 and 4 Real, 13 Vector,
+// 14 and 15 Color); any other code is Unidentified.
+constexpr int kTypeOfCode[] = {0, 4, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 5, 3, 3};
 
 bool IsColorCode(int code) {
     return code == KProperty::kTypeColorRGB || code == KProperty::kTypeColorRGBA;
@@ -93,24 +91,10 @@ KProperty* KFbxUserProperty::GetProperty() const {
     return static_cast<KProperty*>(m_property.GetPlug());
 }
 
-KFbxUserPropertyView KFbxUserProperty::View() const { return KFbxUserPropertyView(GetProperty(), this); }
-
-KString KFbxUserProperty::GetName() const { return KString(View().GetName()); }
-
-KString KFbxUserProperty::GetLabel(bool fallBackToName) const { return KString(View().GetLabel(fallBackToName)); }
-
-int KFbxUserProperty::GetType() const { return View().GetType(); }
-
 bool KFbxUserProperty::IsProperty(const KProperty* property) const {
     // Serials are never handed out twice, so the handles alone tell, without a pool look-up;
     // a plug without a serial is never anyone's property.
     return property && property->GetHandle().GetSerial() != 0 && m_property.IsSameHandle(property->GetHandle());
-}
-
-void KFbxUserProperty::SetOwner(KFbxPropertyHandler* owner) { m_owner.Set(owner); }
-
-KFbxPropertyHandler* KFbxUserProperty::GetOwner() const {
-    return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug());
 }
 
 void KFbxUserProperty::SetProperty(KProperty* property) { m_property.Set(property); }
@@ -131,8 +115,6 @@ void KFbxUserProperty::SetFlag(int mask, bool on) {
         }
     }
 }
-
-bool KFbxUserProperty::GetFlag(int flag) const { return View().GetFlag(flag); }
 
 bool KFbxUserProperty::PropertyHasFlag(const KProperty* property, int flag) {
     const uint32_t bit = PropertyFlagOf(flag);
@@ -156,10 +138,6 @@ void KFbxUserProperty::SetMaxLimit(double value) {
         property->SetMaximum(value);
     }
 }
-
-double KFbxUserProperty::GetMinLimit() const { return View().GetMinLimit(); }
-
-double KFbxUserProperty::GetMaxLimit() const { return View().GetMaxLimit(); }
 
 void KFbxUserProperty::Notify() {
     if (KFbxPropertyHandler* owner = GetOwner()) {
@@ -207,23 +185,10 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
     }
 }
 
-void KFbxUserProperty::GetDefaultBool(bool& value) const { View().GetDefaultBool(value); }
-
-void KFbxUserProperty::GetDefaultInteger(int& value) const { View().GetDefaultInteger(value); }
-
-void KFbxUserProperty::GetDefaultReal(double& value) const { View().GetDefaultReal(value); }
-
-void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const { View().GetDefaultColor(color); }
-
-void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const { View().GetDefaultVector(x, y, z); }
-
 // ---- a user property's answers, read in place --------------------------------------------------
 
 const char* KFbxUserPropertyView::GetName() const {
-    if (m_property) {
-        return m_property->GetName();
-    }
-    return m_definition ? m_definition->m_name.Buffer() : "";
+    return m_property ? m_property->GetName() : m_definition ? m_definition->m_name.Buffer() : "";
 }
 
 const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
@@ -233,63 +198,35 @@ const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
 
 int KFbxUserPropertyView::GetType() const {
     if (m_property) {
-        switch (m_property->GetDataTypeCode()) {
-            case KProperty::kTypeBool:
-                return KFbxUserProperty::kBool;
-            case KProperty::kTypeFloat:
-            case KProperty::kTypeDouble:
-                return KFbxUserProperty::kReal;
-            case KProperty::kTypeColorRGB:
-            case KProperty::kTypeColorRGBA:
-                return KFbxUserProperty::kColor;
-            case KProperty::kTypeInt:
-                return KFbxUserProperty::kInteger;
-            case KProperty::kTypeVector3D:
-                return KFbxUserProperty::kVector;
-            default:
-                return KFbxUserProperty::kUnidentified;
-        }
+        const unsigned code = static_cast<unsigned>(m_property->GetDataTypeCode());
+        return code < sizeof(kTypeOfCode) / sizeof(kTypeOfCode[0]) ? kTypeOfCode[code] : KFbxUserProperty::kUnidentified;
     }
     return m_definition ? m_definition->m_type : KFbxUserProperty::kUnidentified;
 }
 
 bool KFbxUserPropertyView::GetFlag(int flag) const {
-    if (m_property) {
-        return KFbxUserProperty::PropertyHasFlag(m_property, flag);
-    }
-    return m_definition && (m_definition->m_flags & flag) != 0;
+    return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
+                      : m_definition && (m_definition->m_flags & flag) != 0;
 }
 
 double KFbxUserPropertyView::GetMinLimit() const {
-    if (m_property) {
-        return m_property->GetMinimum();
-    }
-    return m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
+    return m_property ? m_property->GetMinimum() : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
 }
 
 double KFbxUserPropertyView::GetMaxLimit() const {
-    if (m_property) {
-        return m_property->GetMaximum();
-    }
-    return m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
+    return m_property ? m_property->GetMaximum() : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
 }
 
 void KFbxUserPropertyView::GetDefaultBool(bool& value) const {
-    if (m_property) {
-        value = m_property->GetAsInt() != 0;
-    }
+    value = m_property ? m_property->GetAsInt() != 0 : value;
 }
 
 void KFbxUserPropertyView::GetDefaultInteger(int& value) const {
-    if (m_property) {
-        value = m_property->GetAsInt();
-    }
+    value = m_property ? m_property->GetAsInt() : value;
 }
 
 void KFbxUserPropertyView::GetDefaultReal(double& value) const {
-    if (m_property) {
-        value = m_property->GetAsDouble();
-    }
+    value = m_property ? m_property->GetAsDouble() : value;
 }
 
 void KFbxUserPropertyView::GetDefaultColor(KFbxColor& color) const {
@@ -363,10 +300,6 @@ KProperty* KFbxUserPropertyGroup::SetPropertyAt(int position) const {
     return handler->GetProperty(position);
 }
 
-bool KFbxUserPropertyGroup::IsDestroyed(int position) const {
-    return m_made && position >= 0 && position < m_count && m_made[position] == Destroyed();
-}
-
 KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
     if (position < 0 || position >= m_count) {
         return nullptr;
@@ -429,14 +362,9 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
 }
 
 int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
-    KFbxPropertyHandler* set = m_object ? m_object->GetPropertyHandler() : nullptr;
-    const bool follows = set && !set->GetFlag(KObject::kFlagDestroying);
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
-        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
-        const bool holds = made ? !IsMark(made) && made->GetFlag(flag)
-                                : follows && KFbxUserProperty::PropertyHasFlag(set->GetProperty(i), flag);
-        count += holds ? 1 : 0;
+        count += ViewAt(i).GetFlag(flag) ? 1 : 0;
     }
     return count;
 }
@@ -444,14 +372,8 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
 void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const {
     // A position not made wraps the property of its own index, until the set is being destroyed.
     const bool follows = m_object && !set.GetFlag(KObject::kFlagDestroying);
-    if (!m_made) {
-        if (follows) {
-            std::memset(wrapped, 1, static_cast<size_t>(m_count < size ? m_count : size));
-        }
-        return;
-    }
     for (int i = 0; i < m_count; ++i) {
-        const KFbxUserProperty* made = m_made[i];
+        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
         if (!made) {
             if (follows && i < size) {
                 wrapped[i] = 1;
@@ -474,7 +396,7 @@ int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
         return listed;
     }
     for (int i = 0; i < m_count; ++i) {
-        if (!IsDestroyed(i) && listed-- == 0) {
+        if (m_made[i] != Destroyed() && listed-- == 0) {
             return i;
         }
     }

@@ -77,9 +77,9 @@ public:
     /// The manager that made the user property.
     KFbxManager* GetManager() const { return m_manager; }
     /// Stores the property set told after every value change (null: nobody). Held weakly.
-    void SetOwner(KFbxPropertyHandler* owner) override;
+    void SetOwner(KFbxPropertyHandler* owner) override { m_owner.Set(owner); }
     /// The property set told of value changes; null when none or it has died.
-    KFbxPropertyHandler* GetOwner() const;
+    KFbxPropertyHandler* GetOwner() const { return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug()); }
 
     /// Sets or clears `mask`'s bits in the definition, and their mapped bits (1 animatable, 2
     /// user, 4 temporary) in the property definition's flags.
@@ -162,11 +162,9 @@ private:
     detail::KFbxUserPropertyGroup* m_group = nullptr;
 };
 
-/// What a user property answers, read from its property (or, without one, its definition) in
-/// place, so a listing of an object's user properties makes none and copies no text. Holds
-/// nothing: it stands for the user property only while the object's user properties and their
-/// properties stay as they are. A view of no user property (IsListed false) answers as one
-/// with neither property nor definition.
+/// What a user property answers, read in place from its property (or definition): a listing
+/// makes none and copies no text. Valid while the user property and its property stay as they
+/// are; a view of none (IsListed false) answers as one with neither property nor definition.
 class KFbxUserPropertyView {
 public:
     KFbxUserPropertyView() = default;
@@ -193,6 +191,19 @@ private:
     const KFbxUserProperty::Definition* m_definition = nullptr;
     bool m_listed = false;
 };
+
+inline KFbxUserPropertyView KFbxUserProperty::View() const { return KFbxUserPropertyView(GetProperty(), this); }
+inline KString KFbxUserProperty::GetName() const { return KString(View().GetName()); }
+inline KString KFbxUserProperty::GetLabel(bool fallBackToName) const { return KString(View().GetLabel(fallBackToName)); }
+inline int KFbxUserProperty::GetType() const { return View().GetType(); }
+inline bool KFbxUserProperty::GetFlag(int flag) const { return View().GetFlag(flag); }
+inline double KFbxUserProperty::GetMinLimit() const { return View().GetMinLimit(); }
+inline double KFbxUserProperty::GetMaxLimit() const { return View().GetMaxLimit(); }
+inline void KFbxUserProperty::GetDefaultBool(bool& value) const { View().GetDefaultBool(value); }
+inline void KFbxUserProperty::GetDefaultInteger(int& value) const { View().GetDefaultInteger(value); }
+inline void KFbxUserProperty::GetDefaultReal(double& value) const { View().GetDefaultReal(value); }
+inline void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const { View().GetDefaultColor(color); }
+inline void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const { View().GetDefaultVector(x, y, z); }
 
 namespace detail {
 
@@ -228,8 +239,6 @@ public:
     /// The user property at `position`, made when first asked for; null outside, for one the
     /// manager destroyed, or when memory runs out.
     KFbxUserProperty* Get(int position);
-    /// Whether the manager destroyed the one at `position`.
-    bool IsDestroyed(int position) const;
     /// The answers of the user property at `position`, read without making it; a view of none
     /// outside and for one destroyed (or lost).
     KFbxUserPropertyView ViewAt(int position) const;
