@@ -302,18 +302,10 @@ bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {
 }
 
 KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
-    if (!name) {
-        return nullptr;
-    }
-    for (int i = 0; m_group && i < m_groupCount; ++i) {
-        const KFbxUserPropertyView view = m_group->ViewAt(i);
+    for (int i = 0; name && i < GetUserPropertyCount(); ++i) {
+        const KFbxUserPropertyView view = ViewUserProperty(i);
         if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
-            return m_group->Get(i);
-        }
-    }
-    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        if (m_userProperties[i]->GetName() == name) {
-            return m_userProperties[i];
+            return GetUserProperty(i);
         }
     }
     return nullptr;

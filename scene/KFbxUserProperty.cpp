@@ -362,9 +362,13 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
 }
 
 int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
+    // The set is looked up once, not for each position not made.
+    KFbxPropertyHandler* set = m_object ? m_object->GetPropertyHandler() : nullptr;
+    const bool follows = set && !set->GetFlag(KObject::kFlagDestroying);
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
-        count += ViewAt(i).GetFlag(flag) ? 1 : 0;
+        const bool made = m_made && m_made[i];
+        count += (made ? ViewAt(i) : KFbxUserPropertyView(follows ? set->GetProperty(i) : nullptr, nullptr)).GetFlag(flag);
     }
     return count;
 }
