@@ -98,6 +98,14 @@ KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
     return index >= 0 && m_group ? m_group->Get(index) : nullptr;
 }
 
+KFbxUserPropertyView KFbxObject::ViewUserProperty(int index) const {
+    if (index < m_groupCount && m_group) {
+        return m_group->ViewAt(index);
+    }
+    const KFbxUserProperty* record = GetUserProperty(index);
+    return record ? record->View() : KFbxUserPropertyView();
+}
+
 void KFbxObject::Destroy() {}
 
 KFbxPropertyHandler* KFbxObject::GetPropertyHandler() { return nullptr; }
@@ -175,9 +183,7 @@ KString KFbxObject::TypePrefixOf(int type) {
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
     int count = m_group ? m_group->CountWithFlag(flag) : 0;
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        if (m_userProperties[i]->GetFlag(flag)) {
-            ++count;
-        }
+        count += m_userProperties[i]->GetFlag(flag) ? 1 : 0;
     }
     return count;
 }
@@ -296,17 +302,10 @@ bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {
 }
 
 KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
-    if (!name) {
-        return nullptr;
-    }
-    for (int i = 0; m_group && i < m_groupCount; ++i) {
-        if (!m_group->IsDestroyed(i) && m_group->GetNameAt(i) == name) {
-            return m_group->Get(i);
-        }
-    }
-    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        if (m_userProperties[i]->GetName() == name) {
-            return m_userProperties[i];
+    for (int i = 0; name && i < GetUserPropertyCount(); ++i) {
+        const KFbxUserPropertyView view = ViewUserProperty(i);
+        if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
+            return GetUserProperty(i);
         }
     }
     return nullptr;

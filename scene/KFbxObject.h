@@ -16,6 +16,7 @@ class KFbxManager;
 class KFbxPropertyHandler;
 class KFbxTakeNodeContainer;
 class KFbxUserProperty;
+class KFbxUserPropertyView;
 class KProperty;
 
 namespace detail {
@@ -117,6 +118,9 @@ public:
     /// The user property at `index`; null out of range (and when the user property, one of
     /// those made when first asked for, cannot be had for lack of memory).
     KFbxUserProperty* GetUserProperty(int index) const;
+    /// The answers of GetUserProperty(index), read without making it (a view of none where
+    /// that is null).
+    KFbxUserPropertyView ViewUserProperty(int index) const;
     /// The first user property wrapping `property`; null when none or for null.
     KFbxUserProperty* FindUserPropertyByProperty(const KProperty* property) const;
     /// The first user property named exactly `name`; null when none or for null.

@@ -503,15 +503,15 @@ KFbxTakeNodeContainer::ChannelTree* KFbxTakeNodeContainer::GetChannelTree(KFbxTa
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const char* name) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    return root ? FindChannelIn(takeNode, root, name) : nullptr;
+    return FindChannelIn(takeNode, takeNode ? takeNode->GetRootCurveNode() : nullptr, name);
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top) {
     if (top) {
         *top = -1;
     }
-    if (!root || !name) {
+    // A short tree is searched as it is (a miss costs a filter test): only a long one has an index.
+    if (!root || !name || root->GetCount() < kIndexedChannels) {
         return root ? root->Find(name) : nullptr;
     }
     // A path's first segment is looked up, the rest searched below the channel it names.

@@ -28,17 +28,15 @@ constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNam
 
 // A user-property flag's bit in a property definition's flags; 0 for anything but one flag.
 uint32_t PropertyFlagOf(int flag) {
-    switch (flag) {
-        case KFbxUserProperty::kAnimatable:
-            return KPropertyDef::kAnimatable;
-        case KFbxUserProperty::kUser:
-            return KPropertyDef::kUser;
-        case KFbxUserProperty::kTemporary:
-            return KPropertyDef::kTemporary;
-        default:
-            return 0;
-    }
+    return flag == KFbxUserProperty::kAnimatable ? KPropertyDef::kAnimatable
+           : flag == KFbxUserProperty::kUser     ? KPropertyDef::kUser
+           : flag == KFbxUserProperty::kTemporary ? KPropertyDef::kTemporary
+                                                  : 0;
 }
+
+// The type of each data-type code from 0 to 15 (1 Integer, 2 Bool, 3 and 4 Real, 13 Vector,
+// 14 and 15 Color); any other code is Unidentified.
+constexpr int kTypeOfCode[] = {0, 4, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 5, 3, 3};
 
 bool IsColorCode(int code) {
     return code == KProperty::kTypeColorRGB || code == KProperty::kTypeColorRGBA;
@@ -93,58 +91,10 @@ KProperty* KFbxUserProperty::GetProperty() const {
     return static_cast<KProperty*>(m_property.GetPlug());
 }
 
-KString KFbxUserProperty::GetName() const {
-    if (const KProperty* property = GetProperty()) {
-        return KString(property->GetName());
-    }
-    return m_definition ? m_definition->m_name : KString();
-}
-
-KString KFbxUserProperty::GetLabel(bool fallBackToName) const {
-    KString label;
-    if (const KProperty* property = GetProperty()) {
-        label = property->GetLabel();
-    } else if (m_definition) {
-        label = m_definition->m_label;
-    }
-    if (fallBackToName && label.IsEmpty()) {
-        return GetName();
-    }
-    return label;
-}
-
-int KFbxUserProperty::GetType() const {
-    if (const KProperty* property = GetProperty()) {
-        switch (property->GetDataTypeCode()) {
-            case KProperty::kTypeBool:
-                return kBool;
-            case KProperty::kTypeFloat:
-            case KProperty::kTypeDouble:
-                return kReal;
-            case KProperty::kTypeColorRGB:
-            case KProperty::kTypeColorRGBA:
-                return kColor;
-            case KProperty::kTypeInt:
-                return kInteger;
-            case KProperty::kTypeVector3D:
-                return kVector;
-            default:
-                return kUnidentified;
-        }
-    }
-    return m_definition ? m_definition->m_type : kUnidentified;
-}
-
 bool KFbxUserProperty::IsProperty(const KProperty* property) const {
     // Serials are never handed out twice, so the handles alone tell, without a pool look-up;
     // a plug without a serial is never anyone's property.
     return property && property->GetHandle().GetSerial() != 0 && m_property.IsSameHandle(property->GetHandle());
-}
-
-void KFbxUserProperty::SetOwner(KFbxPropertyHandler* owner) { m_owner.Set(owner); }
-
-KFbxPropertyHandler* KFbxUserProperty::GetOwner() const {
-    return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug());
 }
 
 void KFbxUserProperty::SetProperty(KProperty* property) { m_property.Set(property); }
@@ -164,13 +114,6 @@ void KFbxUserProperty::SetFlag(int mask, bool on) {
             }
         }
     }
-}
-
-bool KFbxUserProperty::GetFlag(int flag) const {
-    if (const KProperty* property = GetProperty()) {
-        return PropertyHasFlag(property, flag);
-    }
-    return m_definition && (m_definition->m_flags & flag) != 0;
 }
 
 bool KFbxUserProperty::PropertyHasFlag(const KProperty* property, int flag) {
@@ -194,20 +137,6 @@ void KFbxUserProperty::SetMaxLimit(double value) {
     if (KProperty* property = GetProperty()) {
         property->SetMaximum(value);
     }
-}
-
-double KFbxUserProperty::GetMinLimit() const {
-    if (const KProperty* property = GetProperty()) {
-        return property->GetMinimum();
-    }
-    return m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
-}
-
-double KFbxUserProperty::GetMaxLimit() const {
-    if (const KProperty* property = GetProperty()) {
-        return property->GetMaximum();
-    }
-    return m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
 }
 
 void KFbxUserProperty::Notify() {
@@ -256,28 +185,53 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
     }
 }
 
-void KFbxUserProperty::GetDefaultBool(bool& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsInt() != 0;
-    }
+// ---- a user property's answers, read in place --------------------------------------------------
+
+const char* KFbxUserPropertyView::GetName() const {
+    return m_property ? m_property->GetName() : m_definition ? m_definition->m_name.Buffer() : "";
 }
 
-void KFbxUserProperty::GetDefaultInteger(int& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsInt();
-    }
+const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
+    const char* label = m_property ? m_property->GetLabel() : m_definition ? m_definition->m_label.Buffer() : "";
+    return fallBackToName && label[0] == '\0' ? GetName() : label;
 }
 
-void KFbxUserProperty::GetDefaultReal(double& value) const {
-    if (KProperty* property = GetProperty()) {
-        value = property->GetAsDouble();
+int KFbxUserPropertyView::GetType() const {
+    if (m_property) {
+        const unsigned code = static_cast<unsigned>(m_property->GetDataTypeCode());
+        return code < sizeof(kTypeOfCode) / sizeof(kTypeOfCode[0]) ? kTypeOfCode[code] : KFbxUserProperty::kUnidentified;
     }
+    return m_definition ? m_definition->m_type : KFbxUserProperty::kUnidentified;
 }
 
-void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const {
-    KProperty* property = GetProperty();
+bool KFbxUserPropertyView::GetFlag(int flag) const {
+    return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
+                      : m_definition && (m_definition->m_flags & flag) != 0;
+}
+
+double KFbxUserPropertyView::GetMinLimit() const {
+    return m_property ? m_property->GetMinimum() : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
+}
+
+double KFbxUserPropertyView::GetMaxLimit() const {
+    return m_property ? m_property->GetMaximum() : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
+}
+
+void KFbxUserPropertyView::GetDefaultBool(bool& value) const {
+    value = m_property ? m_property->GetAsInt() != 0 : value;
+}
+
+void KFbxUserPropertyView::GetDefaultInteger(int& value) const {
+    value = m_property ? m_property->GetAsInt() : value;
+}
+
+void KFbxUserPropertyView::GetDefaultReal(double& value) const {
+    value = m_property ? m_property->GetAsDouble() : value;
+}
+
+void KFbxUserPropertyView::GetDefaultColor(KFbxColor& color) const {
     KFbxVector4 value;
-    if (!property || !IsColorCode(property->GetDataTypeCode()) || !property->Get(value)) {
+    if (!m_property || !IsColorCode(m_property->GetDataTypeCode()) || !m_property->Get(value)) {
         return;
     }
     // Stored unclamped, as read.
@@ -286,12 +240,11 @@ void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const {
     color.m_blue = value[2];
 }
 
-void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
-    KProperty* property = GetProperty();
-    if (!property) {
+void KFbxUserPropertyView::GetDefaultVector(double& x, double& y, double& z) const {
+    if (!m_property) {
         return;
     }
-    const int code = property->GetDataTypeCode();
+    const int code = m_property->GetDataTypeCode();
     if (IsColorCode(code)) {
         KFbxColor color(0.0, 0.0, 0.0, 1.0);
         GetDefaultColor(color);
@@ -300,7 +253,7 @@ void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const {
         z = color.m_blue;
     } else if (code == KProperty::kTypeVector3D) {
         KFbxVector4 value;
-        if (property->Get(value)) {
+        if (m_property->Get(value)) {
             x = value[0];
             y = value[1];
             z = value[2];
@@ -347,10 +300,6 @@ KProperty* KFbxUserPropertyGroup::SetPropertyAt(int position) const {
     return handler->GetProperty(position);
 }
 
-bool KFbxUserPropertyGroup::IsDestroyed(int position) const {
-    return m_made && position >= 0 && position < m_count && m_made[position] == Destroyed();
-}
-
 KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
     if (position < 0 || position >= m_count) {
         return nullptr;
@@ -375,12 +324,14 @@ KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
     return made;
 }
 
-KString KFbxUserPropertyGroup::GetNameAt(int position) const {
-    if (m_made && position >= 0 && position < m_count && m_made[position]) {
-        return IsMark(m_made[position]) ? KString() : m_made[position]->GetName();
+KFbxUserPropertyView KFbxUserPropertyGroup::ViewAt(int position) const {
+    if (position < 0 || position >= m_count) {
+        return KFbxUserPropertyView();
     }
-    const KProperty* property = SetPropertyAt(position);
-    return property ? KString(property->GetName()) : KString();
+    if (m_made && m_made[position]) {
+        return IsMark(m_made[position]) ? KFbxUserPropertyView() : m_made[position]->View();
+    }
+    return KFbxUserPropertyView(SetPropertyAt(position), nullptr);
 }
 
 int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
@@ -411,14 +362,13 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
 }
 
 int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
+    // The set is looked up once, not for each position not made.
     KFbxPropertyHandler* set = m_object ? m_object->GetPropertyHandler() : nullptr;
     const bool follows = set && !set->GetFlag(KObject::kFlagDestroying);
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
-        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
-        const bool holds = made ? !IsMark(made) && made->GetFlag(flag)
-                                : follows && KFbxUserProperty::PropertyHasFlag(set->GetProperty(i), flag);
-        count += holds ? 1 : 0;
+        const bool made = m_made && m_made[i];
+        count += (made ? ViewAt(i) : KFbxUserPropertyView(follows ? set->GetProperty(i) : nullptr, nullptr)).GetFlag(flag);
     }
     return count;
 }
@@ -426,14 +376,8 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
 void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const {
     // A position not made wraps the property of its own index, until the set is being destroyed.
     const bool follows = m_object && !set.GetFlag(KObject::kFlagDestroying);
-    if (!m_made) {
-        if (follows) {
-            std::memset(wrapped, 1, static_cast<size_t>(m_count < size ? m_count : size));
-        }
-        return;
-    }
     for (int i = 0; i < m_count; ++i) {
-        const KFbxUserProperty* made = m_made[i];
+        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
         if (!made) {
             if (follows && i < size) {
                 wrapped[i] = 1;
@@ -456,7 +400,7 @@ int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
         return listed;
     }
     for (int i = 0; i < m_count; ++i) {
-        if (!IsDestroyed(i) && listed-- == 0) {
+        if (m_made[i] != Destroyed() && listed-- == 0) {
             return i;
         }
     }
@@ -538,7 +482,8 @@ KFbxUserProperty* KUserPropertyList::FindByName(const char* name) {
         }
         KFbxUserPropertyGroup* group = GroupOf(entry);
         for (int i = 0; i < group->GetCount(); ++i) {
-            if (!group->IsDestroyed(i) && group->GetNameAt(i) == name) {
+            const KFbxUserPropertyView view = group->ViewAt(i);
+            if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
                 return group->Get(i);
             }
         }

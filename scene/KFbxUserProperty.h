@@ -17,6 +17,8 @@ class KFbxManager;
 class KFbxObject;
 class KProperty;
 
+class KFbxUserPropertyView;
+
 namespace detail {
 class KFbxUserPropertyGroup;
 class KUserPropertyList;
@@ -75,9 +77,9 @@ public:
     /// The manager that made the user property.
     KFbxManager* GetManager() const { return m_manager; }
     /// Stores the property set told after every value change (null: nobody). Held weakly.
-    void SetOwner(KFbxPropertyHandler* owner) override;
+    void SetOwner(KFbxPropertyHandler* owner) override { m_owner.Set(owner); }
     /// The property set told of value changes; null when none or it has died.
-    KFbxPropertyHandler* GetOwner() const;
+    KFbxPropertyHandler* GetOwner() const { return static_cast<KFbxPropertyHandler*>(m_owner.GetPlug()); }
 
     /// Sets or clears `mask`'s bits in the definition, and their mapped bits (1 animatable, 2
     /// user, 4 temporary) in the property definition's flags.
@@ -121,6 +123,8 @@ public:
     static bool PropertyHasFlag(const KProperty* property, int flag);
     /// The group that made it; null for a user property listed on its own.
     detail::KFbxUserPropertyGroup* GetGroup() const { return m_group; }
+    /// Its answers, read in place.
+    KFbxUserPropertyView View() const;
 
 private:
     friend class KFbxManager;
@@ -128,6 +132,7 @@ private:
     friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
     friend class KFbxTakeNodeContainer;
+    friend class KFbxUserPropertyView;
 
     struct Definition {
         KString m_name;
@@ -156,6 +161,49 @@ private:
     // The group that made it, when it stands for one of an object's first user properties.
     detail::KFbxUserPropertyGroup* m_group = nullptr;
 };
+
+/// What a user property answers, read in place from its property (or definition): a listing
+/// makes none and copies no text. Valid while the user property and its property stay as they
+/// are; a view of none (IsListed false) answers as one with neither property nor definition.
+class KFbxUserPropertyView {
+public:
+    KFbxUserPropertyView() = default;
+    KFbxUserPropertyView(KProperty* property, const KFbxUserProperty* record)
+        : m_property(property), m_definition(record ? record->m_definition.get() : nullptr), m_listed(true) {}
+
+    /// Whether it stands for a user property (not a destroyed one, nor one out of range).
+    bool IsListed() const { return m_listed; }
+    /// As KFbxUserProperty's getters; texts stay valid while the user property stands unchanged.
+    const char* GetName() const;
+    const char* GetLabel(bool fallBackToName) const;
+    int GetType() const;
+    bool GetFlag(int flag) const;
+    double GetMinLimit() const;
+    double GetMaxLimit() const;
+    void GetDefaultBool(bool& value) const;
+    void GetDefaultInteger(int& value) const;
+    void GetDefaultReal(double& value) const;
+    void GetDefaultColor(KFbxColor& color) const;
+    void GetDefaultVector(double& x, double& y, double& z) const;
+
+private:
+    KProperty* m_property = nullptr;
+    const KFbxUserProperty::Definition* m_definition = nullptr;
+    bool m_listed = false;
+};
+
+inline KFbxUserPropertyView KFbxUserProperty::View() const { return KFbxUserPropertyView(GetProperty(), this); }
+inline KString KFbxUserProperty::GetName() const { return KString(View().GetName()); }
+inline KString KFbxUserProperty::GetLabel(bool fallBackToName) const { return KString(View().GetLabel(fallBackToName)); }
+inline int KFbxUserProperty::GetType() const { return View().GetType(); }
+inline bool KFbxUserProperty::GetFlag(int flag) const { return View().GetFlag(flag); }
+inline double KFbxUserProperty::GetMinLimit() const { return View().GetMinLimit(); }
+inline double KFbxUserProperty::GetMaxLimit() const { return View().GetMaxLimit(); }
+inline void KFbxUserProperty::GetDefaultBool(bool& value) const { View().GetDefaultBool(value); }
+inline void KFbxUserProperty::GetDefaultInteger(int& value) const { View().GetDefaultInteger(value); }
+inline void KFbxUserProperty::GetDefaultReal(double& value) const { View().GetDefaultReal(value); }
+inline void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const { View().GetDefaultColor(color); }
+inline void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const { View().GetDefaultVector(x, y, z); }
 
 namespace detail {
 
@@ -191,10 +239,9 @@ public:
     /// The user property at `position`, made when first asked for; null outside, for one the
     /// manager destroyed, or when memory runs out.
     KFbxUserProperty* Get(int position);
-    /// Whether the manager destroyed the one at `position`.
-    bool IsDestroyed(int position) const;
-    /// Its name, as the user property answers it ("" for a dead property).
-    KString GetNameAt(int position) const;
+    /// The answers of the user property at `position`, read without making it; a view of none
+    /// outside and for one destroyed (or lost).
+    KFbxUserPropertyView ViewAt(int position) const;
     /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
     int FindByProperty(const KProperty* property) const;
     /// Positions still listed whose flag test (GetFlag) holds, answered from the properties

@@ -77,24 +77,24 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
                              CurveWriter& writer) {
     const KFCurveNode* root = takeNode.GetRootCurveNode();
     for (int i = 0; root && i < node.GetUserPropertyCount(); ++i) {
-        const KFbxUserProperty* property = node.GetUserProperty(i);
-        if (!property) {
+        const KFbxUserPropertyView property = node.ViewUserProperty(i);
+        if (!property.IsListed()) {
             continue;
         }
-        const KString name = property->GetName();
+        const char* name = property.GetName();
         // The node's own search: a long tree answers from its index, so a node of thousands of
         // user properties lists in time linear in them.
-        const KFCurveNode* channel = node.FindChannel(&takeNode, name.Buffer());
+        const KFCurveNode* channel = node.FindChannel(&takeNode, name);
         if (!channel) {
             continue;
         }
         LineText title;
-        title.Append("Property ").Append(name.Buffer());
-        const KString label = property->GetLabel(true);
-        if (label.GetLen() > 0) {
-            title.Append(" (Label: ").Append(label.Buffer()).Append(')');
+        title.Append("Property ").Append(name);
+        const char* label = property.GetLabel(true);
+        if (label[0] != '\0') {
+            title.Append(" (Label: ").Append(label).Append(')');
         }
-        switch (property->GetType()) {
+        switch (property.GetType()) {
             case KFbxUserProperty::kBool:
             case KFbxUserProperty::kReal:
             case KFbxUserProperty::kInteger:

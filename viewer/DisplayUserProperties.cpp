@@ -11,7 +11,7 @@ namespace {
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 
-void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserProperty& property) {
+void DisplayDefaultValue(LineSink& sink, LineId parent, const KFbxUserPropertyView& property) {
     switch (property.GetType()) {
         case KFbxUserProperty::kUnidentified:
             sink.AppendLine(parent, "Default Value: UNIDENTIFIED");
@@ -64,20 +64,21 @@ void DisplayUserProperties(LineSink& sink, LineId parent, const KFbxNode& node) 
     sink.AppendFormat(parent, "Property Count: %d", flagged);
     for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
         const LineId line = sink.AppendFormat(parent, "Property %d", i);
-        const KFbxUserProperty* property = node.GetUserProperty(i);
-        if (!property || !property->GetFlag(KFbxUserProperty::kUser)) {
+        // Read in place: the listing makes no user property.
+        const KFbxUserPropertyView property = node.ViewUserProperty(i);
+        if (!property.IsListed() || !property.GetFlag(KFbxUserProperty::kUser)) {
             continue;
         }
-        sink.AppendFormat(line, "Display Name: %s", property->GetLabel(true).Buffer());
-        sink.AppendFormat(line, "Internal Name: %s", property->GetName().Buffer());
+        sink.AppendFormat(line, "Display Name: %s", property.GetLabel(true));
+        sink.AppendFormat(line, "Internal Name: %s", property.GetName());
         LineText type;
-        AppendNameFromTable(type.Append("Type: "), kTypeNames, property->GetType());
+        AppendNameFromTable(type.Append("Type: "), kTypeNames, property.GetType());
         sink.AppendLine(line, type);
-        sink.AppendFormat(line, "Min Limit: %lf", property->GetMinLimit());
-        sink.AppendFormat(line, "Max Limit: %lf", property->GetMaxLimit());
-        detail::DisplayBoolLine(sink, line, "Is Animatable: ", property->GetFlag(KFbxUserProperty::kAnimatable));
-        detail::DisplayBoolLine(sink, line, "Is Temporary: ", property->GetFlag(KFbxUserProperty::kTemporary));
-        DisplayDefaultValue(sink, line, *property);
+        sink.AppendFormat(line, "Min Limit: %lf", property.GetMinLimit());
+        sink.AppendFormat(line, "Max Limit: %lf", property.GetMaxLimit());
+        detail::DisplayBoolLine(sink, line, "Is Animatable: ", property.GetFlag(KFbxUserProperty::kAnimatable));
+        detail::DisplayBoolLine(sink, line, "Is Temporary: ", property.GetFlag(KFbxUserProperty::kTemporary));
+        DisplayDefaultValue(sink, line, property);
     }
 }
 

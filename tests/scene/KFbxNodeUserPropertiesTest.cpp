@@ -9,6 +9,7 @@
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
+#include "foundation/KFbxColor.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
@@ -171,6 +172,75 @@ TEST_F(KFbxNodeUserPropertiesTest, ASetThatLosesAPropertyKeepsThemByTheirPropert
     EXPECT_EQ(node->GetUserProperty(translationIndex)->GetProperty(), nullptr);
     EXPECT_EQ(node->FindUserPropertyByProperty(set->GetProperty(2)), node->GetUserProperty(3));
     EXPECT_EQ(node->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), 3);
+}
+
+std::string Text(const KString& text) { return text.Buffer(); }
+std::string Text(const char* text) { return text; }
+
+// Everything a user property answers, through a view or the user property itself.
+template <typename Source>
+std::string AnswersOf(const Source& source) {
+    bool flag = true;
+    int integer = -7;
+    double real = -7.0;
+    KFbxColor colour(-1.0, -1.0, -1.0, 0.5);
+    double x = -7.0;
+    double y = -7.0;
+    double z = -7.0;
+    source.GetDefaultBool(flag);
+    source.GetDefaultInteger(integer);
+    source.GetDefaultReal(real);
+    source.GetDefaultColor(colour);
+    source.GetDefaultVector(x, y, z);
+    std::string answers = Text(source.GetName()) + "|" + Text(source.GetLabel(false)) + "|" + Text(source.GetLabel(true));
+    for (double value : {double(source.GetType()), double(source.GetFlag(KFbxUserProperty::kAnimatable)),
+                         double(source.GetFlag(KFbxUserProperty::kUser)), double(source.GetFlag(KFbxUserProperty::kTemporary)),
+                         source.GetMinLimit(), source.GetMaxLimit(), double(flag), double(integer), real, colour.m_red,
+                         colour.m_green, colour.m_blue, colour.m_alpha, x, y, z}) {
+        answers += "|" + std::to_string(value);
+    }
+    return answers;
+}
+
+// A view answers as the user property would, read before it is made or after, for the node's
+// own, those a file added, one of a definition listed after them, and none for one destroyed.
+TEST_F(KFbxNodeUserPropertiesTest, AViewAnswersAsTheUserProperty) {
+    KFbxNode* node = Node("Node");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    KProperty* late = set->CreateProperty("Late", KProperty::kTypeDouble, nullptr, false, true);
+    ASSERT_NE(late, nullptr);
+    late->SetAsDouble(1.5);
+    late->SetLabel("Late label");
+    ASSERT_NE(set->CreateProperty("Tint", KProperty::kTypeColorRGB, nullptr, true, false), nullptr);
+    node->AddReferenceUserProperties(m_manager.get());
+    KFbxUserProperty* speed = m_manager->CreateUserProperty("Speed", "Real", "");
+    ASSERT_NE(speed, nullptr);
+    speed->SetFlag(KFbxUserProperty::kUser | KFbxUserProperty::kTemporary, true);
+    speed->SetMinLimit(-2.0);
+    node->AddUserProperty(speed);
+    ASSERT_TRUE(m_manager->DestroyUserProperty(node->GetUserProperty(3)));
+    ASSERT_NE(node->GetUserProperty(5), nullptr);
+
+    ASSERT_EQ(node->GetUserPropertyCount(), kSetSize + 3);
+    for (int i = -1; i <= node->GetUserPropertyCount(); ++i) {
+        SCOPED_TRACE(i);
+        const KFbxUserPropertyView view = node->ViewUserProperty(i);
+        const bool listed = view.IsListed();
+        const std::string answers = AnswersOf(view);
+        const KFbxUserProperty* user = node->GetUserProperty(i);
+        ASSERT_EQ(listed, user != nullptr);
+        if (user) {
+            EXPECT_EQ(answers, AnswersOf(*user));
+        }
+    }
+    const KFbxUserPropertyView view = node->ViewUserProperty(kSetSize);
+    double real = 0.0;
+    view.GetDefaultReal(real);
+    EXPECT_STREQ(view.GetName(), "Late");
+    EXPECT_STREQ(view.GetLabel(true), "Late label");
+    EXPECT_EQ(real, 1.5);
+    EXPECT_STREQ(node->ViewUserProperty(kSetSize + 2).GetLabel(true), "Speed");
+    EXPECT_FALSE(node->ViewUserProperty(3).IsListed());
 }
 
 TEST(KFbxNodeUserPropertiesEnd, AManagerThatEndsBeforeAnUnlistedNode) {
