@@ -43,8 +43,7 @@ inline bool AddPropertyRows(KObject& set, const PropertyRow* rows, int count) {
 /// An animatable free property `name` of the data type named `dataTypeName`, marked (flag
 /// word 8): `name` made unique and copied, or, when `literal`, a literal new to the set kept
 /// uncopied. Null when the data type is unknown or memory runs out.
-inline KProperty* AddAnimatableProperty(KObject& set, const char* name, const char* dataTypeName,
-                                        bool literal = false) {
+inline KProperty* AddAnimatableProperty(KObject& set, const char* name, const char* dataTypeName, bool literal = false) {
     KDataType* dataType = KDataType::FindByName(dataTypeName);
     if (!dataType) {
         return nullptr;
