@@ -544,8 +544,7 @@ void KObject::RemoveAllProperties() {
     ScopedLock lock(this);
     for (int i = EndQuietly() - 1; i >= 0;) {
         DestroyPropertyAt(i);
-        i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
-        i = std::min(i, EndQuietly() - 1);
+        i = std::min(i, EndQuietly()) - 1;
     }
 }
 

@@ -36,20 +36,8 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
     const int count = set->GetPropertyCount();
     bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
                   (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
-    // One pass notes the first 8 animatable ones (a node has 4); later ones are sought again.
-    int animatable[8];
-    int noted = 0;
-    int lookAgainFrom = count;
     for (int i = from; listed && i < count; ++i) {
-        const KProperty* property = set->GetProperty(i);
-        listed = property != nullptr;
-        if (listed && property->IsAnimatable()) {
-            if (noted < 8) {
-                animatable[noted++] = i;
-            } else if (lookAgainFrom == count) {
-                lookAgainFrom = i;
-            }
-        }
+        listed = set->GetProperty(i) != nullptr;
     }
     if (!listed || (from > 0 && !m_group->Grow(count - from))) {
         return false;
@@ -63,18 +51,12 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
     m_groupCount = count;
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, through a user property of the moment answering alike.
-    auto added = [&](int i) {
+    for (int i = from; i < count; ++i) {
         KProperty* property = set->GetProperty(i);
         if (property && property->IsAnimatable()) {
             KFbxUserProperty stand(m_manager, property);
             OnUserPropertyAdded(&stand);
         }
-    };
-    for (int k = 0; k < noted; ++k) {
-        added(animatable[k]);
-    }
-    for (int i = lookAgainFrom; i < count; ++i) {
-        added(i);
     }
     return true;
 }

@@ -15,9 +15,8 @@
 class KFbxColor;
 class KFbxManager;
 class KFbxObject;
-class KProperty;
-
 class KFbxUserPropertyView;
+class KProperty;
 
 namespace detail {
 class KFbxUserPropertyGroup;
@@ -206,8 +205,6 @@ inline void KFbxUserProperty::GetDefaultColor(KFbxColor& color) const { View().G
 inline void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) const { View().GetDefaultVector(x, y, z); }
 
 namespace detail {
-
-class KUserPropertyList;
 
 /// The user properties an object gives the properties of its set when it is built (a node's 54),
 /// and those the reader's references give the properties after them, standing at the front of

@@ -94,11 +94,12 @@ private:
     // A listing holds millions of lines, so a line is one record in blocks that never move (no
     // copy on growth, no allocation per line): its level and its text's length as varints, then
     // the text, or the place of the same text in an earlier record (most lines of a listing
-    // repeat an earlier one: "Min Limit: Inactive"). Display functions append each line under the last line or one of its ancestors,
-    // which keeps the records in listing order and makes `Text` one pass over them; the open
-    // lines (the last line and its ancestors) are all a line costs beside its record. A line
-    // appended under any other line turns the records into a tree: a node per line with links
-    // between line numbers (1-based, 0 for none), kept from then on.
+    // repeat an earlier one: "Min Limit: Inactive"). Display functions append each line under
+    // the last line or one of its ancestors, which keeps the records in listing order and makes
+    // `Text` one pass over them; the open lines (the last line and its ancestors) are all a line
+    // costs beside its record. A line appended under any other line turns the records into a
+    // tree: a node per line with links between line numbers (1-based, 0 for none), kept from
+    // then on.
     struct Block {
         std::unique_ptr<char[]> m_bytes;
         size_t m_size = 0;
