@@ -282,6 +282,15 @@ void Settle() {
     }
 }
 
+// Settles until `done` holds, for at most five seconds: the toolkit animates a scroll over
+// several frames, and a loaded machine delivers them late.
+template <typename Done>
+void SettleUntil(Done done) {
+    for (int round = 0; round < 100 && !done(); ++round) {
+        Settle();
+    }
+}
+
 // Whether `item` lies wholly in the tree's visible area.
 bool IsInView(const wxTreeCtrl& tree, const wxTreeItemId& item) {
     wxRect rect;
@@ -488,6 +497,7 @@ TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
     user.Press(WXK_HOME);
     EXPECT_FALSE(IsInView(tree, last));
     user.ClickScrollBarEnd();
+    SettleUntil([&] { return IsInView(tree, last); });
     EXPECT_TRUE(IsInView(tree, last));
     EXPECT_EQ(1u, RowSteps(tree).size());
 }
