@@ -316,6 +316,29 @@ bool KFbxNode::MayFindFirstChannel(const char* path) const {
     return whole[at] == '\0' && (path[at] == '\0' || path[at] == '/');
 }
 
+bool KFbxNode::FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const {
+    // The getters' paths, as the channels will be made: "Transform", "T", "R" or "S", an axis;
+    // "Visibility" alone. Other spellings are found once made.
+    int index = -1;
+    int component = 0;
+    if (!level1 && !level2 && level3 && std::strcmp(level3, kFirstChannels[3].m_name) == 0) {
+        index = 3;
+    } else if (level1 && level2 && level3 && std::strcmp(level1, "Transform") == 0) {
+        for (int k = 0; k < 3; ++k) {
+            index = std::strcmp(level2, kFirstChannels[k].m_name) == 0 ? k : index;
+            component = std::strcmp(level3, kAxisNames[k]) == 0 ? k : component;
+        }
+        index = std::strcmp(level3, kAxisNames[component]) == 0 ? index : -1;
+    }
+    if (index < 0 || !m_properties) {
+        return false;
+    }
+    float values[3];
+    FirstChannelValues(index, values);
+    value = values[component];
+    return true;
+}
+
 void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
     const int index = FirstChannelOf(property);
     if (index >= 0 && !(m_kept & (1u << index))) {

@@ -260,6 +260,7 @@ private:
     void CreateFirstChannels(KFbxTakeNode* takeNode) override;
     bool FollowFirstChannel(const KProperty* property, const char* channel) override;
     bool MayFindFirstChannel(const char* path) const override;
+    bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const override;
     void KeepFirstChannelValues(const KPlug* property) override;
     // The property first channel `index` binds to (0 to 3: translation, rotation, scaling,
     // visibility), and the index of the one bound to `property` (-1: none).

@@ -59,8 +59,16 @@ void KFbxTakeNode::DeleteReferenceOnlyChildren(KFCurveNode* node) {
     }
 }
 
-KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2) {
-    KFCurveNode* channel = GetRootCurveNode();
+bool KFbxTakeNode::ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const {
+    return m_maker && m_maker->FirstChannelValue(level1, level2, level3, value);
+}
+
+bool KFbxTakeNode::MissesUnmade(const char* path) const { return m_maker && !m_maker->MayFindFirstChannel(path); }
+
+KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, const char* next) {
+    // The first level given is searched below the root.
+    const char* first = level1 ? level1 : level2 ? level2 : next;
+    KFCurveNode* channel = first && MissesUnmade(first) ? nullptr : GetRootCurveNode();
     for (const char* level : {level1, level2}) {
         if (channel && level) {
             channel = channel->Find(level);
@@ -81,7 +89,7 @@ KFCurve* KFbxTakeNode::CurveOf(const KFCurveNode* channel) {
 }
 
 KFCurve* KFbxTakeNode::FindCurve(const char* level1, const char* level2, const char* level3) {
-    KFCurveNode* channel = FindChannel(level1, level2);
+    KFCurveNode* channel = FindChannel(level1, level2, level3);
     if (channel && level3) {
         channel = channel->Find(level3);
     }
@@ -90,7 +98,7 @@ KFCurve* KFbxTakeNode::FindCurve(const char* level1, const char* level2, const c
 
 KFCurve* KFbxTakeNode::FindCurveByDataType(const char* level1, const char* level2,
                                            const KDataType* dataType) {
-    KFCurveNode* channel = FindChannel(level1, level2);
+    KFCurveNode* channel = FindChannel(level1, level2, nullptr);
     if (channel && dataType) {
         channel = channel->FindRecursiveByDataType(dataType);
     }

@@ -47,6 +47,13 @@ public:
     /// Whether the channels exist (false while a take node made late has not been asked for
     /// them).
     bool IsMade() const { return m_maker == nullptr; }
+    /// While the channels are not made: the default value of the curve FindCurve(level1, level2,
+    /// level3) will find once they are, when their maker reads it from what it makes them from;
+    /// nothing is made. False otherwise: the curve is then asked for.
+    bool ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const;
+    /// Whether a search by `path` below the root is known to find nothing while the channels are
+    /// not made (their maker makes none that answers to it), so that it needs not make them.
+    bool MissesUnmade(const char* path) const;
     KError& GetError() { return m_error; }
 
     /// The curve reached from the root by the non-null levels in order, each found among the
@@ -115,8 +122,9 @@ public:
 private:
     // Deletes the reference-only descendants of `node`, last child first.
     static void DeleteReferenceOnlyChildren(KFCurveNode* node);
-    // Walks the name levels from the root; null (error recorded) when one is missing.
-    KFCurveNode* FindChannel(const char* level1, const char* level2);
+    // Walks the name levels from the root; null (error recorded) when one is missing. `next`, the
+    // level the caller searches below the answer, may tell that nothing is found.
+    KFCurveNode* FindChannel(const char* level1, const char* level2, const char* next);
     // The channel's curve, or null with the error recorded.
     KFCurve* CurveOf(const KFCurveNode* channel);
 

@@ -349,6 +349,8 @@ bool KFbxTakeNodeContainer::FollowFirstChannel(const KProperty*, const char*) { 
 
 bool KFbxTakeNodeContainer::MayFindFirstChannel(const char*) const { return true; }
 
+bool KFbxTakeNodeContainer::FirstChannelValue(const char*, const char*, const char*, float&) const { return false; }
+
 void KFbxTakeNodeContainer::KeepFirstChannelValues(const KPlug*) {}
 
 bool KFbxTakeNodeContainer::PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel) {
@@ -503,7 +505,10 @@ KFbxTakeNodeContainer::ChannelTree* KFbxTakeNodeContainer::GetChannelTree(KFbxTa
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const char* name) {
-    return FindChannelIn(takeNode, takeNode ? takeNode->GetRootCurveNode() : nullptr, name);
+    if (!takeNode || takeNode->MissesUnmade(name)) {
+        return nullptr;
+    }
+    return FindChannelIn(takeNode, takeNode->GetRootCurveNode(), name);
 }
 
 KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top) {

@@ -184,6 +184,10 @@ protected:
     virtual bool FollowFirstChannel(const KProperty* property, const char* channel);
     /// Whether a search by `path` could find one of the first channels. True here.
     virtual bool MayFindFirstChannel(const char* path) const;
+    /// While they are not made: the default value of the first channel's curve that
+    /// KFbxTakeNode::FindCurve(level1, level2, level3) will find once they are, read from what it
+    /// will be made from; false when that is not told without making them. False here.
+    virtual bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const;
     /// While they are not made: `property` is about to be written without a push, so a first
     /// channel bound to it keeps the value it holds. Nothing here.
     virtual void KeepFirstChannelValues(const KPlug* property);

@@ -21,13 +21,17 @@ struct Channel {
     CurveGetter m_curve;
 };
 
-// Listed whether or not the take node has the curve.
-const Channel kTransformChannels[] = {
-    {"Translation X", &KFbxTakeNode::GetTranslationX},  {"Translation Y", &KFbxTakeNode::GetTranslationY},
-    {"Translation Z", &KFbxTakeNode::GetTranslationZ},  {"Euler Rotation X", &KFbxTakeNode::GetEulerRotationX},
-    {"Euler Rotation Y", &KFbxTakeNode::GetEulerRotationY}, {"Euler Rotation Z", &KFbxTakeNode::GetEulerRotationZ},
-    {"Scale X", &KFbxTakeNode::GetScaleX},              {"Scale Y", &KFbxTakeNode::GetScaleY},
-    {"Scale Z", &KFbxTakeNode::GetScaleZ},
+// Listed whether or not the take node has the curve: the levels of the take node's transform
+// getters (GetTranslationX ...), which an unmade take reads as values.
+struct TransformChannel {
+    const char* m_title;
+    const char* m_channel;
+    const char* m_axis;
+};
+const TransformChannel kTransformChannels[] = {
+    {"Translation X", "T", "X"},    {"Translation Y", "T", "Y"},    {"Translation Z", "T", "Z"},
+    {"Euler Rotation X", "R", "X"}, {"Euler Rotation Y", "R", "Y"}, {"Euler Rotation Z", "R", "Z"},
+    {"Scale X", "S", "X"},          {"Scale Y", "S", "Y"},          {"Scale Z", "S", "Z"},
 };
 
 // Listed only when the take node has the curve.
@@ -75,17 +79,25 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
 
 void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode,
                              CurveWriter& writer) {
-    const KFCurveNode* root = takeNode.GetRootCurveNode();
-    for (int i = 0; root && i < node.GetUserPropertyCount(); ++i) {
+    for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
         const KFbxUserPropertyView property = node.ViewUserProperty(i);
         if (!property.IsListed()) {
             continue;
         }
         const char* name = property.GetName();
+        // While the take's channels are not made, most names are known to find none of them.
+        if (takeNode.MissesUnmade(name)) {
+            continue;
+        }
+        const int type = property.GetType();
+        const bool oneValue =
+            type == KFbxUserProperty::kBool || type == KFbxUserProperty::kReal || type == KFbxUserProperty::kInteger;
+        float value = 0.0f;
+        const bool unmade = oneValue && takeNode.ReadUnmadeValue(nullptr, nullptr, name, value);
         // The node's own search: a long tree answers from its index, so a node of thousands of
         // user properties lists in time linear in them.
-        const KFCurveNode* channel = node.FindChannel(&takeNode, name);
-        if (!channel) {
+        const KFCurveNode* channel = unmade ? nullptr : node.FindChannel(&takeNode, name);
+        if (!unmade && !channel) {
             continue;
         }
         LineText title;
@@ -94,7 +106,11 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
         if (label[0] != '\0') {
             title.Append(" (Label: ").Append(label).Append(')');
         }
-        switch (property.GetType()) {
+        if (unmade) {
+            writer.WriteValue(value, sink.AppendLine(parent, title));
+            continue;
+        }
+        switch (type) {
             case KFbxUserProperty::kBool:
             case KFbxUserProperty::kReal:
             case KFbxUserProperty::kInteger:
@@ -122,8 +138,16 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
 void DisplayChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode, CurveWriter& writer,
                      bool cameraSwitcher) {
     if (!cameraSwitcher) {
-        for (const Channel& channel : kTransformChannels) {
-            WriteChannel(sink, parent, channel.m_title, (takeNode.*channel.m_curve)(), writer);
+        for (const TransformChannel& channel : kTransformChannels) {
+            // Read as a value while the take's channels are not made: asking for the curve
+            // would make them.
+            float value = 0.0f;
+            if (takeNode.ReadUnmadeValue("Transform", channel.m_channel, channel.m_axis, value)) {
+                writer.WriteValue(value, sink.AppendLine(parent, channel.m_title));
+                continue;
+            }
+            KFCurve* curve = takeNode.FindCurve("Transform", channel.m_channel, channel.m_axis);
+            WriteChannel(sink, parent, channel.m_title, curve, writer);
         }
     }
     for (const Channel& channel : kAttributeChannels) {

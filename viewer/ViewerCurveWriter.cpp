@@ -91,9 +91,11 @@ std::string KeyLine(const KFCurveKey& key) {
     return line.ToString();
 }
 
-void CurveDefaultWriter::Write(const KFCurve& curve, LineId channel) {
+void CurveDefaultWriter::Write(const KFCurve& curve, LineId channel) { WriteValue(curve.GetValue(), channel); }
+
+void CurveDefaultWriter::WriteValue(float value, LineId channel) {
     LineText line;
-    m_sink.AppendLine(channel, line.Append("Default Value: ").AppendFixed(static_cast<double>(curve.GetValue())));
+    m_sink.AppendLine(channel, line.Append("Default Value: ").AppendFixed(static_cast<double>(value)));
 }
 
 void CurveKeyWriter::Write(const KFCurve& curve, LineId channel) {

@@ -22,6 +22,8 @@ public:
 
     /// Appends the curve's lines under `channel`; nothing for an invalid channel line.
     virtual void Write(const KFCurve& curve, LineId channel) = 0;
+    /// The same for a curve that holds `value` and no keys: one whose channels are not made yet.
+    virtual void WriteValue(float value, LineId channel) = 0;
 
 protected:
     LineSink& m_sink;
@@ -32,6 +34,7 @@ class CurveDefaultWriter final : public CurveWriter {
 public:
     using CurveWriter::CurveWriter;
     void Write(const KFCurve& curve, LineId channel) override;
+    void WriteValue(float value, LineId channel) override;
 };
 
 /// One line per key: its time, value, interpolation and, by interpolation, its constant or
@@ -40,6 +43,8 @@ class CurveKeyWriter final : public CurveWriter {
 public:
     using CurveWriter::CurveWriter;
     void Write(const KFCurve& curve, LineId channel) override;
+    /// No keys: no lines.
+    void WriteValue(float, LineId) override {}
 };
 
 /// The text of one key's line, as CurveKeyWriter writes it; "" when memory for it runs out.

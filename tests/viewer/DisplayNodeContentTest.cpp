@@ -6,8 +6,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "animation/KFCurve.h"
 #include "foundation/KFbxColor.h"
+#include "foundation/KProperty.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxLight.h"
@@ -17,6 +20,7 @@
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxNurb.h"
 #include "scene/KFbxScene.h"
+#include "scene/KFbxTakeNode.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/viewer/SceneListing.h"
 #include "viewer/ViewerDisplay.h"
@@ -27,6 +31,12 @@ class DisplayNodeContentTest : public testsupport::SceneListingTest {
 protected:
     // The node content of the scene under a "File" line.
     std::string Content() { return Listing(viewer::DisplayNodeContent); }
+    // The node's "Default Animation" section alone.
+    static std::string DefaultAnimation(KFbxNode& node) {
+        viewer::TextLineSink sink;
+        viewer::DisplayDefaultAnimation(sink, sink.AddRoot("N"), node);
+        return sink.Text();
+    }
 };
 
 TEST_F(DisplayNodeContentTest, NodesAreListedSideBySideEachWithTheSixSections) {
@@ -252,6 +262,93 @@ TEST_F(DisplayNodeContentTest, DefaultAnimationHoldsOneDefaultValuePerChannel) {
         EXPECT_TRUE(value || line.find("        ") == 0) << line;
     }
     EXPECT_EQ(channels, values) << animation;
+}
+
+// A "Default" take whose channels are not made lists what they will hold, and a listing makes
+// them only when a name it searches may find one of them.
+TEST_F(DisplayNodeContentTest, AnUnmadeDefaultTakeListsAsItsMadeTwin) {
+    using Step = std::function<void(KFbxManager&, KFbxNode&)>;
+    const Step written = [](KFbxManager&, KFbxNode& node) {
+        node.SetVisibility(false);
+        node.SetLclTranslation(KFbxVector4(1.0, 2.0, 3.0, 1.0));
+        // Written into the property alone: the channel keeps its value until a push.
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Rotation")->Set(KFbxVector4(4.0, 5.0, 6.0, 1.0));
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Scaling")->Set(KFbxVector4(0.5, 0.25, 2.0, 1.0));
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Translation")->Set(KFbxVector4(7.0, 8.0, 9.0, 1.0));
+        node.PushPropertiesToDefaultChannels();
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Rotation")->Set(KFbxVector4(1.0, 1.0, 1.0, 1.0));
+    };
+    const Step curveWritten = [](KFbxManager&, KFbxNode& node) {
+        node.GetDefaultTakeNode()->GetTranslationY()->SetValue(4.5f);
+    };
+    const Step keyed = [](KFbxManager&, KFbxNode& node) {
+        KFCurve* curve = node.GetDefaultTakeNode()->GetScaleX();
+        curve->AddKeyAtCurrentValue(KTime(0));
+        curve->SetValue(3.0f);
+    };
+    auto userProperty = [](const char* name, const char* type, int flags) {
+        return [name, type, flags](KFbxManager& manager, KFbxNode& node) {
+            KFbxUserProperty* user = manager.CreateUserProperty(name, type, "");
+            ASSERT_NE(user, nullptr);
+            user->SetFlag(flags, true);
+            node.AddUserProperty(user);
+            user->SetDefaultReal(0.75);
+            user->SetDefaultVector(0.1, 0.2, 0.3);
+        };
+    };
+    const int animatable = KFbxUserProperty::kAnimatable | KFbxUserProperty::kUser;
+    const struct {
+        const char* m_what;
+        std::vector<Step> m_steps;
+        bool m_made;  // after the listing
+    } cases[] = {
+        {"nothing", {}, false},
+        {"properties written, pushed or not", {written}, false},
+        {"a curve written", {curveWritten}, true},
+        {"a curve keyed", {written, keyed}, true},
+        {"an animatable real user property", {written, userProperty("Weight", "Real", animatable)}, true},
+        {"an animatable vector user property", {userProperty("Aim", "Vector", animatable)}, true},
+        {"a still user property named like an axis", {written, userProperty("y", "Real", KFbxUserProperty::kUser)}, true},
+        {"a still user property named like the visibility",
+         {written, userProperty("VISIBILITY", "Real", KFbxUserProperty::kUser)}, true},
+        {"a still user property of another name", {written, userProperty("Weight", "Real", KFbxUserProperty::kUser)},
+         false},
+    };
+    for (const auto& c : cases) {
+        KFbxNode* made = AddNode("Made");
+        KFbxNode* late = AddNode("Late");
+        ASSERT_NE(made->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+        for (const Step& step : c.m_steps) {
+            step(*m_manager, *made);
+            step(*m_manager, *late);
+        }
+        const std::string listed = DefaultAnimation(*late);
+        EXPECT_EQ(late->GetDefaultTakeNode()->IsMade(), c.m_made) << c.m_what;
+        EXPECT_EQ(listed, DefaultAnimation(*made)) << c.m_what;
+        ASSERT_NE(late->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+        EXPECT_EQ(DefaultAnimation(*late), listed) << c.m_what << ": made after the listing";
+    }
+}
+
+TEST_F(DisplayNodeContentTest, AfterTheListingTheChannelsAreMadeAndBoundWhenAskedFor) {
+    KFbxNode* node = AddNode("N");
+    node->SetLclTranslation(KFbxVector4(1.0, 2.0, 3.0, 1.0));
+    EXPECT_NE(std::string::npos, Content().find("Translation X\n          Default Value: 1.000000\n"));
+    KFbxTakeNode* take = node->GetDefaultTakeNode();
+    ASSERT_FALSE(take->IsMade());
+    EXPECT_EQ(take->GetColorR(), nullptr) << "a miss makes nothing";
+    EXPECT_EQ(take->GetError().GetErrorCode(), KFbxTakeNode::kCurveNotFound);
+    EXPECT_FALSE(take->IsMade());
+    KFCurve* x = take->GetTranslationX();
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->GetValue(), 1.0f);
+    EXPECT_EQ(node->GetChannelBindingCount(), 10);
+    // Both ways through the bindings.
+    x->SetValue(9.0f);
+    EXPECT_EQ(node->GetLclTranslation()[0], 9.0);
+    node->SetLclTranslation(KFbxVector4(5.0, 2.0, 3.0, 1.0));
+    EXPECT_EQ(x->GetValue(), 5.0f);
+    EXPECT_NE(std::string::npos, DefaultAnimation(*node).find("Translation X\n      Default Value: 5.000000\n"));
 }
 
 }  // namespace
