@@ -317,20 +317,16 @@ bool KFbxNode::MayFindFirstChannel(const char* path) const {
 }
 
 bool KFbxNode::FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const {
-    // The getters' paths, as the channels will be made: "Transform", "T", "R" or "S", an axis;
-    // "Visibility" alone. Other spellings are found once made.
-    int index = -1;
-    int component = 0;
-    if (!level1 && !level2 && level3 && std::strcmp(level3, kFirstChannels[3].m_name) == 0) {
-        index = 3;
-    } else if (level1 && level2 && level3 && std::strcmp(level1, "Transform") == 0) {
-        for (int k = 0; k < 3; ++k) {
-            index = std::strcmp(level2, kFirstChannels[k].m_name) == 0 ? k : index;
-            component = std::strcmp(level3, kAxisNames[k]) == 0 ? k : component;
-        }
-        index = std::strcmp(level3, kAxisNames[component]) == 0 ? index : -1;
+    // The getters' paths as the channels are made: "Transform", "T", "R" or "S", an axis; and
+    // "Visibility" alone. Other spellings are answered once they are made.
+    const bool transform = level1 && level2 && level3 && std::strcmp(level1, "Transform") == 0;
+    int index = !level1 && !level2 && level3 && std::strcmp(level3, "Visibility") == 0 ? 3 : -1;
+    int component = transform ? -1 : 0;
+    for (int k = 0; transform && k < 3; ++k) {
+        index = std::strcmp(level2, kFirstChannels[k].m_name) == 0 ? k : index;
+        component = std::strcmp(level3, kAxisNames[k]) == 0 ? k : component;
     }
-    if (index < 0 || !m_properties) {
+    if (index < 0 || component < 0 || !m_properties) {
         return false;
     }
     float values[3];

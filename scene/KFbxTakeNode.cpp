@@ -74,9 +74,6 @@ KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, c
             channel = channel->Find(level);
         }
     }
-    if (!channel) {
-        m_error.SetErrorCode(kCurveNotFound);
-    }
     return channel;
 }
 

@@ -122,8 +122,8 @@ public:
 private:
     // Deletes the reference-only descendants of `node`, last child first.
     static void DeleteReferenceOnlyChildren(KFCurveNode* node);
-    // Walks the name levels from the root; null (error recorded) when one is missing. `next`, the
-    // level the caller searches below the answer, may tell that nothing is found.
+    // Walks the name levels from the root; null when one is missing. `next`, the level the
+    // caller searches below the answer, may tell that nothing is found.
     KFCurveNode* FindChannel(const char* level1, const char* level2, const char* next);
     // The channel's curve, or null with the error recorded.
     KFCurve* CurveOf(const KFCurveNode* channel);

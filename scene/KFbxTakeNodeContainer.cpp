@@ -354,10 +354,7 @@ bool KFbxTakeNodeContainer::FirstChannelValue(const char*, const char*, const ch
 void KFbxTakeNodeContainer::KeepFirstChannelValues(const KPlug*) {}
 
 bool KFbxTakeNodeContainer::PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel) {
-    if (takeNode->IsMade()) {
-        return false;
-    }
-    if (!MayFindFirstChannel(channel) || (property && FollowFirstChannel(property, channel))) {
+    if (takeNode->MissesUnmade(channel) || (!takeNode->IsMade() && property && FollowFirstChannel(property, channel))) {
         return true;
     }
     takeNode->GetRootCurveNode();
@@ -761,7 +758,7 @@ void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty
     const KString name = userProperty->GetName();
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (!takeNode->IsMade() && !MayFindFirstChannel(name.Buffer())) {
+        if (takeNode->MissesUnmade(name.Buffer())) {
             continue;  // no such channel to delete
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
