@@ -132,47 +132,6 @@ void WriteComponent(KProperty* property, int component, double value) {
     property->SetFromValues(values, count);
 }
 
-// The names of a channel tree as a 256-bit set of hashes of their ASCII-folded forms: a name
-// the filter does not hold matches no channel of the tree, as a search compares them (ASCII
-// case ignored). Paths and the one-letter names that also find transform channels by their
-// data type are always searched.
-class ChannelNameFilter {
-public:
-    // Adds every channel below `node` (not `node` itself), at any depth.
-    void AddBelow(const KFCurveNode* node) {
-        for (int i = 0; node && i < node->GetCount(); ++i) {
-            const KFCurveNode* child = node->Get(i);
-            if (child) {
-                Add(child->GetName());
-                AddBelow(child);
-            }
-        }
-    }
-    bool MayFind(const char* name) const {
-        if (!name || std::strchr(name, '/') || (name[0] != '\0' && name[1] == '\0')) {
-            return true;
-        }
-        const uint32_t hash = Hash(name);
-        return (m_bits[hash >> 6 & 3] >> (hash & 63) & 1) != 0;
-    }
-
-private:
-    void Add(const char* name) {
-        const uint32_t hash = Hash(name);
-        m_bits[hash >> 6 & 3] |= uint64_t{1} << (hash & 63);
-    }
-    static uint32_t Hash(const char* name) {
-        uint32_t hash = 2166136261u;
-        for (const char* c = name ? name : ""; *c; ++c) {
-            const unsigned char byte = static_cast<unsigned char>(*c);
-            hash = (hash ^ (byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte)) * 16777619u;
-        }
-        return hash ^ (hash >> 16);
-    }
-
-    uint64_t m_bits[4] = {0, 0, 0, 0};
-};
-
 // Trees whose root has this many channels or more are indexed by name: a search of a shorter
 // one walks a few dozen channels, and an object's usual tree (a node's "Transform", "Visibility"
 // and the like) keeps no table.
@@ -812,11 +771,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     }
     properties.SetCount(0);
     AppendProperties(properties);
-    // Most properties have no channel; each search is a walk of the whole tree, so the tree's
-    // names are gathered once and only a name that may be there is searched. First channels not
-    // made yet hold their properties' values already.
-    KFCurveNode* root = nullptr;
-    ChannelNameFilter filter;
+    // Most properties have no channel: after the first miss the tree's search filter turns the
+    // others away. First channels not made yet hold their properties' values already.
     for (int i = 0; i < properties.GetCount(); ++i) {
         const char* name = properties[i]->GetName() ? properties[i]->GetName() : "";
         const char* transform = TransformChannelOf(name);
@@ -824,15 +780,9 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
         if (PushedBeforeMade(defaultTake, properties[i], channelName)) {
             continue;
         }
+        KFCurveNode* root = defaultTake->GetRootCurveNode();
         if (!root) {
-            root = defaultTake->GetRootCurveNode();
-            if (!root) {
-                return;
-            }
-            filter.AddBelow(root);
-        }
-        if (!filter.MayFind(channelName)) {
-            continue;
+            return;
         }
         if (KFCurveNode* channel = FindChannelIn(defaultTake, root, channelName)) {
             SetChannelDefaultsFromProperty(channel, properties[i]);
