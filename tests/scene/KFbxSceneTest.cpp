@@ -102,6 +102,40 @@ TEST_F(SceneTest, ProducerCamerasSitAtTheirViews) {
     }
 }
 
+// The producer cameras are made when first reached, but the manager's lists answer as if they
+// had been made with the scene: each in its place after the scene's root and switcher, found by
+// name, and a restore reaches the made ones only, the others getting their defaults when made.
+TEST_F(SceneTest, ProducerCamerasHoldTheirPlacesInTheManagersLists) {
+    KFbxScene* second = m_manager->CreateScene();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(m_manager->GetNodeCount(), 18);
+    ASSERT_EQ(m_manager->GetNodeAttributeCount(), 16);
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    KFbxCamera* top = settings.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    top->SetNearPlane(50.0);
+    m_scene->Clear();
+    EXPECT_DOUBLE_EQ(top->GetNearPlane(), 1.0);
+    EXPECT_EQ(m_manager->FindNode("Producer Left"), settings.GetProducerNode(KFbxGlobalCameraSettings::kLeft));
+    const char* const names[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
+                                 "Producer Back",        "Producer Right", "Producer Left"};
+    // Nodes: root, switcher, the seven views; attributes: the switcher's, the seven cameras.
+    for (KFbxScene* scene : {m_scene, second}) {
+        const int firstNode = scene == m_scene ? 0 : 9;
+        const int firstAttribute = scene == m_scene ? 0 : 8;
+        EXPECT_EQ(m_manager->GetNode(firstNode), scene->GetRootNode());
+        EXPECT_EQ(m_manager->GetNode(firstNode + 1), scene->GetCameraSwitcher());
+        for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+            KFbxNode* node = m_manager->GetNode(firstNode + 2 + view);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetNameWithoutPrefix(), KString(names[view]));
+            EXPECT_EQ(node, scene->GetGlobalCameraSettings().GetProducerNode(view));
+            EXPECT_EQ(m_manager->GetNodeAttribute(firstAttribute + 1 + view), node->GetNodeAttribute());
+        }
+    }
+    EXPECT_DOUBLE_EQ(settings.GetCameraProducerBottom()->GetNearPlane(), 1.0);
+}
+
 TEST_F(SceneTest, DefaultCameraAcceptsProducersSwitcherAndNodesUnderRoot) {
     KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
     EXPECT_FALSE(settings.SetDefaultCamera(nullptr));
