@@ -49,7 +49,6 @@ KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
         } else if (m_manager && producer.m_node) {
             m_manager->DestroyNode(producer.m_node, true);
         }
-        producer = Producer();
     }
 }
 

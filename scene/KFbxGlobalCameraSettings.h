@@ -15,10 +15,8 @@ class KFbxScene;
 /// back to the manager when the settings go; the name of the camera that views the scene by
 /// default and the viewing mode (0 standard, 1 x-ray, 2 models only).
 ///
-/// Most scenes never look at their producer cameras, and making one is dear: each is made,
-/// with its view's defaults, when first reached (a getter, or the manager's lists, where they
-/// hold their places from the settings' making on, so every list answers as if they had been
-/// made then).
+/// Making a camera is dear and most scenes never look at theirs: each is made, with its view's
+/// defaults, when first reached (a getter, or the manager's lists, which hold its places).
 ///
 /// Errors: code 0 "Null parameter." and 1 "Unknown camera name." from SetDefaultCamera.
 class KFbxGlobalCameraSettings {
@@ -75,11 +73,11 @@ private:
         bool m_placed = false;
     };
     const void* PlaceOf(int view) const { return reinterpret_cast<const char*>(&m_producers[view]) + 1; }
-    static Producer& AtPlace(const void* place) {
-        return *const_cast<Producer*>(reinterpret_cast<const Producer*>(static_cast<const char*>(place) - 1));
-    }
     // Makes the view of a place the manager's lists reached, which fills or drops the place.
-    static void MakeAt(const void* place) { AtPlace(place).m_settings->Made(AtPlace(place)); }
+    static void MakeAt(const void* place) {
+        Producer& producer = *const_cast<Producer*>(reinterpret_cast<const Producer*>(static_cast<const char*>(place) - 1));
+        producer.m_settings->Made(producer);
+    }
     // The view made, in its places, with its defaults.
     const Producer& Made(int view) const { return Made(m_producers[view]); }
     const Producer& Made(Producer& producer) const;

@@ -546,21 +546,16 @@ bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
 
 // A place reached is made; one that memory did not let fill is gone, and the next object
 // answers as if the place had never been.
-KFbxNode* KFbxManager::GetNode(int index) const {
-    KFbxNode* node = m_nodes.Get(index);
-    for (; m_nodes.IsPlace(node); node = m_nodes.Get(index)) {
-        KFbxGlobalCameraSettings::MakeAt(node);
+template <typename T>
+T* KFbxManager::Reached(const detail::KOwnedPointerList<T>& list, int index) {
+    T* object = list.Get(index);
+    for (; list.IsPlace(object); object = list.Get(index)) {
+        KFbxGlobalCameraSettings::MakeAt(object);
     }
-    return node;
+    return object;
 }
-
-KFbxNodeAttribute* KFbxManager::GetNodeAttribute(int index) const {
-    KFbxNodeAttribute* attribute = m_nodeAttributes.Get(index);
-    for (; m_nodeAttributes.IsPlace(attribute); attribute = m_nodeAttributes.Get(index)) {
-        KFbxGlobalCameraSettings::MakeAt(attribute);
-    }
-    return attribute;
-}
+KFbxNode* KFbxManager::GetNode(int index) const { return Reached(m_nodes, index); }
+KFbxNodeAttribute* KFbxManager::GetNodeAttribute(int index) const { return Reached(m_nodeAttributes, index); }
 
 bool KFbxManager::ReservePlaces(const void* place) {
     void* value = const_cast<void*>(place);

@@ -294,6 +294,8 @@ private:
     // camera there (null: the place goes).
     bool ReservePlaces(const void* place);
     void FillPlaces(const void* place, KFbxNode* node, KFbxNodeAttribute* camera);
+    template <typename T>
+    static T* Reached(const detail::KOwnedPointerList<T>& list, int index);
 
     // Lists a new object: null stays null; an object the list cannot take is disposed of.
     template <typename T>
