@@ -107,8 +107,16 @@ TEST_F(SceneTest, ProducerCamerasSitAtTheirViews) {
 // name, and a restore reaches the made ones only, the others getting their defaults when made.
 TEST_F(SceneTest, ProducerCamerasHoldTheirPlacesInTheManagersLists) {
     KFbxScene* second = m_manager->CreateScene();
-    ASSERT_NE(second, nullptr);
-    ASSERT_EQ(m_manager->GetNodeCount(), 18);
+    KFbxScene* third = m_manager->CreateScene();
+    ASSERT_TRUE(second && third);
+    ASSERT_EQ(m_manager->GetNodeCount(), 27);
+    ASSERT_EQ(m_manager->GetNodeAttributeCount(), 24);
+    // A scene ends with its places unreached; a long list keeps where each object lies.
+    ASSERT_TRUE(m_manager->DestroyScene(third, true));
+    for (int i = 0; i < 100; ++i) {
+        Node("Filler");
+    }
+    ASSERT_EQ(m_manager->GetNodeCount(), 118);
     ASSERT_EQ(m_manager->GetNodeAttributeCount(), 16);
     KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
     KFbxCamera* top = settings.GetCameraProducerTop();
@@ -134,6 +142,13 @@ TEST_F(SceneTest, ProducerCamerasHoldTheirPlacesInTheManagersLists) {
         }
     }
     EXPECT_DOUBLE_EQ(settings.GetCameraProducerBottom()->GetNearPlane(), 1.0);
+    // Found where the places left them.
+    KFbxNode* left = second->GetGlobalCameraSettings().GetProducerNode(KFbxGlobalCameraSettings::kLeft);
+    EXPECT_TRUE(m_manager->DestroyScene(second, true));
+    EXPECT_EQ(m_manager->GetNodeCount(), 109);
+    for (int i = 0; i < m_manager->GetNodeCount(); ++i) {
+        EXPECT_NE(m_manager->GetNode(i), left);
+    }
 }
 
 TEST_F(SceneTest, DefaultCameraAcceptsProducersSwitcherAndNodesUnderRoot) {
