@@ -68,10 +68,6 @@ const char* const kBackgroundChannel = "BackgroundColor";
 const char* const kComponents[] = {"X", "Y", "Z"};
 const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
-bool IsDefaultTake(const KFbxTakeNode* takeNode) {
-    return KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-}
-
 double ClampPlane(double value) {
     // A NaN fails every test and takes the lower bound, as below-range values do.
     if (!(value >= kMinPlane)) {
@@ -124,7 +120,7 @@ void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
     if (!root || !m_properties) {
         return;
     }
-    const bool bind = node && IsDefaultTake(takeNode);
+    const bool bind = node && KString(takeNode->GetName()).CompareNoCase("Default") == 0;
     KFCurve* curves[kChannelCount] = {};
     KFCurveNode* parent = root;
     for (int i = 0; i < kChannelCount && parent; ++i) {
@@ -132,8 +128,9 @@ void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
             parent = root->FindOrCreate(kBackgroundChannel, false);
         }
         const char* name = i < 7 ? kScalarChannels[i].m_name : kComponents[i - 7];
-        const bool made = parent && parent->FindIndex(name) < 0;
+        const int count = parent ? parent->GetCount() : 0;
         KFCurveNode* channel = parent ? parent->FindOrCreate(name, true) : nullptr;
+        const bool made = parent && parent->GetCount() > count;
         curves[i] = channel ? channel->GetCurve() : nullptr;
         // A curve made now in the "Default" take is bound; an existing one keeps its binding.
         if (made && bind && curves[i]) {

@@ -16,6 +16,7 @@ public:
     static constexpr int kPropertyCount = 65;
 
     KFbxCameraProperties();
+    ~KFbxCameraProperties() override { PrepareDestroy(); }
 
     /// Creates an animatable free property `name` of the data type named `dataTypeName`,
     /// marked (flag word 8). Null when the data type is unknown or memory runs out.

@@ -34,51 +34,66 @@ const ProducerView kViews[KFbxGlobalCameraSettings::kViewCount] = {
 
 KFbxGlobalCameraSettings::KFbxGlobalCameraSettings(KFbxManager* manager, KFbxScene* scene)
     : m_manager(manager), m_scene(scene), m_defaultCamera(""), m_error(kCameraSettingsMessages, 2) {
-    if (manager) {
-        for (int i = 0; i < kViewCount; ++i) {
-            m_cameras[i] = manager->CreateCamera();
-        }
-        for (int i = 0; i < kViewCount; ++i) {
-            m_nodes[i] = manager->CreateNode(kViews[i].m_name);
-            if (m_nodes[i] && m_cameras[i]) {
-                m_nodes[i]->SetNodeAttribute(m_cameras[i]);
-            }
-        }
+    for (int i = 0; i < kViewCount; ++i) {
+        m_producers[i].m_settings = this;
+        m_producers[i].m_placed = manager && manager->ReservePlaces(PlaceOf(i));
     }
     RestoreDefaultSettings();
 }
 
 KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
     for (int i = 0; i < kViewCount; ++i) {
-        if (m_manager && m_nodes[i]) {
-            m_manager->DestroyNode(m_nodes[i], true);
+        Producer& producer = m_producers[i];
+        if (producer.m_placed) {
+            m_manager->FillPlaces(PlaceOf(i), nullptr, nullptr);
+        } else if (m_manager && producer.m_node) {
+            m_manager->DestroyNode(producer.m_node, true);
         }
-        m_nodes[i] = nullptr;
-        m_cameras[i] = nullptr;
     }
 }
 
+const KFbxGlobalCameraSettings::Producer& KFbxGlobalCameraSettings::Made(Producer& producer) const {
+    if (!producer.m_placed) {
+        return producer;
+    }
+    producer.m_placed = false;
+    const int view = static_cast<int>(&producer - m_producers);
+    producer.m_camera = m_manager->NewCamera();
+    producer.m_node = m_manager->NewNode(KFbxManager::MakeObjectName("Model::", kViews[view].m_name).Buffer());
+    m_manager->FillPlaces(PlaceOf(view), producer.m_node, producer.m_camera);
+    if (producer.m_node && producer.m_camera) {
+        producer.m_node->SetNodeAttribute(producer.m_camera);
+    }
+    RestoreView(view);
+    return producer;
+}
+
 KFbxNode* KFbxGlobalCameraSettings::GetProducerNode(int view) const {
-    return view >= 0 && view < kViewCount ? m_nodes[view] : nullptr;
+    return view >= 0 && view < kViewCount ? Made(view).m_node : nullptr;
 }
 
 void KFbxGlobalCameraSettings::RestoreDefaultSettings() {
     m_defaultCamera = kViews[kPerspective].m_name;
     m_viewingMode = 0;
+    // A camera not made yet gets its defaults when it is.
     for (int i = 0; i < kViewCount; ++i) {
-        KFbxCamera* camera = m_cameras[i];
-        if (!camera) {
-            continue;
-        }
-        // The view's position at once: placing a node is dear.
-        camera->SetDefaults(kViews[i].m_position);
-        // On the gate SetDefaults leaves, before the planes.
-        camera->SetAngleOfView(40.0);
-        camera->SetProjectionType(kViews[i].m_projection);
-        camera->SetNearPlane(kViews[i].m_near);
-        camera->SetFarPlane(kViews[i].m_far);
-        camera->SetUpVector(kViews[i].m_up);
+        RestoreView(i);
     }
+}
+
+void KFbxGlobalCameraSettings::RestoreView(int view) const {
+    KFbxCamera* camera = m_producers[view].m_camera;
+    if (!camera) {
+        return;
+    }
+    // The view's position at once: placing a node is dear.
+    camera->SetDefaults(kViews[view].m_position);
+    // On the gate SetDefaults leaves, before the planes.
+    camera->SetAngleOfView(40.0);
+    camera->SetProjectionType(kViews[view].m_projection);
+    camera->SetNearPlane(kViews[view].m_near);
+    camera->SetFarPlane(kViews[view].m_far);
+    camera->SetUpVector(kViews[view].m_up);
 }
 
 bool KFbxGlobalCameraSettings::SetDefaultCamera(const char* name) {
@@ -109,8 +124,8 @@ void KFbxGlobalCameraSettings::CopyProducerCamera(const KString& name, const KFb
     const View order[] = {kPerspective, kTop, kFront, kBack, kRight, kLeft, kBottom};
     for (View view : order) {
         if (name == kViews[view].m_name) {
-            if (m_cameras[view]) {
-                m_cameras[view]->Copy(camera);
+            if (KFbxCamera* producer = Made(view).m_camera) {
+                producer->Copy(camera);
             }
             return;
         }

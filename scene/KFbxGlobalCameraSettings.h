@@ -15,6 +15,9 @@ class KFbxScene;
 /// back to the manager when the settings go; the name of the camera that views the scene by
 /// default and the viewing mode (0 standard, 1 x-ray, 2 models only).
 ///
+/// Making a camera is dear and most scenes never look at theirs: each is made, with its view's
+/// defaults, when first reached (a getter, or the manager's lists, which hold its places).
+///
 /// Errors: code 0 "Null parameter." and 1 "Unknown camera name." from SetDefaultCamera.
 class KFbxGlobalCameraSettings {
 public:
@@ -23,16 +26,16 @@ public:
     /// The views, in the order of the producer cameras.
     enum View { kPerspective, kTop, kBottom, kFront, kBack, kRight, kLeft, kViewCount };
 
-    /// Makes the cameras and their nodes through `manager`, then restores the defaults. A
-    /// camera or node that memory did not allow stays null.
+    /// Restores the defaults and keeps the cameras' places in `manager`'s lists. A camera or
+    /// node that memory did not allow stays null.
     KFbxGlobalCameraSettings(KFbxManager* manager, KFbxScene* scene);
-    /// Destroys the seven nodes with their cameras through the manager.
+    /// Destroys the nodes made with their cameras through the manager.
     ~KFbxGlobalCameraSettings();
     KFbxGlobalCameraSettings(const KFbxGlobalCameraSettings&) = delete;
     KFbxGlobalCameraSettings& operator=(const KFbxGlobalCameraSettings&) = delete;
 
-    /// Default camera "Producer Perspective", viewing mode 0, and each producer camera back to
-    /// its defaults, angle of view 40, and its view's projection, planes, position and up
+    /// Default camera "Producer Perspective", viewing mode 0, and each producer camera made back
+    /// to its defaults, angle of view 40, and its view's projection, planes, position and up
     /// vector.
     void RestoreDefaultSettings();
 
@@ -43,13 +46,13 @@ public:
     void SetDefaultViewingMode(int mode) { m_viewingMode = mode; }
     int GetDefaultViewingMode() const { return m_viewingMode; }
 
-    KFbxCamera* GetCameraProducerPerspective() const { return m_cameras[kPerspective]; }
-    KFbxCamera* GetCameraProducerTop() const { return m_cameras[kTop]; }
-    KFbxCamera* GetCameraProducerBottom() const { return m_cameras[kBottom]; }
-    KFbxCamera* GetCameraProducerFront() const { return m_cameras[kFront]; }
-    KFbxCamera* GetCameraProducerBack() const { return m_cameras[kBack]; }
-    KFbxCamera* GetCameraProducerRight() const { return m_cameras[kRight]; }
-    KFbxCamera* GetCameraProducerLeft() const { return m_cameras[kLeft]; }
+    KFbxCamera* GetCameraProducerPerspective() const { return Made(kPerspective).m_camera; }
+    KFbxCamera* GetCameraProducerTop() const { return Made(kTop).m_camera; }
+    KFbxCamera* GetCameraProducerBottom() const { return Made(kBottom).m_camera; }
+    KFbxCamera* GetCameraProducerFront() const { return Made(kFront).m_camera; }
+    KFbxCamera* GetCameraProducerBack() const { return Made(kBack).m_camera; }
+    KFbxCamera* GetCameraProducerRight() const { return Made(kRight).m_camera; }
+    KFbxCamera* GetCameraProducerLeft() const { return Made(kLeft).m_camera; }
     /// The node carrying a view's camera; null outside the views.
     KFbxNode* GetProducerNode(int view) const;
 
@@ -60,11 +63,30 @@ public:
     KError& GetError() { return m_error; }
 
 private:
+    friend class KFbxManager;
+    // One view's camera and node; while `m_placed`, nothing is made and the manager's lists
+    // hold the view's places, whose value is this record's address plus one.
+    struct Producer {
+        const KFbxGlobalCameraSettings* m_settings = nullptr;
+        KFbxCamera* m_camera = nullptr;
+        KFbxNode* m_node = nullptr;
+        bool m_placed = false;
+    };
+    const void* PlaceOf(int view) const { return reinterpret_cast<const char*>(&m_producers[view]) + 1; }
+    // Makes the view of a place the manager's lists reached, which fills or drops the place.
+    static void MakeAt(const void* place) {
+        Producer& producer = *const_cast<Producer*>(reinterpret_cast<const Producer*>(static_cast<const char*>(place) - 1));
+        producer.m_settings->Made(producer);
+    }
+    // The view made, in its places, with its defaults.
+    const Producer& Made(int view) const { return Made(m_producers[view]); }
+    const Producer& Made(Producer& producer) const;
+    void RestoreView(int view) const;
+
     KFbxManager* m_manager;
     KFbxScene* m_scene;
     KString m_defaultCamera;
     int m_viewingMode = 0;
-    KFbxCamera* m_cameras[kViewCount] = {};
-    KFbxNode* m_nodes[kViewCount] = {};
+    mutable Producer m_producers[kViewCount];
     KError m_error;
 };

@@ -15,6 +15,7 @@ public:
     static constexpr int kPropertyCount = 10;
 
     KFbxLightProperties();
+    ~KFbxLightProperties() override { PrepareDestroy(); }
 
     /// An animatable free property whose data type has the property's own name, marked (flag
     /// word 8). Null when the data type is unknown or memory runs out.

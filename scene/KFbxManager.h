@@ -237,9 +237,11 @@ public:
     int GetSceneCount() const { return m_scenes.GetCount(); }
     KFbxScene* GetScene(int index) const { return m_scenes.Get(index); }
     int GetNodeCount() const { return m_nodes.GetCount(); }
-    KFbxNode* GetNode(int index) const { return m_nodes.Get(index); }
+    /// Node and attribute lists hold a scene's producer cameras from the scene's making on:
+    /// reaching one makes it (KFbxGlobalCameraSettings).
+    KFbxNode* GetNode(int index) const;
     int GetNodeAttributeCount() const { return m_nodeAttributes.GetCount(); }
-    KFbxNodeAttribute* GetNodeAttribute(int index) const { return m_nodeAttributes.Get(index); }
+    KFbxNodeAttribute* GetNodeAttribute(int index) const;
     int GetShapeCount() const { return m_shapes.GetCount(); }
     KFbxShape* GetShape(int index) const { return m_shapes.Get(index); }
 
@@ -286,6 +288,15 @@ public:
     static const char* DeformerPrefix(const char* typeName);
 
 private:
+    friend class KFbxGlobalCameraSettings;
+    // A producer camera's places in the node and attribute lists, `place` an odd value (see
+    // KOwnedPointerList::IsPlace); false when memory ran out. FillPlaces puts the node and its
+    // camera there (null: the place goes).
+    bool ReservePlaces(const void* place);
+    void FillPlaces(const void* place, KFbxNode* node, KFbxNodeAttribute* camera);
+    template <typename T>
+    static T* Reached(const detail::KOwnedPointerList<T>& list, int index);
+
     // Lists a new object: null stays null; an object the list cannot take is disposed of.
     template <typename T>
     static T* Keep(detail::KOwnedPointerList<T>& list, T* object) {

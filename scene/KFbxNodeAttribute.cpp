@@ -139,12 +139,7 @@ KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
 
 bool detail::AttributeProperties::Add(KProperty& property, const char* name, int code) {
-    if (AddProperty(&property) < 0) {
-        return false;
-    }
-    property.SetDataTypeCode(code);
-    property.PropertyInitStatic(name, this);
-    return true;
+    return AddBuiltInProperty(property, name, code) >= 0;
 }
 
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {

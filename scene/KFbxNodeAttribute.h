@@ -75,10 +75,11 @@ private:
 namespace detail {
 
 /// The property set of a small attribute: a plain object whose properties hold their values.
+/// Its members join as built-in properties, so each set calls PrepareDestroy in its own
+/// destructor, before its members go.
 class AttributeProperties : public KObject {
 public:
     explicit AttributeProperties(KClassId id) : m_id(id) {}
-    ~AttributeProperties() override { PrepareDestroy(); }
     const KClassInfo* GetClassInfo() const override;
     /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
     /// `code`; false when memory ran out.
@@ -100,6 +101,7 @@ private:
 class KFbxNullProperties : public detail::AttributeProperties {
 public:
     KFbxNullProperties();
+    ~KFbxNullProperties() override { PrepareDestroy(); }
     KPropertyDouble m_size;
 };
 
@@ -107,6 +109,7 @@ public:
 class KFbxMarkerProperties : public detail::AttributeProperties {
 public:
     KFbxMarkerProperties();
+    ~KFbxMarkerProperties() override { PrepareDestroy(); }
     KPropertyInt m_look;
     KPropertyDouble m_size;
     KPropertyColorRGB m_color;
@@ -120,6 +123,7 @@ public:
 class KFbxSkeletonProperties : public detail::AttributeProperties {
 public:
     KFbxSkeletonProperties();
+    ~KFbxSkeletonProperties() override { PrepareDestroy(); }
     KPropertyDouble m_size;
     KPropertyDouble m_limbLength;
     KPropertyColorRGB m_color;

@@ -1,6 +1,7 @@
 // An ordered list of owned objects that each leave by their kind's own disposal.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -75,11 +76,30 @@ public:
         }
         const int slot = AppendGrowing(m_items, object);
         if (slot < 0) {
-            m_dispose(object);
+            DisposeOf(object);
             return false;
         }
         Index(object, slot);
         return true;
+    }
+    /// Whether `entry` is a place kept for an object made later (an odd value, which no
+    /// object's address is): added as an object, it is never disposed of, and `Fill` puts the
+    /// object there or takes the place out.
+    static bool IsPlace(const T* entry) { return (reinterpret_cast<std::uintptr_t>(entry) & 1) != 0; }
+    /// Puts `object` where `place` is, or takes the place out when `object` is null; a place
+    /// not held gives an object the last place.
+    void Fill(const T* place, T* object) {
+        const int slot = SlotOf(place);
+        if (!object || slot < 0) {
+            TakeObject(place);
+            Add(object);
+            return;
+        }
+        m_items[slot] = object;
+        if (m_places) {
+            m_places->Erase(place);
+        }
+        Index(object, slot);
     }
     /// Takes the object at `index` out of the list and hands it to the caller, who then owns
     /// it; later objects move up one place. Null outside the list.
@@ -108,7 +128,7 @@ public:
     /// Takes the object at `index` out and disposes of it; nothing outside the list.
     void DisposeAt(int index) {
         if (T* taken = Take(index)) {
-            m_dispose(taken);
+            DisposeOf(taken);
         }
     }
     void DisposeAll() override {
@@ -129,6 +149,11 @@ private:
     using Places = KFlatMap<const T*, int>;
 
     static void DeleteObject(T* object) { delete object; }
+    void DisposeOf(T* object) {
+        if (!IsPlace(object)) {
+            m_dispose(object);
+        }
+    }
 
     // The slot of `object` in m_items; -1 when it is not held.
     int SlotOf(const T* object) const {

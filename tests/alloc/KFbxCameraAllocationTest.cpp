@@ -1,6 +1,7 @@
 // A camera, a light and a camera switcher made and attached to one node with a second take
 // while each allocation fails in turn: every run ends in a reported failure or in success,
-// never a crash or a leak, and no attribute is handed out half-built.
+// never a crash or a leak, and no attribute is handed out half-built. A scene's producer
+// cameras: made when first reached, and under failing allocations too.
 #include "scene/KFbxCamera.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "scene/KFbxLight.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxScene.h"
 #include "tests/support/FailingAllocation.h"
 
 namespace {
@@ -50,6 +52,54 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
             switcher->AddCameraName("Camera");
         }
         // Deleted with whatever is still listed.
+    });
+    EXPECT_GT(allocations, 100u);
+}
+
+TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWhenFirstReached) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    std::size_t at = testsupport::AllocationCount();
+    KFbxScene* scene = manager->CreateScene();
+    ASSERT_NE(scene, nullptr);
+    const std::size_t sceneAllocations = testsupport::AllocationCount() - at;
+    KFbxGlobalCameraSettings& settings = scene->GetGlobalCameraSettings();
+    at = testsupport::AllocationCount();
+    KFbxCamera* top = settings.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    const std::size_t producerAllocations = testsupport::AllocationCount() - at;
+    // Seven made with the scene would cost it more than seven producers.
+    EXPECT_LT(sceneAllocations, 7 * producerAllocations);
+    at = testsupport::AllocationCount();
+    EXPECT_EQ(settings.GetCameraProducerTop(), top);
+    EXPECT_EQ(manager->GetNodeCount(), 9);
+    EXPECT_EQ(manager->GetNodeAttributeCount(), 8);
+    settings.RestoreDefaultSettings();
+    EXPECT_EQ(testsupport::AllocationCount(), at);
+}
+
+TEST(KFbxCameraAllocation, ProducerCamerasReachedThroughTheManager) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxScene* scene = manager ? manager->CreateScene() : nullptr;
+        if (!scene) {
+            return;
+        }
+        // A producer that memory did not let be made is not there: its index answers the next
+        // object (none past the end).
+        for (int i = 0; i < manager->GetNodeCount(); ++i) {
+            ASSERT_TRUE(manager->GetNode(i) || i >= manager->GetNodeCount());
+        }
+        for (int i = 0; i < manager->GetNodeAttributeCount(); ++i) {
+            ASSERT_TRUE(manager->GetNodeAttribute(i) || i >= manager->GetNodeAttributeCount());
+        }
+        KFbxGlobalCameraSettings& settings = scene->GetGlobalCameraSettings();
+        for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+            KFbxNode* node = settings.GetProducerNode(view);
+            if (node && node->GetNodeAttribute()) {
+                EXPECT_EQ(node->GetCamera()->GetProperties()->GetPropertyCount(), KFbxCameraProperties::kPropertyCount);
+            }
+        }
+        scene->Clear();
     });
     EXPECT_GT(allocations, 100u);
 }

@@ -85,7 +85,7 @@ TEST(KFbxDeformerAllocation, SkinnedMeshesWithPosesInAScene) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 100u);
+    EXPECT_GT(allocations, 50u);
 }
 
 }  // namespace

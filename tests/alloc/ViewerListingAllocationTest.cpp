@@ -77,7 +77,7 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
             listed += !sink.Text().empty();
         },
         250);
-    EXPECT_GT(allocations, 1000u);
+    EXPECT_GT(allocations, 500u);
     EXPECT_GT(listed, 0u);
 }
 

@@ -102,6 +102,55 @@ TEST_F(SceneTest, ProducerCamerasSitAtTheirViews) {
     }
 }
 
+// The producer cameras are made when first reached, but the manager's lists answer as if they
+// had been made with the scene: each in its place after the scene's root and switcher, found by
+// name, and a restore reaches the made ones only, the others getting their defaults when made.
+TEST_F(SceneTest, ProducerCamerasHoldTheirPlacesInTheManagersLists) {
+    KFbxScene* second = m_manager->CreateScene();
+    KFbxScene* third = m_manager->CreateScene();
+    ASSERT_TRUE(second && third);
+    ASSERT_EQ(m_manager->GetNodeCount(), 27);
+    ASSERT_EQ(m_manager->GetNodeAttributeCount(), 24);
+    // A scene ends with its places unreached; a long list keeps where each object lies.
+    ASSERT_TRUE(m_manager->DestroyScene(third, true));
+    for (int i = 0; i < 100; ++i) {
+        Node("Filler");
+    }
+    ASSERT_EQ(m_manager->GetNodeCount(), 118);
+    ASSERT_EQ(m_manager->GetNodeAttributeCount(), 16);
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    KFbxCamera* top = settings.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    top->SetNearPlane(50.0);
+    m_scene->Clear();
+    EXPECT_DOUBLE_EQ(top->GetNearPlane(), 1.0);
+    EXPECT_EQ(m_manager->FindNode("Producer Left"), settings.GetProducerNode(KFbxGlobalCameraSettings::kLeft));
+    const char* const names[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
+                                 "Producer Back",        "Producer Right", "Producer Left"};
+    // Nodes: root, switcher, the seven views; attributes: the switcher's, the seven cameras.
+    for (KFbxScene* scene : {m_scene, second}) {
+        const int firstNode = scene == m_scene ? 0 : 9;
+        const int firstAttribute = scene == m_scene ? 0 : 8;
+        EXPECT_EQ(m_manager->GetNode(firstNode), scene->GetRootNode());
+        EXPECT_EQ(m_manager->GetNode(firstNode + 1), scene->GetCameraSwitcher());
+        for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+            KFbxNode* node = m_manager->GetNode(firstNode + 2 + view);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetNameWithoutPrefix(), KString(names[view]));
+            EXPECT_EQ(node, scene->GetGlobalCameraSettings().GetProducerNode(view));
+            EXPECT_EQ(m_manager->GetNodeAttribute(firstAttribute + 1 + view), node->GetNodeAttribute());
+        }
+    }
+    EXPECT_DOUBLE_EQ(settings.GetCameraProducerBottom()->GetNearPlane(), 1.0);
+    // Found where the places left them.
+    KFbxNode* left = second->GetGlobalCameraSettings().GetProducerNode(KFbxGlobalCameraSettings::kLeft);
+    EXPECT_TRUE(m_manager->DestroyScene(second, true));
+    EXPECT_EQ(m_manager->GetNodeCount(), 109);
+    for (int i = 0; i < m_manager->GetNodeCount(); ++i) {
+        EXPECT_NE(m_manager->GetNode(i), left);
+    }
+}
+
 TEST_F(SceneTest, DefaultCameraAcceptsProducersSwitcherAndNodesUnderRoot) {
     KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
     EXPECT_FALSE(settings.SetDefaultCamera(nullptr));
