@@ -77,7 +77,7 @@ namespace detail {
 /// The property set of a small attribute: a plain object whose properties hold their values.
 class AttributeProperties : public KObject {
 public:
-    explicit AttributeProperties(KClassId id) : m_id(id) {}
+    explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
     ~AttributeProperties() override { PrepareDestroy(); }
     const KClassInfo* GetClassInfo() const override;
     /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
@@ -92,6 +92,7 @@ public:
 
 private:
     KClassId m_id;
+    SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
 };
 
 }  // namespace detail

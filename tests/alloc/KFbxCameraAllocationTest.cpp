@@ -51,7 +51,7 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 100u);
+    EXPECT_GT(allocations, 80u);
 }
 
 }  // namespace
