@@ -662,11 +662,12 @@ void KFbxNode::SetLclVector(const char* name, const KFbxVector4& vector) {
 }
 
 bool KFbxNode::GetLclVector(const char* name, KFbxVector4& vector) const {
-    KFbxUserProperty* userProperty = FindUserProperty(name);
-    if (!userProperty) {
+    const int index = FindUserPropertyIndex(name);
+    if (index < 0) {
         return false;
     }
-    userProperty->GetDefaultVector(vector[0], vector[1], vector[2]);
+    // Read in place: the user property is not made for it.
+    ViewUserProperty(index).GetDefaultVector(vector[0], vector[1], vector[2]);
     return true;
 }
 
