@@ -156,7 +156,7 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
 KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_error(kNodeMessages, kNodeMessageCount),
-      m_properties(new (std::nothrow) KFbxNodeProperties(this)),
+      m_properties(new (m_setRoom) KFbxNodeProperties(this)),
       m_postTargetRotation(0.0, 0.0, 0.0, 0.0),
       m_upTargetRotation(0.0, 0.0, 0.0, 0.0),
       m_limits(this),
@@ -181,11 +181,9 @@ KFbxNode::~KFbxNode() {
             s_characterLinkClearer(m_characterLinks[i]);
         }
     }
-    // No list and no attribute keeps a pointer to a node that is gone.
-    if (m_sceneLists) {
-        m_sceneLists->RemoveNode(this);
-        m_sceneLists = nullptr;
-    }
+    // No list and no attribute keeps a pointer to a node that is gone, and the set, in the node's
+    // memory, ends with it even when something holds it locked.
+    KFbxNode::Destroy();
     if (m_attribute) {
         SetNodeAttribute(nullptr);
     }

@@ -51,6 +51,9 @@ public:
 
     explicit KFbxNodeProperties(KFbxNode* node);
     ~KFbxNodeProperties() override;
+    /// Made in its node's memory, which `delete` (the end of Destroy) leaves to the node.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void*) noexcept {}
 
     const KClassInfo* GetClassInfo() const override;
     /// The node's connection rule: a node set is refused as a source (code 6 on this node) when
