@@ -398,34 +398,28 @@ protected:
     /// when nobody can hear them: for classes that leave the removal hooks as they are.
     void SetQuietEnd() { m_quietEnd = true; }
 
-private:
-    friend class KEntityList;
-
     struct PropertySlot {
         KProperty* m_property;
         // Tells a property that has died from a live one; empty for a built-in property, which
         // lives as long as the object.
         KPlugHandle m_handle;
     };
-    static bool IsLive(const PropertySlot& slot) {
-        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
-    }
-
-protected:
     /// Room in a set for the slots of its first `kSlots` properties (UseSlotRoom).
     template <int kSlots>
     struct SlotRoom {
         alignas(PropertySlot) unsigned char m_bytes[kSlots * sizeof(PropertySlot)];
     };
-    /// Lends the property list of an object without properties `room`, which its class holds
-    /// and outlives the properties (its destructor ends them): the slots of the set's own
-    /// properties take no allocation.
+    /// Lends the property list of an object without properties `room`, which its class holds and
+    /// outlives the properties (its destructor ends them): the set's own slots take no allocation.
     template <int kSlots>
-    void UseSlotRoom(SlotRoom<kSlots>& room) {
-        m_properties.UseRoom(room.m_bytes, kSlots);
-    }
+    void UseSlotRoom(SlotRoom<kSlots>& room) { m_properties.UseRoom(room.m_bytes, kSlots); }
 
 private:
+    friend class KEntityList;
+
+    static bool IsLive(const PropertySlot& slot) {
+        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
+    }
     // Ends the properties of the last slots and drops those slots, as far as nobody can hear it
     // (SetQuietEnd). The count of slots left.
     int EndQuietly();

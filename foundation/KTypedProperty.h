@@ -184,15 +184,14 @@ class KPropertyColorRGB : public KTypedProperty<KFbxVector4, KProperty::kTypeCol
 class KPropertyColorRGBA : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGBA> {};
 
 /// Room in its holder's memory for one free property of class `Property`, which ends as one made
-/// by `new` does (a destroy, or the destroying removal from its set, runs its destructor) while
-/// the memory stays the holder's: the animatable properties a set makes for each object of its
-/// class cost no allocation of their own. The room ends a property still made when it ends.
+/// by `new` does (a destroy, or its destroying removal from a set, runs its destructor) while the
+/// memory stays the holder's, so a set's animatable properties cost no allocation of their own.
+/// The room ends a property still made when it ends.
 template <typename Property>
 class KPropertyRoom {
 public:
     KPropertyRoom() = default;
     KPropertyRoom(const KPropertyRoom&) = delete;
-    KPropertyRoom& operator=(const KPropertyRoom&) = delete;
     ~KPropertyRoom() { delete m_made; }
 
     /// A new property in the room, which must be empty.

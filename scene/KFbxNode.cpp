@@ -375,9 +375,6 @@ void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
 // ---- hierarchy ------------------------------------------------------------------------------
 
 KFbxNode* KFbxNode::GetParent() const {
-    if (!m_properties) {
-        return nullptr;
-    }
     for (int i = 0; i < m_properties->GetDstCount(); ++i) {
         if (KFbxNode* parent = KFbxNodeProperties::NodeOfPlug(m_properties->GetDst(i))) {
             return parent;
@@ -387,9 +384,6 @@ KFbxNode* KFbxNode::GetParent() const {
 }
 
 int KFbxNode::GetChildCount(bool recursive) const {
-    if (!m_properties) {
-        return 0;
-    }
     if (recursive) {
         int count = 0;
         WalkDescendants(this, true, [&count](KFbxNode*) {
@@ -639,9 +633,6 @@ KFbxLight* KFbxNode::GetLight() const {
 // ---- display and local transform ------------------------------------------------------------
 
 void KFbxNode::SetVisibility(bool visible) {
-    if (!m_properties) {
-        return;
-    }
     m_properties->m_show.SetCachedValue(visible);
     KProperty* visibility = m_properties->m_visibility;
     if (!visibility) {
@@ -836,9 +827,6 @@ void KFbxNode::SetRotationActive(bool active) {
 }
 
 void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
-    if (!m_properties) {
-        return;
-    }
     KFbxNodeProperties& p = *m_properties;
     const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
     const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);
