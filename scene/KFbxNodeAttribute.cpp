@@ -28,8 +28,7 @@ KStringList FlagList(std::initializer_list<const char*> items) {
 
 // A property set made with the attribute; null when memory runs out.
 template <typename Set>
-Set* NewSet() {
-    Set* set = new (std::nothrow) Set;
+Set* NewSet(Set* set) {
     if (set && set->GetPropertyCount() == 0) {
         set->Destroy();
         return nullptr;
@@ -189,7 +188,7 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds
 
 // ---- null -----------------------------------------------------------------------------------
 
-KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxNullProperties>()) {
+KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet(new (m_setRoom) KFbxNullProperties)) {
     Reset();
 }
 
@@ -226,7 +225,7 @@ double KFbxNull::GetSize() const { return m_properties ? m_properties->m_size.Ge
 // ---- marker ---------------------------------------------------------------------------------
 
 KFbxMarker::KFbxMarker(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxMarkerProperties>()) {
+    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxMarkerProperties)) {
     Reset();
 }
 
@@ -358,7 +357,7 @@ void KFbxMarker::SetDefaultIKReach(bool translation, double value) {
 // ---- skeleton -------------------------------------------------------------------------------
 
 KFbxSkeleton::KFbxSkeleton(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxSkeletonProperties>()) {
+    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxSkeletonProperties)) {
     Reset();
 }
 

@@ -101,6 +101,9 @@ private:
 class KFbxNullProperties : public detail::AttributeProperties {
 public:
     KFbxNullProperties();
+    /// Made in its null's memory, which `delete` (the end of Destroy) leaves to the null.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void*) noexcept {}
     KPropertyDouble m_size;
 };
 
@@ -148,6 +151,7 @@ public:
 
 private:
     bool m_sizeChanged = false;
+    alignas(KFbxNullProperties) unsigned char m_setRoom[sizeof(KFbxNullProperties)];
     KFbxNullProperties* m_properties;
 };
 
