@@ -194,7 +194,11 @@ KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_propert
 
 KFbxNull::~KFbxNull() {
     DetachFromNode();
-    DestroySet(m_properties);
+    // The set, in the null's memory, ends now even when something holds it locked.
+    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+        m_properties->PrepareDestroy();
+    }
+    delete m_properties;
 }
 
 void KFbxNull::AppendProperties(KArray<KProperty*>& properties) {
