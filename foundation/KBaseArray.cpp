@@ -1,6 +1,7 @@
 // Growable array of fixed-size items whose storage grows by whole blocks of items.
 #include "foundation/KBaseArray.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,13 @@ bool KBaseArray::Reserve(long long blockCount) {
     if (static_cast<unsigned long long>(bytes) > static_cast<unsigned long long>(PTRDIFF_MAX)) {
         return false;
     }
-    void* data = std::realloc(m_data, static_cast<size_t>(bytes));
+    // Lent storage stays where it is; the items move out of it.
+    void* data = m_blockCount < 0 ? std::malloc(static_cast<size_t>(bytes)) : std::realloc(m_data, static_cast<size_t>(bytes));
     if (!data) {
         return false;  // realloc keeps the old block on failure
+    }
+    if (m_blockCount < 0) {
+        std::memcpy(data, m_data, static_cast<size_t>(m_count) * static_cast<size_t>(m_itemSize));
     }
     m_data = data;
     m_blockCount = static_cast<int>(blockCount);
@@ -49,7 +54,7 @@ int KBaseArray::InsertAt(int index, const void* item) {
     if (index > m_count) {
         index = m_count;
     }
-    if (m_count >= GetCapacity() && !Reserve(static_cast<long long>(m_blockCount) + 1)) {
+    if (m_count >= GetCapacity() && !Reserve(static_cast<long long>(m_count / m_blockSize) + 1)) {
         return -1;
     }
     const size_t itemSize = static_cast<size_t>(m_itemSize);
@@ -76,13 +81,15 @@ int KBaseArray::RemoveAt(int index) {
 }
 
 void KBaseArray::Clear() {
-    std::free(m_data);
+    if (m_blockCount > 0) {
+        std::free(m_data);
+    }
     m_data = nullptr;
     m_count = 0;
     m_blockCount = 0;
 }
 
-long long KBaseArray::RoomFor(int n, long long* blocksUsed) {
+long long KBaseArray::RoomFor(int n, long long* itemsUsed) {
     const long long newCount = static_cast<long long>(m_count) + n;
     if (newCount > INT_MAX) {
         return -1;
@@ -91,10 +98,10 @@ long long KBaseArray::RoomFor(int n, long long* blocksUsed) {
     if (blocksNeeded < 1) {
         blocksNeeded = 1;
     }
-    if (blocksNeeded > m_blockCount && !Reserve(blocksNeeded)) {
+    if (newCount > GetCapacity() && !Reserve(blocksNeeded)) {
         return -1;
     }
-    *blocksUsed = blocksNeeded;
+    *itemsUsed = std::min(blocksNeeded * m_blockSize, static_cast<long long>(GetCapacity()));
     return static_cast<long long>(m_count) * m_itemSize;
 }
 
@@ -105,16 +112,15 @@ int KBaseArray::Grow(int n) {
     if (n < 0) {
         return -1;
     }
-    long long blocksUsed = 0;
-    const long long from = RoomFor(n, &blocksUsed);
+    long long itemsUsed = 0;
+    const long long from = RoomFor(n, &itemsUsed);
     if (from < 0) {
         return -1;
     }
     // Zero everything behind the old items up to the end of the blocks in use, so that
     // shrinking with SetCount and growing again never brings old items back.
     const size_t zeroFrom = static_cast<size_t>(from);
-    const size_t zeroTo = static_cast<size_t>(blocksUsed) * static_cast<size_t>(m_blockSize) *
-                          static_cast<size_t>(m_itemSize);
+    const size_t zeroTo = static_cast<size_t>(itemsUsed) * static_cast<size_t>(m_itemSize);
     std::memset(Bytes(m_data) + zeroFrom, 0, zeroTo - zeroFrom);
     m_count += n;
     return n;
@@ -124,8 +130,8 @@ void* KBaseArray::GrowUnfilled(int n) {
     if (n < 1) {
         return nullptr;
     }
-    long long blocksUsed = 0;
-    const long long from = RoomFor(n, &blocksUsed);
+    long long itemsUsed = 0;
+    const long long from = RoomFor(n, &itemsUsed);
     if (from < 0) {
         return nullptr;
     }
@@ -143,6 +149,13 @@ bool KBaseArray::SetCount(int count) {
     }
     m_count = count;
     return true;
+}
+
+void KBaseArray::UseRoom(void* room, int items) {
+    if (!m_data && room && items > 0) {
+        m_data = room;
+        m_blockCount = -items;
+    }
 }
 
 void KBaseArray::InitIntArray(int blockSize) {

@@ -41,6 +41,11 @@ public:
     /// or when growing fails.
     bool SetCount(int count);
 
+    /// Lends an array that holds no storage yet room for `items` items in its holder's memory,
+    /// which must outlive it: the items live there until they outgrow it (then they move to
+    /// storage of the array's own, in blocks), and neither growth nor `Clear` gives it back.
+    void UseRoom(void* room, int items);
+
     /// Empties the array and sets it up for 32-bit integer items with the given block size
     /// (below 1 counts as 1).
     void InitIntArray(int blockSize);
@@ -48,13 +53,13 @@ public:
     /// Number of items in use.
     int GetCount() const { return m_count; }
     /// Number of blocks of storage held.
-    int GetBlockCount() const { return m_blockCount; }
+    int GetBlockCount() const { return m_blockCount < 0 ? 0 : m_blockCount; }
     /// Items per block (at least 1).
     int GetBlockSize() const { return m_blockSize; }
     /// Bytes per item.
     int GetItemSize() const { return m_itemSize; }
     /// Items the storage holds: block count times block size.
-    int GetCapacity() const { return m_blockCount * m_blockSize; }
+    int GetCapacity() const { return m_blockCount < 0 ? -m_blockCount : m_blockCount * m_blockSize; }
     /// The place of one more item at the end, the count raised, when the storage has room for
     /// it; null, nothing changed, when it has none.
     void* AppendInRoom() {
@@ -72,12 +77,12 @@ private:
     // overflows or the heap refuses.
     [[nodiscard]] bool Reserve(long long blockCount);
     // Makes room for `n` (1 or more) items after the count; the byte offset of the first, or -1
-    // (nothing changed) when the size overflows or the storage cannot grow. `blocksUsed`
-    // receives the blocks that the items up to the new count take.
-    long long RoomFor(int n, long long* blocksUsed);
+    // (nothing changed) when the size overflows or the storage cannot grow. `itemsUsed`
+    // receives the items that the blocks up to the new count hold (lent room: at most its own).
+    long long RoomFor(int n, long long* itemsUsed);
 
     int m_count;
-    int m_blockCount;
+    int m_blockCount;  // minus the items of lent storage (UseRoom)
     int m_blockSize;
     int m_itemSize;
     void* m_data;

@@ -642,13 +642,6 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     return property;
 }
 
-void KObject::ReserveProperties(int more) {
-    const int count = m_properties.GetCount();
-    if (more > 0 && count <= INT_MAX - more && m_properties.SetCount(count + more)) {
-        m_properties.SetCount(count);
-    }
-}
-
 int KObject::AddProperty(KProperty* property) {
     if (!property || !KPlugHandlePool::Resolve(property->GetHandle()) || GetPropertyIndex(property) >= 0) {
         return -1;
@@ -689,8 +682,9 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
     return index;
 }
 
-KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable) {
-    KProperty* property = NewPropertyOfCode(code);
+KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable,
+                                          KProperty* made) {
+    KProperty* property = made ? made : NewPropertyOfCode(code);
     if (!property) {
         return nullptr;
     }

@@ -237,8 +237,10 @@ public:
     /// and the duplicate search is spared. -1, nothing added, when memory runs out.
     int AddBuiltInProperty(KProperty& property, const char* name, int code);
     /// The property CreateProperty(`name`, `code`, `dataType`, `animatable`, false) gives for a
-    /// name new to the set, the literal `name` kept as it is. Null when memory runs out.
-    KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable);
+    /// name new to the set, the literal `name` kept as it is: `made`, a new free property of
+    /// `code`'s class (KPropertyRoom), or one made here when null. Null when memory runs out.
+    KProperty* CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable,
+                                     KProperty* made = nullptr);
 
     /// A user reference property (code 17) whose source is `target`, named `name`, or, for a
     /// null or empty name, "<target's object name>.<target name>". Null for no target, a
@@ -392,16 +394,9 @@ public:
     static int GetStateCounter();
 
 protected:
-    /// Room for `more` properties after those held, taken at once (a set that knows how many it
-    /// adds grows its list in one step); without the memory, the list grows as it goes.
-    void ReserveProperties(int more);
-
     /// Lets the object's end drop its properties without the removal's events and bookkeeping
     /// when nobody can hear them: for classes that leave the removal hooks as they are.
     void SetQuietEnd() { m_quietEnd = true; }
-
-private:
-    friend class KEntityList;
 
     struct PropertySlot {
         KProperty* m_property;
@@ -409,6 +404,19 @@ private:
         // lives as long as the object.
         KPlugHandle m_handle;
     };
+    /// Room in a set for the slots of its first `kSlots` properties (UseSlotRoom).
+    template <int kSlots>
+    struct SlotRoom {
+        alignas(PropertySlot) unsigned char m_bytes[kSlots * sizeof(PropertySlot)];
+    };
+    /// Lends the property list of an object without properties `room`, which its class holds and
+    /// outlives the properties (its destructor ends them): the set's own slots take no allocation.
+    template <int kSlots>
+    void UseSlotRoom(SlotRoom<kSlots>& room) { m_properties.UseRoom(room.m_bytes, kSlots); }
+
+private:
+    friend class KEntityList;
+
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }

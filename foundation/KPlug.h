@@ -328,9 +328,12 @@ private:
         void Count(uint64_t serial, int delta);
 
         struct Body {
+            // The first two entries (most lists hold one) take no block of their own.
+            Body() { m_entries.UseRoom(m_room, 2); }
             KArray<Connection> m_entries{4};
             std::unique_ptr<KFlatMap<uint64_t, int>> m_counts;
             uint32_t m_changes = 0;
+            alignas(Connection) unsigned char m_room[2 * sizeof(Connection)];
         };
         // Made with the first entry and kept until the plug ends, so that the change number
         // only moves on. It stands for the list's array, which lives in malloc's storage, and

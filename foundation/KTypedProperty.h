@@ -182,3 +182,26 @@ class KPropertyVector3D : public KTypedProperty<KFbxVector4, KProperty::kTypeVec
 class KPropertyColorRGB : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGB> {};
 /// Code 15: red, green, blue, alpha.
 class KPropertyColorRGBA : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGBA> {};
+
+/// Room in its holder's memory for one free property of class `Property`, which ends as one made
+/// by `new` does (a destroy, or its destroying removal from a set, runs its destructor) while the
+/// memory stays the holder's, so a set's animatable properties cost no allocation of their own.
+/// The room ends a property still made when it ends.
+template <typename Property>
+class KPropertyRoom {
+public:
+    KPropertyRoom() = default;
+    KPropertyRoom(const KPropertyRoom&) = delete;
+    ~KPropertyRoom() { delete m_made; }
+
+    /// A new property in the room, which must be empty.
+    Property* Make() { return m_made = ::new (m_bytes) Held; }
+
+private:
+    struct Held final : Property {
+        // Where `delete` would give the memory back, the room only learns that it is empty.
+        static void operator delete(void* at) { reinterpret_cast<KPropertyRoom*>(at)->m_made = nullptr; }
+    };
+    alignas(Held) unsigned char m_bytes[sizeof(Held)];
+    Held* m_made = nullptr;
+};

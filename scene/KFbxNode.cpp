@@ -156,7 +156,7 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
 KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_error(kNodeMessages, kNodeMessageCount),
-      m_properties(new (std::nothrow) KFbxNodeProperties(this)),
+      m_properties(new (m_setRoom) KFbxNodeProperties(this)),
       m_postTargetRotation(0.0, 0.0, 0.0, 0.0),
       m_upTargetRotation(0.0, 0.0, 0.0, 0.0),
       m_limits(this),
@@ -181,11 +181,9 @@ KFbxNode::~KFbxNode() {
             s_characterLinkClearer(m_characterLinks[i]);
         }
     }
-    // No list and no attribute keeps a pointer to a node that is gone.
-    if (m_sceneLists) {
-        m_sceneLists->RemoveNode(this);
-        m_sceneLists = nullptr;
-    }
+    // No list and no attribute keeps a pointer to a node that is gone, and the set, in the node's
+    // memory, ends with it even when something holds it locked.
+    KFbxNode::Destroy();
     if (m_attribute) {
         SetNodeAttribute(nullptr);
     }
@@ -396,9 +394,6 @@ void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
 // ---- hierarchy ------------------------------------------------------------------------------
 
 KFbxNode* KFbxNode::GetParent() const {
-    if (!m_properties) {
-        return nullptr;
-    }
     for (int i = 0; i < m_properties->GetDstCount(); ++i) {
         if (KFbxNode* parent = KFbxNodeProperties::NodeOfPlug(m_properties->GetDst(i))) {
             return parent;
@@ -408,9 +403,6 @@ KFbxNode* KFbxNode::GetParent() const {
 }
 
 int KFbxNode::GetChildCount(bool recursive) const {
-    if (!m_properties) {
-        return 0;
-    }
     if (recursive) {
         int count = 0;
         WalkDescendants(this, true, [&count](KFbxNode*) {
@@ -660,9 +652,6 @@ KFbxLight* KFbxNode::GetLight() const {
 // ---- display and local transform ------------------------------------------------------------
 
 void KFbxNode::SetVisibility(bool visible) {
-    if (!m_properties) {
-        return;
-    }
     m_properties->m_show.SetCachedValue(visible);
     KProperty* visibility = m_properties->m_visibility;
     if (!visibility) {
@@ -681,11 +670,12 @@ void KFbxNode::SetLclVector(const char* name, const KFbxVector4& vector) {
 }
 
 bool KFbxNode::GetLclVector(const char* name, KFbxVector4& vector) const {
-    KFbxUserProperty* userProperty = FindUserProperty(name);
-    if (!userProperty) {
+    const int index = FindUserPropertyIndex(name);
+    if (index < 0) {
         return false;
     }
-    userProperty->GetDefaultVector(vector[0], vector[1], vector[2]);
+    // Read in place: the user property is not made for it.
+    ViewUserProperty(index).GetDefaultVector(vector[0], vector[1], vector[2]);
     return true;
 }
 
@@ -856,9 +846,6 @@ void KFbxNode::SetRotationActive(bool active) {
 }
 
 void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
-    if (!m_properties) {
-        return;
-    }
     KFbxNodeProperties& p = *m_properties;
     const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
     const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);

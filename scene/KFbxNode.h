@@ -281,6 +281,7 @@ private:
     const ChildPositions* FindChildPositions() const;
 
     KError m_error;
+    alignas(KFbxNodeProperties) unsigned char m_setRoom[sizeof(KFbxNodeProperties)];
     std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
     mutable std::unique_ptr<ChildPositions> m_childPositions;
     detail::KOwnedPointerList<KString> m_childNames;

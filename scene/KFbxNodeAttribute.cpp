@@ -28,8 +28,7 @@ KStringList FlagList(std::initializer_list<const char*> items) {
 
 // A property set made with the attribute; null when memory runs out.
 template <typename Set>
-Set* NewSet() {
-    Set* set = new (std::nothrow) Set;
+Set* NewSet(Set* set) {
     if (set && set->GetPropertyCount() == 0) {
         set->Destroy();
         return nullptr;
@@ -184,13 +183,17 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds
 
 // ---- null -----------------------------------------------------------------------------------
 
-KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxNullProperties>()) {
+KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet(new (m_setRoom) KFbxNullProperties)) {
     Reset();
 }
 
 KFbxNull::~KFbxNull() {
     DetachFromNode();
-    DestroySet(m_properties);
+    // The set, in the null's memory, ends now even when something holds it locked.
+    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+        m_properties->PrepareDestroy();
+    }
+    delete m_properties;
 }
 
 void KFbxNull::AppendProperties(KArray<KProperty*>& properties) {
@@ -221,7 +224,7 @@ double KFbxNull::GetSize() const { return m_properties ? m_properties->m_size.Ge
 // ---- marker ---------------------------------------------------------------------------------
 
 KFbxMarker::KFbxMarker(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxMarkerProperties>()) {
+    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxMarkerProperties)) {
     Reset();
 }
 
@@ -353,7 +356,7 @@ void KFbxMarker::SetDefaultIKReach(bool translation, double value) {
 // ---- skeleton -------------------------------------------------------------------------------
 
 KFbxSkeleton::KFbxSkeleton(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet<KFbxSkeletonProperties>()) {
+    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxSkeletonProperties)) {
     Reset();
 }
 

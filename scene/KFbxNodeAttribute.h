@@ -79,7 +79,7 @@ namespace detail {
 /// destructor, before its members go.
 class AttributeProperties : public KObject {
 public:
-    explicit AttributeProperties(KClassId id) : m_id(id) {}
+    explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
     const KClassInfo* GetClassInfo() const override;
     /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
     /// `code`; false when memory ran out.
@@ -93,6 +93,7 @@ public:
 
 private:
     KClassId m_id;
+    SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
 };
 
 }  // namespace detail
@@ -102,6 +103,9 @@ class KFbxNullProperties : public detail::AttributeProperties {
 public:
     KFbxNullProperties();
     ~KFbxNullProperties() override { PrepareDestroy(); }
+    /// Made in its null's memory, which `delete` (the end of Destroy) leaves to the null.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void*) noexcept {}
     KPropertyDouble m_size;
 };
 
@@ -151,6 +155,7 @@ public:
 
 private:
     bool m_sizeChanged = false;
+    alignas(KFbxNullProperties) unsigned char m_setRoom[sizeof(KFbxNullProperties)];
     KFbxNullProperties* m_properties;
 };
 

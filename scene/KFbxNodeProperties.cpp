@@ -31,7 +31,7 @@ void KFbxPivotSet::Reset() { *this = KFbxPivotSet(); }
 
 KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     : detail::ContainerPropertyHandler(node), m_node(node) {
-    ReserveProperties(kPropertyCount);
+    UseSlotRoom(m_slotRoom);
     const int vector = KProperty::kTypeVector3D;
     const int boolean = KProperty::kTypeBool;
     const uint32_t skip = KProperty::kFlagSkipPositional;
@@ -84,10 +84,10 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     m_show.SetCachedValue(true);
     Add(m_negativePercentShapeSupport, "NegativePercentShapeSupport", boolean);
     m_negativePercentShapeSupport.SetCachedValue(true);
-    m_lclTranslation = AddAnimatable("Lcl Translation", KDataType::DTLclTranslation());
-    m_lclRotation = AddAnimatable("Lcl Rotation", KDataType::DTLclRotation());
-    m_lclScaling = AddAnimatable("Lcl Scaling", KDataType::DTLclScaling());
-    m_visibility = AddAnimatable("Visibility", KDataType::DTVisibility());
+    m_lclTranslation = AddAnimatable("Lcl Translation", KDataType::DTLclTranslation(), m_transformRooms[0].Make());
+    m_lclRotation = AddAnimatable("Lcl Rotation", KDataType::DTLclRotation(), m_transformRooms[1].Make());
+    m_lclScaling = AddAnimatable("Lcl Scaling", KDataType::DTLclScaling(), m_transformRooms[2].Make());
+    m_visibility = AddAnimatable("Visibility", KDataType::DTVisibility(), m_visibilityRoom.Make());
     if (m_lclScaling) {
         m_lclScaling->Set(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     }
@@ -117,8 +117,8 @@ void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* na
     list.SetDirectionFlags(KPlug::kTakesSources);
 }
 
-KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType) {
-    KProperty* property = CreateBuiltInProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true);
+KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType, KProperty* made) {
+    KProperty* property = CreateBuiltInProperty(name, KDataType::GetPropertyTypeCode(dataType), dataType, true, made);
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
@@ -167,6 +167,16 @@ bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KP
     }
     return detail::ContainerPropertyHandler::NotifyConnection(chain, event, plug, index, other, flags,
                                                               extra);
+}
+
+bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                                     const void* word2, const void* word3) {
+    if (event == kEventDestroying) {
+        for (KProperty** animatable : {&m_lclTranslation, &m_lclRotation, &m_lclScaling, &m_visibility}) {
+            *animatable = *animatable == plug ? nullptr : *animatable;
+        }
+    }
+    return detail::ContainerPropertyHandler::NotifyState(chain, event, plug, word1, word2, word3);
 }
 
 void KFbxNodeProperties::ResetProperties() {

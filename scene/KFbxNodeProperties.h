@@ -51,6 +51,9 @@ public:
 
     explicit KFbxNodeProperties(KFbxNode* node);
     ~KFbxNodeProperties() override;
+    /// Made in its node's memory, which `delete` (the end of Destroy) leaves to the node.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void*) noexcept {}
 
     const KClassInfo* GetClassInfo() const override;
     /// The node's connection rule: a node set is refused as a source (code 6 on this node) when
@@ -59,6 +62,10 @@ public:
     /// its node into this node's scene lists, one disconnected takes it out of them.
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
+    /// Forgets an animatable property as it is destroyed, so that the node's transform and
+    /// visibility paths never reach one that died; then as its base.
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override;
 
     /// The owning node.
     KFbxNode* GetNode() const { return m_node; }
@@ -110,7 +117,7 @@ public:
     KPropertyObjectList m_upVector;
     KPropertyBool m_show;
     KPropertyBool m_negativePercentShapeSupport;
-    /// The animatable ones, owned by the property list; null when they could not be made.
+    /// The animatable ones, dynamic, ended by the property list; null when they could not be added.
     KProperty* m_lclTranslation = nullptr;
     KProperty* m_lclRotation = nullptr;
     KProperty* m_lclScaling = nullptr;
@@ -122,7 +129,10 @@ private:
     // `name` is kept, not copied: a literal.
     void Add(KProperty& property, const char* name, int code, uint32_t flags = 0);
     void AddTargetList(KPropertyObjectList& list, const char* name);
-    KProperty* AddAnimatable(const char* name, KDataType* dataType);
+    KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 
     KFbxNode* m_node;
+    SlotRoom<kPropertyCount> m_slotRoom;
+    KPropertyRoom<KPropertyVector3D> m_transformRooms[3];
+    KPropertyRoom<KPropertyDouble> m_visibilityRoom;
 };

@@ -283,12 +283,21 @@ bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {
     return true;
 }
 
-KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const {
-    for (int i = 0; name && i < GetUserPropertyCount(); ++i) {
+KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const { return GetUserProperty(FindUserPropertyIndex(name)); }
+
+int KFbxObject::FindUserPropertyIndex(const char* name) const {
+    int from = 0;
+    if (const int position = m_group && name ? m_group->FindByName(name) : -2; position != -2) {
+        if (position >= 0) {
+            return position;
+        }
+        from = m_groupCount;
+    }
+    for (int i = from; name && i < GetUserPropertyCount(); ++i) {
         const KFbxUserPropertyView view = ViewUserProperty(i);
         if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
-            return GetUserProperty(i);
+            return i;
         }
     }
-    return nullptr;
+    return -1;
 }

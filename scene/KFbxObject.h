@@ -145,6 +145,8 @@ public:
     void MakeGroupUserProperties();
 
 protected:
+    /// The index of FindUserProperty(`name`); -1 when none.
+    int FindUserPropertyIndex(const char* name) const;
     /// As AddUserProperty, for a user property the caller has just made, which no list can
     /// hold yet: the search for a duplicate is left out. Null or no memory: nothing.
     void AddNewUserProperty(KFbxUserProperty* userProperty);

@@ -415,7 +415,18 @@ bool KFbxUserPropertyGroup::Grow(int more) {
     return true;
 }
 
+int KFbxUserPropertyGroup::FindByName(const char* name) const {
+    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
+    // A destroyed or lost position, or a property that died in its slot, leaves it to the walk.
+    if (!m_inStep || !*name || !handler || handler->GetFlag(KObject::kFlagDestroying)) {
+        return -2;
+    }
+    const int slot = handler->GetPropertyIndex(handler->FindPropertyByName(name));
+    return slot < 0 || slot >= m_count ? -1 : ViewAt(slot).IsListed() ? slot : -2;
+}
+
 void KFbxUserPropertyGroup::MakeAll() {
+    m_inStep = false;
     if (!HasRoom()) {
         // Without room no position can keep its property: all answer null from now on.
         return;

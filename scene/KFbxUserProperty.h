@@ -249,6 +249,10 @@ public:
     void MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const;
     /// The `listed`-th position the manager still lists (0 the first); -1 outside.
     int PositionOfListed(int listed) const;
+    /// The first position whose user property is named `name`, found by the set's search by
+    /// name while each position still wraps the set's property of its index; -1 when none, -2
+    /// when that search cannot tell.
+    int FindByName(const char* name) const;
 
     /// Stands for the set's next `more` properties too (no owner told of their changes) when it
     /// is the manager's last entry and none of its own was made; false, nothing changed, else.
@@ -284,6 +288,7 @@ private:
     KUserPropertyList* m_list = nullptr;  // the manager's list that holds it
     KFbxUserProperty** m_made = nullptr;  // by position; null entries are not made yet
     mutable int m_hint = 0;               // where FindByProperty looks first
+    bool m_inStep = true;                 // each position wraps the set's property of its index
 };
 
 /// The manager's user properties in the order they were made: each entry a user property of

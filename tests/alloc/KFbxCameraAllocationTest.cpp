@@ -53,7 +53,7 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 100u);
+    EXPECT_GT(allocations, 80u);
 }
 
 TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWhenFirstReached) {

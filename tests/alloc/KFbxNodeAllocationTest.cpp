@@ -50,8 +50,8 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
         lists.reset();
         // Deleted with whatever is still listed.
     });
-    // The sweep reaches into every part: a node alone is a few dozen allocations.
-    EXPECT_GT(allocations, 50u);
+    // The sweep reaches into every part: nodes, a marker, links, targets and takes.
+    EXPECT_GT(allocations, 40u);
 }
 
 }  // namespace

@@ -173,6 +173,46 @@ TEST(KBaseArray, ClearFreesAndTheArrayIsReusable) {
     EXPECT_EQ((std::vector<int32_t>{6}), Items(array));
 }
 
+// Lent room holds the first items, zero fills stop at its end, the items move out when they
+// outgrow it (by insertion or by a count), and the array never frees it.
+TEST(KBaseArray, LentRoomHoldsTheFirstItemsUntilTheyOutgrowIt) {
+    for (const bool byCount : {false, true}) {
+        SCOPED_TRACE(byCount);
+        struct {
+            int32_t items[3];
+            int32_t guard;
+        } room = {{9, 9, 9}, 77};
+        KBaseArray array(16, 4);
+        array.UseRoom(room.items, 3);
+        EXPECT_EQ(3, array.GetCapacity());
+        EXPECT_EQ(0, array.GetBlockCount());
+        Fill(array, {1, 2});
+        EXPECT_EQ(room.items, array.GetArray());
+        EXPECT_EQ(1, array.Grow(1));
+        EXPECT_EQ(77, room.guard);
+        if (byCount) {
+            EXPECT_TRUE(array.SetCount(5));
+        } else {
+            Fill(array, {0, 0});
+        }
+        EXPECT_NE(room.items, array.GetArray());
+        EXPECT_EQ(1, array.GetBlockCount());
+        EXPECT_EQ((std::vector<int32_t>{1, 2, 0, 0, 0}), Items(array));
+        EXPECT_EQ(77, room.guard);
+    }
+    int32_t room[2] = {};
+    KBaseArray array(16, 4);
+    array.UseRoom(room, 2);
+    Fill(array, {5});
+    array.Clear();
+    EXPECT_EQ(nullptr, array.GetArray());
+    EXPECT_EQ(5, room[0]);
+    // An array that holds storage keeps it.
+    Fill(array, {6});
+    array.UseRoom(room, 2);
+    EXPECT_NE(room, array.GetArray());
+}
+
 TEST(KBaseArray, InitIntArrayStartsOverWithIntItems) {
     KBaseArray array(16, 32);
     char wide[32] = {};

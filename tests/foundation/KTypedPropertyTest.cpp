@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/KLibrary.h"
+#include "foundation/KObject.h"
+#include "foundation/KPlugHandlePool.h"
 
 namespace {
 
@@ -299,6 +301,27 @@ TEST_F(KTypedPropertyTest, DestroyAskedInsideAWriteWaitsUntilTheWriteIsOver) {
     // Both events were delivered before the property went.
     ASSERT_GE(owner.values.size(), 2u);
     EXPECT_EQ(owner.values[1].event, KProperty::kEventValueChanged);
+}
+
+// A property made in its holder's room ends as one made by new does: destroyed, or destroyed by
+// its removal from a set, or by the room's end; the room may then hold another.
+TEST_F(KTypedPropertyTest, PropertiesInARoomEndAsFreeOnesDo) {
+    KPropertyRoom<KPropertyVector3D> room;
+    KObject set;
+    KProperty* made = set.CreateBuiltInProperty("Lcl Translation", KProperty::kTypeVector3D, nullptr, true, room.Make());
+    ASSERT_NE(made, nullptr);
+    const KPlugHandle handle = made->GetHandle();
+    EXPECT_TRUE(made->IsDynamic());
+    EXPECT_TRUE(made->Set(KFbxVector4(1.0, 2.0, 3.0, 1.0)));
+    EXPECT_EQ(set.RemoveProperty(made), 0);
+    EXPECT_EQ(KPlugHandlePool::Resolve(handle), nullptr);
+    KPropertyVector3D* again = room.Make();
+    again->Destroy();
+    {
+        KPropertyRoom<KPropertyDouble> kept;
+        EXPECT_TRUE(kept.Make()->Set(2.0));
+    }
+    EXPECT_EQ(set.GetPropertyCount(), 0);
 }
 
 TEST_F(KTypedPropertyTest, LambdaAccessorsReceiveTheOwner) {

@@ -243,6 +243,51 @@ TEST_F(KFbxNodeUserPropertiesTest, AViewAnswersAsTheUserProperty) {
     EXPECT_FALSE(node->ViewUserProperty(3).IsListed());
 }
 
+// A search by name finds what a walk over the views finds, through renames, a user property of
+// the same name listed later, destroyed ones, a property that dies in its slot, a set that loses
+// one, and the local transform written and read through its user properties.
+TEST_F(KFbxNodeUserPropertiesTest, ASearchByNameFindsWhatAWalkFinds) {
+    KFbxNode* node = Node("Node");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    auto walk = [&](const char* name) -> KFbxUserProperty* {
+        for (int i = 0; i < node->GetUserPropertyCount(); ++i) {
+            const KFbxUserPropertyView view = node->ViewUserProperty(i);
+            if (view.IsListed() && std::string(view.GetName()) == name) {
+                return node->GetUserProperty(i);
+            }
+        }
+        return nullptr;
+    };
+    auto expectAlike = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const char* name : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility", "Speed",
+                                 "RotationPivot", "Missing", ""}) {
+            SCOPED_TRACE(name);
+            KFbxUserProperty* found = node->FindUserProperty(name);
+            EXPECT_EQ(found, walk(name));
+        }
+    };
+    expectAlike("new");
+    node->SetLclTranslation(KFbxVector4(1.0, 2.0, 3.0, 1.0));
+    EXPECT_EQ(node->GetLclTranslation()[1], 2.0);
+    EXPECT_EQ(node->GetLclScaling()[2], 1.0);
+    KFbxUserProperty* later = m_manager->CreateUserProperty("Lcl Rotation", "Vector", "");
+    ASSERT_NE(later, nullptr);
+    node->AddUserProperty(later);
+    expectAlike("one of a taken name listed later");
+    ASSERT_TRUE(set->FindPropertyByName("RotationPivot")->Rename("Speed", false));
+    expectAlike("renamed");
+    ASSERT_TRUE(m_manager->DestroyUserProperty(node->FindUserProperty("Visibility")));
+    expectAlike("destroyed");
+    set->FindPropertyByName("Lcl Scaling")->Destroy();
+    expectAlike("died in its slot");
+    EXPECT_EQ(node->GetLclScaling()[2], 1.0);
+    ASSERT_EQ(set->RemoveProperty(set->GetProperty(0)), 0);
+    expectAlike("the set lost one");
+    node->SetLclRotation(KFbxVector4(4.0, 5.0, 6.0, 1.0));
+    EXPECT_EQ(node->GetLclRotation()[0], 4.0);
+}
+
 TEST(KFbxNodeUserPropertiesEnd, AManagerThatEndsBeforeAnUnlistedNode) {
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
     ASSERT_NE(manager, nullptr);
