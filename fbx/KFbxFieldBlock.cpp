@@ -422,7 +422,8 @@ void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged
     // The header's checks put the name and the list inside the record, and the record lies in
     // memory: nothing is copied or checked again. The record is emptied and filled here, in one
     // piece of code, so that what its list sets up is not also emptied.
-    KFbxFieldValues* instance = NewRecord(0);
+    KFbxFieldValues* instance = NewRecord(m_recordsAhead);
+    m_recordsAhead -= m_recordsAhead != 0 ? 1 : 0;
     const char* name = m_memory + record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
     FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
     const char* list = name + record.m_nameLength;
@@ -554,6 +555,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     bool damaged = false;
     bool stopped = false;
     RecordHeader header{};
+    m_recordsAhead = CountRecordsInPlace();
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
@@ -594,6 +596,21 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
         }
         position = header.m_end;
     }
+}
+
+size_t KFbxFieldBlock::CountRecordsInPlace() const {
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    const int64_t limit = std::min(m_endLimit, m_memorySize);
+    size_t count = 0;
+    for (int64_t position = m_startOffset; position >= 0 && limit - position >= kHeaderSize; ++count) {
+        const int64_t end =
+            detail::KFbxByteCursor::DecodeU32(m_memory + position + KFbxBinaryFormat::kEndOffsetField, m_swap);
+        if (end <= position || end > limit) {
+            break;  // the null record, or one the parse looks at more closely
+        }
+        position = end;
+    }
+    return count;
 }
 
 bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
@@ -734,6 +751,22 @@ void KFbxFieldBlock::DestroyChild() {
     if (m_memory == nullptr && m_child != nullptr) {
         m_child->CheckUnreadBlocks();  // its records go with it
         m_child.reset();
+    }
+}
+
+void KFbxFieldBlock::ReleaseChild() {
+    DestroyChild();
+    if (m_child == nullptr) {
+        return;
+    }
+    m_child->CheckUnreadBlocks();  // their records go
+    for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
+        block->m_childActive = false;
+        block->m_parsed = false;
+        block->EmptyRecords();
+        block->m_recordChunks.clear();
+        block->m_texts.Reset(0);
+        block->m_tokens.Reset(false);
     }
 }
 
@@ -970,6 +1003,7 @@ void KFbxFieldBlock::EmptyRecords() {
     m_chunkSize = 0;
     m_chunkUsed = 0;
     m_texts.Reset();
+    m_tokens.Reset();
     m_subBlocks.clear();
 }
 
@@ -993,10 +1027,11 @@ void KFbxFieldBlock::StartRecordChunk(size_t expected) {
     if (m_chunksUsed < m_recordChunks.size()) {
         m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
     } else {
-        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
-        if (size < 8) {
-            size = 8;
-        }
+        // A level whose records were counted gets room for them (in arrays of at most 1,024, so
+        // that a count the parse does not bear out costs little), the others room that grows.
+        constexpr size_t kLargestChunk = 1024;
+        size_t size = expected >= 2 ? std::min(expected, kLargestChunk)
+                                    : std::max<size_t>(std::min(m_chunkSize * 2, kLargestChunk), 8);
         m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
         m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
         m_chunkSize = size;
