@@ -422,8 +422,7 @@ void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged
     // The header's checks put the name and the list inside the record, and the record lies in
     // memory: nothing is copied or checked again. The record is emptied and filled here, in one
     // piece of code, so that what its list sets up is not also emptied.
-    KFbxFieldValues* instance = NewRecord(m_recordsAhead);
-    m_recordsAhead -= m_recordsAhead != 0 ? 1 : 0;
+    KFbxFieldValues* instance = NewRecord(0);
     const char* name = m_memory + record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
     FindOrAddField(name, record.m_nameLength)->AddInstance(instance);
     const char* list = name + record.m_nameLength;
@@ -555,7 +554,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     bool damaged = false;
     bool stopped = false;
     RecordHeader header{};
-    m_recordsAhead = CountRecordsInPlace();
+    m_recordsCounted = CountRecordsInPlace();
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
@@ -598,19 +597,31 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     }
 }
 
-size_t KFbxFieldBlock::CountRecordsInPlace() const {
+namespace {
+
+// The records from `position` on whose end offsets lead on within `limit` (one loop per byte
+// order, so that the order is not asked per record).
+template <bool kSwap>
+size_t CountChainedRecords(const char* memory, int64_t position, int64_t limit) {
     constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
-    const int64_t limit = std::min(m_endLimit, m_memorySize);
     size_t count = 0;
-    for (int64_t position = m_startOffset; position >= 0 && limit - position >= kHeaderSize; ++count) {
-        const int64_t end =
-            detail::KFbxByteCursor::DecodeU32(m_memory + position + KFbxBinaryFormat::kEndOffsetField, m_swap);
+    while (position >= 0 && limit - position >= kHeaderSize) {
+        const int64_t end = detail::KFbxByteCursor::DecodeU32(memory + position + KFbxBinaryFormat::kEndOffsetField, kSwap);
         if (end <= position || end > limit) {
             break;  // the null record, or one the parse looks at more closely
         }
         position = end;
+        ++count;
     }
     return count;
+}
+
+}  // namespace
+
+size_t KFbxFieldBlock::CountRecordsInPlace() const {
+    const int64_t limit = std::min(m_endLimit, m_memorySize);
+    return m_swap ? CountChainedRecords<true>(m_memory, m_startOffset, limit)
+                  : CountChainedRecords<false>(m_memory, m_startOffset, limit);
 }
 
 bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
@@ -1002,6 +1013,8 @@ void KFbxFieldBlock::EmptyRecords() {
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
+    m_recordsCounted = 0;
+    m_recordsTaken = 0;
     m_texts.Reset();
     m_tokens.Reset();
     m_subBlocks.clear();
@@ -1024,9 +1037,13 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
 void KFbxFieldBlock::StartRecordChunk(size_t expected) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known gets one array of that size.
+    m_recordsTaken += m_chunkUsed;
     if (m_chunksUsed < m_recordChunks.size()) {
         m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
     } else {
+        if (m_recordsCounted > m_recordsTaken) {
+            expected = std::max(expected, m_recordsCounted - m_recordsTaken);
+        }
         // A level whose records were counted gets room for them (in arrays of at most 1,024, so
         // that a count the parse does not bear out costs little), the others room that grows.
         constexpr size_t kLargestChunk = 1024;

@@ -315,8 +315,9 @@ private:
     // Enters the first m_fieldCount fields into the id table, sized for at least `count` fields
     // (and seeded anew).
     void BuildIdTable(size_t count);
-    // Room for one more record, emptied; a new array holds `expected` records when more than
-    // one is expected (a level counted), else room that grows.
+    // Room for one more record, emptied; a new array holds the records still expected (at least
+    // `expected`, or those a count of the level leaves) when more than one is, else room that
+    // grows.
     KFbxFieldValues* NewRecord(size_t expected) {
         // Inline: the record parse takes one per record, nearly always from the array in use.
         if (m_chunkUsed == m_chunkSize) {
@@ -386,9 +387,10 @@ private:
     size_t m_chunksUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
-    // Records of the level being parsed from memory that CountRecordsInPlace found and the parse
-    // has not taken yet.
-    size_t m_recordsAhead = 0;
+    // The records CountRecordsInPlace found in the level being parsed from memory (0 for other
+    // levels), and those taken from arrays before the one in use.
+    size_t m_recordsCounted = 0;
+    size_t m_recordsTaken = 0;
     // The records of the array in use.
     KFbxFieldValues* m_chunkRecords = nullptr;
     // The texts the records hand out (they stay valid while the block lives).
