@@ -554,6 +554,7 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
     bool damaged = false;
     bool stopped = false;
     RecordHeader header{};
+    m_recordsCounted = CountRecordsInPlace();
     for (;;) {
         if (!stopped && ReadRecordHeaderInPlace(position, &header)) {
             // The usual record: well formed and in memory.
@@ -594,6 +595,33 @@ bool KFbxFieldBlock::ParseLevelInPlace() {
         }
         position = header.m_end;
     }
+}
+
+namespace {
+
+// The records from `position` on whose end offsets lead on within `limit` (one loop per byte
+// order, so that the order is not asked per record).
+template <bool kSwap>
+size_t CountChainedRecords(const char* memory, int64_t position, int64_t limit) {
+    constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
+    size_t count = 0;
+    while (position >= 0 && limit - position >= kHeaderSize) {
+        const int64_t end = detail::KFbxByteCursor::DecodeU32(memory + position + KFbxBinaryFormat::kEndOffsetField, kSwap);
+        if (end <= position || end > limit) {
+            break;  // the null record, or one the parse looks at more closely
+        }
+        position = end;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+size_t KFbxFieldBlock::CountRecordsInPlace() const {
+    const int64_t limit = std::min(m_endLimit, m_memorySize);
+    return m_swap ? CountChainedRecords<true>(m_memory, m_startOffset, limit)
+                  : CountChainedRecords<false>(m_memory, m_startOffset, limit);
 }
 
 bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
@@ -734,6 +762,22 @@ void KFbxFieldBlock::DestroyChild() {
     if (m_memory == nullptr && m_child != nullptr) {
         m_child->CheckUnreadBlocks();  // its records go with it
         m_child.reset();
+    }
+}
+
+void KFbxFieldBlock::ReleaseChild() {
+    DestroyChild();
+    if (m_child == nullptr) {
+        return;
+    }
+    m_child->CheckUnreadBlocks();  // their records go
+    for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
+        block->m_childActive = false;
+        block->m_parsed = false;
+        block->EmptyRecords();
+        block->m_recordChunks.clear();
+        block->m_texts.Reset(0);
+        block->m_tokens.Reset(false);
     }
 }
 
@@ -969,7 +1013,10 @@ void KFbxFieldBlock::EmptyRecords() {
     m_chunksUsed = 0;
     m_chunkSize = 0;
     m_chunkUsed = 0;
+    m_recordsCounted = 0;
+    m_recordsTaken = 0;
     m_texts.Reset();
+    m_tokens.Reset();
     m_subBlocks.clear();
 }
 
@@ -990,13 +1037,18 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
 void KFbxFieldBlock::StartRecordChunk(size_t expected) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known gets one array of that size.
+    m_recordsTaken += m_chunkUsed;
     if (m_chunksUsed < m_recordChunks.size()) {
         m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
     } else {
-        size_t size = std::max(expected, std::min<size_t>(m_chunkSize * 2, 1024));
-        if (size < 8) {
-            size = 8;
+        if (m_recordsCounted > m_recordsTaken) {
+            expected = std::max(expected, m_recordsCounted - m_recordsTaken);
         }
+        // A level whose records were counted gets room for them (in arrays of at most 1,024, so
+        // that a count the parse does not bear out costs little), the others room that grows.
+        constexpr size_t kLargestChunk = 1024;
+        size_t size = expected >= 2 ? std::min(expected, kLargestChunk)
+                                    : std::max<size_t>(std::min(m_chunkSize * 2, kLargestChunk), 8);
         m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
         m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
         m_chunkSize = size;

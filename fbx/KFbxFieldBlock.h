@@ -82,6 +82,10 @@ public:
     /// emptied when it is next created, so that its arrays are filled again instead of
     /// allocated anew; it is no longer the child.
     void DestroyChild();
+    /// DestroyChild that, for a block from memory, also empties the child and the blocks kept
+    /// under it and gives back their records' and texts' room (the block objects and their
+    /// fields' names stay, for the blocks parsed next): for a reader done with a large block.
+    void ReleaseChild();
     /// The child made by the last `CreateChild`; null when there is none or it was destroyed.
     KFbxFieldBlock* GetChild() const { return m_childActive ? m_child.get() : nullptr; }
     /// True when the block parses the file's bytes in memory (`SetMemory`).
@@ -311,7 +315,9 @@ private:
     // Enters the first m_fieldCount fields into the id table, sized for at least `count` fields
     // (and seeded anew).
     void BuildIdTable(size_t count);
-    // Room for one more record, emptied; a new array holds at least `expected` records.
+    // Room for one more record, emptied; a new array holds the records still expected (at least
+    // `expected`, or those a count of the level leaves) when more than one is, else room that
+    // grows.
     KFbxFieldValues* NewRecord(size_t expected) {
         // Inline: the record parse takes one per record, nearly always from the array in use.
         if (m_chunkUsed == m_chunkSize) {
@@ -320,11 +326,16 @@ private:
         KFbxFieldValues* record = &m_chunkRecords[m_chunkUsed++];
         record->Clear();
         record->SetTextArena(&m_texts);
+        record->SetTokenStore(&m_tokens);
         return record;
     }
     // The next array of records: the next one kept, or a new one (which may throw std::bad_alloc
     // with nothing changed).
     void StartRecordChunk(size_t expected);
+    // How many well-formed records lie in memory from m_startOffset on, told by their end
+    // offsets alone: the size of the level's array, so that it holds no room for records that
+    // never come (the parse stays the judge of every record).
+    size_t CountRecordsInPlace() const;
     // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
     // texts and its own child object); only for blocks that read from memory.
     void Recycle(int64_t startOffset);
@@ -376,10 +387,16 @@ private:
     size_t m_chunksUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
+    // The records CountRecordsInPlace found in the level being parsed from memory (0 for other
+    // levels), and those taken from arrays before the one in use.
+    size_t m_recordsCounted = 0;
+    size_t m_recordsTaken = 0;
     // The records of the array in use.
     KFbxFieldValues* m_chunkRecords = nullptr;
     // The texts the records hand out (they stay valid while the block lives).
     detail::KFbxTextArena m_texts;
+    // The ASCII records' tokens.
+    detail::KFbxTokenStore m_tokens;
     // The current field's slot; -1: the first in sorted order.
     int m_currentField = -1;
 

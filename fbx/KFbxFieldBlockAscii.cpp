@@ -34,6 +34,16 @@ bool KFbxFieldBlock::ParseAscii() {
     KFbxFieldValues* current = nullptr;
     const char* name = "";
     size_t nameLength = 0;
+    // From memory, a record's values are added to the block's token store as they come and
+    // handed to the record as one run when the next record begins.
+    KFbxFieldValues* viewing = nullptr;
+    uint32_t firstView = 0;
+    auto endViews = [&] {
+        if (viewing != nullptr) {
+            viewing->SetAsciiViews(m_memory, firstView, m_tokens.Size() - firstView);
+            viewing = nullptr;
+        }
+    };
     for (int count = 0, next = 0;; ++next) {
         if (next == count) {
             count = parser.NextTokens(tokens, kRun);
@@ -48,6 +58,7 @@ bool KFbxFieldBlock::ParseAscii() {
             nameLength = static_cast<size_t>(token.m_length);
         }
         if (token.m_kind == KFbxAsciiParser::eName || current == nullptr) {
+            endViews();
             // Values or a sub-block before any name belong to a field with the empty name.
             KFbxField* field = token.m_kind == KFbxAsciiParser::eName
                                    ? AddFieldInstance(token.m_text, static_cast<size_t>(token.m_length))
@@ -62,9 +73,13 @@ bool KFbxFieldBlock::ParseAscii() {
         }
         if (token.m_kind == KFbxAsciiParser::eValue) {
             if (m_memory != nullptr) {
+                if (viewing == nullptr) {
+                    viewing = current;
+                    firstView = m_tokens.Size();
+                }
                 // The parser keeps positions below 4 GiB.
-                current->AddAsciiView(m_memory, static_cast<uint32_t>(token.m_text - m_memory),
-                                      static_cast<uint32_t>(token.m_length));
+                m_tokens.Add(detail::KFbxTokenSpan{static_cast<uint32_t>(token.m_text - m_memory),
+                                                   static_cast<uint32_t>(token.m_length)});
             } else {
                 current->AddAsciiValue(token.m_text, token.m_length);
             }
@@ -77,6 +92,7 @@ bool KFbxFieldBlock::ParseAscii() {
             }
         }
     }
+    endViews();
     if (parser.GetOpenBlockAtEnd() >= 0) {
         NoteCut(parser.GetOpenBlockAtEnd(), nullptr, 0, kOpenAtEnd);  // this scope's own brace
     }

@@ -170,6 +170,32 @@ double ParseDouble(const char* text, size_t length) {
 
 }  // namespace
 
+void detail::KFbxTokenStore::Reserve(size_t count) {
+    if (count <= m_capacity) {
+        return;
+    }
+    if (count > UINT32_MAX) {
+        throw std::bad_alloc();
+    }
+    size_t capacity = std::min<size_t>(std::max<size_t>({count, size_t{m_capacity} * 2, 64}), UINT32_MAX);
+    std::unique_ptr<KFbxTokenSpan[]> spans(new KFbxTokenSpan[capacity]);
+    if (m_size != 0) {
+        std::memcpy(spans.get(), m_spans.get(), m_size * sizeof(KFbxTokenSpan));
+    }
+    m_spans = std::move(spans);
+    m_capacity = static_cast<uint32_t>(capacity);
+}
+
+void detail::KFbxTokenStore::GiveBackRoom(bool keepRoom) {
+    if (m_capacity > (keepRoom ? kKeptSpans : 0)) {
+        m_spans.reset();
+        m_capacity = 0;
+    }
+    if (m_text.capacity() > (keepRoom ? kKeptText : 0)) {
+        std::vector<char>().swap(m_text);
+    }
+}
+
 KFbxFieldValues::KFbxFieldValues() = default;
 
 KFbxFieldValues::~KFbxFieldValues() {
@@ -187,15 +213,7 @@ void KFbxFieldValues::ReleaseRoom() {
     // Room of a long record is given back: a reused record that once held a long array would
     // keep it for the rest of the file.
     if (m_hasTokens) {
-        m_tokenBase = nullptr;
-        if (m_tokenText.capacity() > kKeptRoom) {
-            std::vector<char>().swap(m_tokenText);
-        }
-        m_tokenText.clear();
-        if (m_tokens.capacity() > kKeptRoom / sizeof(TokenSpan)) {
-            m_tokens.release();
-        }
-        m_tokens.clear();
+        DropTokens();
         m_hasTokens = false;
     }
     m_index.reset();
@@ -262,8 +280,40 @@ void KFbxFieldValues::DropValues() {
 
 void KFbxFieldValues::DropTokens() {
     m_tokenBase = nullptr;
-    m_tokenText.clear();
-    m_tokens.clear();
+    m_firstToken = 0;
+    m_tokenCount = 0;
+    // A shared store is emptied by its owner, with every record that uses it.
+    if (m_ownTokens != nullptr && m_tokenStore == m_ownTokens.get()) {
+        m_ownTokens->Reset();
+    }
+}
+
+detail::KFbxTokenStore& KFbxFieldValues::Tokens() {
+    if (m_tokenStore == nullptr) {
+        if (m_ownTokens == nullptr) {
+            m_ownTokens = std::make_unique<detail::KFbxTokenStore>();
+        }
+        m_tokenStore = m_ownTokens.get();
+    }
+    return *m_tokenStore;
+}
+
+void KFbxFieldValues::AppendToken(detail::KFbxTokenSpan span) {
+    detail::KFbxTokenStore& store = Tokens();
+    const uint32_t size = store.Size();
+    const bool last = m_tokenCount == 0 || m_firstToken + m_tokenCount == size;
+    store.Reserve(size_t{size} + (last ? 0 : m_tokenCount) + 1);
+    if (m_tokenCount == 0) {
+        m_firstToken = size;
+    } else if (!last) {
+        // Another record's tokens came after this one's: the run moves to the end, whole.
+        for (uint32_t k = 0; k < m_tokenCount; ++k) {
+            store.Push(store[m_firstToken + k]);
+        }
+        m_firstToken = size;
+    }
+    store.Push(span);
+    ++m_tokenCount;
 }
 
 void KFbxFieldValues::AddAsciiValue(const char* text) {
@@ -277,44 +327,52 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (text == nullptr || length < 0) {
         length = 0;
     }
+    detail::KFbxTokenStore& store = Tokens();
+    std::vector<char>& pool = store.m_text;
+    // Both grow before either changes: a failed allocation leaves the instance as it was.
+    const uint32_t size = store.Size();
+    const bool last = m_tokenCount == 0 || m_firstToken + m_tokenCount == size;
+    size_t bytes = pool.size() + static_cast<size_t>(length) + 1;
+    if (m_tokenBase != nullptr) {
+        for (uint32_t k = 0; k < m_tokenCount; ++k) {
+            bytes += size_t{store[m_firstToken + k].m_length} + 1;
+        }
+    }
+    if (bytes > pool.capacity()) {
+        pool.reserve(std::max(bytes, pool.capacity() * 2));
+    }
+    store.Reserve(size_t{size} + (last ? 0 : m_tokenCount) + 1);
     m_hasTokens = true;
     if (m_tokenBase != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
-        std::vector<char> pool;
-        detail::KFbxSmallVector<TokenSpan, kInlineTokens> spans;
-        spans.reserve(m_tokens.size() + 1);
-        for (const TokenSpan& span : m_tokens) {
-            spans.push_back(TokenSpan{static_cast<uint32_t>(pool.size()), span.m_length});
+        for (uint32_t k = 0; k < m_tokenCount; ++k) {
+            detail::KFbxTokenSpan& span = store[m_firstToken + k];
+            const uint32_t start = static_cast<uint32_t>(pool.size());
             pool.insert(pool.end(), m_tokenBase + span.m_start, m_tokenBase + span.m_start + span.m_length);
             pool.push_back('\0');
+            span.m_start = start;
         }
-        m_tokenText.swap(pool);
-        m_tokens.swap(spans);
         m_tokenBase = nullptr;
     }
-    // Both grow before either changes: a failed allocation leaves the instance as it was.
-    uint32_t start = static_cast<uint32_t>(m_tokenText.size());
-    if (m_tokens.size() == m_tokens.capacity()) {
-        m_tokens.reserve(m_tokens.size() * 2);
-    }
-    m_tokenText.insert(m_tokenText.end(), text, text + length);
-    m_tokenText.push_back('\0');
-    m_tokens.push_back(TokenSpan{start, static_cast<uint32_t>(length)});
+    const uint32_t start = static_cast<uint32_t>(pool.size());
+    pool.insert(pool.end(), text, text + length);
+    pool.push_back('\0');
+    AppendToken(detail::KFbxTokenSpan{start, static_cast<uint32_t>(length)});
 }
 
 void KFbxFieldValues::AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length) {
     if (IsBinary()) {
         return;
     }
-    m_hasTokens = true;
-    if (m_tokens.empty() && base != nullptr) {
+    if (m_tokenCount == 0 && base != nullptr) {
         m_tokenBase = base;
     }
     if (base == nullptr || base != m_tokenBase) {
         AddAsciiValue(base != nullptr ? base + offset : nullptr, static_cast<int>(length));
         return;
     }
-    m_tokens.push_back(TokenSpan{offset, length});
+    AppendToken(detail::KFbxTokenSpan{offset, length});
+    m_hasTokens = true;
 }
 
 bool KFbxFieldValues::TokenView(int i, const char** text, size_t* length) const {
@@ -330,11 +388,11 @@ bool KFbxFieldValues::TokenView(int i, const char** text, size_t* length) const 
 }
 
 bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const {
-    if (IsBinary() || i < 0 || i >= static_cast<int>(m_tokens.size())) {
+    if (IsBinary() || i < 0 || static_cast<uint32_t>(i) >= m_tokenCount) {
         return false;
     }
-    const TokenSpan& span = m_tokens[static_cast<size_t>(i)];
-    *text = (m_tokenBase != nullptr ? m_tokenBase : m_tokenText.data()) + span.m_start;
+    const detail::KFbxTokenSpan& span = (*m_tokenStore)[m_firstToken + static_cast<uint32_t>(i)];
+    *text = (m_tokenBase != nullptr ? m_tokenBase : m_tokenStore->m_text.data()) + span.m_start;
     *length = span.m_length;
     return true;
 }
@@ -402,8 +460,8 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
         // Texts hold escapes only where they hold an '&': one search passes over all others.
         const void* ampersand = std::memchr(text, '&', length);
         if (ampersand == nullptr) {
-            if (m_tokenBase == nullptr) {
-                return text;  // the pool's copies are terminated
+            if (m_tokenBase == nullptr && m_tokenStore == m_ownTokens.get()) {
+                return text;  // the copies of a store of its own are terminated, and stay
             }
             return SetResult(text, length);
         }

@@ -9,7 +9,6 @@
 
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
-#include "fbx/KFbxSmallVector.h"
 #include "fbx/KFbxTextArena.h"
 
 namespace detail {
@@ -212,6 +211,58 @@ private:
     uint32_t m_left;
 };
 
+/// One ASCII token: `m_length` bytes at `m_start` of the text its record views, or of its
+/// store's pool of copies.
+struct KFbxTokenSpan {
+    uint32_t m_start;
+    uint32_t m_length;
+};
+
+/// The ASCII tokens of the records of one level in one array, each record holding where its run
+/// begins and how long it is, and the texts of copied tokens, each zero-terminated, in one pool:
+/// no record carries room for tokens of its own. A run grows at the array's end (a record whose
+/// run is not the last moves it there first).
+class KFbxTokenStore {
+public:
+    uint32_t Size() const { return m_size; }
+    bool HasRoom() const { return m_size < m_capacity; }
+    const KFbxTokenSpan& operator[](uint32_t i) const { return m_spans[i]; }
+    KFbxTokenSpan& operator[](uint32_t i) { return m_spans[i]; }
+    /// Appends `span`; needs room (HasRoom, or Reserve before).
+    void Push(KFbxTokenSpan span) { m_spans[m_size++] = span; }
+    /// Appends `span`, growing when full (which may throw std::bad_alloc with nothing changed).
+    void Add(KFbxTokenSpan span) {
+        if (m_size == m_capacity) {
+            Reserve(size_t{m_size} + 1);
+        }
+        Push(span);
+    }
+    /// Room for `count` spans in all; throws std::bad_alloc with nothing changed.
+    void Reserve(size_t count);
+    /// Empties the store for another level; room beyond a few thousand spans and 8 KB of texts
+    /// is given back (all of it when `keepRoom` is false), so that a long level does not stay
+    /// held.
+    void Reset(bool keepRoom = true) {
+        // Inline: every block parse empties its store, nearly always a small one.
+        m_size = 0;
+        m_text.clear();
+        if (!keepRoom || m_capacity > kKeptSpans || m_text.capacity() > kKeptText) {
+            GiveBackRoom(keepRoom);
+        }
+    }
+
+    /// The copies' texts.
+    std::vector<char> m_text;
+
+private:
+    static constexpr uint32_t kKeptSpans = 4096;
+    static constexpr size_t kKeptText = 8 * 1024;
+    void GiveBackRoom(bool keepRoom);
+    std::unique_ptr<KFbxTokenSpan[]> m_spans;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+};
+
 }  // namespace detail
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
@@ -260,7 +311,7 @@ public:
 
     /// Number of values (binary: the whole values of the list; ASCII: the tokens).
     int GetCount() const {
-        return static_cast<int>(m_binary ? m_count : m_tokens.size());
+        return static_cast<int>(m_binary ? m_count : m_tokenCount);
     }
 
     /// ASCII instances: appends a copy of the zero-terminated `text` as the next token (a null
@@ -275,14 +326,31 @@ public:
     void AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
         // Inline: the ASCII parse adds every value of a file here, nearly always to a record
         // that views the same text and has room.
-        if (base != nullptr && !m_binary && (base == m_tokenBase || m_tokens.empty()) &&
-            m_tokens.size() < m_tokens.capacity()) {
-            m_tokenBase = base;
-            m_hasTokens = true;
-            m_tokens.push_back(TokenSpan{offset, length});
-            return;
+        if (base != nullptr && !m_binary && m_tokenStore != nullptr && m_tokenStore->HasRoom()) {
+            if (m_tokenCount == 0) {
+                m_firstToken = m_tokenStore->Size();
+                m_tokenBase = base;
+                m_hasTokens = true;
+            }
+            if (base == m_tokenBase && m_firstToken + m_tokenCount == m_tokenStore->Size()) {
+                m_tokenStore->Push(detail::KFbxTokenSpan{offset, length});
+                ++m_tokenCount;
+                return;
+            }
         }
         AddAsciiViewElsewhere(base, offset, length);
+    }
+
+    /// ASCII instances without tokens, of a block that fills its token store itself: the
+    /// instance's tokens are the `count` spans of its store from `first` on, views of `base` (as
+    /// AddAsciiView would have made them one by one). Ignored by binary instances.
+    void SetAsciiViews(const char* base, uint32_t first, uint32_t count) {
+        if (!m_binary && count != 0) {
+            m_tokenBase = base;
+            m_firstToken = first;
+            m_tokenCount = count;
+            m_hasTokens = true;
+        }
     }
 
     /// Type code of value `i`: 'C', 'I', 'F', 'D', 'L', 'S' or 'R'. 'S' for every ASCII token and
@@ -448,6 +516,10 @@ public:
     /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
     /// instance lives; null: in room of the instance's own).
     void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }
+    /// ASCII tokens are kept in `store`, shared by the records of a level (kept alive by the
+    /// caller while this instance lives, and emptied by it only with every record that uses it;
+    /// null: in a store of the instance's own). Set on an instance without tokens.
+    void SetTokenStore(detail::KFbxTokenStore* store) { m_tokenStore = store; }
 
     /// True once a binary value list was taken into this instance.
     bool IsBinary() const { return m_binary; }
@@ -458,7 +530,8 @@ public:
         if (m_binary) {
             return m_list;
         }
-        return m_tokenBase != nullptr && !m_tokens.empty() ? m_tokenBase + m_tokens[0].m_start : nullptr;
+        return m_tokenBase != nullptr && m_tokenCount != 0 ? m_tokenBase + (*m_tokenStore)[m_firstToken].m_start
+                                                            : nullptr;
     }
 
     /// File offset where the record's nested records (binary) or its sub-block text (ASCII)
@@ -557,11 +630,17 @@ private:
         MovePast(static_cast<uint32_t>(i), at, *end);
         return true;
     }
-    // AddAsciiView past its usual case: a first token, another text, a copied token before, or
-    // no room.
+    // AddAsciiView past its usual case: another text, a copied token before, a run that is not
+    // the store's last, no store or no room.
     void AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length);
     // Empties the token members (the instance becomes binary).
     void DropTokens();
+    // The store the tokens go to: the shared one, or the instance's own (made on first use,
+    // which may throw std::bad_alloc).
+    detail::KFbxTokenStore& Tokens();
+    // Appends `span` to the run, moving the run to the store's end first when it is not there;
+    // throws std::bad_alloc with nothing changed.
+    void AppendToken(detail::KFbxTokenSpan span);
     // Frees an owned list and the offset index and empties the token members, before a value
     // list is taken.
     void DropValues();
@@ -617,15 +696,12 @@ private:
     size_t m_resultRoom = 0;
     std::unique_ptr<char[]> m_ownResult;
 
-    // ASCII tokens: spans of the file's text in memory (m_tokenBase set), or of zero-terminated
-    // copies packed in one pool (m_tokenBase null).
-    struct TokenSpan {
-        uint32_t m_start;
-        uint32_t m_length;
-    };
+    // ASCII tokens: a run of m_tokenCount spans from m_firstToken on in the token store, of the
+    // file's text in memory (m_tokenBase set) or of the store's zero-terminated copies
+    // (m_tokenBase null).
     const char* m_tokenBase = nullptr;
-    std::vector<char> m_tokenText;
-    // Room in place for a property line's tokens (name, type, flags and up to five numbers).
-    static constexpr size_t kInlineTokens = 8;
-    detail::KFbxSmallVector<TokenSpan, kInlineTokens> m_tokens;
+    detail::KFbxTokenStore* m_tokenStore = nullptr;
+    std::unique_ptr<detail::KFbxTokenStore> m_ownTokens;
+    uint32_t m_firstToken = 0;
+    uint32_t m_tokenCount = 0;
 };

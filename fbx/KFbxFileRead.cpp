@@ -172,6 +172,8 @@ void KFbxFile::FieldReadBlockEnd() {
         // read again, as writes may have changed its bytes.
         if (!m_currentBlock->ReadsFromMemory()) {
             parent->DestroyChild();
+        } else if (parent == m_rootBlock) {
+            parent->ReleaseChild();
         }
         SetCurrentBlock(parent);
     }

@@ -35,12 +35,12 @@ public:
         return room;
     }
 
-    /// Takes back everything handed out; the first chunks (a few KB) are kept and handed out
-    /// again, larger room is given back.
-    void Reset() {
+    /// Takes back everything handed out; the first chunks (up to `keptBytes`, a few KB unless
+    /// told) are kept and handed out again, larger room is given back.
+    void Reset(size_t keptBytes = kKeptBytes) {
         size_t kept = 0;
         size_t bytes = 0;
-        while (kept < m_chunks.size() && bytes + m_chunks[kept].m_size <= kKeptBytes) {
+        while (kept < m_chunks.size() && bytes + m_chunks[kept].m_size <= keptBytes) {
             bytes += m_chunks[kept++].m_size;
         }
         m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(kept), m_chunks.end());

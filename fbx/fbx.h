@@ -14,5 +14,4 @@
 #include "fbx/KFbxHeaderInfo.h"
 #include "fbx/KFbxFile.h"
 #include "fbx/KFbxByteCursor.h"
-#include "fbx/KFbxSmallVector.h"
 #include "fbx/KFbxTextArena.h"

@@ -555,6 +555,52 @@ TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
     EXPECT_EQ(again, first.GetS(0, false));
 }
 
+TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
+    // Records of one level keep their tokens in one store: tokens added to a record after
+    // another record's stay that record's, in order, whether viewed or copied.
+    const char text[] = "alpha,beta,gamma,delta";
+    detail::KFbxTextArena arena;
+    detail::KFbxTokenStore store;
+    KFbxFieldValues first;
+    KFbxFieldValues second;
+    KFbxFieldValues third;
+    for (KFbxFieldValues* values : {&first, &second, &third}) {
+        values->SetTextArena(&arena);
+        values->SetTokenStore(&store);
+    }
+    first.AddAsciiView(text, 0, 5);
+    second.AddAsciiView(text, 6, 4);
+    first.AddAsciiView(text, 11, 5);  // after another record's: the run moves, whole
+    second.AddAsciiValue("copied");   // a copy after views: the views become copies too
+    third.AddAsciiValue("x&quot;y");
+    first.AddAsciiView(text, 17, 5);
+    third.AddAsciiView(text, 0, 1);   // a view after copies is copied
+    ASSERT_EQ(3, first.GetCount());
+    EXPECT_STREQ("alpha", first.GetS(0, false));
+    EXPECT_STREQ("gamma", first.GetS(1, false));
+    EXPECT_STREQ("delta", first.GetS(2, false));
+    EXPECT_EQ(text, first.GetFirstBytes());
+    ASSERT_EQ(2, second.GetCount());
+    EXPECT_STREQ("beta", second.GetS(0, false));
+    EXPECT_STREQ("copied", second.GetS(1, false));
+    EXPECT_EQ(nullptr, second.GetFirstBytes());
+    ASSERT_EQ(2, third.GetCount());
+    EXPECT_STREQ("x\"y", third.GetS(0, false));
+    EXPECT_EQ('a', third.GetC(1));
+    // A text handed out stays while other records of the store read theirs.
+    const char* copied = second.GetS(1, false);
+    EXPECT_STREQ("x\"y", third.GetS(0, false));
+    EXPECT_STREQ("copied", copied);
+    // Emptied, a record starts a new run; the others keep theirs.
+    first.Clear();
+    first.SetTokenStore(&store);
+    first.AddAsciiView(text, 6, 4);
+    ASSERT_EQ(1, first.GetCount());
+    EXPECT_STREQ("beta", first.GetS(0, false));
+    EXPECT_STREQ("beta", second.GetS(0, false));
+    EXPECT_STREQ("x\"y", third.GetS(0, false));
+}
+
 TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
     // Short texts are copied into room of the block's arena, one room per record.
     ValueList list = ListOf(false, [](RecordBuilder& b) {

@@ -506,6 +506,74 @@ TEST_F(KFbxFileReadTest, SubBlocksNestAndTheParentContinuesWhereItWas) {
     }
 }
 
+// A top-level block left for the root gives back the blocks parsed under it: the next section
+// read, and the same one entered again, read their records anew, down to the deepest level,
+// and damage under a block nobody entered there is still found.
+TEST_F(KFbxFileReadTest, TopLevelBlocksLeftAreReadAnewWhenEnteredAgain) {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    body.Begin("Objects").Begin("Model").S("Model::a").Begin("Properties60");
+    body.Begin("Property").S("Size").D(2.5).End().End();
+    body.Begin("Shading").I(1).End().End();
+    body.Begin("Model").S("Model::b").Begin("Inner");
+    const size_t damaged = body.Bytes().size();
+    body.Begin("Data").I(1).I(2).End().End().End().End();
+    body.Patch32(damaged + 4, 3);  // claims three values, holds two
+    body.Begin("Takes").Begin("Take").S("one").Begin("Model").S("Model::a").End().End().End();
+    const std::string ascii = "; FBX 6.1.0 project file\n"
+                              "Objects: {\n"
+                              "    Model: \"Model::a\" {\n"
+                              "        Properties60: {\n            Property: \"Size\", 2.5\n        }\n"
+                              "        Shading: 1\n    }\n"
+                              "    Model: \"Model::b\" {\n        Inner: {\n            Data: 1, 2\n        }\n    }\n"
+                              "}\n"
+                              "Takes: {\n    Take: \"one\" {\n        Model: \"Model::a\" {\n        }\n    }\n}\n";
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.m_name);
+        OpenMain(form.m_binary ? BinaryFile(body) : ascii, form.m_binary ? "left.fbx" : "left_ascii.fbx");
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(m_file.FieldReadBegin("Objects"));
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            ASSERT_TRUE(m_file.FieldReadBegin("Model"));
+            EXPECT_STREQ("Model::a", m_file.FieldReadS());
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            ASSERT_TRUE(m_file.FieldReadBegin("Properties60"));
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            ASSERT_TRUE(m_file.FieldReadBegin("Property"));
+            EXPECT_STREQ("Size", m_file.FieldReadS());
+            EXPECT_EQ(2.5, m_file.FieldReadD());
+            m_file.FieldReadEnd();
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+            EXPECT_EQ(1, m_file.FieldReadIByName("Shading", -1));
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+
+            ASSERT_TRUE(m_file.FieldReadBegin("Takes"));
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            ASSERT_TRUE(m_file.FieldReadBegin("Take"));
+            EXPECT_STREQ("one", m_file.FieldReadS());
+            ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            EXPECT_EQ(1, m_file.FieldGetInstanceCount("Model"));
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+            m_file.FieldReadBlockEnd();
+            m_file.FieldReadEnd();
+            m_file.FieldReadResetPosition();
+        }
+        if (form.m_binary) {
+            EXPECT_NE(std::string::npos,
+                      std::string(m_file.GetDamageDetail()).find("record \"Data\": its bytes hold fewer values than it claims"))
+                << m_file.GetDamageDetail();
+        } else {
+            EXPECT_FALSE(m_file.HasDamage()) << m_file.GetDamageDetail();
+        }
+        m_file.Close();
+    }
+}
+
 TEST_F(KFbxFileReadTest, ADamagedSubBlockIsRefusedAsCorruptAndTheParentStays) {
     RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
     body.Begin("Model").I(1).Begin("Bad").Junk("X").End().End();
