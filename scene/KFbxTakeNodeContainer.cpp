@@ -218,7 +218,9 @@ struct KFbxTakeNodeContainer::ChannelIndex {
 };
 
 KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error)
-    : KFbxObject(manager, name), m_current(-1), m_error(error) {}
+    : KFbxObject(manager, name), m_current(-1), m_error(error) {
+    m_takeNodes.UseRoom(&m_takeNodeRoom, 1);
+}
 
 KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
     m_channelIndex.reset();
@@ -327,15 +329,12 @@ KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
             return nullptr;
         }
     }
-    if (KFbxTakeNode* defaultTake = GetDefaultTakeNode()) {
-        KFbxTakeNode* copy = new (std::nothrow) KFbxTakeNode(*defaultTake);
-        if (copy) {
-            copy->SetName(name);
-        }
-        return Keep(copy);
-    }
-    KFbxTakeNode* takeNode = Keep(new (std::nothrow) KFbxTakeNode(name));
-    if (takeNode) {
+    KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    KFbxTakeNode* takeNode =
+        Keep(defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name));
+    if (takeNode && defaultTake) {
+        takeNode->SetName(name);
+    } else if (takeNode) {
         CreateTakeNodeChannels(takeNode);
     }
     return takeNode;
@@ -398,13 +397,11 @@ bool KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(int index) {
 
 bool KFbxTakeNodeContainer::GetAnimationInterval(KTime& start, KTime& stop) {
     KFbxTakeNode* takeNode = GetCurrentTakeNode();
-    // First channels not made yet have no keys.
-    if (!takeNode || !takeNode->IsMade() || !takeNode->GetRootCurveNode()) {
-        return false;
-    }
     KTime localStart = KTime::PlusInfinity();
     KTime localStop = KTime::MinusInfinity();
-    if (!takeNode->GetRootCurveNode()->GetKeyTimeSpan(localStart, localStop)) {
+    // First channels not made yet have no keys.
+    if (!takeNode || !takeNode->IsMade() || !takeNode->GetRootCurveNode() ||
+        !takeNode->GetRootCurveNode()->GetKeyTimeSpan(localStart, localStop)) {
         return false;
     }
     WidenInterval(start, stop, localStart, localStop);

@@ -233,6 +233,7 @@ private:
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
 
+    KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;

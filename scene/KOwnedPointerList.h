@@ -82,6 +82,7 @@ public:
         Index(object, slot);
         return true;
     }
+    void UseRoom(T** room, int items) { m_items.UseRoom(room, items); }  // KBaseArray::UseRoom
     /// Whether `entry` is a place kept for an object made later (an odd value, which no
     /// object's address is): added as an object, it is never disposed of, and `Fill` puts the
     /// object there or takes the place out.
