@@ -236,7 +236,9 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
         scene->Clear();
     }
     m_readNodes.clear();
-    m_readNodeIndex.clear();
+    m_readNodeIndex.reset();
+    m_readNodeArena.release();
+    m_readNodeIndex.emplace(&m_readNodeArena);
     m_lookAtMap.Clear();
     m_upVectorMap.Clear();
     m_backgroundMap.Clear();
@@ -373,9 +375,9 @@ void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
 void KFbxReaderFbx::ForgetReadNode(KFbxNode* node) {
     for (ReadNode& entry : m_readNodes) {
         if (entry.second == node) {
-            auto found = m_readNodeIndex.find(entry.first);
-            if (found != m_readNodeIndex.end() && found->second == node) {
-                m_readNodeIndex.erase(found);
+            auto found = m_readNodeIndex->find(entry.first);
+            if (found != m_readNodeIndex->end() && found->second == node) {
+                m_readNodeIndex->erase(found);
             }
             entry.second = nullptr;
         }

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -428,7 +430,7 @@ public:
     void ReadEffectorAux(KFbxControlSet& controlSet);
 
 private:
-    using ReadNode = std::pair<std::string, KFbxNode*>;
+    using ReadNode = std::pair<std::pmr::string, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
     // Registers a version-6 object for the connections under `written`, the name its object
@@ -545,8 +547,12 @@ private:
     // Names met during a read (case-sensitive, emptied at the start of each read): model full
     // names to nodes, look-at and up-vector target names to nodes, background texture names
     // to cameras.
+    // Their names and the index by name live in one arena, released with them at each read: a
+    // model costs no allocation of its own here.
+    std::pmr::monotonic_buffer_resource m_readNodeArena;
     std::vector<ReadNode> m_readNodes;
-    std::unordered_map<std::string, KFbxNode*> m_readNodeIndex;
+    std::optional<std::pmr::unordered_map<std::pmr::string, KFbxNode*>> m_readNodeIndex{std::in_place,
+                                                                                       &m_readNodeArena};
     // The subtype of the version-6 Model object under way.
     std::string m_subtype;
     // The properties of the object under way, listed again for each object in the same room.

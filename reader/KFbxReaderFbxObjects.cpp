@@ -167,16 +167,16 @@ void KFbxReaderFbx::RegisterReadObject(const char* written, KFbxObject& object) 
 KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
     KFbxNode* node = m_manager ? m_manager->CreateNode(name) : nullptr;
     if (node) {
-        m_readNodes.emplace_back(node->GetName(), node);
-        m_readNodeIndex.emplace(node->GetName(), node);
+        m_readNodes.emplace_back(std::pmr::string(node->GetName(), &m_readNodeArena), node);
+        m_readNodeIndex->emplace(node->GetName(), node);
     }
     return node;
 }
 
 KFbxNode* KFbxReaderFbx::FindReadNode(const char* name) const {
     const KString fullName = KFbxManager::MakeObjectName("Model::", name);
-    auto found = m_readNodeIndex.find(fullName.Buffer());
-    return found == m_readNodeIndex.end() ? nullptr : found->second;
+    auto found = m_readNodeIndex->find(fullName.Buffer());
+    return found == m_readNodeIndex->end() ? nullptr : found->second;
 }
 
 void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
