@@ -27,7 +27,7 @@ KFbxSceneFile::KFbxSceneFile() = default;
 
 KFbxSceneFile::~KFbxSceneFile() = default;
 
-const std::string& KFbxSceneFile::RegistryKey(const char* name) const {
+const std::pmr::string& KFbxSceneFile::RegistryKey(const char* name) const {
     const size_t length = std::strlen(name);
     m_key.assign(name, IsTagged(name, length) ? length - 5 : length);
     return m_key;
@@ -42,17 +42,21 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
         return false;
     }
     try {
-        const std::string key = RegistryKey(name);
+        if (!m_registry) {
+            m_registry = std::make_unique<RegistryStore>();
+        }
+        auto& registry = m_registry->m_entries;
+        const std::pmr::string& key = RegistryKey(name);
         const KPlugHandle handle(plug);
         if (key.find("::") != std::string::npos && plug) {
             auto* object = static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
             const char* own = object ? object->GetFullName() : "";
-            if (*own && std::strlen(own) < std::strlen(name) && m_registry.count(own) == 0) {
+            if (*own && std::strlen(own) < std::strlen(name) && registry.count(own) == 0) {
                 NoteSerial(handle);
-                m_registry[own].m_plugs.push_back(handle);
+                registry[own].m_plugs.push_back(handle);
             }
         }
-        RegistryEntry& entry = m_registry[key];
+        RegistryEntry& entry = registry[key];
         if (!keep) {
             entry.m_plugs.clear();
             entry.m_serials.clear();
@@ -82,12 +86,12 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
 }
 
 const KFbxSceneFile::HandleList* KFbxSceneFile::FindEntries(const char* name) const {
-    if (!name) {
+    if (!name || !m_registry) {
         return nullptr;
     }
     try {
-        auto found = m_registry.find(RegistryKey(name));
-        return found == m_registry.end() ? nullptr : &found->second.m_plugs;
+        auto found = m_registry->m_entries.find(RegistryKey(name));
+        return found == m_registry->m_entries.end() ? nullptr : &found->second.m_plugs;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -121,14 +125,14 @@ std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
 }
 
 void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
-    if (!from || !to || from == to) {
-        return;
+    if (!from || !to || from == to || !m_registry) {
+        return;  // no name holds it
     }
     const KPlugHandle old(from);
     const KPlugHandle kept(to);
     try {
         if (!m_serialsKnown) {
-            for (const auto& [key, entry] : m_registry) {
+            for (const auto& [key, entry] : m_registry->m_entries) {
                 for (const KPlugHandle& handle : entry.m_plugs) {
                     m_registeredSerials.insert(handle.GetSerial());
                 }
@@ -143,7 +147,7 @@ void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
     }
     NoteSerial(kept);
     try {
-        for (auto& [key, entry] : m_registry) {
+        for (auto& [key, entry] : m_registry->m_entries) {
             auto at = std::find_if(entry.m_plugs.begin(), entry.m_plugs.end(),
                                    [&](const KPlugHandle& handle) { return handle.IsSameHandle(old); });
             if (at == entry.m_plugs.end()) {
@@ -181,7 +185,7 @@ void KFbxSceneFile::NoteSerial(const KPlugHandle& handle) {
 
 bool KFbxSceneFile::UnregisterObject(const char* name) {
     try {
-        return name && m_registry.erase(name) > 0;
+        return name && m_registry && m_registry->m_entries.erase(name) > 0;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,8 +90,14 @@ public:
         // The serials of `m_plugs` once there are many, so that adding one more stays cheap.
         std::unordered_set<uint64_t> m_serials;
     };
-    /// Registered objects by name.
-    using Registry = std::unordered_map<std::string, RegistryEntry>;
+    /// Registered objects by name, names and entries in an arena of their own (a registered
+    /// object costs no allocation of its own); made at the first registration, swapped and
+    /// emptied whole.
+    struct RegistryStore {
+        std::pmr::monotonic_buffer_resource m_arena;
+        std::pmr::unordered_map<std::pmr::string, RegistryEntry> m_entries{&m_arena};
+    };
+    using Registry = std::unique_ptr<RegistryStore>;
 
     /// Registers `plug` under `name`, replacing whatever the name held. A name
     /// "type::name&nnn&" is registered by its stem, without the five-character tag; a plug
@@ -117,7 +124,7 @@ public:
     bool UnregisterObject(const char* name);
     /// Empties the registry.
     void ClearRegistry() {
-        m_registry.clear();
+        m_registry.reset();
         m_registeredSerials.clear();
         m_serialsKnown = false;
     }
@@ -126,7 +133,7 @@ public:
         m_registry.swap(other);
         m_serialsKnown = false;
     }
-    int GetRegistryCount() const { return static_cast<int>(m_registry.size()); }
+    int GetRegistryCount() const { return m_registry ? static_cast<int>(m_registry->m_entries.size()) : 0; }
 
     // ---------------------------------------------------------------------------------------
     // Layout
@@ -195,7 +202,7 @@ private:
     bool Register(const char* name, KPlug* plug, bool keep);
 
     // The key `name` is registered under (its stem when tagged), in `m_key`.
-    const std::string& RegistryKey(const char* name) const;
+    const std::pmr::string& RegistryKey(const char* name) const;
 
     Registry m_registry;
     // Every object's serial the registry holds, and maybe more (an entry replaced or emptied
@@ -204,7 +211,7 @@ private:
     // none, and should not pay a set entry per object), kept in step after it.
     std::unordered_set<uint64_t> m_registeredSerials;
     bool m_serialsKnown = false;
-    mutable std::string m_key;
+    mutable std::pmr::string m_key;
     bool m_layout5 = false;
     // Given name -> path this read used for it; every path this read used.
     std::unordered_map<std::string, std::string> m_extracted;

@@ -72,6 +72,11 @@ TEST_F(KFbxSceneFileRegistryTest, ATaggedNameIsKeptByItsStem) {
 TEST_F(KFbxSceneFileRegistryTest, KeysCompareByteForByteAndALaterRegistrationReplaces) {
     Object first = NewObject("First");
     Object second = NewObject("Second");
+    // Before any registration, and once emptied, the registry answers nothing and holds nothing.
+    EXPECT_EQ(nullptr, m_file.FindEntries("Material::Red"));
+    EXPECT_FALSE(m_file.UnregisterObject("Material::Red"));
+    m_file.ReplaceObject(first.get(), second.get());
+    EXPECT_EQ(0, m_file.GetRegistryCount());
     ASSERT_TRUE(m_file.RegisterObject("Material::Red", first.get()));
     EXPECT_EQ(nullptr, m_file.FindObject("material::red"));
     ASSERT_TRUE(m_file.RegisterObject("Material::Red", second.get()));
@@ -81,6 +86,9 @@ TEST_F(KFbxSceneFileRegistryTest, KeysCompareByteForByteAndALaterRegistrationRep
     EXPECT_TRUE(m_file.UnregisterObject("Material::Red"));
     EXPECT_FALSE(m_file.UnregisterObject("Material::Red"));
     EXPECT_EQ(nullptr, m_file.FindObject("Material::Red"));
+    m_file.ClearRegistry();
+    EXPECT_EQ(nullptr, m_file.FindObject("Second"));
+    EXPECT_EQ(0, m_file.GetRegistryCount());
 }
 
 TEST_F(KFbxSceneFileRegistryTest, AddedObjectsShareANameInOrderUntilARegistrationReplacesThem) {
