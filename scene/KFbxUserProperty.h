@@ -130,7 +130,6 @@ private:
     friend class KFbxObject;
     friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
-    friend class KFbxTakeNodeContainer;
     friend class KFbxUserPropertyView;
 
     struct Definition {
