@@ -339,7 +339,7 @@ KFbxUserProperty* KFbxManager::NewUserProperty(const char* name, const char* typ
         return nullptr;
     }
     KFbxUserProperty* userProperty = new (std::nothrow) KFbxUserProperty(this, name, typeName, label);
-    if (userProperty && !userProperty->HasDefinition()) {
+    if (userProperty && !userProperty->m_definition) {
         delete userProperty;
         return nullptr;
     }

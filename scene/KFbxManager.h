@@ -73,8 +73,8 @@ public:
 
     // ---- New operations: construct only; the caller of a New owns what it gets --------------
 
-    /// A scene bound to this manager (with its root, switcher node and producer cameras made
-    /// and listed here); null when memory runs out.
+    /// A scene bound to this manager (with its root and switcher node made and listed here, and
+    /// its producer cameras' places); null when memory runs out.
     virtual KFbxScene* NewScene();
     /// A node of that full name (no prefix added); null when memory runs out.
     virtual KFbxNode* NewNode(const char* fullName);

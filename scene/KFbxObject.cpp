@@ -171,7 +171,7 @@ int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
 }
 
 void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
-    if (!userProperty || (m_group && userProperty->GetGroup() == m_group)) {
+    if (!userProperty || (m_group && userProperty->m_group == m_group)) {
         return;
     }
     if (!m_listed && m_userProperties.GetCount() >= kListedIndexFrom) {

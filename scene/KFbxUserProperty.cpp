@@ -503,10 +503,7 @@ KFbxUserProperty* KUserPropertyList::FindByName(const char* name) {
 }
 
 bool KUserPropertyList::Add(KFbxUserProperty* userProperty) {
-    if (!userProperty) {
-        return false;
-    }
-    if (AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(userProperty)) < 0) {
+    if (!userProperty || AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(userProperty)) < 0) {
         delete userProperty;
         return false;
     }
@@ -515,10 +512,7 @@ bool KUserPropertyList::Add(KFbxUserProperty* userProperty) {
 }
 
 bool KUserPropertyList::AddGroup(KFbxUserPropertyGroup* group) {
-    if (!group) {
-        return false;
-    }
-    if (AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(group) | 1u) < 0) {
+    if (!group || AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(group) | 1u) < 0) {
         delete group;
         return false;
     }

@@ -120,8 +120,6 @@ public:
 
     /// GetFlag of a user property wrapping `property` (null: one whose property has died).
     static bool PropertyHasFlag(const KProperty* property, int flag);
-    /// The group that made it; null for a user property listed on its own.
-    detail::KFbxUserPropertyGroup* GetGroup() const { return m_group; }
     /// Its answers, read in place.
     KFbxUserPropertyView View() const;
 
@@ -130,7 +128,6 @@ private:
     friend class KFbxObject;
     friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
-    friend class KFbxTakeNodeContainer;
     friend class KFbxUserPropertyView;
 
     struct Definition {
@@ -149,7 +146,6 @@ private:
     KFbxUserProperty(KFbxManager* manager, KProperty* property);
     ~KFbxUserProperty();
 
-    bool HasDefinition() const { return m_definition != nullptr; }
     // Tells the owner of a value change.
     void Notify();
 
