@@ -314,8 +314,9 @@ struct KPlugInternals {
             SelectChildren(src, dst, false, false, srcChildren);
         }
 
-        dst->Lock();
-        src->Lock();
+        // Let go in reverse, the destination first; either may carry out a pending destroy.
+        ScopedLock lockSrc(src);
+        ScopedLock lockDst(dst);
         dst->BeginChange();
         src->BeginChange();
         if (inDst) {
@@ -360,9 +361,6 @@ struct KPlugInternals {
 
         dst->EndChange();
         src->EndChange();
-        // Either unlock may carry out a pending destroy.
-        dst->Unlock();
-        src->Unlock();
         return true;
     }
 
