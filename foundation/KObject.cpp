@@ -421,11 +421,8 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     const int count = m_properties.GetCount();
     try {
         if (!m_index) {
-            // Below the length a pass over the slots costs no more than a look-up, and the usual
-            // object (a node's set holds some sixty properties) keeps no table.
-            if (count < kIndexedPropertyCount) {
-                return nullptr;
-            }
+            // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
+            // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
             auto index = std::make_unique<PropertyIndex>();
             for (int i = 0; i < count; ++i) {
                 if (KProperty* property = KObject::GetProperty(i)) {
