@@ -122,10 +122,7 @@ void KEntityList::RemoveEntity(KObject* object) {
 
 void KEntityList::ReleaseAll() {
     for (int i = m_objects.GetCount() - 1; i >= 0; --i) {
-        KPlug* plug = m_objects[i].GetPlug();
-        KObject* object = plug ? static_cast<KObject*>(plug->QueryInterface(
-                                     KObject::kObjectInterfaceId))
-                               : nullptr;
+        KObject* object = GetObjectAt(i);
         if (object && object->m_entityList == this) {
             RemoveEntity(object);
         }

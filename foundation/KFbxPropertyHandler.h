@@ -45,9 +45,9 @@ protected:
 /// links back to the scene object that owns it, hears of changed user properties through
 /// OnUserPropertyChanged, and makes the properties of user-property records.
 ///
-/// Concrete sets bind their built-in properties as members, in their order: AddProperty,
-/// SetDataTypeCode, PropertyInit with the set's accessors, then defaults; animatable
-/// properties are created with CreateProperty at their place in that order.
+/// Concrete sets add their built-in properties, members of theirs, in their order through
+/// AddBuiltInProperty, then set the defaults; animatable properties are made by
+/// CreateBuiltInProperty at their place in that order.
 class KFbxPropertyHandler : public KObject {
 public:
     /// User-record flags.

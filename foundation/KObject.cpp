@@ -70,21 +70,15 @@ bool IsBlank(const char* text) {
     return true;
 }
 
-// The last occurrence of `separator` in `text`, each search for a further one starting `step`
-// characters after the previous hit; -1 when there is none.
-int FindLast(const KString& text, const char* separator, int step) {
+// Splits `text` at the last `separator`: what follows it stays in `text`. Each search for a
+// further one starts `step` characters after the previous hit.
+void CutAtLast(KString& text, const char* separator, int step) {
     int last = -1;
     for (int at = text.Find(separator, 0); at >= 0; at = text.Find(separator, at + step)) {
         last = at;
     }
-    return last;
-}
-
-// Splits `text` at the last `separator`: what follows it stays in `text`.
-void CutAtLast(KString& text, const char* separator, int step) {
-    const int at = FindLast(text, separator, step);
-    if (at >= 0) {
-        text = text.Mid(at + static_cast<int>(std::strlen(separator)));
+    if (last >= 0) {
+        text = text.Mid(last + static_cast<int>(std::strlen(separator)));
     }
 }
 
@@ -427,11 +421,8 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     const int count = m_properties.GetCount();
     try {
         if (!m_index) {
-            // Below the length a pass over the slots costs no more than a look-up, and the usual
-            // object (a node's set holds some sixty properties) keeps no table.
-            if (count < kIndexedPropertyCount) {
-                return nullptr;
-            }
+            // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
+            // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
             auto index = std::make_unique<PropertyIndex>();
             for (int i = 0; i < count; ++i) {
                 if (KProperty* property = KObject::GetProperty(i)) {
@@ -457,7 +448,12 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     return m_index.get();
 }
 
-void KObject::IndexAppended(int slot) {
+void KObject::SlotAppended(int slot) {
+    const uint32_t bit = SlotAddressBit(m_properties[slot].m_property);
+    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+    if (!m_index) {
+        return;  // made when first wanted
+    }
     KProperty* property = KObject::GetProperty(slot);
     if (!property) {
         m_index.reset();
@@ -649,19 +645,13 @@ int KObject::AddProperty(KProperty* property) {
     ScopedLock lock(this);
     const bool dynamic = property->IsDynamic();
     OnPropertyEvent(8, property, dynamic, 0);
-    PropertySlot slot;
-    slot.m_property = property;
-    slot.m_handle = property->GetHandle();
+    const PropertySlot slot = {property, property->GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
     const int index = m_properties.GetCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
                                                                        : m_properties.Add(slot);
-    const uint32_t bit = SlotAddressBit(property);
-    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (index >= 0) {
-        if (m_index) {
-            IndexAppended(index);  // else made when first wanted
-        }
+        SlotAppended(index);
         OnPropertyEvent(11, property, dynamic, 0);
     }
     return index;
@@ -672,11 +662,7 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
     if (index < 0) {
         return -1;
     }
-    const uint32_t bit = SlotAddressBit(&property);
-    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
-    if (m_index) {
-        IndexAppended(index);
-    }
+    SlotAppended(index);
     property.SetDataTypeCode(code);
     property.PropertyInitStatic(name, this);
     return index;
@@ -709,9 +695,6 @@ int KObject::RemovePropertyAt(int index) {
     KProperty* property = GetProperty(index);
     if (!property) {
         // A property that died without leaving: only its slot is left to drop.
-        if (m_index) {
-            IndexRemoving(index);
-        }
         RemoveSlot(index);
         return 0;
     }
@@ -726,9 +709,6 @@ int KObject::RemovePropertyAt(int index) {
                          IsLive(m_properties[index]);
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
-        if (m_index) {
-            IndexRemoving(at);
-        }
         RemoveSlot(at);
     }
     OnPropertyEvent(12, property, dynamic, 0);
@@ -736,6 +716,9 @@ int KObject::RemovePropertyAt(int index) {
 }
 
 void KObject::RemoveSlot(int slot) {
+    if (m_index) {
+        IndexRemoving(slot);
+    }
     m_properties.RemoveAt(slot);
     // The slots after it move up: the class rows end before it.
     if (slot < m_classRows) {

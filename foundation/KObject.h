@@ -461,11 +461,12 @@ private:
         return m_index || m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex(byName) : nullptr;
     }
     PropertyIndex* MakeIndex(bool byName) const;
-    // Records `slot`'s property in the index, which holds every slot before it.
-    void IndexAppended(int slot);
+    // Records the slot just appended in the address bits, and in the index (which holds every
+    // slot before it) where one is kept.
+    void SlotAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.
     void IndexRemoving(int slot);
-    // Drops `slot` from the list.
+    // Drops `slot` from the list, and from the index where one is kept.
     void RemoveSlot(int slot);
     // The first slot of a live property named exactly `name`; -1 when none (or for null).
     int FindSlotByName(const char* name) const;

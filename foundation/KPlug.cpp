@@ -81,10 +81,7 @@ struct KPlugInternals {
     }
 
     static bool InsertEntry(List& list, int position, const KPlugHandle& handle, uint32_t flags) {
-        KPlug::Connection connection;
-        connection.m_handle = handle;
-        connection.m_flags = flags;
-        return list.Insert(position, connection);
+        return list.Insert(position, KPlug::Connection{handle, flags});
     }
 
     static List& Sources(KPlug* plug) { return plug->m_sources; }
@@ -96,11 +93,7 @@ struct KPlugInternals {
                                KArray<ChildSlot>& slots) {
         // Handles first: the requests' handlers may change the children.
         for (int i = 0; i < end->m_children.GetCount(); ++i) {
-            ChildSlot slot;
-            slot.handle = end->m_children[i]->m_handle;
-            slot.takesPart = false;
-            slot.position = -1;
-            slots.Add(slot);
+            slots.Add(ChildSlot{end->m_children[i]->m_handle, false, -1});
         }
         for (int i = 0; i < slots.GetCount(); ++i) {
             KPlug* child = ChildOf(slots, i, end);
@@ -130,12 +123,8 @@ struct KPlugInternals {
             KPlug* child = end->m_children[c];
             int i = FindSlot(slots, child->m_handle);
             if (i < 0) {
-                ChildSlot slot;
-                slot.handle = child->m_handle;
-                slot.takesPart = endIsDestination ? TakesSource(child, other)
-                                                  : TakesDestination(child, other);
-                slot.position = -1;
-                i = slots.Add(slot);
+                const bool takesPart = endIsDestination ? TakesSource(child, other) : TakesDestination(child, other);
+                i = slots.Add(ChildSlot{child->m_handle, takesPart, -1});
                 if (i < 0) {
                     continue;
                 }
@@ -278,11 +267,7 @@ struct KPlugInternals {
             const List& list = endIsDestination ? child->m_sources : child->m_destinations;
             const int position = FindLast(list, other);
             if (position >= 0) {
-                ChildSlot slot;
-                slot.handle = child->m_handle;
-                slot.takesPart = true;
-                slot.position = position;
-                slots.Add(slot);
+                slots.Add(ChildSlot{child->m_handle, true, position});
             }
         }
     }
@@ -329,8 +314,9 @@ struct KPlugInternals {
             SelectChildren(src, dst, false, false, srcChildren);
         }
 
-        dst->Lock();
-        src->Lock();
+        // Let go in reverse, the destination first; either may carry out a pending destroy.
+        ScopedLock lockSrc(src);
+        ScopedLock lockDst(dst);
         dst->BeginChange();
         src->BeginChange();
         if (inDst) {
@@ -375,9 +361,6 @@ struct KPlugInternals {
 
         dst->EndChange();
         src->EndChange();
-        // Either unlock may carry out a pending destroy.
-        dst->Unlock();
-        src->Unlock();
         return true;
     }
 

@@ -24,24 +24,12 @@ const char* const kTypeNames[KProperty::kTypeCodeCount] = {
 // asked meanwhile is carried out when the guard ends, the property's first.
 class EventGuard {
 public:
-    explicit EventGuard(KPlug* property) : m_property(property), m_owner(property->GetOwner()) {
-        if (m_owner) {
-            m_owner->Lock();
-        }
-        m_property->Lock();
-    }
-    ~EventGuard() {
-        m_property->Unlock();
-        if (m_owner) {
-            m_owner->Unlock();
-        }
-    }
-    EventGuard(const EventGuard&) = delete;
-    EventGuard& operator=(const EventGuard&) = delete;
+    explicit EventGuard(KPlug* property) : m_owner(property->GetOwner()), m_property(property) {}
 
 private:
-    KPlug* m_property;
-    KPlug* m_owner;
+    // In this order: the owner is locked first and let go last.
+    detail::ScopedPlugLock m_owner;
+    detail::ScopedPlugLock m_property;
 };
 
 // Truncates toward zero into the int range; NaN gives 0.

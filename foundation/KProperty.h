@@ -222,20 +222,12 @@ protected:
     template <typename Apply>
     bool NotifyWrite(const void* value, const void* store, Apply&& apply) {
         KPlug* owner = GetOwner();
-        if (owner) {
-            owner->Lock();
-        }
-        Lock();
+        // The property is let go first, then the owner; either may then carry out a destroy.
+        detail::ScopedPlugLock lockOwner(owner);
+        detail::ScopedPlugLock lockProperty(this);
         NotifyValue(nullptr, kEventValueChanging, this, value, store, nullptr);
         apply(owner);
-        const bool answer =
-            NotifyValue(nullptr, kEventValueChanged, this, value, nullptr, nullptr);
-        // Either unlock may carry out a destroy: nothing of this property is touched after.
-        Unlock();
-        if (owner) {
-            owner->Unlock();
-        }
-        return answer;
+        return NotifyValue(nullptr, kEventValueChanged, this, value, nullptr, nullptr);
     }
 
 private:
