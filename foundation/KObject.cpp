@@ -448,12 +448,16 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     return m_index.get();
 }
 
-void KObject::SlotAppended(int slot) {
+// Inline: every property a set adds passes here, and the index is rare.
+inline void KObject::SlotAppended(int slot) {
     const uint32_t bit = SlotAddressBit(m_properties[slot].m_property);
     m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
-    if (!m_index) {
-        return;  // made when first wanted
+    if (m_index) {
+        IndexAppended(slot);  // else made when first wanted
     }
+}
+
+void KObject::IndexAppended(int slot) {
     KProperty* property = KObject::GetProperty(slot);
     if (!property) {
         m_index.reset();

@@ -464,6 +464,7 @@ private:
     // Records the slot just appended in the address bits, and in the index (which holds every
     // slot before it) where one is kept.
     void SlotAppended(int slot);
+    void IndexAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.
     void IndexRemoving(int slot);
     // Drops `slot` from the list, and from the index where one is kept.
