@@ -1,7 +1,6 @@
 // KFbxTakeNode: one object's tree of animation channels in one take.
 #include "scene/KFbxTakeNode.h"
 
-#include <cstring>
 #include <initializer_list>
 
 #include "animation/KFCurve.h"
@@ -80,9 +79,7 @@ KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, c
 
 KFCurve* KFbxTakeNode::CurveOf(const KFCurveNode* channel) {
     KFCurve* curve = channel ? channel->GetCurve() : nullptr;
-    // A miss after a miss finds it recorded already (a listing misses a dozen times a node).
-    if (!curve && (m_error.GetErrorCode() != kCurveNotFound ||
-                   std::strcmp(m_error.GetMessage(), kTakeNodeMessages[kCurveNotFound]) != 0)) {
+    if (!curve) {
         m_error.SetErrorCode(kCurveNotFound);
     }
     return curve;
