@@ -171,7 +171,8 @@ struct KPlugInternals {
         if (!src || !dst || src == dst) {
             return false;
         }
-        if (!src->m_handle.IsValid() || !dst->m_handle.IsValid()) {
+        // Both ends are referred to by handle from now on.
+        if (!src->GetHandle().IsValid() || !dst->GetHandle().IsValid()) {
             return false;
         }
         if (dst->m_flags & KPlug::kOneWayDestination) {
@@ -398,7 +399,9 @@ struct KPlugInternals {
     // flags and filter take, in the owner's order, without events.
     static void Attach(KPlug* plug) {
         KPlug* owner = plug->m_owner;
-        if (owner->m_children.Find(plug) < 0 && owner->m_children.Add(plug) < 0) {
+        // Children are referred to by handle while connections are announced to them.
+        if (!plug->GetHandle().IsValid() ||
+            (owner->m_children.Find(plug) < 0 && owner->m_children.Add(plug) < 0)) {
             return;
         }
         for (int i = 0; i < owner->m_sources.GetCount(); ++i) {
@@ -524,7 +527,7 @@ KPlug::KPlug()
       m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
       m_destroying(false) {
     m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
-    m_handle = KPlugHandlePool::Acquire(this);
+    KPlugHandlePool::Join();
 }
 
 KPlug::~KPlug() {
@@ -539,7 +542,7 @@ KPlug::~KPlug() {
         KPlugInternals::LeaveOwner(this);
         m_owner = nullptr;
     }
-    KPlugHandlePool::Release(this, m_handle);
+    KPlugHandlePool::Leave(this, m_handle);
 }
 
 void* KPlug::QueryInterface(uint32_t id, void*) {

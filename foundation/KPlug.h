@@ -12,6 +12,7 @@
 #include "foundation/KFlatMap.h"
 #include "foundation/KInterface.h"
 #include "foundation/KPlugHandle.h"
+#include "foundation/KPlugHandlePool.h"
 
 class KClassInfo;
 class KEntityList;
@@ -81,10 +82,12 @@ public:
     static constexpr int kEventDestroying = 23;
 
     /// Flags 3, no owner, no connections, no children, the "None" type object as filter (none
-    /// while the registry is stopped: such a plug takes part in no connection), a pool entry.
+    /// while the registry is stopped: such a plug takes part in no connection). No pool entry
+    /// yet: the plug takes one when its handle is first needed (GetHandle).
     KPlug();
     /// Cuts its connections (unless it is a sub-plug), releases its children (destroying the
-    /// auto-destroy ones), leaves its owner's children and gives its pool entry back.
+    /// auto-destroy ones), leaves its owner's children and gives its pool entry back if it took
+    /// one.
     ~KPlug() override;
 
     KPlug(const KPlug&) = delete;
@@ -277,8 +280,15 @@ public:
     void SetLockCount(uint32_t count) { m_lockCount = count; }
     static constexpr uint32_t kMaxLockCount = 0xFFFFFFFFu;
 
-    /// The plug's own handle; the empty handle when it could not get a pool entry.
-    const KPlugHandle& GetHandle() const { return m_handle; }
+    /// The plug's own handle, its pool entry taken on the first call: most plugs (a set's
+    /// properties) are never referred to, and take none. The empty handle when no entry can be
+    /// had (out of memory); a later call tries again.
+    const KPlugHandle& GetHandle() const {
+        if (m_handle.GetEntry() == KPlugHandle::kNoEntry) {
+            m_handle = KPlugHandlePool::Acquire(const_cast<KPlug*>(this));
+        }
+        return m_handle;
+    }
 
 private:
     friend struct detail::KPlugInternals;
@@ -358,7 +368,7 @@ private:
     };
 
     // The two handles side by side, which leaves them no padding.
-    KPlugHandle m_handle;
+    mutable KPlugHandle m_handle;  // empty until GetHandle takes the entry
     KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
     KPlug* m_owner;
     Connections m_sources;
