@@ -9,6 +9,8 @@
 #include "foundation/KPlugFilter.h"
 #include "foundation/KPlugHandlePool.h"
 
+static_assert(sizeof(void*) != 8 || sizeof(KPlug) == 64, "a plug's members leave no padding");
+
 namespace {
 
 using ScopedLock = detail::ScopedPlugLock;
@@ -512,27 +514,16 @@ void KPlug::Connections::Count(uint64_t serial, int delta) {
     }
 }
 
-int KPlug::Children::Add(KPlug* plug) {
-    if (!m_list) {
-        m_list.reset(MallocBlock<KArray<KPlug*>>());
-        if (!m_list) {
-            return -1;
-        }
-    }
-    return m_list->Add(plug);
-}
-
 KPlug::KPlug()
-    : m_handle(), m_filter(), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
-      m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
-      m_destroying(false) {
-    m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
+    : m_handle(),
+      m_flags(kTakesSources | kTakesDestinations), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
+      m_lockCount(0), m_filterClass(KClassId::GetClassTypeObject(KClassId(-1)) ? 1 : 0), m_tag(0) {
     KPlugHandlePool::Join();
 }
 
 KPlug::~KPlug() {
     // Handlers of the events below may ask for a destroy: it is already under way.
-    m_destroying = true;
+    m_flags |= kDestroying;
     if (!IsSubPlug()) {
         DisconnectAllSrc();
         DisconnectAllDst();
@@ -550,14 +541,14 @@ void* KPlug::QueryInterface(uint32_t id, void*) {
 }
 
 void KPlug::Destroy(int) {
-    if (m_destroying) {
+    if (m_flags & kDestroying) {
         return;
     }
     if (m_lockCount != 0) {
         m_flags |= kDestroyPending;
         return;
     }
-    m_destroying = true;
+    m_flags |= kDestroying;
     m_lockCount = 1;
     PrepareDestroy();
     delete this;
@@ -846,7 +837,12 @@ uint32_t KPlug::GetDstFlags(int index) const {
 }
 
 void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {
-    m_filter.Set(filter);
+    const KClassId id = filter && filter->IsA(KClassIds::KClassIdFilter)
+                            ? static_cast<KClassIdFilter*>(filter)->GetFilterClassId()
+                            : KClassId(-2);
+    const bool typeObject = id >= -1 && id < 0xFFFF - 1 && filter == KClassId::GetClassTypeObject(id);
+    m_filterClass = static_cast<uint16_t>(typeObject ? id + 2 : 0);
+    m_children.SetFilter(typeObject ? nullptr : filter);
     const uint32_t bit = subPlugBit & kSubPlug;
     if ((m_flags & kSubPlug) == bit) {
         return;
@@ -866,7 +862,10 @@ void KPlug::SetTypeById(KClassId id, uint32_t subPlugBit) {
     SetType(KClassId::GetClassTypeObject(id), subPlugBit);
 }
 
-KPlugFilter* KPlug::GetFilter() const { return static_cast<KPlugFilter*>(m_filter.GetPlug()); }
+KPlugFilter* KPlug::GetFilter() const {
+    return m_filterClass != 0 ? KClassId::GetClassTypeObject(KClassId(m_filterClass - 2))
+                              : static_cast<KPlugFilter*>(m_children.GetFilter().GetPlug());
+}
 
 KPlug* KPlug::FindPlugOfType(KPlugFilter* filter) {
     if (!filter) {

@@ -253,7 +253,7 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags; }
+    uint32_t GetPlugFlags() const { return m_flags & ~kDestroying; }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
     /// and keeps the others.
@@ -267,18 +267,20 @@ public:
     /// Raises the lock count. The count saturates: once at its maximum, the plug stays locked
     /// for good (a pending destroy then never runs) rather than be freed under a holder.
     /// Inline, as the next: every connection, removal and value event takes a lock.
-    void Lock() { m_lockCount += m_lockCount < kMaxLockCount ? 1 : 0; }
+    void Lock() { m_lockCount = static_cast<uint16_t>(m_lockCount + (m_lockCount < kMaxLockCount ? 1 : 0)); }
     /// Lowers the lock count; the unlock that brings it to 0 carries out a pending destroy,
     /// so the caller must not touch the plug afterwards. Nothing at 0 or at the maximum.
     void Unlock() {
         if (m_lockCount != 0 && m_lockCount != kMaxLockCount && --m_lockCount == 0 &&
-            (m_flags & kDestroyPending) && !m_destroying) {
+            (m_flags & (kDestroyPending | kDestroying)) == kDestroyPending) {
             Destroy();
         }
     }
     uint32_t GetLockCount() const { return m_lockCount; }
-    void SetLockCount(uint32_t count) { m_lockCount = count; }
-    static constexpr uint32_t kMaxLockCount = 0xFFFFFFFFu;
+    /// A count above the maximum is the maximum.
+    void SetLockCount(uint32_t count) { m_lockCount = static_cast<uint16_t>(count < kMaxLockCount ? count : kMaxLockCount); }
+    /// Far deeper than handlers ever nest.
+    static constexpr uint32_t kMaxLockCount = 0xFFFF;
 
     /// The plug's own handle, its pool entry taken on the first call: most plugs (a set's
     /// properties) are never referred to, and take none. The empty handle when no entry can be
@@ -292,6 +294,9 @@ public:
 
 private:
     friend struct detail::KPlugInternals;
+
+    // A bit of the flag word that GetPlugFlags does not show.
+    static constexpr uint32_t kDestroying = 0x80000000u;
 
     struct Connection {
         KPlugHandle m_handle;
@@ -351,33 +356,52 @@ private:
         std::unique_ptr<Body, MallocBlockEnd<Body>> m_body;
     };
 
-    // The sub-plugs a plug owns: one pointer until the first joins (the array's record in
-    // malloc's storage, as its items are).
+    // The sub-plugs a plug owns and a filter that is no class's type object: one pointer until
+    // either is needed (the block in malloc's storage, as the array's items are).
     class Children {
     public:
-        int GetCount() const { return m_list ? m_list->GetCount() : 0; }
-        KPlug* operator[](int index) const { return (*m_list)[index]; }
-        KPlug* GetAt(int index) const { return m_list ? m_list->GetAt(index) : nullptr; }
-        int Find(const KPlug* plug) const { return m_list ? m_list->Find(const_cast<KPlug*>(plug)) : -1; }
+        int GetCount() const { return m_block ? m_block->m_children.GetCount() : 0; }
+        KPlug* operator[](int index) const { return m_block->m_children[index]; }
+        KPlug* GetAt(int index) const { return m_block ? m_block->m_children.GetAt(index) : nullptr; }
+        int Find(const KPlug* plug) const { return m_block ? m_block->m_children.Find(const_cast<KPlug*>(plug)) : -1; }
         // The index of the appended child; -1 when memory runs out.
-        int Add(KPlug* plug);
-        void RemoveAt(int index) { m_list->RemoveAt(index); }
+        int Add(KPlug* plug) { return Make() ? m_block->m_children.Add(plug) : -1; }
+        void RemoveAt(int index) { m_block->m_children.RemoveAt(index); }
+        KPlugHandle GetFilter() const { return m_block ? m_block->m_filter : KPlugHandle(); }
+        // Without memory for the block the plug has no filter.
+        void SetFilter(const KPlug* filter) {
+            if (m_block || (filter && Make())) {
+                m_block->m_filter.Set(filter);
+            }
+        }
 
     private:
-        std::unique_ptr<KArray<KPlug*>, MallocBlockEnd<KArray<KPlug*>>> m_list;
+        struct Block {
+            KArray<KPlug*> m_children;
+            KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+        };
+        bool Make() {
+            if (!m_block) {
+                m_block.reset(MallocBlock<Block>());
+            }
+            return m_block != nullptr;
+        }
+        std::unique_ptr<Block, MallocBlockEnd<Block>> m_block;
     };
 
-    // The two handles side by side, which leaves them no padding.
+    // In this order, nothing padded: 64 bytes.
     mutable KPlugHandle m_handle;  // empty until GetHandle takes the entry
-    KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+    uint32_t m_flags;
     KPlug* m_owner;
     Connections m_sources;
     Connections m_destinations;
     Children m_children;
-    uint32_t m_flags;
-    uint32_t m_lockCount;
+    uint16_t m_lockCount;
+    // The filter when it is the type object of a class, looked up when asked for: its class id
+    // + 2, so most plugs ("None", -1) hold 1 and no block. 0: the filter is in m_children's
+    // block, or there is none (as for a plug made while the registry is stopped).
+    uint16_t m_filterClass;
     uint32_t m_tag;
-    bool m_destroying;
 };
 
 namespace detail {
