@@ -1,6 +1,7 @@
 // Plugs: the owned, connected and notified nodes of the library's object graph.
 #include "foundation/KPlug.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -420,6 +421,55 @@ struct KPlugInternals {
         }
     }
 
+    // MoveSrc (`sources`) and MoveDst: the destination side hears 12 and 13, the source side 10 and 11.
+    static bool Move(KPlug* plug, KPlug* oldEnd, KPlug* newEnd, int index, bool sources) {
+        const List& list = sources ? plug->m_sources : plug->m_destinations;
+        if (!oldEnd || !newEnd || FindLast(list, oldEnd) < 0) {
+            return false;
+        }
+        ScopedLock lockThis(plug);
+        ScopedLock lockOld(oldEnd);
+        ScopedLock lockNew(newEnd);
+        KPlug* dstSide = sources ? plug : oldEnd;
+        KPlug* srcSide = sources ? oldEnd : plug;
+        SendMoveEvent(dstSide, KPlug::kEventDestinationSideMoveBegin, srcSide, newEnd);
+        SendMoveEvent(srcSide, KPlug::kEventSourceSideMoveBegin, dstSide, newEnd);
+        bool moved = false;
+        const int position = FindLast(list, oldEnd);
+        if (position >= 0 && Disconnect(srcSide, dstSide)) {
+            // The new end takes the old one's place: before the entry that now holds it.
+            KPlug* before = list.At(position).m_handle.GetPlug();
+            KPlug* newBefore = index < 0 ? nullptr : sources ? newEnd->GetDst(index) : newEnd->GetSrc(index);
+            moved = sources ? Connect(newEnd, newBefore, plug, before, 0) : Connect(plug, before, newEnd, newBefore, 0);
+        }
+        SendMoveEvent(dstSide, KPlug::kEventDestinationSideMoveEnd, srcSide, newEnd);
+        SendMoveEvent(srcSide, KPlug::kEventSourceSideMoveEnd, dstSide, newEnd);
+        return moved;
+    }
+
+    // Disconnects the sources or the destinations, from the last to the first, skipping entries
+    // whose plug is gone; the count is read again after each step (a handler may remove several).
+    static bool DisconnectAll(KPlug* plug, bool sources) {
+        const List& list = sources ? plug->m_sources : plug->m_destinations;
+        bool all = true;
+        for (int i = list.GetCount() - 1; i >= 0; i = std::min(i - 1, list.GetCount() - 1)) {
+            KPlug* other = list[i].m_handle.GetPlug();
+            if (other && !(sources ? Disconnect(other, plug) : Disconnect(plug, other))) {
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    // Cuts the connections (a sub-plug's are mirrors, left alone) and releases the children.
+    static void CutAll(KPlug* plug) {
+        if (!plug->IsSubPlug()) {
+            DisconnectAll(plug, true);
+            DisconnectAll(plug, false);
+        }
+        ReleaseChildren(plug);
+    }
+
     // Releases the children from the last to the first; the auto-destroy ones are destroyed.
     static void ReleaseChildren(KPlug* plug) {
         while (plug->m_children.GetCount() > 0) {
@@ -524,11 +574,7 @@ KPlug::KPlug()
 KPlug::~KPlug() {
     // Handlers of the events below may ask for a destroy: it is already under way.
     m_flags |= kDestroying;
-    if (!IsSubPlug()) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
-    }
-    KPlugInternals::ReleaseChildren(this);
+    KPlugInternals::CutAll(this);
     if (m_owner) {
         KPlugInternals::LeaveOwner(this);
         m_owner = nullptr;
@@ -558,11 +604,7 @@ void KPlug::AddToEntityList(KEntityList*) {}
 
 void KPlug::PrepareDestroy() {
     NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
-    if (!IsSubPlug()) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
-    }
-    KPlugInternals::ReleaseChildren(this);
+    KPlugInternals::CutAll(this);
 }
 
 bool KPlug::IsA(KClassId id) const {
@@ -713,70 +755,16 @@ bool KPlug::DisconnectDstAt(int index) {
     return plug && Disconnect(this, plug);
 }
 
-bool KPlug::DisconnectAllSrc() {
-    bool all = true;
-    // The count is read again after each step: a handler may remove several entries.
-    for (int i = GetSrcCount() - 1; i >= 0;) {
-        KPlug* plug = GetSrc(i);
-        if (plug && !Disconnect(plug, this)) {
-            all = false;
-        }
-        i = i - 1 < GetSrcCount() - 1 ? i - 1 : GetSrcCount() - 1;
-    }
-    return all;
-}
+bool KPlug::DisconnectAllSrc() { return KPlugInternals::DisconnectAll(this, true); }
 
-bool KPlug::DisconnectAllDst() {
-    bool all = true;
-    for (int i = GetDstCount() - 1; i >= 0;) {
-        KPlug* plug = GetDst(i);
-        if (plug && !Disconnect(this, plug)) {
-            all = false;
-        }
-        i = i - 1 < GetDstCount() - 1 ? i - 1 : GetDstCount() - 1;
-    }
-    return all;
-}
+bool KPlug::DisconnectAllDst() { return KPlugInternals::DisconnectAll(this, false); }
 
 bool KPlug::MoveSrc(KPlug* oldSrc, KPlug* newSrc, int index) {
-    if (!oldSrc || !newSrc || KPlugInternals::FindLast(m_sources, oldSrc) < 0) {
-        return false;
-    }
-    ScopedLock lockThis(this);
-    ScopedLock lockOld(oldSrc);
-    ScopedLock lockNew(newSrc);
-    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveBegin, oldSrc, newSrc);
-    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveBegin, this, newSrc);
-    bool moved = false;
-    const int position = KPlugInternals::FindLast(m_sources, oldSrc);
-    if (position >= 0 && Disconnect(oldSrc, this)) {
-        // The new source takes the old one's place: before the source that now holds it.
-        KPlug* before = GetSrc(position);
-        moved = Connect(newSrc, index >= 0 ? newSrc->GetDst(index) : nullptr, this, before, 0);
-    }
-    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveEnd, oldSrc, newSrc);
-    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveEnd, this, newSrc);
-    return moved;
+    return KPlugInternals::Move(this, oldSrc, newSrc, index, true);
 }
 
 bool KPlug::MoveDst(KPlug* oldDst, KPlug* newDst, int index) {
-    if (!oldDst || !newDst || KPlugInternals::FindLast(m_destinations, oldDst) < 0) {
-        return false;
-    }
-    ScopedLock lockThis(this);
-    ScopedLock lockOld(oldDst);
-    ScopedLock lockNew(newDst);
-    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveBegin, this, newDst);
-    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveBegin, oldDst, newDst);
-    bool moved = false;
-    const int position = KPlugInternals::FindLast(m_destinations, oldDst);
-    if (position >= 0 && Disconnect(this, oldDst)) {
-        KPlug* before = GetDst(position);
-        moved = Connect(this, before, newDst, index >= 0 ? newDst->GetSrc(index) : nullptr, 0);
-    }
-    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveEnd, this, newDst);
-    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveEnd, oldDst, newDst);
-    return moved;
+    return KPlugInternals::Move(this, oldDst, newDst, index, false);
 }
 
 bool KPlug::SetSrcAt(int index, KPlug* plug) {
@@ -805,35 +793,6 @@ bool KPlug::IsConnectedSrc(const KPlug* plug) const {
 
 bool KPlug::IsConnectedDst(const KPlug* plug) const {
     return KPlugInternals::FindLast(m_destinations, plug) >= 0;
-}
-
-KPlug* KPlug::GetSrc(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle.GetPlug()
-                                                      : nullptr;
-}
-
-const KPlugHandle& KPlug::GetSrcHandle(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle
-                                                      : KPlugHandle::GetEmpty();
-}
-
-uint32_t KPlug::GetSrcFlags(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_flags : 0;
-}
-
-KPlug* KPlug::GetDst(int index) const {
-    return index >= 0 && index < m_destinations.GetCount()
-               ? m_destinations[index].m_handle.GetPlug()
-               : nullptr;
-}
-
-const KPlugHandle& KPlug::GetDstHandle(int index) const {
-    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_handle
-                                                           : KPlugHandle::GetEmpty();
-}
-
-uint32_t KPlug::GetDstFlags(int index) const {
-    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_flags : 0;
 }
 
 void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {

@@ -1,6 +1,7 @@
 // Plugs: the owned, connected and notified nodes of the library's object graph.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -81,13 +82,11 @@ public:
     /// State event raised on a plug about to be destroyed.
     static constexpr int kEventDestroying = 23;
 
-    /// Flags 3, no owner, no connections, no children, the "None" type object as filter (none
-    /// while the registry is stopped: such a plug takes part in no connection). No pool entry
-    /// yet: the plug takes one when its handle is first needed (GetHandle).
+    /// Flags 3, no owner, connections or children, the "None" type object as filter (none while
+    /// the registry is stopped: such a plug takes part in no connection), no pool entry yet.
     KPlug();
     /// Cuts its connections (unless it is a sub-plug), releases its children (destroying the
-    /// auto-destroy ones), leaves its owner's children and gives its pool entry back if it took
-    /// one.
+    /// auto-destroy ones), leaves its owner's children and gives back its pool entry, if any.
     ~KPlug() override;
 
     KPlug(const KPlug&) = delete;
@@ -218,13 +217,13 @@ public:
     /// A number that moves on whenever a source entry is inserted or removed: positions found
     /// in the list stay good while it and the count are unchanged.
     uint32_t GetSrcChanges() const { return m_sources.GetChanges(); }
-    KPlug* GetSrc(int index) const;
-    const KPlugHandle& GetSrcHandle(int index) const;
-    uint32_t GetSrcFlags(int index) const;
+    KPlug* GetSrc(int index) const { return m_sources.At(index).m_handle.GetPlug(); }
+    const KPlugHandle& GetSrcHandle(int index) const { return m_sources.At(index).m_handle; }
+    uint32_t GetSrcFlags(int index) const { return m_sources.At(index).m_flags; }
     int GetDstCount() const { return m_destinations.GetCount(); }
-    KPlug* GetDst(int index) const;
-    const KPlugHandle& GetDstHandle(int index) const;
-    uint32_t GetDstFlags(int index) const;
+    KPlug* GetDst(int index) const { return m_destinations.At(index).m_handle.GetPlug(); }
+    const KPlugHandle& GetDstHandle(int index) const { return m_destinations.At(index).m_handle; }
+    uint32_t GetDstFlags(int index) const { return m_destinations.At(index).m_flags; }
 
     // Types and typed children.
 
@@ -278,7 +277,7 @@ public:
     }
     uint32_t GetLockCount() const { return m_lockCount; }
     /// A count above the maximum is the maximum.
-    void SetLockCount(uint32_t count) { m_lockCount = static_cast<uint16_t>(count < kMaxLockCount ? count : kMaxLockCount); }
+    void SetLockCount(uint32_t count) { m_lockCount = static_cast<uint16_t>(std::min(count, kMaxLockCount)); }
     /// Far deeper than handlers ever nest.
     static constexpr uint32_t kMaxLockCount = 0xFFFF;
 
@@ -295,8 +294,7 @@ public:
 private:
     friend struct detail::KPlugInternals;
 
-    // A bit of the flag word that GetPlugFlags does not show.
-    static constexpr uint32_t kDestroying = 0x80000000u;
+    static constexpr uint32_t kDestroying = 0x80000000u;  // a flag GetPlugFlags does not show
 
     struct Connection {
         KPlugHandle m_handle;
@@ -327,6 +325,11 @@ private:
         int GetCount() const { return m_body ? m_body->m_entries.GetCount() : 0; }
         Connection& operator[](int index) { return m_body->m_entries[index]; }
         const Connection& operator[](int index) const { return m_body->m_entries[index]; }
+        // Entry `index`; out of range, an entry of no plug and flags 0.
+        const Connection& At(int index) const {
+            static constexpr Connection kNone{};
+            return index >= 0 && index < GetCount() ? m_body->m_entries[index] : kNone;
+        }
         // Copies `connection` in before `position` (at the end beyond the count); false when
         // memory runs out, nothing changed.
         bool Insert(int position, const Connection& connection);

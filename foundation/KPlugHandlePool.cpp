@@ -116,16 +116,6 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
         entry->serial = serial;
         entry->SetPlug(plug);
         *index = head;
-        // Plugs come in runs (a property set makes dozens), and the free list, refilled in
-        // release order, is scattered over the blocks: fetching the next entry now hides the
-        // cache miss that the next plug would wait for.
-#if defined(__GNUC__)
-        if (m_freeHead != KPlugHandle::kNoEntry) {
-            if (const Entry* next = GetEntry(m_freeHead)) {
-                __builtin_prefetch(next, 1);
-            }
-        }
-#endif
         return true;
     }
 }
