@@ -14,6 +14,12 @@ static_assert(sizeof(void*) != 8 || sizeof(KPlug) == 64, "a plug's members leave
 
 namespace {
 
+// The "None" type object while it lives (it clears this as it ends), so that a plug's
+// construction need not ask the registry.
+const KPlugFilter* s_none = nullptr;
+
+const KPlugFilter* NoneTypeObject() { return s_none ? s_none : (s_none = KClassId::GetClassTypeObject(KClassId(-1))); }
+
 using ScopedLock = detail::ScopedPlugLock;
 
 // Raises a connection event on `target`, which stays locked while its handlers run.
@@ -567,7 +573,7 @@ void KPlug::Connections::Count(uint64_t serial, int delta) {
 KPlug::KPlug()
     : m_handle(),
       m_flags(kTakesSources | kTakesDestinations), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
-      m_lockCount(0), m_filterClass(KClassId::GetClassTypeObject(KClassId(-1)) ? 1 : 0), m_tag(0) {
+      m_lockCount(0), m_filterClass(NoneTypeObject() ? 1 : 0), m_tag(0) {
     KPlugHandlePool::Join();
 }
 
@@ -580,6 +586,7 @@ KPlug::~KPlug() {
         m_owner = nullptr;
     }
     KPlugHandlePool::Leave(this, m_handle);
+    s_none = s_none == this ? nullptr : s_none;
 }
 
 void* KPlug::QueryInterface(uint32_t id, void*) {
@@ -768,23 +775,11 @@ bool KPlug::MoveDst(KPlug* oldDst, KPlug* newDst, int index) {
 }
 
 bool KPlug::SetSrcAt(int index, KPlug* plug) {
-    if (index < 0) {
-        return false;
-    }
-    if (index >= GetSrcCount()) {
-        return ConnectSrc(plug, 0);
-    }
-    return MoveSrc(GetSrc(index), plug, -1);
+    return index >= 0 && (index >= GetSrcCount() ? ConnectSrc(plug, 0) : MoveSrc(GetSrc(index), plug, -1));
 }
 
 bool KPlug::SetDstAt(int index, KPlug* plug) {
-    if (index < 0) {
-        return false;
-    }
-    if (index >= GetDstCount()) {
-        return ConnectDst(plug, 0);
-    }
-    return MoveDst(GetDst(index), plug, -1);
+    return index >= 0 && (index >= GetDstCount() ? ConnectDst(plug, 0) : MoveDst(GetDst(index), plug, -1));
 }
 
 bool KPlug::IsConnectedSrc(const KPlug* plug) const {
