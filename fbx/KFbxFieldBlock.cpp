@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "fbx/KFbxBinaryFormat.h"
@@ -157,8 +158,11 @@ bool KFbxFieldBlock::LetGoOfMemory() {
         return true;
     }
     // A child that reads the same bytes would lose them.
-    if (!m_binary || m_memory == nullptr || (m_childActive && !m_child->m_windowed)) {
+    if (m_memory == nullptr || (m_childActive && !m_child->m_windowed)) {
         return false;
+    }
+    if (!m_binary) {
+        return LetGoOfText();
     }
     auto inMemory = [this](const char* list) {
         return list != nullptr && list >= m_memory + m_windowStart && list < m_memory + m_memorySize;
@@ -196,11 +200,79 @@ bool KFbxFieldBlock::LetGoOfMemory() {
         }
     }
     m_listRoom = std::move(room);
+    LeaveMemory();
+    return true;
+}
+
+bool KFbxFieldBlock::LetGoOfText() {
+    // The tokens of the block's records view its text: they are copied one after another into
+    // one room, the store's spans moved there with them.
+    const uint32_t spans = m_tokens.Size();
+    size_t bytes = 0;
+    for (uint32_t i = 0; i < spans; ++i) {
+        bytes += m_tokens[i].m_length;
+    }
+    size_t records = 0;
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        const KFbxField& field = *m_fields[k];
+        for (int n = 0; n < field.GetInstanceCount(); ++n) {
+            const KFbxFieldValues* values = field.GetInstance(n);
+            const char* first = values->GetFirstBytes();
+            if (values->GetCount() != 0 &&
+                (first == nullptr || first < m_memory + m_windowStart || first >= m_memory + m_memorySize)) {
+                return false;  // a token copied on its own: no record of this kind is moved
+            }
+            records += first != nullptr ? 1 : 0;
+        }
+    }
+    if (bytes > static_cast<size_t>((m_memorySize - m_windowStart) / 4)) {
+        return false;
+    }
+    std::unique_ptr<char[]> room(new char[bytes > 0 ? bytes : 1]);
+    m_listOrigins.reserve(records);
+    std::vector<int64_t> firstOffsets;
+    firstOffsets.reserve(records);
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        const KFbxField& field = *m_fields[k];
+        for (int n = 0; n < field.GetInstanceCount(); ++n) {
+            if (const char* first = field.GetInstance(n)->GetFirstBytes()) {
+                firstOffsets.push_back(first - m_memory);
+            }
+        }
+    }
+    size_t at = 0;
+    for (uint32_t i = 0; i < spans; ++i) {
+        detail::KFbxTokenSpan& span = m_tokens[i];
+        std::memcpy(room.get() + at, m_memory + span.m_start, span.m_length);
+        span.m_start = static_cast<uint32_t>(at);
+        at += span.m_length;
+    }
+    size_t next = 0;
+    for (size_t k = 0; k < m_fieldCount; ++k) {
+        KFbxField& field = *m_fields[k];
+        for (int n = 0; n < field.GetInstanceCount(); ++n) {
+            KFbxFieldValues* values = field.GetInstance(n);
+            if (values->GetFirstBytes() != nullptr) {
+                values->RebaseTokens(room.get());
+                m_listOrigins.emplace_back(values->GetFirstBytes(), firstOffsets[next++]);
+            }
+        }
+    }
+    // Records of one field need not lie in the room in field order.
+    std::sort(m_listOrigins.begin(), m_listOrigins.end(),
+              [](const std::pair<const char*, int64_t>& a, const std::pair<const char*, int64_t>& b) {
+                  return std::less<const char*>()(a.first, b.first);
+              });
+    m_listRoom = std::move(room);
+    LeaveMemory();
+    return true;
+}
+
+void KFbxFieldBlock::LeaveMemory() {
     // m_memorySize stays: where the bytes end, which the windows under the block do not pass.
     m_memory = nullptr;
     m_window = Window();
     m_windowed = true;
-    return true;
 }
 
 int64_t KFbxFieldBlock::FileOffsetOf(const char* bytes) const {
@@ -246,6 +318,28 @@ void KFbxFieldBlock::UseWindow(const Window& window, bool nearDataEnd, KFbxField
     block.m_dataEnd = nearDataEnd ? m_dataEnd : -1;
 }
 
+void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
+    // From the scope's opening brace (the parse looks at the line it ends) to its closing brace,
+    // which the root's pass found; a scope still open at the end of the text reads to its end.
+    int64_t stop = m_memorySize;
+    if (m_blockEnds != nullptr) {
+        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(offset, INT64_MIN));
+        if (found != m_blockEnds->end() && found->first == offset && found->second >= offset) {
+            stop = std::min(found->second + 1, m_memorySize);
+        }
+    }
+    const int64_t start = offset > 0 ? offset - 1 : 0;
+    if (stop - start >= kLetGoBytes) {
+        ReadWindow(start, stop, block.m_window);
+        UseWindow(block.m_window, false, block);
+        return;
+    }
+    if (m_childWindow.m_bytes == nullptr || start < m_childWindow.m_start || stop > m_childWindow.m_end) {
+        ReadWindow(start, std::max(stop, start + kLetGoBytes), m_childWindow);
+    }
+    UseWindow(m_childWindow, false, block);
+}
+
 void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared) {
     // Nothing under a record that ends a header's length or more before the end of the data is
     // cut by it; a record nearer the end (or cut) reads on to the end of the data, as from memory.
@@ -276,7 +370,9 @@ bool KFbxFieldBlock::Parse() {
     m_damageRecord.clear();
     if (!m_binary) {
         m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
-        return ParseAscii();
+        const bool parsed = ParseAscii();
+        LetGoOfLargeWindow();
+        return parsed;
     }
     const bool parsed = ParseBinary();
     // Records that end before their enclosing record does leave bytes that nothing reads.
@@ -285,16 +381,22 @@ bool KFbxFieldBlock::Parse() {
     }
     if (!parsed) {
         m_unreadChecked = true;  // a level that fails is damage enough
-    } else if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= kLetGoBytes) {
-        // A large block holds on to its records alone: each block under it reads its own bytes
-        // when it is entered, and the next one entered takes their place.
+    } else {
+        LetGoOfLargeWindow();
+    }
+    return parsed;
+}
+
+void KFbxFieldBlock::LetGoOfLargeWindow() {
+    // A large block holds on to its records alone: each block under it reads its own bytes when
+    // it is entered, and the next one entered takes their place.
+    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= kLetGoBytes) {
         try {
             (void)LetGoOfMemory();
         } catch (const std::bad_alloc&) {
             // It keeps its window.
         }
     }
-    return parsed;
 }
 
 void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLength, const char* text) {
@@ -856,7 +958,9 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     auto found = std::lower_bound(m_subBlocks.begin(), m_subBlocks.end(), offset,
                                   [](const SubBlock& block, int64_t at) { return block.m_offset < at; });
     const bool enclosed = found != m_subBlocks.end() && found->m_offset == offset;
-    if (m_windowed) {
+    if (m_windowed && !m_binary) {
+        WindowScope(offset, *child);
+    } else if (m_windowed) {
         WindowRecord(enclosed ? found->m_record : offset, enclosed ? found->m_end : m_endLimit, *child, m_childWindow);
     } else {
         child->m_memory = m_memory;

@@ -375,6 +375,14 @@ private:
     // window of its own (which it may let go of in turn), a small one shares `shared`, read
     // again from the record on, with the records after it, when it does not hold them.
     void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared);
+    // The same for an ASCII scope whose text begins at `offset`.
+    void WindowScope(int64_t offset, KFbxFieldBlock& block);
+    // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
+    bool LetGoOfText();
+    // The end of LetGoOfMemory: the block reads windows from now on.
+    void LeaveMemory();
+    // After a parse: LetGoOfMemory for a block with a large window of its own.
+    void LetGoOfLargeWindow();
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;

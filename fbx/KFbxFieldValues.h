@@ -526,6 +526,14 @@ public:
         }
     }
 
+    /// ASCII, tokens that view a text: the text they view is now `base` (their spans in the
+    /// store moved with it).
+    void RebaseTokens(const char* base) {
+        if (m_tokenBase != nullptr) {
+            m_tokenBase = base;
+        }
+    }
+
     /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
     /// instance lives; null: in room of the instance's own).
     void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }

@@ -556,8 +556,8 @@ private:
     void UseMemory(KFbxFieldBlock& block) const;
     // Reads the whole data file into memory and puts the own stream over that copy.
     [[nodiscard]] bool LoadIntoMemory();
-    // When `entered`, a large top-level block of the main section of a plain binary file read
-    // from memory, is parsed: it and the root block read the bytes under their records through
+    // When `entered`, a large top-level block of the main section of a file read from memory
+    // (not an encrypted one), is parsed: it and the root block read the bytes under their records through
     // the own stream, now over the file again, and the copy goes (read again whole when another
     // section is parsed).
     void LetGoOfData(KFbxFieldBlock& entered);

@@ -13,7 +13,8 @@ namespace testing_fbx {
 
 /// Fields in sorted order, each instance's values typed ("I5", "D0.5", "S'text'", "R16" for 16
 /// raw bytes) and the offset of a damaged record; a sub-block that cannot be entered or parsed adds "<child failed>" and ends the
-/// dump. With `offsets`, each record also tells the file offset of its values ("@81").
+/// dump. With `offsets`, each record also tells the file offset of its values ("@81"), and each
+/// sub-block where it was cut short and its closing brace.
 inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) {
     std::string out;
     for (int f = 0; f < block.GetFieldCount(); ++f) {
@@ -51,6 +52,10 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) 
                 if (child == nullptr || !child->Parse()) {
                     return out + "<child failed>\n";
                 }
+                if (offsets) {
+                    out += "<cut " + std::to_string(child->GetCutOffset()) + ", brace " +
+                           std::to_string(child->GetClosingBrace()) + ">\n";
+                }
                 out += Dump(*child, swap, offsets);
                 block.DestroyChild();
             }
@@ -62,7 +67,7 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) 
 /// The dump of a whole file's records (binary: header extension and the section after it;
 /// ASCII: the root scope from the file's start), parsed through a stream over `bytes` or, with
 /// `fromMemory`, from the bytes in place. A root that does not parse adds "<root failed>".
-/// With `offsets` the dump tells where each record's values lie; with `letGo` (binary, from
+/// With `offsets` the dump tells where each record's values lie; with `letGo` (from
 /// memory) the root lets go of the bytes once parsed, which are then overwritten, and the
 /// blocks under it read windows of them through the stream (over a copy of its own).
 inline std::string DumpFile(std::string bytes, bool binary, bool fromMemory, bool offsets = false, bool letGo = false) {
