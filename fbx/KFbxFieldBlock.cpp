@@ -335,7 +335,9 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
         return;
     }
     if (m_childWindow.m_bytes == nullptr || start < m_childWindow.m_start || stop > m_childWindow.m_end) {
-        ReadWindow(start, std::max(stop, start + kLetGoBytes), m_childWindow);
+        // What follows this scope's closing brace is no scope's under it.
+        const int64_t scopeEnd = m_closingBrace >= 0 ? m_closingBrace + 1 : m_memorySize;
+        ReadWindow(start, std::max(stop, std::min(start + kLetGoBytes, scopeEnd)), m_childWindow);
     }
     UseWindow(m_childWindow, false, block);
 }
@@ -351,9 +353,10 @@ void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& b
         UseWindow(block.m_window, nearDataEnd, block);
         return;
     }
-    // Blocks are mostly entered in file order: one read serves the small ones that follow.
+    // Blocks are mostly entered in file order: one read serves the small ones that follow, as
+    // far as this block's own records go.
     if (shared.m_bytes == nullptr || record < shared.m_start || std::min(stop, m_memorySize) > shared.m_end) {
-        ReadWindow(record, std::max(stop, record + kLetGoBytes), shared);
+        ReadWindow(record, std::max(stop, std::min(record + kLetGoBytes, m_endLimit)), shared);
     }
     UseWindow(shared, nearDataEnd, block);
 }
