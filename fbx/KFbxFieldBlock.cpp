@@ -342,7 +342,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     UseWindow(m_childWindow, false, block);
 }
 
-void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared) {
+void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared, int64_t aheadTo) {
     // Nothing under a record that ends a header's length or more before the end of the data is
     // cut by it; a record nearer the end (or cut) reads on to the end of the data, as from memory.
     const bool nearDataEnd =
@@ -356,7 +356,7 @@ void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& b
     // Blocks are mostly entered in file order: one read serves the small ones that follow, as
     // far as this block's own records go.
     if (shared.m_bytes == nullptr || record < shared.m_start || std::min(stop, m_memorySize) > shared.m_end) {
-        ReadWindow(record, std::max(stop, std::min(record + kLetGoBytes, m_endLimit)), shared);
+        ReadWindow(record, std::max(stop, std::min({record + kLetGoBytes, m_endLimit, aheadTo})), shared);
     }
     UseWindow(shared, nearDataEnd, block);
 }
@@ -1057,8 +1057,10 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     KFbxFieldBlock* root = Root();
     const int64_t position = m_memory == nullptr ? m_stream->Tell() : -1;
     Window checked;  // under a block that let go of its bytes: the stretch read last
+    int64_t nextEntered = -1;  // where the next block a reader entered begins (-1: not looked for)
     try {
-        for (const SubBlock& block : m_subBlocks) {
+        for (size_t k = 0; k < m_subBlocks.size(); ++k) {
+            const SubBlock& block = m_subBlocks[k];
             if (root->m_unreadText != nullptr) {
                 break;  // the first finding is the one told
             }
@@ -1067,7 +1069,17 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
             }
             KFbxFieldBlock scratch(m_stream, block.m_offset, true, m_swap);
             if (m_windowed) {
-                WindowRecord(block.m_record, block.m_end, scratch, checked);
+                // Read ahead over the blocks to check, not over those entered.
+                if (nextEntered <= block.m_record) {
+                    nextEntered = m_endLimit;
+                    for (size_t next = k + 1; next < m_subBlocks.size(); ++next) {
+                        if (m_subBlocks[next].m_entered) {
+                            nextEntered = m_subBlocks[next].m_record;
+                            break;
+                        }
+                    }
+                }
+                WindowRecord(block.m_record, block.m_end, scratch, checked, nextEntered);
                 scratch.m_dataEnd = -1;  // as every scratch block
             } else {
                 scratch.m_memory = m_memory;

@@ -373,8 +373,10 @@ private:
     void UseWindow(const Window& window, bool nearDataEnd, KFbxFieldBlock& block) const;
     // Makes `block` read the bytes of the record from `record` to `end`: a large record gets a
     // window of its own (which it may let go of in turn), a small one shares `shared`, read
-    // again from the record on, with the records after it, when it does not hold them.
-    void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared);
+    // again from the record on, with the records after it up to `aheadTo` at most, when it does
+    // not hold them.
+    void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
+                      int64_t aheadTo = KFbxFieldBlock::kNoLimit);
     // The same for an ASCII scope whose text begins at `offset`.
     void WindowScope(int64_t offset, KFbxFieldBlock& block);
     // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
