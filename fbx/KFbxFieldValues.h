@@ -513,6 +513,27 @@ public:
         return m_count == wanted;
     }
 
+    /// Binary: how many bytes the value list and those that may be read after it take (0 for
+    /// no list).
+    uint32_t GetListBytes() const { return m_binary && m_list != nullptr ? m_readable : 0; }
+    /// Binary, a list the instance does not own: copies those bytes to `room` (kept alive by the
+    /// caller while this instance lives) and reads the list there, so that the bytes it lay in
+    /// may go.
+    void MoveList(char* room) {
+        if (GetListBytes() != 0 && !m_ownsList) {
+            std::memcpy(room, m_list, m_readable);
+            m_list = room;
+        }
+    }
+
+    /// ASCII, tokens that view a text: the text they view is now `base` (their spans in the
+    /// store moved with it).
+    void RebaseTokens(const char* base) {
+        if (m_tokenBase != nullptr) {
+            m_tokenBase = base;
+        }
+    }
+
     /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
     /// instance lives; null: in room of the instance's own).
     void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }

@@ -977,6 +977,9 @@ bool KFbxFile::SelectSectionBody(int n) {
     if (n == 0 && m_mainBlock) {
         block = m_mainBlock.get();
     } else {
+        if (m_data == nullptr && m_openMode == eOpenRead && m_mainBlock && !LoadIntoMemory()) {
+            return Fail(eFileCorrupted);
+        }
         auto parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
         UseMemory(*parsed);
         const bool last = n == GetSectionCount() - 1;
@@ -1029,6 +1032,36 @@ bool KFbxFile::SelectSectionBody(int n) {
     }
     m_writing = false;
     return true;
+}
+
+void KFbxFile::LetGoOfData(KFbxFieldBlock& entered) {
+    // The copy of the whole file is not held while the scene is made from a large block: once
+    // it is parsed where it lies, it and the root hold on to their records alone, and the bytes
+    // of the blocks under them are read again when they are entered. An encrypted file keeps
+    // the copy (its bytes are deciphered there), as do files read through their stream.
+    if (m_data == nullptr || m_dataSize < kLetGoFileBytes || m_encrypted || m_openMode != eOpenRead ||
+        m_rootBlock == nullptr || m_rootBlock != m_mainBlock.get() || entered.GetParent() != m_rootBlock ||
+        m_stream != m_ownStream.get()) {
+        return;
+    }
+    // An ASCII scope ends at its closing brace (none: at the end of the text).
+    const int64_t end = m_binary ? entered.GetEndLimit() : entered.GetClosingBrace();
+    if (end >= 0 && end - entered.GetStartOffset() < KFbxFieldBlock::kLetGoBytes) {
+        return;
+    }
+    try {
+        if (!entered.LetGoOfMemory() || !m_mainBlock->LetGoOfMemory()) {
+            return;  // what still reads the copy keeps it; a block that let go reads it through the stream
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!m_ownStream->Open(m_dataFilePath.Buffer(), "rb")) {
+        // The block reads its windows from the copy instead.
+        (void)m_ownStream->OpenMemory(m_data.get(), m_dataSize);
+        return;
+    }
+    m_data.reset();
 }
 
 void KFbxFile::CloseSection() {

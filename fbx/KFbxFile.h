@@ -556,6 +556,14 @@ private:
     void UseMemory(KFbxFieldBlock& block) const;
     // Reads the whole data file into memory and puts the own stream over that copy.
     [[nodiscard]] bool LoadIntoMemory();
+    // When `entered`, a large top-level block of the main section of a file read from memory
+    // (not an encrypted one), is parsed: it and the root block read the bytes under their records through
+    // the own stream, now over the file again, and the copy goes (read again whole when another
+    // section is parsed).
+    void LetGoOfData(KFbxFieldBlock& entered);
+    // The size from which a file's copy is let go of: a smaller one costs less than the reads
+    // of its blocks again would.
+    static constexpr int64_t kLetGoFileBytes = 128 * 1024;
     // Deciphers the content after the key block in the memory copy, whole blocks, once.
     void DecipherInMemory(const unsigned char* key, int64_t contentStart);
     // Appends the checksum trailer to a created encrypted file once its content is written.

@@ -214,6 +214,7 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(testing_fbx::DumpFile(text, false, false), testing_fbx::DumpFile(text, false, true));
+        EXPECT_EQ(testing_fbx::DumpFile(text, false, true, true), testing_fbx::DumpFile(text, false, true, true, true));
     }
 }
 

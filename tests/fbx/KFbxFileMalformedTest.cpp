@@ -637,6 +637,46 @@ TEST_F(KFbxFileMalformedTest, EveryCutOfAFileIsHandledAndSaysSo) {
 
 // A cut record keeps the records before it, and itself when its values are whole; its nested
 // records read as far as they go.
+// A record that claims to run past the end of the file, under a record that ends before the
+// file does, runs past its enclosing record: a fault of its level, not a cut, in a small file
+// and in one large enough for its copy to go while its blocks are read.
+TEST_F(KFbxFileMalformedTest, ARecordPastTheEndOfAWholeRecordIsNoCut) {
+    for (const size_t padding : {size_t{0}, size_t{200 * 1024}}) {
+        SCOPED_TRACE(padding != 0 ? "large file" : "small file");
+        FileSpec spec;
+        spec.m_sections[0].m_ids = SectionSpec::eNoIds;
+        spec.m_sections[0].m_writeTail = false;  // the file ends with the main section's records
+        Bytes bytes = Build(spec);
+        bytes.resize(Find(bytes, "Model") - KFbxBinaryFormat::kRecordHeaderSize);
+        RecordBuilder tail(false, static_cast<uint32_t>(bytes.size()));
+        tail.Begin("Objects");
+        if (padding != 0) {
+            tail.Begin("Model").S("Padded").Begin("Padding").R(std::string(padding, 'p')).End().End();
+        }
+        tail.Begin("Model").S("Damaged").Begin("Version").I(232).End().End();
+        tail.End();
+        tail.Begin("Connections").I(1).End();
+        tail.Null();
+        const size_t version = bytes.size() + Find(Bytes(tail.Bytes().begin(), tail.Bytes().end()), "Version") -
+                               KFbxBinaryFormat::kRecordHeaderSize;
+        bytes.insert(bytes.end(), tail.Bytes().begin(), tail.Bytes().end());
+        Patch32(bytes, version, static_cast<uint32_t>(bytes.size() + 1000));
+        KFbxFile file;
+        ASSERT_TRUE(file.Open(Write(bytes).c_str()));
+        ASSERT_TRUE(file.SelectMainSection()) << file.GetLastErrorDetail();
+        ASSERT_TRUE(file.FieldReadBegin("Objects"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        ASSERT_TRUE(file.FieldReadBeginInstance("Model", file.FieldGetInstanceCount("Model") - 1));
+        EXPECT_STREQ("Damaged", file.FieldReadS());
+        EXPECT_FALSE(file.FieldReadBlockBegin());
+        EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
+        EXPECT_EQ(Detail(version, "record end offset lies beyond its enclosing record"), file.GetLastErrorDetail());
+        file.FieldReadEnd();
+        file.FieldReadBlockEnd();
+        EXPECT_EQ(1, file.FieldReadIByName("Connections", 0)) << "read after the block that let go of its bytes";
+    }
+}
+
 TEST_F(KFbxFileMalformedTest, ACutLevelKeepsWhatLiesBeforeTheFileEnds) {
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
