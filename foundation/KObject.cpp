@@ -860,6 +860,92 @@ int KObject::RemoveUserProperty(KProperty* property) {
     return property && property->IsUser() ? RemoveProperty(property) : 1;
 }
 
+const char* KObject::GetPropertyName(int index) const {
+    return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+}
+
+int KObject::GetPropertyTypeCode(int index) const {
+    if (!GetPropertyName(index)) {
+        return 0;
+    }
+    const KProperty* property = MadeProperty(index);
+    return property ? property->GetDataTypeCode() : m_rows[index].m_code;
+}
+
+int KObject::GetPropertyValues(int index, double* values, int capacity) const {
+    if (!GetPropertyName(index) || !values || capacity <= 0) {
+        return 0;
+    }
+    if (KProperty* property = MadeProperty(index)) {
+        return property->GetValues(values, capacity);
+    }
+    // A row's cell holds the value of its code's property class (NewPropertyOfCode).
+    const KPropertyRow& row = m_rows[index];
+    const char* cell = m_rowCells + row.m_offset;
+    int count = 1;
+    switch (row.m_code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+        values[0] = *reinterpret_cast<const int*>(cell);
+        break;
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        values[0] = *reinterpret_cast<const bool*>(cell) ? 1.0 : 0.0;
+        break;
+    case KProperty::kTypeDouble:
+        values[0] = *reinterpret_cast<const double*>(cell);
+        break;
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB:
+    case KProperty::kTypeColorRGBA:
+        count = std::min(row.m_code == KProperty::kTypeColorRGBA ? 4 : 3, capacity);
+        for (int i = 0; i < count; ++i) {
+            values[i] = (*reinterpret_cast<const KFbxVector4*>(cell))[i];
+        }
+        break;
+    default:
+        count = 0;
+        break;
+    }
+    return count;
+}
+
+bool KObject::SetPropertyValues(int index, const double* values, int count) {
+    if (!GetPropertyName(index) || !values || count <= 0) {
+        return false;
+    }
+    if (KProperty* property = MadeProperty(index)) {
+        return count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count);
+    }
+    const KPropertyRow& row = m_rows[index];
+    char* cell = m_rowCells + row.m_offset;
+    switch (row.m_code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+        *reinterpret_cast<int*>(cell) = KProperty::ClampToInt(values[0]);
+        return true;
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        *reinterpret_cast<bool*>(cell) = KProperty::ClampToInt(values[0]) != 0;
+        return true;
+    case KProperty::kTypeDouble:
+        *reinterpret_cast<double*>(cell) = values[0];
+        return true;
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB:
+    case KProperty::kTypeColorRGBA:
+        if (count == 1) {
+            return false;  // SetAsDouble holds no vector
+        }
+        for (int i = 0; i < (row.m_code == KProperty::kTypeColorRGBA ? 4 : 3); ++i) {
+            (*reinterpret_cast<KFbxVector4*>(cell))[i] = i < count ? values[i] : 0.0;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 KProperty* KObject::FindPropertyByName(const char* name) const {
     const int slot = FindSlotByName(name);
     return slot < 0 ? nullptr : GetProperty(slot);

@@ -197,6 +197,24 @@ public:
     /// property that has died. A row of the set's class (AddRows) is made a property here when
     /// first asked for; null, as for one that died, when memory runs out.
     KProperty* GetProperty(int index) const final;
+    /// GetProperty's property when it is made already, so a row is not made for it: null too
+    /// for a row not asked for as a property yet.
+    KProperty* GetPropertyIfMade(int index) const {
+        return index >= 0 && index < m_properties.GetCount() ? MadeProperty(index) : nullptr;
+    }
+    /// The name of GetProperty's property, read without making a row's; null where it is null
+    /// but for a row.
+    const char* GetPropertyName(int index) const;
+    /// Its data-type code, and GetValues' answer, read alike: 0 where the name is null.
+    int GetPropertyTypeCode(int index) const;
+    int GetPropertyValues(int index, double* values, int capacity) const;
+    /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
+    /// one, else SetFromValues. A row not made takes them in its cell, raising no event (nothing
+    /// can hear a row: a set's hooks are for its made properties, and a peer makes them all).
+    /// False where the name is null or the write does not apply.
+    bool SetPropertyValues(int index, const double* values, int count);
+    /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
+    int FindPropertyIndex(const char* name) const { return FindSlotByName(name); }
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an

@@ -203,8 +203,7 @@ void KFbxNode::Destroy() {
     }
 }
 
-void KFbxNode::AppendProperties(KArray<KProperty*>& properties) {
-    KFbxTakeNodeContainer::AppendProperties(properties);
+void KFbxNode::AppendAttachedProperties(KArray<KProperty*>& properties) {
     if (m_attribute) {
         m_attribute->AppendProperties(properties);
     }
