@@ -126,6 +126,32 @@ KProperty* NewPropertyOfCode(int code, void* cell = nullptr) {
     }
 }
 
+// Calls `apply(cell, components)` with a row's cell as the value its code's property class holds
+// (NewPropertyOfCode) and the count of values it travels as; false for a code without one.
+template <typename Apply>
+bool VisitCell(int code, char* cell, Apply&& apply) {
+    switch (code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+        return apply(*reinterpret_cast<int*>(cell), 1);
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        return apply(*reinterpret_cast<bool*>(cell), 1);
+    case KProperty::kTypeDouble:
+        return apply(*reinterpret_cast<double*>(cell), 1);
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB:
+    case KProperty::kTypeColorRGBA:
+        return apply(*reinterpret_cast<KFbxVector4*>(cell), code == KProperty::kTypeColorRGBA ? 4 : 3);
+    default:
+        return false;
+    }
+}
+
+double ComponentOf(const KFbxVector4& vector, int i) { return vector[i]; }
+template <typename T>
+double ComponentOf(T value, int) { return static_cast<double>(value); }
+
 }  // namespace
 
 // The slots of a long property list: the slot of each property, and the first slot of each name
@@ -860,16 +886,13 @@ int KObject::RemoveUserProperty(KProperty* property) {
     return property && property->IsUser() ? RemoveProperty(property) : 1;
 }
 
-const char* KObject::GetPropertyName(int index) const {
-    return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
-}
-
-int KObject::GetPropertyTypeCode(int index) const {
-    if (!GetPropertyName(index)) {
-        return 0;
+const char* KObject::GetPropertyName(int index, int* code) const {
+    const char* name = index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+    if (code) {
+        const KProperty* property = name ? MadeProperty(index) : nullptr;
+        *code = !name ? 0 : property ? property->GetDataTypeCode() : m_rows[index].m_code;
     }
-    const KProperty* property = MadeProperty(index);
-    return property ? property->GetDataTypeCode() : m_rows[index].m_code;
+    return name;
 }
 
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {
@@ -879,34 +902,14 @@ int KObject::GetPropertyValues(int index, double* values, int capacity) const {
     if (KProperty* property = MadeProperty(index)) {
         return property->GetValues(values, capacity);
     }
-    // A row's cell holds the value of its code's property class (NewPropertyOfCode).
-    const KPropertyRow& row = m_rows[index];
-    const char* cell = m_rowCells + row.m_offset;
-    int count = 1;
-    switch (row.m_code) {
-    case KProperty::kTypeInt:
-    case KProperty::kTypeEnum:
-        values[0] = *reinterpret_cast<const int*>(cell);
-        break;
-    case KProperty::kTypeBool:
-    case KProperty::kTypeAction:
-        values[0] = *reinterpret_cast<const bool*>(cell) ? 1.0 : 0.0;
-        break;
-    case KProperty::kTypeDouble:
-        values[0] = *reinterpret_cast<const double*>(cell);
-        break;
-    case KProperty::kTypeVector3D:
-    case KProperty::kTypeColorRGB:
-    case KProperty::kTypeColorRGBA:
-        count = std::min(row.m_code == KProperty::kTypeColorRGBA ? 4 : 3, capacity);
+    int count = 0;
+    VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+        count = std::min(components, capacity);
         for (int i = 0; i < count; ++i) {
-            values[i] = (*reinterpret_cast<const KFbxVector4*>(cell))[i];
+            values[i] = ComponentOf(cell, i);
         }
-        break;
-    default:
-        count = 0;
-        break;
-    }
+        return true;
+    });
     return count;
 }
 
@@ -917,33 +920,20 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
     if (KProperty* property = MadeProperty(index)) {
         return count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count);
     }
-    const KPropertyRow& row = m_rows[index];
-    char* cell = m_rowCells + row.m_offset;
-    switch (row.m_code) {
-    case KProperty::kTypeInt:
-    case KProperty::kTypeEnum:
-        *reinterpret_cast<int*>(cell) = KProperty::ClampToInt(values[0]);
-        return true;
-    case KProperty::kTypeBool:
-    case KProperty::kTypeAction:
-        *reinterpret_cast<bool*>(cell) = KProperty::ClampToInt(values[0]) != 0;
-        return true;
-    case KProperty::kTypeDouble:
-        *reinterpret_cast<double*>(cell) = values[0];
-        return true;
-    case KProperty::kTypeVector3D:
-    case KProperty::kTypeColorRGB:
-    case KProperty::kTypeColorRGBA:
-        if (count == 1) {
-            return false;  // SetAsDouble holds no vector
-        }
-        for (int i = 0; i < (row.m_code == KProperty::kTypeColorRGBA ? 4 : 3); ++i) {
-            (*reinterpret_cast<KFbxVector4*>(cell))[i] = i < count ? values[i] : 0.0;
+    return VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+        using Value = std::remove_reference_t<decltype(cell)>;
+        if constexpr (std::is_same_v<Value, KFbxVector4>) {
+            for (int i = 0; i < components && count > 1; ++i) {
+                cell[i] = i < count ? values[i] : 0.0;
+            }
+            return count > 1;  // SetAsDouble holds no vector
+        } else if constexpr (std::is_same_v<Value, double>) {
+            cell = values[0];
+        } else {
+            cell = static_cast<Value>(KProperty::ClampToInt(values[0]));
         }
         return true;
-    default:
-        return false;
-    }
+    });
 }
 
 KProperty* KObject::FindPropertyByName(const char* name) const {

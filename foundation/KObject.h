@@ -202,11 +202,10 @@ public:
     KProperty* GetPropertyIfMade(int index) const {
         return index >= 0 && index < m_properties.GetCount() ? MadeProperty(index) : nullptr;
     }
-    /// The name of GetProperty's property, read without making a row's; null where it is null
-    /// but for a row.
-    const char* GetPropertyName(int index) const;
-    /// Its data-type code, and GetValues' answer, read alike: 0 where the name is null.
-    int GetPropertyTypeCode(int index) const;
+    /// The name of GetProperty's property, read without making a row's, and with `code` its
+    /// data-type code; null (code 0) where GetProperty is null but for a row.
+    const char* GetPropertyName(int index, int* code = nullptr) const;
+    /// Its GetValues' answer, read alike: 0 where the name is null.
     int GetPropertyValues(int index, double* values, int capacity) const;
     /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
     /// one, else SetFromValues. A row not made takes them in its cell, raising no event (nothing

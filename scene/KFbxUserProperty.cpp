@@ -190,14 +190,16 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
 KFbxUserPropertyView::KFbxUserPropertyView(const KObject* set, int index)
     : m_property(set ? set->GetPropertyIfMade(index) : nullptr), m_listed(true) {
     // A row not made yet is read from the set; a property that died answers as none.
-    if (!m_property && set && set->GetPropertyName(index)) {
+    m_rowName = !m_property && set ? set->GetPropertyName(index) : nullptr;
+    if (m_rowName) {
         m_set = set;
         m_row = index;
     }
 }
 
 int KFbxUserPropertyView::GetCode() const {
-    return m_property ? m_property->GetDataTypeCode() : m_set ? m_set->GetPropertyTypeCode(m_row) : 0;
+    int code = 0;
+    return m_property ? m_property->GetDataTypeCode() : m_set && m_set->GetPropertyName(m_row, &code) ? code : 0;
 }
 
 int KFbxUserPropertyView::GetValues(double* values) const {
@@ -215,7 +217,7 @@ double KFbxUserPropertyView::GetAsDouble(bool integer) const {
 }
 
 const char* KFbxUserPropertyView::GetName() const {
-    return m_property ? m_property->GetName() : m_set ? m_set->GetPropertyName(m_row) : m_definition ? m_definition->m_name.Buffer() : "";
+    return m_property ? m_property->GetName() : m_set ? m_rowName : m_definition ? m_definition->m_name.Buffer() : "";
 }
 
 const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
@@ -388,7 +390,8 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
         const bool made = m_made && m_made[i];
-        count += (made ? ViewAt(i) : KFbxUserPropertyView(follows ? set : nullptr, i)).GetFlag(flag);
+        // A row has no flag: only a made property of the set can count.
+        count += made ? ViewAt(i).GetFlag(flag) : follows && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
     }
     return count;
 }

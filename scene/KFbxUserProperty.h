@@ -194,8 +194,9 @@ private:
 
     KProperty* m_property = nullptr;
     const KFbxUserProperty::Definition* m_definition = nullptr;
-    const KObject* m_set = nullptr;  // with m_row: a row not made
+    const KObject* m_set = nullptr;  // with m_row and its name: a row not made
     int m_row = -1;
+    const char* m_rowName = nullptr;
     bool m_listed = false;
 };
 
