@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/KClassInfo.h"
@@ -85,33 +86,71 @@ void CutAtLast(KString& text, const char* separator, int step) {
 // A property name's hash for the index.
 uint64_t HashName(const char* name) { return KPropertyDef::HashName(name, std::strlen(name), false); }
 
-// A new, unbound property of the class that holds `code`; null for a code without one.
-KProperty* NewPropertyOfCode(int code) {
+// A new property of class `Property`, keeping its value in `cell` when one is given.
+template <typename Property>
+KProperty* NewProperty(void* cell) {
+    Property* property = new (std::nothrow) Property;
+    using Value = std::remove_cv_t<std::remove_reference_t<decltype(property->GetCachedValue())>>;
+    if (property && cell) {
+        property->ShareStore(static_cast<Value*>(cell));
+    }
+    return property;
+}
+
+// A new, unbound property of the class that holds `code`, its value in `cell` (a row's) or its
+// own; null for a code without one.
+KProperty* NewPropertyOfCode(int code, void* cell = nullptr) {
     switch (code) {
     case KProperty::kTypeInt:
     case KProperty::kTypeEnum:
     case KProperty::kTypeObject:
     case KProperty::kTypeReference:
-        return new (std::nothrow) KPropertyInt;
+        return NewProperty<KPropertyInt>(cell);
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        return new (std::nothrow) KPropertyBool;
+        return NewProperty<KPropertyBool>(cell);
     case KProperty::kTypeDouble:
-        return new (std::nothrow) KPropertyDouble;
+        return NewProperty<KPropertyDouble>(cell);
     case KProperty::kTypeTime:
-        return new (std::nothrow) KPropertyTime;
+        return NewProperty<KPropertyTime>(cell);
     case KProperty::kTypeString:
-        return new (std::nothrow) KPropertyString;
+        return NewProperty<KPropertyString>(cell);
     case KProperty::kTypeVector3D:
-        return new (std::nothrow) KPropertyVector3D;
+        return NewProperty<KPropertyVector3D>(cell);
     case KProperty::kTypeColorRGB:
-        return new (std::nothrow) KPropertyColorRGB;
+        return NewProperty<KPropertyColorRGB>(cell);
     case KProperty::kTypeColorRGBA:
-        return new (std::nothrow) KPropertyColorRGBA;
+        return NewProperty<KPropertyColorRGBA>(cell);
     default:
         return nullptr;
     }
 }
+
+// Calls `apply(cell, components)` with a row's cell as the value its code's property class holds
+// (NewPropertyOfCode) and the count of values it travels as; false for a code without one.
+template <typename Apply>
+bool VisitCell(int code, char* cell, Apply&& apply) {
+    switch (code) {
+    case KProperty::kTypeInt:
+    case KProperty::kTypeEnum:
+        return apply(*reinterpret_cast<int*>(cell), 1);
+    case KProperty::kTypeBool:
+    case KProperty::kTypeAction:
+        return apply(*reinterpret_cast<bool*>(cell), 1);
+    case KProperty::kTypeDouble:
+        return apply(*reinterpret_cast<double*>(cell), 1);
+    case KProperty::kTypeVector3D:
+    case KProperty::kTypeColorRGB:
+    case KProperty::kTypeColorRGBA:
+        return apply(*reinterpret_cast<KFbxVector4*>(cell), code == KProperty::kTypeColorRGBA ? 4 : 3);
+    default:
+        return false;
+    }
+}
+
+double ComponentOf(const KFbxVector4& vector, int i) { return vector[i]; }
+template <typename T>
+double ComponentOf(T value, int) { return static_cast<double>(value); }
 
 }  // namespace
 
@@ -137,11 +176,13 @@ struct KObject::PropertyIndex {
         m_nextNumber.clear();
         m_named = false;
     }
-    // Records the name of `slot`'s live property, after every slot recorded. Throws
-    // std::bad_alloc.
-    void AddName(KProperty* property, int slot) {
-        property->GetDef().SetIndexed();
-        m_byName.Insert(HashName(property->GetName()), slot);
+    // Records the name of `slot`'s live property (or unmade row), after every slot recorded.
+    // Throws std::bad_alloc.
+    void AddName(KProperty* property, const char* name, int slot) {
+        if (property) {
+            property->GetDef().SetIndexed();
+        }
+        m_byName.Insert(HashName(name), slot);
     }
 };
 
@@ -220,6 +261,10 @@ KObject::~KObject() {
     if (KPlug* peer = m_peer.GetPlug()) {
         Disconnect(this, peer);
     }
+    // The properties made of rows end with the object, as the cells they share.
+    for (int i = 0; i < m_madeRows.GetCount(); ++i) {
+        delete m_madeRows[i].GetPlug();
+    }
 }
 
 void* KObject::QueryInterface(uint32_t id, void* extra) {
@@ -273,7 +318,7 @@ bool KObject::HasOwner(int flag) {
         return false;
     }
     for (int i = 0; i < GetPropertyCount(); ++i) {
-        const KProperty* property = GetProperty(i);
+        const KProperty* property = MadeProperty(i);
         if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0)) {
             return false;
         }
@@ -425,7 +470,7 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
             // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
             auto index = std::make_unique<PropertyIndex>();
             for (int i = 0; i < count; ++i) {
-                if (KProperty* property = KObject::GetProperty(i)) {
+                if (KProperty* property = MadeProperty(i)) {
                     index->m_byAddress[property] = i;
                 }
             }
@@ -434,8 +479,8 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
         if (byName && !m_index->NamesHold()) {
             m_index->ForgetNames();
             for (int i = 0; i < count; ++i) {
-                if (KProperty* property = KObject::GetProperty(i)) {
-                    m_index->AddName(property, i);
+                if (const char* name = SlotName(i)) {
+                    m_index->AddName(MadeProperty(i), name, i);
                 }
             }
             m_index->m_named = true;
@@ -466,7 +511,7 @@ void KObject::IndexAppended(int slot) {
     try {
         m_index->m_byAddress[property] = slot;
         if (m_index->NamesHold()) {
-            m_index->AddName(property, slot);
+            m_index->AddName(property, property->GetName(), slot);
         } else {
             m_index->ForgetNames();
         }
@@ -480,7 +525,7 @@ void KObject::IndexRemoving(int slot) {
     m_index->m_nextNumber.clear();
     // The last slot leaves without moving any other, and takes its own entries along. Elsewhere
     // every slot after it moves up one place: the index is made again when next wanted.
-    const KProperty* property = KObject::GetProperty(slot);
+    const KProperty* property = MadeProperty(slot);
     if (!property || slot != m_properties.GetCount() - 1) {
         m_index.reset();
         return;
@@ -525,7 +570,7 @@ void KObject::DisconnectAll() {
     ScopedLock lock(this);
     // Each count is read again after every step: a handler may take several entries away.
     for (int i = GetPropertyCount() - 1; i >= 0;) {
-        if (KProperty* property = GetProperty(i)) {
+        if (KProperty* property = MadeProperty(i)) {
             DisconnectProperty(property);
         }
         i = i - 1 < GetPropertyCount() - 1 ? i - 1 : GetPropertyCount() - 1;
@@ -565,6 +610,7 @@ int KObject::EndQuietly() {
         if (property && property->IsDynamic()) {
             delete property;
         }
+        m_unmadeRows -= slot.m_property ? 0 : 1;
     }
     m_index.reset();
     m_properties.SetCount(count);
@@ -672,6 +718,56 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
     return index;
 }
 
+bool KObject::AddRows(int from, int end) {
+    if (m_properties.GetCount() != from) {
+        return false;
+    }
+    const bool added = m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
+        std::fill(slots, slots + (end - from), PropertySlot{nullptr, KPlugHandle()});
+    });
+    m_unmadeRows += added ? end - from : 0;
+    m_index.reset();  // made again, with the rows' names, when next wanted
+    return added;
+}
+
+KProperty* KObject::MakeRow(int slot) const {
+    const KPropertyRow& row = m_rows[slot];
+    KObject& self = const_cast<KObject&>(*this);
+    KProperty* property = NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset);
+    if (!property || self.m_madeRows.Add(property->GetHandle()) < 0) {
+        delete property;
+        return nullptr;
+    }
+    // As AddBuiltInProperty leaves a set's own property.
+    property->SetDataTypeCode(row.m_code);
+    property->PropertyInitStatic(row.m_name, &self);
+    property->SetFlag(row.m_flagWord, true);
+    property->GetDef().SetIndexed();  // its slot may be among the class rows: a rename is counted
+    // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
+    self.m_properties[slot] = PropertySlot{property, property->GetHandle()};
+    --self.m_unmadeRows;
+    self.SlotAppended(slot);
+    return property;
+}
+
+bool KObject::MakeRows() {
+    for (int i = 0; m_unmadeRows > 0 && i < m_properties.GetCount(); ++i) {
+        if (!m_properties[i].m_property && !MakeRow(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KObject::DropUnmadeRow(int index) {
+    if (index != m_properties.GetCount() - 1 || m_properties[index].m_property || !GetFlag(kFlagDestroying)) {
+        return false;
+    }
+    RemoveSlot(index);
+    --m_unmadeRows;
+    return true;
+}
+
 KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable,
                                           KProperty* made) {
     KProperty* property = made ? made : NewPropertyOfCode(code);
@@ -694,6 +790,13 @@ KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType*
 int KObject::RemovePropertyAt(int index) {
     if (index < 0 || index >= m_properties.GetCount()) {
         return 1;
+    }
+    // A row's cell is found by its slot: the rows are made before any slot moves.
+    if (m_unmadeRows > 0 && !DropUnmadeRow(index) && !MakeRows()) {
+        return 1;
+    }
+    if (index >= m_properties.GetCount()) {
+        return 0;  // the unmade row at the end of a set being destroyed went
     }
     OnPropertySlotLeaving(index);
     KProperty* property = GetProperty(index);
@@ -732,6 +835,9 @@ void KObject::RemoveSlot(int slot) {
 }
 
 int KObject::DestroyPropertyAt(int index) {
+    if (m_unmadeRows > 0 && index >= 0 && index < m_properties.GetCount() && DropUnmadeRow(index)) {
+        return 0;
+    }
     KProperty* property = GetProperty(index);
     const PropertySlot slot = {property, property ? m_properties[index].m_handle : KPlugHandle()};
     if (RemovePropertyAt(index) != 0) {
@@ -772,9 +878,57 @@ int KObject::RemoveUserProperty(KProperty* property) {
     return property && property->IsUser() ? RemoveProperty(property) : 1;
 }
 
+const char* KObject::GetPropertyName(int index, int* code) const {
+    const char* name = GetPropertyName(index);
+    const KProperty* property = name ? MadeProperty(index) : nullptr;
+    *code = !name ? 0 : property ? property->GetDataTypeCode() : m_rows[index].m_code;
+    return name;
+}
+
+int KObject::GetPropertyValues(int index, double* values, int capacity) const {
+    if (!GetPropertyName(index) || !values || capacity <= 0) {
+        return 0;
+    }
+    if (KProperty* property = MadeProperty(index)) {
+        return property->GetValues(values, capacity);
+    }
+    int count = 0;
+    VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+        count = std::min(components, capacity);
+        for (int i = 0; i < count; ++i) {
+            values[i] = ComponentOf(cell, i);
+        }
+        return true;
+    });
+    return count;
+}
+
+bool KObject::SetPropertyValues(int index, const double* values, int count) {
+    if (!GetPropertyName(index) || !values || count <= 0) {
+        return false;
+    }
+    if (KProperty* property = MadeProperty(index)) {
+        return count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count);
+    }
+    return VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+        using Value = std::remove_reference_t<decltype(cell)>;
+        if constexpr (std::is_same_v<Value, KFbxVector4>) {
+            for (int i = 0; i < components && count > 1; ++i) {
+                cell[i] = i < count ? values[i] : 0.0;
+            }
+            return count > 1;  // SetAsDouble holds no vector
+        } else if constexpr (std::is_same_v<Value, double>) {
+            cell = values[0];
+        } else {
+            cell = static_cast<Value>(KProperty::ClampToInt(values[0]));
+        }
+        return true;
+    });
+}
+
 KProperty* KObject::FindPropertyByName(const char* name) const {
     const int slot = FindSlotByName(name);
-    return slot < 0 ? nullptr : m_properties[slot].m_property;
+    return slot < 0 ? nullptr : GetProperty(slot);
 }
 
 int KObject::ClassRows() const {
@@ -782,7 +936,7 @@ int KObject::ClassRows() const {
     if (m_classRenames != renames) {
         // Some property was renamed since: the rows end before the first slot that lost its name.
         for (int i = 0; i < m_classRows; ++i) {
-            const KProperty* property = KObject::GetProperty(i);
+            const KProperty* property = MadeProperty(i);
             if (property && property->GetName() != m_class->m_names[static_cast<size_t>(i)]) {
                 m_classRows = i;
                 m_classEnded = true;
@@ -793,8 +947,10 @@ int KObject::ClassRows() const {
     // Properties that joined since may go on with the rows: built-in ones keep literal names,
     // where those of files and users are copies (an empty name is one not given yet).
     while (!m_classEnded && m_classRows < m_properties.GetCount()) {
-        KProperty* property = KObject::GetProperty(m_classRows);
-        const char* name = property && !property->GetDef().OwnsName() ? property->GetName() : "";
+        KProperty* property = MadeProperty(m_classRows);
+        const char* name = !m_properties[m_classRows].m_property ? m_rows[m_classRows].m_name
+                           : property && !property->GetDef().OwnsName() ? property->GetName()
+                                                                         : "";
         if (*name && !m_class) {
             m_class = PropertyClass::Of(GetClassInfo(), name);
         }
@@ -802,7 +958,9 @@ int KObject::ClassRows() const {
             m_classEnded = true;
             break;
         }
-        property->GetDef().SetIndexed();  // so that a rename is counted
+        if (property) {
+            property->GetDef().SetIndexed();  // so that a rename is counted
+        }
         ++m_classRows;
     }
     return m_classRows;
@@ -817,7 +975,7 @@ int KObject::FindSlotByName(const char* name) const {
         // Rows before the name's first one bear other names, and no slot of the rows bears a
         // name the class lacks: the search goes on after them.
         const int row = m_class->Find(name);
-        if (row >= 0 && row < rows && KObject::GetProperty(row)) {
+        if (row >= 0 && row < rows && SlotName(row)) {
             return row;
         }
         from = row == -2 ? 0 : row >= 0 && row < rows ? row + 1 : rows;
@@ -833,12 +991,10 @@ int KObject::FindSlotByName(const char* name) const {
     }
     // The slots themselves, not the virtual call: this runs for every property.
     const int count = m_properties.GetCount();
-    const PropertySlot* slots = count > 0 ? &m_properties[0] : nullptr;
     for (int i = from; i < count; ++i) {
-        const KProperty* property = slots[i].m_property;
+        const char* slotName = SlotName(i);
         // The first byte turns most names away without a call.
-        if (property && IsLive(slots[i]) && property->GetName()[0] == name[0] &&
-            std::strcmp(property->GetName(), name) == 0) {
+        if (slotName && slotName[0] == name[0] && std::strcmp(slotName, name) == 0) {
             return i;
         }
     }
@@ -848,7 +1004,7 @@ int KObject::FindSlotByName(const char* name) const {
 int KObject::GetUserPropertyCount() const {
     int count = 0;
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        const KProperty* property = GetProperty(i);
+        const KProperty* property = MadeProperty(i);  // a row is no user property
         if (property && property->IsUser()) {
             ++count;
         }
@@ -861,7 +1017,7 @@ KProperty* KObject::GetUserProperty(int index) const {
         return nullptr;
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KProperty* property = GetProperty(i);
+        KProperty* property = MadeProperty(i);
         if (property && property->IsUser() && index-- == 0) {
             return property;
         }
@@ -1310,7 +1466,7 @@ void KObject::MoveConnections(int direction, KObject* from, KObject* to,
     ScopedLock lockTo(to);
     MovePair(direction, from, to, exclusions);
     for (int i = 0; i < from->GetPropertyCount(); ++i) {
-        KProperty* property = from->GetProperty(i);
+        KProperty* property = from->MadeProperty(i);  // a row has no connection to move
         if (!property || property->IsSubPlug()) {
             continue;
         }
@@ -1341,7 +1497,13 @@ bool KObject::AllDestinationsAccept(KObject* object) {
 
 // Peer, flags, callback list, entity list.
 
-void KObject::SetPeer(const KPlugHandle& peer) { m_peer = peer; }
+void KObject::SetPeer(const KPlugHandle& peer) {
+    m_peer = peer;
+    // A peer hears every property's events: the rows become properties that raise them.
+    if (peer.IsValid()) {
+        MakeRows();
+    }
+}
 
 void KObject::SetFlag(uint32_t mask, bool on) {
     m_objectFlags = on ? (m_objectFlags | mask) : (m_objectFlags & ~mask);

@@ -9,6 +9,7 @@
 #include "foundation/KPlug.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KPlugHandlePool.h"
+#include "foundation/KProperty.h"
 #include "foundation/KString.h"
 
 class KDataType;
@@ -59,6 +60,16 @@ public:
 
 protected:
     ~KObjectPeer() = default;
+};
+
+/// One built-in property of a set's class, in a static table that every object of the class
+/// shares: its literal name, data-type code and first flag word, and the byte offset of its
+/// value cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`).
+struct KPropertyRow {
+    const char* m_name;
+    int m_code;
+    uint32_t m_flagWord;
+    size_t m_offset;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection
@@ -184,8 +195,29 @@ public:
     /// Number of properties.
     int GetPropertyCount() const final;
     /// The property at `index` in creation order; null outside 0 to count - 1 and for a
-    /// property that has died.
+    /// property that has died. A row of the set's class (AddRows) is made a property here when
+    /// first asked for; null, as for one that died, when memory runs out.
     KProperty* GetProperty(int index) const final;
+    /// GetProperty's property when it is made already, so a row is not made for it: null too
+    /// for a row not asked for as a property yet.
+    KProperty* GetPropertyIfMade(int index) const {
+        return index >= 0 && index < m_properties.GetCount() ? MadeProperty(index) : nullptr;
+    }
+    /// The name of GetProperty's property, read without making a row's, and with `code` its
+    /// data-type code; null (code 0) where GetProperty is null but for a row.
+    const char* GetPropertyName(int index) const {
+        return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+    }
+    const char* GetPropertyName(int index, int* code) const;
+    /// Its GetValues' answer, read alike: 0 where the name is null.
+    int GetPropertyValues(int index, double* values, int capacity) const;
+    /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
+    /// one, else SetFromValues. A row not made takes them in its cell, raising no event (nothing
+    /// can hear a row: a set's hooks are for its made properties, and a peer makes them all).
+    /// False where the name is null or the write does not apply.
+    bool SetPropertyValues(int index, const double* values, int count);
+    /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
+    int FindPropertyIndex(const char* name) const { return FindSlotByName(name); }
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
@@ -409,6 +441,20 @@ protected:
     struct SlotRoom {
         alignas(PropertySlot) unsigned char m_bytes[kSlots * sizeof(PropertySlot)];
     };
+    /// The rows of the set's class, `rows`, whose value cells lie at their offsets from
+    /// `cells`. Before any slot is added.
+    void UseRows(const KPropertyRow* rows, void* cells) {
+        m_rows = rows;
+        m_rowCells = static_cast<char*>(cells);
+    }
+    /// Appends a slot for each row from `from` (the count of slots) to `end`: it holds the row's
+    /// value cell only. Its property is made when something asks for it as one (GetProperty,
+    /// FindPropertyByName), shares the cell, and lives as long as the object; until then the
+    /// row has no handle, no connection and no listener, so nothing it does can be heard (for
+    /// sets: no library class hears a set's property hooks, and a peer makes every row). False,
+    /// nothing added, when the list is not `from` long; false when memory runs out.
+    bool AddRows(int from, int end);
+
     /// Lends the property list of an object without properties `room`, which its class holds and
     /// outlives the properties (its destructor ends them): the set's own slots take no allocation.
     template <int kSlots>
@@ -420,6 +466,22 @@ private:
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }
+    // The live property of a slot without making a row's; null for a row not made.
+    KProperty* MadeProperty(int index) const {
+        const PropertySlot& slot = m_properties[index];
+        return slot.m_property && IsLive(slot) ? slot.m_property : nullptr;
+    }
+    // The name of a slot's live property or row; null for a property that died.
+    const char* SlotName(int index) const {
+        const PropertySlot& slot = m_properties[index];
+        return !slot.m_property ? m_rows[index].m_name : IsLive(slot) ? slot.m_property->GetName() : nullptr;
+    }
+    // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
+    KProperty* MakeRow(int slot) const;
+    // Makes every row not made yet, as before slots move; false when one could not be made.
+    bool MakeRows();
+    // Drops an unmade row's slot, the last, from a set being destroyed: false for any other.
+    bool DropUnmadeRow(int index);
     // Ends the properties of the last slots and drops those slots, as far as nobody can hear it
     // (SetQuietEnd). The count of slots left.
     int EndQuietly();
@@ -496,6 +558,12 @@ private:
     mutable bool m_classEnded = false;    // a slot after the rows holds none of them
     uint32_t m_spare;
     bool m_quietEnd = false;
+    // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
+    // row's index: slots move only once every row is made), and the properties made of rows.
+    const KPropertyRow* m_rows = nullptr;
+    char* m_rowCells = nullptr;
+    int m_unmadeRows = 0;
+    KArray<KPlugHandle> m_madeRows{8};
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
@@ -506,5 +574,8 @@ inline KProperty* KObject::GetProperty(int index) const {
         return nullptr;
     }
     const PropertySlot& slot = m_properties[index];
+    if (!slot.m_property) {
+        return MakeRow(index);
+    }
     return IsLive(slot) ? slot.m_property : nullptr;
 }

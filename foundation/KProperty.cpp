@@ -32,8 +32,9 @@ private:
     detail::ScopedPlugLock m_property;
 };
 
-// Truncates toward zero into the int range; NaN gives 0.
-int ClampToInt(double value) {
+}  // namespace
+
+int KProperty::ClampToInt(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -45,6 +46,8 @@ int ClampToInt(double value) {
     }
     return static_cast<int>(value);
 }
+
+namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -79,6 +79,8 @@ public:
     /// Codes 1, 2, 6 and 16: SetAsInt of the value truncated toward zero and clamped to the
     /// int range (NaN gives 0); codes 3 and 4: the double. False for any other code.
     virtual bool SetAsDouble(double value);
+    /// That truncation.
+    static int ClampToInt(double value);
 
     /// The value as doubles, for readers that take numbers: one for codes 1, 2, 3, 4, 6 and 16,
     /// three for 13 and 14, four for 15. Writes at most `capacity` values; returns the count

@@ -58,6 +58,10 @@ public:
 
     KTypedProperty() : m_value(InitialValue()) { SetDataTypeCode(kCode); }
 
+    /// Keeps the value in `store` from now on, a cell its owner reads and writes too
+    /// (`KPropertyValue`, a set's row made a property when first asked for as one).
+    void ShareStore(T* store) { m_store = store; }
+
     using KProperty::PropertyInit;
     /// Binds the property to `owner` under a copy of `name`, reading through `getter` and
     /// writing through `setter`; a null accessor leaves that direction to the store. When
@@ -84,9 +88,9 @@ public:
     Setter GetSetter() const { return m_accessors ? m_accessors->m_setter : nullptr; }
 
     /// The store as it is, without calling the getter: the cache that owners read directly.
-    const T& GetCachedValue() const { return m_value; }
+    const T& GetCachedValue() const { return *m_store; }
     /// Writes the store directly: no setter, no events.
-    void SetCachedValue(const T& value) { m_value = value; }
+    void SetCachedValue(const T& value) { *m_store = value; }
 
     /// The class's own code.
     static constexpr int GetTypeCode() { return kCode; }
@@ -116,7 +120,7 @@ protected:
         if (GetGetter() && owner) {
             Store(GetGetter()(owner));
         }
-        *static_cast<T*>(out) = m_value;
+        *static_cast<T*>(out) = *m_store;
         return true;
     }
 
@@ -127,7 +131,7 @@ protected:
         } else if constexpr (kCode == kTypeColorRGB) {
             sent[3] = 0.0;
         }
-        return NotifyWrite(&sent, &m_value, [this, &sent](KPlug* owner) {
+        return NotifyWrite(&sent, m_store, [this, &sent](KPlug* owner) {
             if (GetSetter() && owner) {
                 GetSetter()(owner, sent);
             } else {
@@ -136,7 +140,8 @@ protected:
         });
     }
 
-private:
+public:
+    /// A new property's value: zero, and 1 in the fourth component of a vector (0 for RGBA).
     static T InitialValue() {
         if constexpr (std::is_same_v<T, KFbxVector4>) {
             return kCode == kTypeColorRGBA ? T(0.0, 0.0, 0.0, 0.0) : T(0.0, 0.0, 0.0, 1.0);
@@ -145,14 +150,15 @@ private:
         }
     }
 
+private:
     // Vector3D and ColorRGB keep their fourth component.
     void Store(const T& value) {
         if constexpr (std::is_same_v<T, KFbxVector4> && kCode != kTypeColorRGBA) {
-            m_value[0] = value[0];
-            m_value[1] = value[1];
-            m_value[2] = value[2];
+            (*m_store)[0] = value[0];
+            (*m_store)[1] = value[1];
+            (*m_store)[2] = value[2];
         } else {
-            m_value = value;
+            *m_store = value;
         }
     }
 
@@ -163,7 +169,21 @@ private:
     };
 
     T m_value;
+    T* m_store = &m_value;
     std::unique_ptr<Accessors> m_accessors;
+};
+
+/// The value of a set's built-in property kept as a plain cell of the set (a row of its class,
+/// `KPropertyRow`): the property object, made when first asked for, shares it
+/// (`KTypedProperty::ShareStore`), so the cell and the property read and write one value.
+template <typename T, int kCode>
+class KPropertyValue {
+public:
+    const T& GetCachedValue() const { return m_value; }
+    void SetCachedValue(const T& value) { m_value = value; }
+
+private:
+    T m_value = KTypedProperty<T, kCode>::InitialValue();
 };
 
 /// Codes 1 "int", 6 "enum", 9 "object" and 17 "Reference" (whose values are not used).
@@ -182,6 +202,11 @@ class KPropertyVector3D : public KTypedProperty<KFbxVector4, KProperty::kTypeVec
 class KPropertyColorRGB : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGB> {};
 /// Code 15: red, green, blue, alpha.
 class KPropertyColorRGBA : public KTypedProperty<KFbxVector4, KProperty::kTypeColorRGBA> {};
+
+using KPropertyBoolValue = KPropertyValue<bool, KProperty::kTypeBool>;
+using KPropertyIntValue = KPropertyValue<int, KProperty::kTypeInt>;
+using KPropertyDoubleValue = KPropertyValue<double, KProperty::kTypeDouble>;
+using KPropertyVector3DValue = KPropertyValue<KFbxVector4, KProperty::kTypeVector3D>;
 
 /// Room in its holder's memory for one free property of class `Property`, which ends as one made
 /// by `new` does (a destroy, or its destroying removal from a set, runs its destructor) while the

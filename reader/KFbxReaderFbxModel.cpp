@@ -434,9 +434,10 @@ void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
     KFbxSceneFile& file = *File();
     KArray<KProperty*>& known = m_propertyList;
     known.SetCount(0);
-    node.AppendProperties(known);
-    // With the node's set as owner, entries that neither the node nor its attribute knows (the
-    // user's own, flagged "U", and the exporters' others) become properties of the node.
+    // The node's set is asked first, through its own search (which makes none of its rows); with
+    // it as owner, entries that neither the node nor its attribute knows (the user's own, flagged
+    // "U", and the exporters' others) become properties of the node.
+    node.AppendAttachedProperties(known);
     KFbxPropertyHandler* handler = node.GetPropertyHandler();
     file.ReadProperties(handler, handler, &known);
     node.PushPropertiesToDefaultChannels(m_propertyList);

@@ -62,8 +62,12 @@ public:
     KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
         : m_properties(properties), m_known(known) {}
 
-    KProperty* Find(const char* name) {
-        KProperty* property = m_properties ? m_properties->FindPropertyByName(name) : nullptr;
+    /// The owner's set, asked first.
+    KObject* GetProperties() const { return m_properties; }
+
+    /// With `ownMissed`, the owner's set is known to lack the name.
+    KProperty* Find(const char* name, bool ownMissed = false) {
+        KProperty* property = m_properties && !ownMissed ? m_properties->FindPropertyByName(name) : nullptr;
         if (!property && m_known) {
             // Most entries name a property of the owner's own set: the others' runs are told
             // apart when an entry first needs them.
@@ -146,8 +150,14 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     }
     const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
 
-    KProperty* property = lookup.Find(name.Buffer());
-    if (!property && owner) {
+    // A plain entry naming a row of the set that is not made yet writes the row's cell: the row
+    // stays unmade (a flag or the user's limits make it).
+    KObject* rows = lookup.GetProperties();
+    const bool asked = rows && !user && !marked;
+    const int row = asked ? rows->FindPropertyIndex(name.Buffer()) : -1;
+    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name.Buffer(), asked);
+    auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
+    if (!property && row < 0 && owner) {
         property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);
         if (!property && animatable) {
             property = owner->CreateProperty(name.Buffer(), code, dataType, false, user);
@@ -156,7 +166,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
             property->GetDef().SetFlag(KPropertyDef::kTemporary, true);
         }
     }
-    if (!property) {
+    if (!property && row < 0) {
         return;
     }
     if (marked) {
@@ -183,10 +193,14 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
         break;
     case KProperty::kTypeCharPtr:
     case KProperty::kTypeString:
-        property->SetString(FieldReadS());
+        if (made()) {
+            property->SetString(FieldReadS());
+        }
         break;
     case KProperty::kTypeTime:
-        property->Set(FieldReadT());
+        if (made()) {
+            property->Set(FieldReadT());
+        }
         break;
     case KProperty::kTypeVector3D:
     case KProperty::kTypeColorRGB:
@@ -200,7 +214,9 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
         // Objects and references carry no value here; the other codes hold none we keep.
         break;
     }
-    if (count > 0) {
+    if (count > 0 && !property) {
+        rows->SetPropertyValues(row, values, count);
+    } else if (count > 0) {
         if (property->IsAnimatable()) {
             property->SetFromValues(values, 4);
         } else if (count == 1) {

@@ -203,8 +203,7 @@ void KFbxNode::Destroy() {
     }
 }
 
-void KFbxNode::AppendProperties(KArray<KProperty*>& properties) {
-    KFbxTakeNodeContainer::AppendProperties(properties);
+void KFbxNode::AppendAttachedProperties(KArray<KProperty*>& properties) {
     if (m_attribute) {
         m_attribute->AppendProperties(properties);
     }
@@ -849,12 +848,12 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     KFbxNodeProperties& p = *m_properties;
     const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
     const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);
-    const KPropertyVector3D* zeroes[] = {&p.m_rotationOffset, &p.m_rotationPivot, &p.m_rotationPivotUpdateOffset,
-                                         &p.m_scalingOffset, &p.m_scalingPivot, &p.m_scalingPivotUpdateOffset,
-                                         &p.m_preRotation, &p.m_postRotation, &p.m_geometricTranslation,
-                                         &p.m_geometricRotation};
+    const KPropertyVector3DValue* zeroes[] = {&p.m_rotationOffset, &p.m_rotationPivot, &p.m_rotationPivotUpdateOffset,
+                                              &p.m_scalingOffset, &p.m_scalingPivot, &p.m_scalingPivotUpdateOffset,
+                                              &p.m_preRotation, &p.m_postRotation, &p.m_geometricTranslation,
+                                              &p.m_geometricRotation};
     bool pivots = p.m_rotationOrder.GetCachedValue() != 0 || Differs(p.m_geometricScaling.GetCachedValue(), one);
-    for (const KPropertyVector3D* property : zeroes) {
+    for (const KPropertyVector3DValue* property : zeroes) {
         pivots = pivots || Differs(property->GetCachedValue(), zero);
     }
     if (pivots) {
@@ -879,10 +878,10 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     struct Kind {
         KFbxLimits* m_block;
         bool m_on;
-        const KPropertyBool* m_active;
-        const KPropertyVector3D* m_min;
-        const KPropertyVector3D* m_max;
-        const KPropertyBool* m_axes;
+        const KPropertyBoolValue* m_active;
+        const KPropertyVector3DValue* m_min;
+        const KPropertyVector3DValue* m_max;
+        const KPropertyBoolValue* m_axes;
     };
     const Kind kinds[] = {
         {&m_limits.m_translationLimits, m_limits.GetTranslationLimitActive(), &p.m_translationActive,

@@ -1,6 +1,8 @@
 // KFbxNodeProperties: a node's property set (54 properties in file order) and its pivot sets.
 #include "scene/KFbxNodeProperties.h"
 
+#include <cstddef>
+
 #include "foundation/KClassId.h"
 #include "foundation/KDataType.h"
 #include "scene/KFbxNode.h"
@@ -10,20 +12,61 @@ namespace {
 const char* const kRotationOrderNames[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
                                            "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
 const char* const kInheritTypeNames[] = {"RrSs", "RSrs", "Rrs"};
-// The limit groups' names: active, minimum, maximum, then the six axis flags. Spelled out, for
-// the properties keep their names as literals.
-#define VELMORA_LIMIT_NAMES(prefix)                                                                \
-    {                                                                                              \
-        prefix "Active", prefix "Min", prefix "Max", prefix "MinX", prefix "MinY", prefix "MinZ", \
-            prefix "MaxX", prefix "MaxY", prefix "MaxZ"                                            \
-    }
-const char* const kTranslationLimitNames[] = VELMORA_LIMIT_NAMES("Translation");
-const char* const kRotationLimitNames[] = VELMORA_LIMIT_NAMES("Rotation");
-const char* const kScalingLimitNames[] = VELMORA_LIMIT_NAMES("Scaling");
-#undef VELMORA_LIMIT_NAMES
 
 // Object-list properties show in files with flag 1.
 constexpr uint32_t kFlagObjectList = 1;
+
+constexpr int kBool = KProperty::kTypeBool;
+constexpr int kVector = KProperty::kTypeVector3D;
+constexpr int kDouble = KProperty::kTypeDouble;
+constexpr int kEnum = KProperty::kTypeEnum;
+constexpr uint32_t kSkip = KProperty::kFlagSkipPositional;
+#define VELMORA_ROW(name, code, cell) {name, code, 0, offsetof(KFbxNodeValues, cell)}
+#define VELMORA_LIMIT_ROWS(prefix, group)                                                                        \
+    VELMORA_ROW(prefix "Active", kBool, m_##group##Active), VELMORA_ROW(prefix "Min", kVector, m_##group##Min), \
+        VELMORA_ROW(prefix "Max", kVector, m_##group##Max), VELMORA_ROW(prefix "MinX", kBool, m_##group##MinMax[0]), \
+        VELMORA_ROW(prefix "MinY", kBool, m_##group##MinMax[1]), VELMORA_ROW(prefix "MinZ", kBool, m_##group##MinMax[2]), \
+        VELMORA_ROW(prefix "MaxX", kBool, m_##group##MinMax[3]), VELMORA_ROW(prefix "MaxY", kBool, m_##group##MinMax[4]), \
+        VELMORA_ROW(prefix "MaxZ", kBool, m_##group##MinMax[5])
+
+// The set's properties in their order. The target lists and the animatable properties are
+// objects of the set (their rows' cells are never used); the others are rows.
+constexpr int kLookAtRow = 46;
+constexpr int kLclTranslationRow = 50;
+const KPropertyRow kRows[KFbxNodeProperties::kPropertyCount] = {
+    VELMORA_ROW("QuaternionInterpolate", kBool, m_quaternionInterpolate),
+    VELMORA_ROW("RotationOffset", kVector, m_rotationOffset),
+    VELMORA_ROW("RotationPivot", kVector, m_rotationPivot),
+    {"RotationPivotUpdateOffset", kVector, kSkip, offsetof(KFbxNodeValues, m_rotationPivotUpdateOffset)},
+    VELMORA_ROW("ScalingOffset", kVector, m_scalingOffset),
+    VELMORA_ROW("ScalingPivot", kVector, m_scalingPivot),
+    {"ScalingPivotUpdateOffset", kVector, kSkip, offsetof(KFbxNodeValues, m_scalingPivotUpdateOffset)},
+    VELMORA_LIMIT_ROWS("Translation", translation),
+    VELMORA_ROW("RotationOrder", kEnum, m_rotationOrder),
+    VELMORA_ROW("RotationSpaceForLimitOnly", kBool, m_rotationSpaceForLimitOnly),
+    VELMORA_ROW("RotationStiffnessX", kDouble, m_rotationStiffness[0]),
+    VELMORA_ROW("RotationStiffnessY", kDouble, m_rotationStiffness[1]),
+    VELMORA_ROW("RotationStiffnessZ", kDouble, m_rotationStiffness[2]),
+    VELMORA_ROW("AxisLen", kDouble, m_axisLen),
+    VELMORA_ROW("PreRotation", kVector, m_preRotation),
+    VELMORA_ROW("PostRotation", kVector, m_postRotation),
+    VELMORA_LIMIT_ROWS("Rotation", rotation),
+    VELMORA_ROW("InheritType", kEnum, m_inheritType),
+    VELMORA_LIMIT_ROWS("Scaling", scaling),
+    VELMORA_ROW("GeometricTranslation", kVector, m_geometricTranslation),
+    VELMORA_ROW("GeometricRotation", kVector, m_geometricRotation),
+    VELMORA_ROW("GeometricScaling", kVector, m_geometricScaling),
+    {"LookAtProperty", KProperty::kTypeObject, kFlagObjectList, 0},
+    {"UpVectorProperty", KProperty::kTypeObject, kFlagObjectList, 0},
+    VELMORA_ROW("Show", kBool, m_show),
+    VELMORA_ROW("NegativePercentShapeSupport", kBool, m_negativePercentShapeSupport),
+    {"Lcl Translation", kVector, KProperty::kFlagMarked, 0},
+    {"Lcl Rotation", kVector, KProperty::kFlagMarked, 0},
+    {"Lcl Scaling", kVector, KProperty::kFlagMarked, 0},
+    {"Visibility", kDouble, KProperty::kFlagMarked, 0},
+};
+#undef VELMORA_LIMIT_ROWS
+#undef VELMORA_ROW
 
 }  // namespace
 
@@ -32,62 +75,18 @@ void KFbxPivotSet::Reset() { *this = KFbxPivotSet(); }
 KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     : detail::ContainerPropertyHandler(node), m_node(node) {
     UseSlotRoom(m_slotRoom);
-    const int vector = KProperty::kTypeVector3D;
-    const int boolean = KProperty::kTypeBool;
-    const uint32_t skip = KProperty::kFlagSkipPositional;
-    Add(m_quaternionInterpolate, "QuaternionInterpolate", boolean);
-    Add(m_rotationOffset, "RotationOffset", vector);
-    Add(m_rotationPivot, "RotationPivot", vector);
-    Add(m_rotationPivotUpdateOffset, "RotationPivotUpdateOffset", vector, skip);
-    Add(m_scalingOffset, "ScalingOffset", vector);
-    Add(m_scalingPivot, "ScalingPivot", vector);
-    Add(m_scalingPivotUpdateOffset, "ScalingPivotUpdateOffset", vector, skip);
-    // The three limit groups differ only in their prefix.
-    struct LimitGroup {
-        const char* const* m_names;
-        KPropertyBool* m_active;
-        KPropertyVector3D* m_min;
-        KPropertyVector3D* m_max;
-        KPropertyBool* m_axes;
-    };
-    const LimitGroup groups[] = {
-        {kTranslationLimitNames, &m_translationActive, &m_translationMin, &m_translationMax, m_translationMinMax},
-        {kRotationLimitNames, &m_rotationActive, &m_rotationMin, &m_rotationMax, m_rotationMinMax},
-        {kScalingLimitNames, &m_scalingActive, &m_scalingMin, &m_scalingMax, m_scalingMinMax},
-    };
-    auto addLimits = [&](const LimitGroup& group) {
-        Add(*group.m_active, group.m_names[0], boolean);
-        Add(*group.m_min, group.m_names[1], vector);
-        Add(*group.m_max, group.m_names[2], vector);
-        for (int i = 0; i < 6; ++i) {
-            Add(group.m_axes[i], group.m_names[3 + i], boolean);
-        }
-    };
-    addLimits(groups[0]);
-    Add(m_rotationOrder, "RotationOrder", KProperty::kTypeEnum);
-    Add(m_rotationSpaceForLimitOnly, "RotationSpaceForLimitOnly", boolean);
-    Add(m_rotationStiffness[0], "RotationStiffnessX", KProperty::kTypeDouble);
-    Add(m_rotationStiffness[1], "RotationStiffnessY", KProperty::kTypeDouble);
-    Add(m_rotationStiffness[2], "RotationStiffnessZ", KProperty::kTypeDouble);
-    Add(m_axisLen, "AxisLen", KProperty::kTypeDouble);
-    Add(m_preRotation, "PreRotation", vector);
-    Add(m_postRotation, "PostRotation", vector);
-    addLimits(groups[1]);
-    Add(m_inheritType, "InheritType", KProperty::kTypeEnum);
-    addLimits(groups[2]);
-    Add(m_geometricTranslation, "GeometricTranslation", vector);
-    Add(m_geometricRotation, "GeometricRotation", vector);
-    Add(m_geometricScaling, "GeometricScaling", vector);
-    AddTargetList(m_lookAt, "LookAtProperty");
-    AddTargetList(m_upVector, "UpVectorProperty");
-    Add(m_show, "Show", boolean);
+    UseRows(kRows, static_cast<KFbxNodeValues*>(this));
+    AddRows(0, kLookAtRow);
+    AddTargetList(m_lookAt, kRows[kLookAtRow].m_name);
+    AddTargetList(m_upVector, kRows[kLookAtRow + 1].m_name);
+    AddRows(kLookAtRow + 2, kLclTranslationRow);
     m_show.SetCachedValue(true);
-    Add(m_negativePercentShapeSupport, "NegativePercentShapeSupport", boolean);
     m_negativePercentShapeSupport.SetCachedValue(true);
-    m_lclTranslation = AddAnimatable("Lcl Translation", KDataType::DTLclTranslation(), m_transformRooms[0].Make());
-    m_lclRotation = AddAnimatable("Lcl Rotation", KDataType::DTLclRotation(), m_transformRooms[1].Make());
-    m_lclScaling = AddAnimatable("Lcl Scaling", KDataType::DTLclScaling(), m_transformRooms[2].Make());
-    m_visibility = AddAnimatable("Visibility", KDataType::DTVisibility(), m_visibilityRoom.Make());
+    const int at = kLclTranslationRow;
+    m_lclTranslation = AddAnimatable(kRows[at].m_name, KDataType::DTLclTranslation(), m_transformRooms[0].Make());
+    m_lclRotation = AddAnimatable(kRows[at + 1].m_name, KDataType::DTLclRotation(), m_transformRooms[1].Make());
+    m_lclScaling = AddAnimatable(kRows[at + 2].m_name, KDataType::DTLclScaling(), m_transformRooms[2].Make());
+    m_visibility = AddAnimatable(kRows[at + 3].m_name, KDataType::DTVisibility(), m_visibilityRoom.Make());
     if (m_lclScaling) {
         m_lclScaling->Set(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     }
@@ -97,14 +96,8 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
 }
 
 KFbxNodeProperties::~KFbxNodeProperties() {
-    // The embedded properties must leave the list while they still exist.
+    // The target lists must leave the list while they still exist.
     PrepareDestroy();
-}
-
-void KFbxNodeProperties::Add(KProperty& property, const char* name, int code, uint32_t flags) {
-    if (AddBuiltInProperty(property, name, code) >= 0 && flags) {
-        property.SetFlag(flags, true);
-    }
 }
 
 void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* name) {
@@ -180,33 +173,12 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
 }
 
 void KFbxNodeProperties::ResetProperties() {
-    const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
-    KPropertyVector3D* vectors[] = {&m_rotationOffset, &m_rotationPivot, &m_rotationPivotUpdateOffset,
-                                    &m_scalingOffset, &m_scalingPivot, &m_scalingPivotUpdateOffset,
-                                    &m_translationMin, &m_translationMax, &m_preRotation,
-                                    &m_postRotation, &m_rotationMin, &m_rotationMax,
-                                    &m_scalingMin, &m_scalingMax, &m_geometricTranslation,
-                                    &m_geometricRotation};
-    for (KPropertyVector3D* property : vectors) {
-        property->SetCachedValue(zero);
-    }
+    const bool show = m_show.GetCachedValue();
+    const bool negativePercentShapeSupport = m_negativePercentShapeSupport.GetCachedValue();
+    static_cast<KFbxNodeValues&>(*this) = KFbxNodeValues();
     m_geometricScaling.SetCachedValue(KFbxVector4(1.0, 1.0, 1.0, 1.0));
-    KPropertyBool* flags[] = {&m_quaternionInterpolate, &m_translationActive, &m_rotationActive,
-                              &m_scalingActive, &m_rotationSpaceForLimitOnly};
-    for (KPropertyBool* property : flags) {
-        property->SetCachedValue(false);
-    }
-    for (int i = 0; i < 6; ++i) {
-        m_translationMinMax[i].SetCachedValue(false);
-        m_rotationMinMax[i].SetCachedValue(false);
-        m_scalingMinMax[i].SetCachedValue(false);
-    }
-    m_rotationOrder.SetCachedValue(0);
-    m_inheritType.SetCachedValue(0);
-    for (KPropertyDouble& stiffness : m_rotationStiffness) {
-        stiffness.SetCachedValue(0.0);
-    }
-    m_axisLen.SetCachedValue(0.0);
+    m_show.SetCachedValue(show);
+    m_negativePercentShapeSupport.SetCachedValue(negativePercentShapeSupport);
     m_pivots[0].Reset();
     m_pivots[1].Reset();
 }

@@ -35,16 +35,53 @@ struct KFbxPivotSet {
     int m_pivotState = kReference;
 };
 
+/// The value cells of a node set's 50 plain properties: each property is made, sharing its cell,
+/// only when something asks for it as one.
+struct KFbxNodeValues {
+    KPropertyBoolValue m_quaternionInterpolate;
+    KPropertyVector3DValue m_rotationOffset;
+    KPropertyVector3DValue m_rotationPivot;
+    KPropertyVector3DValue m_rotationPivotUpdateOffset;
+    KPropertyVector3DValue m_scalingOffset;
+    KPropertyVector3DValue m_scalingPivot;
+    KPropertyVector3DValue m_scalingPivotUpdateOffset;
+    KPropertyBoolValue m_translationActive;
+    KPropertyVector3DValue m_translationMin;
+    KPropertyVector3DValue m_translationMax;
+    /// Min X, Y, Z, then max X, Y, Z.
+    KPropertyBoolValue m_translationMinMax[6];
+    KPropertyIntValue m_rotationOrder;
+    KPropertyBoolValue m_rotationSpaceForLimitOnly;
+    KPropertyDoubleValue m_rotationStiffness[3];
+    KPropertyDoubleValue m_axisLen;
+    KPropertyVector3DValue m_preRotation;
+    KPropertyVector3DValue m_postRotation;
+    KPropertyBoolValue m_rotationActive;
+    KPropertyVector3DValue m_rotationMin;
+    KPropertyVector3DValue m_rotationMax;
+    KPropertyBoolValue m_rotationMinMax[6];
+    KPropertyIntValue m_inheritType;
+    KPropertyBoolValue m_scalingActive;
+    KPropertyVector3DValue m_scalingMin;
+    KPropertyVector3DValue m_scalingMax;
+    KPropertyBoolValue m_scalingMinMax[6];
+    KPropertyVector3DValue m_geometricTranslation;
+    KPropertyVector3DValue m_geometricRotation;
+    KPropertyVector3DValue m_geometricScaling;
+    KPropertyBoolValue m_show;
+    KPropertyBoolValue m_negativePercentShapeSupport;
+};
+
 /// The property set of a node. Its 54 properties keep one fixed order, the order of the
-/// positional "Properties" blocks of version-6 files: 50 plain ones held here, whose values
-/// live in the properties, then the animatable "Lcl Translation", "Lcl Rotation", "Lcl
-/// Scaling" and "Visibility", bound to the "Default" take's channels. The set's connections
-/// carry the hierarchy: a child's set is a source of its parent's, and a target's set a source
-/// of "LookAtProperty" or "UpVectorProperty" (which take node sets only).
+/// positional "Properties" blocks of version-6 files: 50 plain ones, rows of the class whose
+/// values live in the set's cells, two target lists, then the animatable "Lcl Translation",
+/// "Lcl Rotation", "Lcl Scaling" and "Visibility", bound to the "Default" take's channels. The
+/// set's connections carry the hierarchy: a child's set is a source of its parent's, and a
+/// target's set a source of "LookAtProperty" or "UpVectorProperty" (which take node sets only).
 ///
 /// Built only by the node; when memory runs out some properties may be missing, which the
 /// node checks (IsComplete).
-class KFbxNodeProperties : public detail::ContainerPropertyHandler {
+class KFbxNodeProperties : public detail::ContainerPropertyHandler, public KFbxNodeValues {
 public:
     /// Number of properties of a complete set.
     static constexpr int kPropertyCount = 54;
@@ -83,40 +120,8 @@ public:
     /// "RrSs", "RSrs", "Rrs" for 0 to 2; null otherwise.
     static const char* InheritTypeName(int value);
 
-    KPropertyBool m_quaternionInterpolate;
-    KPropertyVector3D m_rotationOffset;
-    KPropertyVector3D m_rotationPivot;
-    KPropertyVector3D m_rotationPivotUpdateOffset;
-    KPropertyVector3D m_scalingOffset;
-    KPropertyVector3D m_scalingPivot;
-    KPropertyVector3D m_scalingPivotUpdateOffset;
-    KPropertyBool m_translationActive;
-    KPropertyVector3D m_translationMin;
-    KPropertyVector3D m_translationMax;
-    /// Min X, Y, Z, then max X, Y, Z.
-    KPropertyBool m_translationMinMax[6];
-    KPropertyInt m_rotationOrder;
-    KPropertyBool m_rotationSpaceForLimitOnly;
-    KPropertyDouble m_rotationStiffness[3];
-    KPropertyDouble m_axisLen;
-    KPropertyVector3D m_preRotation;
-    KPropertyVector3D m_postRotation;
-    KPropertyBool m_rotationActive;
-    KPropertyVector3D m_rotationMin;
-    KPropertyVector3D m_rotationMax;
-    KPropertyBool m_rotationMinMax[6];
-    KPropertyInt m_inheritType;
-    KPropertyBool m_scalingActive;
-    KPropertyVector3D m_scalingMin;
-    KPropertyVector3D m_scalingMax;
-    KPropertyBool m_scalingMinMax[6];
-    KPropertyVector3D m_geometricTranslation;
-    KPropertyVector3D m_geometricRotation;
-    KPropertyVector3D m_geometricScaling;
     KPropertyObjectList m_lookAt;
     KPropertyObjectList m_upVector;
-    KPropertyBool m_show;
-    KPropertyBool m_negativePercentShapeSupport;
     /// The animatable ones, dynamic, ended by the property list; null when they could not be added.
     KProperty* m_lclTranslation = nullptr;
     KProperty* m_lclRotation = nullptr;
@@ -126,8 +131,6 @@ public:
     KFbxPivotSet m_pivots[2];
 
 private:
-    // `name` is kept, not copied: a literal.
-    void Add(KProperty& property, const char* name, int code, uint32_t flags = 0);
     void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 

@@ -37,7 +37,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
     bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
                   (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
     for (int i = from; listed && i < count; ++i) {
-        listed = set->GetProperty(i) != nullptr;
+        listed = set->GetPropertyName(i) != nullptr;
     }
     if (!listed || (from > 0 && !m_group->Grow(count - from))) {
         return false;
@@ -52,7 +52,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, through a user property of the moment answering alike.
     for (int i = from; i < count; ++i) {
-        KProperty* property = set->GetProperty(i);
+        KProperty* property = set->GetPropertyIfMade(i);  // a row is not animatable
         if (property && property->IsAnimatable()) {
             KFbxUserProperty stand(m_manager, property);
             OnUserPropertyAdded(&stand);

@@ -237,12 +237,9 @@ void KFbxTakeNodeContainer::Fail(const char* message) {
 
 void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    if (!handler) {
-        return;
-    }
     // Room for the whole set at once, filled in place (a node's set is 54 properties, listed
     // several times while a node is read); when the room cannot be had, one by one.
-    const int count = handler->GetPropertyCount();
+    const int count = handler ? handler->GetPropertyCount() : 0;
     const int before = properties.GetCount();
     if (count > 0 && before <= INT_MAX - count && properties.SetCount(before + count)) {
         KProperty** slots = static_cast<KProperty**>(properties.GetArray());
@@ -253,13 +250,14 @@ void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
             }
         }
         properties.SetCount(end);
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (KProperty* property = handler->GetProperty(i)) {
-            properties.Add(property);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (KProperty* property = handler->GetProperty(i)) {
+                properties.Add(property);
+            }
         }
     }
+    AppendAttachedProperties(properties);
 }
 
 KFbxUserProperty* KFbxTakeNodeContainer::NewUserProperty(KProperty* property) {
@@ -766,23 +764,40 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     if (!defaultTake) {
         return;
     }
-    properties.SetCount(0);
-    AppendProperties(properties);
     // Most properties have no channel: after the first miss the tree's search filter turns the
-    // others away. First channels not made yet hold their properties' values already.
-    for (int i = 0; i < properties.GetCount(); ++i) {
-        const char* name = properties[i]->GetName() ? properties[i]->GetName() : "";
+    // others away. First channels not made yet hold their properties' values already, and a row of
+    // the set is made a property only for a channel of its name.
+    auto channelOf = [](const char* name) {
         const char* transform = TransformChannelOf(name);
-        const char* channelName = transform ? transform : name;
-        if (PushedBeforeMade(defaultTake, properties[i], channelName)) {
-            continue;
+        return transform ? transform : name;
+    };
+    auto push = [&](KProperty* property) {
+        const char* channelName = channelOf(property->GetName());
+        if (PushedBeforeMade(defaultTake, property, channelName)) {
+            return true;
         }
         KFCurveNode* root = defaultTake->GetRootCurveNode();
-        if (!root) {
+        if (root) {
+            SetChannelDefaultsFromProperty(FindChannelIn(defaultTake, root, channelName), property);
+        }
+        return root != nullptr;
+    };
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
+        KProperty* property = handler->GetPropertyIfMade(i);
+        const char* name = property ? nullptr : handler->GetPropertyName(i);
+        if (name && !defaultTake->MissesUnmade(channelOf(name))) {
+            property = handler->GetProperty(i);
+        }
+        if (property && !push(property)) {
             return;
         }
-        if (KFCurveNode* channel = FindChannelIn(defaultTake, root, channelName)) {
-            SetChannelDefaultsFromProperty(channel, properties[i]);
+    }
+    properties.SetCount(0);
+    AppendAttachedProperties(properties);
+    for (int i = 0; i < properties.GetCount(); ++i) {
+        if (!push(properties[i])) {
+            return;
         }
     }
 }

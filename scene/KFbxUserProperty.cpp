@@ -187,51 +187,83 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
 
 // ---- a user property's answers, read in place --------------------------------------------------
 
+KFbxUserPropertyView::KFbxUserPropertyView(const KObject* set, int index)
+    : m_property(set ? set->GetPropertyIfMade(index) : nullptr), m_listed(true) {
+    // A row not made yet is read from the set; a property that died answers as none.
+    m_rowName = !m_property && set ? set->GetPropertyName(index) : nullptr;
+    if (m_rowName) {
+        m_set = set;
+        m_row = index;
+    }
+}
+
+int KFbxUserPropertyView::GetCode() const {
+    int code = 0;
+    return m_property ? m_property->GetDataTypeCode() : m_set && m_set->GetPropertyName(m_row, &code) ? code : 0;
+}
+
+int KFbxUserPropertyView::GetValues(double* values) const {
+    return m_property ? m_property->GetValues(values, 4) : m_set ? m_set->GetPropertyValues(m_row, values, 4) : 0;
+}
+
+double KFbxUserPropertyView::GetAsDouble(bool integer) const {
+    const int code = GetCode();
+    const bool whole = code == KProperty::kTypeInt || code == KProperty::kTypeEnum || code == KProperty::kTypeBool ||
+                       code == KProperty::kTypeAction;
+    double values[4];
+    return (whole || (!integer && (code == KProperty::kTypeFloat || code == KProperty::kTypeDouble))) && GetValues(values) > 0
+               ? values[0]
+               : 0.0;
+}
+
 const char* KFbxUserPropertyView::GetName() const {
-    return m_property ? m_property->GetName() : m_definition ? m_definition->m_name.Buffer() : "";
+    return m_property ? m_property->GetName() : m_set ? m_rowName : m_definition ? m_definition->m_name.Buffer() : "";
 }
 
 const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
-    const char* label = m_property ? m_property->GetLabel() : m_definition ? m_definition->m_label.Buffer() : "";
+    const char* label = m_property ? m_property->GetLabel() : m_definition && !m_set ? m_definition->m_label.Buffer() : "";
     return fallBackToName && label[0] == '\0' ? GetName() : label;
 }
 
 int KFbxUserPropertyView::GetType() const {
-    if (m_property) {
-        const unsigned code = static_cast<unsigned>(m_property->GetDataTypeCode());
+    if (m_property || m_set) {
+        const unsigned code = static_cast<unsigned>(GetCode());
         return code < sizeof(kTypeOfCode) / sizeof(kTypeOfCode[0]) ? kTypeOfCode[code] : KFbxUserProperty::kUnidentified;
     }
     return m_definition ? m_definition->m_type : KFbxUserProperty::kUnidentified;
 }
 
+// A row's definition is a plain one: no flags, the first range.
+const KPropertyDef KFbxUserPropertyView::kRowDef;
+
 bool KFbxUserPropertyView::GetFlag(int flag) const {
     return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
-                      : m_definition && (m_definition->m_flags & flag) != 0;
+                      : !m_set && m_definition && (m_definition->m_flags & flag) != 0;
 }
 
 double KFbxUserPropertyView::GetMinLimit() const {
-    return m_property ? m_property->GetMinimum() : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
+    return m_property ? m_property->GetMinimum() : m_set ? kRowDef.GetMinimum() : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
 }
 
 double KFbxUserPropertyView::GetMaxLimit() const {
-    return m_property ? m_property->GetMaximum() : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
+    return m_property ? m_property->GetMaximum() : m_set ? kRowDef.GetMaximum() : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
 }
 
 void KFbxUserPropertyView::GetDefaultBool(bool& value) const {
-    value = m_property ? m_property->GetAsInt() != 0 : value;
+    value = m_property || m_set ? static_cast<int>(GetAsDouble(true)) != 0 : value;
 }
 
 void KFbxUserPropertyView::GetDefaultInteger(int& value) const {
-    value = m_property ? m_property->GetAsInt() : value;
+    value = m_property || m_set ? static_cast<int>(GetAsDouble(true)) : value;
 }
 
 void KFbxUserPropertyView::GetDefaultReal(double& value) const {
-    value = m_property ? m_property->GetAsDouble() : value;
+    value = m_property || m_set ? GetAsDouble(false) : value;
 }
 
 void KFbxUserPropertyView::GetDefaultColor(KFbxColor& color) const {
-    KFbxVector4 value;
-    if (!m_property || !IsColorCode(m_property->GetDataTypeCode()) || !m_property->Get(value)) {
+    double value[4];
+    if (!IsColorCode(GetCode()) || GetValues(value) < 3) {
         return;
     }
     // Stored unclamped, as read.
@@ -241,23 +273,12 @@ void KFbxUserPropertyView::GetDefaultColor(KFbxColor& color) const {
 }
 
 void KFbxUserPropertyView::GetDefaultVector(double& x, double& y, double& z) const {
-    if (!m_property) {
-        return;
-    }
-    const int code = m_property->GetDataTypeCode();
-    if (IsColorCode(code)) {
-        KFbxColor color(0.0, 0.0, 0.0, 1.0);
-        GetDefaultColor(color);
-        x = color.m_red;
-        y = color.m_green;
-        z = color.m_blue;
-    } else if (code == KProperty::kTypeVector3D) {
-        KFbxVector4 value;
-        if (m_property->Get(value)) {
-            x = value[0];
-            y = value[1];
-            z = value[2];
-        }
+    double value[4];
+    const int code = GetCode();
+    if ((IsColorCode(code) || code == KProperty::kTypeVector3D) && GetValues(value) >= 3) {
+        x = value[0];
+        y = value[1];
+        z = value[2];
     }
 }
 
@@ -292,12 +313,9 @@ bool KFbxUserPropertyGroup::HasRoom() {
     return m_made != nullptr;
 }
 
-KProperty* KFbxUserPropertyGroup::SetPropertyAt(int position) const {
+KFbxPropertyHandler* KFbxUserPropertyGroup::FollowedSet() const {
     KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
-    if (!handler || handler->GetFlag(KObject::kFlagDestroying)) {
-        return nullptr;
-    }
-    return handler->GetProperty(position);
+    return handler && !handler->GetFlag(KObject::kFlagDestroying) ? handler : nullptr;
 }
 
 KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
@@ -310,7 +328,11 @@ KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
     if (!HasRoom()) {
         return nullptr;
     }
-    KProperty* property = SetPropertyAt(position);
+    KFbxPropertyHandler* set = FollowedSet();
+    KProperty* property = set ? set->GetProperty(position) : nullptr;
+    if (!property && set && set->GetPropertyName(position)) {
+        return nullptr;  // a row memory refused to make a property: asked again later
+    }
     // Made through the manager's New, as the object would have made it; one whose property has
     // died wraps none.
     KFbxUserProperty* made = property ? m_manager->NewUserPropertyFromProperty(property)
@@ -331,7 +353,7 @@ KFbxUserPropertyView KFbxUserPropertyGroup::ViewAt(int position) const {
     if (m_made && m_made[position]) {
         return IsMark(m_made[position]) ? KFbxUserPropertyView() : m_made[position]->View();
     }
-    return KFbxUserPropertyView(SetPropertyAt(position), nullptr);
+    return KFbxUserPropertyView(FollowedSet(), position);
 }
 
 int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
@@ -345,7 +367,7 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
     if (handler && !handler->GetFlag(KObject::kFlagDestroying)) {
         // Callers go through the set in order: the position after the last one found is tried
         // before a search.
-        const int index = m_hint < m_count && handler->GetProperty(m_hint) == property
+        const int index = m_hint < m_count && handler->GetPropertyIfMade(m_hint) == property
                               ? m_hint
                               : handler->GetPropertyIndex(property);
         m_hint = index + 1;
@@ -368,7 +390,8 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
         const bool made = m_made && m_made[i];
-        count += (made ? ViewAt(i) : KFbxUserPropertyView(follows ? set->GetProperty(i) : nullptr, nullptr)).GetFlag(flag);
+        // A row has no flag: only a made property of the set can count.
+        count += made ? ViewAt(i).GetFlag(flag) : follows && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
     }
     return count;
 }
@@ -385,7 +408,7 @@ void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped,
             continue;
         }
         const KProperty* property = IsMark(made) ? nullptr : made->GetProperty();
-        const int slot = property && set.GetProperty(i) == property ? i : set.GetPropertyIndex(property);
+        const int slot = property && set.GetPropertyIfMade(i) == property ? i : set.GetPropertyIndex(property);
         if (slot >= 0 && slot < size) {
             wrapped[slot] = 1;
         }
@@ -421,7 +444,7 @@ int KFbxUserPropertyGroup::FindByName(const char* name) const {
     if (!m_inStep || !*name || !handler || handler->GetFlag(KObject::kFlagDestroying)) {
         return -2;
     }
-    const int slot = handler->GetPropertyIndex(handler->FindPropertyByName(name));
+    const int slot = handler->FindPropertyIndex(name);
     return slot < 0 || slot >= m_count ? -1 : ViewAt(slot).IsListed() ? slot : -2;
 }
 

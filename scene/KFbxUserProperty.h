@@ -16,6 +16,7 @@ class KFbxColor;
 class KFbxManager;
 class KFbxObject;
 class KFbxUserPropertyView;
+class KPropertyDef;
 class KProperty;
 
 namespace detail {
@@ -165,6 +166,9 @@ public:
     KFbxUserPropertyView() = default;
     KFbxUserPropertyView(KProperty* property, const KFbxUserProperty* record)
         : m_property(property), m_definition(record ? record->m_definition.get() : nullptr), m_listed(true) {}
+    /// The user property of `set`'s property at `index`, a row read in place while not made (null
+    /// `set`: one whose property died).
+    KFbxUserPropertyView(const KObject* set, int index);
 
     /// Whether it stands for a user property (not a destroyed one, nor one out of range).
     bool IsListed() const { return m_listed; }
@@ -182,8 +186,17 @@ public:
     void GetDefaultVector(double& x, double& y, double& z) const;
 
 private:
+    static const KPropertyDef kRowDef;
+    int GetCode() const;
+    int GetValues(double* values) const;
+    // GetAsInt (`integer`) or GetAsDouble of the property or row.
+    double GetAsDouble(bool integer) const;
+
     KProperty* m_property = nullptr;
     const KFbxUserProperty::Definition* m_definition = nullptr;
+    const KObject* m_set = nullptr;  // with m_row and its name: a row not made
+    int m_row = -1;
+    const char* m_rowName = nullptr;
     bool m_listed = false;
 };
 
@@ -270,9 +283,9 @@ private:
     static KFbxUserProperty* Destroyed() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{2}); }
     static bool IsMark(const KFbxUserProperty* entry) { return entry == Lost() || entry == Destroyed(); }
 
-    // The property at `position` of the object's set as it stands; null once the object has
-    // ended or its set is going.
-    KProperty* SetPropertyAt(int position) const;
+    // The object's set, which the positions not made follow; null once the object has ended or
+    // its set is going.
+    KFbxPropertyHandler* FollowedSet() const;
     // The entries of made positions; made on the first; false when memory runs out.
     bool HasRoom();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +112,35 @@ public:
 private:
     Journal* m_journal;
     std::string m_name;
+};
+
+// A set whose class rows keep their values in cells: "Flag", "Count" (an enumeration), "Gain"
+// (left out of positional blocks), a member property of its own, then "Offset".
+struct RowCells {
+    KPropertyBoolValue m_flag;
+    KPropertyIntValue m_count;
+    KPropertyDoubleValue m_gain;
+    KPropertyVector3DValue m_offset;
+};
+const KPropertyRow kTestRows[] = {
+    {"Flag", KProperty::kTypeBool, 0, offsetof(RowCells, m_flag)},
+    {"Count", KProperty::kTypeEnum, 0, offsetof(RowCells, m_count)},
+    {"Gain", KProperty::kTypeDouble, KProperty::kFlagSkipPositional, offsetof(RowCells, m_gain)},
+    {"Member", KProperty::kTypeInt, 0, 0},
+    {"Offset", KProperty::kTypeVector3D, 0, offsetof(RowCells, m_offset)},
+};
+
+class RowSet : public TestObject, public RowCells {
+public:
+    explicit RowSet(Journal* journal = nullptr) : TestObject(journal, "R") {
+        UseRows(kTestRows, static_cast<RowCells*>(this));
+        AddRows(0, 3);
+        AddBuiltInProperty(m_member, kTestRows[3].m_name, KProperty::kTypeInt);
+        AddRows(4, 5);
+    }
+    ~RowSet() override { PrepareDestroy(); }
+
+    KPropertyInt m_member;
 };
 
 class KObjectTest : public ::testing::Test {
@@ -605,6 +635,97 @@ TEST_F(KObjectTest, ListsBuiltWithLiteralNamesAnswerAsAPassOverTheirSlots) {
             EXPECT_EQ(object->GetProperty(parted), object->FindPropertyByName("Parted"));
             AnswersAsAPassOverTheSlots(object, created, 400);
         }
+    }
+}
+
+// A class row answers as a built-in property: it is made when first asked for (a plug more),
+// keeps its identity, and shares its value with the set's cell both ways.
+TEST_F(KObjectTest, ARowIsMadeWhenAskedForAndSharesItsCell) {
+    RowSet* set = new RowSet;
+    const int plugs = KPlugHandlePool::GetLivePlugCount();
+    ASSERT_EQ(5, set->GetPropertyCount());
+    EXPECT_TRUE(set->HasOwner());
+    EXPECT_EQ(0, set->GetUserPropertyCount());
+    EXPECT_EQ(nullptr, set->FindPropertyByName("Missing"));
+    set->DisconnectAll();
+    EXPECT_EQ(plugs, KPlugHandlePool::GetLivePlugCount()) << "asked without making a row";
+
+    KProperty* gain = set->FindPropertyByName("Gain");
+    ASSERT_NE(nullptr, gain);
+    EXPECT_EQ(plugs + 1, KPlugHandlePool::GetLivePlugCount());
+    EXPECT_EQ(gain, set->GetProperty(2));
+    EXPECT_EQ(2, set->GetPropertyIndex(gain));
+    EXPECT_STREQ("Gain", gain->GetName());
+    EXPECT_EQ(KProperty::kTypeDouble, gain->GetDataTypeCode());
+    EXPECT_EQ(KProperty::kFlagSkipPositional, gain->GetFlags());
+    EXPECT_EQ(0u, gain->GetDef().GetFlags());
+    EXPECT_EQ(static_cast<KPlug*>(set), gain->GetOwner());
+    set->m_gain.SetCachedValue(2.5);
+    EXPECT_EQ(2.5, gain->GetAsDouble());
+    EXPECT_TRUE(gain->Set(4.0));
+    EXPECT_EQ(4.0, set->m_gain.GetCachedValue());
+
+    // A vector row keeps its fourth component in the cell; an enumeration row holds an int.
+    KProperty* offset = set->GetProperty(4);
+    ASSERT_NE(nullptr, offset);
+    EXPECT_TRUE(offset->Set(KFbxVector4(1.0, 2.0, 3.0, 9.0)));
+    KFbxVector4 cell = set->m_offset.GetCachedValue();
+    EXPECT_EQ(KFbxVector4(1.0, 2.0, 3.0, 1.0), cell);
+    EXPECT_EQ(1.0, cell[3]);
+    EXPECT_TRUE(set->FindPropertyByName("Count")->SetAsInt(3));
+    EXPECT_EQ(3, set->m_count.GetCachedValue());
+    EXPECT_EQ(KProperty::kTypeEnum, set->GetProperty(1)->GetDataTypeCode());
+    EXPECT_EQ(&set->m_member, set->FindPropertyByName("Member"));
+    set->Destroy();
+}
+
+// Before the slots move (a built-in removed) every row is made, so each keeps its cell; a set that
+// ends with rows never made, or gets a peer (which makes them all, to hear their events), ends
+// cleanly.
+TEST_F(KObjectTest, RowsAreMadeBeforeSlotsMoveOrAPeerListens) {
+    RowSet* set = new RowSet(&journal);
+    set->journalProperties = true;
+    ASSERT_EQ(0, set->RemoveProperty(&set->m_member));
+    EXPECT_EQ("R:p9=Member R:p12=Member", Join(journal));
+    ASSERT_EQ(4, set->GetPropertyCount());
+    KProperty* offset = set->GetProperty(3);
+    ASSERT_NE(nullptr, offset);
+    EXPECT_STREQ("Offset", offset->GetName());
+    set->m_offset.SetCachedValue(KFbxVector4(5.0, 6.0, 7.0, 1.0));
+    KFbxVector4 value;
+    ASSERT_TRUE(offset->Get(value));
+    EXPECT_EQ(5.0, value[0]);
+    EXPECT_EQ(offset, set->FindPropertyByName("Offset"));
+    set->Destroy();
+
+    (new RowSet)->Destroy();
+    delete new RowSet;
+
+    journal.clear();
+    RowSet* observed = new RowSet;
+    TestPeer* peer = new TestPeer(journal, "P");
+    const int plugs = KPlugHandlePool::GetLivePlugCount();
+    observed->SetPeer(peer->GetHandle());
+    EXPECT_EQ(plugs + 4, KPlugHandlePool::GetLivePlugCount());
+    EXPECT_TRUE(observed->GetProperty(0)->Set(true));
+    EXPECT_EQ("P:v20 P:v21", Join(journal));
+    EXPECT_TRUE(observed->m_flag.GetCachedValue());
+    observed->Destroy();
+    peer->Destroy();
+}
+
+// Rows mixed with created properties answer every search, unique name and index as a pass would,
+// a row made and destroyed where it stands among them.
+TEST_F(KObjectTest, ARowSetAnswersAsAPassOverItsSlots) {
+    class Rows : public KObject, public RowCells {
+    public:
+        Rows() {
+            UseRows(kTestRows, static_cast<RowCells*>(this));
+            AddRows(0, 3);
+        }
+    };
+    for (const int created : {10, 300}) {
+        AnswersAsAPassOverTheSlots(new Rows, created, 400);
     }
 }
 

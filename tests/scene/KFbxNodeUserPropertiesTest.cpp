@@ -203,10 +203,19 @@ std::string AnswersOf(const Source& source) {
 }
 
 // A view answers as the user property would, read before it is made or after, for the node's
-// own, those a file added, one of a definition listed after them, and none for one destroyed.
+// own (rows of every kind read in place before their properties are made), those a file added,
+// one of a definition listed after them, and none for one destroyed.
 TEST_F(KFbxNodeUserPropertiesTest, AViewAnswersAsTheUserProperty) {
     KFbxNode* node = Node("Node");
     KFbxPropertyHandler* set = node->GetPropertyHandler();
+    KFbxNodeProperties* rows = node->GetProperties();
+    rows->m_rotationActive.SetCachedValue(true);
+    rows->m_rotationOrder.SetCachedValue(3);
+    rows->m_axisLen.SetCachedValue(2.5);
+    rows->m_preRotation.SetCachedValue(KFbxVector4(4.0, -5.0, 6.5, 1.0));
+    const double values[] = {-1.5, 2.0, 7.25};
+    ASSERT_TRUE(set->SetPropertyValues(set->FindPropertyIndex("PostRotation"), values, 3));
+    ASSERT_TRUE(set->SetPropertyValues(set->FindPropertyIndex("InheritType"), values + 1, 1));
     KProperty* late = set->CreateProperty("Late", KProperty::kTypeDouble, nullptr, false, true);
     ASSERT_NE(late, nullptr);
     late->SetAsDouble(1.5);
