@@ -493,12 +493,6 @@ KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
     return m_index.get();
 }
 
-// Inline: the searches by name ask it of every slot they pass.
-inline const char* KObject::SlotName(int index) const {
-    const PropertySlot& slot = m_properties[index];
-    return !slot.m_property ? m_rows[index].m_name : IsLive(slot) ? slot.m_property->GetName() : nullptr;
-}
-
 // Inline: every property a set adds passes here, and the index is rare.
 inline void KObject::SlotAppended(int slot) {
     const uint32_t bit = SlotAddressBit(m_properties[slot].m_property);
@@ -728,14 +722,12 @@ bool KObject::AddRows(int from, int end) {
     if (m_properties.GetCount() != from) {
         return false;
     }
-    for (int row = from; row < end; ++row) {
-        if (m_properties.Add(PropertySlot{nullptr, KPlugHandle()}) < 0) {
-            return false;
-        }
-        ++m_unmadeRows;
-    }
+    const bool added = m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
+        std::fill(slots, slots + (end - from), PropertySlot{nullptr, KPlugHandle()});
+    });
+    m_unmadeRows += added ? end - from : 0;
     m_index.reset();  // made again, with the rows' names, when next wanted
-    return true;
+    return added;
 }
 
 KProperty* KObject::MakeRow(int slot) const {
@@ -887,11 +879,9 @@ int KObject::RemoveUserProperty(KProperty* property) {
 }
 
 const char* KObject::GetPropertyName(int index, int* code) const {
-    const char* name = index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
-    if (code) {
-        const KProperty* property = name ? MadeProperty(index) : nullptr;
-        *code = !name ? 0 : property ? property->GetDataTypeCode() : m_rows[index].m_code;
-    }
+    const char* name = GetPropertyName(index);
+    const KProperty* property = name ? MadeProperty(index) : nullptr;
+    *code = !name ? 0 : property ? property->GetDataTypeCode() : m_rows[index].m_code;
     return name;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/KPlug.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KPlugHandlePool.h"
+#include "foundation/KProperty.h"
 #include "foundation/KString.h"
 
 class KDataType;
@@ -204,7 +205,10 @@ public:
     }
     /// The name of GetProperty's property, read without making a row's, and with `code` its
     /// data-type code; null (code 0) where GetProperty is null but for a row.
-    const char* GetPropertyName(int index, int* code = nullptr) const;
+    const char* GetPropertyName(int index) const {
+        return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+    }
+    const char* GetPropertyName(int index, int* code) const;
     /// Its GetValues' answer, read alike: 0 where the name is null.
     int GetPropertyValues(int index, double* values, int capacity) const;
     /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
@@ -468,7 +472,10 @@ private:
         return slot.m_property && IsLive(slot) ? slot.m_property : nullptr;
     }
     // The name of a slot's live property or row; null for a property that died.
-    const char* SlotName(int index) const;
+    const char* SlotName(int index) const {
+        const PropertySlot& slot = m_properties[index];
+        return !slot.m_property ? m_rows[index].m_name : IsLive(slot) ? slot.m_property->GetName() : nullptr;
+    }
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
     KProperty* MakeRow(int slot) const;
     // Makes every row not made yet, as before slots move; false when one could not be made.

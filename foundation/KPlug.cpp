@@ -1,6 +1,7 @@
 // Plugs: the owned, connected and notified nodes of the library's object graph.
 #include "foundation/KPlug.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -9,7 +10,15 @@
 #include "foundation/KPlugFilter.h"
 #include "foundation/KPlugHandlePool.h"
 
+static_assert(sizeof(void*) != 8 || sizeof(KPlug) == 64, "a plug's members leave no padding");
+
 namespace {
+
+// The "None" type object while it lives (it clears this as it ends), so that a plug's
+// construction need not ask the registry.
+const KPlugFilter* s_none = nullptr;
+
+const KPlugFilter* NoneTypeObject() { return s_none ? s_none : (s_none = KClassId::GetClassTypeObject(KClassId(-1))); }
 
 using ScopedLock = detail::ScopedPlugLock;
 
@@ -171,7 +180,8 @@ struct KPlugInternals {
         if (!src || !dst || src == dst) {
             return false;
         }
-        if (!src->m_handle.IsValid() || !dst->m_handle.IsValid()) {
+        // Both ends are referred to by handle from now on.
+        if (!src->GetHandle().IsValid() || !dst->GetHandle().IsValid()) {
             return false;
         }
         if (dst->m_flags & KPlug::kOneWayDestination) {
@@ -398,7 +408,9 @@ struct KPlugInternals {
     // flags and filter take, in the owner's order, without events.
     static void Attach(KPlug* plug) {
         KPlug* owner = plug->m_owner;
-        if (owner->m_children.Find(plug) < 0 && owner->m_children.Add(plug) < 0) {
+        // Children are referred to by handle while connections are announced to them.
+        if (!plug->GetHandle().IsValid() ||
+            (owner->m_children.Find(plug) < 0 && owner->m_children.Add(plug) < 0)) {
             return;
         }
         for (int i = 0; i < owner->m_sources.GetCount(); ++i) {
@@ -413,6 +425,55 @@ struct KPlugInternals {
                 plug->m_destinations.Insert(plug->m_destinations.GetCount(), connection);
             }
         }
+    }
+
+    // MoveSrc (`sources`) and MoveDst: the destination side hears 12 and 13, the source side 10 and 11.
+    static bool Move(KPlug* plug, KPlug* oldEnd, KPlug* newEnd, int index, bool sources) {
+        const List& list = sources ? plug->m_sources : plug->m_destinations;
+        if (!oldEnd || !newEnd || FindLast(list, oldEnd) < 0) {
+            return false;
+        }
+        ScopedLock lockThis(plug);
+        ScopedLock lockOld(oldEnd);
+        ScopedLock lockNew(newEnd);
+        KPlug* dstSide = sources ? plug : oldEnd;
+        KPlug* srcSide = sources ? oldEnd : plug;
+        SendMoveEvent(dstSide, KPlug::kEventDestinationSideMoveBegin, srcSide, newEnd);
+        SendMoveEvent(srcSide, KPlug::kEventSourceSideMoveBegin, dstSide, newEnd);
+        bool moved = false;
+        const int position = FindLast(list, oldEnd);
+        if (position >= 0 && Disconnect(srcSide, dstSide)) {
+            // The new end takes the old one's place: before the entry that now holds it.
+            KPlug* before = list.At(position).m_handle.GetPlug();
+            KPlug* newBefore = index < 0 ? nullptr : sources ? newEnd->GetDst(index) : newEnd->GetSrc(index);
+            moved = sources ? Connect(newEnd, newBefore, plug, before, 0) : Connect(plug, before, newEnd, newBefore, 0);
+        }
+        SendMoveEvent(dstSide, KPlug::kEventDestinationSideMoveEnd, srcSide, newEnd);
+        SendMoveEvent(srcSide, KPlug::kEventSourceSideMoveEnd, dstSide, newEnd);
+        return moved;
+    }
+
+    // Disconnects the sources or the destinations, from the last to the first, skipping entries
+    // whose plug is gone; the count is read again after each step (a handler may remove several).
+    static bool DisconnectAll(KPlug* plug, bool sources) {
+        const List& list = sources ? plug->m_sources : plug->m_destinations;
+        bool all = true;
+        for (int i = list.GetCount() - 1; i >= 0; i = std::min(i - 1, list.GetCount() - 1)) {
+            KPlug* other = list[i].m_handle.GetPlug();
+            if (other && !(sources ? Disconnect(other, plug) : Disconnect(plug, other))) {
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    // Cuts the connections (a sub-plug's are mirrors, left alone) and releases the children.
+    static void CutAll(KPlug* plug) {
+        if (!plug->IsSubPlug()) {
+            DisconnectAll(plug, true);
+            DisconnectAll(plug, false);
+        }
+        ReleaseChildren(plug);
     }
 
     // Releases the children from the last to the first; the auto-destroy ones are destroyed.
@@ -509,37 +570,23 @@ void KPlug::Connections::Count(uint64_t serial, int delta) {
     }
 }
 
-int KPlug::Children::Add(KPlug* plug) {
-    if (!m_list) {
-        m_list.reset(MallocBlock<KArray<KPlug*>>());
-        if (!m_list) {
-            return -1;
-        }
-    }
-    return m_list->Add(plug);
-}
-
 KPlug::KPlug()
-    : m_handle(), m_filter(), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
-      m_flags(kTakesSources | kTakesDestinations), m_lockCount(0), m_tag(0),
-      m_destroying(false) {
-    m_filter.Set(KClassId::GetClassTypeObject(KClassId(-1)));
-    m_handle = KPlugHandlePool::Acquire(this);
+    : m_handle(),
+      m_flags(kTakesSources | kTakesDestinations), m_owner(nullptr), m_sources(), m_destinations(), m_children(),
+      m_lockCount(0), m_filterClass(NoneTypeObject() ? 1 : 0), m_tag(0) {
+    KPlugHandlePool::Join();
 }
 
 KPlug::~KPlug() {
     // Handlers of the events below may ask for a destroy: it is already under way.
-    m_destroying = true;
-    if (!IsSubPlug()) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
-    }
-    KPlugInternals::ReleaseChildren(this);
+    m_flags |= kDestroying;
+    KPlugInternals::CutAll(this);
     if (m_owner) {
         KPlugInternals::LeaveOwner(this);
         m_owner = nullptr;
     }
-    KPlugHandlePool::Release(this, m_handle);
+    KPlugHandlePool::Leave(this, m_handle);
+    s_none = s_none == this ? nullptr : s_none;
 }
 
 void* KPlug::QueryInterface(uint32_t id, void*) {
@@ -547,14 +594,14 @@ void* KPlug::QueryInterface(uint32_t id, void*) {
 }
 
 void KPlug::Destroy(int) {
-    if (m_destroying) {
+    if (m_flags & kDestroying) {
         return;
     }
     if (m_lockCount != 0) {
         m_flags |= kDestroyPending;
         return;
     }
-    m_destroying = true;
+    m_flags |= kDestroying;
     m_lockCount = 1;
     PrepareDestroy();
     delete this;
@@ -564,11 +611,7 @@ void KPlug::AddToEntityList(KEntityList*) {}
 
 void KPlug::PrepareDestroy() {
     NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
-    if (!IsSubPlug()) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
-    }
-    KPlugInternals::ReleaseChildren(this);
+    KPlugInternals::CutAll(this);
 }
 
 bool KPlug::IsA(KClassId id) const {
@@ -719,90 +762,24 @@ bool KPlug::DisconnectDstAt(int index) {
     return plug && Disconnect(this, plug);
 }
 
-bool KPlug::DisconnectAllSrc() {
-    bool all = true;
-    // The count is read again after each step: a handler may remove several entries.
-    for (int i = GetSrcCount() - 1; i >= 0;) {
-        KPlug* plug = GetSrc(i);
-        if (plug && !Disconnect(plug, this)) {
-            all = false;
-        }
-        i = i - 1 < GetSrcCount() - 1 ? i - 1 : GetSrcCount() - 1;
-    }
-    return all;
-}
+bool KPlug::DisconnectAllSrc() { return KPlugInternals::DisconnectAll(this, true); }
 
-bool KPlug::DisconnectAllDst() {
-    bool all = true;
-    for (int i = GetDstCount() - 1; i >= 0;) {
-        KPlug* plug = GetDst(i);
-        if (plug && !Disconnect(this, plug)) {
-            all = false;
-        }
-        i = i - 1 < GetDstCount() - 1 ? i - 1 : GetDstCount() - 1;
-    }
-    return all;
-}
+bool KPlug::DisconnectAllDst() { return KPlugInternals::DisconnectAll(this, false); }
 
 bool KPlug::MoveSrc(KPlug* oldSrc, KPlug* newSrc, int index) {
-    if (!oldSrc || !newSrc || KPlugInternals::FindLast(m_sources, oldSrc) < 0) {
-        return false;
-    }
-    ScopedLock lockThis(this);
-    ScopedLock lockOld(oldSrc);
-    ScopedLock lockNew(newSrc);
-    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveBegin, oldSrc, newSrc);
-    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveBegin, this, newSrc);
-    bool moved = false;
-    const int position = KPlugInternals::FindLast(m_sources, oldSrc);
-    if (position >= 0 && Disconnect(oldSrc, this)) {
-        // The new source takes the old one's place: before the source that now holds it.
-        KPlug* before = GetSrc(position);
-        moved = Connect(newSrc, index >= 0 ? newSrc->GetDst(index) : nullptr, this, before, 0);
-    }
-    KPlugInternals::SendMoveEvent(this, kEventDestinationSideMoveEnd, oldSrc, newSrc);
-    KPlugInternals::SendMoveEvent(oldSrc, kEventSourceSideMoveEnd, this, newSrc);
-    return moved;
+    return KPlugInternals::Move(this, oldSrc, newSrc, index, true);
 }
 
 bool KPlug::MoveDst(KPlug* oldDst, KPlug* newDst, int index) {
-    if (!oldDst || !newDst || KPlugInternals::FindLast(m_destinations, oldDst) < 0) {
-        return false;
-    }
-    ScopedLock lockThis(this);
-    ScopedLock lockOld(oldDst);
-    ScopedLock lockNew(newDst);
-    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveBegin, this, newDst);
-    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveBegin, oldDst, newDst);
-    bool moved = false;
-    const int position = KPlugInternals::FindLast(m_destinations, oldDst);
-    if (position >= 0 && Disconnect(this, oldDst)) {
-        KPlug* before = GetDst(position);
-        moved = Connect(this, before, newDst, index >= 0 ? newDst->GetSrc(index) : nullptr, 0);
-    }
-    KPlugInternals::SendMoveEvent(oldDst, kEventDestinationSideMoveEnd, this, newDst);
-    KPlugInternals::SendMoveEvent(this, kEventSourceSideMoveEnd, oldDst, newDst);
-    return moved;
+    return KPlugInternals::Move(this, oldDst, newDst, index, false);
 }
 
 bool KPlug::SetSrcAt(int index, KPlug* plug) {
-    if (index < 0) {
-        return false;
-    }
-    if (index >= GetSrcCount()) {
-        return ConnectSrc(plug, 0);
-    }
-    return MoveSrc(GetSrc(index), plug, -1);
+    return index >= 0 && (index >= GetSrcCount() ? ConnectSrc(plug, 0) : MoveSrc(GetSrc(index), plug, -1));
 }
 
 bool KPlug::SetDstAt(int index, KPlug* plug) {
-    if (index < 0) {
-        return false;
-    }
-    if (index >= GetDstCount()) {
-        return ConnectDst(plug, 0);
-    }
-    return MoveDst(GetDst(index), plug, -1);
+    return index >= 0 && (index >= GetDstCount() ? ConnectDst(plug, 0) : MoveDst(GetDst(index), plug, -1));
 }
 
 bool KPlug::IsConnectedSrc(const KPlug* plug) const {
@@ -813,37 +790,13 @@ bool KPlug::IsConnectedDst(const KPlug* plug) const {
     return KPlugInternals::FindLast(m_destinations, plug) >= 0;
 }
 
-KPlug* KPlug::GetSrc(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle.GetPlug()
-                                                      : nullptr;
-}
-
-const KPlugHandle& KPlug::GetSrcHandle(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_handle
-                                                      : KPlugHandle::GetEmpty();
-}
-
-uint32_t KPlug::GetSrcFlags(int index) const {
-    return index >= 0 && index < m_sources.GetCount() ? m_sources[index].m_flags : 0;
-}
-
-KPlug* KPlug::GetDst(int index) const {
-    return index >= 0 && index < m_destinations.GetCount()
-               ? m_destinations[index].m_handle.GetPlug()
-               : nullptr;
-}
-
-const KPlugHandle& KPlug::GetDstHandle(int index) const {
-    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_handle
-                                                           : KPlugHandle::GetEmpty();
-}
-
-uint32_t KPlug::GetDstFlags(int index) const {
-    return index >= 0 && index < m_destinations.GetCount() ? m_destinations[index].m_flags : 0;
-}
-
 void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {
-    m_filter.Set(filter);
+    const KClassId id = filter && filter->IsA(KClassIds::KClassIdFilter)
+                            ? static_cast<KClassIdFilter*>(filter)->GetFilterClassId()
+                            : KClassId(-2);
+    const bool typeObject = id >= -1 && id < 0xFFFF - 1 && filter == KClassId::GetClassTypeObject(id);
+    m_filterClass = static_cast<uint16_t>(typeObject ? id + 2 : 0);
+    m_children.SetFilter(typeObject ? nullptr : filter);
     const uint32_t bit = subPlugBit & kSubPlug;
     if ((m_flags & kSubPlug) == bit) {
         return;
@@ -863,7 +816,10 @@ void KPlug::SetTypeById(KClassId id, uint32_t subPlugBit) {
     SetType(KClassId::GetClassTypeObject(id), subPlugBit);
 }
 
-KPlugFilter* KPlug::GetFilter() const { return static_cast<KPlugFilter*>(m_filter.GetPlug()); }
+KPlugFilter* KPlug::GetFilter() const {
+    return m_filterClass != 0 ? KClassId::GetClassTypeObject(KClassId(m_filterClass - 2))
+                              : static_cast<KPlugFilter*>(m_children.GetFilter().GetPlug());
+}
 
 KPlug* KPlug::FindPlugOfType(KPlugFilter* filter) {
     if (!filter) {

@@ -1,6 +1,7 @@
 // Plugs: the owned, connected and notified nodes of the library's object graph.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "foundation/KFlatMap.h"
 #include "foundation/KInterface.h"
 #include "foundation/KPlugHandle.h"
+#include "foundation/KPlugHandlePool.h"
 
 class KClassInfo;
 class KEntityList;
@@ -80,11 +82,11 @@ public:
     /// State event raised on a plug about to be destroyed.
     static constexpr int kEventDestroying = 23;
 
-    /// Flags 3, no owner, no connections, no children, the "None" type object as filter (none
-    /// while the registry is stopped: such a plug takes part in no connection), a pool entry.
+    /// Flags 3, no owner, connections or children, the "None" type object as filter (none while
+    /// the registry is stopped: such a plug takes part in no connection), no pool entry yet.
     KPlug();
     /// Cuts its connections (unless it is a sub-plug), releases its children (destroying the
-    /// auto-destroy ones), leaves its owner's children and gives its pool entry back.
+    /// auto-destroy ones), leaves its owner's children and gives back its pool entry, if any.
     ~KPlug() override;
 
     KPlug(const KPlug&) = delete;
@@ -215,13 +217,13 @@ public:
     /// A number that moves on whenever a source entry is inserted or removed: positions found
     /// in the list stay good while it and the count are unchanged.
     uint32_t GetSrcChanges() const { return m_sources.GetChanges(); }
-    KPlug* GetSrc(int index) const;
-    const KPlugHandle& GetSrcHandle(int index) const;
-    uint32_t GetSrcFlags(int index) const;
+    KPlug* GetSrc(int index) const { return m_sources.At(index).m_handle.GetPlug(); }
+    const KPlugHandle& GetSrcHandle(int index) const { return m_sources.At(index).m_handle; }
+    uint32_t GetSrcFlags(int index) const { return m_sources.At(index).m_flags; }
     int GetDstCount() const { return m_destinations.GetCount(); }
-    KPlug* GetDst(int index) const;
-    const KPlugHandle& GetDstHandle(int index) const;
-    uint32_t GetDstFlags(int index) const;
+    KPlug* GetDst(int index) const { return m_destinations.At(index).m_handle.GetPlug(); }
+    const KPlugHandle& GetDstHandle(int index) const { return m_destinations.At(index).m_handle; }
+    uint32_t GetDstFlags(int index) const { return m_destinations.At(index).m_flags; }
 
     // Types and typed children.
 
@@ -250,7 +252,7 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags; }
+    uint32_t GetPlugFlags() const { return m_flags & ~kDestroying; }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
     /// and keeps the others.
@@ -264,24 +266,35 @@ public:
     /// Raises the lock count. The count saturates: once at its maximum, the plug stays locked
     /// for good (a pending destroy then never runs) rather than be freed under a holder.
     /// Inline, as the next: every connection, removal and value event takes a lock.
-    void Lock() { m_lockCount += m_lockCount < kMaxLockCount ? 1 : 0; }
+    void Lock() { m_lockCount = static_cast<uint16_t>(m_lockCount + (m_lockCount < kMaxLockCount ? 1 : 0)); }
     /// Lowers the lock count; the unlock that brings it to 0 carries out a pending destroy,
     /// so the caller must not touch the plug afterwards. Nothing at 0 or at the maximum.
     void Unlock() {
         if (m_lockCount != 0 && m_lockCount != kMaxLockCount && --m_lockCount == 0 &&
-            (m_flags & kDestroyPending) && !m_destroying) {
+            (m_flags & (kDestroyPending | kDestroying)) == kDestroyPending) {
             Destroy();
         }
     }
     uint32_t GetLockCount() const { return m_lockCount; }
-    void SetLockCount(uint32_t count) { m_lockCount = count; }
-    static constexpr uint32_t kMaxLockCount = 0xFFFFFFFFu;
+    /// A count above the maximum is the maximum.
+    void SetLockCount(uint32_t count) { m_lockCount = static_cast<uint16_t>(std::min(count, kMaxLockCount)); }
+    /// Far deeper than handlers ever nest.
+    static constexpr uint32_t kMaxLockCount = 0xFFFF;
 
-    /// The plug's own handle; the empty handle when it could not get a pool entry.
-    const KPlugHandle& GetHandle() const { return m_handle; }
+    /// The plug's own handle, its pool entry taken on the first call: most plugs (a set's
+    /// properties) are never referred to, and take none. The empty handle when no entry can be
+    /// had (out of memory); a later call tries again.
+    const KPlugHandle& GetHandle() const {
+        if (m_handle.GetEntry() == KPlugHandle::kNoEntry) {
+            m_handle = KPlugHandlePool::Acquire(const_cast<KPlug*>(this));
+        }
+        return m_handle;
+    }
 
 private:
     friend struct detail::KPlugInternals;
+
+    static constexpr uint32_t kDestroying = 0x80000000u;  // a flag GetPlugFlags does not show
 
     struct Connection {
         KPlugHandle m_handle;
@@ -312,6 +325,11 @@ private:
         int GetCount() const { return m_body ? m_body->m_entries.GetCount() : 0; }
         Connection& operator[](int index) { return m_body->m_entries[index]; }
         const Connection& operator[](int index) const { return m_body->m_entries[index]; }
+        // Entry `index`; out of range, an entry of no plug and flags 0.
+        const Connection& At(int index) const {
+            static constexpr Connection kNone{};
+            return index >= 0 && index < GetCount() ? m_body->m_entries[index] : kNone;
+        }
         // Copies `connection` in before `position` (at the end beyond the count); false when
         // memory runs out, nothing changed.
         bool Insert(int position, const Connection& connection);
@@ -341,33 +359,52 @@ private:
         std::unique_ptr<Body, MallocBlockEnd<Body>> m_body;
     };
 
-    // The sub-plugs a plug owns: one pointer until the first joins (the array's record in
-    // malloc's storage, as its items are).
+    // The sub-plugs a plug owns and a filter that is no class's type object: one pointer until
+    // either is needed (the block in malloc's storage, as the array's items are).
     class Children {
     public:
-        int GetCount() const { return m_list ? m_list->GetCount() : 0; }
-        KPlug* operator[](int index) const { return (*m_list)[index]; }
-        KPlug* GetAt(int index) const { return m_list ? m_list->GetAt(index) : nullptr; }
-        int Find(const KPlug* plug) const { return m_list ? m_list->Find(const_cast<KPlug*>(plug)) : -1; }
+        int GetCount() const { return m_block ? m_block->m_children.GetCount() : 0; }
+        KPlug* operator[](int index) const { return m_block->m_children[index]; }
+        KPlug* GetAt(int index) const { return m_block ? m_block->m_children.GetAt(index) : nullptr; }
+        int Find(const KPlug* plug) const { return m_block ? m_block->m_children.Find(const_cast<KPlug*>(plug)) : -1; }
         // The index of the appended child; -1 when memory runs out.
-        int Add(KPlug* plug);
-        void RemoveAt(int index) { m_list->RemoveAt(index); }
+        int Add(KPlug* plug) { return Make() ? m_block->m_children.Add(plug) : -1; }
+        void RemoveAt(int index) { m_block->m_children.RemoveAt(index); }
+        KPlugHandle GetFilter() const { return m_block ? m_block->m_filter : KPlugHandle(); }
+        // Without memory for the block the plug has no filter.
+        void SetFilter(const KPlug* filter) {
+            if (m_block || (filter && Make())) {
+                m_block->m_filter.Set(filter);
+            }
+        }
 
     private:
-        std::unique_ptr<KArray<KPlug*>, MallocBlockEnd<KArray<KPlug*>>> m_list;
+        struct Block {
+            KArray<KPlug*> m_children;
+            KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+        };
+        bool Make() {
+            if (!m_block) {
+                m_block.reset(MallocBlock<Block>());
+            }
+            return m_block != nullptr;
+        }
+        std::unique_ptr<Block, MallocBlockEnd<Block>> m_block;
     };
 
-    // The two handles side by side, which leaves them no padding.
-    KPlugHandle m_handle;
-    KPlugHandle m_filter;  // weak, so a plug outliving its type object has no filter
+    // In this order, nothing padded: 64 bytes.
+    mutable KPlugHandle m_handle;  // empty until GetHandle takes the entry
+    uint32_t m_flags;
     KPlug* m_owner;
     Connections m_sources;
     Connections m_destinations;
     Children m_children;
-    uint32_t m_flags;
-    uint32_t m_lockCount;
+    uint16_t m_lockCount;
+    // The filter when it is the type object of a class, looked up when asked for: its class id
+    // + 2, so most plugs ("None", -1) hold 1 and no block. 0: the filter is in m_children's
+    // block, or there is none (as for a plug made while the registry is stopped).
+    uint16_t m_filterClass;
     uint32_t m_tag;
-    bool m_destroying;
 };
 
 namespace detail {

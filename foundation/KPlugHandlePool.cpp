@@ -15,12 +15,12 @@
 static_assert(alignof(KPlug) >= 2, "a plug's address leaves bit 0 for the free mark");
 
 KPlugHandlePool* KPlugHandlePool::s_pool = nullptr;
+int KPlugHandlePool::s_livePlugCount = 0;
+bool KPlugHandlePool::s_liveCountHoldsStart = false;
 
 namespace {
 
 int s_startCount = 0;
-int s_livePlugCount = 0;
-bool s_liveCountHoldsStart = false;
 uint64_t s_lastSerial = 0;
 
 // The next serial, skipping 0 (the empty handle's) and the reserved free-entry serial.
@@ -116,31 +116,15 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
         entry->serial = serial;
         entry->SetPlug(plug);
         *index = head;
-        // Plugs come in runs (a property set makes dozens), and the free list, refilled in
-        // release order, is scattered over the blocks: fetching the next entry now hides the
-        // cache miss that the next plug would wait for.
-#if defined(__GNUC__)
-        if (m_freeHead != KPlugHandle::kNoEntry) {
-            if (const Entry* next = GetEntry(m_freeHead)) {
-                __builtin_prefetch(next, 1);
-            }
-        }
-#endif
         return true;
     }
 }
 
 KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
-    if (s_livePlugCount == 0) {
-        s_liveCountHoldsStart = Start();
-    }
-    if (s_livePlugCount < INT_MAX) {
-        ++s_livePlugCount;
-    }
-    const uint64_t serial = NextSerial();
-    if (!plug || !s_pool) {
+    if (!plug || (!s_liveCountHoldsStart && !(s_liveCountHoldsStart = Start()))) {
         return KPlugHandle();
     }
+    const uint64_t serial = NextSerial();
     PoolLock lock(s_pool->m_lock);
     uint32_t index = KPlugHandle::kNoEntry;
     if (!s_pool->Pop(serial, plug, &index)) {

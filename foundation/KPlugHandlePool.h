@@ -1,6 +1,7 @@
 // The process-wide pool of handle entries through which plugs are referred to weakly.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "foundation/KArray.h"
@@ -8,9 +9,10 @@
 #include "platform/KCriticalSection.h"
 
 /// Entries come from blocks of 1024, are recycled through a free list and carry the serial of
-/// the plug that holds them. Blocks stay allocated until the pool stops, and the pool runs
-/// while a start is outstanding (the class-id registry holds one while the library runs) or a
-/// plug lives.
+/// the plug that holds them. A plug takes its entry when its handle is first needed, and the
+/// serial with it. Blocks stay allocated until the pool stops, and the pool runs while a start
+/// is outstanding (the class-id registry holds one while the library runs) or a plug lives
+/// that has taken an entry since the live plugs last numbered none.
 ///
 /// The pool is for one thread, like the plugs that use it: nothing here may be called from
 /// two threads at once. Its critical section guards the free list and the blocks while a plug
@@ -31,21 +33,29 @@ public:
     /// Whether the pool exists.
     static bool IsStarted();
 
-    /// Called by a plug's construction: counts the plug (the first live plug starts the pool),
-    /// takes the next serial and an entry. Returns the plug's handle; the empty handle when no
-    /// entry can be had (null plug, no pool, out of memory), and the plug is then unreachable
-    /// through handles.
+    /// Called by a plug's construction: counts the plug, and nothing more.
+    static void Join() { s_livePlugCount += s_livePlugCount < INT_MAX ? 1 : 0; }
+    /// Called when a plug's handle is first needed: takes the next serial and an entry (the
+    /// first of the live plugs to take one starts the pool for them). Returns the plug's
+    /// handle; the empty handle when no entry can be had (null plug, out of memory).
     static KPlugHandle Acquire(KPlug* plug);
     /// Called by a plug's destruction: frees its entry when it still holds the plug, and
     /// counts the plug off (the last live plug stops the pool again unless a start is held).
-    static void Release(KPlug* plug, const KPlugHandle& handle);
+    static void Leave(KPlug* plug, const KPlugHandle& handle) {
+        // Inline for the plugs that never took an entry and are not the last.
+        if (handle.m_entry == KPlugHandle::kNoEntry && s_livePlugCount > 1) {
+            --s_livePlugCount;
+        } else {
+            Release(plug, handle);
+        }
+    }
     /// The live plug of a handle, or null. Inline: property lists ask it of every slot they
     /// pass, and the call cost as much as the look-up.
     static KPlug* Resolve(const KPlugHandle& handle);
 
     /// Blocks of entries held (0 while stopped).
     static int GetBlockCount();
-    /// Plugs constructed and not yet destroyed.
+    /// Plugs constructed and not yet destroyed, with or without an entry.
     static int GetLivePlugCount();
     /// The serial the last plug received (0 before the first).
     static uint64_t GetLastSerial();
@@ -71,6 +81,10 @@ private:
     };
 
     static KPlugHandlePool* s_pool;  // null while stopped
+    static int s_livePlugCount;
+    static bool s_liveCountHoldsStart;  // whether the live plugs hold a start of the pool
+
+    static void Release(KPlug* plug, const KPlugHandle& handle);
 
     KPlugHandlePool();
     ~KPlugHandlePool();

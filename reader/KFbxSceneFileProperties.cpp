@@ -65,8 +65,9 @@ public:
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
 
-    KProperty* Find(const char* name) {
-        KProperty* property = m_properties ? m_properties->FindPropertyByName(name) : nullptr;
+    /// With `ownMissed`, the owner's set is known to lack the name.
+    KProperty* Find(const char* name, bool ownMissed = false) {
+        KProperty* property = m_properties && !ownMissed ? m_properties->FindPropertyByName(name) : nullptr;
         if (!property && m_known) {
             // Most entries name a property of the owner's own set: the others' runs are told
             // apart when an entry first needs them.
@@ -152,8 +153,9 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     // A plain entry naming a row of the set that is not made yet writes the row's cell: the row
     // stays unmade (a flag or the user's limits make it).
     KObject* rows = lookup.GetProperties();
-    const int row = rows && !user && !marked ? rows->FindPropertyIndex(name.Buffer()) : -1;
-    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name.Buffer());
+    const bool asked = rows && !user && !marked;
+    const int row = asked ? rows->FindPropertyIndex(name.Buffer()) : -1;
+    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name.Buffer(), asked);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {
         property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);

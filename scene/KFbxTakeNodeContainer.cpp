@@ -785,8 +785,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     KFbxPropertyHandler* handler = GetPropertyHandler();
     for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetPropertyIfMade(i);
-        const char* name = handler->GetPropertyName(i);
-        if (!property && name && !defaultTake->MissesUnmade(channelOf(name))) {
+        const char* name = property ? nullptr : handler->GetPropertyName(i);
+        if (name && !defaultTake->MissesUnmade(channelOf(name))) {
             property = handler->GetProperty(i);
         }
         if (property && !push(property)) {

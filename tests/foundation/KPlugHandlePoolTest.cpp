@@ -1,4 +1,5 @@
-// Tests of the plug handle pool: serials, blocks, entry reuse, retired entries, start and stop.
+// Tests of the plug handle pool: entries taken on first need, serials, blocks, entry reuse,
+// retired entries, start and stop.
 #include "foundation/KPlugHandlePool.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,36 @@ TEST(KPlugHandlePool, TheFirstPlugOfTheProcessGetsSerialOne) {
     EXPECT_NE(first.GetHandle().GetEntry(), second.GetHandle().GetEntry());
 }
 
+TEST(KPlugHandlePool, APlugTakesItsEntryAndSerialWhenItsHandleIsFirstNeeded) {
+    ASSERT_FALSE(KPlugHandlePool::IsStarted());
+    const uint64_t before = KPlugHandlePool::GetLastSerial();
+    KPlug first;
+    KPlug second;
+    KPlug never;
+    EXPECT_EQ(3, KPlugHandlePool::GetLivePlugCount());
+    EXPECT_FALSE(KPlugHandlePool::IsStarted()) << "plugs nobody refers to need no pool";
+    EXPECT_EQ(before, KPlugHandlePool::GetLastSerial());
+
+    const KPlugHandle secondHandle(&second);
+    EXPECT_EQ(before + 1, secondHandle.GetSerial());
+    EXPECT_EQ(before + 2, first.GetHandle().GetSerial());
+    EXPECT_TRUE(second.GetHandle().IsSameHandle(secondHandle)) << "the entry is taken once";
+    EXPECT_EQ(&second, secondHandle.GetPlug());
+    EXPECT_EQ(1, KPlugHandlePool::GetBlockCount());
+}
+
 TEST(KPlugHandlePool, LivePlugsKeepThePoolAndTheLastOneStopsIt) {
     ASSERT_FALSE(KPlugHandlePool::IsStarted());
     std::vector<KPlug*> plugs;
     for (int i = 0; i < KPlugHandlePool::kEntriesPerBlock; ++i) {
         plugs.push_back(new KPlug);
+        plugs.back()->GetHandle();
     }
-    EXPECT_EQ(KPlugHandlePool::kEntriesPerBlock, KPlugHandlePool::GetLivePlugCount());
-    EXPECT_EQ(1, KPlugHandlePool::GetBlockCount());
     plugs.push_back(new KPlug);
-    EXPECT_EQ(2, KPlugHandlePool::GetBlockCount()) << "the 1025th live plug needs a second block";
+    EXPECT_EQ(KPlugHandlePool::kEntriesPerBlock + 1, KPlugHandlePool::GetLivePlugCount());
+    EXPECT_EQ(1, KPlugHandlePool::GetBlockCount());
+    plugs.back()->GetHandle();
+    EXPECT_EQ(2, KPlugHandlePool::GetBlockCount()) << "the 1025th entry needs a second block";
 
     const KPlugHandle last(plugs.back());
     for (KPlug* plug : plugs) {
@@ -55,11 +76,12 @@ TEST(KPlugHandlePool, AHeldStartKeepsBlocksAcrossIdleTimes) {
     KPlugHandlePool::Stop();
     EXPECT_TRUE(KPlugHandlePool::IsStarted());
 
-    // A plug alive at the last stop keeps the pool until it goes.
+    // A plug alive at the last stop keeps the pool until it goes, once it has taken an entry.
     KPlug* plug = new KPlug;
+    const KPlugHandle handle(plug);
     KPlugHandlePool::Stop();
     EXPECT_TRUE(KPlugHandlePool::IsStarted());
-    EXPECT_TRUE(KPlugHandle(plug).IsValid());
+    EXPECT_TRUE(handle.IsValid());
     delete plug;
     EXPECT_FALSE(KPlugHandlePool::IsStarted());
     EXPECT_FALSE(stale.IsValid());

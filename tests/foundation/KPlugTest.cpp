@@ -1,5 +1,5 @@
 // Tests of KPlug: connection events and their order, refusals, one-way connections, moves,
-// typed children, owners, locking, and handlers that connect, disconnect or destroy.
+// typed children, filters, owners, locking, and handlers that connect, disconnect or destroy.
 #include "foundation/KPlug.h"
 
 #include <gtest/gtest.h>
@@ -854,6 +854,28 @@ TEST_F(KPlugTest, PlainPlugAnswers) {
         << "only the three direction bits change";
     plug.SetTypeById(KClassIds::KProperty, 0);
     EXPECT_EQ(TypeOf(KClassIds::KProperty), plug.GetFilter());
+}
+
+TEST_F(KPlugTest, AFilterIsATypeObjectByClassOrAFilterOfItsOwnHeldWeakly) {
+    KPlug plug;
+    TestPlug object(journal, "O", KClassIds::KFbxNodeProperties);
+    TestPlug property(journal, "P", KClassIds::KProperty);
+    auto own = std::make_unique<KClassIdFilter>(KClassIds::KObject);  // not the registry's
+    plug.SetType(own.get(), 0);
+    EXPECT_EQ(own.get(), plug.GetFilter());
+    EXPECT_FALSE(plug.ConnectSrc(&property));
+    EXPECT_TRUE(plug.ConnectSrc(&object));
+    own.reset();
+    EXPECT_EQ(nullptr, plug.GetFilter()) << "a filter that is gone leaves none";
+    EXPECT_FALSE(plug.ConnectSrc(&object));
+
+    for (const KClassId id : {KClassId(-1), KClassIds::KProperty, KClassIds::KStreamOptionsMotion}) {
+        plug.SetTypeById(id, 0);
+        EXPECT_EQ(TypeOf(id), plug.GetFilter()) << id;
+    }
+    plug.SetType(nullptr, 0);
+    EXPECT_EQ(nullptr, plug.GetFilter());
+    EXPECT_FALSE(plug.ConnectSrc(&property));
 }
 
 TEST_F(KPlugTest, OwnersNeverFormACycle) {
