@@ -226,12 +226,13 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     p->m_showOpticalCenter.SetCachedValue(false);
     p->m_displaySafeArea.SetCachedValue(false);
     p->m_safeAreaDisplayStyle.SetCachedValue(1);
-    p->m_safeAreaAspectRatio.Set(1.33333333333333);
+    p->SetRowValue(KFbxCameraProperties::kSafeAreaAspectRatioIndex, 1.33333333333333);
     m_displaySafeAreaOnRender = false;
     m_showAudio = false;
     m_audioColor = KFbxColor(0.0, 1.0, 0.0, 1.0);
     p->m_useFrameColor.SetCachedValue(false);
-    p->m_frameColor.Set(KFbxVector4(0.3, 0.3, 0.3, 1.0));
+    const double frame[] = {0.3, 0.3, 0.3};
+    p->SetPropertyValues(KFbxCameraProperties::kFrameColorIndex, frame, 3);
     p->m_useRealTimeDOFAndAA.SetCachedValue(false);
     p->m_useAntialiasing.SetCachedValue(false);
     p->m_antialiasingIntensity.SetCachedValue(0.77777);
@@ -258,67 +259,31 @@ void KFbxCamera::Copy(const KFbxCamera* source) {
     SetPosition(source->GetPosition());
     SetRoll(source->GetRoll());
     SetTurnTable(source->GetTurnTable());
-    KFbxCameraProperties& to = *m_properties;
-    const KFbxCameraProperties& from = *source->m_properties;
-    auto copy = [&](auto KFbxCameraProperties::*member) {
-        (to.*member).SetCachedValue((from.*member).GetCachedValue());
-    };
-    copy(&KFbxCameraProperties::m_cameraProjectionType);
-    copy(&KFbxCameraProperties::m_cameraFormat);
-    copy(&KFbxCameraProperties::m_resolutionMode);
-    copy(&KFbxCameraProperties::m_aspectW);
-    copy(&KFbxCameraProperties::m_aspectH);
-    copy(&KFbxCameraProperties::m_pixelAspectRatio);
-    copy(&KFbxCameraProperties::m_nearPlane);
-    copy(&KFbxCameraProperties::m_farPlane);
-    copy(&KFbxCameraProperties::m_lockMode);
-    copy(&KFbxCameraProperties::m_filmFormatIndex);
-    copy(&KFbxCameraProperties::m_apertureMode);
-    copy(&KFbxCameraProperties::m_filmWidth);
-    copy(&KFbxCameraProperties::m_filmHeight);
-    copy(&KFbxCameraProperties::m_filmSqueezeRatio);
-    copy(&KFbxCameraProperties::m_focalLength);
+    // Every value but the turn table icon, motion blur, optical centre, interest view, navigation
+    // lock and magnifier switches, the film and safe area ratios and the frame colour's alpha.
+    KFbxCameraValues& to = *m_properties;
+    const KFbxCameraValues kept = to;
+    to = *source->m_properties;
+    for (auto flag : {&KFbxCameraValues::m_displayTurnTableIcon, &KFbxCameraValues::m_useMotionBlur,
+                      &KFbxCameraValues::m_useRealTimeMotionBlur, &KFbxCameraValues::m_showOpticalCenter,
+                      &KFbxCameraValues::m_viewCameraToLookAt, &KFbxCameraValues::m_lockInterestNavigation,
+                      &KFbxCameraValues::m_use2DMagnifierZoom}) {
+        to.*flag = kept.*flag;
+    }
+    to.m_filmAspectRatio = kept.m_filmAspectRatio;
+    to.m_safeAreaAspectRatio = kept.m_safeAreaAspectRatio;
+    KFbxVector4 frame = to.m_frameColor.GetCachedValue();
+    frame[3] = kept.m_frameColor.GetCachedValue()[3];
+    to.m_frameColor.SetCachedValue(frame);
     m_backgroundMediaName = source->m_backgroundMediaName;
     m_backgroundFileName = source->m_backgroundFileName;
-    copy(&KFbxCameraProperties::m_viewFrustumBackPlaneMode);
-    copy(&KFbxCameraProperties::m_backgroundMode);
-    copy(&KFbxCameraProperties::m_foregroundTransparent);
-    copy(&KFbxCameraProperties::m_backgroundAlphaTreshold);
-    copy(&KFbxCameraProperties::m_fitImage);
-    copy(&KFbxCameraProperties::m_center);
-    copy(&KFbxCameraProperties::m_keepRatio);
-    copy(&KFbxCameraProperties::m_crop);
-    copy(&KFbxCameraProperties::m_backPlaneDistance);
-    copy(&KFbxCameraProperties::m_backPlaneDistanceMode);
-    copy(&KFbxCameraProperties::m_viewFrustum);
-    copy(&KFbxCameraProperties::m_viewFrustumNearFarPlane);
-    copy(&KFbxCameraProperties::m_showGrid);
-    copy(&KFbxCameraProperties::m_showAzimut);
-    copy(&KFbxCameraProperties::m_showName);
     m_showInfoOnMoving = source->m_showInfoOnMoving;
-    copy(&KFbxCameraProperties::m_showTimeCode);
-    copy(&KFbxCameraProperties::m_displaySafeArea);
-    copy(&KFbxCameraProperties::m_safeAreaDisplayStyle);
     m_displaySafeAreaOnRender = source->m_displaySafeAreaOnRender;
     m_showAudio = source->m_showAudio;
     SetDefaultBackgroundColor(source->GetBackgroundColor());
     m_audioColor = source->m_audioColor;
-    copy(&KFbxCameraProperties::m_useFrameColor);
-    const KFbxVector4& frame = from.m_frameColor.GetCachedValue();
-    KFbxVector4 ownFrame = to.m_frameColor.GetCachedValue();
-    ownFrame.Set(frame[0], frame[1], frame[2], ownFrame[3]);
-    to.m_frameColor.SetCachedValue(ownFrame);
-    copy(&KFbxCameraProperties::m_useRealTimeDOFAndAA);
-    copy(&KFbxCameraProperties::m_useAntialiasing);
-    copy(&KFbxCameraProperties::m_antialiasingIntensity);
     m_antialiasingMethod = source->m_antialiasingMethod;
-    copy(&KFbxCameraProperties::m_frameSamplingCount);
     m_samplingType = source->m_samplingType;
-    copy(&KFbxCameraProperties::m_useAccumulationBuffer);
-    copy(&KFbxCameraProperties::m_useDepthOfField);
-    copy(&KFbxCameraProperties::m_focusSource);
-    copy(&KFbxCameraProperties::m_focusDistance);
-    copy(&KFbxCameraProperties::m_focusAngle);
 }
 
 // ---- position -------------------------------------------------------------------------------
@@ -480,14 +445,15 @@ void KFbxCamera::SetApertureFormat(int format) {
     } else {
         p.m_filmFormatIndex.SetCachedValue(0);
     }
-    p.m_filmAspectRatio.Set(p.m_filmWidth.GetCachedValue() / p.m_filmHeight.GetCachedValue());
+    p.SetRowValue(KFbxCameraProperties::kFilmAspectRatioIndex,
+                  p.m_filmWidth.GetCachedValue() / p.m_filmHeight.GetCachedValue());
 }
 
-void KFbxCamera::SetFilmValue(KPropertyDouble KFbxCameraProperties::*member, double value) {
+void KFbxCamera::SetFilmValue(KPropertyDoubleValue KFbxCameraValues::*member, double value) {
     if (!m_properties) {
         return;
     }
-    KPropertyDouble& property = m_properties->*member;
+    KPropertyDoubleValue& property = m_properties->*member;
     const double current = property.GetCachedValue();
     if (!(value < current || value > current)) {
         return;

@@ -264,13 +264,13 @@ public:
 
 private:
     template <typename P>
-    auto Read(P KFbxCameraProperties::*member) const
+    auto Read(P KFbxCameraValues::*member) const
         -> std::decay_t<decltype(std::declval<const P&>().GetCachedValue())> {
         using T = std::decay_t<decltype(std::declval<const P&>().GetCachedValue())>;
         return m_properties ? (m_properties->*member).GetCachedValue() : T();
     }
     template <typename P, typename T>
-    void Write(P KFbxCameraProperties::*member, const T& value) {
+    void Write(P KFbxCameraValues::*member, const T& value) {
         if (m_properties) {
             (m_properties->*member).SetCachedValue(value);
         }
@@ -287,7 +287,7 @@ private:
     // The aperture, in millimetres, by the aperture mode.
     double ApertureOf(double width, double height) const;
     // The film size setters' common rule.
-    void SetFilmValue(KPropertyDouble KFbxCameraProperties::*member, double value);
+    void SetFilmValue(KPropertyDoubleValue KFbxCameraValues::*member, double value);
 
     KFbxCameraProperties* m_properties;
     KFbxVector4 m_upVector{0.0, 1.0, 0.0, 1.0};

@@ -1,6 +1,9 @@
 // KFbxCameraProperties: the 65 named settings of one camera.
 #include "scene/KFbxCameraProperties.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "foundation/KClassId.h"
 
 namespace {
@@ -37,6 +40,80 @@ const char* const kSafeAreaStyles[] = {"Round Safe Area", "Square Safe Area"};
 const char* const kProjectionTypes[] = {"Perspective", "Orthographic"};
 const char* const kFocusSources[] = {"Camera Interest", "Specific Distance"};
 
+#define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxCameraValues, cell)}
+// An animatable property is an object of the set: its row (code 0) names it only.
+#define VELMORA_ANIMATABLE(name) {name, 0, 0, 0}
+// The set's properties in their order.
+const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
+    VELMORA_ANIMATABLE("Roll"),
+    VELMORA_ANIMATABLE("FieldOfView"),
+    VELMORA_ANIMATABLE("FieldOfViewX"),
+    VELMORA_ANIMATABLE("FieldOfViewY"),
+    VELMORA_ANIMATABLE("OpticalCenterX"),
+    VELMORA_ANIMATABLE("OpticalCenterY"),
+    VELMORA_ANIMATABLE("BackgroundColor"),
+    VELMORA_ANIMATABLE("TurnTable"),
+    VELMORA_ROW("DisplayTurnTableIcon", Bool, m_displayTurnTableIcon),
+    VELMORA_ANIMATABLE("Motion Blur Intensity"),
+    VELMORA_ROW("UseMotionBlur", Bool, m_useMotionBlur),
+    VELMORA_ROW("UseRealTimeMotionBlur", Bool, m_useRealTimeMotionBlur),
+    VELMORA_ROW("FocalLength", Double, m_focalLength),
+    VELMORA_ROW("ResolutionMode", Enum, m_resolutionMode),
+    VELMORA_ROW("ApertureMode", Enum, m_apertureMode),
+    VELMORA_ROW("CameraFormat", Enum, m_cameraFormat),
+    VELMORA_ROW("AspectW", Double, m_aspectW),
+    VELMORA_ROW("AspectH", Double, m_aspectH),
+    VELMORA_ROW("PixelAspectRatio", Double, m_pixelAspectRatio),
+    VELMORA_ROW("UseFrameColor", Bool, m_useFrameColor),
+    VELMORA_ROW("FrameColor", ColorRGB, m_frameColor),
+    VELMORA_ROW("ShowName", Bool, m_showName),
+    VELMORA_ROW("ShowGrid", Bool, m_showGrid),
+    VELMORA_ROW("ShowOpticalCenter", Bool, m_showOpticalCenter),
+    VELMORA_ROW("ShowAzimut", Bool, m_showAzimut),
+    VELMORA_ROW("ShowTimeCode", Bool, m_showTimeCode),
+    VELMORA_ROW("NearPlane", Double, m_nearPlane),
+    VELMORA_ROW("FarPlane", Double, m_farPlane),
+    VELMORA_ROW("FilmWidth", Double, m_filmWidth),
+    VELMORA_ROW("FilmHeight", Double, m_filmHeight),
+    VELMORA_ROW("FilmAspectRatio", Double, m_filmAspectRatio),
+    VELMORA_ROW("FilmSqueezeRatio", Double, m_filmSqueezeRatio),
+    VELMORA_ROW("FilmFormatIndex", Enum, m_filmFormatIndex),
+    VELMORA_ROW("ViewFrustum", Bool, m_viewFrustum),
+    VELMORA_ROW("ViewFrustumNearFarPlane", Bool, m_viewFrustumNearFarPlane),
+    VELMORA_ROW("ViewFrustumBackPlaneMode", Enum, m_viewFrustumBackPlaneMode),
+    VELMORA_ROW("BackPlaneDistance", Double, m_backPlaneDistance),
+    VELMORA_ROW("BackPlaneDistanceMode", Enum, m_backPlaneDistanceMode),
+    VELMORA_ROW("ViewCameraToLookAt", Bool, m_viewCameraToLookAt),
+    VELMORA_ROW("LockMode", Bool, m_lockMode),
+    VELMORA_ROW("LockInterestNavigation", Bool, m_lockInterestNavigation),
+    VELMORA_ROW("FitImage", Bool, m_fitImage),
+    VELMORA_ROW("Crop", Bool, m_crop),
+    VELMORA_ROW("Center", Bool, m_center),
+    VELMORA_ROW("KeepRatio", Bool, m_keepRatio),
+    VELMORA_ROW("BackgroundMode", Enum, m_backgroundMode),
+    VELMORA_ROW("BackgroundAlphaTreshold", Double, m_backgroundAlphaTreshold),
+    VELMORA_ROW("ForegroundTransparent", Bool, m_foregroundTransparent),
+    VELMORA_ROW("DisplaySafeArea", Bool, m_displaySafeArea),
+    VELMORA_ROW("SafeAreaDisplayStyle", Enum, m_safeAreaDisplayStyle),
+    VELMORA_ROW("SafeAreaAspectRatio", Double, m_safeAreaAspectRatio),
+    VELMORA_ROW("Use2DMagnifierZoom", Bool, m_use2DMagnifierZoom),
+    VELMORA_ANIMATABLE("2D Magnifier Zoom"),
+    VELMORA_ANIMATABLE("2D Magnifier X"),
+    VELMORA_ANIMATABLE("2D Magnifier Y"),
+    VELMORA_ROW("CameraProjectionType", Enum, m_cameraProjectionType),
+    VELMORA_ROW("UseRealTimeDOFAndAA", Bool, m_useRealTimeDOFAndAA),
+    VELMORA_ROW("UseDepthOfField", Bool, m_useDepthOfField),
+    VELMORA_ROW("FocusSource", Enum, m_focusSource),
+    VELMORA_ROW("FocusAngle", Double, m_focusAngle),
+    VELMORA_ROW("FocusDistance", Double, m_focusDistance),
+    VELMORA_ROW("UseAntialiasing", Bool, m_useAntialiasing),
+    VELMORA_ROW("AntialiasingIntensity", Double, m_antialiasingIntensity),
+    VELMORA_ROW("UseAccumulationBuffer", Bool, m_useAccumulationBuffer),
+    VELMORA_ROW("FrameSamplingCount", Int, m_frameSamplingCount),
+};
+#undef VELMORA_ANIMATABLE
+#undef VELMORA_ROW
+
 }  // namespace
 
 const char* KFbxCameraProperties::ResolutionModeName(int value) { return NameIn(kResolutionModes, 5, value); }
@@ -57,105 +134,47 @@ KProperty* KFbxCameraProperties::AddAnimatableProperty(const char* name, const c
 }
 
 KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KFbxCameraProperties) {
-    // One row per property in the set's order: an animatable one (made here, its data type
-    // named) or one held here (its code and, for an enumeration, its naming function).
-    struct Row {
-        const char* m_name;
-        KProperty** m_animatable;
-        const char* m_dataType;
-        KProperty* m_held;
-        int m_code;
-        EnumName m_enumName;
-    };
-    const int kBool = KProperty::kTypeBool;
-    const int kDouble = KProperty::kTypeDouble;
-    const int kEnum = KProperty::kTypeEnum;
-    const Row rows[] = {
-        {"Roll", &m_roll, "Roll", nullptr, 0, nullptr},
-        {"FieldOfView", &m_fieldOfView, "FieldOfView", nullptr, 0, nullptr},
-        {"FieldOfViewX", &m_fieldOfViewX, "FieldOfView", nullptr, 0, nullptr},
-        {"FieldOfViewY", &m_fieldOfViewY, "FieldOfView", nullptr, 0, nullptr},
-        {"OpticalCenterX", &m_opticalCenterX, "Real", nullptr, 0, nullptr},
-        {"OpticalCenterY", &m_opticalCenterY, "Real", nullptr, 0, nullptr},
-        {"BackgroundColor", &m_backgroundColor, "Color", nullptr, 0, nullptr},
-        {"TurnTable", &m_turnTable, "Real", nullptr, 0, nullptr},
-        {"DisplayTurnTableIcon", nullptr, nullptr, &m_displayTurnTableIcon, kBool, nullptr},
-        {"Motion Blur Intensity", &m_motionBlurIntensity, "Real", nullptr, 0, nullptr},
-        {"UseMotionBlur", nullptr, nullptr, &m_useMotionBlur, kBool, nullptr},
-        {"UseRealTimeMotionBlur", nullptr, nullptr, &m_useRealTimeMotionBlur, kBool, nullptr},
-        {"FocalLength", nullptr, nullptr, &m_focalLength, kDouble, nullptr},
-        {"ResolutionMode", nullptr, nullptr, &m_resolutionMode, kEnum, &ResolutionModeName},
-        {"ApertureMode", nullptr, nullptr, &m_apertureMode, kEnum, &ApertureModeName},
-        {"CameraFormat", nullptr, nullptr, &m_cameraFormat, kEnum, &CameraFormatName},
-        {"AspectW", nullptr, nullptr, &m_aspectW, kDouble, nullptr},
-        {"AspectH", nullptr, nullptr, &m_aspectH, kDouble, nullptr},
-        {"PixelAspectRatio", nullptr, nullptr, &m_pixelAspectRatio, kDouble, nullptr},
-        {"UseFrameColor", nullptr, nullptr, &m_useFrameColor, kBool, nullptr},
-        {"FrameColor", nullptr, nullptr, &m_frameColor, KProperty::kTypeColorRGB, nullptr},
-        {"ShowName", nullptr, nullptr, &m_showName, kBool, nullptr},
-        {"ShowGrid", nullptr, nullptr, &m_showGrid, kBool, nullptr},
-        {"ShowOpticalCenter", nullptr, nullptr, &m_showOpticalCenter, kBool, nullptr},
-        {"ShowAzimut", nullptr, nullptr, &m_showAzimut, kBool, nullptr},
-        {"ShowTimeCode", nullptr, nullptr, &m_showTimeCode, kBool, nullptr},
-        {"NearPlane", nullptr, nullptr, &m_nearPlane, kDouble, nullptr},
-        {"FarPlane", nullptr, nullptr, &m_farPlane, kDouble, nullptr},
-        {"FilmWidth", nullptr, nullptr, &m_filmWidth, kDouble, nullptr},
-        {"FilmHeight", nullptr, nullptr, &m_filmHeight, kDouble, nullptr},
-        {"FilmAspectRatio", nullptr, nullptr, &m_filmAspectRatio, kDouble, nullptr},
-        {"FilmSqueezeRatio", nullptr, nullptr, &m_filmSqueezeRatio, kDouble, nullptr},
-        {"FilmFormatIndex", nullptr, nullptr, &m_filmFormatIndex, kEnum, &FilmFormatName},
-        {"ViewFrustum", nullptr, nullptr, &m_viewFrustum, kBool, nullptr},
-        {"ViewFrustumNearFarPlane", nullptr, nullptr, &m_viewFrustumNearFarPlane, kBool, nullptr},
-        {"ViewFrustumBackPlaneMode", nullptr, nullptr, &m_viewFrustumBackPlaneMode, kEnum, &BackPlaneModeName},
-        {"BackPlaneDistance", nullptr, nullptr, &m_backPlaneDistance, kDouble, nullptr},
-        {"BackPlaneDistanceMode", nullptr, nullptr, &m_backPlaneDistanceMode, kEnum, &BackPlaneDistanceModeName},
-        {"ViewCameraToLookAt", nullptr, nullptr, &m_viewCameraToLookAt, kBool, nullptr},
-        {"LockMode", nullptr, nullptr, &m_lockMode, kBool, nullptr},
-        {"LockInterestNavigation", nullptr, nullptr, &m_lockInterestNavigation, kBool, nullptr},
-        {"FitImage", nullptr, nullptr, &m_fitImage, kBool, nullptr},
-        {"Crop", nullptr, nullptr, &m_crop, kBool, nullptr},
-        {"Center", nullptr, nullptr, &m_center, kBool, nullptr},
-        {"KeepRatio", nullptr, nullptr, &m_keepRatio, kBool, nullptr},
-        {"BackgroundMode", nullptr, nullptr, &m_backgroundMode, kEnum, &BackgroundModeName},
-        {"BackgroundAlphaTreshold", nullptr, nullptr, &m_backgroundAlphaTreshold, kDouble, nullptr},
-        {"ForegroundTransparent", nullptr, nullptr, &m_foregroundTransparent, kBool, nullptr},
-        {"DisplaySafeArea", nullptr, nullptr, &m_displaySafeArea, kBool, nullptr},
-        {"SafeAreaDisplayStyle", nullptr, nullptr, &m_safeAreaDisplayStyle, kEnum, &SafeAreaStyleName},
-        {"SafeAreaAspectRatio", nullptr, nullptr, &m_safeAreaAspectRatio, kDouble, nullptr},
-        {"Use2DMagnifierZoom", nullptr, nullptr, &m_use2DMagnifierZoom, kBool, nullptr},
-        {"2D Magnifier Zoom", &m_magnifierZoom, "Real", nullptr, 0, nullptr},
-        {"2D Magnifier X", &m_magnifierX, "Real", nullptr, 0, nullptr},
-        {"2D Magnifier Y", &m_magnifierY, "Real", nullptr, 0, nullptr},
-        {"CameraProjectionType", nullptr, nullptr, &m_cameraProjectionType, kEnum, &ProjectionTypeName},
-        {"UseRealTimeDOFAndAA", nullptr, nullptr, &m_useRealTimeDOFAndAA, kBool, nullptr},
-        {"UseDepthOfField", nullptr, nullptr, &m_useDepthOfField, kBool, nullptr},
-        {"FocusSource", nullptr, nullptr, &m_focusSource, kEnum, &FocusSourceName},
-        {"FocusAngle", nullptr, nullptr, &m_focusAngle, kDouble, nullptr},
-        {"FocusDistance", nullptr, nullptr, &m_focusDistance, kDouble, nullptr},
-        {"UseAntialiasing", nullptr, nullptr, &m_useAntialiasing, kBool, nullptr},
-        {"AntialiasingIntensity", nullptr, nullptr, &m_antialiasingIntensity, kDouble, nullptr},
-        {"UseAccumulationBuffer", nullptr, nullptr, &m_useAccumulationBuffer, kBool, nullptr},
-        {"FrameSamplingCount", nullptr, nullptr, &m_frameSamplingCount, KProperty::kTypeInt, nullptr},
-    };
-    for (const Row& row : rows) {
-        if (row.m_animatable) {
-            *row.m_animatable = AddAnimatableProperty(row.m_name, row.m_dataType);
-            if (!*row.m_animatable) {
-                break;
-            }
-        } else if (!Add(*row.m_held, row.m_name, row.m_code)) {
-            break;
-        } else if (row.m_enumName) {
-            row.m_held->GetDef().SetEnumNameFunction(row.m_enumName);
+    UseRows(kRows, static_cast<KFbxCameraValues*>(this));
+    SetQuietEnd();  // it leaves the removal hooks as they are
+    // The animatable ones in their order, with their data types' names.
+    KProperty** const animatables[] = {&m_roll, &m_fieldOfView, &m_fieldOfViewX, &m_fieldOfViewY, &m_opticalCenterX,
+                                       &m_opticalCenterY, &m_backgroundColor, &m_turnTable, &m_motionBlurIntensity,
+                                       &m_magnifierZoom, &m_magnifierX, &m_magnifierY};
+    const char* const dataTypes[] = {"Roll", "FieldOfView", "FieldOfView", "FieldOfView", "Real", "Real",
+                                     "Color", "Real", "Real", "Real", "Real", "Real"};
+    bool complete = true;
+    int next = 0;
+    for (int row = 0, made = 0; row < kPropertyCount; ++row) {
+        if (kRows[row].m_code == 0) {
+            complete = complete && AddRows(next, row) &&
+                       (*animatables[made] = AddAnimatableProperty(kRows[row].m_name, dataTypes[made]));
+            ++made;
+            next = row + 1;
         }
     }
     // All or nothing: an incomplete set counts as none.
-    if (GetPropertyCount() != kPropertyCount) {
+    if (!complete || !AddRows(next, kPropertyCount)) {
         RemoveAllProperties();
-        for (const Row& row : rows) {
-            if (row.m_animatable) {
-                *row.m_animatable = nullptr;
-            }
+        for (KProperty** animatable : animatables) {
+            *animatable = nullptr;
         }
     }
+}
+
+bool KFbxCameraProperties::AddChild(KPlug* plug) {
+    const bool enumeration = plug && plug->IsA(KClassIds::KProperty) &&
+                             static_cast<KProperty*>(plug)->GetDataTypeCode() == KProperty::kTypeEnum;
+    auto* made = enumeration ? dynamic_cast<KPropertyInt*>(plug) : nullptr;
+    const std::pair<const KPropertyIntValue*, EnumName> names[] = {
+        {&m_resolutionMode, &ResolutionModeName}, {&m_apertureMode, &ApertureModeName},
+        {&m_cameraFormat, &CameraFormatName}, {&m_filmFormatIndex, &FilmFormatName},
+        {&m_viewFrustumBackPlaneMode, &BackPlaneModeName}, {&m_backPlaneDistanceMode, &BackPlaneDistanceModeName},
+        {&m_backgroundMode, &BackgroundModeName}, {&m_safeAreaDisplayStyle, &SafeAreaStyleName},
+        {&m_cameraProjectionType, &ProjectionTypeName}, {&m_focusSource, &FocusSourceName}};
+    for (const auto& name : names) {
+        if (made && &made->GetCachedValue() == &name.first->GetCachedValue()) {
+            made->GetDef().SetEnumNameFunction(name.second);
+        }
+    }
+    return AttributeProperties::AddChild(plug);
 }

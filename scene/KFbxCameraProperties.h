@@ -4,16 +4,81 @@
 #include "foundation/KTypedProperty.h"
 #include "scene/KFbxNodeAttribute.h"
 
-/// The property set of a camera, in the fixed order files and generic code see: 53 properties
-/// held here, whose values live in the properties themselves, and twelve animatable ones made
-/// at construction, which the camera's "Default" take binds to its channels. The set enforces
-/// no range and starts with every value zero or false; the camera assigns the defaults and
-/// the bounds. Made and destroyed only by its camera. A set that memory did not let be built
-/// whole has no properties at all.
-class KFbxCameraProperties : public detail::AttributeProperties {
+using KPropertyColorRGBValue = KPropertyValue<KFbxVector4, KProperty::kTypeColorRGB>;
+
+/// The value cells of a camera set's 53 plain properties: each property is made, sharing its
+/// cell, only when something asks for it as one.
+struct KFbxCameraValues {
+    KPropertyBoolValue m_displayTurnTableIcon;
+    KPropertyBoolValue m_useMotionBlur;
+    KPropertyBoolValue m_useRealTimeMotionBlur;
+    KPropertyDoubleValue m_focalLength;
+    KPropertyIntValue m_resolutionMode;
+    KPropertyIntValue m_apertureMode;
+    KPropertyIntValue m_cameraFormat;
+    KPropertyDoubleValue m_aspectW;
+    KPropertyDoubleValue m_aspectH;
+    KPropertyDoubleValue m_pixelAspectRatio;
+    KPropertyBoolValue m_useFrameColor;
+    /// Red, green, blue; the fourth component is a spare alpha that only the camera touches.
+    KPropertyColorRGBValue m_frameColor;
+    KPropertyBoolValue m_showName;
+    KPropertyBoolValue m_showGrid;
+    KPropertyBoolValue m_showOpticalCenter;
+    KPropertyBoolValue m_showAzimut;
+    KPropertyBoolValue m_showTimeCode;
+    KPropertyDoubleValue m_nearPlane;
+    KPropertyDoubleValue m_farPlane;
+    KPropertyDoubleValue m_filmWidth;
+    KPropertyDoubleValue m_filmHeight;
+    KPropertyDoubleValue m_filmAspectRatio;
+    KPropertyDoubleValue m_filmSqueezeRatio;
+    KPropertyIntValue m_filmFormatIndex;
+    KPropertyBoolValue m_viewFrustum;
+    KPropertyBoolValue m_viewFrustumNearFarPlane;
+    KPropertyIntValue m_viewFrustumBackPlaneMode;
+    KPropertyDoubleValue m_backPlaneDistance;
+    KPropertyIntValue m_backPlaneDistanceMode;
+    KPropertyBoolValue m_viewCameraToLookAt;
+    KPropertyBoolValue m_lockMode;
+    KPropertyBoolValue m_lockInterestNavigation;
+    KPropertyBoolValue m_fitImage;
+    KPropertyBoolValue m_crop;
+    KPropertyBoolValue m_center;
+    KPropertyBoolValue m_keepRatio;
+    KPropertyIntValue m_backgroundMode;
+    KPropertyDoubleValue m_backgroundAlphaTreshold;
+    KPropertyBoolValue m_foregroundTransparent;
+    KPropertyBoolValue m_displaySafeArea;
+    KPropertyIntValue m_safeAreaDisplayStyle;
+    KPropertyDoubleValue m_safeAreaAspectRatio;
+    KPropertyBoolValue m_use2DMagnifierZoom;
+    KPropertyIntValue m_cameraProjectionType;
+    KPropertyBoolValue m_useRealTimeDOFAndAA;
+    KPropertyBoolValue m_useDepthOfField;
+    KPropertyIntValue m_focusSource;
+    KPropertyDoubleValue m_focusAngle;
+    KPropertyDoubleValue m_focusDistance;
+    KPropertyBoolValue m_useAntialiasing;
+    KPropertyDoubleValue m_antialiasingIntensity;
+    KPropertyBoolValue m_useAccumulationBuffer;
+    KPropertyIntValue m_frameSamplingCount;
+};
+
+/// The property set of a camera, in the fixed order files and generic code see: 53 plain ones,
+/// rows of the class whose values live in the set's cells, and twelve animatable ones made at
+/// construction, which the camera's "Default" take binds to its channels. The set enforces no
+/// range and starts with every value zero or false; the camera assigns the defaults and the
+/// bounds. Made and destroyed only by its camera. A set that memory did not let be built whole
+/// has no properties at all.
+class KFbxCameraProperties : public detail::AttributeProperties, public KFbxCameraValues {
 public:
     /// Number of properties of a complete set.
     static constexpr int kPropertyCount = 65;
+    /// Places of the rows the camera writes as a property's value operation would.
+    static constexpr int kFrameColorIndex = 20;
+    static constexpr int kFilmAspectRatioIndex = 30;
+    static constexpr int kSafeAreaAspectRatioIndex = 50;
 
     KFbxCameraProperties();
     ~KFbxCameraProperties() override { PrepareDestroy(); }
@@ -21,6 +86,11 @@ public:
     /// Creates an animatable free property `name` of the data type named `dataTypeName`,
     /// marked (flag word 8). Null when the data type is unknown or memory runs out.
     KProperty* AddAnimatableProperty(const char* name, const char* dataTypeName);
+    /// Writes a double row's value as its property's value operation does (through the property
+    /// once made).
+    bool SetRowValue(int index, double value) { return SetPropertyValues(index, &value, 1); }
+    /// A row made a property joins here: an enumeration takes its values' names.
+    bool AddChild(KPlug* plug) override;
 
     /// The names of the enumeration values; null for a value without a name.
     static const char* ResolutionModeName(int value);
@@ -47,59 +117,4 @@ public:
     KProperty* m_magnifierZoom = nullptr;
     KProperty* m_magnifierX = nullptr;
     KProperty* m_magnifierY = nullptr;
-
-    KPropertyBool m_displayTurnTableIcon;
-    KPropertyBool m_useMotionBlur;
-    KPropertyBool m_useRealTimeMotionBlur;
-    KPropertyDouble m_focalLength;
-    KPropertyInt m_resolutionMode;
-    KPropertyInt m_apertureMode;
-    KPropertyInt m_cameraFormat;
-    KPropertyDouble m_aspectW;
-    KPropertyDouble m_aspectH;
-    KPropertyDouble m_pixelAspectRatio;
-    KPropertyBool m_useFrameColor;
-    /// Red, green, blue; the fourth component is a spare alpha that only the camera touches.
-    KPropertyColorRGB m_frameColor;
-    KPropertyBool m_showName;
-    KPropertyBool m_showGrid;
-    KPropertyBool m_showOpticalCenter;
-    KPropertyBool m_showAzimut;
-    KPropertyBool m_showTimeCode;
-    KPropertyDouble m_nearPlane;
-    KPropertyDouble m_farPlane;
-    KPropertyDouble m_filmWidth;
-    KPropertyDouble m_filmHeight;
-    KPropertyDouble m_filmAspectRatio;
-    KPropertyDouble m_filmSqueezeRatio;
-    KPropertyInt m_filmFormatIndex;
-    KPropertyBool m_viewFrustum;
-    KPropertyBool m_viewFrustumNearFarPlane;
-    KPropertyInt m_viewFrustumBackPlaneMode;
-    KPropertyDouble m_backPlaneDistance;
-    KPropertyInt m_backPlaneDistanceMode;
-    KPropertyBool m_viewCameraToLookAt;
-    KPropertyBool m_lockMode;
-    KPropertyBool m_lockInterestNavigation;
-    KPropertyBool m_fitImage;
-    KPropertyBool m_crop;
-    KPropertyBool m_center;
-    KPropertyBool m_keepRatio;
-    KPropertyInt m_backgroundMode;
-    KPropertyDouble m_backgroundAlphaTreshold;
-    KPropertyBool m_foregroundTransparent;
-    KPropertyBool m_displaySafeArea;
-    KPropertyInt m_safeAreaDisplayStyle;
-    KPropertyDouble m_safeAreaAspectRatio;
-    KPropertyBool m_use2DMagnifierZoom;
-    KPropertyInt m_cameraProjectionType;
-    KPropertyBool m_useRealTimeDOFAndAA;
-    KPropertyBool m_useDepthOfField;
-    KPropertyInt m_focusSource;
-    KPropertyDouble m_focusAngle;
-    KPropertyDouble m_focusDistance;
-    KPropertyBool m_useAntialiasing;
-    KPropertyDouble m_antialiasingIntensity;
-    KPropertyBool m_useAccumulationBuffer;
-    KPropertyInt m_frameSamplingCount;
 };

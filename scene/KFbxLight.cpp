@@ -1,6 +1,7 @@
 // KFbxLight: the light node attribute and its property set.
 #include "scene/KFbxLight.h"
 
+#include <cstddef>
 #include <new>
 
 #include "animation/KFCurve.h"
@@ -28,6 +29,18 @@ const ScalarChannel kScalarChannels[] = {
     {"Fog", &KFbxLightProperties::m_fog, 50.0f, {0.82f, 0.38f, 0.1f}},
 };
 
+#define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxLightValues, cell)}
+// The set's rows; the gobo list and the animatable ones are objects of the set, named only.
+const KPropertyRow kRows[KFbxLightProperties::kPropertyCount] = {
+    VELMORA_ROW("LightType", Enum, m_lightType),
+    VELMORA_ROW("CastLightOnObject", Bool, m_castLightOnObject),
+    VELMORA_ROW("DrawVolumetricLight", Bool, m_drawVolumetricLight),
+    VELMORA_ROW("DrawGroundProjection", Bool, m_drawGroundProjection),
+    VELMORA_ROW("DrawFrontFacingVolumetricLight", Bool, m_drawFrontFacingVolumetricLight),
+    {"GoboProperty", 0, 0, 0}, {"Color", 0, 0, 0}, {"Intensity", 0, 0, 0}, {"Cone angle", 0, 0, 0}, {"Fog", 0, 0, 0},
+};
+#undef VELMORA_ROW
+
 }  // namespace
 
 // ---- property set ---------------------------------------------------------------------------
@@ -39,18 +52,11 @@ const char* KFbxLightProperties::LightTypeName(int value) {
 KProperty* KFbxLightProperties::AddAnimatableProperty(const char* name) { return AddAnimatable(name, name); }
 
 KFbxLightProperties::KFbxLightProperties() : AttributeProperties(KClassIds::KFbxLightProperties) {
-    bool complete = Add(m_lightType, "LightType", KProperty::kTypeEnum) &&
-                    Add(m_castLightOnObject, "CastLightOnObject", KProperty::kTypeBool) &&
-                    Add(m_drawVolumetricLight, "DrawVolumetricLight", KProperty::kTypeBool) &&
-                    Add(m_drawGroundProjection, "DrawGroundProjection", KProperty::kTypeBool) &&
-                    Add(m_drawFrontFacingVolumetricLight, "DrawFrontFacingVolumetricLight", KProperty::kTypeBool);
-    if (complete) {
-        m_lightType.GetDef().SetEnumNameFunction(&LightTypeName);
-        complete = AddProperty(&m_gobo) >= 0;
-    }
-    if (complete) {
+    UseRows(kRows, static_cast<KFbxLightValues*>(this));
+    SetQuietEnd();  // it leaves the removal hooks as they are
+    if (AddRows(0, 5) && AddProperty(&m_gobo) >= 0) {
         m_gobo.InitFlags();
-        m_gobo.PropertyInitStatic("GoboProperty", this);  // no accessors
+        m_gobo.PropertyInitStatic(kRows[5].m_name, this);  // no accessors
         m_gobo.SetFilter(1, KClassIds::KFbxLightProperties);
         m_gobo.SetDirectionFlags(KPlug::kTakesSources);
         m_color = AddAnimatableProperty("Color");
@@ -63,6 +69,16 @@ KFbxLightProperties::KFbxLightProperties() : AttributeProperties(KClassIds::KFbx
         RemoveAllProperties();
         m_color = m_intensity = m_coneAngle = m_fog = nullptr;
     }
+}
+
+bool KFbxLightProperties::AddChild(KPlug* plug) {
+    const bool enumeration = plug && plug->IsA(KClassIds::KProperty) &&
+                             static_cast<KProperty*>(plug)->GetDataTypeCode() == KProperty::kTypeEnum;
+    auto* made = enumeration ? dynamic_cast<KPropertyInt*>(plug) : nullptr;
+    if (made && &made->GetCachedValue() == &m_lightType.GetCachedValue()) {
+        made->GetDef().SetEnumNameFunction(&LightTypeName);
+    }
+    return AttributeProperties::AddChild(plug);
 }
 
 // ---- light ----------------------------------------------------------------------------------
@@ -166,52 +182,6 @@ void KFbxLight::RemoveChannels(KFbxTakeNode* takeNode) {
             root->Delete(index);
         }
     }
-}
-
-void KFbxLight::SetLightType(int type) {
-    if (m_properties) {
-        m_properties->m_lightType.SetCachedValue(type);
-    }
-}
-
-int KFbxLight::GetLightType() const { return m_properties ? m_properties->m_lightType.GetCachedValue() : kPoint; }
-
-void KFbxLight::SetCastLight(bool on) {
-    if (m_properties) {
-        m_properties->m_castLightOnObject.SetCachedValue(on);
-    }
-}
-
-bool KFbxLight::GetCastLight() const { return m_properties && m_properties->m_castLightOnObject.GetCachedValue(); }
-
-void KFbxLight::SetVolumetricProjection(bool on) {
-    if (m_properties) {
-        m_properties->m_drawVolumetricLight.SetCachedValue(on);
-    }
-}
-
-bool KFbxLight::GetVolumetricProjection() const {
-    return m_properties && m_properties->m_drawVolumetricLight.GetCachedValue();
-}
-
-void KFbxLight::SetGroundProjection(bool on) {
-    if (m_properties) {
-        m_properties->m_drawGroundProjection.SetCachedValue(on);
-    }
-}
-
-bool KFbxLight::GetGroundProjection() const {
-    return m_properties && m_properties->m_drawGroundProjection.GetCachedValue();
-}
-
-void KFbxLight::SetFrontVolumetricProjection(bool on) {
-    if (m_properties) {
-        m_properties->m_drawFrontFacingVolumetricLight.SetCachedValue(on);
-    }
-}
-
-bool KFbxLight::GetFrontVolumetricProjection() const {
-    return m_properties && m_properties->m_drawFrontFacingVolumetricLight.GetCachedValue();
 }
 
 bool KFbxLight::SetGoboFileName(const char* name) {

@@ -7,10 +7,21 @@
 #include "foundation/KTypedProperty.h"
 #include "scene/KFbxNodeAttribute.h"
 
-/// A light's settings in file order: "LightType", four display switches, "GoboProperty" (an
-/// object list taking sources), then the animatable "Color", "Intensity", "Cone angle" and
-/// "Fog". A set that memory did not let be built whole has no properties at all.
-class KFbxLightProperties : public detail::AttributeProperties {
+/// The value cells of a light set's plain properties: each property is made, sharing its cell,
+/// only when something asks for it as one.
+struct KFbxLightValues {
+    KPropertyIntValue m_lightType;
+    KPropertyBoolValue m_castLightOnObject;
+    KPropertyBoolValue m_drawVolumetricLight;
+    KPropertyBoolValue m_drawGroundProjection;
+    KPropertyBoolValue m_drawFrontFacingVolumetricLight;
+};
+
+/// A light's settings in file order: "LightType" and four display switches (rows of the class
+/// whose values live in the set's cells), "GoboProperty" (an object list taking sources), then
+/// the animatable "Color", "Intensity", "Cone angle" and "Fog". A set that memory did not let
+/// be built whole has no properties at all.
+class KFbxLightProperties : public detail::AttributeProperties, public KFbxLightValues {
 public:
     static constexpr int kPropertyCount = 10;
 
@@ -22,12 +33,9 @@ public:
     KProperty* AddAnimatableProperty(const char* name);
     /// "Point Light", "Infinite Light", "Spot Light" for 0 to 2; null otherwise.
     static const char* LightTypeName(int value);
+    /// A row made a property joins here: "LightType" takes its values' names.
+    bool AddChild(KPlug* plug) override;
 
-    KPropertyInt m_lightType;
-    KPropertyBool m_castLightOnObject;
-    KPropertyBool m_drawVolumetricLight;
-    KPropertyBool m_drawGroundProjection;
-    KPropertyBool m_drawFrontFacingVolumetricLight;
     KPropertyObjectList m_gobo;
     /// Owned by the property list; null in an incomplete set.
     KProperty* m_color = nullptr;
@@ -70,16 +78,16 @@ public:
     bool IsComplete() const override { return m_properties != nullptr; }
 
     /// Stored unchanged (any int).
-    void SetLightType(int type);
-    int GetLightType() const;
-    void SetCastLight(bool on);
-    bool GetCastLight() const;
-    void SetVolumetricProjection(bool on);
-    bool GetVolumetricProjection() const;
-    void SetGroundProjection(bool on);
-    bool GetGroundProjection() const;
-    void SetFrontVolumetricProjection(bool on);
-    bool GetFrontVolumetricProjection() const;
+    void SetLightType(int type) { Write(&KFbxLightValues::m_lightType, type); }
+    int GetLightType() const { return Read(&KFbxLightValues::m_lightType); }
+    void SetCastLight(bool on) { Write(&KFbxLightValues::m_castLightOnObject, on); }
+    bool GetCastLight() const { return Read(&KFbxLightValues::m_castLightOnObject); }
+    void SetVolumetricProjection(bool on) { Write(&KFbxLightValues::m_drawVolumetricLight, on); }
+    bool GetVolumetricProjection() const { return Read(&KFbxLightValues::m_drawVolumetricLight); }
+    void SetGroundProjection(bool on) { Write(&KFbxLightValues::m_drawGroundProjection, on); }
+    bool GetGroundProjection() const { return Read(&KFbxLightValues::m_drawGroundProjection); }
+    void SetFrontVolumetricProjection(bool on) { Write(&KFbxLightValues::m_drawFrontFacingVolumetricLight, on); }
+    bool GetFrontVolumetricProjection() const { return Read(&KFbxLightValues::m_drawFrontFacingVolumetricLight); }
     /// A copy of the text (null counts as empty); always true.
     bool SetGoboFileName(const char* name);
     /// Null when empty.
@@ -101,6 +109,17 @@ public:
     KFbxLightProperties* GetProperties() const { return m_properties; }
 
 private:
+    // A cell's value; zero or false without a set.
+    template <typename T, int kCode>
+    T Read(KPropertyValue<T, kCode> KFbxLightValues::*member) const {
+        return m_properties ? (m_properties->*member).GetCachedValue() : T();
+    }
+    template <typename T, int kCode>
+    void Write(KPropertyValue<T, kCode> KFbxLightValues::*member, const T& value) {
+        if (m_properties) {
+            (m_properties->*member).SetCachedValue(value);
+        }
+    }
     void SetDefaultScalar(KProperty* property, const char* channel, double value);
     double GetDefaultScalar(KProperty* property, const char* channel) const;
 

@@ -39,10 +39,47 @@ TEST(CameraPropertiesTest, EnumerationNames) {
     EXPECT_EQ(KFbxCameraProperties::FilmFormatName(12), nullptr);
     EXPECT_STREQ(KFbxCameraProperties::BackgroundModeName(2), "Background & Forground");
     EXPECT_STREQ(KFbxCameraProperties::ApertureModeName(0), "Horizontal & Vertical");
+    // A row made a property names its values; another int row names none.
     KFbxCameraProperties set;
-    EXPECT_EQ(set.m_resolutionMode.GetDataTypeCode(), KProperty::kTypeEnum);
-    EXPECT_STREQ(set.m_resolutionMode.GetDef().GetEnumName(4), "Fixed Height Resolution");
-    EXPECT_STREQ(set.m_focusSource.GetDef().GetEnumName(1), "Specific Distance");
+    KProperty* resolution = set.FindPropertyByName("ResolutionMode");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(resolution->GetDataTypeCode(), KProperty::kTypeEnum);
+    EXPECT_STREQ(resolution->GetDef().GetEnumName(4), "Fixed Height Resolution");
+    EXPECT_STREQ(set.FindPropertyByName("FocusSource")->GetDef().GetEnumName(1), "Specific Distance");
+    EXPECT_EQ(set.FindPropertyByName("FrameSamplingCount")->GetDef().GetEnumNameFunction(), nullptr);
+}
+
+TEST(CameraPropertiesTest, PlainPropertiesAreRowsMadeWhenAskedFor) {
+    KFbxCameraProperties set;
+    const struct {
+        int index;
+        const char* name;
+        int code;
+    } rows[] = {{KFbxCameraProperties::kFrameColorIndex, "FrameColor", KProperty::kTypeColorRGB},
+                {KFbxCameraProperties::kFilmAspectRatioIndex, "FilmAspectRatio", KProperty::kTypeDouble},
+                {KFbxCameraProperties::kSafeAreaAspectRatioIndex, "SafeAreaAspectRatio", KProperty::kTypeDouble}};
+    for (const auto& row : rows) {
+        int code = 0;
+        EXPECT_STREQ(set.GetPropertyName(row.index, &code), row.name);
+        EXPECT_EQ(code, row.code);
+        EXPECT_EQ(set.GetPropertyIfMade(row.index), nullptr);
+    }
+    // A row's value written before and after its property is made: one store.
+    set.SetRowValue(KFbxCameraProperties::kFilmAspectRatioIndex, 1.5);
+    EXPECT_DOUBLE_EQ(set.m_filmAspectRatio.GetCachedValue(), 1.5);
+    KProperty* ratio = set.GetProperty(KFbxCameraProperties::kFilmAspectRatioIndex);
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(set.GetProperty(KFbxCameraProperties::kFilmAspectRatioIndex), ratio);
+    double value = 0.0;
+    EXPECT_TRUE(ratio->Get(value));
+    EXPECT_DOUBLE_EQ(value, 1.5);
+    EXPECT_TRUE(set.SetRowValue(KFbxCameraProperties::kFilmAspectRatioIndex, 2.5));
+    EXPECT_DOUBLE_EQ(set.m_filmAspectRatio.GetCachedValue(), 2.5);
+    set.m_filmAspectRatio.SetCachedValue(3.5);
+    EXPECT_TRUE(ratio->Get(value));
+    EXPECT_DOUBLE_EQ(value, 3.5);
+    // The animatable ones are objects from the start.
+    EXPECT_EQ(set.GetPropertyIfMade(0), set.m_roll);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(CameraTest, BackgroundAndRenderOptions) {
     m_camera->SetFrameColor(KFbxColor(0.1, 0.2, 0.3, 0.4));
     EXPECT_DOUBLE_EQ(m_camera->GetFrameColor().m_alpha, 0.4);
     // Through the property interface only red, green and blue change.
-    KProperty& frame = m_camera->GetProperties()->m_frameColor;
+    KProperty& frame = *m_camera->GetProperties()->FindPropertyByName("FrameColor");
     EXPECT_TRUE(frame.Set(KFbxVector4(0.5, 0.6, 0.7, 0.9)));
     EXPECT_DOUBLE_EQ(m_camera->GetFrameColor().m_red, 0.5);
     EXPECT_DOUBLE_EQ(m_camera->GetFrameColor().m_alpha, 0.4);
@@ -259,8 +259,23 @@ TEST_F(CameraTest, CopyTakesStoredSettings) {
     source->SetShowAudio(true);
     source->SetBackgroundMediaName("clip");
     source->SetDefaultFieldOfViewX(3.0);
-    source->GetProperties()->m_nearPlane.SetCachedValue(-4.0);
+    KFbxCameraProperties& from = *source->GetProperties();
+    from.m_nearPlane.SetCachedValue(-4.0);
+    from.m_frameSamplingCount.SetCachedValue(3);
+    // Left as they are: the switches, the derived ratios, the frame colour's alpha.
+    from.m_useMotionBlur.SetCachedValue(true);
+    from.m_use2DMagnifierZoom.SetCachedValue(true);
+    from.m_safeAreaAspectRatio.SetCachedValue(9.0);
+    from.m_frameColor.SetCachedValue(KFbxVector4(0.1, 0.2, 0.3, 0.4));
     m_camera->Copy(source);
+    const KFbxCameraProperties& to = *m_camera->GetProperties();
+    EXPECT_EQ(to.m_frameSamplingCount.GetCachedValue(), 3);
+    EXPECT_FALSE(to.m_useMotionBlur.GetCachedValue());
+    EXPECT_FALSE(to.m_use2DMagnifierZoom.GetCachedValue());
+    EXPECT_DOUBLE_EQ(to.m_safeAreaAspectRatio.GetCachedValue(), 1.33333333333333);
+    const KFbxVector4 frame = to.m_frameColor.GetCachedValue();
+    EXPECT_DOUBLE_EQ(frame[2], 0.3);
+    EXPECT_DOUBLE_EQ(frame[3], 1.0);
     EXPECT_EQ(m_camera->GetApertureFormat(), 7);
     EXPECT_DOUBLE_EQ(m_camera->GetFocalLength(), 50.0);
     EXPECT_TRUE(m_camera->GetShowAudio());

@@ -42,8 +42,15 @@ TEST_F(LightTest, NewLightReadsItsProperties) {
 }
 
 TEST_F(LightTest, PropertySetInFileOrder) {
+    // The plain ones are rows: named without being made, made sharing their cells.
+    KFbxLightProperties& set = *m_light->GetProperties();
+    EXPECT_STREQ(set.GetPropertyName(4), "DrawFrontFacingVolumetricLight");
+    EXPECT_EQ(set.GetPropertyIfMade(0), nullptr);
     KArray<KProperty*> properties;
     m_light->AppendProperties(properties);
+    EXPECT_EQ(set.GetPropertyIfMade(0), properties[0]);
+    EXPECT_TRUE(properties[3]->Set(false));
+    EXPECT_FALSE(m_light->GetGroundProjection());
     const char* const names[] = {"LightType", "CastLightOnObject", "DrawVolumetricLight", "DrawGroundProjection",
                                  "DrawFrontFacingVolumetricLight", "GoboProperty", "Color", "Intensity",
                                  "Cone angle", "Fog"};
