@@ -440,17 +440,15 @@ void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name)
 }
 
 void KFbxReaderFbx::ReadObjectProperties(KFbxTakeNodeContainer& object, const std::function<void()>& completeBlock) {
-    KArray<KProperty*>& known = m_propertyList;
-    known.SetCount(0);
-    object.AppendProperties(known);
-    // With the object as owner, entries it lacks become its own properties, so links to them
-    // ("OP" connections to a material's "DiffuseColor") find them.
+    // The set is asked through its own search, which makes none of its rows. With the object as
+    // owner, entries it lacks become its own properties, so links to them ("OP" connections to a
+    // material's "DiffuseColor") find them.
     KFbxPropertyHandler* handler = object.GetPropertyHandler();
-    File()->ReadProperties(handler, handler, &known);
+    File()->ReadProperties(handler, handler);
     if (completeBlock) {
         completeBlock();
     }
-    object.PushPropertiesToDefaultChannels(m_propertyList);
+    object.PushPropertiesToDefaultChannels();
     ConnectObjectReferences(object);
 }
 
