@@ -742,6 +742,9 @@ KProperty* KObject::MakeRow(int slot) const {
     property->SetDataTypeCode(row.m_code);
     property->PropertyInitStatic(row.m_name, &self);
     property->SetFlag(row.m_flagWord, true);
+    if (row.m_enumNames) {
+        property->GetDef().SetEnumNameFunction(row.m_enumNames);
+    }
     property->GetDef().SetIndexed();  // its slot may be among the class rows: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
     self.m_properties[slot] = PropertySlot{property, property->GetHandle()};

@@ -63,13 +63,15 @@ protected:
 };
 
 /// One built-in property of a set's class, in a static table that every object of the class
-/// shares: its literal name, data-type code and first flag word, and the byte offset of its
-/// value cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`).
+/// shares: its literal name, data-type code and first flag word, the byte offset of its value
+/// cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`), and for an enumeration the
+/// names of its values.
 struct KPropertyRow {
     const char* m_name;
     int m_code;
     uint32_t m_flagWord;
     size_t m_offset;
+    KPropertyDef::EnumNameFunction m_enumNames = nullptr;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection

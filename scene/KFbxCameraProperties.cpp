@@ -2,13 +2,10 @@
 #include "scene/KFbxCameraProperties.h"
 
 #include <cstddef>
-#include <utility>
 
 #include "foundation/KClassId.h"
 
 namespace {
-
-using EnumName = KPropertyDef::EnumNameFunction;
 
 const char* NameIn(const char* const* names, int count, int value) {
     return value >= 0 && value < count ? names[value] : nullptr;
@@ -41,6 +38,8 @@ const char* const kProjectionTypes[] = {"Perspective", "Orthographic"};
 const char* const kFocusSources[] = {"Camera Interest", "Specific Distance"};
 
 #define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxCameraValues, cell)}
+#define VELMORA_ENUM_ROW(name, cell, names) \
+    {name, KProperty::kTypeEnum, 0, offsetof(KFbxCameraValues, cell), &KFbxCameraProperties::names}
 // An animatable property is an object of the set: its row (code 0) names it only.
 #define VELMORA_ANIMATABLE(name) {name, 0, 0, 0}
 // The set's properties in their order.
@@ -58,9 +57,9 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ROW("UseMotionBlur", Bool, m_useMotionBlur),
     VELMORA_ROW("UseRealTimeMotionBlur", Bool, m_useRealTimeMotionBlur),
     VELMORA_ROW("FocalLength", Double, m_focalLength),
-    VELMORA_ROW("ResolutionMode", Enum, m_resolutionMode),
-    VELMORA_ROW("ApertureMode", Enum, m_apertureMode),
-    VELMORA_ROW("CameraFormat", Enum, m_cameraFormat),
+    VELMORA_ENUM_ROW("ResolutionMode", m_resolutionMode, ResolutionModeName),
+    VELMORA_ENUM_ROW("ApertureMode", m_apertureMode, ApertureModeName),
+    VELMORA_ENUM_ROW("CameraFormat", m_cameraFormat, CameraFormatName),
     VELMORA_ROW("AspectW", Double, m_aspectW),
     VELMORA_ROW("AspectH", Double, m_aspectH),
     VELMORA_ROW("PixelAspectRatio", Double, m_pixelAspectRatio),
@@ -77,12 +76,12 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ROW("FilmHeight", Double, m_filmHeight),
     VELMORA_ROW("FilmAspectRatio", Double, m_filmAspectRatio),
     VELMORA_ROW("FilmSqueezeRatio", Double, m_filmSqueezeRatio),
-    VELMORA_ROW("FilmFormatIndex", Enum, m_filmFormatIndex),
+    VELMORA_ENUM_ROW("FilmFormatIndex", m_filmFormatIndex, FilmFormatName),
     VELMORA_ROW("ViewFrustum", Bool, m_viewFrustum),
     VELMORA_ROW("ViewFrustumNearFarPlane", Bool, m_viewFrustumNearFarPlane),
-    VELMORA_ROW("ViewFrustumBackPlaneMode", Enum, m_viewFrustumBackPlaneMode),
+    VELMORA_ENUM_ROW("ViewFrustumBackPlaneMode", m_viewFrustumBackPlaneMode, BackPlaneModeName),
     VELMORA_ROW("BackPlaneDistance", Double, m_backPlaneDistance),
-    VELMORA_ROW("BackPlaneDistanceMode", Enum, m_backPlaneDistanceMode),
+    VELMORA_ENUM_ROW("BackPlaneDistanceMode", m_backPlaneDistanceMode, BackPlaneDistanceModeName),
     VELMORA_ROW("ViewCameraToLookAt", Bool, m_viewCameraToLookAt),
     VELMORA_ROW("LockMode", Bool, m_lockMode),
     VELMORA_ROW("LockInterestNavigation", Bool, m_lockInterestNavigation),
@@ -90,20 +89,20 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ROW("Crop", Bool, m_crop),
     VELMORA_ROW("Center", Bool, m_center),
     VELMORA_ROW("KeepRatio", Bool, m_keepRatio),
-    VELMORA_ROW("BackgroundMode", Enum, m_backgroundMode),
+    VELMORA_ENUM_ROW("BackgroundMode", m_backgroundMode, BackgroundModeName),
     VELMORA_ROW("BackgroundAlphaTreshold", Double, m_backgroundAlphaTreshold),
     VELMORA_ROW("ForegroundTransparent", Bool, m_foregroundTransparent),
     VELMORA_ROW("DisplaySafeArea", Bool, m_displaySafeArea),
-    VELMORA_ROW("SafeAreaDisplayStyle", Enum, m_safeAreaDisplayStyle),
+    VELMORA_ENUM_ROW("SafeAreaDisplayStyle", m_safeAreaDisplayStyle, SafeAreaStyleName),
     VELMORA_ROW("SafeAreaAspectRatio", Double, m_safeAreaAspectRatio),
     VELMORA_ROW("Use2DMagnifierZoom", Bool, m_use2DMagnifierZoom),
     VELMORA_ANIMATABLE("2D Magnifier Zoom"),
     VELMORA_ANIMATABLE("2D Magnifier X"),
     VELMORA_ANIMATABLE("2D Magnifier Y"),
-    VELMORA_ROW("CameraProjectionType", Enum, m_cameraProjectionType),
+    VELMORA_ENUM_ROW("CameraProjectionType", m_cameraProjectionType, ProjectionTypeName),
     VELMORA_ROW("UseRealTimeDOFAndAA", Bool, m_useRealTimeDOFAndAA),
     VELMORA_ROW("UseDepthOfField", Bool, m_useDepthOfField),
-    VELMORA_ROW("FocusSource", Enum, m_focusSource),
+    VELMORA_ENUM_ROW("FocusSource", m_focusSource, FocusSourceName),
     VELMORA_ROW("FocusAngle", Double, m_focusAngle),
     VELMORA_ROW("FocusDistance", Double, m_focusDistance),
     VELMORA_ROW("UseAntialiasing", Bool, m_useAntialiasing),
@@ -112,6 +111,7 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ROW("FrameSamplingCount", Int, m_frameSamplingCount),
 };
 #undef VELMORA_ANIMATABLE
+#undef VELMORA_ENUM_ROW
 #undef VELMORA_ROW
 
 }  // namespace
@@ -161,20 +161,3 @@ KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KF
     }
 }
 
-bool KFbxCameraProperties::AddChild(KPlug* plug) {
-    const bool enumeration = plug && plug->IsA(KClassIds::KProperty) &&
-                             static_cast<KProperty*>(plug)->GetDataTypeCode() == KProperty::kTypeEnum;
-    auto* made = enumeration ? dynamic_cast<KPropertyInt*>(plug) : nullptr;
-    const std::pair<const KPropertyIntValue*, EnumName> names[] = {
-        {&m_resolutionMode, &ResolutionModeName}, {&m_apertureMode, &ApertureModeName},
-        {&m_cameraFormat, &CameraFormatName}, {&m_filmFormatIndex, &FilmFormatName},
-        {&m_viewFrustumBackPlaneMode, &BackPlaneModeName}, {&m_backPlaneDistanceMode, &BackPlaneDistanceModeName},
-        {&m_backgroundMode, &BackgroundModeName}, {&m_safeAreaDisplayStyle, &SafeAreaStyleName},
-        {&m_cameraProjectionType, &ProjectionTypeName}, {&m_focusSource, &FocusSourceName}};
-    for (const auto& name : names) {
-        if (made && &made->GetCachedValue() == &name.first->GetCachedValue()) {
-            made->GetDef().SetEnumNameFunction(name.second);
-        }
-    }
-    return AttributeProperties::AddChild(plug);
-}

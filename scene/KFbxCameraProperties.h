@@ -89,8 +89,6 @@ public:
     /// Writes a double row's value as its property's value operation does (through the property
     /// once made).
     bool SetRowValue(int index, double value) { return SetPropertyValues(index, &value, 1); }
-    /// A row made a property joins here: an enumeration takes its values' names.
-    bool AddChild(KPlug* plug) override;
 
     /// The names of the enumeration values; null for a value without a name.
     static const char* ResolutionModeName(int value);

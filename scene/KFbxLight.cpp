@@ -32,7 +32,7 @@ const ScalarChannel kScalarChannels[] = {
 #define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxLightValues, cell)}
 // The set's rows; the gobo list and the animatable ones are objects of the set, named only.
 const KPropertyRow kRows[KFbxLightProperties::kPropertyCount] = {
-    VELMORA_ROW("LightType", Enum, m_lightType),
+    {"LightType", KProperty::kTypeEnum, 0, offsetof(KFbxLightValues, m_lightType), &KFbxLightProperties::LightTypeName},
     VELMORA_ROW("CastLightOnObject", Bool, m_castLightOnObject),
     VELMORA_ROW("DrawVolumetricLight", Bool, m_drawVolumetricLight),
     VELMORA_ROW("DrawGroundProjection", Bool, m_drawGroundProjection),
@@ -71,15 +71,6 @@ KFbxLightProperties::KFbxLightProperties() : AttributeProperties(KClassIds::KFbx
     }
 }
 
-bool KFbxLightProperties::AddChild(KPlug* plug) {
-    const bool enumeration = plug && plug->IsA(KClassIds::KProperty) &&
-                             static_cast<KProperty*>(plug)->GetDataTypeCode() == KProperty::kTypeEnum;
-    auto* made = enumeration ? dynamic_cast<KPropertyInt*>(plug) : nullptr;
-    if (made && &made->GetCachedValue() == &m_lightType.GetCachedValue()) {
-        made->GetDef().SetEnumNameFunction(&LightTypeName);
-    }
-    return AttributeProperties::AddChild(plug);
-}
 
 // ---- light ----------------------------------------------------------------------------------
 

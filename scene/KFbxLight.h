@@ -33,8 +33,6 @@ public:
     KProperty* AddAnimatableProperty(const char* name);
     /// "Point Light", "Infinite Light", "Spot Light" for 0 to 2; null otherwise.
     static const char* LightTypeName(int value);
-    /// A row made a property joins here: "LightType" takes its values' names.
-    bool AddChild(KPlug* plug) override;
 
     KPropertyObjectList m_gobo;
     /// Owned by the property list; null in an incomplete set.
