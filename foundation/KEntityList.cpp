@@ -59,7 +59,9 @@ int KEntityList::AddEntity(KObject* object) {
     if (index < 0 || !m_objectBits.SetBit(index)) {
         return -1;
     }
-    if (!Store(m_objects, index, object->GetHandle())) {
+    // The handle is taken here when the object has none yet, which may fail.
+    const KPlugHandle handle = object->GetHandle();
+    if (!handle.IsValid() || !Store(m_objects, index, handle)) {
         m_objectBits.ClearBit(index);
         return -1;
     }
@@ -80,7 +82,8 @@ void KEntityList::EnterProperties(KObject* object) {
             property->GetDef().SetEntityIndex(-1);
             continue;
         }
-        if (!Store(m_properties, index, property->GetHandle())) {
+        const KPlugHandle handle = property->GetHandle();
+        if (!handle.IsValid() || !Store(m_properties, index, handle)) {
             m_propertyBits.ClearBit(index);
             property->GetDef().SetEntityIndex(-1);
             continue;
