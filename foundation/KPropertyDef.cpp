@@ -8,14 +8,6 @@
 
 #include "foundation/KStringList.h"
 
-namespace {
-
-// The range of a definition that holds none of its own.
-constexpr double kDefaultMinimum = 0.0;
-constexpr double kDefaultMaximum = 100.0;
-
-}  // namespace
-
 struct KPropertyDef::Extras {
     std::unique_ptr<KString> m_label;
     double m_minimum = kDefaultMinimum;

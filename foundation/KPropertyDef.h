@@ -28,6 +28,10 @@ public:
     static constexpr uint32_t kNamedReference = 256; ///< reference made under a given name
     static constexpr uint32_t kEnumFunction = 512;   ///< a naming function is set
 
+    /// The range of a definition that holds none of its own.
+    static constexpr double kDefaultMinimum = 0.0;
+    static constexpr double kDefaultMaximum = 100.0;
+
     /// Maps an enumeration value to its name; null when the value has none.
     using EnumNameFunction = const char* (*)(int value);
 

@@ -233,20 +233,17 @@ int KFbxUserPropertyView::GetType() const {
     return m_definition ? m_definition->m_type : KFbxUserProperty::kUnidentified;
 }
 
-// A row's definition is a plain one: no flags, the first range.
-const KPropertyDef KFbxUserPropertyView::kRowDef;
-
 bool KFbxUserPropertyView::GetFlag(int flag) const {
     return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
                       : !m_set && m_definition && (m_definition->m_flags & flag) != 0;
 }
 
 double KFbxUserPropertyView::GetMinLimit() const {
-    return m_property ? m_property->GetMinimum() : m_set ? kRowDef.GetMinimum() : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
+    return m_property ? m_property->GetMinimum() : m_set ? KPropertyDef::kDefaultMinimum : m_definition ? m_definition->m_minimum : KDoubleMinusInfinity;
 }
 
 double KFbxUserPropertyView::GetMaxLimit() const {
-    return m_property ? m_property->GetMaximum() : m_set ? kRowDef.GetMaximum() : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
+    return m_property ? m_property->GetMaximum() : m_set ? KPropertyDef::kDefaultMaximum : m_definition ? m_definition->m_maximum : KDoublePlusInfinity;
 }
 
 void KFbxUserPropertyView::GetDefaultBool(bool& value) const {

@@ -186,7 +186,6 @@ public:
     void GetDefaultVector(double& x, double& y, double& z) const;
 
 private:
-    static const KPropertyDef kRowDef;
     int GetCode() const;
     int GetValues(double* values) const;
     // GetAsInt (`integer`) or GetAsDouble of the property or row.
