@@ -221,7 +221,7 @@ const char* KFbxUserPropertyView::GetName() const {
 }
 
 const char* KFbxUserPropertyView::GetLabel(bool fallBackToName) const {
-    const char* label = m_property ? m_property->GetLabel() : m_definition && !m_set ? m_definition->m_label.Buffer() : "";
+    const char* label = m_property ? m_property->GetLabel() : m_definition ? m_definition->m_label.Buffer() : "";
     return fallBackToName && label[0] == '\0' ? GetName() : label;
 }
 
@@ -235,7 +235,7 @@ int KFbxUserPropertyView::GetType() const {
 
 bool KFbxUserPropertyView::GetFlag(int flag) const {
     return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
-                      : !m_set && m_definition && (m_definition->m_flags & flag) != 0;
+                      : m_definition && (m_definition->m_flags & flag) != 0;
 }
 
 double KFbxUserPropertyView::GetMinLimit() const {
