@@ -19,9 +19,10 @@ inline bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & 
 
 /// Copies a text of under 32 bytes with its terminator into `out` (room for eight bytes and
 /// for the text with its terminator) a word at a time, when none of its bytes is zero; false
-/// otherwise, and for longer texts, `out` then filled partly. A null `out` only checks. `readable` bytes may be read at
-/// `text` (at least `length`): a text under eight bytes is read as a whole word, which needs
-/// eight.
+/// otherwise, and for longer texts, `out` then filled partly. With `kCopy` false it only checks,
+/// writing nothing. `readable` bytes may be read at `text` (at least `length`): a text under
+/// eight bytes is read as a whole word, which needs eight.
+template <bool kCopy = true>
 inline bool CopyShortText(const char* text, size_t length, size_t readable, char* out) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t word = 0;
@@ -35,7 +36,7 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
             return false;
         }
         word &= ~beyond;  // the byte after the text becomes its terminator
-        if (out != nullptr) {
+        if constexpr (kCopy) {
             std::memcpy(out, &word, sizeof word);
         }
         return true;
@@ -46,7 +47,7 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
             if (HasZeroByte(word)) {
                 return false;
             }
-            if (out != nullptr) {
+            if constexpr (kCopy) {
                 std::memcpy(out + k, &word, sizeof word);
             }
         }
@@ -55,7 +56,7 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
         if (HasZeroByte(word)) {
             return false;
         }
-        if (out != nullptr) {
+        if constexpr (kCopy) {
             std::memcpy(out + length - 8, &word, sizeof word);
             out[length] = '\0';
         }
@@ -405,7 +406,7 @@ public:
         const char* text = m_list + at + 5;
         // A short text is checked a word at a time, as GetShortS copies it.
         const size_t readable = static_cast<size_t>(m_list + m_readable - text);
-        const bool checked = length < kShortText && detail::CopyShortText(text, length, readable, nullptr);
+        const bool checked = length < kShortText && detail::CopyShortText<false>(text, length, readable, nullptr);
         if (!checked && std::memchr(text, 0, length) != nullptr) {
             return false;
         }
