@@ -25,6 +25,44 @@ namespace {
 
 constexpr int kReadPivotsOption = 10;
 
+// The "Limits" fields of each kind (translation, rotation, scaling): constants, not names put
+// together and hashed for every model.
+struct LimitFields {
+    KFbxFieldName m_auto;
+    KFbxFieldName m_enable;
+    KFbxFieldName m_default[3];
+    KFbxFieldName m_min[3];
+    KFbxFieldName m_max[3];
+};
+constexpr LimitFields kLimitFields[3] = {
+    {KFbxFieldName{"TAuto"},
+     KFbxFieldName{"TEnable"},
+     {KFbxFieldName{"TXDefault"}, KFbxFieldName{"TYDefault"}, KFbxFieldName{"TZDefault"}},
+     {KFbxFieldName{"TXMin"}, KFbxFieldName{"TYMin"}, KFbxFieldName{"TZMin"}},
+     {KFbxFieldName{"TXMax"}, KFbxFieldName{"TYMax"}, KFbxFieldName{"TZMax"}}},
+    {KFbxFieldName{"RAuto"},
+     KFbxFieldName{"REnable"},
+     {KFbxFieldName{"RXDefault"}, KFbxFieldName{"RYDefault"}, KFbxFieldName{"RZDefault"}},
+     {KFbxFieldName{"RXMin"}, KFbxFieldName{"RYMin"}, KFbxFieldName{"RZMin"}},
+     {KFbxFieldName{"RXMax"}, KFbxFieldName{"RYMax"}, KFbxFieldName{"RZMax"}}},
+    {KFbxFieldName{"SAuto"},
+     KFbxFieldName{"SEnable"},
+     {KFbxFieldName{"SXDefault"}, KFbxFieldName{"SYDefault"}, KFbxFieldName{"SZDefault"}},
+     {KFbxFieldName{"SXMin"}, KFbxFieldName{"SYMin"}, KFbxFieldName{"SZMin"}},
+     {KFbxFieldName{"SXMax"}, KFbxFieldName{"SYMax"}, KFbxFieldName{"SZMax"}}},
+};
+
+// The current block's field `name` as `read` reads it; `fallback` when there is none.
+template <typename T>
+T ReadField(KFbxSceneFile& file, const KFbxFieldName& name, T fallback, T (KFbxFile::*read)()) {
+    if (!file.FieldReadBegin(name)) {
+        return fallback;
+    }
+    const T value = (file.*read)();
+    file.FieldReadEnd();
+    return value;
+}
+
 // Three doubles of the open field as a vector with the given fourth component.
 KFbxVector4 ReadVector3(KFbxSceneFile& file, double w = 0.0) {
     const double x = file.FieldReadD();
@@ -358,29 +396,29 @@ void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
     }
     if (file.FieldReadBlockBegin()) {
         KFbxLimitsAccessor limits(&node.GetLimitsRef());
-        static const char* const kAxes = "TRS";
         for (int kind = 0; kind < 3; ++kind) {
-            const std::string name = std::string(1, kAxes[kind]) + "Auto";
-            limits.SetAuto(kind, file.FieldReadIByName(name.c_str(), 1) != 0);
+            limits.SetAuto(kind, ReadField(file, kLimitFields[kind].m_auto, 1, &KFbxFile::FieldReadI) != 0);
         }
         for (int kind = 0; kind < 3; ++kind) {
-            const std::string name = std::string(1, kAxes[kind]) + "Enable";
-            limits.SetEnable(kind, file.FieldReadIByName(name.c_str(), 0) != 0);
+            limits.SetEnable(kind, ReadField(file, kLimitFields[kind].m_enable, 0, &KFbxFile::FieldReadI) != 0);
         }
         // Scaling defaults to 1 where translation and rotation default to 0.
-        auto vector = [&](int kind, const char* suffix) {
-            const std::string p(1, kAxes[kind]);
-            return ReadNamedVector(file, (p + "X" + suffix).c_str(), (p + "Y" + suffix).c_str(),
-                                   (p + "Z" + suffix).c_str(), kind == 2 ? 1.0 : 0.0);
+        auto vector = [&](int kind, const KFbxFieldName (&names)[3]) {
+            const double fallback = kind == 2 ? 1.0 : 0.0;
+            double values[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                values[axis] = ReadField(file, names[axis], fallback, &KFbxFile::FieldReadD);
+            }
+            return KFbxVector4(values[0], values[1], values[2], 0.0);
         };
         for (int kind = 0; kind < 3; ++kind) {
-            limits.SetDefault(kind, vector(kind, "Default"));
+            limits.SetDefault(kind, vector(kind, kLimitFields[kind].m_default));
         }
         for (int kind = 0; kind < 3; ++kind) {
-            limits.SetMin(kind, vector(kind, "Min"));
+            limits.SetMin(kind, vector(kind, kLimitFields[kind].m_min));
         }
         for (int kind = 0; kind < 3; ++kind) {
-            limits.SetMax(kind, vector(kind, "Max"));
+            limits.SetMax(kind, vector(kind, kLimitFields[kind].m_max));
         }
         limits.SetRotationType(file.FieldReadIByName("RType", 1));
         limits.SetRotationClampType(file.FieldReadIByName("RClampType", 0));
