@@ -577,8 +577,8 @@ KFbxUserProperty* KFbxManager::CreateUserPropertyFromProperty(KProperty* propert
     return Keep(m_userProperties, NewUserPropertyFromProperty(property));
 }
 
-detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count) {
-    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count);
+detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count, int owned) {
+    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count, owned);
     return m_userProperties.AddGroup(group) ? group : nullptr;
 }
 

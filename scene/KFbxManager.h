@@ -260,8 +260,9 @@ public:
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
     /// Lists a group standing for `count` user properties of `object`'s set, made when first
-    /// asked for (KFbxTakeNodeContainer::CreateUserProperties); null when memory runs out.
-    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count);
+    /// asked for (KFbxObject::ListInGroup), the first `owned` telling the set of their changes;
+    /// null when memory runs out.
+    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count, int owned);
     int GetClusterCount() const { return m_clusters.GetCount(); }
     KFbxCluster* GetCluster(int index) const { return m_clusters.Get(index); }
     int GetPoseCount() const { return m_poses.GetCount(); }
