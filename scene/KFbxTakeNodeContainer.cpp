@@ -1,7 +1,6 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -250,24 +249,9 @@ void KFbxTakeNodeContainer::Fail(const char* message) {
 
 void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    // Room for the whole set at once, filled in place (a node's set is 54 properties, listed
-    // several times while a node is read); when the room cannot be had, one by one.
-    const int count = handler ? handler->GetPropertyCount() : 0;
-    const int before = properties.GetCount();
-    if (count > 0 && before <= INT_MAX - count && properties.SetCount(before + count)) {
-        KProperty** slots = static_cast<KProperty**>(properties.GetArray());
-        int end = before;
-        for (int i = 0; i < count; ++i) {
-            if (KProperty* property = handler->GetProperty(i)) {
-                slots[end++] = property;
-            }
-        }
-        properties.SetCount(end);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            if (KProperty* property = handler->GetProperty(i)) {
-                properties.Add(property);
-            }
+    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
+        if (KProperty* property = handler->GetProperty(i)) {
+            properties.Add(property);
         }
     }
     AppendAttachedProperties(properties);
