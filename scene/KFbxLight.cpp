@@ -127,10 +127,6 @@ bool KFbxLight::SetGoboFileName(const char* name) {
     return true;
 }
 
-const char* KFbxLight::GetGoboFileName() const {
-    return m_goboFileName.IsEmpty() ? nullptr : m_goboFileName.Buffer();
-}
-
 void KFbxLight::SetDefaultColor(const KFbxColor& color) {
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {

@@ -87,7 +87,7 @@ public:
     /// A copy of the text (null counts as empty); always true.
     bool SetGoboFileName(const char* name);
     /// Null when empty.
-    const char* GetGoboFileName() const;
+    const char* GetGoboFileName() const { return m_goboFileName.IsEmpty() ? nullptr : m_goboFileName.Buffer(); }
 
     /// Red, green and blue (alpha ignored).
     void SetDefaultColor(const KFbxColor& color);

@@ -138,10 +138,6 @@ KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 
 const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
 
-bool detail::AttributeProperties::Add(KProperty& property, const char* name, int code) {
-    return AddBuiltInProperty(property, name, code) >= 0;
-}
-
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
     return AddAnimatableProperty(*this, name, dataTypeName, true);
 }
@@ -155,31 +151,29 @@ void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const
 }
 
 KFbxNullProperties::KFbxNullProperties() : AttributeProperties(KClassIds::KFbxNullProperties) {
-    Add(m_size, "Size", KProperty::kTypeDouble);
+    AddBuiltInProperty(m_size, "Size", KProperty::kTypeDouble);
 }
 
 KFbxMarkerProperties::KFbxMarkerProperties() : AttributeProperties(KClassIds::KFbxMarkerProperties) {
-    // All or nothing: an incomplete set counts as none.
-    const bool complete = Add(m_look, "Look", KProperty::kTypeEnum) && Add(m_size, "Size", KProperty::kTypeDouble) &&
-                          Add(m_color, "Color", KProperty::kTypeColorRGB) &&
-                          Add(m_showLabel, "ShowLabel", KProperty::kTypeBool) &&
-                          Add(m_ikPivot, "IKPivot", KProperty::kTypeVector3D);
-    if (!complete) {
-        RemoveAllProperties();
-    }
+    const detail::PropertyRow rows[] = {
+        {&m_look, "Look", KProperty::kTypeEnum},           {&m_size, "Size", KProperty::kTypeDouble},
+        {&m_color, "Color", KProperty::kTypeColorRGB},     {&m_showLabel, "ShowLabel", KProperty::kTypeBool},
+        {&m_ikPivot, "IKPivot", KProperty::kTypeVector3D},
+    };
+    detail::AddPropertyRows(*this, rows, 5);
 }
 
 const char* KFbxMarkerProperties::LookName(int look) { return look >= 0 && look < 4 ? kLookNames[look] : nullptr; }
 
 KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds::KFbxSkeletonProperties) {
-    const bool complete = Add(m_size, "Size", KProperty::kTypeDouble) &&
-                          Add(m_limbLength, "LimbLength", KProperty::kTypeDouble) &&
-                          Add(m_color, "Color", KProperty::kTypeColorRGB);
-    if (!complete) {
-        RemoveAllProperties();
-        return;
+    const detail::PropertyRow rows[] = {
+        {&m_size, "Size", KProperty::kTypeDouble},
+        {&m_limbLength, "LimbLength", KProperty::kTypeDouble},
+        {&m_color, "Color", KProperty::kTypeColorRGB},
+    };
+    if (detail::AddPropertyRows(*this, rows, 3)) {
+        m_limbLength.SetFlag(1, true);
     }
-    m_limbLength.SetFlag(1, true);
 }
 
 // ---- null -----------------------------------------------------------------------------------

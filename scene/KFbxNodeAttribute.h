@@ -106,9 +106,6 @@ class AttributeProperties : public KObject {
 public:
     explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
     const KClassInfo* GetClassInfo() const override;
-    /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
-    /// `code`; false when memory ran out.
-    bool Add(KProperty& property, const char* name, int code);
     /// Creates an animatable free property `name` (kept, not copied: a literal) of the data type
     /// named `dataTypeName`, marked (flag word 8). Null when the data type is unknown or memory
     /// runs out.
