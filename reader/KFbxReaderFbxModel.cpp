@@ -191,9 +191,11 @@ void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
         return;
     }
     for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
-        KFbxUserProperty* user = node.GetUserProperty(i);
-        const KFCurveNode* channel = user ? node.FindChannel(take, user->GetName().Buffer()) : nullptr;
-        if (!channel) {
+        // Names are read in place: a user property is made only for a channel that is there.
+        const KFbxUserPropertyView view = node.ViewUserProperty(i);
+        const KFCurveNode* channel = view.IsListed() ? node.FindChannel(take, view.GetName()) : nullptr;
+        KFbxUserProperty* user = channel ? node.GetUserProperty(i) : nullptr;
+        if (!user) {
             continue;
         }
         if (channel->GetCount() == 3) {
