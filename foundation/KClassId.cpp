@@ -118,6 +118,17 @@ static_assert(sizeof(s_registrationOrder) / sizeof(s_registrationOrder[0]) ==
                   KClassIds::kLibraryClassCount,
               "every library class registers once");
 
+// A library record by id while the registry is stopped: a walk, as that is seldom asked, kept
+// out of line so that the look-up of a running registry stays as lean as it was.
+[[gnu::noinline]] const KClassInfo* StoppedRecord(KClassId id) {
+    for (const KClassInfo* info : s_registrationOrder) {
+        if (info->GetId() == id) {
+            return info;
+        }
+    }
+    return nullptr;
+}
+
 constexpr int kFirstFreeId = 3;
 
 // Element i holds the record of id i - 1; element 0 is "None". Absent while stopped.
@@ -202,12 +213,7 @@ const KClassInfo* KClassId::GetClassInfo(KClassId id) {
         }
         return (*s_table)[id + 1];
     }
-    for (KClassInfo* info : s_registrationOrder) {
-        if (info->m_id == id) {
-            return info;
-        }
-    }
-    return nullptr;
+    return StoppedRecord(id);
 }
 
 bool KClassId::StartRegistry() {

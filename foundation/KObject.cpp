@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
@@ -86,6 +85,14 @@ void CutAtLast(KString& text, const char* separator, int step) {
 // A property name's hash for the index.
 uint64_t HashName(const char* name) { return KPropertyDef::HashName(name, std::strlen(name), false); }
 
+// The tag of a row's name (KObject's slots), recorded once for every set of its class.
+uint32_t RowTag(const KPropertyRow& row) {
+    if (!row.m_tag) {
+        row.m_tag = static_cast<uint32_t>(HashName(row.m_name));
+    }
+    return row.m_tag;
+}
+
 // A new property of class `Property`, keeping its value in `cell` when one is given.
 template <typename Property>
 KProperty* NewProperty(void* cell) {
@@ -154,90 +161,18 @@ double ComponentOf(T value, int) { return static_cast<double>(value); }
 
 }  // namespace
 
-// The slots of a long property list: the slot of each property, and the first slot of each name
-// (by its hash; a hit is checked against the property's name, and a miss answers for every live
-// slot). The index follows the list as properties join at its end or leave it from there; any
-// other removal has it made again when next asked. The names are recorded at the first look-up
-// by name (a property set adds its members before it names them) and again after the rename of
-// a property they hold.
+// The slots of a long property list: the slot of each property, and the first slot of each tag
+// among the slots tagged (a hit is checked against the property's name, and a miss answers for
+// every tagged slot). The index follows the list as properties join at its end or leave it from
+// there; any other removal has it made again when next asked. Tags join as the slots are tagged
+// (TagSlots), and are forgotten with the numbers below when a rename has the slots tagged again.
 struct KObject::PropertyIndex {
     KFlatMap<const KProperty*, int> m_byAddress;   // property -> the last slot it took
-    KFlatMap<uint64_t, int> m_byName;              // name hash -> the first slot whose name has it
+    KFlatMap<uint32_t, int> m_byTag;               // tag -> the first tagged slot that holds it
     // The first slot of a name that CreateProperty found taken -> the first number, counting
     // from 0, that the name followed by a blank and that number might not have taken. Names
     // only join while the index holds, so what was taken stays taken.
     KFlatMap<int, int> m_nextNumber;
-    bool m_named = false;                          // m_byName holds every live slot
-    uint64_t m_renames = 0;                        // KPropertyDef::GetIndexedRenames() it holds for
-
-    bool NamesHold() const { return m_named && m_renames == KPropertyDef::GetIndexedRenames(); }
-    void ForgetNames() {
-        m_byName.clear();
-        m_nextNumber.clear();
-        m_named = false;
-    }
-    // Records the name of `slot`'s live property (or unmade row), after every slot recorded.
-    // Throws std::bad_alloc.
-    void AddName(KProperty* property, const char* name, int slot) {
-        if (property) {
-            property->GetDef().SetIndexed();
-        }
-        m_byName.Insert(HashName(name), slot);
-    }
-};
-
-// The names a class's objects give the properties they are built with, in order, and the first
-// row of each name: made as the first object of the class is looked into by name (rows added as
-// its list is found to go on), shared by every later one. The built-in sets name their
-// properties with literals, so a slot is told to hold a row by its name's address alone.
-struct KObject::PropertyClass {
-    const KClassInfo* m_info;
-    std::vector<const char*> m_names;
-    KFlatMap<uint64_t, int> m_rows;  // name hash -> the first row named so
-
-    // The class of `info` whose first row is `first`, made when there is none; null when memory
-    // runs out. Classes live as long as the program.
-    static PropertyClass* Of(const KClassInfo* info, const char* first) {
-        static std::vector<PropertyClass*>* const classes = new (std::nothrow) std::vector<PropertyClass*>;
-        if (!classes) {
-            return nullptr;
-        }
-        for (PropertyClass* known : *classes) {
-            if (known->m_info == info && known->m_names[0] == first) {
-                return known;
-            }
-        }
-        std::unique_ptr<PropertyClass> made(new (std::nothrow) PropertyClass{info, {}, {}});
-        if (!made || !made->Continue(0, first)) {
-            return nullptr;
-        }
-        try {
-            classes->push_back(made.get());
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        return made.release();
-    }
-    // Whether row `row` is named `name`: the rows known so far are compared, the next one is
-    // added. False when memory runs out.
-    bool Continue(int row, const char* name) {
-        if (row < static_cast<int>(m_names.size())) {
-            return m_names[static_cast<size_t>(row)] == name;
-        }
-        try {
-            m_names.push_back(name);
-            m_rows.Insert(HashName(name), row);  // a name taken keeps its first row
-        } catch (const std::bad_alloc&) {
-            m_names.resize(static_cast<size_t>(row));
-            return false;
-        }
-        return true;
-    }
-    // The first row named `name`; -1 when none, -2 when the hash cannot tell.
-    int Find(const char* name) const {
-        const int* row = m_rows.Find(HashName(name));
-        return !row ? -1 : std::strcmp(m_names[static_cast<size_t>(*row)], name) == 0 ? *row : -2;
-    }
 };
 
 KObject::KObject()
@@ -462,32 +397,21 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
 
 // Properties.
 
-KObject::PropertyIndex* KObject::MakeIndex(bool byName) const {
-    const int count = m_properties.GetCount();
+KObject::PropertyIndex* KObject::MakeIndex() const {
     try {
-        if (!m_index) {
-            // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
-            // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
-            auto index = std::make_unique<PropertyIndex>();
-            for (int i = 0; i < count; ++i) {
-                if (KProperty* property = MadeProperty(i)) {
-                    index->m_byAddress[property] = i;
-                }
+        // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
+        // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
+        auto index = std::make_unique<PropertyIndex>();
+        for (int i = 0; i < m_properties.GetCount(); ++i) {
+            if (KProperty* property = MadeProperty(i)) {
+                index->m_byAddress[property] = i;
             }
-            m_index = std::move(index);
-        }
-        if (byName && !m_index->NamesHold()) {
-            m_index->ForgetNames();
-            for (int i = 0; i < count; ++i) {
-                if (const char* name = SlotName(i)) {
-                    m_index->AddName(MadeProperty(i), name, i);
-                }
+            if (i < m_taggedSlots && SlotName(i)) {
+                index->m_byTag.Insert(m_properties[i].m_tag, i);
             }
-            m_index->m_named = true;
-            m_index->m_renames = KPropertyDef::GetIndexedRenames();
         }
+        m_index = std::move(index);
     } catch (const std::bad_alloc&) {
-        m_index.reset();
         return nullptr;  // the callers pass over the slots
     }
     return m_index.get();
@@ -509,12 +433,7 @@ void KObject::IndexAppended(int slot) {
         return;
     }
     try {
-        m_index->m_byAddress[property] = slot;
-        if (m_index->NamesHold()) {
-            m_index->AddName(property, property->GetName(), slot);
-        } else {
-            m_index->ForgetNames();
-        }
+        m_index->m_byAddress[property] = slot;  // its tag joins as the slot is tagged
     } catch (const std::bad_alloc&) {
         m_index.reset();
     }
@@ -534,14 +453,9 @@ void KObject::IndexRemoving(int slot) {
     if (taken && *taken == slot) {
         m_index->m_byAddress.Erase(property);
     }
-    if (!m_index->NamesHold()) {
-        m_index->ForgetNames();
-        return;
-    }
-    const uint64_t hash = HashName(property->GetName());
-    const int* first = m_index->m_byName.Find(hash);
-    if (first && *first == slot) {
-        m_index->m_byName.Erase(hash);
+    const int* first = m_index->m_byTag.Find(m_properties[slot].m_tag);
+    if (slot < m_taggedSlots && first && *first == slot) {
+        m_index->m_byTag.Erase(m_properties[slot].m_tag);
     }
 }
 
@@ -549,7 +463,7 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (!property) {
         return -1;
     }
-    if (const PropertyIndex* index = GetIndex(false)) {
+    if (const PropertyIndex* index = GetIndex()) {
         // A live property holds one slot, the last one its address took.
         const int* slot = index->m_byAddress.Find(property);
         return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot]) ? *slot : -1;
@@ -595,28 +509,32 @@ void KObject::RemoveAllProperties() {
 
 int KObject::EndQuietly() {
     int count = m_properties.GetCount();
-    // The removal's events reach the hooks, the peer and the owner chain; a property's end
-    // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
-    if (!m_quietEnd || count == 0 || !GetFlag(kFlagDestroying) || GetOwner() || m_peer.IsValid()) {
+    if (!GetFlag(kFlagDestroying)) {
         return count;
     }
+    // The removal's events reach the hooks, the peer and the owner chain; a property's end
+    // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
+    // Nothing can hear a row not made.
+    const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
     for (; count > 0; --count) {
         const PropertySlot& slot = m_properties[count - 1];
+        if (!slot.m_property) {
+            --m_unmadeRows;
+            continue;
+        }
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
-        if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
-                         property->GetChildCount() != 0 || property->GetLockCount() != 0)) {
+        if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
+                                    property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
             break;
         }
         if (property && property->IsDynamic()) {
             delete property;
         }
-        m_unmadeRows -= slot.m_property ? 0 : 1;
     }
-    m_index.reset();
-    m_properties.SetCount(count);
-    if (count < m_classRows) {
-        m_classRows = count;
-        m_classEnded = true;
+    if (count < m_properties.GetCount()) {
+        m_index.reset();
+        m_properties.SetCount(count);
+        m_taggedSlots = std::min(m_taggedSlots, count);
     }
     return count;
 }
@@ -634,7 +552,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time.
         int counter = 0;
-        if (const PropertyIndex* index = GetIndex(true)) {
+        if (const PropertyIndex* index = GetIndex()) {
             const int* known = index->m_nextNumber.Find(taken);
             counter = known ? *known : 0;
         }
@@ -645,7 +563,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
                 break;
             }
         }
-        if (PropertyIndex* index = GetIndex(true)) {
+        if (PropertyIndex* index = GetIndex()) {
             try {
                 index->m_nextNumber[taken] = counter;
             } catch (const std::bad_alloc&) {
@@ -722,7 +640,7 @@ bool KObject::AddRows(int from, int end) {
     if (m_properties.GetCount() != from) {
         return false;
     }
-    const bool added = m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
+    const bool added = end <= m_rowCount && m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
         std::fill(slots, slots + (end - from), PropertySlot{nullptr, KPlugHandle()});
     });
     m_unmadeRows += added ? end - from : 0;
@@ -745,9 +663,10 @@ KProperty* KObject::MakeRow(int slot) const {
     if (row.m_enumNames) {
         property->GetDef().SetEnumNameFunction(row.m_enumNames);
     }
-    property->GetDef().SetIndexed();  // its slot may be among the class rows: a rename is counted
+    property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
-    self.m_properties[slot] = PropertySlot{property, property->GetHandle()};
+    self.m_properties[slot].m_property = property;
+    self.m_properties[slot].m_handle = property->GetHandle();
     --self.m_unmadeRows;
     self.SlotAppended(slot);
     return property;
@@ -759,15 +678,6 @@ bool KObject::MakeRows() {
             return false;
         }
     }
-    return true;
-}
-
-bool KObject::DropUnmadeRow(int index) {
-    if (index != m_properties.GetCount() - 1 || m_properties[index].m_property || !GetFlag(kFlagDestroying)) {
-        return false;
-    }
-    RemoveSlot(index);
-    --m_unmadeRows;
     return true;
 }
 
@@ -794,15 +704,16 @@ int KObject::RemovePropertyAt(int index) {
     if (index < 0 || index >= m_properties.GetCount()) {
         return 1;
     }
-    // A row's cell is found by its slot: the rows are made before any slot moves.
-    if (m_unmadeRows > 0 && !DropUnmadeRow(index) && !MakeRows()) {
+    // A row's cell is found by its slot: the rows are made before any slot moves (the last
+    // one leaves the others in place, and is made here).
+    if (m_unmadeRows > 0 && index < m_properties.GetCount() - 1 && !MakeRows()) {
         return 1;
     }
-    if (index >= m_properties.GetCount()) {
-        return 0;  // the unmade row at the end of a set being destroyed went
+    KProperty* property = GetProperty(index);
+    if (!m_properties[index].m_property) {
+        return 1;
     }
     OnPropertySlotLeaving(index);
-    KProperty* property = GetProperty(index);
     if (!property) {
         // A property that died without leaving: only its slot is left to drop.
         RemoveSlot(index);
@@ -830,17 +741,10 @@ void KObject::RemoveSlot(int slot) {
         IndexRemoving(slot);
     }
     m_properties.RemoveAt(slot);
-    // The slots after it move up: the class rows end before it.
-    if (slot < m_classRows) {
-        m_classRows = slot;
-        m_classEnded = true;
-    }
+    m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
 }
 
 int KObject::DestroyPropertyAt(int index) {
-    if (m_unmadeRows > 0 && index >= 0 && index < m_properties.GetCount() && DropUnmadeRow(index)) {
-        return 0;
-    }
     KProperty* property = GetProperty(index);
     const PropertySlot slot = {property, property ? m_properties[index].m_handle : KPlugHandle()};
     if (RemovePropertyAt(index) != 0) {
@@ -934,71 +838,66 @@ KProperty* KObject::FindPropertyByName(const char* name) const {
     return slot < 0 ? nullptr : GetProperty(slot);
 }
 
-int KObject::ClassRows() const {
-    const uint64_t renames = KPropertyDef::GetIndexedRenames();
-    if (m_classRenames != renames) {
-        // Some property was renamed since: the rows end before the first slot that lost its name.
-        for (int i = 0; i < m_classRows; ++i) {
-            const KProperty* property = MadeProperty(i);
-            if (property && property->GetName() != m_class->m_names[static_cast<size_t>(i)]) {
-                m_classRows = i;
-                m_classEnded = true;
+int KObject::TagSlots() const {
+    if (m_tagRenames != KPropertyDef::GetIndexedRenames()) {
+        m_taggedSlots = 0;  // some name changed: every tag is recorded again
+        m_tagRenames = KPropertyDef::GetIndexedRenames();
+        if (m_index) {
+            m_index->m_byTag.clear();
+            m_index->m_nextNumber.clear();  // a name may be free again
+        }
+    }
+    const int count = m_properties.GetCount();
+    PropertySlot* slots = const_cast<PropertySlot*>(m_properties.GetArray());
+    const KPropertyRow* rows = m_rows;
+    PropertyIndex* index = m_index.get();
+    for (int i = m_taggedSlots; i < count; ++i) {
+        PropertySlot& slot = slots[i];
+        if (!slot.m_property) {
+            slot.m_tag = RowTag(rows[i]);
+        } else if (IsLive(slot)) {
+            slot.m_property->GetDef().SetIndexed();  // so that a rename is counted
+            // A set's own properties are named as their rows: their tags are known.
+            const char* name = slot.m_property->GetName();
+            slot.m_tag = i < m_rowCount && name == rows[i].m_name ? RowTag(rows[i]) : static_cast<uint32_t>(HashName(name));
+        }
+        if (index && SlotName(i)) {
+            try {
+                index->m_byTag.Insert(slot.m_tag, i);
+            } catch (const std::bad_alloc&) {
+                m_index.reset();  // made again, from the tags, when next wanted
+                index = nullptr;
             }
         }
-        m_classRenames = renames;
     }
-    // Properties that joined since may go on with the rows: built-in ones keep literal names,
-    // where those of files and users are copies (an empty name is one not given yet).
-    while (!m_classEnded && m_classRows < m_properties.GetCount()) {
-        KProperty* property = MadeProperty(m_classRows);
-        const char* name = !m_properties[m_classRows].m_property ? m_rows[m_classRows].m_name
-                           : property && !property->GetDef().OwnsName() ? property->GetName()
-                                                                         : "";
-        if (*name && !m_class) {
-            m_class = PropertyClass::Of(GetClassInfo(), name);
-        }
-        if (!*name || !m_class || !m_class->Continue(m_classRows, name)) {
-            m_classEnded = true;
-            break;
-        }
-        if (property) {
-            property->GetDef().SetIndexed();  // so that a rename is counted
-        }
-        ++m_classRows;
-    }
-    return m_classRows;
+    m_taggedSlots = count;
+    return count;
 }
 
 int KObject::FindSlotByName(const char* name) const {
     if (!name) {
         return -1;
     }
+    const uint32_t tag = static_cast<uint32_t>(HashName(name));
+    const int count = TagSlots();
     int from = 0;
-    if (const int rows = ClassRows()) {
-        // Rows before the name's first one bear other names, and no slot of the rows bears a
-        // name the class lacks: the search goes on after them.
-        const int row = m_class->Find(name);
-        if (row >= 0 && row < rows && SlotName(row)) {
-            return row;
-        }
-        from = row == -2 ? 0 : row >= 0 && row < rows ? row + 1 : rows;
-    }
-    if (const PropertyIndex* index = GetIndex(true)) {
-        // No live slot before the recorded one has a name of this hash; a property that died
-        // in that slot, or another name of the same hash, leaves the rest to the pass.
-        const int* slot = index->m_byName.Find(HashName(name));
+    if (const PropertyIndex* index = GetIndex()) {
+        // No live slot before the recorded one has this tag; a property that died in that slot,
+        // or another name of the same tag, leaves the rest to the pass.
+        const int* slot = index->m_byTag.Find(tag);
         if (!slot) {
             return -1;
         }
-        from = std::max(from, *slot);
+        from = *slot;
     }
-    // The slots themselves, not the virtual call: this runs for every property.
-    const int count = m_properties.GetCount();
-    for (int i = from; i < count; ++i) {
-        const char* slotName = SlotName(i);
-        // The first byte turns most names away without a call.
-        if (slotName && slotName[0] == name[0] && std::strcmp(slotName, name) == 0) {
-            return i;
+    const PropertySlot* slots = m_properties.GetArray();
+    const PropertySlot* end = slots + count;
+    for (const PropertySlot* slot = slots + from; slot < end; ++slot) {
+        if (slot->m_tag == tag) {
+            const char* slotName = SlotName(static_cast<int>(slot - slots));
+            if (slotName && std::strcmp(slotName, name) == 0) {
+                return static_cast<int>(slot - slots);
+            }
         }
     }
     return -1;

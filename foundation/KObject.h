@@ -72,6 +72,8 @@ struct KPropertyRow {
     uint32_t m_flagWord;
     size_t m_offset;
     KPropertyDef::EnumNameFunction m_enumNames = nullptr;
+    // The name's tag (KObject's search), recorded when a set first wants it; 0 before.
+    mutable uint32_t m_tag = 0;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection
@@ -223,9 +225,7 @@ public:
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
-    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched
-    /// past the built-in properties they begin with, which every object of a class finds by
-    /// name through one index of its class.
+    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched.
     static constexpr int kIndexedPropertyCount = 128;
 
     /// Disconnects every property (last first), then the sources, then every destination
@@ -437,6 +437,9 @@ protected:
         // Tells a property that has died from a live one; empty for a built-in property, which
         // lives as long as the object.
         KPlugHandle m_handle;
+        // A hash of the name, once the search has recorded it (TagSlots): it turns other names
+        // away without a look into the property, in room the handle leaves free.
+        uint32_t m_tag = 0;
     };
     /// Room in a set for the slots of its first `kSlots` properties (UseSlotRoom).
     template <int kSlots>
@@ -445,8 +448,10 @@ protected:
     };
     /// The rows of the set's class, `rows`, whose value cells lie at their offsets from
     /// `cells`. Before any slot is added.
-    void UseRows(const KPropertyRow* rows, void* cells) {
+    template <int kRows>
+    void UseRows(const KPropertyRow (&rows)[kRows], void* cells) {
         m_rows = rows;
+        m_rowCount = kRows;
         m_rowCells = static_cast<char*>(cells);
     }
     /// Appends a slot for each row from `from` (the count of slots) to `end`: it holds the row's
@@ -482,10 +487,9 @@ private:
     KProperty* MakeRow(int slot) const;
     // Makes every row not made yet, as before slots move; false when one could not be made.
     bool MakeRows();
-    // Drops an unmade row's slot, the last, from a set being destroyed: false for any other.
-    bool DropUnmadeRow(int index);
-    // Ends the properties of the last slots and drops those slots, as far as nobody can hear it
-    // (SetQuietEnd). The count of slots left.
+    // In an object being destroyed, ends the properties of the last slots and drops those slots
+    // as far as nobody can hear it: rows not made, and with SetQuietEnd the rest. The count of
+    // slots left.
     int EndQuietly();
 
     struct MoveRecord {
@@ -518,13 +522,13 @@ private:
     // The slots of a long property list by name and by address (KObject.cpp).
     struct PropertyIndex;
 
-    // The index of the slots, made when the list is long enough to want one, with its names
-    // brought up to date when `byName`; null for a short list, or when memory runs out (the
-    // callers then pass over the slots). A short list without one answers at once.
-    PropertyIndex* GetIndex(bool byName) const {
-        return m_index || m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex(byName) : nullptr;
+    // The index of the slots, made when the list is long enough to want one; null for a short
+    // list, or when memory runs out (the callers then pass over the slots). A short list without
+    // one answers at once.
+    PropertyIndex* GetIndex() const {
+        return m_index ? m_index.get() : m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex() : nullptr;
     }
-    PropertyIndex* MakeIndex(bool byName) const;
+    PropertyIndex* MakeIndex() const;
     // Records the slot just appended in the address bits, and in the index (which holds every
     // slot before it) where one is kept.
     void SlotAppended(int slot);
@@ -535,12 +539,9 @@ private:
     void RemoveSlot(int slot);
     // The first slot of a live property named exactly `name`; -1 when none (or for null).
     int FindSlotByName(const char* name) const;
-
-    // The names of the built-in properties a class's objects begin their lists with (KObject.cpp).
-    struct PropertyClass;
-    // How many slots from the first are known to hold m_class's rows, named as those rows are
-    // (or dead); brought up to date with the renames and the properties that joined since.
-    int ClassRows() const;
+    // Records the tags of the slots that joined since the last call (of every slot after a
+    // rename, which changes a tag), in the index too where one is kept; the count of slots.
+    int TagSlots() const;
 
     KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
@@ -554,17 +555,17 @@ private:
         return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
     }
     mutable std::unique_ptr<PropertyIndex> m_index;
-    mutable PropertyClass* m_class = nullptr;
-    mutable uint64_t m_classRenames = 0;  // KPropertyDef::GetIndexedRenames() m_classRows holds for
-    mutable int m_classRows = 0;
-    mutable bool m_classEnded = false;    // a slot after the rows holds none of them
+    mutable uint64_t m_tagRenames = 0;  // KPropertyDef::GetIndexedRenames() the tags hold for
+    mutable int m_taggedSlots = 0;      // slots from the first whose tag holds
     uint32_t m_spare;
     bool m_quietEnd = false;
     // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
-    // row's index: slots move only once every row is made), and the properties made of rows.
+    // row's index: slots move only once every row is made), the count of rows, and the properties
+    // made of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
     int m_unmadeRows = 0;
+    int m_rowCount = 0;
     KArray<KPlugHandle> m_madeRows{8};
 };
 

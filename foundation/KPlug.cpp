@@ -89,6 +89,10 @@ struct KPlugInternals {
         return position;
     }
 
+    static bool InsertEntry(List& list, int position, const KPlugHandle& handle, uint32_t flags) {
+        return list.Insert(position, KPlug::Connection{handle, flags});
+    }
+
     // Children of `end` that may mirror `other`: asked with the request event when `ask`
     // is set, else by flag and filter alone.
     static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
@@ -148,7 +152,7 @@ struct KPlugInternals {
                 continue;
             }
             List& list = endIsDestination ? child->m_sources : child->m_destinations;
-            if (!list.Insert(slots[i].position, KPlug::Connection{other->m_handle, flags})) {
+            if (!InsertEntry(list, slots[i].position, other->m_handle, flags)) {
                 slots[i].position = -1;
             }
         }
@@ -240,10 +244,10 @@ struct KPlugInternals {
             PlaceChildren(src, dst, false, srcPosition, srcChildren);
         }
 
-        if (!dst->m_sources.Insert(dstPosition, KPlug::Connection{src->m_handle, flags})) {
+        if (!InsertEntry(dst->m_sources, dstPosition, src->m_handle, flags)) {
             return false;
         }
-        if (!oneWay && !src->m_destinations.Insert(srcPosition, KPlug::Connection{dst->m_handle, flags})) {
+        if (!oneWay && !InsertEntry(src->m_destinations, srcPosition, dst->m_handle, flags)) {
             dst->m_sources.RemoveAt(dstPosition);
             return false;
         }

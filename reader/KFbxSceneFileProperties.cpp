@@ -56,9 +56,9 @@ namespace detail {
 
 // Finds an entry's property as a search of the lists would: the first of `properties` named so,
 // else the first of `known`. `known` is made of whole property sets (a node's, then its
-// attribute's) in their order: each is asked through its own look-up, which finds built-in names
-// through its class's index, rather than searched per entry. Entries of `known` that are no whole
-// set are searched.
+// attribute's) in their order: each is asked through its own look-up, which compares the hashes
+// its slots keep, rather than searched per entry. Entries of `known` that are no whole set are
+// searched.
 class KPropertyNameIndex {
 public:
     KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)

@@ -115,10 +115,11 @@ KProperty* KFbxCamera::ChannelProperty(int channel) const {
 }
 
 void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
     for (const ScalarChannel& channel : kScalarChannels) {
-        DeleteChannel(takeNode, channel.m_name);
+        detail::DeleteChannel(root, channel.m_name);
     }
-    DeleteChannel(takeNode, kBackgroundChannel);
+    detail::DeleteChannel(root, kBackgroundChannel);
 }
 
 // ---- defaults and copy ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
 
 namespace {
@@ -30,7 +31,9 @@ void KFbxCameraSwitcher::AddChannels(KFbxTakeNode* takeNode) {
     }
 }
 
-void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) { DeleteChannel(takeNode, kChannel); }
+void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) {
+    detail::DeleteChannel(takeNode ? takeNode->GetRootCurveNode() : nullptr, kChannel);
+}
 
 void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) {
     if (KFCurve* curve = GetDefaultTakeCurve(kChannel)) {

@@ -286,8 +286,9 @@ void KFbxGeometry::AddChannels(KFbxTakeNode* takeNode) {
 
 void KFbxGeometry::RemoveChannels(KFbxTakeNode* takeNode) {
     // Without shapes there is nothing to take away, and the take node's channels stay unmade.
-    for (int i = 0; i < m_shapeNames.GetCount(); ++i) {
-        DeleteChannel(takeNode, m_shapeNames[i]->Buffer());
+    KFCurveNode* root = takeNode && m_shapeNames.GetCount() > 0 ? takeNode->GetRootCurveNode() : nullptr;
+    for (int i = 0; root && i < m_shapeNames.GetCount(); ++i) {
+        detail::DeleteChannel(root, m_shapeNames[i]->Buffer());
     }
 }
 

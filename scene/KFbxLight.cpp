@@ -116,9 +116,10 @@ void KFbxLight::AddChannels(KFbxTakeNode* takeNode) {
 }
 
 void KFbxLight::RemoveChannels(KFbxTakeNode* takeNode) {
-    DeleteChannel(takeNode, kColorChannel);
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    detail::DeleteChannel(root, kColorChannel);
     for (const ScalarChannel& channel : kScalarChannels) {
-        DeleteChannel(takeNode, channel.m_name);
+        detail::DeleteChannel(root, channel.m_name);
     }
 }
 

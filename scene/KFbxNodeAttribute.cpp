@@ -100,14 +100,6 @@ void KFbxNodeAttribute::MakeChannels(KFbxTakeNode* takeNode, const Channel* chan
     }
 }
 
-void KFbxNodeAttribute::DeleteChannel(KFbxTakeNode* takeNode, const char* name) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    const int index = root ? root->FindIndex(name) : -1;
-    if (index >= 0) {
-        root->Delete(index);
-    }
-}
-
 void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     m_node = node;
     if (!node) {

@@ -88,9 +88,6 @@ protected:
     /// letter case is bound; an existing one keeps its binding. Channels of one parent follow
     /// each other.
     void MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves);
-    /// Deletes the root's channel `name` of the take node, with its children and curves, when
-    /// it exists.
-    static void DeleteChannel(KFbxTakeNode* takeNode, const char* name);
 
 private:
     KFbxNode* m_node = nullptr;

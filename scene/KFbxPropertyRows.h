@@ -90,6 +90,15 @@ inline KFCurve* ChannelCurve(const KFbxTakeNode* take, const char* channel, cons
     return node ? node->GetCurve() : nullptr;
 }
 
+/// Deletes the channel `name` of `root` (none for null), with its children and curves, when
+/// it exists.
+inline void DeleteChannel(KFCurveNode* root, const char* name) {
+    const int index = root ? root->FindIndex(name) : -1;
+    if (index >= 0) {
+        root->Delete(index);
+    }
+}
+
 /// Appends the bytes of a text and its end to a match key (texts end at their first zero
 /// byte, as KString compares them).
 inline void AppendKeyText(std::string& key, const char* text) {

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -89,18 +88,13 @@ TEST(KObjectAllocationStartUp, StartObjectsAndStop) {
     });
 }
 
-// Built-in properties named by literals: each run's first name is a text no earlier run used, so
-// that the class of their names is made inside the run and its allocations fail in turn. Lost
-// memory only costs the look-up its index: every name is still found, and unique names still made.
-TEST_F(KObjectAllocationTest, ClassesOfBuiltInNames) {
-    static char firstNames[4096][8];
-    std::size_t run = 0;
-    const std::size_t allocations = testsupport::ForEachAllocationFailure([&run] {
-        char* first = firstNames[run++ % 4096];
-        std::snprintf(first, sizeof firstNames[0], "Gain");
+// Built-in properties named by literals, then a created one whose name one of them holds: every
+// name is still found, and the unique name still made, whatever allocation fails.
+TEST_F(KObjectAllocationTest, BuiltInNamesAndAUniqueName) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
         KPropertyInt members[3];  // outlive the object, as a set's members do its list
         KObject object;
-        const char* const names[] = {first, "Weight", "Show"};
+        const char* const names[] = {"Gain", "Weight", "Show"};
         for (int i = 0; i < 3; ++i) {
             if (object.AddProperty(&members[i]) >= 0) {
                 members[i].PropertyInitStatic(names[i], &object);
@@ -113,9 +107,10 @@ TEST_F(KObjectAllocationTest, ClassesOfBuiltInNames) {
         }
         if (KProperty* made = object.CreateProperty("Weight", KProperty::kTypeInt, nullptr, false, false)) {
             EXPECT_STREQ(object.GetProperty(1) == &members[1] ? "Weight 0" : "Weight", made->GetName());
+            EXPECT_EQ(made, object.FindPropertyByName(made->GetName()));
         }
     });
-    EXPECT_GT(allocations, 4u) << "the class and its rows are made in each run";
+    EXPECT_GT(allocations, 1u) << "the made property and its name";
 }
 
 TEST_F(KObjectAllocationTest, StringLists) {

@@ -616,9 +616,9 @@ void AnswersAsAPassOverTheSlots(KObject* object, int created, int steps) {
 
 TEST_F(KObjectTest, ALongListAnswersAsAPassOverItsSlots) { AnswersAsAPassOverTheSlots(new KObject, 300, 1500); }
 
-// Objects built with properties named by literals, as the property sets are, find those through
-// their class's index; the class is shared, an object whose list parts from it ends its rows
-// there, and renames, removals and deaths among the built-in ones keep every answer exact.
+// Objects built with properties named by literals, as the property sets are, some named alike and
+// one list parting from the others: renames, removals and deaths among the built-in ones keep
+// every answer exact.
 TEST_F(KObjectTest, ListsBuiltWithLiteralNamesAnswerAsAPassOverTheirSlots) {
     static const char* const kBuiltIns[] = {"Gain", "w", "p7", "w", "Weight", "Other"};
     for (const int parted : {6, 3, 6, 0}) {
