@@ -75,14 +75,18 @@ uint64_t s_treeChanges = 0;
 
 // The names below the last node a search from it missed in, so that a search for a name none
 // of them has answers without a walk (the listing asks every tree for dozens of names it lacks).
-// Good while no tree changes. A channel that answers a bound property's name is compared as it
-// is: a property can be renamed without any tree changing. One per thread, and trivial, so it
-// needs no guard and no memory of its own.
+// Good while no tree changes. Made only at a miss while no tree changed since the miss before
+// it: an import changes trees between most searches, and a filter made at each miss would double
+// them.
+// A channel that answers a bound property's name is compared as it is: a property can be
+// renamed without any tree changing. One per thread, and trivial, so it needs no guard and no
+// memory of its own.
 struct SearchFilter {
     static constexpr int kWords = 16;     // 1024 bits, two set per name
     static constexpr int kLiveRoom = 8;   // bound channels compared by their present name
     const KFCurveNode* m_node;            // null: none
     uint64_t m_changes;
+    uint64_t m_lastMissChanges;           // the changes at the last miss from any node
     int m_liveCount;                      // -1: more bound channels than room, the filter rules out nothing
     const KFCurveNode* m_live[kLiveRoom];
     uint64_t m_bits[kWords];
@@ -127,6 +131,23 @@ void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
         }
         AddToFilter(filter, *child);
     }
+}
+
+// A search from `node`, which the filter does not hold, missed, having walked its whole subtree:
+// unless a tree changed since the miss before, a walk more makes the next misses cheap. Kept out
+// of the searches, which are inlined where they are asked.
+__attribute__((noinline)) void NoteMiss(SearchFilter& filter, const KFCurveNode& node)
+{
+    const bool quiet = filter.m_lastMissChanges == s_treeChanges;
+    filter.m_lastMissChanges = s_treeChanges;
+    if (!quiet) {
+        return;
+    }
+    filter.m_node = &node;
+    filter.m_changes = s_treeChanges;
+    filter.m_liveCount = 0;
+    std::memset(filter.m_bits, 0, sizeof(filter.m_bits));
+    AddToFilter(filter, node);
 }
 
 // False when no channel the filter holds can match the segment by name. A one-letter "T", "R"
@@ -453,8 +474,12 @@ int KFCurveNode::FindIndex(const char* name) const
     if (name == nullptr) {
         return -1;
     }
-    for (int i = 0; i < GetCount(); ++i) {
-        if (CompareNoCaseAscii(m_children[i]->GetName(), name) == 0) {
+    // The first letter, folded once, rules out most children without a compare.
+    const unsigned char first = FoldAscii(name[0]);
+    const int count = m_children.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const char* childName = m_children[i]->GetName();
+        if (FoldAscii(childName[0]) == first && CompareNoCaseAscii(childName, name) == 0) {
             return i;
         }
     }
@@ -503,12 +528,7 @@ KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
     KFCurveNode* found =
         FindSegment(segment, size, size > 0 ? FoldAscii(segment[0]) : 0, TransformDataType(segment, size));
     if (found == nullptr && !current) {
-        // A miss walked the whole subtree: a walk more makes the next misses cheap.
-        filter.m_node = this;
-        filter.m_changes = s_treeChanges;
-        filter.m_liveCount = 0;
-        std::memset(filter.m_bits, 0, sizeof(filter.m_bits));
-        AddToFilter(filter, *this);
+        NoteMiss(filter, *this);
     }
     return found;
 }

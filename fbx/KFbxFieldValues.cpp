@@ -500,6 +500,16 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
     return SetResult(text, nameLength);  // the text up to its first zero byte
 }
 
+bool KFbxFieldValues::GetAsciiSInPlace(int i, std::string_view& view) const {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!TokenView(i, &text, &length) || std::memchr(text, '&', length) != nullptr) {
+        return false;
+    }
+    view = std::string_view(text, length);
+    return true;
+}
+
 int KFbxFieldValues::GetAsciiI(int i) const {
     const char* text = nullptr;
     size_t length = 0;

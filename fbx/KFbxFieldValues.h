@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "fbx/KFbxBinaryFormat.h"
@@ -18,7 +19,7 @@ inline bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101u) & 
 
 /// Copies a text of under 32 bytes with its terminator into `out` (room for eight bytes and
 /// for the text with its terminator) a word at a time, when none of its bytes is zero; false
-/// otherwise, and for longer texts, `out` then filled partly. `readable` bytes may be read at
+/// otherwise, and for longer texts, `out` then filled partly. A null `out` only checks. `readable` bytes may be read at
 /// `text` (at least `length`): a text under eight bytes is read as a whole word, which needs
 /// eight.
 inline bool CopyShortText(const char* text, size_t length, size_t readable, char* out) {
@@ -34,7 +35,9 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
             return false;
         }
         word &= ~beyond;  // the byte after the text becomes its terminator
-        std::memcpy(out, &word, sizeof word);
+        if (out != nullptr) {
+            std::memcpy(out, &word, sizeof word);
+        }
         return true;
     }
     if (length < 32) {
@@ -43,15 +46,19 @@ inline bool CopyShortText(const char* text, size_t length, size_t readable, char
             if (HasZeroByte(word)) {
                 return false;
             }
-            std::memcpy(out + k, &word, sizeof word);
+            if (out != nullptr) {
+                std::memcpy(out + k, &word, sizeof word);
+            }
         }
         // The last eight bytes, overlapping those before.
         std::memcpy(&word, text + length - 8, sizeof word);
         if (HasZeroByte(word)) {
             return false;
         }
-        std::memcpy(out + length - 8, &word, sizeof word);
-        out[length] = '\0';
+        if (out != nullptr) {
+            std::memcpy(out + length - 8, &word, sizeof word);
+            out[length] = '\0';
+        }
         return true;
     }
 #else
@@ -378,6 +385,34 @@ public:
     /// text for other codes, out of range or an empty value; never null. The pointer stays valid
     /// until the next `GetS` on this instance or until the instance is deleted.
     const char* GetS(int i, bool swap);
+    /// `GetS` of text `i` where the record holds it as GetS gives it (a binary text with no zero
+    /// byte, an ASCII token with no escape up to its first zero byte): its bytes where they lie,
+    /// not copied nor terminated, in `view`, which stays valid while the record's bytes do.
+    /// False otherwise, `view` left as it is.
+    bool GetSInPlace(int i, std::string_view& view) const {
+        if (!m_binary) {
+            return GetAsciiSInPlace(i, view);
+        }
+        if (static_cast<uint32_t>(i) >= m_count) {
+            return false;
+        }
+        const uint32_t at = ValueAt(static_cast<uint32_t>(i));
+        if (m_list[at] != 'S') {
+            return false;
+        }
+        // Taking the list checked that the text's bytes are all in it.
+        const uint32_t length = detail::KFbxByteCursor::DecodeU32(m_list + at + 1, m_bigEndian);
+        const char* text = m_list + at + 5;
+        // A short text is checked a word at a time, as GetShortS copies it.
+        const size_t readable = static_cast<size_t>(m_list + m_readable - text);
+        const bool checked = length < kShortText && detail::CopyShortText(text, length, readable, nullptr);
+        if (!checked && std::memchr(text, 0, length) != nullptr) {
+            return false;
+        }
+        MovePast(static_cast<uint32_t>(i), at, at + 5 + length);
+        view = std::string_view(text, length);
+        return true;
+    }
     /// `GetS` of the usual binary text (under 32 bytes, no zero byte) where it costs no
     /// allocation: copied into the room this instance holds, or takes from its arena's chunk in
     /// use. Null when that does not apply; `GetS` then gives the text (and may allocate).
@@ -639,6 +674,7 @@ private:
     int GetAsciiI(int i) const;
     int64_t GetAsciiLL(int i) const;
     double GetAsciiD(int i) const;
+    bool GetAsciiSInPlace(int i, std::string_view& view) const;
 
     // Binary helper: value `i`'s data span (after its code byte).
     bool ValueSpan(int i, uint32_t* begin, uint32_t* end) const {

@@ -367,6 +367,19 @@ public:
         }
         return FieldReadText(values);
     }
+    /// `FieldReadS` as a view, not terminated: of the record's own bytes where it holds the text
+    /// as it is given (`KFbxFieldValues::GetSInPlace`), which saves the copy, else of
+    /// `FieldReadS`'s text. Valid until the next text read. Always inlined: readers call it for
+    /// every text of every entry, and a call would cost a third of it.
+    __attribute__((always_inline)) std::string_view FieldReadSView() {
+        KFbxFieldValues* values = OpenValues();
+        std::string_view view;
+        if (values != nullptr && values->GetSInPlace(values->GetReadCursor(), view)) {
+            values->TakeReadIndex();
+            return view;
+        }
+        return FieldReadS();
+    }
     int FieldReadI() {
         KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetI(values->TakeReadIndex(), m_openSwap) : 0;

@@ -72,61 +72,10 @@ KClassInfo s_streamOptionsDxf("KStreamOptionsDxf", &s_streamOptionsBase,
 KClassInfo s_streamOptionsMotion("KStreamOptionsMotion", &s_streamOptions,
                                  KClassIds::KStreamOptionsMotion);
 
-// Registration order. Only KPlug and KObject ask for their fixed ids; every other class takes
-// the next free id, so this order alone decides the ids 3 to 37.
-struct Registration {
-    KClassInfo* info;
-    bool fixedId;
-};
-
-const Registration s_registrationOrder[] = {
-    {&s_poseProperties, false},
-    {&s_cameraProperties, false},
-    {&s_nodeProperties, false},
-    {&s_markerProperties, false},
-    {&s_skeletonProperties, false},
-    {&s_lightProperties, false},
-    {&s_materialProperties, false},
-    {&s_textureProperties, false},
-    {&s_propertyHandler, false},
-    {&s_plug, true},
-    {&s_plugList, false},
-    {&s_dataPlug, false},
-    {&s_object, true},
-    {&s_genericObjectList, false},
-    {&s_objectList, false},
-    {&s_property, false},
-    {&s_propertyObjectList, false},
-    {&s_genericNodeProperties, false},
-    {&s_characterProperties, false},
-    {&s_controlSetPlugProperties, false},
-    {&s_videoProperties, false},
-    {&s_deformerProperties, false},
-    {&s_nullProperties, false},
-    {&s_streamOptionsFbx, false},
-    {&s_plugFilter, false},
-    {&s_classIdFilter, false},
-    {&s_entity, false},
-    {&s_entityList, false},
-    {&s_stream, false},
-    {&s_streamOptions, false},
-    {&s_streamOptions3ds, false},
-    {&s_streamOptionsBase, false},
-    {&s_streamOptionsObj, false},
-    {&s_streamOptionsDxf, false},
-    {&s_objectSet, false},
-    {&s_fbObject, false},
-    {&s_streamOptionsMotion, false},
-};
-static_assert(sizeof(s_registrationOrder) / sizeof(s_registrationOrder[0]) ==
-                  KClassIds::kLibraryClassCount,
-              "every library class registers once");
-
-// The library's records by id, for look-ups while the registry is stopped.
-KClassInfo* const s_libraryRecordsById[KClassIds::kLibraryClassCount + 1] = {
-    nullptr,
-    &s_object,
-    &s_plug,
+// Registration order: it alone decides the ids 3 to 37, as KPlug and KObject ask for their
+// fixed ids and every other class takes the next free one. Also the records by id while the
+// registry is stopped.
+KClassInfo* const s_registrationOrder[] = {
     &s_poseProperties,
     &s_cameraProperties,
     &s_nodeProperties,
@@ -136,8 +85,10 @@ KClassInfo* const s_libraryRecordsById[KClassIds::kLibraryClassCount + 1] = {
     &s_materialProperties,
     &s_textureProperties,
     &s_propertyHandler,
+    &s_plug,
     &s_plugList,
     &s_dataPlug,
+    &s_object,
     &s_genericObjectList,
     &s_objectList,
     &s_property,
@@ -163,6 +114,9 @@ KClassInfo* const s_libraryRecordsById[KClassIds::kLibraryClassCount + 1] = {
     &s_fbObject,
     &s_streamOptionsMotion,
 };
+static_assert(sizeof(s_registrationOrder) / sizeof(s_registrationOrder[0]) ==
+                  KClassIds::kLibraryClassCount,
+              "every library class registers once");
 
 constexpr int kFirstFreeId = 3;
 
@@ -248,8 +202,10 @@ const KClassInfo* KClassId::GetClassInfo(KClassId id) {
         }
         return (*s_table)[id + 1];
     }
-    if (id >= 1 && id <= KClassIds::kLibraryClassCount) {
-        return s_libraryRecordsById[id];
+    for (KClassInfo* info : s_registrationOrder) {
+        if (info->m_id == id) {
+            return info;
+        }
     }
     return nullptr;
 }
@@ -268,10 +224,10 @@ bool KClassId::StartRegistry() {
     }
     s_nextId = kFirstFreeId;
     bool complete = true;
-    for (const Registration& registration : s_registrationOrder) {
-        const KClassId expected = registration.info->m_id;
-        const KClassId requested = registration.fixedId ? expected : KClassId(-1);
-        if (RegisterRecord(registration.info, requested) != expected) {
+    for (KClassInfo* info : s_registrationOrder) {
+        const KClassId expected = info->m_id;
+        const KClassId requested = expected < kFirstFreeId ? expected : KClassId(-1);
+        if (RegisterRecord(info, requested) != expected) {
             complete = false;
         }
     }

@@ -89,13 +89,6 @@ struct KPlugInternals {
         return position;
     }
 
-    static bool InsertEntry(List& list, int position, const KPlugHandle& handle, uint32_t flags) {
-        return list.Insert(position, KPlug::Connection{handle, flags});
-    }
-
-    static List& Sources(KPlug* plug) { return plug->m_sources; }
-    static List& Destinations(KPlug* plug) { return plug->m_destinations; }
-
     // Children of `end` that may mirror `other`: asked with the request event when `ask`
     // is set, else by flag and filter alone.
     static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
@@ -155,7 +148,7 @@ struct KPlugInternals {
                 continue;
             }
             List& list = endIsDestination ? child->m_sources : child->m_destinations;
-            if (!InsertEntry(list, slots[i].position, other->m_handle, flags)) {
+            if (!list.Insert(slots[i].position, KPlug::Connection{other->m_handle, flags})) {
                 slots[i].position = -1;
             }
         }
@@ -247,10 +240,10 @@ struct KPlugInternals {
             PlaceChildren(src, dst, false, srcPosition, srcChildren);
         }
 
-        if (!InsertEntry(dst->m_sources, dstPosition, src->m_handle, flags)) {
+        if (!dst->m_sources.Insert(dstPosition, KPlug::Connection{src->m_handle, flags})) {
             return false;
         }
-        if (!oneWay && !InsertEntry(src->m_destinations, srcPosition, dst->m_handle, flags)) {
+        if (!oneWay && !src->m_destinations.Insert(srcPosition, KPlug::Connection{dst->m_handle, flags})) {
             dst->m_sources.RemoveAt(dstPosition);
             return false;
         }

@@ -1,6 +1,7 @@
 // KFbxReaderFbx, shading: materials, textures, videos, the version-5 media clips, and the merge of duplicates.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <set>
@@ -130,29 +131,58 @@ std::string TiffPath(const std::string& path) {
     return (hasDot ? path.substr(0, dot) : path) + ".tif";
 }
 
-// The names of the entries of the current block's "Properties60" (the older form names each
-// entry by its field). Opens the block's first record by its number, so the field's counter is
-// left where a read of it left it.
-std::set<std::string> PropertyEntryNames(KFbxFile& file) {
-    std::set<std::string> names;
+// The older properties of a material that later exporters leave out, each with the entry it is
+// derived from and, for the colours, the factor that scales it.
+struct OlderProperty {
+    const char* m_name;
+    const char* m_source;
+    const char* m_factor;  // null: none
+    bool m_complement;     // the value is 1 - the source's
+};
+constexpr OlderProperty kOlderProperties[] = {{"Ambient", "AmbientColor", "AmbientFactor", false},
+                                              {"Diffuse", "DiffuseColor", "DiffuseFactor", false},
+                                              {"Specular", "SpecularColor", "SpecularFactor", false},
+                                              {"Emissive", "EmissiveColor", "EmissiveFactor", false},
+                                              {"Shininess", "ShininessExponent", nullptr, false},
+                                              {"Opacity", "TransparencyFactor", nullptr, true}};
+constexpr int kOlderCount = sizeof(kOlderProperties) / sizeof(kOlderProperties[0]);
+
+// Which names of kOlderProperties the current block's "Properties60" holds entries of: bit
+// 3 * i + k for the k-th name (own, source, factor) of row i; the older form names each entry
+// by its field. Opens the block's first record by its number, so the field's counter is left
+// where a read of it left it.
+unsigned OlderEntriesHeld(KFbxFile& file) {
+    unsigned held = 0;
+    auto note = [&](const char* name) {
+        for (int i = 0; i < kOlderCount; ++i) {
+            const OlderProperty& row = kOlderProperties[i];
+            const char* names[3] = {row.m_name, row.m_source, row.m_factor};
+            for (int k = 0; k < 3; ++k) {
+                // The first letter rules out most names without a call.
+                if (names[k] && names[k][0] == name[0] && std::strcmp(names[k], name) == 0) {
+                    held |= 1u << (3 * i + k);
+                }
+            }
+        }
+    };
     if (!file.FieldReadBeginInstance("Properties60", 0)) {
-        return names;
+        return held;
     }
     if (file.FieldReadBlockBegin()) {
         const int entries = file.FieldGetInstanceCount("Property");
         for (int i = 0; i < entries; ++i) {
             if (file.FieldReadBeginInstance("Property", i)) {
-                names.insert(file.FieldReadS());
+                note(file.FieldReadS());
                 file.FieldReadEnd();
             }
         }
         for (int f = 0; entries == 0 && f < file.FieldGetCount(); ++f) {
-            names.insert(file.FieldGetName(f));
+            note(file.FieldGetName(f));
         }
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
-    return names;
+    return held;
 }
 
 // Later exporters give a material's colours only as "...Color" times "...Factor", its
@@ -160,36 +190,32 @@ std::set<std::string> PropertyEntryNames(KFbxFile& file) {
 // property the block (already read into `set`) lacks takes its value from those, as if the
 // block held it; a block that holds it keeps its own.
 void DeriveOlderMaterialProperties(KFbxFile& file, KFbxPropertyHandler& set) {
-    const std::set<std::string> entries = PropertyEntryNames(file);
-    // The values of the entry `name` as read; false when the block has none.
-    auto read = [&](const std::string& name, double* values, int count) {
-        KProperty* property = entries.count(name) ? set.FindPropertyByName(name.c_str()) : nullptr;
+    const unsigned held = OlderEntriesHeld(file);
+    // The values of name `k` of row `i` as read; false when the block has none.
+    auto read = [&](int i, int k, const char* name, double* values, int count) {
+        KProperty* property = held & (1u << (3 * i + k)) ? set.FindPropertyByName(name) : nullptr;
         return property && property->GetValues(values, count) == count;
     };
-    auto derive = [&](const char* older, const double* values, int count) {
-        if (KProperty* property = set.FindPropertyByName(older)) {
-            property->SetFromValues(values, count);
-        }
-    };
-    for (const char* colour : {"Ambient", "Diffuse", "Specular", "Emissive"}) {
-        double rgb[3];
-        if (entries.count(colour) || !read(std::string(colour) + "Color", rgb, 3)) {
+    for (int i = 0; i < kOlderCount; ++i) {
+        const OlderProperty& row = kOlderProperties[i];
+        const int count = row.m_factor ? 3 : 1;
+        double values[3];
+        if (held & (1u << (3 * i)) || !read(i, 1, row.m_source, values, count)) {
             continue;
         }
         double factor = 1.0;
-        read(std::string(colour) + "Factor", &factor, 1);
-        for (double& component : rgb) {
-            component *= factor;
+        if (row.m_factor) {
+            read(i, 2, row.m_factor, &factor, 1);
         }
-        derive(colour, rgb, 3);
-    }
-    double value = 0.0;
-    if (!entries.count("Shininess") && read("ShininessExponent", &value, 1)) {
-        derive("Shininess", &value, 1);
-    }
-    if (!entries.count("Opacity") && read("TransparencyFactor", &value, 1)) {
-        value = 1.0 - value;
-        derive("Opacity", &value, 1);
+        for (int c = 0; c < count; ++c) {
+            values[c] *= factor;
+        }
+        if (row.m_complement) {
+            values[0] = 1.0 - values[0];
+        }
+        if (KProperty* property = set.FindPropertyByName(row.m_name)) {
+            property->SetFromValues(values, count);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KDataType.h"
@@ -65,6 +67,39 @@ public:
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
 
+    /// What an entry's type name gives, worked out once per name of the block.
+    struct EntryType {
+        KDataType* m_dataType;  // the data type of that name, for animatable entries and creation
+        int m_dataTypeCode;     // that data type's property type code (0 without one)
+        int m_entryCode;        // the type-name table's code, for the others
+    };
+    const EntryType& ResolveType(std::string_view typeName) {
+        // A block names a few types over many entries: each name is resolved once, in a slot
+        // chosen by its length and ends (two names of one slot take turns).
+        const size_t length = typeName.size();
+        const bool kept = length < sizeof(TypeSlot::m_name);
+        TypeSlot& slot = m_types[kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
+                                                      static_cast<unsigned char>(typeName[length - 1])) %
+                                                         kTypeSlots
+                                                   : 0];
+        if (kept && slot.m_used && slot.m_length == length && std::memcmp(slot.m_name, typeName.data(), length) == 0) {
+            return slot.m_type;
+        }
+        // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
+        std::string longName;
+        const char* name = kept ? slot.m_name : (longName = typeName).c_str();
+        if (kept) {
+            std::memcpy(slot.m_name, typeName.data(), length);
+            slot.m_name[length] = '\0';
+            slot.m_length = length;
+        }
+        slot.m_type.m_dataType = KDataType::FindByName(name);
+        slot.m_type.m_dataTypeCode = KDataType::GetPropertyTypeCode(slot.m_type.m_dataType);
+        slot.m_type.m_entryCode = KFbxSceneFile::GetEntryTypeCode(name);
+        slot.m_used = kept;
+        return slot.m_type;
+    }
+
     /// With `ownMissed`, the owner's set is known to lack the name.
     KProperty* Find(const char* name, bool ownMissed = false) {
         KProperty* property = m_properties && !ownMissed ? m_properties->FindPropertyByName(name) : nullptr;
@@ -120,33 +155,55 @@ private:
     };
     static constexpr int kRuns = 4;
 
+    struct TypeSlot {
+        char m_name[24];
+        size_t m_length;
+        bool m_used;
+        EntryType m_type;
+    };
+    static constexpr int kTypeSlots = 32;
+
     KObject* m_properties;
     const KArray<KProperty*>* m_known;  // until its runs are made
     Run m_runs[kRuns] = {};
     int m_runCount = 0;
+    TypeSlot m_types[kTypeSlots] = {};
 };
 
 }  // namespace detail
 
 void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,
                                      bool named) {
-    const KString name(named ? FieldReadS() : entryName);
-    // The type name and the flags are used before the next text is read, so they are not
-    // copied (a text read stays valid until the next one).
-    const char* typeName = FieldReadS();
-    KDataType* dataType = KDataType::FindByName(typeName);
-    const int dataTypeCode = dataType ? KDataType::GetPropertyTypeCode(dataType) : 0;
+    // The texts are read as views, which stay valid until the next text read: the name, needed
+    // after the type and the flags, is copied (and terminated), onto the stack when it is short.
+    char nameRoom[64];
+    std::string longName;
+    const char* name = entryName;
+    if (named) {
+        const std::string_view text = FieldReadSView();
+        if (text.size() < sizeof(nameRoom)) {
+            std::memcpy(nameRoom, text.data(), text.size());
+            nameRoom[text.size()] = '\0';
+            name = nameRoom;
+        } else {
+            longName = text;
+            name = longName.c_str();
+        }
+    }
+    const detail::KPropertyNameIndex::EntryType& type = lookup.ResolveType(FieldReadSView());
+    KDataType* dataType = type.m_dataType;
+    const int dataTypeCode = type.m_dataTypeCode;
     // The data-type look-up knows no "Float", "KString" or "Reference": the type-name table
     // decides for those, so that such entries keep their values, and for every entry that is
     // not animatable.
-    const int entryCode = GetEntryTypeCode(typeName);
+    const int entryCode = type.m_entryCode;
     bool animatable = false;
     bool user = false;
     bool marked = false;
-    for (const char* flag = FieldReadS(); *flag; ++flag) {
-        animatable = animatable || *flag == 'A';
-        user = user || *flag == 'U';
-        marked = marked || *flag == '+';
+    for (const char flag : FieldReadSView()) {
+        animatable = animatable || flag == 'A';
+        user = user || flag == 'U';
+        marked = marked || flag == '+';
     }
     const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
 
@@ -154,13 +211,13 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     // stays unmade (a flag or the user's limits make it).
     KObject* rows = lookup.GetProperties();
     const bool asked = rows && !user && !marked;
-    const int row = asked ? rows->FindPropertyIndex(name.Buffer()) : -1;
-    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name.Buffer(), asked);
+    const int row = asked ? rows->FindPropertyIndex(name) : -1;
+    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, asked);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {
-        property = owner->CreateProperty(name.Buffer(), code, dataType, animatable, user);
+        property = owner->CreateProperty(name, code, dataType, animatable, user);
         if (!property && animatable) {
-            property = owner->CreateProperty(name.Buffer(), code, dataType, false, user);
+            property = owner->CreateProperty(name, code, dataType, false, user);
         }
         if (property && !user) {
             property->GetDef().SetFlag(KPropertyDef::kTemporary, true);

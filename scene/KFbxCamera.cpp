@@ -2,12 +2,12 @@
 #include "scene/KFbxCamera.h"
 
 #include <cmath>
-#include <new>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxObject.h"
 #include "scene/KFbxTexture.h"
 #include "scene/KFbxTakeNode.h"
@@ -65,8 +65,6 @@ const ScalarChannel kScalarChannels[] = {
     {"TurnTable", &KFbxCameraProperties::m_turnTable, 0.0f, {0.4f, 0.13f, 0.18f}},
 };
 const char* const kBackgroundChannel = "BackgroundColor";
-const char* const kComponents[] = {"X", "Y", "Z"};
-const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
 double ClampPlane(double value) {
     // A NaN fails every test and takes the lower bound, as below-range values do.
@@ -80,70 +78,34 @@ double AtLeast(double value, double bound) { return value > bound ? value : boun
 
 }  // namespace
 
-KFbxCamera::KFbxCamera(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(nullptr) {
-    KFbxCameraProperties* set = new (std::nothrow) KFbxCameraProperties;
-    if (set && set->GetPropertyCount() != KFbxCameraProperties::kPropertyCount) {
-        set->Destroy();
-        set = nullptr;
-    }
-    m_properties = set;
-    SetDefaults();
-}
+KFbxCamera::KFbxCamera(KFbxManager* creator) : AttributeWithSet(creator) { SetDefaults(); }
 
-KFbxCamera::~KFbxCamera() {
-    DetachFromNode();
-    if (m_properties) {
-        m_properties->Destroy();
-        m_properties = nullptr;
-    }
-}
+KFbxCamera::~KFbxCamera() { DetachFromNode(); }
 
 KString KFbxCamera::GetTypeName() const { return KString("Camera"); }
 
-KStringList KFbxCamera::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Camera", 0);
-    return flags;
-}
-
-void KFbxCamera::AppendProperties(KArray<KProperty*>& properties) {
-    if (m_properties) {
-        m_properties->AppendTo(properties);
-    }
-}
+KStringList KFbxCamera::GetTypeFlags() const { return FlagList({"Camera"}); }
 
 // ---- channels -------------------------------------------------------------------------------
 
 void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    KFbxNode* node = GetNode();
-    if (!root || !m_properties) {
+    if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
         return;
     }
-    const bool bind = node && KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-    KFCurve* curves[kChannelCount] = {};
-    KFCurveNode* parent = root;
-    for (int i = 0; i < kChannelCount && parent; ++i) {
-        if (i == 7) {
-            parent = root->FindOrCreate(kBackgroundChannel, false);
-        }
-        const char* name = i < 7 ? kScalarChannels[i].m_name : kComponents[i - 7];
-        const int count = parent ? parent->GetCount() : 0;
-        KFCurveNode* channel = parent ? parent->FindOrCreate(name, true) : nullptr;
-        const bool made = parent && parent->GetCount() > count;
-        curves[i] = channel ? channel->GetCurve() : nullptr;
-        // A curve made now in the "Default" take is bound; an existing one keeps its binding.
-        if (made && bind && curves[i]) {
-            node->AddChannelBinding(ChannelProperty(i), i < 7 ? 0 : i - 7, curves[i]);
-        }
+    Channel channels[kChannelCount];
+    for (int i = 0; i < kChannelCount; ++i) {
+        channels[i] = i < 7 ? Channel{nullptr, kScalarChannels[i].m_name, ChannelProperty(i), 0}
+                            : Channel{kBackgroundChannel, detail::kComponents[i - 7], ChannelProperty(i), i - 7};
     }
+    KFCurve* curves[kChannelCount] = {};
+    MakeChannels(takeNode, channels, kChannelCount, curves);
     // The colour is read once: writing one of its curves changes no other component.
     const KFbxColor color = GetDefaultBackgroundColor();
     const double components[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < kChannelCount; ++i) {
         if (curves[i]) {
             curves[i]->SetValue(i < 7 ? kScalarChannels[i].m_value : static_cast<float>(components[i - 7]));
-            curves[i]->SetColor(i < 7 ? kScalarChannels[i].m_color : kComponentColors[i - 7]);
+            curves[i]->SetColor(i < 7 ? kScalarChannels[i].m_color : detail::kComponentColors[i - 7]);
         }
     }
 }
@@ -153,20 +115,10 @@ KProperty* KFbxCamera::ChannelProperty(int channel) const {
 }
 
 void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root) {
-        return;
-    }
     for (const ScalarChannel& channel : kScalarChannels) {
-        const int index = root->FindIndex(channel.m_name);
-        if (index >= 0) {
-            root->Delete(index);
-        }
+        DeleteChannel(takeNode, channel.m_name);
     }
-    const int index = root->FindIndex(kBackgroundChannel);
-    if (index >= 0) {
-        root->Delete(index);
-    }
+    DeleteChannel(takeNode, kBackgroundChannel);
 }
 
 // ---- defaults and copy ----------------------------------------------------------------------
@@ -592,7 +544,7 @@ void KFbxCamera::SetDefaultBackgroundColor(const KFbxColor& color) {
     }
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, kComponents[i])) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, detail::kComponents[i])) {
             curve->SetValue(static_cast<float>(values[i]));
         }
     }
@@ -602,7 +554,7 @@ KFbxColor KFbxCamera::GetDefaultBackgroundColor() const {
     const KFbxColor property = GetBackgroundColor();
     double values[] = {property.m_red, property.m_green, property.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, kComponents[i])) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, detail::kComponents[i])) {
             values[i] = curve->GetValue();
         }
     }

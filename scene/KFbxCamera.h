@@ -1,9 +1,6 @@
 // KFbxCamera: the camera node attribute: viewing area, film gate, background and render options.
 #pragma once
 
-#include <type_traits>
-#include <utility>
-
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KString.h"
@@ -25,7 +22,7 @@ class KFbxTexture;
 /// preset numbers outside the tables select the custom preset, and what needs a node does
 /// nothing of that part without one. Made and deleted by the manager only; a camera whose set
 /// could not be made is never handed out.
-class KFbxCamera : public KFbxNodeAttribute {
+class KFbxCamera : public detail::AttributeWithSet<KFbxCameraProperties> {
 public:
     /// Projection types, aperture modes, resolution modes, render-option times.
     static constexpr int kPerspective = 0;
@@ -52,13 +49,10 @@ public:
     void AddChannels(KFbxTakeNode* takeNode) override;
     /// Deletes the eight channels that exist, with their children and curves.
     void RemoveChannels(KFbxTakeNode* takeNode) override;
-    /// The set's properties in order.
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Camera".
     KString GetTypeName() const override;
     /// {"Camera"}.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     /// Every setting back to the camera defaults ("LockInterestNavigation" stays), the node
     /// placed at `position`.
@@ -259,22 +253,7 @@ public:
     /// Alpha 1; a missing component curve reads the property's component.
     KFbxColor GetDefaultBackgroundColor() const;
 
-    /// The property set; null only for a camera that is not complete.
-    KFbxCameraProperties* GetProperties() const { return m_properties; }
-
 private:
-    template <typename P>
-    auto Read(P KFbxCameraValues::*member) const
-        -> std::decay_t<decltype(std::declval<const P&>().GetCachedValue())> {
-        using T = std::decay_t<decltype(std::declval<const P&>().GetCachedValue())>;
-        return m_properties ? (m_properties->*member).GetCachedValue() : T();
-    }
-    template <typename P, typename T>
-    void Write(P KFbxCameraValues::*member, const T& value) {
-        if (m_properties) {
-            (m_properties->*member).SetCachedValue(value);
-        }
-    }
     // The seven scalar channels, then the background colour's three.
     static constexpr int kChannelCount = 10;
 
@@ -289,7 +268,6 @@ private:
     // The film size setters' common rule.
     void SetFilmValue(KPropertyDoubleValue KFbxCameraValues::*member, double value);
 
-    KFbxCameraProperties* m_properties;
     KFbxVector4 m_upVector{0.0, 1.0, 0.0, 1.0};
     KFbxVector4 m_interestPosition{0.0, 0.0, 0.0, 1.0};
     KString m_backgroundMediaName;

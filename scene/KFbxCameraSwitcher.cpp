@@ -30,13 +30,7 @@ void KFbxCameraSwitcher::AddChannels(KFbxTakeNode* takeNode) {
     }
 }
 
-void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    const int index = root ? root->FindIndex(kChannel) : -1;
-    if (index >= 0) {
-        root->Delete(index);
-    }
-}
+void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) { DeleteChannel(takeNode, kChannel); }
 
 void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) {
     if (KFCurve* curve = GetDefaultTakeCurve(kChannel)) {

@@ -286,12 +286,8 @@ void KFbxGeometry::AddChannels(KFbxTakeNode* takeNode) {
 
 void KFbxGeometry::RemoveChannels(KFbxTakeNode* takeNode) {
     // Without shapes there is nothing to take away, and the take node's channels stay unmade.
-    KFCurveNode* root = takeNode && m_shapeNames.GetCount() > 0 ? takeNode->GetRootCurveNode() : nullptr;
-    for (int i = 0; root && i < m_shapeNames.GetCount(); ++i) {
-        const int index = root->FindIndex(m_shapeNames[i]->Buffer());
-        if (index >= 0) {
-            root->Delete(index);
-        }
+    for (int i = 0; i < m_shapeNames.GetCount(); ++i) {
+        DeleteChannel(takeNode, m_shapeNames[i]->Buffer());
     }
 }
 

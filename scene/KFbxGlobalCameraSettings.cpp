@@ -121,8 +121,7 @@ void KFbxGlobalCameraSettings::CopyProducerCamera(const KString& name, const KFb
     if (name.IsEmpty() || !camera) {
         return;
     }
-    const View order[] = {kPerspective, kTop, kFront, kBack, kRight, kLeft, kBottom};
-    for (View view : order) {
+    for (int view = 0; view < kViewCount; ++view) {
         if (name == kViews[view].m_name) {
             if (KFbxCamera* producer = Made(view).m_camera) {
                 producer->Copy(camera);

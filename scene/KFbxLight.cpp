@@ -2,31 +2,29 @@
 #include "scene/KFbxLight.h"
 
 #include <cstddef>
-#include <new>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
 #include "scene/KFbxNode.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
 
 namespace {
 
 const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light"};
 const char* const kColorChannel = "Color";
-const char* const kComponents[] = {"X", "Y", "Z"};
-const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
+// The scalar channels, their values when made and their display colours.
 struct ScalarChannel {
     const char* m_name;
-    KProperty* KFbxLightProperties::*m_property;
     float m_value;
     float m_color[3];
 };
 const ScalarChannel kScalarChannels[] = {
-    {"Intensity", &KFbxLightProperties::m_intensity, 100.0f, {0.97f, 0.91f, 0.11f}},
-    {"Cone angle", &KFbxLightProperties::m_coneAngle, 45.0f, {0.82f, 0.1f, 0.71f}},
-    {"Fog", &KFbxLightProperties::m_fog, 50.0f, {0.82f, 0.38f, 0.1f}},
+    {"Intensity", 100.0f, {0.97f, 0.91f, 0.11f}},
+    {"Cone angle", 45.0f, {0.82f, 0.1f, 0.71f}},
+    {"Fog", 50.0f, {0.82f, 0.38f, 0.1f}},
 };
 
 #define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxLightValues, cell)}
@@ -74,13 +72,7 @@ KFbxLightProperties::KFbxLightProperties() : AttributeProperties(KClassIds::KFbx
 
 // ---- light ----------------------------------------------------------------------------------
 
-KFbxLight::KFbxLight(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(nullptr) {
-    KFbxLightProperties* set = new (std::nothrow) KFbxLightProperties;
-    if (set && set->GetPropertyCount() != KFbxLightProperties::kPropertyCount) {
-        set->Destroy();
-        set = nullptr;
-    }
-    m_properties = set;
+KFbxLight::KFbxLight(KFbxManager* creator) : AttributeWithSet(creator) {
     SetCastLight(true);
     SetLightType(kPoint);
     SetDefaultColor(KFbxColor(1.0, 1.0, 1.0, 1.0));
@@ -93,85 +85,40 @@ KFbxLight::KFbxLight(KFbxManager* creator) : KFbxNodeAttribute(creator), m_prope
     SetGoboFileName("");
 }
 
-KFbxLight::~KFbxLight() {
-    DetachFromNode();
-    if (m_properties) {
-        m_properties->Destroy();
-        m_properties = nullptr;
-    }
-}
+KFbxLight::~KFbxLight() { DetachFromNode(); }
 
 KString KFbxLight::GetTypeName() const { return KString("Light"); }
 
-KStringList KFbxLight::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Light", 0);
-    return flags;
-}
-
-void KFbxLight::AppendProperties(KArray<KProperty*>& properties) {
-    if (m_properties) {
-        m_properties->AppendTo(properties);
-    }
-}
+KStringList KFbxLight::GetTypeFlags() const { return FlagList({"Light"}); }
 
 void KFbxLight::AddChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    KFbxNode* node = GetNode();
-    if (!root || !m_properties) {
+    if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
         return;
     }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-    // A curve made now in the "Default" take is bound; an existing one keeps its binding.
-    auto bind = [&](KProperty* property, int component, KFCurveNode* channel, bool made) {
-        if (made && defaultTake && node && channel && channel->GetCurve()) {
-            node->AddChannelBinding(property, component, channel->GetCurve());
-        }
+    // The colour's components, then the scalars.
+    const KFbxLightProperties& p = *m_properties;
+    const Channel channels[] = {
+        {kColorChannel, detail::kComponents[0], p.m_color, 0},
+        {kColorChannel, detail::kComponents[1], p.m_color, 1},
+        {kColorChannel, detail::kComponents[2], p.m_color, 2},
+        {nullptr, kScalarChannels[0].m_name, p.m_intensity, 0},
+        {nullptr, kScalarChannels[1].m_name, p.m_coneAngle, 0},
+        {nullptr, kScalarChannels[2].m_name, p.m_fog, 0},
     };
-    KFCurveNode* color = root->FindOrCreate(kColorChannel, false);
-    KFCurveNode* components[3] = {};
-    for (int i = 0; i < 3 && color; ++i) {
-        const bool made = color->FindIndex(kComponents[i]) < 0;
-        components[i] = color->FindOrCreate(kComponents[i], true);
-        bind(m_properties->m_color, i, components[i], made);
-    }
-    KFCurveNode* scalars[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const bool made = root->FindIndex(kScalarChannels[i].m_name) < 0;
-        scalars[i] = root->FindOrCreate(kScalarChannels[i].m_name, true);
-        bind(m_properties->*kScalarChannels[i].m_property, 0, scalars[i], made);
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
-            curve->SetValue(1.0f);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
-            curve->SetValue(kScalarChannels[i].m_value);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = components[i] ? components[i]->GetCurve() : nullptr) {
-            curve->SetColor(kComponentColors[i]);
-        }
-        if (KFCurve* curve = scalars[i] ? scalars[i]->GetCurve() : nullptr) {
-            curve->SetColor(kScalarChannels[i].m_color);
+    KFCurve* curves[6] = {};
+    MakeChannels(takeNode, channels, 6, curves);
+    for (int i = 0; i < 6; ++i) {
+        if (curves[i]) {
+            curves[i]->SetValue(i < 3 ? 1.0f : kScalarChannels[i - 3].m_value);
+            curves[i]->SetColor(i < 3 ? detail::kComponentColors[i] : kScalarChannels[i - 3].m_color);
         }
     }
 }
 
 void KFbxLight::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root) {
-        return;
-    }
-    const char* const names[] = {kColorChannel, "Intensity", "Cone angle", "Fog"};
-    for (const char* name : names) {
-        const int index = root->FindIndex(name);
-        if (index >= 0) {
-            root->Delete(index);
-        }
+    DeleteChannel(takeNode, kColorChannel);
+    for (const ScalarChannel& channel : kScalarChannels) {
+        DeleteChannel(takeNode, channel.m_name);
     }
 }
 
@@ -180,14 +127,10 @@ bool KFbxLight::SetGoboFileName(const char* name) {
     return true;
 }
 
-const char* KFbxLight::GetGoboFileName() const {
-    return m_goboFileName.IsEmpty() ? nullptr : m_goboFileName.Buffer();
-}
-
 void KFbxLight::SetDefaultColor(const KFbxColor& color) {
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, kComponents[i])) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, detail::kComponents[i])) {
             curve->SetValue(static_cast<float>(values[i]));
         }
     }
@@ -203,7 +146,7 @@ void KFbxLight::GetDefaultColor(KFbxColor& color) const {
     }
     double values[] = {value[0], value[1], value[2]};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, kComponents[i])) {
+        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, detail::kComponents[i])) {
             values[i] = curve->GetValue();
         }
     }

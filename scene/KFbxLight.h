@@ -50,7 +50,7 @@ public:
 /// Nothing reports an error. The default-value setters always write the properties and, with
 /// a node, the curves of its "Default" take; the getters read those curves, and without a
 /// node (or without the curve) the properties. Made and deleted by the manager only.
-class KFbxLight : public KFbxNodeAttribute {
+class KFbxLight : public detail::AttributeWithSet<KFbxLightProperties> {
 public:
     /// Light types.
     static constexpr int kPoint = 0;
@@ -68,12 +68,10 @@ public:
     void AddChannels(KFbxTakeNode* takeNode) override;
     /// Deletes the four channels that exist.
     void RemoveChannels(KFbxTakeNode* takeNode) override;
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Light".
     KString GetTypeName() const override;
     /// {"Light"}.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     /// Stored unchanged (any int).
     void SetLightType(int type) { Write(&KFbxLightValues::m_lightType, type); }
@@ -89,7 +87,7 @@ public:
     /// A copy of the text (null counts as empty); always true.
     bool SetGoboFileName(const char* name);
     /// Null when empty.
-    const char* GetGoboFileName() const;
+    const char* GetGoboFileName() const { return m_goboFileName.IsEmpty() ? nullptr : m_goboFileName.Buffer(); }
 
     /// Red, green and blue (alpha ignored).
     void SetDefaultColor(const KFbxColor& color);
@@ -103,24 +101,9 @@ public:
     void SetDefaultFog(double value);
     double GetDefaultFog() const;
 
-    /// The property set; null only for a light that is not complete.
-    KFbxLightProperties* GetProperties() const { return m_properties; }
-
 private:
-    // A cell's value; zero or false without a set.
-    template <typename T, int kCode>
-    T Read(KPropertyValue<T, kCode> KFbxLightValues::*member) const {
-        return m_properties ? (m_properties->*member).GetCachedValue() : T();
-    }
-    template <typename T, int kCode>
-    void Write(KPropertyValue<T, kCode> KFbxLightValues::*member, const T& value) {
-        if (m_properties) {
-            (m_properties->*member).SetCachedValue(value);
-        }
-    }
     void SetDefaultScalar(KProperty* property, const char* channel, double value);
     double GetDefaultScalar(KProperty* property, const char* channel) const;
 
-    KFbxLightProperties* m_properties;
     KString m_goboFileName;
 };

@@ -90,17 +90,13 @@ KFbxManager* KFbxManager::Create() {
 }
 
 KFbxManager::KFbxManager()
-    : m_scenes(&DeleteScene),
-      m_nodeAttributes(&DeleteNodeAttribute),
+    : m_nodeAttributes(&DeleteNodeAttribute),
       m_nodes(&DeleteNode),
       m_shapes(&DeleteShape),
       m_genericNodes(&DeleteGenericNode),
-      m_thumbnails(&DeleteThumbnail),
       m_materials(&DestroyAndDelete<KFbxMaterial>),
       m_textures(&DestroyAndDelete<KFbxTexture>),
       m_videos(&DestroyAndDelete<KFbxVideo>),
-      m_sceneInfos(&DeleteSceneInfo),
-      m_clusters(&DeleteCluster),
       m_poses(&DestroyAndDelete<KFbxPose>),
       m_deformers(&DestroyAndDelete<KFbxDeformer>),
       m_importers(&DeleteImporter),
@@ -117,12 +113,10 @@ KFbxManager::~KFbxManager() {
 
 // ---- disposal of each kind ------------------------------------------------------------------
 
-void KFbxManager::DeleteScene(KFbxScene* scene) { delete scene; }
 void KFbxManager::DeleteGenericNode(KFbxGenericNode* genericNode) {
     genericNode->Destroy();
     delete genericNode;
 }
-void KFbxManager::DeleteThumbnail(KFbxThumbnail* thumbnail) { delete thumbnail; }
 
 template <typename T>
 void KFbxManager::DestroyAndDelete(T* object) {
@@ -132,8 +126,6 @@ void KFbxManager::DestroyAndDelete(T* object) {
     object->Destroy();
     delete object;
 }
-
-void KFbxManager::DeleteCluster(KFbxCluster* cluster) { delete cluster; }
 
 void KFbxManager::PurgeObject(const KFbxObject* object) {
     if (!object) {
@@ -212,8 +204,6 @@ void KFbxManager::DestroyMaterialsAndTextures(KFbxObject* const* objects, int co
     }
     m_forgotten = nullptr;
 }
-
-void KFbxManager::DeleteSceneInfo(KFbxSceneInfo* sceneInfo) { delete sceneInfo; }
 
 void KFbxManager::DeleteNode(KFbxNode* node) {
     node->Destroy();
@@ -462,28 +452,22 @@ KFbxNode* KFbxManager::CreateNode(const char* name) {
     return Keep(m_nodes, NewNode(MakeObjectName("Model::", name).Buffer()));
 }
 
-// Attributes are listed as attributes, under their own types for the caller.
-template <typename T>
-static T* KeepAttribute(detail::KOwnedPointerList<KFbxNodeAttribute>& list, T* attribute) {
-    return list.Add(attribute) ? attribute : nullptr;
-}
-
-KFbxNull* KFbxManager::CreateNull() { return KeepAttribute(m_nodeAttributes, NewNull()); }
-KFbxMarker* KFbxManager::CreateMarker() { return KeepAttribute(m_nodeAttributes, NewMarker()); }
-KFbxSkeleton* KFbxManager::CreateSkeleton() { return KeepAttribute(m_nodeAttributes, NewSkeleton()); }
+KFbxNull* KFbxManager::CreateNull() { return Keep(m_nodeAttributes, NewNull()); }
+KFbxMarker* KFbxManager::CreateMarker() { return Keep(m_nodeAttributes, NewMarker()); }
+KFbxSkeleton* KFbxManager::CreateSkeleton() { return Keep(m_nodeAttributes, NewSkeleton()); }
 KFbxOpticalReference* KFbxManager::CreateOpticalMarker() {
-    return KeepAttribute(m_nodeAttributes, NewOpticalMarker());
+    return Keep(m_nodeAttributes, NewOpticalMarker());
 }
 KFbxMesh* KFbxManager::NewMesh() { return new (std::nothrow) KFbxMesh(this); }
-KFbxMesh* KFbxManager::CreateMesh() { return KeepAttribute(m_nodeAttributes, NewMesh()); }
+KFbxMesh* KFbxManager::CreateMesh() { return Keep(m_nodeAttributes, NewMesh()); }
 KFbxNurb* KFbxManager::NewNurb() { return new (std::nothrow) KFbxNurb(this); }
-KFbxNurb* KFbxManager::CreateNurb() { return KeepAttribute(m_nodeAttributes, NewNurb()); }
+KFbxNurb* KFbxManager::CreateNurb() { return Keep(m_nodeAttributes, NewNurb()); }
 KFbxPatch* KFbxManager::NewPatch() { return new (std::nothrow) KFbxPatch(this); }
-KFbxPatch* KFbxManager::CreatePatch() { return KeepAttribute(m_nodeAttributes, NewPatch()); }
-KFbxCamera* KFbxManager::CreateCamera() { return KeepAttribute(m_nodeAttributes, NewCamera()); }
-KFbxLight* KFbxManager::CreateLight() { return KeepAttribute(m_nodeAttributes, NewLight()); }
+KFbxPatch* KFbxManager::CreatePatch() { return Keep(m_nodeAttributes, NewPatch()); }
+KFbxCamera* KFbxManager::CreateCamera() { return Keep(m_nodeAttributes, NewCamera()); }
+KFbxLight* KFbxManager::CreateLight() { return Keep(m_nodeAttributes, NewLight()); }
 KFbxCameraSwitcher* KFbxManager::CreateCameraSwitcher() {
-    return KeepAttribute(m_nodeAttributes, new (std::nothrow) KFbxCameraSwitcher(this));
+    return Keep(m_nodeAttributes, new (std::nothrow) KFbxCameraSwitcher(this));
 }
 KFbxShape* KFbxManager::NewShape() { return new (std::nothrow) KFbxShape(this); }
 KFbxShape* KFbxManager::CreateShape() { return Keep(m_shapes, new (std::nothrow) KFbxShape(this)); }
@@ -586,26 +570,20 @@ KFbxNode* KFbxManager::FindNode(const char* name, int matchIndex) {
 }
 
 KFbxUserProperty* KFbxManager::CreateUserProperty(const char* name, const char* typeName, const char* label) {
-    KFbxUserProperty* userProperty = NewUserProperty(name, typeName, label);
-    return m_userProperties.Add(userProperty) ? userProperty : nullptr;
+    return Keep(m_userProperties, NewUserProperty(name, typeName, label));
 }
 
 KFbxUserProperty* KFbxManager::CreateUserPropertyFromProperty(KProperty* property) {
-    KFbxUserProperty* userProperty = NewUserPropertyFromProperty(property);
-    return m_userProperties.Add(userProperty) ? userProperty : nullptr;
+    return Keep(m_userProperties, NewUserPropertyFromProperty(property));
 }
 
-detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count) {
-    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count);
+detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count, int owned) {
+    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count, owned);
     return m_userProperties.AddGroup(group) ? group : nullptr;
 }
 
 bool KFbxManager::DestroyUserProperty(KFbxUserProperty* userProperty) {
-    if (!m_userProperties.Dispose(userProperty)) {
-        m_error.SetErrorCode(kObjectNotFound);
-        return false;
-    }
-    return true;
+    return DestroyListed(m_userProperties, userProperty);
 }
 
 KFbxUserProperty* KFbxManager::FindUserProperty(const char* name) { return m_userProperties.FindByName(name); }

@@ -260,8 +260,9 @@ public:
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
     /// Lists a group standing for `count` user properties of `object`'s set, made when first
-    /// asked for (KFbxTakeNodeContainer::CreateUserProperties); null when memory runs out.
-    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count);
+    /// asked for (KFbxObject::ListInGroup), the first `owned` telling the set of their changes;
+    /// null when memory runs out.
+    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count, int owned);
     int GetClusterCount() const { return m_clusters.GetCount(); }
     KFbxCluster* GetCluster(int index) const { return m_clusters.Get(index); }
     int GetPoseCount() const { return m_poses.GetCount(); }
@@ -297,14 +298,15 @@ private:
     template <typename T>
     static T* Reached(const detail::KOwnedPointerList<T>& list, int index);
 
-    // Lists a new object: null stays null; an object the list cannot take is disposed of.
-    template <typename T>
-    static T* Keep(detail::KOwnedPointerList<T>& list, T* object) {
+    // Lists a new object (under its own type for the caller): null stays null; an object the
+    // list cannot take is disposed of.
+    template <typename List, typename T>
+    static T* Keep(List& list, T* object) {
         return list.Add(object) ? object : nullptr;
     }
     // Unlists and disposes of `object`; not listed: "Object not found", false.
-    template <typename T>
-    bool DestroyListed(detail::KOwnedPointerList<T>& list, T* object) {
+    template <typename List, typename T>
+    bool DestroyListed(List& list, T* object) {
         if (!list.Dispose(object)) {
             m_error.SetErrorCode(kObjectNotFound);
             return false;
@@ -330,16 +332,13 @@ private:
     template <typename Forget>
     void ForgetInLayers(Forget forget);
 
-    // The disposal of each kind.
-    static void DeleteScene(KFbxScene* scene);
+    // The disposal of each kind that is not a plain delete.
     static void DeleteNode(KFbxNode* node);
     static void DeleteGenericNode(KFbxGenericNode* genericNode);
-    static void DeleteThumbnail(KFbxThumbnail* thumbnail);
     // Materials, textures, videos, poses and deformers: purged, Destroy (connections cut),
     // then delete.
     template <typename T>
     static void DestroyAndDelete(T* object);
-    static void DeleteCluster(KFbxCluster* cluster);
     // The first listed object whose full name is `name` exactly, or "Object not found".
     template <typename T>
     T* FindByExactName(const detail::KOwnedPointerList<T>& list, const char* name);
@@ -347,7 +346,6 @@ private:
     template <typename T>
     T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name,
                       int matchIndex);
-    static void DeleteSceneInfo(KFbxSceneInfo* sceneInfo);
     static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
     static void DeleteShape(KFbxShape* shape);
     // A new attribute or node kept only when fully built.
@@ -357,7 +355,7 @@ private:
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 
     // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
-    // later is a list here, its disposal above and its row in that table; its Create, Destroy and
+    // later is a list here, its disposal above (none for a plain delete) and its row in that table; its Create, Destroy and
     // Find are one-line uses of Keep, DestroyListed and FindListed.
     detail::KOwnedPointerList<KFbxScene> m_scenes;
     detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;

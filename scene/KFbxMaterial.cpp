@@ -17,8 +17,6 @@ namespace {
 const char* const kMaterialMessages[] = {"Take node error"};
 const char* const kColorNames[] = {"Emissive", "Ambient", "Diffuse", "Specular"};
 const char* const kScalarNames[] = {"Opacity", "Reflectivity", "Shininess"};
-const char* const kComponents[] = {"X", "Y", "Z"};
-const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 const float kScalarColor[3] = {0.75f, 0.0f, 0.0f};
 
 }  // namespace
@@ -123,13 +121,13 @@ void KFbxMaterial::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
         const KFbxVector4 value = property->GetCachedValue();
         KFCurveNode* channel = root->FindOrCreate(kColorNames[c], false);
         for (int i = 0; i < 3 && channel; ++i) {
-            KFCurveNode* component = channel->FindOrCreate(kComponents[i], true);
+            KFCurveNode* component = channel->FindOrCreate(detail::kComponents[i], true);
             KFCurve* curve = component ? component->GetCurve() : nullptr;
             if (!curve) {
                 continue;
             }
             curve->SetValue(static_cast<float>(value[i]));
-            curve->SetColor(kComponentColors[i]);
+            curve->SetColor(detail::kComponentColors[i]);
             if (defaultTake) {
                 AddChannelBinding(property, i, curve);
             }
@@ -157,7 +155,7 @@ void KFbxMaterial::SetColor(int channel, const KFbxColor& color) {
     const KFbxTakeNode* root = GetDefaultTakeNode();
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], kComponents[i])) {
+        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], detail::kComponents[i])) {
             curve->SetValue(static_cast<float>(values[i]));
         }
     }
@@ -167,7 +165,7 @@ KFbxColor KFbxMaterial::GetColor(int channel) const {
     const KFbxTakeNode* root = GetDefaultTakeNode();
     double values[3] = {};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], kComponents[i])) {
+        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], detail::kComponents[i])) {
             values[i] = curve->GetValue();
         }
     }

@@ -100,6 +100,12 @@ bool Differs(const KFbxVector4& a, const KFbxVector4& b) {
 
 KFbxVector4 WithUnitW(const KFbxVector4& value) { return KFbxVector4(value[0], value[1], value[2], 1.0); }
 
+// The attribute as the class of its type; null when it is of another type.
+template <typename T>
+T* AttributeOfType(KFbxNodeAttribute* attribute, int type) {
+    return attribute && attribute->GetAttributeType() == type ? static_cast<T*>(attribute) : nullptr;
+}
+
 // A node's first channels: "Transform" holding "T", "R" and "S" with their "X", "Y", "Z" curves,
 // then "Visibility", each bound in the "Default" take to the property of the same index
 // ("Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility").
@@ -166,7 +172,7 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
         return;
     }
     ResetProperties();
-    if (!CreateLateDefaultTakeNode()) {
+    if (!CreateLateDefaultTakeNode(this)) {
         return;
     }
     SetVisibility(true);
@@ -333,7 +339,8 @@ bool KFbxNode::FirstChannelValue(const char* level1, const char* level2, const c
 }
 
 void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
-    const int index = FirstChannelOf(property);
+    const KFbxTakeNode* defaultTake = GetDefaultTakeNode();
+    const int index = defaultTake && !defaultTake->IsMade() ? FirstChannelOf(property) : -1;
     if (index >= 0 && !(m_kept & (1u << index))) {
         FirstChannelValues(index, m_keptValues + index * 3);
         m_kept |= 1u << index;
@@ -378,9 +385,7 @@ void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateTransformChannels(takeNode, defaultTake);
     for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
         KProperty* property = m_properties->GetProperty(i);
-        if (!property || !property->IsAnimatable() || property == m_properties->m_lclTranslation ||
-            property == m_properties->m_lclRotation || property == m_properties->m_lclScaling ||
-            property == m_properties->m_visibility) {
+        if (!property || !property->IsAnimatable() || FirstChannelOf(property) >= 0) {
             continue;
         }
         CreatePropertyChannels(property, takeNode);
@@ -601,11 +606,7 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
     return previous;
 }
 
-KFbxMarker* KFbxNode::GetMarker() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kMarker
-               ? static_cast<KFbxMarker*>(m_attribute)
-               : nullptr;
-}
+KFbxMarker* KFbxNode::GetMarker() const { return AttributeOfType<KFbxMarker>(m_attribute, KFbxNodeAttribute::kMarker); }
 
 KFbxGeometry* KFbxNode::GetGeometry() const {
     const int type = m_attribute ? m_attribute->GetAttributeType() : -1;
@@ -614,38 +615,14 @@ KFbxGeometry* KFbxNode::GetGeometry() const {
                : nullptr;
 }
 
-KFbxMesh* KFbxNode::GetMesh() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kMesh ? static_cast<KFbxMesh*>(m_attribute)
-                                                                                       : nullptr;
-}
-
-KFbxNurb* KFbxNode::GetNurb() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kNurb ? static_cast<KFbxNurb*>(m_attribute)
-                                                                                       : nullptr;
-}
-
-KFbxPatch* KFbxNode::GetPatch() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kPatch
-               ? static_cast<KFbxPatch*>(m_attribute)
-               : nullptr;
-}
-
-KFbxCamera* KFbxNode::GetCamera() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCamera
-               ? static_cast<KFbxCamera*>(m_attribute)
-               : nullptr;
-}
+KFbxMesh* KFbxNode::GetMesh() const { return AttributeOfType<KFbxMesh>(m_attribute, KFbxNodeAttribute::kMesh); }
+KFbxNurb* KFbxNode::GetNurb() const { return AttributeOfType<KFbxNurb>(m_attribute, KFbxNodeAttribute::kNurb); }
+KFbxPatch* KFbxNode::GetPatch() const { return AttributeOfType<KFbxPatch>(m_attribute, KFbxNodeAttribute::kPatch); }
+KFbxCamera* KFbxNode::GetCamera() const { return AttributeOfType<KFbxCamera>(m_attribute, KFbxNodeAttribute::kCamera); }
+KFbxLight* KFbxNode::GetLight() const { return AttributeOfType<KFbxLight>(m_attribute, KFbxNodeAttribute::kLight); }
 
 KFbxCameraSwitcher* KFbxNode::GetCameraSwitcher() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kCameraSwitcher
-               ? static_cast<KFbxCameraSwitcher*>(m_attribute)
-               : nullptr;
-}
-
-KFbxLight* KFbxNode::GetLight() const {
-    return m_attribute && m_attribute->GetAttributeType() == KFbxNodeAttribute::kLight
-               ? static_cast<KFbxLight*>(m_attribute)
-               : nullptr;
+    return AttributeOfType<KFbxCameraSwitcher>(m_attribute, KFbxNodeAttribute::kCameraSwitcher);
 }
 
 // ---- display and local transform ------------------------------------------------------------
@@ -668,49 +645,29 @@ void KFbxNode::SetLclVector(const char* name, const KFbxVector4& vector) {
     }
 }
 
-bool KFbxNode::GetLclVector(const char* name, KFbxVector4& vector) const {
+KFbxVector4& KFbxNode::GetLclVector(const char* name, KFbxVector4& vector) const {
     const int index = FindUserPropertyIndex(name);
-    if (index < 0) {
-        return false;
+    if (index >= 0) {
+        // Read in place: the user property is not made for it.
+        ViewUserProperty(index).GetDefaultVector(vector[0], vector[1], vector[2]);
     }
-    // Read in place: the user property is not made for it.
-    ViewUserProperty(index).GetDefaultVector(vector[0], vector[1], vector[2]);
-    return true;
+    return vector;
+}
+
+KFbxVector4 KFbxNode::GetLclVector(const char* name, double missing) const {
+    KFbxVector4 vector(missing, missing, missing, 1.0);
+    return GetLclVector(name, vector);
 }
 
 void KFbxNode::SetLclTranslation(const KFbxVector4& vector) { SetLclVector("Lcl Translation", vector); }
 void KFbxNode::SetLclRotation(const KFbxVector4& vector) { SetLclVector("Lcl Rotation", vector); }
 void KFbxNode::SetLclScaling(const KFbxVector4& vector) { SetLclVector("Lcl Scaling", vector); }
-
-KFbxVector4& KFbxNode::GetLclTranslation(KFbxVector4& vector) const {
-    GetLclVector("Lcl Translation", vector);
-    return vector;
-}
-
-KFbxVector4& KFbxNode::GetLclRotation(KFbxVector4& vector) const {
-    GetLclVector("Lcl Rotation", vector);
-    return vector;
-}
-
-KFbxVector4& KFbxNode::GetLclScaling(KFbxVector4& vector) const {
-    GetLclVector("Lcl Scaling", vector);
-    return vector;
-}
-
-KFbxVector4 KFbxNode::GetLclTranslation() const {
-    KFbxVector4 vector(0.0, 0.0, 0.0, 1.0);
-    return GetLclTranslation(vector);
-}
-
-KFbxVector4 KFbxNode::GetLclRotation() const {
-    KFbxVector4 vector(0.0, 0.0, 0.0, 1.0);
-    return GetLclRotation(vector);
-}
-
-KFbxVector4 KFbxNode::GetLclScaling() const {
-    KFbxVector4 vector(1.0, 1.0, 1.0, 1.0);
-    return GetLclScaling(vector);
-}
+KFbxVector4& KFbxNode::GetLclTranslation(KFbxVector4& vector) const { return GetLclVector("Lcl Translation", vector); }
+KFbxVector4& KFbxNode::GetLclRotation(KFbxVector4& vector) const { return GetLclVector("Lcl Rotation", vector); }
+KFbxVector4& KFbxNode::GetLclScaling(KFbxVector4& vector) const { return GetLclVector("Lcl Scaling", vector); }
+KFbxVector4 KFbxNode::GetLclTranslation() const { return GetLclVector("Lcl Translation", 0.0); }
+KFbxVector4 KFbxNode::GetLclRotation() const { return GetLclVector("Lcl Rotation", 0.0); }
+KFbxVector4 KFbxNode::GetLclScaling() const { return GetLclVector("Lcl Scaling", 1.0); }
 
 int KFbxNode::GetTransformInheritType() const {
     return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0;
@@ -723,114 +680,6 @@ void KFbxNode::SetTransformInheritType(int type) {
 }
 
 // ---- pivot sets -----------------------------------------------------------------------------
-
-KFbxPivotSet* KFbxNode::GetPivotSet(int index) {
-    return m_properties && (index == 0 || index == 1) ? &m_properties->m_pivots[index] : nullptr;
-}
-
-void KFbxNode::SetPivotState(int index, int state) {
-    if (KFbxPivotSet* set = GetPivotSet(index)) {
-        set->m_pivotState = state;
-    }
-}
-
-void KFbxNode::GetPivotState(int index, int& state) const {
-    if (KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index)) {
-        state = set->m_pivotState;
-    }
-}
-
-int KFbxNode::GetPivotState(int index) const {
-    int state = -1;
-    GetPivotState(index, state);
-    return state;
-}
-
-void KFbxNode::SetRotationOrder(int index, int order) {
-    if (KFbxPivotSet* set = GetPivotSet(index)) {
-        set->m_rotationOrder = order;
-    }
-}
-
-void KFbxNode::GetRotationOrder(int index, int& order) const {
-    if (KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index)) {
-        order = set->m_rotationOrder;
-    }
-}
-
-int KFbxNode::GetRotationOrder(int index) const {
-    int order = -1;
-    GetRotationOrder(index, order);
-    return order;
-}
-
-void KFbxNode::SetUseRotationSpaceForLimitOnly(int index, bool on) {
-    if (KFbxPivotSet* set = GetPivotSet(index)) {
-        set->m_rotationSpaceForLimitOnly = on;
-    }
-}
-
-bool KFbxNode::GetUseRotationSpaceForLimitOnly(int index) const {
-    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
-    return set && set->m_rotationSpaceForLimitOnly;
-}
-
-KFbxVector4& KFbxNode::GetRotationOffset(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_rotationOffset : m_scratch;
-}
-
-KFbxVector4& KFbxNode::GetRotationPivot(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_rotationPivot : m_scratch;
-}
-
-void KFbxNode::SetPreRotation(int index, const KFbxVector4& vector) {
-    if (KFbxPivotSet* set = GetPivotSet(index)) {
-        set->m_preRotation = vector;
-    }
-}
-
-KFbxVector4& KFbxNode::GetPreRotation(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_preRotation : m_scratch;
-}
-
-void KFbxNode::SetPostRotation(int index, const KFbxVector4& vector) {
-    if (KFbxPivotSet* set = GetPivotSet(index)) {
-        set->m_postRotation = vector;
-    }
-}
-
-KFbxVector4& KFbxNode::GetPostRotation(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_postRotation : m_scratch;
-}
-
-KFbxVector4& KFbxNode::GetScalingOffset(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_scalingOffset : m_scratch;
-}
-
-KFbxVector4& KFbxNode::GetScalingPivot(int index) {
-    KFbxPivotSet* set = GetPivotSet(index);
-    return set ? set->m_scalingPivot : m_scratch;
-}
-
-KFbxVector4 KFbxNode::GetGeometricTranslation(int index) const {
-    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
-    return set ? set->m_geometricTranslation : KFbxVector4(0.0, 0.0, 0.0, 1.0);
-}
-
-KFbxVector4 KFbxNode::GetGeometricRotation(int index) const {
-    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
-    return set ? set->m_geometricRotation : KFbxVector4(0.0, 0.0, 0.0, 1.0);
-}
-
-KFbxVector4 KFbxNode::GetGeometricScaling(int index) const {
-    const KFbxPivotSet* set = const_cast<KFbxNode*>(this)->GetPivotSet(index);
-    return set ? set->m_geometricScaling : KFbxVector4(1.0, 1.0, 1.0, 1.0);
-}
 
 void KFbxNode::ResetProperties() {
     if (m_properties) {
@@ -946,25 +795,22 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
     walker.SetOption(KFbxSceneWalker::kCheckNodeNames, replace);
     walker.SetCompareWithinWalk(false);
     walker.Walk(this);
-    if (!walker.IsComplete()) {
-        m_error.SetErrorCode(kIndexOutOfRange);
-        return false;
-    }
-    if (walker.GetClashingNodes().GetCount() > 0) {
-        m_error.SetErrorCode(kNodeNameClash);
-        return false;
-    }
-    if (walker.GetClashingTextures().GetCount() > 0) {
-        m_error.SetErrorCode(kTextureNameClash);
-        return false;
-    }
-    if (walker.GetClashingVideos().GetCount() > 0) {
-        m_error.SetErrorCode(kVideoNameClash);
-        return false;
-    }
-    if (walker.GetClashingMaterials().GetCount() > 0) {
-        m_error.SetErrorCode(kMaterialNameClash);
-        return false;
+    // An incomplete walk, then the first kind of clash in this order, fails the move.
+    const struct {
+        bool m_failed;
+        int m_code;
+    } failures[] = {
+        {!walker.IsComplete(), kIndexOutOfRange},
+        {walker.GetClashingNodes().GetCount() > 0, kNodeNameClash},
+        {walker.GetClashingTextures().GetCount() > 0, kTextureNameClash},
+        {walker.GetClashingVideos().GetCount() > 0, kVideoNameClash},
+        {walker.GetClashingMaterials().GetCount() > 0, kMaterialNameClash},
+    };
+    for (const auto& failure : failures) {
+        if (failure.m_failed) {
+            m_error.SetErrorCode(failure.m_code);
+            return false;
+        }
     }
     const KArray<KFbxNode*>& nodes = walker.GetNodes();
     if (KFbxSceneLists* old = m_sceneLists) {

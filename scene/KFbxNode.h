@@ -46,7 +46,7 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
 ///
 /// Failures: null arguments give false, null or -1 without an error; the node's error holds
 /// the codes below (take-node failures record code 0 with a text of their own).
-class KFbxNode : public KFbxTakeNodeContainer {
+class KFbxNode : public KFbxTakeNodeContainer, private KFbxLateChannels {
 public:
     /// Error codes.
     static constexpr int kTakeNodeError = 0;
@@ -177,29 +177,47 @@ public:
     // ---- pivot sets (index 0 or 1; any other index: setters do nothing, out parameters stay,
     // references are to a scratch vector that nothing reads) ---------------------------------
 
-    void SetPivotState(int index, int state);
-    void GetPivotState(int index, int& state) const;
+    void SetPivotState(int index, int state) { SetPivotField(index, &KFbxPivotSet::m_pivotState, state); }
+    void GetPivotState(int index, int& state) const { state = PivotValue(index, &KFbxPivotSet::m_pivotState, state); }
     /// -1 for a bad index.
-    int GetPivotState(int index) const;
-    void SetRotationOrder(int index, int order);
-    void GetRotationOrder(int index, int& order) const;
+    int GetPivotState(int index) const { return PivotValue(index, &KFbxPivotSet::m_pivotState, -1); }
+    void SetRotationOrder(int index, int order) { SetPivotField(index, &KFbxPivotSet::m_rotationOrder, order); }
+    void GetRotationOrder(int index, int& order) const {
+        order = PivotValue(index, &KFbxPivotSet::m_rotationOrder, order);
+    }
     /// -1 for a bad index.
-    int GetRotationOrder(int index) const;
-    void SetUseRotationSpaceForLimitOnly(int index, bool on);
-    bool GetUseRotationSpaceForLimitOnly(int index) const;
-    KFbxVector4& GetRotationOffset(int index);
-    KFbxVector4& GetRotationPivot(int index);
-    void SetPreRotation(int index, const KFbxVector4& vector);
-    KFbxVector4& GetPreRotation(int index);
-    void SetPostRotation(int index, const KFbxVector4& vector);
-    KFbxVector4& GetPostRotation(int index);
-    KFbxVector4& GetScalingOffset(int index);
-    KFbxVector4& GetScalingPivot(int index);
-    KFbxVector4 GetGeometricTranslation(int index) const;
-    KFbxVector4 GetGeometricRotation(int index) const;
-    KFbxVector4 GetGeometricScaling(int index) const;
+    int GetRotationOrder(int index) const { return PivotValue(index, &KFbxPivotSet::m_rotationOrder, -1); }
+    void SetUseRotationSpaceForLimitOnly(int index, bool on) {
+        SetPivotField(index, &KFbxPivotSet::m_rotationSpaceForLimitOnly, on);
+    }
+    bool GetUseRotationSpaceForLimitOnly(int index) const {
+        return PivotValue(index, &KFbxPivotSet::m_rotationSpaceForLimitOnly, false);
+    }
+    KFbxVector4& GetRotationOffset(int index) { return PivotVector(index, &KFbxPivotSet::m_rotationOffset); }
+    KFbxVector4& GetRotationPivot(int index) { return PivotVector(index, &KFbxPivotSet::m_rotationPivot); }
+    void SetPreRotation(int index, const KFbxVector4& vector) {
+        SetPivotField(index, &KFbxPivotSet::m_preRotation, vector);
+    }
+    KFbxVector4& GetPreRotation(int index) { return PivotVector(index, &KFbxPivotSet::m_preRotation); }
+    void SetPostRotation(int index, const KFbxVector4& vector) {
+        SetPivotField(index, &KFbxPivotSet::m_postRotation, vector);
+    }
+    KFbxVector4& GetPostRotation(int index) { return PivotVector(index, &KFbxPivotSet::m_postRotation); }
+    KFbxVector4& GetScalingOffset(int index) { return PivotVector(index, &KFbxPivotSet::m_scalingOffset); }
+    KFbxVector4& GetScalingPivot(int index) { return PivotVector(index, &KFbxPivotSet::m_scalingPivot); }
+    KFbxVector4 GetGeometricTranslation(int index) const {
+        return PivotValue(index, &KFbxPivotSet::m_geometricTranslation, KFbxVector4(0.0, 0.0, 0.0, 1.0));
+    }
+    KFbxVector4 GetGeometricRotation(int index) const {
+        return PivotValue(index, &KFbxPivotSet::m_geometricRotation, KFbxVector4(0.0, 0.0, 0.0, 1.0));
+    }
+    KFbxVector4 GetGeometricScaling(int index) const {
+        return PivotValue(index, &KFbxPivotSet::m_geometricScaling, KFbxVector4(1.0, 1.0, 1.0, 1.0));
+    }
     /// The pivot set itself; null for a bad index.
-    KFbxPivotSet* GetPivotSet(int index);
+    KFbxPivotSet* GetPivotSet(int index) const {
+        return m_properties && (index == 0 || index == 1) ? &m_properties->m_pivots[index] : nullptr;
+    }
 
     /// Pivot set 0 from the pivot properties when they hold anything (set 1 reset), then the
     /// limits from the limit properties when they differ.
@@ -245,23 +263,45 @@ public:
     int GetCharacterLinkCount() const { return m_characterLinks.GetCount(); }
 
     KError& GetError() { return m_error; }
+    /// While the "Default" take's first channels are not made: `property` is about to be written
+    /// without a push, so a first channel bound to it keeps the value it holds.
+    void KeepFirstChannelValues(const KPlug* property);
     /// The property set; never null for a complete node.
     KFbxNodeProperties* GetProperties() const { return m_properties.get(); }
 
 private:
 
+    // A field of pivot set `index`: written, read (`missing` for a bad index), or by reference
+    // (the scratch vector for a bad index).
+    template <typename T>
+    void SetPivotField(int index, T KFbxPivotSet::*field, const T& value) {
+        if (KFbxPivotSet* set = GetPivotSet(index)) {
+            set->*field = value;
+        }
+    }
+    template <typename T>
+    T PivotValue(int index, T KFbxPivotSet::*field, const T& missing) const {
+        const KFbxPivotSet* set = GetPivotSet(index);
+        return set ? set->*field : missing;
+    }
+    KFbxVector4& PivotVector(int index, KFbxVector4 KFbxPivotSet::*field) {
+        KFbxPivotSet* set = GetPivotSet(index);
+        return set ? set->*field : m_scratch;
+    }
     void SetLclVector(const char* name, const KFbxVector4& vector);
-    bool GetLclVector(const char* name, KFbxVector4& vector) const;
+    // (x, y, z) of the user property `name` into `vector`, which stays as it was without it; by
+    // value, (missing, missing, missing, 1) without it.
+    KFbxVector4& GetLclVector(const char* name, KFbxVector4& vector) const;
+    KFbxVector4 GetLclVector(const char* name, double missing) const;
     bool SetTargetOf(KPropertyObjectList* list, KFbxNode* node);
     static KFbxNode* TargetOf(const KPropertyObjectList* list);
     // The transform and visibility channels of a take node, bound in the "Default" take.
     void CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake);
-    // The first channels made late: those of CreateTransformChannels.
+    // The first channels of the "Default" take, made late: those of CreateTransformChannels.
     void CreateFirstChannels(KFbxTakeNode* takeNode) override;
     bool FollowFirstChannel(const KProperty* property, const char* channel) override;
     bool MayFindFirstChannel(const char* path) const override;
     bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const override;
-    void KeepFirstChannelValues(const KPlug* property) override;
     // The property first channel `index` binds to (0 to 3: translation, rotation, scaling,
     // visibility), and the index of the one bound to `property` (-1: none).
     KProperty* FirstChannelProperty(int index) const;

@@ -1,7 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
-#include <initializer_list>
 #include <new>
 
 #include "animation/KFCurve.h"
@@ -17,32 +16,6 @@ namespace {
 const char* const kLookNames[] = {"Cube", "Hard Cross", "Light Cross", "Sphere"};
 const char* const kMarkerTypeNames[] = {"Marker", "OpticalMarker", "IKEffector", "FKEffector"};
 const float kChannelColor[] = {0.75f, 0.0f, 0.0f};
-
-KStringList FlagList(std::initializer_list<const char*> items) {
-    KStringList list;
-    for (const char* item : items) {
-        list.Add(item, 0);
-    }
-    return list;
-}
-
-// A property set made with the attribute; null when memory runs out.
-template <typename Set>
-Set* NewSet(Set* set) {
-    if (set && set->GetPropertyCount() == 0) {
-        set->Destroy();
-        return nullptr;
-    }
-    return set;
-}
-
-template <typename Set>
-void DestroySet(Set*& set) {
-    if (set) {
-        set->Destroy();
-        set = nullptr;
-    }
-}
 
 // Adds a channel of the marker's data type with a new curve to the take node's root.
 void AddMarkerChannel(KFbxTakeNode* takeNode, KDataType* dataType, int layerType) {
@@ -96,15 +69,43 @@ void KFbxNodeAttribute::DetachFromNode() {
     m_node = nullptr;
 }
 
+KStringList KFbxNodeAttribute::FlagList(std::initializer_list<const char*> items) {
+    KStringList list;
+    for (const char* item : items) {
+        list.Add(item, 0);
+    }
+    return list;
+}
+
 KFCurve* KFbxNodeAttribute::GetDefaultTakeCurve(const char* channel, const char* component) const {
-    KFbxTakeNode* takeNode = m_node ? m_node->GetDefaultTakeNode() : nullptr;
-    const KFCurveNode* found = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    for (const char* name : {channel, component}) {
-        if (name && found) {
-            found = found->Get(found->FindIndex(name));
+    return detail::ChannelCurve(m_node ? m_node->GetDefaultTakeNode() : nullptr, channel, component);
+}
+
+void KFbxNodeAttribute::MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    const bool bind = root && m_node && KString(takeNode->GetName()).CompareNoCase("Default") == 0;
+    KFCurveNode* group = nullptr;  // the parent of the channels that have one, found once
+    for (int i = 0; i < count; ++i) {
+        const Channel& channel = channels[i];
+        if (channel.m_parent && (i == 0 || channels[i - 1].m_parent != channel.m_parent)) {
+            group = root ? root->FindOrCreate(channel.m_parent, false) : nullptr;
+        }
+        KFCurveNode* parent = channel.m_parent ? group : root;
+        const int before = parent ? parent->GetCount() : 0;
+        KFCurveNode* node = parent ? parent->FindOrCreate(channel.m_name, true) : nullptr;
+        curves[i] = node ? node->GetCurve() : nullptr;
+        if (bind && curves[i] && parent->GetCount() > before) {
+            m_node->AddChannelBinding(channel.m_property, channel.m_component, curves[i]);
         }
     }
-    return found ? found->GetCurve() : nullptr;
+}
+
+void KFbxNodeAttribute::DeleteChannel(KFbxTakeNode* takeNode, const char* name) {
+    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    const int index = root ? root->FindIndex(name) : -1;
+    if (index >= 0) {
+        root->Delete(index);
+    }
 }
 
 void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
@@ -137,10 +138,6 @@ KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 
 const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
 
-bool detail::AttributeProperties::Add(KProperty& property, const char* name, int code) {
-    return AddBuiltInProperty(property, name, code) >= 0;
-}
-
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
     return AddAnimatableProperty(*this, name, dataTypeName, true);
 }
@@ -154,36 +151,35 @@ void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const
 }
 
 KFbxNullProperties::KFbxNullProperties() : AttributeProperties(KClassIds::KFbxNullProperties) {
-    Add(m_size, "Size", KProperty::kTypeDouble);
+    AddBuiltInProperty(m_size, "Size", KProperty::kTypeDouble);
 }
 
 KFbxMarkerProperties::KFbxMarkerProperties() : AttributeProperties(KClassIds::KFbxMarkerProperties) {
-    // All or nothing: an incomplete set counts as none.
-    const bool complete = Add(m_look, "Look", KProperty::kTypeEnum) && Add(m_size, "Size", KProperty::kTypeDouble) &&
-                          Add(m_color, "Color", KProperty::kTypeColorRGB) &&
-                          Add(m_showLabel, "ShowLabel", KProperty::kTypeBool) &&
-                          Add(m_ikPivot, "IKPivot", KProperty::kTypeVector3D);
-    if (!complete) {
-        RemoveAllProperties();
-    }
+    const detail::PropertyRow rows[] = {
+        {&m_look, "Look", KProperty::kTypeEnum},           {&m_size, "Size", KProperty::kTypeDouble},
+        {&m_color, "Color", KProperty::kTypeColorRGB},     {&m_showLabel, "ShowLabel", KProperty::kTypeBool},
+        {&m_ikPivot, "IKPivot", KProperty::kTypeVector3D},
+    };
+    detail::AddPropertyRows(*this, rows, 5);
 }
 
 const char* KFbxMarkerProperties::LookName(int look) { return look >= 0 && look < 4 ? kLookNames[look] : nullptr; }
 
 KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds::KFbxSkeletonProperties) {
-    const bool complete = Add(m_size, "Size", KProperty::kTypeDouble) &&
-                          Add(m_limbLength, "LimbLength", KProperty::kTypeDouble) &&
-                          Add(m_color, "Color", KProperty::kTypeColorRGB);
-    if (!complete) {
-        RemoveAllProperties();
-        return;
+    const detail::PropertyRow rows[] = {
+        {&m_size, "Size", KProperty::kTypeDouble},
+        {&m_limbLength, "LimbLength", KProperty::kTypeDouble},
+        {&m_color, "Color", KProperty::kTypeColorRGB},
+    };
+    if (detail::AddPropertyRows(*this, rows, 3)) {
+        m_limbLength.SetFlag(1, true);
     }
-    m_limbLength.SetFlag(1, true);
 }
 
 // ---- null -----------------------------------------------------------------------------------
 
-KFbxNull::KFbxNull(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(NewSet(new (m_setRoom) KFbxNullProperties)) {
+KFbxNull::KFbxNull(KFbxManager* creator)
+    : KFbxNodeAttribute(creator), m_properties(detail::WholeSet(new (m_setRoom) KFbxNullProperties)) {
     Reset();
 }
 
@@ -223,15 +219,9 @@ double KFbxNull::GetSize() const { return m_properties ? m_properties->m_size.Ge
 
 // ---- marker ---------------------------------------------------------------------------------
 
-KFbxMarker::KFbxMarker(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxMarkerProperties)) {
-    Reset();
-}
+KFbxMarker::KFbxMarker(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
 
-KFbxMarker::~KFbxMarker() {
-    DetachFromNode();
-    DestroySet(m_properties);
-}
+KFbxMarker::~KFbxMarker() { DetachFromNode(); }
 
 void KFbxMarker::AddChannels(KFbxTakeNode* takeNode) {
     if (m_type == kOptical) {
@@ -248,12 +238,6 @@ void KFbxMarker::RemoveChannels(KFbxTakeNode* takeNode) {
     } else if (m_type == kIKEffector) {
         RemoveMarkerChannel(takeNode, KDataType::DTIKReachTranslation());
         RemoveMarkerChannel(takeNode, KDataType::DTIKReachRotation());
-    }
-}
-
-void KFbxMarker::AppendProperties(KArray<KProperty*>& properties) {
-    if (m_properties) {
-        m_properties->AppendTo(properties);
     }
 }
 
@@ -288,30 +272,6 @@ void KFbxMarker::SetType(int type) {
         ConnectNode(node);
     }
 }
-
-void KFbxMarker::SetLook(int look) {
-    if (m_properties) {
-        m_properties->m_look.SetCachedValue(look);
-    }
-}
-
-int KFbxMarker::GetLook() const { return m_properties ? m_properties->m_look.GetCachedValue() : 0; }
-
-void KFbxMarker::SetSize(double size) {
-    if (m_properties) {
-        m_properties->m_size.SetCachedValue(size);
-    }
-}
-
-double KFbxMarker::GetSize() const { return m_properties ? m_properties->m_size.GetCachedValue() : 0.0; }
-
-void KFbxMarker::SetShowLabel(bool show) {
-    if (m_properties) {
-        m_properties->m_showLabel.SetCachedValue(show);
-    }
-}
-
-bool KFbxMarker::GetShowLabel() const { return m_properties && m_properties->m_showLabel.GetCachedValue(); }
 
 void KFbxMarker::SetColor(const KFbxColor& color) {
     if (m_properties) {
@@ -355,21 +315,9 @@ void KFbxMarker::SetDefaultIKReach(bool translation, double value) {
 
 // ---- skeleton -------------------------------------------------------------------------------
 
-KFbxSkeleton::KFbxSkeleton(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(NewSet(new (std::nothrow) KFbxSkeletonProperties)) {
-    Reset();
-}
+KFbxSkeleton::KFbxSkeleton(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
 
-KFbxSkeleton::~KFbxSkeleton() {
-    DetachFromNode();
-    DestroySet(m_properties);
-}
-
-void KFbxSkeleton::AppendProperties(KArray<KProperty*>& properties) {
-    if (m_properties) {
-        m_properties->AppendTo(properties);
-    }
-}
+KFbxSkeleton::~KFbxSkeleton() { DetachFromNode(); }
 
 KString KFbxSkeleton::GetTypeName() const {
     switch (m_type) {
@@ -424,9 +372,7 @@ bool KFbxSkeleton::SetLimbLength(double length) {
     if (m_type != kLimb) {
         return false;
     }
-    if (m_properties) {
-        m_properties->m_limbLength.SetCachedValue(length);
-    }
+    Write(&KFbxSkeletonProperties::m_limbLength, length);
     m_limbLengthChanged = true;
     return true;
 }
@@ -436,9 +382,7 @@ double KFbxSkeleton::GetLimbLength() const {
 }
 
 bool KFbxSkeleton::SetLimbNodeSize(double size) {
-    if (m_properties) {
-        m_properties->m_size.SetCachedValue(size);
-    }
+    Write(&KFbxSkeletonProperties::m_size, size);
     m_sizeChanged = true;
     return true;
 }

@@ -1,6 +1,11 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #pragma once
 
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
+
 #include "foundation/KArray.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
@@ -66,6 +71,26 @@ protected:
     /// The curve of the root's child `channel` (or of its child `component`) in the node's
     /// "Default" take; null without a node or when missing. Names ignore letter case.
     KFCurve* GetDefaultTakeCurve(const char* channel, const char* component = nullptr) const;
+    /// The type flags `items` in order.
+    static KStringList FlagList(std::initializer_list<const char*> items);
+
+    /// A channel the attribute keeps in its node's take nodes: `name` under the root, or, with
+    /// a `parent`, under the root's channel of that name; bound to component `component` of
+    /// `property` in the "Default" take.
+    struct Channel {
+        const char* m_parent;
+        const char* m_name;
+        KProperty* m_property;
+        int m_component;
+    };
+    /// Finds or makes each channel in order (with its parent), its curve into `curves`, null
+    /// where none can be had. When attached, a curve made now in a take named "Default" in any
+    /// letter case is bound; an existing one keeps its binding. Channels of one parent follow
+    /// each other.
+    void MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves);
+    /// Deletes the root's channel `name` of the take node, with its children and curves, when
+    /// it exists.
+    static void DeleteChannel(KFbxTakeNode* takeNode, const char* name);
 
 private:
     KFbxNode* m_node = nullptr;
@@ -81,9 +106,6 @@ class AttributeProperties : public KObject {
 public:
     explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
     const KClassInfo* GetClassInfo() const override;
-    /// Registers `property` under `name` (kept, not copied: a literal) with data-type code
-    /// `code`; false when memory ran out.
-    bool Add(KProperty& property, const char* name, int code);
     /// Creates an animatable free property `name` (kept, not copied: a literal) of the data type
     /// named `dataTypeName`, marked (flag word 8). Null when the data type is unknown or memory
     /// runs out.
@@ -94,6 +116,55 @@ public:
 private:
     KClassId m_id;
     SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
+};
+
+/// `set`, or null when it is null or memory did not let it be built whole (then it is let go).
+template <typename Set>
+Set* WholeSet(Set* set) {
+    if (set && set->GetPropertyCount() == 0) {
+        set->Destroy();
+        return nullptr;
+    }
+    return set;
+}
+
+/// An attribute whose settings live in a property set of type `Set`, made with it and ended
+/// with it; an attribute whose set is not whole has none and is not complete.
+template <typename Set>
+class AttributeWithSet : public KFbxNodeAttribute {
+public:
+    void AppendProperties(KArray<KProperty*>& properties) override {
+        if (m_properties) {
+            m_properties->AppendTo(properties);
+        }
+    }
+    bool IsComplete() const override { return m_properties != nullptr; }
+    /// The property set; null only for an attribute that is not complete.
+    Set* GetProperties() const { return m_properties; }
+
+protected:
+    explicit AttributeWithSet(KFbxManager* creator)
+        : KFbxNodeAttribute(creator), m_properties(WholeSet(new (std::nothrow) Set)) {}
+    ~AttributeWithSet() override {
+        if (m_properties) {
+            m_properties->Destroy();
+        }
+    }
+
+    // A member property's or cell's value; zero or false without a set.
+    template <typename P, typename V>
+    auto Read(P V::*member) const -> std::decay_t<decltype(std::declval<const P&>().GetCachedValue())> {
+        using T = std::decay_t<decltype(std::declval<const P&>().GetCachedValue())>;
+        return m_properties ? (m_properties->*member).GetCachedValue() : T();
+    }
+    template <typename P, typename V, typename T>
+    void Write(P V::*member, const T& value) {
+        if (m_properties) {
+            (m_properties->*member).SetCachedValue(value);
+        }
+    }
+
+    Set* m_properties;
 };
 
 }  // namespace detail
@@ -161,7 +232,7 @@ private:
 
 /// A marker: standard (0), optical (1), IK effector (2) or FK effector (3). Optical markers
 /// get an "Occlusion" channel, IK effectors "IK Reach Translation" and "IK Reach Rotation".
-class KFbxMarker : public KFbxNodeAttribute {
+class KFbxMarker : public detail::AttributeWithSet<KFbxMarkerProperties> {
 public:
     static constexpr int kStandard = 0;
     static constexpr int kOptical = 1;
@@ -173,23 +244,21 @@ public:
     int GetAttributeType() const override { return kMarker; }
     void AddChannels(KFbxTakeNode* takeNode) override;
     void RemoveChannels(KFbxTakeNode* takeNode) override;
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// By marker type: "Marker", "OpticalMarker", "IKEffector", "FKEffector"; "Marker" else.
     KString GetTypeName() const override;
     /// {"Marker"}.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     void Reset();
     /// Changing the type of an attached marker swaps its channels in every take node.
     void SetType(int type);
     int GetType() const { return m_type; }
-    void SetLook(int look);
-    int GetLook() const;
-    void SetSize(double size);
-    double GetSize() const;
-    void SetShowLabel(bool show);
-    bool GetShowLabel() const;
+    void SetLook(int look) { Write(&KFbxMarkerProperties::m_look, look); }
+    int GetLook() const { return Read(&KFbxMarkerProperties::m_look); }
+    void SetSize(double size) { Write(&KFbxMarkerProperties::m_size, size); }
+    double GetSize() const { return Read(&KFbxMarkerProperties::m_size); }
+    void SetShowLabel(bool show) { Write(&KFbxMarkerProperties::m_showLabel, show); }
+    bool GetShowLabel() const { return Read(&KFbxMarkerProperties::m_showLabel); }
     /// Red, green and blue into "Color".
     void SetColor(const KFbxColor& color);
     /// "Color" with alpha 1, clamped.
@@ -201,17 +270,15 @@ public:
     /// other types, a detached marker or a missing curve.
     void SetDefaultIKReachTranslation(double value);
     void SetDefaultIKReachRotation(double value);
-    KFbxMarkerProperties* GetProperties() const { return m_properties; }
 
 private:
     void SetDefaultIKReach(bool translation, double value);
 
     int m_type = kStandard;
-    KFbxMarkerProperties* m_properties;
 };
 
 /// A skeleton element: root (0), limb (1), limb node (2) or effector (3).
-class KFbxSkeleton : public KFbxNodeAttribute {
+class KFbxSkeleton : public detail::AttributeWithSet<KFbxSkeletonProperties> {
 public:
     static constexpr int kRoot = 0;
     static constexpr int kLimb = 1;
@@ -221,12 +288,10 @@ public:
     explicit KFbxSkeleton(KFbxManager* creator);
     ~KFbxSkeleton() override;
     int GetAttributeType() const override { return kSkeleton; }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Root", "Limb", "LimbNode", "Root" for 0 to 3; "" else.
     KString GetTypeName() const override;
     /// {"Null", "Skeleton", "Root"} for 0 and 3, {"Skeleton"} for 1 and 2, empty else.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     void Reset();
     /// Limbs and limb nodes keep "Color" in the positional block, the others leave it out.
@@ -249,10 +314,8 @@ public:
     bool GetSizeChanged() const { return m_sizeChanged; }
     bool GetColorChanged() const { return m_colorChanged; }
     bool GetTypeChanged() const { return m_typeChanged; }
-    KFbxSkeletonProperties* GetProperties() const { return m_properties; }
 
 private:
-    KFbxSkeletonProperties* m_properties;
     int m_type = kRoot;
     bool m_limbLengthChanged = false;
     bool m_sizeChanged = false;

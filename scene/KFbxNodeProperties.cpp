@@ -172,6 +172,14 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
     return detail::ContainerPropertyHandler::NotifyState(chain, event, plug, word1, word2, word3);
 }
 
+bool KFbxNodeProperties::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
+                                     const void* word2, const void* word3) {
+    if (event == KProperty::kEventValueChanging && m_node) {
+        m_node->KeepFirstChannelValues(plug);
+    }
+    return detail::ContainerPropertyHandler::NotifyValue(chain, event, plug, word1, word2, word3);
+}
+
 void KFbxNodeProperties::ResetProperties() {
     const bool show = m_show.GetCachedValue();
     const bool negativePercentShapeSupport = m_negativePercentShapeSupport.GetCachedValue();

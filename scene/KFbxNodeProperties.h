@@ -103,6 +103,10 @@ public:
     /// visibility paths never reach one that died; then as its base.
     bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
                      const void* word3) override;
+    /// Lets the node keep a first channel's value, not made yet, apart from a write of its
+    /// property; then as its base.
+    bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override;
 
     /// The owning node.
     KFbxNode* GetNode() const { return m_node; }

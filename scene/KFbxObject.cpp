@@ -32,7 +32,7 @@ KFbxObject::~KFbxObject() {
     }
 }
 
-bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
+bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     const int count = set->GetPropertyCount();
     bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
                   (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
@@ -43,7 +43,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from) {
         return false;
     }
     if (from == 0) {
-        m_group = m_manager->CreateUserPropertyGroup(this, count);
+        m_group = m_manager->CreateUserPropertyGroup(this, count, told ? count : 0);
         if (!m_group) {
             return true;
         }
@@ -229,11 +229,12 @@ void KFbxObject::AddReferenceUserProperties(KFbxManager* manager) {
     if (!set || !manager) {
         return;
     }
-    // An untouched group standing for the whole set, nothing else listed: none is left to add.
-    const bool untouched = m_group && m_group->IsUntouched() && m_userProperties.GetCount() == 0 &&
+    // Nothing listed but an untouched group (or nothing at all): a group standing for the whole
+    // set leaves none to add; otherwise a new group, or the group grown, stands for the rest.
+    const bool untouched = (!m_group || m_group->IsUntouched()) && m_userProperties.GetCount() == 0 &&
                            !set->GetFlag(KObject::kFlagDestroying);
     if (manager == m_manager && untouched &&
-        (m_groupCount == set->GetPropertyCount() || ListInGroup(set, m_groupCount))) {
+        (m_groupCount == set->GetPropertyCount() || ListInGroup(set, m_groupCount, false))) {
         return;
     }
     AddUnwrappedUserProperties(manager, nullptr);

@@ -126,8 +126,9 @@ public:
     /// The first user property named exactly `name`; null when none or for null.
     KFbxUserProperty* FindUserProperty(const char* name) const;
     /// Gives every property of the object's set that no user property wraps one, made through
-    /// `manager` (null: nothing) and added as AddUserProperty adds it; when it can, the group
-    /// grows to stand for them instead (ListInGroup).
+    /// `manager` (null: nothing) and added as AddUserProperty adds it, telling no set of their
+    /// changes; when it can, a group stands for them instead (ListInGroup): a new one when the
+    /// object has no user property yet, else its group grown.
     void AddReferenceUserProperties(KFbxManager* manager);
     /// Sets `wrapped` to one entry per property of the object's set, 1 for each that a user
     /// property of the object wraps (what FindUserPropertyByProperty finds), without making
@@ -154,9 +155,10 @@ protected:
     /// `manager`, added as AddNewUserProperty adds it, `owner` told of its changes (or none).
     void AddUnwrappedUserProperties(KFbxManager* manager, KFbxPropertyHandler* owner);
     /// Lists the set's properties from slot `from` on, all living, as group positions when no
-    /// other user property is listed: a new group (`from` 0, telling the set of changes) or the
-    /// group grown (its Grow); adding the animatable ones is done now. False when they cannot be.
-    bool ListInGroup(KFbxPropertyHandler* set, int from);
+    /// other user property is listed: a new group (`from` 0, telling the set of changes when
+    /// `told`) or the group grown (its Grow, telling nothing); adding the animatable ones is done
+    /// now. False when they cannot be.
+    bool ListInGroup(KFbxPropertyHandler* set, int from, bool told = true);
 
 private:
     KFbxObjectNames m_names;

@@ -15,6 +15,10 @@
 
 namespace detail {
 
+/// The components of a vector or colour channel, and their display colours.
+inline constexpr const char* kComponents[] = {"X", "Y", "Z"};
+inline constexpr float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+
 /// One typed member of a property set: its name, data-type code and value-naming function
 /// (enumerations only).
 struct PropertyRow {

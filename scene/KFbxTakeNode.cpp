@@ -6,7 +6,6 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
-#include "scene/KFbxTakeNodeContainer.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
       m_root(other.GetRootCurveNode() ? other.GetRootCurveNode()->Clone(false) : nullptr),
       m_error(kTakeNodeMessages, 1) {}
 
-KFbxTakeNode::KFbxTakeNode(const char* name, KFbxTakeNodeContainer* maker)
+KFbxTakeNode::KFbxTakeNode(const char* name, KFbxLateChannels* maker)
     : m_name(name), m_error(kTakeNodeMessages, 1), m_maker(maker) {}
 
 void KFbxTakeNode::MakeChannels() const {
@@ -42,7 +41,7 @@ void KFbxTakeNode::MakeChannels() const {
         return;
     }
     m_root.reset(root);
-    KFbxTakeNodeContainer* maker = m_maker;
+    KFbxLateChannels* maker = m_maker;
     m_maker = nullptr;
     maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
 }

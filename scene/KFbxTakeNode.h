@@ -9,7 +9,28 @@
 class KDataType;
 class KFCurve;
 class KFCurveNode;
-class KFbxTakeNodeContainer;
+class KProperty;
+class KFbxTakeNode;
+
+/// What makes a take node's first channels when they are first asked for, and answers for
+/// them until then from what it will make them from.
+class KFbxLateChannels {
+public:
+    /// The first channels, bound to their properties, into `takeNode`, whose root is made.
+    virtual void CreateFirstChannels(KFbxTakeNode* takeNode) = 0;
+    /// Whether `channel`, found by name, is the first channel bound to `property`; it then
+    /// holds the property's value from now on (a push of it changes nothing).
+    virtual bool FollowFirstChannel(const KProperty* property, const char* channel) = 0;
+    /// Whether a search by `path` could find one of the first channels.
+    virtual bool MayFindFirstChannel(const char* path) const = 0;
+    /// The default value of the first channel's curve that KFbxTakeNode::FindCurve(level1,
+    /// level2, level3) will find once they are made; false when that is not told without making
+    /// them.
+    virtual bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const = 0;
+
+protected:
+    ~KFbxLateChannels() = default;
+};
 
 /// The channels of one object in one take: a root curve node "Defaults" (no data type) with
 /// every channel below it, and named getters for the curves that the scene classes and the
@@ -26,9 +47,9 @@ public:
     /// Same name; the root is a copy of the other's whole channel tree with copies of its
     /// curves (null when memory ran out or the other has none).
     KFbxTakeNode(const KFbxTakeNode& other);
-    /// A take node whose root and first channels `maker` makes when they are first asked for
-    /// (KFbxTakeNodeContainer::CreateFirstChannels): until then nothing is made.
-    KFbxTakeNode(const char* name, KFbxTakeNodeContainer* maker);
+    /// A take node whose root and first channels `maker` makes when they are first asked for:
+    /// until then nothing is made.
+    KFbxTakeNode(const char* name, KFbxLateChannels* maker);
     KFbxTakeNode& operator=(const KFbxTakeNode&) = delete;
     /// Deletes the reference-only structure nodes of a reference-only root first (their
     /// children belong to others), then the root with what it owns.
@@ -54,6 +75,11 @@ public:
     /// Whether a search by `path` below the root is known to find nothing while the channels are
     /// not made (their maker makes none that answers to it), so that it needs not make them.
     bool MissesUnmade(const char* path) const;
+    /// While the channels are not made: whether `channel` is the first channel bound to
+    /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
+    bool FollowsUnmade(const KProperty* property, const char* channel) const {
+        return m_maker && property && m_maker->FollowFirstChannel(property, channel);
+    }
     KError& GetError() { return m_error; }
 
     /// The curve reached from the root by the non-null levels in order, each found among the
@@ -138,6 +164,6 @@ private:
     KString m_name;
     mutable std::unique_ptr<KFCurveNode, RootDeleter> m_root;
     KError m_error;
-    // The container that makes the channels; null once made (and for every other take node).
-    mutable KFbxTakeNodeContainer* m_maker = nullptr;
+    // What makes the channels; null once made (and for every other take node).
+    mutable KFbxLateChannels* m_maker = nullptr;
 };

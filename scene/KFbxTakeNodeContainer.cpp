@@ -1,7 +1,6 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -74,6 +73,13 @@ void WriteCurveDefault(KFCurve* curve, double value) {
     curve->EnableCallbacks(true);
 }
 
+// Child `i` of a vector or colour channel, made with a curve under its component's name when
+// missing; null only when memory runs out.
+KFCurveNode* ComponentChannel(KFCurveNode* channel, int i) {
+    KFCurveNode* child = channel->Get(i);
+    return child ? child : channel->FindOrCreate(kComponentNames[i], true);
+}
+
 // The channel's curve, made when it has none; null only when memory runs out.
 KFCurve* CurveOf(KFCurveNode* channel) {
     if (!channel->GetCurve()) {
@@ -102,6 +108,12 @@ const char* TransformChannelOf(const char* name) {
         return "S";
     }
     return nullptr;
+}
+
+// The channel a property's value goes to: its transform channel, else the channel of its name.
+const char* ChannelOf(const char* name) {
+    const char* transform = TransformChannelOf(name);
+    return transform ? transform : name;
 }
 
 // Writes `value` into component `component` of the property, by the property's code: ints,
@@ -237,24 +249,9 @@ void KFbxTakeNodeContainer::Fail(const char* message) {
 
 void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    // Room for the whole set at once, filled in place (a node's set is 54 properties, listed
-    // several times while a node is read); when the room cannot be had, one by one.
-    const int count = handler ? handler->GetPropertyCount() : 0;
-    const int before = properties.GetCount();
-    if (count > 0 && before <= INT_MAX - count && properties.SetCount(before + count)) {
-        KProperty** slots = static_cast<KProperty**>(properties.GetArray());
-        int end = before;
-        for (int i = 0; i < count; ++i) {
-            if (KProperty* property = handler->GetProperty(i)) {
-                slots[end++] = property;
-            }
-        }
-        properties.SetCount(end);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            if (KProperty* property = handler->GetProperty(i)) {
-                properties.Add(property);
-            }
+    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
+        if (KProperty* property = handler->GetProperty(i)) {
+            properties.Add(property);
         }
     }
     AppendAttachedProperties(properties);
@@ -284,11 +281,8 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
     return takeNode;
 }
 
-KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode() {
-    if (GetTakeNodeCount() != 0) {
-        return CreateDefaultTakeNode();
-    }
-    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, this);
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels* maker) {
+    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, maker);
     if (!takeNode || !m_takeNodes.Add(takeNode)) {
         return nullptr;  // disposed of by the list
     }
@@ -302,18 +296,8 @@ void KFbxTakeNodeContainer::MakeDefaultChannels() const {
     }
 }
 
-void KFbxTakeNodeContainer::CreateFirstChannels(KFbxTakeNode* takeNode) { CreateTakeNodeChannels(takeNode); }
-
-bool KFbxTakeNodeContainer::FollowFirstChannel(const KProperty*, const char*) { return false; }
-
-bool KFbxTakeNodeContainer::MayFindFirstChannel(const char*) const { return true; }
-
-bool KFbxTakeNodeContainer::FirstChannelValue(const char*, const char*, const char*, float&) const { return false; }
-
-void KFbxTakeNodeContainer::KeepFirstChannelValues(const KPlug*) {}
-
 bool KFbxTakeNodeContainer::PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel) {
-    if (takeNode->MissesUnmade(channel) || (!takeNode->IsMade() && property && FollowFirstChannel(property, channel))) {
+    if (takeNode->MissesUnmade(channel) || takeNode->FollowsUnmade(property, channel)) {
         return true;
     }
     takeNode->GetRootCurveNode();
@@ -623,10 +607,7 @@ void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTake
         }
     } else {
         for (int i = 0; i < count && i < kMaxComponents; ++i) {
-            KFCurveNode* child = channel->Get(i);
-            if (!child) {
-                child = channel->FindOrCreate(kComponentNames[i], true);
-            }
+            KFCurveNode* child = ComponentChannel(channel, i);
             if (child && defaultTake) {
                 AddChannelBinding(property, i, child->GetCurve());
             }
@@ -660,7 +641,7 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
         const char* channelName = transformChannel ? transformChannel : name;
-        if (!takeNode->IsMade() && property && FollowFirstChannel(property, channelName)) {
+        if (takeNode->FollowsUnmade(property, channelName)) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
@@ -688,10 +669,7 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
             if (vectorLike) {
                 const ChannelAppend note = BeginAppend(takeNode, root, channel, top);
                 for (int j = 0; j < 3; ++j) {
-                    KFCurveNode* child = channel->Get(j);
-                    if (!child) {
-                        child = channel->FindOrCreate(kComponentNames[j], true);
-                    }
+                    KFCurveNode* child = ComponentChannel(channel, j);
                     if (child) {
                         AddChannelBinding(property, j, CurveOf(child));
                     }
@@ -767,12 +745,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     // Most properties have no channel: after the first miss the tree's search filter turns the
     // others away. First channels not made yet hold their properties' values already, and a row of
     // the set is made a property only for a channel of its name.
-    auto channelOf = [](const char* name) {
-        const char* transform = TransformChannelOf(name);
-        return transform ? transform : name;
-    };
     auto push = [&](KProperty* property) {
-        const char* channelName = channelOf(property->GetName());
+        const char* channelName = ChannelOf(property->GetName());
         if (PushedBeforeMade(defaultTake, property, channelName)) {
             return true;
         }
@@ -786,7 +760,7 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
         KProperty* property = handler->GetPropertyIfMade(i);
         const char* name = property ? nullptr : handler->GetPropertyName(i);
-        if (name && !defaultTake->MissesUnmade(channelOf(name))) {
+        if (name && !defaultTake->MissesUnmade(ChannelOf(name))) {
             property = handler->GetProperty(i);
         }
         if (property && !push(property)) {
@@ -804,10 +778,7 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
 
 void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName, KProperty* property) {
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
-    if (!defaultTake || !property) {
-        return;
-    }
-    if (PushedBeforeMade(defaultTake, property, channelName)) {
+    if (!defaultTake || !property || PushedBeforeMade(defaultTake, property, channelName)) {
         return;
     }
     if (KFCurveNode* root = defaultTake->GetRootCurveNode()) {
@@ -824,10 +795,7 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* chan
         double values[3] = {0.0, 0.0, 0.0};
         userProperty->GetDefaultVector(values[0], values[1], values[2]);
         for (int i = 0; i < 3; ++i) {
-            KFCurveNode* child = channel->Get(i);
-            if (!child) {
-                child = channel->FindOrCreate(kComponentNames[i], true);
-            }
+            KFCurveNode* child = ComponentChannel(channel, i);
             if (child) {
                 WriteCurveDefault(CurveOf(child), values[i]);
             }
@@ -860,8 +828,7 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
 }
 
 KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
-    const char* transform = name ? TransformChannelOf(name) : nullptr;
-    return KString(transform ? transform : name);
+    return KString(name ? ChannelOf(name) : name);
 }
 
 // ---- bindings --------------------------------------------------------------------------------

@@ -24,10 +24,6 @@ class KFbxTakeNodeContainer;
 class KProperty;
 struct KFCurveChange;
 
-namespace detail {
-class ContainerPropertyHandler;
-}  // namespace detail
-
 /// A property tied to a curve of the "Default" take: a change of the curve's default value is
 /// written into the property. The binding holds the property weakly and is removed when the
 /// property or the curve dies.
@@ -172,27 +168,11 @@ public:
     static void OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* binding);
 
 protected:
-    /// CreateDefaultTakeNode for an object whose "Default" take makes its first channels only
-    /// when its tree is first asked for (CreateFirstChannels). Until then the first channels
+    /// CreateDefaultTakeNode for an object whose "Default" take `maker` makes its first channels
+    /// only when its tree is first asked for (KFbxLateChannels). Until then the first channels
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
-    KFbxTakeNode* CreateLateDefaultTakeNode();
-    /// The first channels of a "Default" take node made late, bound to their properties; those
-    /// of CreateTakeNodeChannels here.
-    virtual void CreateFirstChannels(KFbxTakeNode* takeNode);
-    /// While they are not made: whether `channel`, found by name, is the first channel bound to
-    /// `property`; it then holds the property's value from now on (a push of it changes
-    /// nothing). False here.
-    virtual bool FollowFirstChannel(const KProperty* property, const char* channel);
-    /// Whether a search by `path` could find one of the first channels. True here.
-    virtual bool MayFindFirstChannel(const char* path) const;
-    /// While they are not made: the default value of the first channel's curve that
-    /// KFbxTakeNode::FindCurve(level1, level2, level3) will find once they are, read from what it
-    /// will be made from; false when that is not told without making them. False here.
-    virtual bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const;
-    /// While they are not made: `property` is about to be written without a push, so a first
-    /// channel bound to it keeps the value it holds. Nothing here.
-    virtual void KeepFirstChannelValues(const KPlug* property);
+    KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
 
 private:
     // The channels of a take node's long tree by name (KFbxTakeNodeContainer.cpp).
@@ -241,9 +221,6 @@ private:
     int m_current;
     KError* m_error;
     std::unique_ptr<ChannelIndex> m_channelIndex;
-
-    friend class KFbxTakeNode;
-    friend class detail::ContainerPropertyHandler;
 };
 
 namespace detail {
@@ -258,17 +235,6 @@ public:
         m_owner->PushUserPropertyToChannels(userProperty);
     }
     KFbxObject* GetOwner() const override { return m_owner; }
-    /// A write the "Default" take's first channels, not made yet, may have to keep apart from.
-    bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
-                     const void* word3) override {
-        if (event == KProperty::kEventValueChanging) {
-            const KFbxTakeNode* defaultTake = m_owner->GetDefaultTakeNode();
-            if (defaultTake && !defaultTake->IsMade()) {
-                m_owner->KeepFirstChannelValues(plug);
-            }
-        }
-        return KFbxPropertyHandler::NotifyValue(chain, event, plug, word1, word2, word3);
-    }
 
 protected:
     // The owner's user properties made when first asked for follow the properties by position:

@@ -20,8 +20,6 @@ namespace {
 
 const char* const kTextureMessages[] = {"Take node error"};
 const char* const kVectorChannels[] = {"Translation", "Rotation", "Scaling"};
-const char* const kComponents[] = {"X", "Y", "Z"};
-const float kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 const float kAlphaColor[3] = {0.75f, 0.0f, 0.0f};
 const char* const kTypeUses[] = {"Color",      "Spherical Reflection Map", "Sphere Map",
                                  "Shadow Map", "Light Map",                "Bump Map (NormalMap)"};
@@ -149,9 +147,9 @@ void KFbxTexture::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     for (int c = 0; c < 3; ++c) {
         KFCurveNode* channel = root->FindOrCreate(kVectorChannels[c], false);
         for (int i = 0; i < 3 && channel; ++i) {
-            KFCurveNode* component = channel->FindOrCreate(kComponents[i], true);
+            KFCurveNode* component = channel->FindOrCreate(detail::kComponents[i], true);
             if (KFCurve* curve = component ? component->GetCurve() : nullptr) {
-                curve->SetColor(kComponentColors[i]);
+                curve->SetColor(detail::kComponentColors[i]);
                 if (c == 2) {
                     curve->SetValue(1.0f);
                 }
@@ -305,7 +303,7 @@ void KFbxTexture::SetBlendMode(int mode) {
 void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
     KFbxTakeNode* take = GetDefaultTakeNode();
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], kComponents[i])) {
+        if (KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], detail::kComponents[i])) {
             curve->SetValue(static_cast<float>(value[i]));
         }
     }
@@ -320,7 +318,7 @@ void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
 void KFbxTexture::GetDefaultVector(int channel, KFbxVector4& value) const {
     KFbxTakeNode* take = GetDefaultTakeNode();
     for (int i = 0; i < 3; ++i) {
-        KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], kComponents[i]);
+        KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], detail::kComponents[i]);
         value[i] = curve ? curve->GetValue() : 0.0;
     }
 }

@@ -360,8 +360,7 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
     // A position not made wraps the set's property of that position: only the property's own
     // index can hold it.
     int found = -1;
-    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
-    if (handler && !handler->GetFlag(KObject::kFlagDestroying)) {
+    if (KFbxPropertyHandler* handler = FollowedSet()) {
         // Callers go through the set in order: the position after the last one found is tried
         // before a search.
         const int index = m_hint < m_count && handler->GetPropertyIfMade(m_hint) == property
@@ -382,13 +381,12 @@ int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
 
 int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
     // The set is looked up once, not for each position not made.
-    KFbxPropertyHandler* set = m_object ? m_object->GetPropertyHandler() : nullptr;
-    const bool follows = set && !set->GetFlag(KObject::kFlagDestroying);
+    KFbxPropertyHandler* set = FollowedSet();
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
         const bool made = m_made && m_made[i];
         // A row has no flag: only a made property of the set can count.
-        count += made ? ViewAt(i).GetFlag(flag) : follows && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
+        count += made ? ViewAt(i).GetFlag(flag) : set && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
     }
     return count;
 }
@@ -436,9 +434,9 @@ bool KFbxUserPropertyGroup::Grow(int more) {
 }
 
 int KFbxUserPropertyGroup::FindByName(const char* name) const {
-    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
+    KFbxPropertyHandler* handler = FollowedSet();
     // A destroyed or lost position, or a property that died in its slot, leaves it to the walk.
-    if (!m_inStep || !*name || !handler || handler->GetFlag(KObject::kFlagDestroying)) {
+    if (!m_inStep || !*name || !handler) {
         return -2;
     }
     const int slot = handler->FindPropertyIndex(name);

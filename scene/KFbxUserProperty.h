@@ -215,7 +215,8 @@ inline void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) 
 namespace detail {
 
 /// The user properties an object gives the properties of its set when it is built (a node's 54),
-/// and those the reader's references give the properties after them, standing at the front of
+/// and those the reader's references give the properties after them (or the whole set, for an
+/// object that has none, as materials and textures are read), standing at the front of
 /// its list and in the manager's list, made one by one when first asked for: until then every
 /// count, search and flag test answers from the properties themselves, as the user properties
 /// would. Owned by the manager's list, as they would be; the object points at it while it lives.
@@ -224,8 +225,9 @@ namespace detail {
 /// is being destroyed, those not made answer as user properties whose property has died.
 class KFbxUserPropertyGroup {
 public:
-    KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count)
-        : m_object(object), m_manager(manager), m_count(count), m_owned(count) {}
+    /// The first `owned` positions tell the object's set of their changes.
+    KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count, int owned)
+        : m_object(object), m_manager(manager), m_count(count), m_owned(owned) {}
     ~KFbxUserPropertyGroup();
 
     KFbxUserPropertyGroup(const KFbxUserPropertyGroup&) = delete;

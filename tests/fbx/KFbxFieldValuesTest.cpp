@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/fbx/BinaryRecordBuilder.h"
@@ -193,6 +194,13 @@ TEST(KFbxFieldValues, TextsFollowTheObjectReferenceForm) {
         KFbxFieldValues values;
         ASSERT_TRUE(Index(values, list, true));
         EXPECT_STREQ(c.m_read, values.GetS(0, true)) << c.m_read;
+        // In place only where the stored bytes are what is read.
+        std::string_view view;
+        const bool inPlace = c.m_stored == c.m_read;
+        EXPECT_EQ(inPlace, values.GetSInPlace(0, view)) << c.m_read;
+        if (inPlace) {
+            EXPECT_EQ(c.m_read, view);
+        }
     }
 }
 
@@ -217,6 +225,17 @@ TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
                 });
                 KFbxFieldValues values;
                 ASSERT_TRUE(Index(values, list, false));
+                // In place, a text of any length without a zero byte; read before GetS, so that a
+                // read past the list shows.
+                std::string_view view;
+                EXPECT_EQ(zeroAt < 0, values.GetSInPlace(0, view)) << length << " " << zeroAt << " " << last;
+                if (zeroAt < 0) {
+                    EXPECT_EQ(expected, view) << length << " " << last;
+                }
+                EXPECT_FALSE(values.GetSInPlace(last ? 1 : 2, view));
+                if (!last) {
+                    EXPECT_FALSE(values.GetSInPlace(1, view)) << "a 'C' value is no text";
+                }
                 EXPECT_EQ(expected, values.GetS(0, false)) << length << " " << zeroAt << " " << last;
 
                 detail::KFbxTextArena arena;
@@ -361,6 +380,7 @@ const EscapeCase kEscapeCases[] = {
     {"&quot;'&&quot;", "\"'&\"", '"'},
     // '&' has no escape of its own: one that begins none of the three is itself.
     {"&", "&", '&'},
+    {"no escape", "no escape", 'n'},
     {"a & b&", "a & b&", 'a'},
     {"&amp;", "&amp;", '&'},
     {"&amp;quot;", "&amp;quot;", '&'},
@@ -389,6 +409,13 @@ TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
         KFbxFieldValues copied;
         copied.AddAsciiValue(c.m_token.data(), static_cast<int>(c.m_token.size()));
         for (KFbxFieldValues* values : {&viewed, &copied}) {
+            // In place only when the token holds no escape to decode.
+            std::string_view view;
+            const bool inPlace = c.m_token.find('&') == std::string::npos;
+            EXPECT_EQ(inPlace, values->GetSInPlace(0, view));
+            if (inPlace) {
+                EXPECT_EQ(c.m_text, view);
+            }
             EXPECT_EQ(c.m_text, values->GetS(0, false));
             EXPECT_EQ(c.m_text, values->GetS(0, false));  // read again: decoded from the token again
             EXPECT_EQ(c.m_first, values->GetC(0));
@@ -407,6 +434,14 @@ TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
     EXPECT_STREQ("&lf", values.GetS(1, false));
     EXPECT_EQ('&', values.GetC(1));
     EXPECT_STREQ("a&zero", values.GetS(2, false));
+    // In place up to a zero byte, so an '&' after it is no escape to decode.
+    std::string_view view;
+    EXPECT_FALSE(values.GetSInPlace(2, view));
+    KFbxFieldValues cut;
+    cut.AddAsciiView(text, 14, 9);  // "zero", a zero byte, "&lf;"
+    ASSERT_TRUE(cut.GetSInPlace(0, view));
+    EXPECT_EQ("zero", view);
+    EXPECT_STREQ("zero", cut.GetS(0, false));
     // A one-byte token is its character, a zero byte none.
     values.AddAsciiView(text, 18, 1);
     EXPECT_EQ(0, values.GetC(3));

@@ -239,6 +239,12 @@ TEST(KClassIdRegistry, StoppedRegistryKeepsTheRecordsButNoTypes) {
     EXPECT_STREQ("KFbxCameraProperties", camera->GetName());
     EXPECT_TRUE(camera->IsA(KClassIds::KObject));
     EXPECT_EQ(nullptr, camera->GetTypeObject());
+    for (const ClassRow& row : kClasses) {
+        const KClassInfo* info = KClassId::GetClassInfo(row.id);
+        ASSERT_NE(nullptr, info) << row.name;
+        EXPECT_STREQ(row.name, info->GetName());
+    }
+    EXPECT_EQ(nullptr, KClassId::GetClassInfo(0));
     EXPECT_EQ(nullptr, KClassId::GetClassInfo(38));
 
     KClassInfo late("Late", nullptr);

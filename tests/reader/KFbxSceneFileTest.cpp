@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -341,6 +342,116 @@ TEST_F(KFbxSceneFilePropertiesTest, BinaryNumbersWrittenAsIntegersKeepTheirValue
     m_file.SetLayout5(true);
     EXPECT_TRUE(m_file.ReadProperties(m_object.get(), nullptr));
     EXPECT_EQ(3.0, Number("Size"));
+}
+
+// A block names a few types over and over: each entry reads as it reads in a block of its own,
+// also where type names of one length with the same first and last letters alternate, for names
+// too long to be kept, for the empty name and for names of no type; in both forms of the file.
+TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
+    struct Entry {
+        const char* m_name;
+        const char* m_type;
+        const char* m_flags;
+        std::vector<double> m_values;
+    };
+    const Entry entries[] = {
+        {"P1", "Vector3D", "", {1, 2, 3}},
+        {"Q1", "Vector4D", "", {1, 2, 3, 4}},
+        {"P2", "Vector3D", "", {4, 5, 6}},
+        {"Q2", "Vector4D", "A", {5, 6, 7, 8}},
+        {"C1", "ColorRGB", "A", {0.5, 0.25, 1}},
+        {"L1", "ATypeNameLongerThanAnyKept", "", {5}},
+        {"D1", "double", "", {7}},
+        {"L2", "ATypeNameLongerThanAnyKept", "AU", {6}},
+        {"N1", "Number", "A", {2.5}},
+        {"E1", "", "", {9}},
+        {"N2", "Number", "", {3.5}},
+        {"I1", "Integer", "A+U", {4, 0, 10}},
+        {"B1", "bool", "", {1}},
+        {"D2", "double", "U", {8, -1, 9}},
+        {"I2", "int", "+", {3}},
+        {"F1", "Float", "A", {1.5}},
+        {"F2", "float", "", {2.5}},
+        {"C2", "ColorRGB", "", {0.75, 0.5, 0}},
+    };
+    // Model 0 holds every entry in one block, model i + 1 entry i alone.
+    auto write = [&](const std::string& path, bool binary) {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), binary));
+        auto model = [&](const Entry* first, const Entry* end) {
+            writer.FieldWriteBegin("Model");
+            writer.FieldWriteS("Model::Cube");
+            writer.FieldWriteBlockBegin();
+            writer.FieldWriteBegin("Properties60");
+            writer.FieldWriteBlockBegin();
+            for (const Entry* entry = first; entry != end; ++entry) {
+                writer.FieldWriteBegin("Property");
+                for (const char* text : {entry->m_name, entry->m_type, entry->m_flags}) {
+                    writer.FieldWriteS(text);
+                }
+                for (double value : entry->m_values) {
+                    writer.FieldWriteD(value);
+                }
+                writer.FieldWriteEnd();
+            }
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+        };
+        model(std::begin(entries), std::end(entries));
+        for (const Entry& entry : entries) {
+            model(&entry, &entry + 1);
+        }
+        ASSERT_TRUE(writer.Close());
+    };
+    auto describe = [](KObject& object, const char* name) {
+        KProperty* property = object.FindPropertyByName(name);
+        if (!property) {
+            return std::string("none");
+        }
+        double values[4] = {0, 0, 0, 0};
+        const int count = property->GetValues(values, 4);
+        std::string text = "code " + std::to_string(property->GetDataTypeCode()) + " type " +
+                           (property->GetDataType() ? property->GetDataType()->GetName() : "-") + " flags " +
+                           std::to_string(property->GetDef().GetFlags()) + "/" + std::to_string(property->GetFlags()) +
+                           " range " + std::to_string(property->GetMinimum()) + ".." +
+                           std::to_string(property->GetMaximum()) + " values";
+        for (int i = 0; i < count; ++i) {
+            text += " " + std::to_string(values[i]);
+        }
+        return text;
+    };
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        const std::string path = m_folder.Path() + (binary ? "/types-binary.fbx" : "/types-ascii.fbx");
+        write(path, binary);
+        KFbxSceneFile file;
+        ASSERT_TRUE(file.Open(path.c_str())) << file.GetLastErrorString();
+        ASSERT_TRUE(file.SelectMainSection());
+        Object together = NewObject("Together");
+        Object apart = NewObject("Apart");
+        const int models = file.FieldGetInstanceCount("Model");
+        ASSERT_EQ(static_cast<int>(std::size(entries)) + 1, models);
+        for (int i = 0; i < models; ++i) {
+            ASSERT_TRUE(file.FieldReadBeginInstance("Model", i));
+            ASSERT_TRUE(file.FieldReadBlockBegin());
+            KObject* object = i == 0 ? together.get() : apart.get();
+            EXPECT_TRUE(file.ReadProperties(object, object));
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+        }
+        EXPECT_EQ(apart->GetPropertyCount(), together->GetPropertyCount());
+        for (const Entry& entry : entries) {
+            EXPECT_EQ(describe(*apart, entry.m_name), describe(*together, entry.m_name)) << entry.m_name;
+        }
+        // The alternating vectors kept their own kinds.
+        double values[4] = {};
+        ASSERT_NE(nullptr, together->FindPropertyByName("P2"));
+        ASSERT_EQ(3, together->FindPropertyByName("P2")->GetValues(values, 4));
+        EXPECT_EQ(6.0, values[2]);
+        EXPECT_EQ(2.5, together->FindPropertyByName("F2")->GetAsDouble());
+    }
 }
 
 TEST_F(KFbxSceneFilePropertiesTest, VersionFiveBlocksAreReadByPropertyName) {

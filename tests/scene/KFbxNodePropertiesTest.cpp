@@ -86,6 +86,62 @@ TEST_F(KFbxNodePropertiesTest, PivotSetsStartAsReferenceAndTakeOnlyIndexZeroAndO
     EXPECT_EQ(node->GetPreRotation(0)[1], 2.0);
 }
 
+TEST_F(KFbxNodePropertiesTest, EachPivotAccessorReachesItsOwnFieldOfTheSetNamed) {
+    KFbxNode* node = Node("N");
+    // A distinct value through each writer into set 1 (the geometric ones straight into the set).
+    node->GetRotationOffset(1) = KFbxVector4(1.0, 0.0, 0.0, 1.0);
+    node->GetRotationPivot(1) = KFbxVector4(2.0, 0.0, 0.0, 1.0);
+    node->SetPreRotation(1, KFbxVector4(3.0, 0.0, 0.0, 1.0));
+    node->SetPostRotation(1, KFbxVector4(4.0, 0.0, 0.0, 1.0));
+    node->GetScalingOffset(1) = KFbxVector4(5.0, 0.0, 0.0, 1.0);
+    node->GetScalingPivot(1) = KFbxVector4(6.0, 0.0, 0.0, 1.0);
+    node->SetPivotState(1, KFbxPivotSet::kActive);
+    node->SetRotationOrder(1, 4);
+    node->SetUseRotationSpaceForLimitOnly(1, true);
+    KFbxPivotSet& set = *node->GetPivotSet(1);
+    set.m_geometricTranslation = KFbxVector4(7.0, 0.0, 0.0, 1.0);
+    set.m_geometricRotation = KFbxVector4(8.0, 0.0, 0.0, 1.0);
+    set.m_geometricScaling = KFbxVector4(9.0, 0.0, 0.0, 1.0);
+    struct Read {
+        const char* m_what;
+        double m_field;
+        double m_accessor;
+        double m_expected;
+    };
+    const Read reads[] = {
+        {"rotation offset", set.m_rotationOffset[0], node->GetRotationOffset(1)[0], 1.0},
+        {"rotation pivot", set.m_rotationPivot[0], node->GetRotationPivot(1)[0], 2.0},
+        {"pre-rotation", set.m_preRotation[0], node->GetPreRotation(1)[0], 3.0},
+        {"post-rotation", set.m_postRotation[0], node->GetPostRotation(1)[0], 4.0},
+        {"scaling offset", set.m_scalingOffset[0], node->GetScalingOffset(1)[0], 5.0},
+        {"scaling pivot", set.m_scalingPivot[0], node->GetScalingPivot(1)[0], 6.0},
+        {"geometric translation", set.m_geometricTranslation[0], node->GetGeometricTranslation(1)[0], 7.0},
+        {"geometric rotation", set.m_geometricRotation[0], node->GetGeometricRotation(1)[0], 8.0},
+        {"geometric scaling", set.m_geometricScaling[0], node->GetGeometricScaling(1)[0], 9.0},
+        {"state", static_cast<double>(set.m_pivotState), static_cast<double>(node->GetPivotState(1)), 0.0},
+        {"order", static_cast<double>(set.m_rotationOrder), static_cast<double>(node->GetRotationOrder(1)), 4.0},
+        {"limits only", set.m_rotationSpaceForLimitOnly ? 1.0 : 0.0,
+         node->GetUseRotationSpaceForLimitOnly(1) ? 1.0 : 0.0, 1.0},
+    };
+    for (const Read& read : reads) {
+        EXPECT_EQ(read.m_field, read.m_expected) << read.m_what;
+        EXPECT_EQ(read.m_accessor, read.m_expected) << read.m_what;
+    }
+    // Set 0 kept its defaults.
+    const KFbxPivotSet& other = *node->GetPivotSet(0);
+    const KFbxPivotSet defaults;
+    for (KFbxVector4 KFbxPivotSet::*field :
+         {&KFbxPivotSet::m_rotationOffset, &KFbxPivotSet::m_rotationPivot, &KFbxPivotSet::m_preRotation,
+          &KFbxPivotSet::m_postRotation, &KFbxPivotSet::m_scalingOffset, &KFbxPivotSet::m_scalingPivot,
+          &KFbxPivotSet::m_geometricTranslation, &KFbxPivotSet::m_geometricRotation,
+          &KFbxPivotSet::m_geometricScaling}) {
+        EXPECT_TRUE(other.*field == defaults.*field);
+    }
+    EXPECT_EQ(other.m_pivotState, KFbxPivotSet::kReference);
+    EXPECT_EQ(other.m_rotationOrder, 0);
+    EXPECT_FALSE(other.m_rotationSpaceForLimitOnly);
+}
+
 TEST_F(KFbxNodePropertiesTest, PivotSetZeroSwitchesOnOnlyAboveTheThreshold) {
     struct Case {
         const char* m_what;

@@ -244,6 +244,57 @@ TEST_F(KFbxUserPropertyTest, APropertyThatDiesIsDropped) {
     EXPECT_EQ(nullptr, defined->GetOwner());
 }
 
+// The reference pass over an object that lists no user property yet lists its whole set as one
+// group, which answers as the user properties made one by one (through another manager) do:
+// properties, names, types and flags, no set told of changes, the animatable ones marked, the
+// manager's list in creation order, and the search by property.
+TEST_F(KFbxUserPropertyTest, TheReferencePassListsAnObjectsFirstUserPropertiesAsAGroup) {
+    std::unique_ptr<KFbxManager> other(KFbxManager::Create());
+    ASSERT_NE(nullptr, other);
+    scenetest::TestContainer grouped(m_manager.get());
+    scenetest::TestContainer made(m_manager.get());
+    for (scenetest::TestContainer* object : {&grouped, &made}) {
+        ASSERT_NE(nullptr, object->AddPlain("Plain", KProperty::kTypeInt));
+        ASSERT_NE(nullptr, object->AddAnimatable("Spin", KProperty::kTypeDouble));
+        ASSERT_NE(nullptr, object->AddAnimatable("Offset", KProperty::kTypeVector3D));
+        object->Finish();
+    }
+    KFbxUserProperty* before = m_manager->CreateUserProperty("Before", "Real", "");
+    ASSERT_NE(nullptr, before);
+    grouped.AddReferenceUserProperties(m_manager.get());
+    made.AddReferenceUserProperties(other.get());
+    grouped.AddReferenceUserProperties(m_manager.get());  // nothing left to add
+
+    ASSERT_EQ(4, m_manager->GetUserPropertyCount());
+    EXPECT_EQ(before, m_manager->GetUserProperty(0));
+    EXPECT_EQ(3, other->GetUserPropertyCount());
+    for (int flag : {KFbxUserProperty::kAnimatable, KFbxUserProperty::kUser, KFbxUserProperty::kTemporary}) {
+        EXPECT_EQ(made.GetUserPropertyCountWithFlag(flag), grouped.GetUserPropertyCountWithFlag(flag)) << flag;
+    }
+    EXPECT_EQ(2, grouped.GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable));
+    ASSERT_EQ(3, grouped.GetUserPropertyCount());
+    ASSERT_EQ(3, made.GetUserPropertyCount());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        KFbxUserProperty* user = grouped.GetUserProperty(i);
+        KFbxUserProperty* reference = made.GetUserProperty(i);
+        ASSERT_NE(nullptr, user);
+        ASSERT_NE(nullptr, reference);
+        KProperty* property = grouped.GetPropertyHandler()->GetProperty(i);
+        EXPECT_EQ(property, user->GetProperty());
+        EXPECT_EQ(user, m_manager->GetUserProperty(i + 1));
+        EXPECT_EQ(user, grouped.FindUserPropertyByProperty(property));
+        EXPECT_EQ(nullptr, user->GetOwner());
+        EXPECT_EQ(nullptr, reference->GetOwner());
+        EXPECT_EQ(reference->GetName(), user->GetName());
+        EXPECT_EQ(reference->GetType(), user->GetType());
+        EXPECT_EQ(reference->GetFlag(KFbxUserProperty::kAnimatable), user->GetFlag(KFbxUserProperty::kAnimatable));
+        EXPECT_EQ(made.GetPropertyHandler()->GetProperty(i)->GetFlag(KProperty::kFlagMarked),
+                  property->GetFlag(KProperty::kFlagMarked));
+    }
+    EXPECT_EQ(grouped.GetUserProperty(1), m_manager->FindUserProperty("Spin"));
+}
+
 // The marks of wrapped properties answer what the object's own search answers, for every
 // property of the set: a group made when first asked for (positions made, destroyed, linked to
 // another property), user properties of its own after it, and a property that leaves the set.
