@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
@@ -173,6 +174,36 @@ struct KObject::PropertyIndex {
     // from 0, that the name followed by a blank and that number might not have taken. Names
     // only join while the index holds, so what was taken stays taken.
     KFlatMap<int, int> m_nextNumber;
+};
+
+// The first row of each tag in a class's table of rows, made once for every set of the class.
+struct KObject::RowIndex {
+    const KPropertyRow* m_rows;
+    KFlatMap<uint32_t, int> m_byTag;  // a tag taken keeps its first row
+
+    // The index of `rows`; null when memory runs out. Indexes live as long as the program.
+    static const RowIndex* Of(const KPropertyRow* rows, int count) {
+        static std::vector<std::unique_ptr<RowIndex>>* const indexes = new (std::nothrow) std::vector<std::unique_ptr<RowIndex>>;
+        if (!indexes) {
+            return nullptr;
+        }
+        for (const std::unique_ptr<RowIndex>& known : *indexes) {
+            if (known->m_rows == rows) {
+                return known.get();
+            }
+        }
+        try {
+            auto index = std::make_unique<RowIndex>();
+            index->m_rows = rows;
+            for (int i = 0; i < count; ++i) {
+                index->m_byTag.Insert(RowTag(rows[i]), i);
+            }
+            indexes->push_back(std::move(index));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return indexes->back().get();
+    }
 };
 
 KObject::KObject()
@@ -535,6 +566,7 @@ int KObject::EndQuietly() {
         m_index.reset();
         m_properties.SetCount(count);
         m_taggedSlots = std::min(m_taggedSlots, count);
+        m_intactRows = std::min(m_intactRows, count);
     }
     return count;
 }
@@ -742,6 +774,7 @@ void KObject::RemoveSlot(int slot) {
     }
     m_properties.RemoveAt(slot);
     m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
+    m_intactRows = std::min(m_intactRows, slot);
 }
 
 int KObject::DestroyPropertyAt(int index) {
@@ -841,6 +874,7 @@ KProperty* KObject::FindPropertyByName(const char* name) const {
 int KObject::TagSlots() const {
     if (m_tagRenames != KPropertyDef::GetIndexedRenames()) {
         m_taggedSlots = 0;  // some name changed: every tag is recorded again
+        m_intactRows = 0;
         m_tagRenames = KPropertyDef::GetIndexedRenames();
         if (m_index) {
             m_index->m_byTag.clear();
@@ -855,11 +889,14 @@ int KObject::TagSlots() const {
         PropertySlot& slot = slots[i];
         if (!slot.m_property) {
             slot.m_tag = RowTag(rows[i]);
+            m_intactRows += m_intactRows == i ? 1 : 0;
         } else if (IsLive(slot)) {
             slot.m_property->GetDef().SetIndexed();  // so that a rename is counted
             // A set's own properties are named as their rows: their tags are known.
             const char* name = slot.m_property->GetName();
-            slot.m_tag = i < m_rowCount && name == rows[i].m_name ? RowTag(rows[i]) : static_cast<uint32_t>(HashName(name));
+            const bool asRow = i < m_rowCount && name == rows[i].m_name;
+            slot.m_tag = asRow ? RowTag(rows[i]) : static_cast<uint32_t>(HashName(name));
+            m_intactRows += asRow && m_intactRows == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
             try {
@@ -879,8 +916,22 @@ int KObject::FindSlotByName(const char* name) const {
         return -1;
     }
     const uint32_t tag = static_cast<uint32_t>(HashName(name));
-    const int count = TagSlots();
+    // Most searches find every slot tagged: the call is spared them.
+    const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
+    const int count = tagged ? m_taggedSlots : TagSlots();
     int from = 0;
+    if (m_intactRows > 0 && (m_rowIndex || (m_rowIndex = RowIndex::Of(m_rows, m_rowCount)))) {
+        // The first slots hold their rows under the rows' names: none before the first row of
+        // the tag holds the name, and a name the rows lack is sought after them.
+        const int* row = m_rowIndex->m_byTag.Find(tag);
+        if (!row || *row >= m_intactRows) {
+            from = m_intactRows;
+        } else if (const char* held = SlotName(*row); held && std::strcmp(held, name) == 0) {
+            return *row;
+        } else {
+            from = *row + 1;
+        }
+    }
     if (const PropertyIndex* index = GetIndex()) {
         // No live slot before the recorded one has this tag; a property that died in that slot,
         // or another name of the same tag, leaves the rest to the pass.
@@ -888,7 +939,7 @@ int KObject::FindSlotByName(const char* name) const {
         if (!slot) {
             return -1;
         }
-        from = *slot;
+        from = std::max(from, *slot);
     }
     const PropertySlot* slots = m_properties.GetArray();
     const PropertySlot* end = slots + count;

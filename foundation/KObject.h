@@ -557,6 +557,10 @@ private:
     mutable std::unique_ptr<PropertyIndex> m_index;
     mutable uint64_t m_tagRenames = 0;  // KPropertyDef::GetIndexedRenames() the tags hold for
     mutable int m_taggedSlots = 0;      // slots from the first whose tag holds
+    mutable int m_intactRows = 0;       // tagged slots from the first that hold their rows by name
+    // The rows by tag (KObject.cpp), taken when the set is first searched.
+    struct RowIndex;
+    mutable const RowIndex* m_rowIndex = nullptr;
     uint32_t m_spare;
     bool m_quietEnd = false;
     // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
