@@ -355,8 +355,8 @@ private:
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 
     // One list per kind. DestroyAllObjects empties them in the order of its table; a kind added
-    // later is a list here, its disposal above (none for a plain delete) and its row in that table; its Create, Destroy and
-    // Find are one-line uses of Keep, DestroyListed and FindListed.
+    // later is a list here, its disposal above (none for a plain delete) and its row in that
+    // table; its Create, Destroy and Find are one-line uses of Keep, DestroyListed and FindListed.
     detail::KOwnedPointerList<KFbxScene> m_scenes;
     detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;
     detail::KOwnedPointerList<KFbxNode> m_nodes;
