@@ -1,6 +1,8 @@
 // KFCurve: paged key storage, key editing, the held value, copies and change callbacks.
 #include "animation/KFCurve.h"
 
+#include "foundation/KSlabAllocator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +70,26 @@ void KFCurveChange::Add(unsigned int mask, int index) {
 
 KFCurve* KFCurve::Create() {
     return new (std::nothrow) KFCurve();
+}
+
+namespace {
+
+// Constant-initialised, so it serves at any time.
+KSlabAllocator s_curveSlab(sizeof(KFCurve));
+
+}  // namespace
+
+void* KFCurve::operator new(std::size_t size) { return s_curveSlab.Allocate(size); }
+
+void* KFCurve::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return s_curveSlab.AllocateNoThrow(size);
+}
+
+void KFCurve::operator delete(void* block, std::size_t size) noexcept { s_curveSlab.Free(block, size); }
+
+// Only when a constructor throws out of a nothrow new; the class is final, so the size is its own.
+void KFCurve::operator delete(void* block, const std::nothrow_t&) noexcept {
+    s_curveSlab.Free(block, sizeof(KFCurve));
 }
 
 KFCurve::KFCurve()

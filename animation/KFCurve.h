@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class KFCurve;
 class KFbxFile;
@@ -49,7 +50,7 @@ struct KFCurveSideTangent {
 /// Index arguments are checked: an index outside the keys changes nothing and gives the
 /// operation's failure answer (1, false, 0, or a cleared scratch key for GetKey).
 /// Derivatives are in value units per second; auto biases in percent.
-class KFCurve {
+class KFCurve final {
 public:
     // Change event codes.
     static constexpr unsigned int kEventValue = 1;
@@ -81,6 +82,14 @@ public:
     virtual ~KFCurve();
     KFCurve(const KFCurve&) = delete;
     KFCurve& operator=(const KFCurve&) = delete;
+
+    /// Storage from a slab shared by every curve (a scene makes them by the thousand, and ends
+    /// them all together): the throwing form throws std::bad_alloc, the nothrow form answers
+    /// null when no room can be had.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     // ---- default value, colour, extrapolation --------------------------------------------------
 

@@ -90,7 +90,7 @@ struct KFCurveNodeChange {
 /// out of its parent's children. A reference-only node (flag 8) holds children it neither parents
 /// nor deletes. Nothing throws and nothing is reported: look-ups answer null or -1 and index
 /// operations out of range do nothing. Names compare ignoring the case of ASCII letters only.
-class KFCurveNode {
+class KFCurveNode final {
 public:
     /// Flag bits.
     static constexpr int kFlagKeptByClone = 0x02;

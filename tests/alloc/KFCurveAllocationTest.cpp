@@ -41,7 +41,8 @@ TEST(KFCurveAllocation, CurvesWithKeysAndCallbacks) {
             EXPECT_EQ(curve->GetKeyCount(), changes);
         }
     });
-    EXPECT_EQ(2u, allocations) << "the curve and its copy; keys live in malloc'd pages";
+    EXPECT_EQ(1u, allocations) << "the curves' slab chunk, which the curve and its copy share; keys live in "
+                                  "malloc'd pages";
 }
 
 TEST(KFCurveAllocation, CurveNodeTrees) {
@@ -70,7 +71,7 @@ TEST(KFCurveAllocation, CurveNodeTrees) {
         }
         std::unique_ptr<KFCurveNode> shared(root->Clone(true));
     });
-    EXPECT_GE(allocations, 10u);
+    EXPECT_GE(allocations, 3u) << "the slab chunks of the nodes, their names and the curves";
 }
 
 TEST(KFCurveAllocation, LayersCopiesAndEvaluation) {
@@ -99,7 +100,7 @@ TEST(KFCurveAllocation, LayersCopiesAndEvaluation) {
             delete rotation;
         }
     });
-    EXPECT_GE(allocations, 40u);
+    EXPECT_GE(allocations, 10u);  // curves and nodes come by slab chunks
 }
 
 // Opens the file at `path` and enters its "Take" block; false when a step fails.

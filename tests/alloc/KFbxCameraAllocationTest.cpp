@@ -53,7 +53,7 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 80u);
+    EXPECT_GT(allocations, 30u);  // curves and channel nodes come by slab chunks
 }
 
 TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWhenFirstReached) {

@@ -85,7 +85,7 @@ TEST(KFbxDeformerAllocation, SkinnedMeshesWithPosesInAScene) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 50u);
+    EXPECT_GT(allocations, 40u);  // curves and channel nodes come by slab chunks
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(KFbxGeometryAllocation, GeometryWithSharedObjectsInAScene) {
             manager->DestroyTexture(texture);
             // Deleted with whatever is still listed.
         });
-        EXPECT_GT(allocations, 80u);
+        EXPECT_GT(allocations, 40u);  // curves and channel nodes come by slab chunks
     }
 }
 

@@ -74,7 +74,7 @@ TEST(KFbxManagerAllocation, ManagerWithObjectsAndAnAnimatableObject) {
         manager->CreateUserPropertyFromProperty(nullptr);
         // Deleted with everything still listed.
     });
-    EXPECT_GT(allocations, 20u);
+    EXPECT_GT(allocations, 15u);  // curves and channel nodes come by slab chunks
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
         lists.reset();
         // Deleted with whatever is still listed.
     });
-    // The sweep reaches into every part: nodes, a marker, links, targets and takes.
-    EXPECT_GT(allocations, 40u);
+    // The sweep reaches into every part: nodes, a marker, links, targets and takes (whose curves
+    // and channel nodes come by slab chunks).
+    EXPECT_GT(allocations, 20u);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ TEST(KFbxNodeAllocation, DefaultTakeChannelsMadeWhenAskedFor) {
         }
         manager->DestroyNode(node);
     });
-    EXPECT_GT(allocations, 10u);
+    EXPECT_GT(allocations, 8u);
 }
 
 }  // namespace
