@@ -90,10 +90,10 @@ KFbxManager* KFbxManager::Create() {
 }
 
 KFbxManager::KFbxManager()
-    : m_nodeAttributes(&DeleteNodeAttribute),
-      m_nodes(&DeleteNode),
-      m_shapes(&DeleteShape),
-      m_genericNodes(&DeleteGenericNode),
+    : m_nodeAttributes(&DeleteAttribute<KFbxNodeAttribute>),
+      m_nodes(&DestroyThenDelete<KFbxNode>),
+      m_shapes(&DeleteAttribute<KFbxShape>),
+      m_genericNodes(&DestroyThenDelete<KFbxGenericNode>),
       m_materials(&DestroyAndDelete<KFbxMaterial>),
       m_textures(&DestroyAndDelete<KFbxTexture>),
       m_videos(&DestroyAndDelete<KFbxVideo>),
@@ -113,9 +113,10 @@ KFbxManager::~KFbxManager() {
 
 // ---- disposal of each kind ------------------------------------------------------------------
 
-void KFbxManager::DeleteGenericNode(KFbxGenericNode* genericNode) {
-    genericNode->Destroy();
-    delete genericNode;
+template <typename T>
+void KFbxManager::DestroyThenDelete(T* object) {
+    object->Destroy();
+    delete object;
 }
 
 template <typename T>
@@ -205,20 +206,14 @@ void KFbxManager::DestroyMaterialsAndTextures(KFbxObject* const* objects, int co
     m_forgotten = nullptr;
 }
 
-void KFbxManager::DeleteNode(KFbxNode* node) {
-    node->Destroy();
-    delete node;
-}
-
-void KFbxManager::DeleteNodeAttribute(KFbxNodeAttribute* attribute) {
+template <typename T>
+void KFbxManager::DeleteAttribute(T* attribute) {
     // Off its node first, while the attribute can still take its channels with it.
     if (KFbxNode* node = attribute->GetNode()) {
         node->SetNodeAttribute(nullptr);
     }
     delete attribute;
 }
-
-void KFbxManager::DeleteShape(KFbxShape* shape) { DeleteNodeAttribute(shape); }
 
 template <typename T>
 T* KFbxManager::Complete(T* object) {
@@ -502,14 +497,15 @@ bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
             while (KFbxNode* child = lastChild(current)) {
                 current = child;
             }
-            if (current == top) {
-                break;
-            }
-            KFbxNode* parent = current->GetParent();
+            // A node's attribute goes before the node; the top's, once it has no children.
             if (KFbxNodeAttribute* attribute = current->GetNodeAttribute()) {
                 current->SetNodeAttribute(nullptr);
                 result = DestroyNodeAttribute(attribute) && result;
             }
+            if (current == top) {
+                break;
+            }
+            KFbxNode* parent = current->GetParent();
             if (m_nodes.Contains(current)) {
                 result = DestroyListed(m_nodes, current) && result;
             } else {
@@ -519,12 +515,8 @@ bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
             }
             current = parent;
         }
-        if (KFbxNodeAttribute* attribute = top->GetNodeAttribute()) {
-            top->SetNodeAttribute(nullptr);
-            result = DestroyNodeAttribute(attribute) && result;
-        }
     }
-    DeleteNode(top);
+    DestroyThenDelete(top);
     return result;
 }
 

@@ -333,8 +333,8 @@ private:
     void ForgetInLayers(Forget forget);
 
     // The disposal of each kind that is not a plain delete.
-    static void DeleteNode(KFbxNode* node);
-    static void DeleteGenericNode(KFbxGenericNode* genericNode);
+    template <typename T>
+    static void DestroyThenDelete(T* object);  // nodes and generic nodes
     // Materials, textures, videos, poses and deformers: purged, Destroy (connections cut),
     // then delete.
     template <typename T>
@@ -346,8 +346,8 @@ private:
     template <typename T>
     T* FindByFullName(const detail::KOwnedPointerList<T>& list, const char* prefix, const char* name,
                       int matchIndex);
-    static void DeleteNodeAttribute(KFbxNodeAttribute* attribute);
-    static void DeleteShape(KFbxShape* shape);
+    template <typename T>
+    static void DeleteAttribute(T* attribute);  // attributes and shapes
     // A new attribute or node kept only when fully built.
     template <typename T>
     static T* Complete(T* object);

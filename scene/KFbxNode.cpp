@@ -190,9 +190,7 @@ KFbxNode::~KFbxNode() {
     // No list and no attribute keeps a pointer to a node that is gone, and the set, in the node's
     // memory, ends with it even when something holds it locked.
     KFbxNode::Destroy();
-    if (m_attribute) {
-        SetNodeAttribute(nullptr);
-    }
+    SetNodeAttribute(nullptr);
     m_properties.reset();
     m_childNames.DisposeAllLastFirst();
 }
