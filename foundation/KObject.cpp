@@ -514,7 +514,7 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
     // Each count is read again after every step: a handler may take several entries away.
-    for (int i = GetPropertyCount() - 1; i >= 0;) {
+    for (int i = OwnsConnected() ? GetPropertyCount() - 1 : -1; i >= 0;) {
         if (KProperty* property = MadeProperty(i)) {
             DisconnectProperty(property);
         }

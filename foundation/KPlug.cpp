@@ -93,6 +93,14 @@ struct KPlugInternals {
         return list.Insert(position, KPlug::Connection{handle, flags});
     }
 
+    // When `plug` has or owns a connection, tells its owners up the chain that they own one.
+    static void MarkOwners(const KPlug* plug) {
+        const bool connected = plug->GetSrcCount() > 0 || plug->GetDstCount() > 0 || plug->OwnsConnected();
+        for (KPlug* up = connected ? plug->m_owner : nullptr; up && !up->OwnsConnected(); up = up->m_owner) {
+            up->m_flags |= KPlug::kOwnsConnected;
+        }
+    }
+
     // Children of `end` that may mirror `other`: asked with the request event when `ask`
     // is set, else by flag and filter alone.
     static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
@@ -251,6 +259,8 @@ struct KPlugInternals {
             dst->m_sources.RemoveAt(dstPosition);
             return false;
         }
+        MarkOwners(dst);
+        MarkOwners(src);
         InsertIntoChildren(dst, src, true, flags, dstChildren);
         if (!oneWay) {
             InsertIntoChildren(src, dst, false, flags, srcChildren);
@@ -340,13 +350,9 @@ struct KPlugInternals {
         const int srcPosition = inSrc ? FindLast(src->m_destinations, dst) : -1;
         if (inDst) {
             FindInChildren(dst, src, true, dstChildren);
-        } else {
-            dstChildren.Clear();
         }
         if (inSrc) {
             FindInChildren(src, dst, false, srcChildren);
-        } else {
-            srcChildren.Clear();
         }
         if (dstPosition >= 0) {
             dst->m_sources.RemoveAt(dstPosition);
@@ -693,6 +699,7 @@ bool KPlug::SetOwner(KPlug* owner) {
     if (m_owner && IsSubPlug()) {
         KPlugInternals::Attach(this);
     }
+    KPlugInternals::MarkOwners(this);
     return true;
 }
 

@@ -252,8 +252,10 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags & ~kDestroying; }
+    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected); }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
+    /// Whether a plug this one owns (its properties, at any depth) has ever had a connection.
+    bool OwnsConnected() const { return (m_flags & kOwnsConnected) != 0; }
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
     /// and keeps the others.
     void SetDirectionFlags(uint32_t bits);
@@ -295,6 +297,7 @@ private:
     friend struct detail::KPlugInternals;
 
     static constexpr uint32_t kDestroying = 0x80000000u;  // a flag GetPlugFlags does not show
+    static constexpr uint32_t kOwnsConnected = 0x40000000u;  // OwnsConnected; nor does it show
 
     struct Connection {
         KPlugHandle m_handle;

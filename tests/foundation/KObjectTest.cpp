@@ -972,6 +972,34 @@ TEST_F(KObjectTest, DestroyAnnouncesCutsAndRemovesInOrder) {
     peer->Destroy();
 }
 
+TEST_F(KObjectTest, DisconnectAllCutsPropertiesConnectedBeforeOrAfterTheyJoined) {
+    // A reference property is connected to its target before it joins its object; a plain one
+    // after. Until then the object knows that none of its properties has a connection.
+    for (const bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "connected before joining" : "connected after joining");
+        KObject* a = new KObject;
+        KObject* b = new KObject;
+        KProperty* target = b->CreateProperty("Target", KProperty::kTypeInt, nullptr, false, false);
+        a->CreateProperty("Unconnected", KProperty::kTypeInt, nullptr, false, false);
+        EXPECT_FALSE(a->OwnsConnected());
+        const uint32_t flags = a->GetPlugFlags();
+        KProperty* property = reference ? a->CreateReferenceProperty(target, "Ref")
+                                        : a->CreateProperty("Plain", KProperty::kTypeInt, nullptr, false, false);
+        ASSERT_NE(nullptr, property);
+        if (!reference) {
+            ASSERT_TRUE(property->ConnectSrc(target));
+        }
+        EXPECT_TRUE(a->OwnsConnected());
+        EXPECT_TRUE(b->OwnsConnected());
+        EXPECT_EQ(flags, a->GetPlugFlags()) << "the mark does not show";
+        ASSERT_EQ(1, target->GetDstCount());
+        a->DisconnectAll();
+        EXPECT_EQ(0, target->GetDstCount());
+        a->Destroy();
+        b->Destroy();
+    }
+}
+
 TEST_F(KObjectTest, DisconnectAllSparesThePeer) {
     TestPeer* peer = nullptr;
     TestObject* a = Observed("A", peer);
