@@ -50,6 +50,12 @@ KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
             m_manager->DestroyNode(producer.m_node, true);
         }
     }
+    if (m_standIn.m_camera) {
+        KFbxManager::DeleteNodeAttribute(m_standIn.m_camera);
+    }
+    if (m_standIn.m_node) {
+        KFbxManager::DeleteNode(m_standIn.m_node);
+    }
 }
 
 const KFbxGlobalCameraSettings::Producer& KFbxGlobalCameraSettings::Made(Producer& producer) const {
@@ -64,7 +70,7 @@ const KFbxGlobalCameraSettings::Producer& KFbxGlobalCameraSettings::Made(Produce
     if (producer.m_node && producer.m_camera) {
         producer.m_node->SetNodeAttribute(producer.m_camera);
     }
-    RestoreView(view);
+    RestoreView(view, producer.m_camera);
     return producer;
 }
 
@@ -72,17 +78,35 @@ KFbxNode* KFbxGlobalCameraSettings::GetProducerNode(int view) const {
     return view >= 0 && view < kViewCount ? Made(view).m_node : nullptr;
 }
 
+const KFbxCamera* KFbxGlobalCameraSettings::GetProducerToRead(int view) const {
+    if (view < 0 || view >= kViewCount) {
+        return nullptr;
+    }
+    // Making a camera and its node is dear; a reader of several views makes one.
+    if (m_producers[view].m_placed && !m_standIn.m_camera) {
+        m_standIn.m_camera = m_manager->NewCamera();
+        m_standIn.m_node = m_standIn.m_camera ? m_manager->NewNode("Model::Producer") : nullptr;
+        if (m_standIn.m_node) {
+            m_standIn.m_node->SetNodeAttribute(m_standIn.m_camera);
+        }
+    }
+    if (!m_producers[view].m_placed || !m_standIn.m_node) {
+        return Made(view).m_camera;
+    }
+    RestoreView(view, m_standIn.m_camera);
+    return m_standIn.m_camera;
+}
+
 void KFbxGlobalCameraSettings::RestoreDefaultSettings() {
     m_defaultCamera = kViews[kPerspective].m_name;
     m_viewingMode = 0;
     // A camera not made yet gets its defaults when it is.
     for (int i = 0; i < kViewCount; ++i) {
-        RestoreView(i);
+        RestoreView(i, m_producers[i].m_camera);
     }
 }
 
-void KFbxGlobalCameraSettings::RestoreView(int view) const {
-    KFbxCamera* camera = m_producers[view].m_camera;
+void KFbxGlobalCameraSettings::RestoreView(int view, KFbxCamera* camera) const {
     if (!camera) {
         return;
     }

@@ -55,6 +55,9 @@ public:
     KFbxCamera* GetCameraProducerLeft() const { return Made(kLeft).m_camera; }
     /// The node carrying a view's camera; null outside the views.
     KFbxNode* GetProducerNode(int view) const;
+    /// A view's camera to read: the one made, or, while it is not, a stand-in with the same
+    /// settings (outside the manager's lists; one for all views, kept until the settings go).
+    const KFbxCamera* GetProducerToRead(int view) const;
 
     /// The producer camera of that name takes `camera`'s settings (KFbxCamera::Copy); an
     /// empty name, a null camera or another name does nothing.
@@ -81,12 +84,13 @@ private:
     // The view made, in its places, with its defaults.
     const Producer& Made(int view) const { return Made(m_producers[view]); }
     const Producer& Made(Producer& producer) const;
-    void RestoreView(int view) const;
+    void RestoreView(int view, KFbxCamera* camera) const;
 
     KFbxManager* m_manager;
     KFbxScene* m_scene;
     KString m_defaultCamera;
     int m_viewingMode = 0;
     mutable Producer m_producers[kViewCount];
+    mutable Producer m_standIn;
     KError m_error;
 };

@@ -28,34 +28,24 @@ const KArray<KFbxNode*>& KFbxNodeWalker::Walk(KFbxNode* node) {
 }
 
 void KFbxNodeWalker::VisitNode(KFbxNode* node) {
-    if (!node) {
-        return;
-    }
-    // An explicit stack in place of recursion, so that any depth fits.
+    // An explicit stack in place of recursion, so that any depth fits. `node` is the root, then
+    // each child met (null ones passed over).
     KArray<VisitFrame> stack;
-    if (AcceptNode(node)) {
-        Append(m_accepted, node);
-    }
-    if (detail::AppendGrowing(stack, VisitFrame{node, 0}) < 0) {
-        m_complete = false;
-        return;
-    }
-    while (stack.GetCount() > 0) {
-        VisitFrame& frame = stack[stack.GetCount() - 1];
-        if (frame.m_next >= frame.m_node->GetChildCount()) {
-            stack.RemoveAt(stack.GetCount() - 1);
-            continue;
+    for (;;) {
+        if (node && AcceptNode(node)) {
+            Append(m_accepted, node);
         }
-        KFbxNode* child = frame.m_node->GetChild(frame.m_next++);
-        if (!child) {
-            continue;
-        }
-        if (AcceptNode(child)) {
-            Append(m_accepted, child);
-        }
-        if (detail::AppendGrowing(stack, VisitFrame{child, 0}) < 0) {
+        if (node && detail::AppendGrowing(stack, VisitFrame{node, 0}) < 0) {
             m_complete = false;
             return;
+        }
+        if (stack.GetCount() == 0) {
+            return;
+        }
+        VisitFrame& frame = stack[stack.GetCount() - 1];
+        node = frame.m_next < frame.m_node->GetChildCount() ? frame.m_node->GetChild(frame.m_next++) : nullptr;
+        if (!node && frame.m_next >= frame.m_node->GetChildCount()) {
+            stack.RemoveAt(stack.GetCount() - 1);
         }
     }
 }

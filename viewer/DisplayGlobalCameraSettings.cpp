@@ -17,19 +17,20 @@ void DisplayGlobalCameraSettings(LineSink& sink, LineId parent, const KFbxGlobal
     sink.AppendFormat(heading, "Default Camera: %s", defaultCamera ? defaultCamera : "");
     sink.AppendFormat(heading, "Default Viewing Mode: %s",
                       NameOrQuestionMark(kViewingModeNames, settings.GetDefaultViewingMode()));
-    // The bottom, back and left views are not listed.
+    // The bottom, back and left views are not listed. Listing reads a view without making its
+    // camera.
     const struct {
-        const KFbxCamera* camera;
+        int view;
         const char* name;
     } producers[] = {
-        {settings.GetCameraProducerPerspective(), "Producer Perspective"},
-        {settings.GetCameraProducerTop(), "Producer Top"},
-        {settings.GetCameraProducerFront(), "Producer Front"},
-        {settings.GetCameraProducerRight(), "Producer Right"},
+        {KFbxGlobalCameraSettings::kPerspective, "Producer Perspective"},
+        {KFbxGlobalCameraSettings::kTop, "Producer Top"},
+        {KFbxGlobalCameraSettings::kFront, "Producer Front"},
+        {KFbxGlobalCameraSettings::kRight, "Producer Right"},
     };
     for (const auto& producer : producers) {
-        if (producer.camera) {
-            DisplayCamera(sink, heading, *producer.camera, producer.name, nullptr, nullptr);
+        if (const KFbxCamera* camera = settings.GetProducerToRead(producer.view)) {
+            DisplayCamera(sink, heading, *camera, producer.name, nullptr, nullptr);
         }
     }
 }

@@ -183,6 +183,29 @@ public:
     std::vector<std::pair<KFbxObject*, int>> m_entries;
 };
 
+// The name index takes room with its first name and grows as names come, looked up between
+// additions and after a list of them made it start over.
+TEST_F(KFbxSceneListsTest, ManyNamesAreFoundAsTheirIndexGrows) {
+    KFbxSceneLists lists(m_manager.get());
+    std::vector<std::unique_ptr<scenetest::TestObject>> objects;
+    for (int i = 0; i < 300; ++i) {
+        // Every name twice: the second object of a name is found only once the first is gone.
+        const std::string name = "Material::M" + std::to_string(i % 150);
+        objects.push_back(std::make_unique<scenetest::TestObject>(m_manager.get(), name.c_str(),
+                                                                  KFbxObject::kTypeMaterial));
+        ASSERT_TRUE(lists.AddMaterial(objects.back().get()));
+        ASSERT_EQ(lists.FindMaterial(name.c_str()), objects[static_cast<size_t>(i % 150)].get()) << i;
+    }
+    for (int i = 0; i < 150; i += 2) {
+        ASSERT_TRUE(lists.RemoveMaterial(objects[static_cast<size_t>(i)].get()));
+    }
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "Material::M" + std::to_string(i);
+        EXPECT_EQ(lists.FindMaterial(name.c_str()), objects[static_cast<size_t>(i % 2 == 0 ? i + 150 : i)].get());
+    }
+    EXPECT_EQ(lists.FindMaterial("Material::M150"), nullptr);
+}
+
 TEST_F(KFbxSceneListsTest, LookUpsAnswerAsPassesInOrderThroughAdditionsRemovalsAndRenamings) {
     const char* const names[] = {"A", "B", "C", "D", "E"};
     std::vector<std::unique_ptr<scenetest::TestObject>> objects;

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "foundation/KTime.h"
+#include "scene/KFbxCamera.h"
 #include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxGlobalLightSettings.h"
 #include "scene/KFbxGlobalTimeSettings.h"
+#include "scene/KFbxNode.h"
 #include "tests/viewer/SceneListing.h"
 #include "viewer/ViewerDisplay.h"
 
@@ -116,6 +118,43 @@ TEST_F(DisplayGlobalSettingsTest, CameraSettingsListFourOfTheSevenProducerCamera
         EXPECT_NE(std::string::npos, text.find("      Position: X:0.000000 Y:4000.000000 Z:0.000000\n"));
         EXPECT_NE(std::string::npos, text.find("    Camera Name: Producer Top\n      Camera Position and Orientation\n"));
     }
+}
+
+// A view not made yet is read from the settings' stand-in: every view, read after any other,
+// lists as its own camera does once made, and the listing makes none of them.
+TEST_F(DisplayGlobalSettingsTest, ViewsNotMadeListAsTheirCamerasWithoutMakingThem) {
+    KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
+    auto cameraText = [](const KFbxCamera* camera) {
+        viewer::TextLineSink sink;
+        viewer::DisplayCamera(sink, sink.AddRoot("File"), *camera, "View", nullptr, nullptr);
+        return sink.Text();
+    };
+    auto sectionText = [this] {
+        return Listing([](viewer::LineSink& sink, viewer::LineId parent, KFbxScene& scene) {
+            viewer::DisplayGlobalCameraSettings(sink, parent, scene.GetGlobalCameraSettings());
+        });
+    };
+    const std::string section = sectionText();
+    // Backwards and then forwards, so that each view follows a different one.
+    const int order[] = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    std::string read[KFbxGlobalCameraSettings::kViewCount];
+    const KFbxCamera* standIn = settings.GetProducerToRead(0);
+    for (const int view : order) {
+        ASSERT_EQ(standIn, settings.GetProducerToRead(view));
+        read[view] = cameraText(standIn);
+    }
+    for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+        const KFbxCamera* made = settings.GetProducerNode(view)->GetCamera();
+        EXPECT_NE(standIn, made);
+        EXPECT_EQ(made, settings.GetProducerToRead(view));
+        EXPECT_EQ(read[view], cameraText(made)) << "view " << view;
+    }
+    EXPECT_EQ(section, sectionText());
+    // A made camera is read as it stands.
+    settings.GetCameraProducerTop()->SetNearPlane(2.5);
+    EXPECT_NE(std::string::npos, sectionText().find("Near Plane: 2.500000\n"));
+    EXPECT_EQ(nullptr, settings.GetProducerToRead(KFbxGlobalCameraSettings::kViewCount));
+    EXPECT_EQ(nullptr, settings.GetProducerToRead(-1));
 }
 
 TEST_F(DisplayGlobalSettingsTest, TimeModesAreNamedByTheLibrarysNumbering) {
