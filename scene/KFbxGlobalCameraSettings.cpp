@@ -51,10 +51,10 @@ KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
         }
     }
     if (m_standIn.m_camera) {
-        KFbxManager::DeleteNodeAttribute(m_standIn.m_camera);
+        KFbxManager::DeleteAttribute<KFbxNodeAttribute>(m_standIn.m_camera);
     }
     if (m_standIn.m_node) {
-        KFbxManager::DeleteNode(m_standIn.m_node);
+        KFbxManager::DestroyThenDelete(m_standIn.m_node);
     }
 }
 

@@ -214,6 +214,9 @@ void KFbxManager::DeleteAttribute(T* attribute) {
     }
     delete attribute;
 }
+// The camera settings end their stand-in producer with these.
+template void KFbxManager::DeleteAttribute(KFbxNodeAttribute*);
+template void KFbxManager::DestroyThenDelete(KFbxNode*);
 
 template <typename T>
 T* KFbxManager::Complete(T* object) {
