@@ -631,10 +631,34 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
 bool KFbxFieldValues::GetAsciiSInPlace(int i, std::string_view& view) const {
     const char* text = nullptr;
     size_t length = 0;
-    if (!TokenView(i, &text, &length) || std::memchr(text, '&', length) != nullptr) {
+    if (!TokenBytes(i, &text, &length)) {
         return false;
     }
-    view = std::string_view(text, length);
+    // Most tokens hold neither a zero byte (which ends the text) nor an '&' (which may begin an
+    // escape): words of eight bytes tell, the last one overlapping those before.
+    if (length >= 8) {
+        constexpr uint64_t kAmpersands = 0x2626262626262626ull;
+        uint64_t word = 0;
+        bool plain = true;
+        for (size_t k = 0; plain && k + 8 < length; k += 8) {
+            std::memcpy(&word, text + k, sizeof word);
+            plain = !detail::HasZeroByte(word) && !detail::HasZeroByte(word ^ kAmpersands);
+        }
+        std::memcpy(&word, text + length - 8, sizeof word);
+        if (plain && !detail::HasZeroByte(word) && !detail::HasZeroByte(word ^ kAmpersands)) {
+            view = std::string_view(text, length);
+            return true;
+        }
+    }
+    // Else the first of the two decides: an '&' before any zero byte leaves the text to GetS.
+    size_t stop = 0;
+    while (stop < length && text[stop] != '\0' && text[stop] != '&') {
+        ++stop;
+    }
+    if (stop < length && text[stop] == '&') {
+        return false;
+    }
+    view = std::string_view(text, stop);
     return true;
 }
 

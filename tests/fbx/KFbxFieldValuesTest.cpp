@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -420,6 +421,34 @@ TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
             EXPECT_EQ(c.m_text, values->GetS(0, false));
             EXPECT_EQ(c.m_text, values->GetS(0, false));  // read again: decoded from the token again
             EXPECT_EQ(c.m_first, values->GetC(0));
+        }
+    }
+}
+
+TEST(KFbxFieldValues, AsciiTextsInPlaceStopAtTheFirstZeroByteOrAmpersand) {
+    // Tokens of every length around the eight-byte words the search reads, with a zero byte, an
+    // '&' or both at every place: in place up to the first zero byte unless an '&' comes first,
+    // never reading past the token's room.
+    for (size_t length = 1; length <= 20; ++length) {
+        for (size_t zeroAt = 0; zeroAt <= length; ++zeroAt) {
+            for (size_t ampersandAt = 0; ampersandAt <= length; ++ampersandAt) {
+                std::string token(length, 'x');
+                if (ampersandAt < length) {
+                    token[ampersandAt] = '&';
+                }
+                if (zeroAt < length) {
+                    token[zeroAt] = '\0';
+                }
+                std::unique_ptr<char[]> room(new char[length]);
+                std::memcpy(room.get(), token.data(), length);
+                KFbxFieldValues values;
+                values.AddAsciiView(room.get(), 0, static_cast<uint32_t>(length));
+                const size_t textEnd = std::min(zeroAt, length);
+                const bool inPlace = ampersandAt >= textEnd || ampersandAt == zeroAt;
+                std::string_view view = "unset";
+                EXPECT_EQ(inPlace, values.GetSInPlace(0, view)) << length << " " << zeroAt << " " << ampersandAt;
+                EXPECT_EQ(inPlace ? token.substr(0, textEnd) : "unset", view) << length << " " << zeroAt << " " << ampersandAt;
+            }
         }
     }
 }
