@@ -139,8 +139,8 @@ bool LoadEight(const char* p, uint64_t* word) {
 // path below leaves: numbers past its digits or powers go through from_chars; anything else (a
 // '+' sign, leading blanks, hexadecimal, infinities, a value out of range) through strtod on a
 // copy, except the infinities and NaNs of old Windows writers ("1.#INF"), which strtod reads as
-// 1. Out of line: the short path keeps a small frame.
-[[gnu::noinline]] double ParseDoubleSlowly(const char* text, size_t length) {
+// 1.
+double ReadDoubleSlowly(const char* text, size_t length) {
     const char* end = text + length;
     const char* p = text;
     if (p != end && *p == '-') {
@@ -181,6 +181,15 @@ bool LoadEight(const char* p, uint64_t* word) {
 // Exact powers of ten: every one up to 10^22 is a double.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// ReadDoubleSlowly, where values below the normal range, which some exporters write as noise,
+// read as 0 (the exact paths give none: their least magnitude is 10^-22). Out of line: the short
+// paths keep a small frame.
+[[gnu::noinline]] double ParseDoubleSlowly(const char* text, size_t length) {
+    const double value = ReadDoubleSlowly(text, length);
+    // A binary exponent below -1021 is a magnitude below 2^-1021.
+    return value != 0.0 && std::fabs(value) < 0x1p-1021 ? 0.0 : value;
+}
 
 // ParseDouble's read of a text past its integer digits (`digits`, `count` of them, which end at
 // `q`; the sign `negative` before them). Plain decimal numbers (up to 19 digits, maybe an
@@ -690,13 +699,7 @@ double KFbxFieldValues::GetAsciiD(int i) const {
     if (!TokenBytes(i, &text, &length)) {
         return 0.0;
     }
-    double value = ParseDouble(text, length);
-    // Values below the normal range are written by some exporters as noise: they read as 0.
-    // (A binary exponent below -1021 is a magnitude below 2^-1021.)
-    if (value != 0.0 && std::fabs(value) < 0x1p-1021) {
-        return 0.0;
-    }
-    return value;
+    return ParseDouble(text, length);
 }
 
 namespace {
