@@ -644,20 +644,35 @@ bool KFbxFieldValues::GetAsciiSInPlace(int i, std::string_view& view) const {
         return false;
     }
     // Most tokens hold neither a zero byte (which ends the text) nor an '&' (which may begin an
-    // escape): words of eight bytes tell, the last one overlapping those before.
+    // escape): words of eight bytes tell, the last one overlapping those before. A shorter token
+    // fills a word with two overlapping halves, or (under four bytes) with its first, middle and
+    // last bytes, the rest of the word bytes that are neither.
+    constexpr uint64_t kAmpersands = 0x2626262626262626ull;
+    auto plainWord = [](uint64_t word) {
+        return !detail::HasZeroByte(word) && !detail::HasZeroByte(word ^ kAmpersands);
+    };
+    bool plain = true;
     if (length >= 8) {
-        constexpr uint64_t kAmpersands = 0x2626262626262626ull;
         uint64_t word = 0;
-        bool plain = true;
         for (size_t k = 0; plain && k + 8 < length; k += 8) {
             std::memcpy(&word, text + k, sizeof word);
-            plain = !detail::HasZeroByte(word) && !detail::HasZeroByte(word ^ kAmpersands);
+            plain = plainWord(word);
         }
         std::memcpy(&word, text + length - 8, sizeof word);
-        if (plain && !detail::HasZeroByte(word) && !detail::HasZeroByte(word ^ kAmpersands)) {
-            view = std::string_view(text, length);
-            return true;
-        }
+        plain = plain && plainWord(word);
+    } else if (length >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, text, sizeof first);
+        std::memcpy(&last, text + length - 4, sizeof last);
+        plain = plainWord(first | uint64_t{last} << 32);
+    } else if (length > 0) {
+        auto byte = [&](size_t k, int shift) { return uint64_t{static_cast<unsigned char>(text[k])} << shift; };
+        plain = plainWord(0x0101010101000000ull | byte(0, 0) | byte(length / 2, 8) | byte(length - 1, 16));
+    }
+    if (plain) {
+        view = std::string_view(text, length);
+        return true;
     }
     // Else the first of the two decides: an '&' before any zero byte leaves the text to GetS.
     size_t stop = 0;
