@@ -502,11 +502,42 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
     int64_t p = after;
     while (p < end) {
 #if defined(__SSE2__)
-        // Most stretches hold no brace and no comment: only the quote state and the line state
-        // at their end matter, and both follow from the positions of quotes and line feeds.
+        // Most stretches hold no comment: only their braces outside quotes, the quote state and
+        // the line state at their end matter, and all follow from the positions of quotes and
+        // line feeds (a quote is open at a byte when the quotes since its line's start, or the
+        // stretch's, are odd in number, the state at the stretch's start counted).
         if (state != eComment && end - p >= 64) {
             StretchMarks marks = MarkStretch(data + p);
-            if ((marks.m_braces | marks.m_semicolons) == 0) {
+            if (marks.m_semicolons == 0) {
+                for (uint64_t braces = marks.m_braces; braces != 0; braces &= braces - 1) {
+                    const int at = __builtin_ctzll(braces);
+                    uint64_t since = (uint64_t{1} << at) - 1;  // the bytes before it
+                    bool inQuote = quoted;
+                    if ((marks.m_lineFeeds & since) != 0) {
+                        const int lineFeed = 63 - __builtin_clzll(marks.m_lineFeeds & since);
+                        since &= ~uint64_t{0} << (lineFeed + 1);
+                        inQuote = false;
+                    }
+                    if (inQuote != ((__builtin_popcountll(marks.m_quotes & since) & 1) != 0)) {
+                        continue;
+                    }
+                    const int64_t brace = p + at;
+                    if (data[brace] == '{') {
+                        if (m_recordBlockEnds) {
+                            m_openBlocks.push_back(m_blockEnds->size());
+                            m_blockEnds->emplace_back(brace + 1, -1);
+                        }
+                        ++depth;
+                        continue;
+                    }
+                    if (m_recordBlockEnds && !m_openBlocks.empty()) {
+                        (*m_blockEnds)[m_openBlocks.back()].second = brace;
+                        m_openBlocks.pop_back();
+                    }
+                    if (--depth == 0) {
+                        return brace + 1;
+                    }
+                }
                 uint64_t tail = ~uint64_t{0};  // the bytes after the stretch's last line feed
                 if (marks.m_lineFeeds != 0) {
                     int last = 63 - __builtin_clzll(marks.m_lineFeeds);

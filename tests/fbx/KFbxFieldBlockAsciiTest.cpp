@@ -195,6 +195,9 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
                         " {\n D: \"}\" {" + pad + "} \"" + pad + "\n}\n E: " + pad + ", \"\";\n   \r\n}\nF: 1\n");
         texts.push_back("A: {\n B: " + pad + ", ; } \"" + pad + "\n C: " + pad + " ;{ " + pad + "\n D: a;{" + pad +
                         "}\n}\nF: 1\n");
+        // No comment at all: braces in and out of quotes, quotes left open, lines of blanks.
+        texts.push_back("A: {\n B: \"" + pad + "{\" {" + pad + "}\n C: \"open {" + pad + "\n D: {\"}\"" + pad +
+                        " {}} \"x{\"\n \t \n{ \"" + pad + "}\n}}\nF: {1}\n");
     }
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -423,6 +425,34 @@ TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
     }
 }
 
+TEST(KFbxFieldValues, AsciiTextsInPlaceStopAtTheFirstZeroByteOrAmpersand) {
+    // Tokens of every length around the eight-byte words the search reads, with a zero byte, an
+    // '&' or both at every place: in place up to the first zero byte unless an '&' comes first,
+    // never reading past the token's room.
+    for (size_t length = 1; length <= 20; ++length) {
+        for (size_t zeroAt = 0; zeroAt <= length; ++zeroAt) {
+            for (size_t ampersandAt = 0; ampersandAt <= length; ++ampersandAt) {
+                std::string token(length, 'x');
+                if (ampersandAt < length) {
+                    token[ampersandAt] = '&';
+                }
+                if (zeroAt < length) {
+                    token[zeroAt] = '\0';
+                }
+                std::unique_ptr<char[]> room(new char[length]);
+                std::memcpy(room.get(), token.data(), length);
+                KFbxFieldValues values;
+                values.AddAsciiView(room.get(), 0, static_cast<uint32_t>(length));
+                const size_t textEnd = std::min(zeroAt, length);
+                const bool inPlace = ampersandAt >= textEnd || ampersandAt == zeroAt;
+                std::string_view view = "unset";
+                EXPECT_EQ(inPlace, values.GetSInPlace(0, view)) << length << " " << zeroAt << " " << ampersandAt;
+                EXPECT_EQ(inPlace ? token.substr(0, textEnd) : "unset", view) << length << " " << zeroAt << " " << ampersandAt;
+            }
+        }
+    }
+}
+
 TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
     // The bytes after a token would complete its cut escape: they are no part of it.
     const char text[] = "&quot;,&lf;,a&zero\0&lf;";
@@ -552,6 +582,49 @@ TEST(KFbxFieldValues, AsciiDecimalsReadAsTheCLibraryReadsThem) {
         KFbxFieldValues values;
         values.AddAsciiValue(token.c_str());
         double expected = std::strtod(token.c_str(), nullptr);
+        double got = values.GetD(0, false);
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << token << ": " << got << " against " << expected;
+    }
+}
+
+TEST(KFbxFieldValues, AsciiNumbersReadAsFromCharsReadsThem) {
+    // Exponents, 16 to 19 digits (with and without the zeros exporters pad them with), the
+    // powers of ten at the edge of the exact ones, signs, bare points, and what ends a number:
+    // the value is from_chars's, bit for bit (below the normal range, 0, as ever).
+    std::vector<std::string> tokens = {
+        "0.000000000000000", "-0.000000000000000", "4000.000000000000000", "-287.500000000000000",
+        "1.33333333333333", "-90.000009334538021", "71.299999999999997", "9007199254740992", "9007199254740993",
+        "90071992547409930", "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
+        "1.36604283440533e-008", "-1.41185382744879e-005", "3.0517578125e-05", "1E+22", "1e22", "1e23", "3e-22",
+        "3e-23", "9007199254740991e22", "9007199254740991e-22", "9007199254740993e-22", "123456789e-30", "1e308",
+        "1.7976931348623157e308", "2.2250738585072014e-308", "4.9e-324", "1e-400", "0e999", "0e99999",
+        "1.5e0000000000000003", "1e", "1e+", "1e-", "2E-x", "1.", "-1.", ".5", "-.5", ".", "-", "5.e2", ".5e-1",
+        "12345678.87654321", "00000000000000000001", "1.5.5", "1.5e3.5", "7,", "-0", "0.1e1", "1.0e-0",
+    };
+    // Every digit count to 19, eight-digit runs split by the point anywhere, under exponents
+    // around the exact powers.
+    for (int digits = 1; digits <= 19; ++digits) {
+        std::string number;
+        for (int k = 0; k < digits; ++k) {
+            number += static_cast<char>('0' + (k * 7 + 3) % 10);
+        }
+        for (int point = 0; point <= digits; point += 3) {
+            std::string decimal = number.substr(0, static_cast<size_t>(point)) + "." + number.substr(static_cast<size_t>(point));
+            for (const char* exponent : {"", "e-25", "e-8", "e+07", "E23", "e5"}) {
+                tokens.push_back(decimal + exponent);
+                tokens.push_back("-" + decimal + "0000" + exponent);
+            }
+        }
+    }
+    for (const std::string& token : tokens) {
+        double expected = 0.0;
+        const char* end = token.data() + token.size();
+        (void)std::from_chars(token.data() + (token[0] == '+' ? 1 : 0), end, expected);
+        if (expected != 0.0 && std::fabs(expected) < 0x1p-1021) {
+            expected = 0.0;
+        }
+        KFbxFieldValues values;
+        values.AddAsciiValue(token.c_str());
         double got = values.GetD(0, false);
         EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << token << ": " << got << " against " << expected;
     }
