@@ -576,11 +576,15 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (user && HasCapability(kCapabilityNoUserProperties)) {
         return nullptr;
     }
-    // The name is stored without double quotes, so uniqueness is tested on that form.
-    KString unique = KPropertyDef::WithoutQuotes(name);
-    const int taken = FindPropertyIndex(unique.Buffer());
+    // The name is stored without double quotes, so uniqueness is tested on that form; a name
+    // without any, as good as every one, is used where it lies.
+    const char* text = name ? name : "";
+    const bool quoted = std::strchr(text, '"') != nullptr;
+    KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
+    text = quoted ? unique.Buffer() : text;
+    const int taken = FindPropertyIndex(text);
     if (taken >= 0) {
-        const KString base = unique;
+        const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time.
         int counter = 0;
@@ -595,6 +599,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
                 break;
             }
         }
+        text = unique.Buffer();
         if (PropertyIndex* index = GetIndex()) {
             try {
                 index->m_nextNumber[taken] = counter;
@@ -617,13 +622,13 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     ScopedLock lock(this);
     ScopedLock lockProperty(property);
-    // Named as a rename to `unique` (no quotes left to drop) names it, its events raised here:
-    // a property so new passes them to its owner alone. A refused rename leaves it its own copy.
-    property->PropertyInit(unique.Buffer(), this);
+    // Named as a rename to `text` (no quotes left to drop) names it, its events raised here: a
+    // property so new passes them to its owner alone. A refused rename leaves it its own copy.
+    property->PropertyInit(text, this);
     KPropertyDef& def = property->GetDef();
-    if (NotifyState(nullptr, KProperty::kEventRenaming, property, unique.Buffer(), def.GetName(), nullptr)) {
+    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, def.GetName(), nullptr)) {
         def.SetFlag(KPropertyDef::kNameCopy, true);
-        NotifyState(nullptr, KProperty::kEventRenamed, property, unique.Buffer(), def.GetName(), nullptr);
+        NotifyState(nullptr, KProperty::kEventRenamed, property, text, def.GetName(), nullptr);
     }
     def.SetFlag(KPropertyDef::kUser, user);
     def.SetFlag(KPropertyDef::kDynamic, true);
@@ -876,10 +881,7 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
     });
 }
 
-KProperty* KObject::FindPropertyByName(const char* name) const {
-    const int slot = FindPropertyIndex(name);
-    return slot < 0 ? nullptr : GetProperty(slot);
-}
+KProperty* KObject::FindPropertyByName(const char* name) const { return GetProperty(FindPropertyIndex(name)); }
 
 int KObject::TagSlots() const {
     if (m_tagRenames != KPropertyDef::GetIndexedRenames()) {
