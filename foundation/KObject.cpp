@@ -576,11 +576,15 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (user && HasCapability(kCapabilityNoUserProperties)) {
         return nullptr;
     }
-    // The name is stored without double quotes, so uniqueness is tested on that form.
-    const KString base = KPropertyDef::WithoutQuotes(name);
-    KString unique = base;
-    const int taken = FindSlotByName(base.Buffer());
+    // The name is stored without double quotes, so uniqueness is tested on that form; a name
+    // without any, as good as every one, is used where it lies.
+    const char* text = name ? name : "";
+    const bool quoted = std::strchr(text, '"') != nullptr;
+    KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
+    text = quoted ? unique.Buffer() : text;
+    const int taken = FindPropertyIndex(text);
     if (taken >= 0) {
+        const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time.
         int counter = 0;
@@ -591,10 +595,11 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         for (;; ++counter) {
             unique = base + " ";
             unique += counter;
-            if (counter == INT_MAX - 1 || FindSlotByName(unique.Buffer()) < 0) {
+            if (counter == INT_MAX - 1 || FindPropertyIndex(unique.Buffer()) < 0) {
                 break;
             }
         }
+        text = unique.Buffer();
         if (PropertyIndex* index = GetIndex()) {
             try {
                 index->m_nextNumber[taken] = counter;
@@ -616,20 +621,30 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         property->ConnectSrc(target, 0);
     }
     ScopedLock lock(this);
-    // Named by `unique` itself until the rename stores the copy; a refused rename still
-    // leaves a name of the property's own.
-    property->PropertyInitStatic(unique.Buffer(), this);
-    property->Rename(unique.Buffer(), false);
-    if (!property->GetDef().GetFlag(KPropertyDef::kNameCopy)) {
-        property->GetDef().SetName(unique.Buffer());
-    }
+    ScopedLock lockProperty(property);
+    // Named as a rename to `text` (no quotes left to drop) names it, its events raised here: a
+    // property so new passes them to its owner alone. A refused rename leaves it its own copy.
+    property->PropertyInit(text, this);
     KPropertyDef& def = property->GetDef();
+    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, def.GetName(), nullptr)) {
+        def.SetFlag(KPropertyDef::kNameCopy, true);
+        NotifyState(nullptr, KProperty::kEventRenamed, property, text, def.GetName(), nullptr);
+    }
     def.SetFlag(KPropertyDef::kUser, user);
     def.SetFlag(KPropertyDef::kDynamic, true);
     property->SetDataType(dataType);
-    if (AddProperty(property) < 0) {
+    const int index = AddProperty(property);
+    if (index < 0) {
         property->Destroy();
         return nullptr;
+    }
+    // Its slot is tagged here, as the next search would tag it, where every slot before it is.
+    if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
+        m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
+        m_properties[index].m_tag = static_cast<uint32_t>(HashName(def.GetName()));
+        def.SetIndexed();
+        m_taggedSlots = index + 1;
+        m_missedTag = 0;  // a tag sought in vain may be this one
     }
     property->SetMinMax(0.0, 100.0);
     if (animatable) {
@@ -866,10 +881,7 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
     });
 }
 
-KProperty* KObject::FindPropertyByName(const char* name) const {
-    const int slot = FindSlotByName(name);
-    return slot < 0 ? nullptr : GetProperty(slot);
-}
+KProperty* KObject::FindPropertyByName(const char* name) const { return GetProperty(FindPropertyIndex(name)); }
 
 int KObject::TagSlots() const {
     if (m_tagRenames != KPropertyDef::GetIndexedRenames()) {
@@ -881,22 +893,24 @@ int KObject::TagSlots() const {
             m_index->m_nextNumber.clear();  // a name may be free again
         }
     }
+    m_missedTag = 0;
     const int count = m_properties.GetCount();
     PropertySlot* slots = const_cast<PropertySlot*>(m_properties.GetArray());
     const KPropertyRow* rows = m_rows;
     PropertyIndex* index = m_index.get();
+    int intact = m_intactRows;
     for (int i = m_taggedSlots; i < count; ++i) {
         PropertySlot& slot = slots[i];
         if (!slot.m_property) {
             slot.m_tag = RowTag(rows[i]);
-            m_intactRows += m_intactRows == i ? 1 : 0;
+            intact += intact == i ? 1 : 0;
         } else if (IsLive(slot)) {
             slot.m_property->GetDef().SetIndexed();  // so that a rename is counted
             // A set's own properties are named as their rows: their tags are known.
             const char* name = slot.m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
             slot.m_tag = asRow ? RowTag(rows[i]) : static_cast<uint32_t>(HashName(name));
-            m_intactRows += asRow && m_intactRows == i ? 1 : 0;
+            intact += asRow && intact == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
             try {
@@ -908,10 +922,11 @@ int KObject::TagSlots() const {
         }
     }
     m_taggedSlots = count;
+    m_intactRows = intact;
     return count;
 }
 
-int KObject::FindSlotByName(const char* name) const {
+int KObject::FindPropertyIndex(const char* name) const {
     if (!name) {
         return -1;
     }
@@ -920,6 +935,7 @@ int KObject::FindSlotByName(const char* name) const {
     const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();
     int from = 0;
+    bool seen = false;  // a slot holds the tag, under this name or another
     if (m_intactRows > 0 && (m_rowIndex || (m_rowIndex = RowIndex::Of(m_rows, m_rowCount)))) {
         // The first slots hold their rows under the rows' names: none before the first row of
         // the tag holds the name, and a name the rows lack is sought after them.
@@ -930,27 +946,32 @@ int KObject::FindSlotByName(const char* name) const {
             return *row;
         } else {
             from = *row + 1;
+            seen = true;
         }
+    }
+    // A name just sought in vain, as a reader's search before it creates the property, is not
+    // sought again while no slot has joined or been renamed (TagSlots forgets it).
+    if (tag == m_missedTag && tag != 0) {
+        return -1;
     }
     if (const PropertyIndex* index = GetIndex()) {
         // No live slot before the recorded one has this tag; a property that died in that slot,
         // or another name of the same tag, leaves the rest to the pass.
         const int* slot = index->m_byTag.Find(tag);
-        if (!slot) {
-            return -1;
-        }
-        from = std::max(from, *slot);
+        from = slot ? std::max(from, *slot) : count;
     }
     const PropertySlot* slots = m_properties.GetArray();
     const PropertySlot* end = slots + count;
     for (const PropertySlot* slot = slots + from; slot < end; ++slot) {
         if (slot->m_tag == tag) {
+            seen = true;
             const char* slotName = SlotName(static_cast<int>(slot - slots));
             if (slotName && std::strcmp(slotName, name) == 0) {
                 return static_cast<int>(slot - slots);
             }
         }
     }
+    m_missedTag = seen ? 0 : tag;
     return -1;
 }
 

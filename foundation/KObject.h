@@ -221,7 +221,7 @@ public:
     /// False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
-    int FindPropertyIndex(const char* name) const { return FindSlotByName(name); }
+    int FindPropertyIndex(const char* name) const;
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
@@ -519,6 +519,9 @@ private:
     uint32_t m_objectFlags;
     int m_state;
     int m_stateStamp;
+    // The tag that no slot held when last sought (FindPropertyIndex); 0 when none is known.
+    // Here, in room the words around it leave.
+    mutable uint32_t m_missedTag = 0;
     // The slots of a long property list by name and by address (KObject.cpp).
     struct PropertyIndex;
 
@@ -537,8 +540,6 @@ private:
     void IndexRemoving(int slot);
     // Drops `slot` from the list, and from the index where one is kept.
     void RemoveSlot(int slot);
-    // The first slot of a live property named exactly `name`; -1 when none (or for null).
-    int FindSlotByName(const char* name) const;
     // Records the tags of the slots that joined since the last call (of every slot after a
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;

@@ -349,21 +349,15 @@ KDataType* KProperty::GetDataType() const {
 // Range.
 
 void KProperty::SetMinimum(double value) {
-    if (value == m_def.GetMinimum()) {
-        return;
+    if (value != m_def.GetMinimum()) {
+        SetMinMax(value, m_def.GetMaximum());
     }
-    m_def.SetMinimum(value);
-    EventGuard guard(this);
-    NotifyState(nullptr, kEventRangeChanged, this, nullptr, nullptr, nullptr);
 }
 
 void KProperty::SetMaximum(double value) {
-    if (value == m_def.GetMaximum()) {
-        return;
+    if (value != m_def.GetMaximum()) {
+        SetMinMax(m_def.GetMinimum(), value);
     }
-    m_def.SetMaximum(value);
-    EventGuard guard(this);
-    NotifyState(nullptr, kEventRangeChanged, this, nullptr, nullptr, nullptr);
 }
 
 void KProperty::SetMinMax(double minimum, double maximum) {
@@ -374,10 +368,6 @@ void KProperty::SetMinMax(double minimum, double maximum) {
     m_def.SetMaximum(maximum);
     EventGuard guard(this);
     NotifyState(nullptr, kEventRangeChanged, this, nullptr, nullptr, nullptr);
-}
-
-void KProperty::SetFlag(uint32_t mask, bool on) {
-    m_flagWord = on ? (m_flagWord | mask) : (m_flagWord & ~mask);
 }
 
 KObject* KProperty::GetOwnerObject() const {

@@ -172,7 +172,7 @@ public:
     // Flag word.
 
     /// Sets or clears `mask` in the flag word.
-    void SetFlag(uint32_t mask, bool on);
+    void SetFlag(uint32_t mask, bool on) { m_flagWord = on ? (m_flagWord | mask) : (m_flagWord & ~mask); }
     /// Whether any bit of `mask` is set in the flag word.
     bool GetFlag(uint32_t mask) const { return (m_flagWord & mask) != 0; }
     uint32_t GetFlags() const { return m_flagWord; }
@@ -214,9 +214,6 @@ protected:
     virtual bool WriteValue(const void* in);
     /// Whether the class's kind is `kind` and the code is one of that kind.
     bool Holds(ValueKind kind) const;
-
-    /// The owner that bound accessors are called on (null while unbound).
-    KPlug* GetAccessorOwner() const { return GetOwner(); }
 
     /// Runs a write: event 20 (the new value, the store), `apply(owner)`, event 21, whose
     /// answer it returns. The owner and the property stay locked meanwhile, so a destroy

@@ -56,13 +56,16 @@ uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) 
         hash = mix(hash, word);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, name + at, length - at);
+    if (length >= 8) {
+        // The last eight bytes in one load, those mixed already shifted out: on a little-endian
+        // machine the word a copy of the few left gives (elsewhere only a weaker hash).
+        std::memcpy(&tail, name + length - 8, 8);
+        tail = at < length ? tail >> 8 * (8 - (length - at)) : 0;
+    } else {
+        std::memcpy(&tail, name, length);
+    }
     hash = mix(hash, tail) * 0xC4CEB9FE1A85EC53ull;
     return hash ^ (hash >> 29);
-}
-
-void KPropertyDef::SetFlag(uint32_t mask, bool on) {
-    m_flags = on ? (m_flags | mask) : (m_flags & ~mask);
 }
 
 void KPropertyDef::SetName(const char* text) {
@@ -83,20 +86,8 @@ void KPropertyDef::SetStaticName(const char* text) {
 }
 
 void KPropertyDef::SetNameCopy(const char* text) {
-    const char* from = text ? text : "";
-    char* copy = *from ? static_cast<char*>(std::malloc(std::strlen(from) + 1)) : nullptr;
-    if (copy) {
-        char* to = copy;
-        for (const char* p = from; *p; ++p) {
-            if (*p != '"') {
-                *to++ = *p;
-            }
-        }
-        *to = '\0';
-    }
-    AdoptName(copy ? copy : "", copy != nullptr);
+    SetName(WithoutQuotes(text).Buffer());  // an invalid text, out of memory, reads as empty
     m_flags |= kNameCopy;
-    CountRename();
 }
 
 KString KPropertyDef::WithoutQuotes(const char* text) {

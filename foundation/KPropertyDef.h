@@ -45,15 +45,13 @@ public:
     KPropertyDef& operator=(const KPropertyDef&) = delete;
 
     /// Sets or clears the bits of `mask`.
-    void SetFlag(uint32_t mask, bool on);
+    void SetFlag(uint32_t mask, bool on) { m_flags = on ? (m_flags | mask) : (m_flags & ~mask); }
     /// Whether any bit of `mask` is set.
     bool GetFlag(uint32_t mask) const { return (m_flags & mask) != 0; }
     uint32_t GetFlags() const { return m_flags; }
 
     /// The name; never null.
     const char* GetName() const { return m_name; }
-    /// Whether the name is a copy of the definition's own, not a text kept as it was given.
-    bool OwnsName() const { return m_ownsName; }
     /// Stores a copy of `text` (null counts as empty) as the name, as it is; the empty name
     /// when memory runs out. Each of the three name setters counts a change of an indexed
     /// definition's name (GetIndexedRenames).

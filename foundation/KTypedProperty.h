@@ -116,7 +116,7 @@ protected:
     }
 
     bool ReadValue(void* out) override {
-        KPlug* owner = GetAccessorOwner();
+        KPlug* owner = GetOwner();
         if (GetGetter() && owner) {
             Store(GetGetter()(owner));
         }

@@ -755,6 +755,54 @@ TEST_F(KObjectTest, ANumberFreedByARemovalOrARenameIsGivenAgain) {
     object->Destroy();
 }
 
+// A name sought in vain is found as soon as a property takes it, however it comes: added in the
+// place of one that left, created, renamed, or given by its definition; in a short list and in an
+// indexed one. The created property that follows it counts on from the taken name.
+TEST_F(KObjectTest, ANameSoughtInVainIsFoundOnceAPropertyTakesIt) {
+    enum How { kAddedInThePlaceOfOneThatLeft, kCreated, kRenamed, kNamedByItsDefinition };
+    for (int filled : {0, KObject::kIndexedPropertyCount}) {
+        for (How how : {kAddedInThePlaceOfOneThatLeft, kCreated, kRenamed, kNamedByItsDefinition}) {
+            SCOPED_TRACE(std::to_string(filled) + " " + std::to_string(how));
+            KObject* object = new KObject;
+            for (int i = 0; i < filled; ++i) {
+                object->CreateProperty(("p" + std::to_string(i)).c_str(), KProperty::kTypeInt, nullptr, false, false);
+            }
+            KProperty* other = object->CreateProperty("Other", KProperty::kTypeInt, nullptr, false, false);
+            ASSERT_NE(nullptr, other);
+            // Twice: the second time from what the first learnt.
+            ASSERT_EQ(nullptr, object->FindPropertyByName("Gain"));
+            ASSERT_EQ(-1, object->FindPropertyIndex("Gain"));
+            KProperty* gain = other;
+            switch (how) {
+            case kAddedInThePlaceOfOneThatLeft: {
+                ASSERT_EQ(0, object->DestroyPropertyAt(object->GetPropertyCount() - 1));
+                KPropertyInt* added = new KPropertyInt;
+                added->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+                added->PropertyInit("Gain", object);
+                ASSERT_LE(0, object->AddProperty(added));
+                gain = added;
+                break;
+            }
+            case kCreated:
+                gain = object->CreateProperty("Gain", KProperty::kTypeDouble, nullptr, false, false);
+                break;
+            case kRenamed:
+                ASSERT_TRUE(other->Rename("Gain", false));
+                break;
+            case kNamedByItsDefinition:
+                other->GetDef().SetName("Gain");
+                break;
+            }
+            EXPECT_EQ(gain, object->FindPropertyByName("Gain"));
+            KProperty* next = object->CreateProperty("Gain", KProperty::kTypeInt, nullptr, false, false);
+            ASSERT_NE(nullptr, next);
+            EXPECT_STREQ("Gain 0", next->GetName());
+            EXPECT_EQ(next, object->FindPropertyByName("Gain 0"));
+            object->Destroy();
+        }
+    }
+}
+
 TEST_F(KObjectTest, CreatePropertyMakesFreeDynamicPropertiesByCode) {
     KObject* object = new KObject;
     struct Case {

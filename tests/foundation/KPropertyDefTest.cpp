@@ -1,8 +1,11 @@
-// Tests of KPropertyDef: owned names and labels, flags, enumeration names, entity indices.
+// Tests of KPropertyDef: owned names and labels, flags, name hashes, enumeration names, entity indices.
 #include "foundation/KPropertyDef.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/KStringList.h"
@@ -87,6 +90,36 @@ TEST(KPropertyDefTest, WithoutQuotesKeepsEveryOtherByte) {
         const KString result = KPropertyDef::WithoutQuotes(c.m_text);
         EXPECT_TRUE(result.IsOK());
         EXPECT_STREQ(c.m_expected, result.Buffer()) << (c.m_text ? c.m_text : "(null)");
+    }
+}
+
+// A name's hash depends on its bytes alone, wherever they lie and whatever follows them (each
+// text below is a block of exactly its length), and on every one of them, the last few of a
+// name that is not a whole number of words included; folding makes capitals count as small.
+TEST(KPropertyDefTest, HashNameDependsOnEveryByteOfTheNameAndNothingElse) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) {
+            text += static_cast<char>('a' + i % 26);
+        }
+        auto block = [length](const std::string& from) {
+            std::unique_ptr<char[]> bytes(new char[length]);
+            std::memcpy(bytes.get(), from.data(), length);
+            return bytes;
+        };
+        const std::unique_ptr<char[]> name = block(text);
+        const std::string elsewhere = "xy" + text + "zw";
+        for (bool fold : {false, true}) {
+            const uint64_t hash = KPropertyDef::HashName(name.get(), length, fold);
+            EXPECT_EQ(hash, KPropertyDef::HashName(elsewhere.data() + 2, length, fold)) << length;
+            for (size_t at = 0; at < length; ++at) {
+                std::string changed = text;
+                changed[at] = '#';
+                EXPECT_NE(hash, KPropertyDef::HashName(block(changed).get(), length, fold)) << length << " " << at;
+                changed[at] = static_cast<char>(text[at] - 'a' + 'A');
+                EXPECT_EQ(fold, hash == KPropertyDef::HashName(block(changed).get(), length, fold)) << length;
+            }
+        }
     }
 }
 

@@ -316,6 +316,33 @@ TEST_F(RenameTest, TheOwnerSeesEvents27And28AndMayRefuse) {
     EXPECT_STREQ(a->GetName(), "New");
 }
 
+// CreateProperty names its property as a rename without uniqueness would: the owner hears events
+// 27 and 28 with the name made unique and rid of quotes, and may refuse, which leaves the property
+// a name of its own without the copy flag.
+TEST_F(RenameTest, CreatedPropertiesAreNamedAsARenameNamesThem) {
+    Add("Gain");
+    struct Case {
+        const char* name;
+        bool refuse;
+        const char* made;
+    } cases[] = {{"Level", false, "Level"}, {"Ga\"in\"", false, "Gain 0"}, {"Gain", true, "Gain 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        object.states.clear();
+        object.refuseRename = c.refuse;
+        KProperty* made = object.CreateProperty(c.name, KProperty::kTypeDouble, nullptr, false, false);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->GetName(), c.made);
+        EXPECT_EQ(made->GetDef().GetFlag(KPropertyDef::kNameCopy), !c.refuse);
+        ASSERT_EQ(object.states.size(), c.refuse ? 1u : 2u);
+        for (size_t i = 0; i < object.states.size(); ++i) {
+            EXPECT_EQ(object.states[i].event, i == 0 ? KProperty::kEventRenaming : KProperty::kEventRenamed);
+            EXPECT_EQ(object.states[i].word1, c.made);
+            EXPECT_EQ(object.states[i].word2, c.made);
+        }
+    }
+}
+
 TEST_F(KPropertyTest, FlagWordAndOwnerObject) {
     KObject object;
     KPropertyInt property;
