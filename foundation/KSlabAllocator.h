@@ -18,7 +18,7 @@
 /// it guards its lists with a critical section, and nothing more.
 class KSlabAllocator {
 public:
-    static constexpr size_t kChunkBytes = 16384;
+    static constexpr size_t kChunkBytes = 4096;
 
     /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
     /// a chunk send every request to the global operator new).
