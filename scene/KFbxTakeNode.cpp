@@ -62,8 +62,6 @@ bool KFbxTakeNode::ReadUnmadeValue(const char* level1, const char* level2, const
     return m_maker && m_maker->FirstChannelValue(level1, level2, level3, value);
 }
 
-bool KFbxTakeNode::MissesUnmade(const char* path) const { return m_maker && !m_maker->MayFindFirstChannel(path); }
-
 KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, const char* next) {
     // The first level given is searched below the root.
     const char* first = level1 ? level1 : level2 ? level2 : next;

@@ -74,7 +74,7 @@ public:
     bool ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const;
     /// Whether a search by `path` below the root is known to find nothing while the channels are
     /// not made (their maker makes none that answers to it), so that it needs not make them.
-    bool MissesUnmade(const char* path) const;
+    bool MissesUnmade(const char* path) const { return m_maker && !m_maker->MayFindFirstChannel(path); }
     /// While the channels are not made: whether `channel` is the first channel bound to
     /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
     bool FollowsUnmade(const KProperty* property, const char* channel) const {

@@ -477,26 +477,15 @@ KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurv
     return first->m_node;
 }
 
-KFCurveNode* KFbxTakeNodeContainer::FindOrCreateChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name,
-                                                        bool withCurve, int* top) {
+KFCurveNode* KFbxTakeNodeContainer::CreateMissingChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name,
+                                                         bool withCurve, int* top) {
     *top = -1;
-    ChannelTree* tree = root && name ? GetChannelTree(takeNode, root) : nullptr;
-    if (!tree) {
-        return root ? root->FindOrCreate(name, withCurve) : nullptr;
-    }
-    const size_t length = std::strlen(name);
-    if (const ChannelTree::Entry* first = tree->m_first.Find(ChannelKey(name, length))) {
-        // The first channel of the name in search order, when a child of the root, is the first
-        // such child; anything else is left to the search.
-        KFCurveNode* node = first->m_node;
-        if (node->GetParent() == root && EqualsSegment(node->GetName(), name, length) &&
-            (!withCurve || node->GetCurve())) {
-            *top = first->m_top;
-            return node;
-        }
+    // A path's search misses only its first segment, which says nothing of a child of the whole name.
+    if (std::strchr(name, '/')) {
         return root->FindOrCreate(name, withCurve);
     }
-    // No channel of the name anywhere: the new last child FindOrCreate would make.
+    // No channel of the name anywhere, so none among the root's children: the new last child
+    // FindOrCreate would make.
     const ChannelAppend note = BeginAppend(takeNode, root, root, -1);
     KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, 0);
     if (!child) {
@@ -661,7 +650,7 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
             continue;
         }
         const bool vectorLike = IsVectorLike(userProperty);
-        KFCurveNode* channel = FindOrCreateChannel(takeNode, root, name, !vectorLike, &top);
+        KFCurveNode* channel = CreateMissingChannel(takeNode, root, name, !vectorLike, &top);
         if (!channel) {
             continue;
         }
@@ -744,33 +733,28 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     }
     // Most properties have no channel: after the first miss the tree's search filter turns the
     // others away. First channels not made yet hold their properties' values already, and a row of
-    // the set is made a property only for a channel of its name.
-    auto push = [&](KProperty* property) {
-        const char* channelName = ChannelOf(property->GetName());
+    // the set (`row`, without a property) is made a property only for a channel of its name found.
+    KFbxPropertyHandler* handler = GetPropertyHandler();
+    auto push = [&](const char* name, KProperty* property, int row) {
+        const char* channelName = ChannelOf(name);
         if (PushedBeforeMade(defaultTake, property, channelName)) {
             return true;
         }
         KFCurveNode* root = defaultTake->GetRootCurveNode();
-        if (root) {
-            SetChannelDefaultsFromProperty(FindChannelIn(defaultTake, root, channelName), property);
-        }
+        KFCurveNode* channel = root ? FindChannelIn(defaultTake, root, channelName) : nullptr;
+        SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
         return root != nullptr;
     };
-    KFbxPropertyHandler* handler = GetPropertyHandler();
     for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
-        KProperty* property = handler->GetPropertyIfMade(i);
-        const char* name = property ? nullptr : handler->GetPropertyName(i);
-        if (name && !defaultTake->MissesUnmade(ChannelOf(name))) {
-            property = handler->GetProperty(i);
-        }
-        if (property && !push(property)) {
+        const char* name = handler->GetPropertyName(i);
+        if (name && !push(name, handler->GetPropertyIfMade(i), i)) {
             return;
         }
     }
     properties.SetCount(0);
     AppendAttachedProperties(properties);
     for (int i = 0; i < properties.GetCount(); ++i) {
-        if (!push(properties[i])) {
+        if (!push(properties[i]->GetName(), properties[i], -1)) {
             return;
         }
     }

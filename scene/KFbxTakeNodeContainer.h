@@ -192,9 +192,10 @@ private:
     // `top`, when given, receives the position among the root's children of the one that holds
     // the answer, when it is known (else -1).
     KFCurveNode* FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top = nullptr);
-    // `root->FindOrCreate(name, withCurve)` on the same terms, with `top` as for FindChannelIn.
-    KFCurveNode* FindOrCreateChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, bool withCurve,
-                                     int* top);
+    // `root->FindOrCreate(name, withCurve)` after FindChannelIn(takeNode, root, name) found nothing,
+    // with `top` as for FindChannelIn.
+    KFCurveNode* CreateMissingChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, bool withCurve,
+                                      int* top);
     // SetChannelDefaultsFromUserProperty on `channel`, which the index keeps up with.
     void SetIndexedChannelDefaults(KFbxTakeNode* takeNode, KFCurveNode* root, KFCurveNode* channel, int top,
                                    KFbxUserProperty* userProperty);

@@ -10,6 +10,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxCamera.h"
@@ -140,6 +141,23 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     EXPECT_EQ(child->GetDefaultTakeNode()->GetRootCurveNode()->Find("Visibility")->GetCurve()->GetValue(), 0.0f);
     EXPECT_TRUE(child->GetDefaultTakeNode()->IsMade());
     EXPECT_EQ(child->GetChannelBindingCount(), 10);
+}
+
+TEST_F(KFbxNodeDefaultTakeTest, PushMakesARowAPropertyOnlyForAChannelOfItsName) {
+    KFbxNode* node = Node("Node");
+    KFCurveNode* channel = node->GetDefaultTakeNode()->GetRootCurveNode()->FindOrCreate("axislen", true);
+    ASSERT_NE(channel, nullptr);
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    const int withChannel = set->FindPropertyIndex("AxisLen");
+    const int without = set->FindPropertyIndex("RotationStiffnessX");
+    const double length = 7.5;
+    ASSERT_TRUE(set->SetPropertyValues(withChannel, &length, 1));
+    ASSERT_TRUE(set->SetPropertyValues(without, &length, 1));
+    node->PushPropertiesToDefaultChannels();
+    EXPECT_EQ(channel->GetCurve()->GetValue(), 7.5f);
+    EXPECT_NE(set->GetPropertyIfMade(withChannel), nullptr);
+    // The tree's channels are searched for the others' names; none of them is made for that.
+    EXPECT_EQ(set->GetPropertyIfMade(without), nullptr);
 }
 
 }  // namespace
