@@ -165,6 +165,28 @@ int64_t FindQuoteOrLineFeed(const char* data, int64_t p, int64_t end) {
     return p;
 }
 
+// The offset of the first byte at or after `p` that is not a blank or tab, or `end`: lines are
+// indented by runs of them, which a byte at a time would cost the token walk dearly.
+int64_t SkipBlanks(const char* data, int64_t p, int64_t end) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, tab))));
+        if (mask != 0xFFFFu) {
+            return p + __builtin_ctz(~mask);
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && (data[p] == ' ' || data[p] == '\t')) {
+        ++p;
+    }
+    return p;
+}
+
 // A table of the bytes of `stops`, for walks that stop at any of them.
 struct ByteSet {
     bool m_in[256] = {};
@@ -639,13 +661,13 @@ int KFbxAsciiParser::ScanMemoryTokens(Token* tokens, int capacity) {
         char c = data[p];
         unsigned char kind = kByteClass(c);
         if (kind == eBlankByte) {
-            ++p;  // at a line's start too: blanks before its text
+            ++p;  // mostly a lone blank after a separator
             continue;
         }
         if (kind == eLineFeed) {
             line = eLeadingBlanks;
             insideLine = false;
-            ++p;
+            p = SkipBlanks(data, p + 1, end);  // the next line's indent, a run at once
             continue;
         }
         if (line == eLeadingBlanks) {
@@ -730,6 +752,7 @@ int KFbxAsciiParser::ScanMemoryTokens(Token* tokens, int capacity) {
             } else if (kind == eLineFeed) {
                 line = eLeadingBlanks;
                 insideLine = false;
+                next = SkipBlanks(data, i + 1, end);
             } else if (c == '\r') {
                 // a line break: the token ends there
             } else if (!inWord) {

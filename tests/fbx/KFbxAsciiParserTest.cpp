@@ -202,6 +202,30 @@ TEST(KFbxAsciiParserTest, ASemicolonWhereAValueWouldStartBeginsACommentToTheLine
     EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"N:B", "V:1", "N:C", "V:2"}));
 }
 
+TEST(KFbxAsciiParserTest, IndentsOfAnyLengthAndMixReadAsNothing) {
+    // Indents shorter than, as long as and longer than a run read at once, of blanks and tabs
+    // mixed, before values, comments, names with blanks, line breaks and the end of the data.
+    const std::string blanks16(16, ' ');
+    const std::string mixed = "\t \t\t   \t \t\t  \t \t\t\t \t  ";
+    struct Case {
+        std::string m_text;
+        Strings m_tokens;
+    };
+    const Case cases[] = {
+        {"V: 1,\n" + blanks16 + "2,\n" + mixed + "3\n\t \tW: 4\n", {"N:V", "V:1", "V:2", "V:3", "N:W", "V:4"}},
+        {"V: 1\n" + mixed + "; comment \"{\n" + blanks16 + "Lcl Translation: 2\n", {"N:V", "V:1", "N:Lcl Translation", "V:2"}},
+        {"V: 1\n" + mixed + "\r\n" + blanks16 + "\r\n \t W: 2\r\n", {"N:V", "V:1", "N:W", "V:2"}},
+        {"V: 1\n" + blanks16 + mixed + "\"a b\"," + mixed + "x\n" + mixed, {"N:V", "V:1", "V:a b", "V:x"}},
+    };
+    for (const Case& c : cases) {
+        TextStream file(c.m_text);
+        EXPECT_EQ(Tokens(file, 0), c.m_tokens) << c.m_text;
+    }
+    TextStream file("A: {\n" + mixed + "B: 1\n" + blanks16 + "}\n" + mixed + "C: 2\n");
+    EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:C", "V:2"}));
+    EXPECT_EQ(Tokens(file, file.AfterBrace(0)), (Strings{"N:B", "V:1"}));
+}
+
 TEST(KFbxAsciiParserTest, UnreachableScopesReadNothing) {
     TextStream file("A: 1\n");
     EXPECT_EQ(Tokens(file, 100), Strings{});
