@@ -239,6 +239,6 @@ private:
         EntryType m_type;
     };
     static constexpr int kTypeSlots = 64;
-    TypeSlot m_types[kTypeSlots] = {};
+    TypeSlot m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
     unsigned m_typesGeneration = 0;
 };
