@@ -26,7 +26,6 @@ struct NameMemo {
     unsigned m_generation;
 };
 NameMemo g_nameMemo[64];
-unsigned g_registryGeneration = 1;
 
 constexpr int kMaxDecimals = 15;
 
@@ -199,11 +198,11 @@ KDataType::KDataType(const char* name)
     if (g_registry) {
         g_registry->Add(m_name, this);
     }
-    ++g_registryGeneration;
+    ++s_registryGeneration;
 }
 
 KDataType::~KDataType() {
-    ++g_registryGeneration;
+    ++s_registryGeneration;
     if (!g_registry) {
         return;
     }
@@ -250,14 +249,14 @@ KDataType* KDataType::FindByName(const char* name) {
         hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
     }
     NameMemo* memo = length < NameMemo::kKeyRoom ? &g_nameMemo[(hash ^ (hash >> 16)) & 63u] : nullptr;
-    if (memo && memo->m_generation == g_registryGeneration && std::memcmp(memo->m_key, name, length + 1) == 0) {
+    if (memo && memo->m_generation == s_registryGeneration && std::memcmp(memo->m_key, name, length + 1) == 0) {
         return memo->m_type;
     }
     KDataType* found = g_registry ? static_cast<KDataType*>(g_registry->Find(name)) : nullptr;
     if (memo) {
         std::memcpy(memo->m_key, name, length + 1);
         memo->m_type = found;
-        memo->m_generation = g_registryGeneration;
+        memo->m_generation = s_registryGeneration;
     }
     return found;
 }

@@ -51,6 +51,8 @@ public:
     /// The registered type of that name, ignoring case; the exact name "Trigger" gives the
     /// "Action" type. Null for a null or unknown name.
     static KDataType* FindByName(const char* name);
+    /// Moves on whenever a type is made or ended: answers of FindByName kept since hold while it stays.
+    static unsigned GetRegistryGeneration() { return s_registryGeneration; }
     /// Digits after the point in printed numbers, 0 to 15: read once per process, on first use,
     /// from the per-computer settings file "@Application.txt" (section "NumericField", key
     /// "Decimal"); 2 when the file or the key is missing.
@@ -122,6 +124,7 @@ protected:
     int m_componentCount;
     const char* m_name;
     KDataType* m_baseType;
+    static inline unsigned s_registryGeneration = 1;  // moves on with every type made or ended
 };
 
 /// One double. Parsing reads a number the way strtod does under the C locale (0.0 when there is

@@ -647,9 +647,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         m_missedTag = 0;  // a tag sought in vain may be this one
     }
     property->SetMinMax(0.0, 100.0);
-    if (animatable) {
-        def.SetFlag(KPropertyDef::kAnimatable, true);
-    }
+    def.SetFlag(KPropertyDef::kAnimatable, animatable);
     return property;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KPlugHandle.h"
 
+class KDataType;
 class KObject;
 class KPlug;
 class KProperty;
@@ -196,6 +198,16 @@ private:
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
+    // What an entry's type name gives.
+    struct EntryType {
+        KDataType* m_dataType;  // the data type of that name, for animatable entries and creation
+        int m_dataTypeCode;     // that data type's property type code (0 without one)
+        int m_entryCode;        // the type-name table's code, for the others
+    };
+    // A file names a few types over many entries: each name is resolved once per file, while no
+    // data type is made or ended.
+    const EntryType& ResolveEntryType(std::string_view typeName);
+
     // Notes the serial of a handle about to join an entry.
     void NoteSerial(const KPlugHandle& handle);
     // Registers under `name`, after the objects kept there or instead of them.
@@ -218,4 +230,15 @@ private:
     std::unordered_map<std::string, bool> m_paths;
     // Folder + name -> the number FreeNumber last found free for it (every lower one is taken).
     std::unordered_map<std::string, int> m_freeNumbers;
+    // Resolved type names, in slots chosen by their length and ends (two names of one slot take
+    // turns), kept for the data types' registry generation they were resolved in.
+    struct TypeSlot {
+        char m_name[24];
+        size_t m_length;
+        bool m_used;
+        EntryType m_type;
+    };
+    static constexpr int kTypeSlots = 64;
+    TypeSlot m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
+    unsigned m_typesGeneration = 0;
 };

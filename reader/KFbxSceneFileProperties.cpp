@@ -67,39 +67,6 @@ public:
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
 
-    /// What an entry's type name gives, worked out once per name of the block.
-    struct EntryType {
-        KDataType* m_dataType;  // the data type of that name, for animatable entries and creation
-        int m_dataTypeCode;     // that data type's property type code (0 without one)
-        int m_entryCode;        // the type-name table's code, for the others
-    };
-    const EntryType& ResolveType(std::string_view typeName) {
-        // A block names a few types over many entries: each name is resolved once, in a slot
-        // chosen by its length and ends (two names of one slot take turns).
-        const size_t length = typeName.size();
-        const bool kept = length < sizeof(TypeSlot::m_name);
-        TypeSlot& slot = m_types[kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
-                                                      static_cast<unsigned char>(typeName[length - 1])) %
-                                                         kTypeSlots
-                                                   : 0];
-        if (kept && slot.m_used && slot.m_length == length && std::memcmp(slot.m_name, typeName.data(), length) == 0) {
-            return slot.m_type;
-        }
-        // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
-        std::string longName;
-        const char* name = kept ? slot.m_name : (longName = typeName).c_str();
-        if (kept) {
-            std::memcpy(slot.m_name, typeName.data(), length);
-            slot.m_name[length] = '\0';
-            slot.m_length = length;
-        }
-        slot.m_type.m_dataType = KDataType::FindByName(name);
-        slot.m_type.m_dataTypeCode = KDataType::GetPropertyTypeCode(slot.m_type.m_dataType);
-        slot.m_type.m_entryCode = KFbxSceneFile::GetEntryTypeCode(name);
-        slot.m_used = kept;
-        return slot.m_type;
-    }
-
     /// With `ownMissed`, the owner's set is known to lack the name.
     KProperty* Find(const char* name, bool ownMissed = false) {
         KProperty* property = m_properties && !ownMissed ? m_properties->FindPropertyByName(name) : nullptr;
@@ -155,22 +122,44 @@ private:
     };
     static constexpr int kRuns = 4;
 
-    struct TypeSlot {
-        char m_name[24];
-        size_t m_length;
-        bool m_used;
-        EntryType m_type;
-    };
-    static constexpr int kTypeSlots = 32;
-
     KObject* m_properties;
     const KArray<KProperty*>* m_known;  // until its runs are made
     Run m_runs[kRuns] = {};
     int m_runCount = 0;
-    TypeSlot m_types[kTypeSlots] = {};
 };
 
 }  // namespace detail
+
+const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view typeName) {
+    if (m_typesGeneration != KDataType::GetRegistryGeneration()) {
+        for (TypeSlot& slot : m_types) {
+            slot.m_used = false;
+        }
+        m_typesGeneration = KDataType::GetRegistryGeneration();
+    }
+    const size_t length = typeName.size();
+    const bool kept = length < sizeof(TypeSlot::m_name);
+    TypeSlot& slot = m_types[kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
+                                                  static_cast<unsigned char>(typeName[length - 1])) %
+                                                     kTypeSlots
+                                               : 0];
+    if (kept && slot.m_used && slot.m_length == length && std::memcmp(slot.m_name, typeName.data(), length) == 0) {
+        return slot.m_type;
+    }
+    // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
+    std::string longName;
+    const char* name = kept ? slot.m_name : (longName = typeName).c_str();
+    if (kept) {
+        std::memcpy(slot.m_name, typeName.data(), length);
+        slot.m_name[length] = '\0';
+        slot.m_length = length;
+    }
+    slot.m_type.m_dataType = KDataType::FindByName(name);
+    slot.m_type.m_dataTypeCode = KDataType::GetPropertyTypeCode(slot.m_type.m_dataType);
+    slot.m_type.m_entryCode = KFbxSceneFile::GetEntryTypeCode(name);
+    slot.m_used = kept;
+    return slot.m_type;
+}
 
 void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,
                                      bool named) {
@@ -190,7 +179,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
             name = longName.c_str();
         }
     }
-    const detail::KPropertyNameIndex::EntryType& type = lookup.ResolveType(FieldReadSView());
+    const EntryType& type = ResolveEntryType(FieldReadSView());
     KDataType* dataType = type.m_dataType;
     const int dataTypeCode = type.m_dataTypeCode;
     // The data-type look-up knows no "Float", "KString" or "Reference": the type-name table

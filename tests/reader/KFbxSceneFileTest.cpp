@@ -454,6 +454,47 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
     }
 }
 
+// Type names are resolved once per file; a data type made or ended between two blocks still
+// decides the entries read after it, and an ended one is never handed out.
+TEST_F(KFbxSceneFilePropertiesTest, TypeNamesFollowDataTypesMadeOrEndedDuringTheRead) {
+    std::string text = "; FBX 6.1.0 project file\n";
+    for (const char* name : {"Before", "While", "After"}) {
+        text += std::string("Model: \"Model::") + name + "\" {\n    Properties60:  {\n" +
+                "        Property: \"Glow\", \"Glow Amount\", \"A\",2.5\n" +
+                "        Property: \"Shine\", \"Number\", \"A\",1.5\n    }\n}\n";
+    }
+    const std::string path = m_folder.Path() + "/made-types.fbx";
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
+    ASSERT_TRUE(m_file.SelectMainSection());
+    ASSERT_EQ(3, m_file.FieldGetInstanceCount("Model"));
+    std::unique_ptr<KDataTypeNumber> glow;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // "Glow Amount" is a data type only while the second model is read.
+        if (i == 1) {
+            glow = std::make_unique<KDataTypeNumber>("Glow Amount", KDataType::DTNumber());
+        } else {
+            glow.reset();
+        }
+        Object object = NewObject("Model");
+        ASSERT_TRUE(m_file.FieldReadBeginInstance("Model", i));
+        ASSERT_TRUE(m_file.FieldReadBlockBegin());
+        EXPECT_TRUE(m_file.ReadProperties(object.get(), object.get()));
+        m_file.FieldReadBlockEnd();
+        m_file.FieldReadEnd();
+        // An entry of no known type makes no property.
+        KProperty* made = object->FindPropertyByName("Glow");
+        ASSERT_EQ(i == 1, made != nullptr);
+        if (made) {
+            EXPECT_EQ(glow.get(), made->GetDef().GetDataType());
+            EXPECT_EQ(2.5, made->GetAsDouble());
+        }
+        ASSERT_NE(nullptr, object->FindPropertyByName("Shine"));
+        EXPECT_EQ(KDataType::DTNumber(), object->FindPropertyByName("Shine")->GetDataType());
+    }
+}
+
 TEST_F(KFbxSceneFilePropertiesTest, VersionFiveBlocksAreReadByPropertyName) {
     m_object->CreateProperty("Size", KProperty::kTypeDouble, nullptr, false, false)->SetAsDouble(1.0);
     m_object->CreateProperty("Count", KProperty::kTypeInt, nullptr, false, false);
