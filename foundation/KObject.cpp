@@ -647,7 +647,10 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         m_missedTag = 0;  // a tag sought in vain may be this one
     }
     property->SetMinMax(0.0, 100.0);
-    def.SetFlag(KPropertyDef::kAnimatable, animatable);
+    // Only set: a flag a listener gave the property while it was made stays.
+    if (animatable) {
+        def.SetFlag(KPropertyDef::kAnimatable, true);
+    }
     return property;
 }
 
