@@ -1,6 +1,7 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #include "scene/KFbxTakeNodeContainer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -480,8 +481,9 @@ KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurv
 KFCurveNode* KFbxTakeNodeContainer::CreateMissingChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name,
                                                          bool withCurve, int* top) {
     *top = -1;
-    // A path's search misses only its first segment, which says nothing of a child of the whole name.
-    if (std::strchr(name, '/')) {
+    // A path's search misses only its first segment, which says nothing of a child of the whole
+    // name; no name finds and makes nothing.
+    if (!name || std::strchr(name, '/')) {
         return root->FindOrCreate(name, withCurve);
     }
     // No channel of the name anywhere, so none among the root's children: the new last child
@@ -581,27 +583,25 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
 
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!property || !root || root->Find(property->GetName())) {
+    if (!property || !root || FindChannelIn(takeNode, root, property->GetName())) {
         return;
     }
     const bool defaultTake = KString(takeNode->GetName()).CompareNoCase(kDefaultTakeName) == 0;
     const int count = ChannelCountOf(property);
-    KFCurveNode* channel = root->FindOrCreate(property->GetName(), count < 2);
+    int top = -1;
+    KFCurveNode* channel = CreateMissingChannel(takeNode, root, property->GetName(), count < 2, &top);
     if (!channel) {
         return;
     }
-    if (count < 2) {
-        if (defaultTake) {
-            AddChannelBinding(property, 0, channel->GetCurve());
-        }
-    } else {
-        for (int i = 0; i < count && i < kMaxComponents; ++i) {
-            KFCurveNode* child = ComponentChannel(channel, i);
-            if (child && defaultTake) {
-                AddChannelBinding(property, i, child->GetCurve());
-            }
+    // A single value is the channel's own curve, a vector's components its children's.
+    const ChannelAppend note = BeginAppend(takeNode, root, channel, top);
+    for (int i = 0; i < std::max(count, 1) && i < kMaxComponents; ++i) {
+        KFCurveNode* child = count < 2 ? channel : ComponentChannel(channel, i);
+        if (child && defaultTake) {
+            AddChannelBinding(property, i, child->GetCurve());
         }
     }
+    EndAppend(note);
     SetChannelDefaultsFromProperty(channel, property);
 }
 

@@ -184,6 +184,31 @@ TEST_F(KFbxTakeNodeContainerTest, ChannelsOfProperties) {
     EXPECT_EQ(5, m_object->GetChannelBindingCount());
 }
 
+TEST_F(KFbxTakeNodeContainerTest, AFreshTakeOfManyPropertiesMakesWhatTheSearchMisses) {
+    // Past 32 channels the tree is searched through its index: a property whose name a search
+    // already finds (the case aside, a vector's component, a path into one) gets no channel.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_NE(nullptr, m_object->AddAnimatable(("P" + std::to_string(i)).c_str(), KProperty::kTypeDouble));
+    }
+    const char* found[] = {"p3", "x", "Tint/toto"};
+    KProperty* tint = m_object->AddAnimatable("Tint", KProperty::kTypeColorRGBA);
+    KProperty* late = m_object->AddAnimatable("Late", KProperty::kTypeDouble);
+    ASSERT_TRUE(tint && late);
+    for (const char* name : found) {
+        ASSERT_NE(nullptr, m_object->AddAnimatable(name, KProperty::kTypeDouble)) << name;
+    }
+    ASSERT_TRUE(late->SetAsDouble(2.5));
+    m_object->Finish();
+
+    KFCurveNode* root = m_object->GetDefaultTakeNode()->GetRootCurveNode();
+    ASSERT_EQ(42, root->GetCount());
+    EXPECT_STREQ("Tint", root->Get(40)->GetName());
+    EXPECT_EQ(4, root->Get(40)->GetCount());
+    EXPECT_STREQ("Late", root->Get(41)->GetName());
+    EXPECT_EQ(2.5f, root->Get(41)->GetCurve()->GetValue());
+    EXPECT_EQ(40 + 4 + 1, m_object->GetChannelBindingCount()) << "none for the names found";
+}
+
 TEST_F(KFbxTakeNodeContainerTest, CurveDefaultsReachThePropertyByItsTypeCode) {
     KProperty* count = m_object->AddAnimatable("Count", KProperty::kTypeInt);
     KProperty* on = m_object->AddAnimatable("On", KProperty::kTypeBool);
