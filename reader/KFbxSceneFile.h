@@ -207,6 +207,8 @@ private:
     // A file names a few types over many entries: each name is resolved once per file, while no
     // data type is made or ended.
     const EntryType& ResolveEntryType(std::string_view typeName);
+    // Resolves a name its slot does not hold, keeping it there when it is short.
+    const EntryType& ResolveNewEntryType(std::string_view typeName, bool kept, size_t at);
 
     // Notes the serial of a handle about to join an entry.
     void NoteSerial(const KPlugHandle& handle);

@@ -1,4 +1,5 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -130,7 +131,37 @@ private:
 
 }  // namespace detail
 
-const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view typeName) {
+namespace {
+
+// Whether the first and the last `Word` of `kept` and `text` (at least one `Word` long) agree.
+template <typename Word>
+bool SameEnds(const char* kept, const char* text, size_t length) {
+    Word keptEnds[2];
+    Word textEnds[2];
+    std::memcpy(&keptEnds[0], kept, sizeof(Word));
+    std::memcpy(&keptEnds[1], kept + length - sizeof(Word), sizeof(Word));
+    std::memcpy(&textEnds[0], text, sizeof(Word));
+    std::memcpy(&textEnds[1], text + length - sizeof(Word), sizeof(Word));
+    return keptEnds[0] == textEnds[0] && keptEnds[1] == textEnds[1];
+}
+
+// Whether the kept name `kept` is `text`, of `length` 1 or more: loads from each end compare
+// a short name without a call.
+bool SameShortName(const char* kept, const char* text, size_t length) {
+    if (length >= 8) {
+        // A name longer than 16 has a middle the ends do not cover.
+        return SameEnds<uint64_t>(kept, text, length) &&
+               (length <= 16 || std::memcmp(kept + 8, text + 8, length - 16) == 0);
+    }
+    if (length >= 4) {
+        return SameEnds<uint32_t>(kept, text, length);
+    }
+    return kept[0] == text[0] && kept[length / 2] == text[length / 2] && kept[length - 1] == text[length - 1];
+}
+
+}  // namespace
+
+inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view typeName) {
     if (m_typesGeneration != KDataType::GetRegistryGeneration()) {
         for (TypeSlot& slot : m_types) {
             slot.m_used = false;
@@ -139,13 +170,21 @@ const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view
     }
     const size_t length = typeName.size();
     const bool kept = length < sizeof(TypeSlot::m_name);
-    TypeSlot& slot = m_types[kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
-                                                  static_cast<unsigned char>(typeName[length - 1])) %
-                                                     kTypeSlots
-                                               : 0];
-    if (kept && slot.m_used && slot.m_length == length && std::memcmp(slot.m_name, typeName.data(), length) == 0) {
+    const size_t at = kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
+                                            static_cast<unsigned char>(typeName[length - 1])) %
+                                               kTypeSlots
+                                         : 0;
+    const TypeSlot& slot = m_types[at];
+    if (kept && slot.m_used && slot.m_length == length &&
+        (length == 0 || SameShortName(slot.m_name, typeName.data(), length))) {
         return slot.m_type;
     }
+    return ResolveNewEntryType(typeName, kept, at);
+}
+
+const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveNewEntryType(std::string_view typeName, bool kept, size_t at) {
+    TypeSlot& slot = m_types[at];
+    const size_t length = typeName.size();
     // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
     std::string longName;
     const char* name = kept ? slot.m_name : (longName = typeName).c_str();

@@ -373,6 +373,11 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
         {"F1", "Float", "A", {1.5}},
         {"F2", "float", "", {2.5}},
         {"C2", "ColorRGB", "", {0.75, 0.5, 0}},
+        // Names of one length and ends, told apart by a middle byte only.
+        {"R1", "ReferenceProperty", "", {}},
+        {"R2", "ReferencXProperty", "", {}},
+        {"I3", "iXt", "", {5}},
+        {"D3", "douXle", "", {6}},
     };
     // Model 0 holds every entry in one block, model i + 1 entry i alone.
     auto write = [&](const std::string& path, bool binary) {
@@ -451,6 +456,16 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
         ASSERT_EQ(3, together->FindPropertyByName("P2")->GetValues(values, 4));
         EXPECT_EQ(6.0, values[2]);
         EXPECT_EQ(2.5, together->FindPropertyByName("F2")->GetAsDouble());
+        // A type name is not taken for another of its length and ends.
+        auto kind = [&](const char* name) {
+            const KProperty* property = together->FindPropertyByName(name);
+            return property ? std::to_string(property->GetDataTypeCode()) + " " +
+                                  (property->GetDataType() ? property->GetDataType()->GetName() : "-")
+                            : std::string("none");
+        };
+        for (const auto& [known, other] : {std::pair{"R1", "R2"}, {"I2", "I3"}, {"D1", "D3"}}) {
+            EXPECT_NE(kind(known), kind(other)) << other;
+        }
     }
 }
 
