@@ -344,6 +344,10 @@ void KFCurve::DeliverGathered() {
 // The record is handed over and cleared first, so events raised inside a callback form a
 // record of their own, and the record outlives a callback that deletes the curve.
 bool KFCurve::Dispatch() {
+    if (m_callbacks.GetCount() == 0) {
+        m_change.Clear();  // nobody to tell
+        return true;
+    }
     KFCurveChange change = m_change;
     m_change.Clear();
     return m_callbacks.Dispatch(CallbackList::Order::kOldestFirst, [&](const CallbackEntry& entry) {

@@ -6,6 +6,7 @@
 #include "foundation/KProperty.h"
 #include "foundation/KSlabAllocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -71,107 +72,21 @@ bool MatchesTransformSegment(const KDataType* dataType, const char* segment, siz
     return dataType != nullptr && dataType == TransformDataType(segment, length);
 }
 
-uint64_t s_treeChanges = 0;
+// How many name records answer a bound property's name: a property is renamed without any tree
+// hearing of it, so while one is bound the names below a node rule nothing out.
+std::atomic<int> s_boundNames{0};
 
-// The names below the last node a search from it missed in, so that a search for a name none
-// of them has answers without a walk (the listing asks every tree for dozens of names it lacks).
-// Good while no tree changes. Made only at a miss while no tree changed since the miss before
-// it: an import changes trees between most searches, and a filter made at each miss would double
-// them.
-// A channel that answers a bound property's name is compared as it is: a property can be
-// renamed without any tree changing. One per thread, and trivial, so it needs no guard and no
-// memory of its own.
-struct SearchFilter {
-    static constexpr int kWords = 16;     // 1024 bits, two set per name
-    static constexpr int kLiveRoom = 8;   // bound channels compared by their present name
-    const KFCurveNode* m_node;            // null: none
-    uint64_t m_changes;
-    uint64_t m_lastMissChanges;           // the changes at the last miss from any node
-    int m_liveCount;                      // -1: more bound channels than room, the filter rules out nothing
-    const KFCurveNode* m_live[kLiveRoom];
-    uint64_t m_bits[kWords];
-};
-thread_local SearchFilter t_searchFilter;
-
-// A name's key in the filter: its length and three of its bytes, folded, so that names equal by
-// the search's rule have one key. A few bytes rather than all: a key is made for every search.
-uint64_t FilterKey(const char* text, size_t length)
+// A name's bit among the 64 that sum up the names at or below a node: from its length and three
+// of its bytes, folded, so that names equal by the search's rule have one bit. A few bytes rather
+// than all: a bit is made for every node and every search.
+uint64_t NameBit(const char* text, size_t length)
 {
-    if (length == 0) {
-        return 0;
+    uint64_t key = 0;
+    if (length > 0) {
+        key = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
+              uint64_t{FoldAscii(text[length - 1])} << 16 | static_cast<uint64_t>(length) << 24;
     }
-    const uint64_t bytes = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
-                           uint64_t{FoldAscii(text[length - 1])} << 16;
-    return (bytes ^ static_cast<uint64_t>(length) << 24) * 0x9E3779B97F4A7C15ull;
-}
-
-// The filter's two bits of a key, as (word << 6 | bit) positions.
-unsigned FilterBit(uint64_t key, int which)
-{
-    return static_cast<unsigned>(key >> (which == 0 ? 54 : 44)) % (SearchFilter::kWords * 64);
-}
-
-void AddToFilter(SearchFilter& filter, const KFCurveNode& node)
-{
-    for (int i = 0; i < node.GetCount(); ++i) {
-        const KFCurveNode* child = node.Get(i);
-        if (child->GetProperty() != nullptr) {
-            if (filter.m_liveCount >= 0 && filter.m_liveCount < SearchFilter::kLiveRoom) {
-                filter.m_live[filter.m_liveCount++] = child;
-            } else {
-                filter.m_liveCount = -1;
-            }
-        } else {
-            const char* name = child->GetName();
-            const uint64_t key = FilterKey(name, std::strlen(name));
-            for (int which = 0; which < 2; ++which) {
-                const unsigned bit = FilterBit(key, which);
-                filter.m_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
-            }
-        }
-        AddToFilter(filter, *child);
-    }
-}
-
-// A search from `node`, which the filter does not hold, missed, having walked its whole subtree:
-// unless a tree changed since the miss before, a walk more makes the next misses cheap. Kept out
-// of the searches, which are inlined where they are asked.
-__attribute__((noinline)) void NoteMiss(SearchFilter& filter, const KFCurveNode& node)
-{
-    const bool quiet = filter.m_lastMissChanges == s_treeChanges;
-    filter.m_lastMissChanges = s_treeChanges;
-    if (!quiet) {
-        return;
-    }
-    filter.m_node = &node;
-    filter.m_changes = s_treeChanges;
-    filter.m_liveCount = 0;
-    std::memset(filter.m_bits, 0, sizeof(filter.m_bits));
-    AddToFilter(filter, node);
-}
-
-// False when no channel the filter holds can match the segment by name. A one-letter "T", "R"
-// or "S" may also match by data type, which the filter does not hold.
-bool MayHoldSegment(const SearchFilter& filter, const char* segment, size_t length)
-{
-    if (TransformDataType(segment, length) != nullptr) {
-        return true;
-    }
-    const uint64_t key = FilterKey(segment, length);
-    bool marked = true;
-    for (int which = 0; which < 2; ++which) {
-        const unsigned bit = FilterBit(key, which);
-        marked = marked && (filter.m_bits[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
-    }
-    if (marked) {
-        return true;
-    }
-    for (int i = 0; i < filter.m_liveCount; ++i) {
-        if (EqualsSegmentNoCase(filter.m_live[i]->GetName(), segment, length)) {
-            return true;
-        }
-    }
-    return false;
+    return uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
 }
 
 // Curve nodes and their name records come by the dozen per animated object; constant-initialised,
@@ -192,6 +107,9 @@ KFCurveNodeNameRecord* NewNameRecord(const char* name, const char* userName, KDa
 void ReleaseNameRecord(KFCurveNodeNameRecord* record)
 {
     if (record != nullptr && --record->m_referenceCount <= 0) {
+        if (record->m_property != nullptr) {
+            s_boundNames.fetch_sub(1, std::memory_order_relaxed);
+        }
         record->~KFCurveNodeNameRecord();
         s_nameRecordSlab.Free(record, sizeof(KFCurveNodeNameRecord));
     }
@@ -247,6 +165,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
     : m_nameRecord(NewNameRecord(name, userName, dataType)),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
+      m_names(OwnNameBits()),
       m_curve(),
       m_timeWarp(nullptr),
       m_nextLayer(nullptr),
@@ -270,6 +189,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
     : m_nameRecord(source.m_nameRecord),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
+      m_names(source.OwnNameBits()),
       m_curve(),
       m_timeWarp(nullptr),
       m_nextLayer(nullptr),
@@ -303,12 +223,30 @@ KFCurveNode::~KFCurveNode()
         int index = m_parent->m_children.Find(this);
         if (index >= 0) {
             m_parent->m_children.RemoveAt(index);
-            ++s_treeChanges;
         }
     }
     ReleaseNameRecord(m_nameRecord);
-    if (t_searchFilter.m_node == this) {
-        t_searchFilter.m_node = nullptr;  // a node made later at this address is another tree
+}
+
+uint64_t KFCurveNode::OwnNameBits() const
+{
+    const char* name = m_nameRecord != nullptr ? m_nameRecord->GetName() : "";
+    uint64_t bits = NameBit(name, std::strlen(name));
+    if (const KDataType* dataType = GetDataType()) {
+        for (const char* letter : {"T", "R", "S"}) {
+            if (MatchesTransformSegment(dataType, letter, 1)) {
+                bits |= NameBit(letter, 1);
+            }
+        }
+    }
+    return bits;
+}
+
+void KFCurveNode::NoteNames(uint64_t bits)
+{
+    // A holder's names hold its children's, so the walk up ends at the first that has them all.
+    for (KFCurveNode* node = this; node != nullptr && (node->m_names & bits) != bits; node = node->m_parent) {
+        node->m_names |= bits;
     }
 }
 
@@ -320,7 +258,7 @@ void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
     ReleaseNameRecord(m_nameRecord);
     m_nameRecord = other.m_nameRecord;
     ++m_nameRecord->m_referenceCount;
-    ++s_treeChanges;
+    NoteNames(OwnNameBits());
 }
 
 void KFCurveNode::Release(KFCurveNode* node)
@@ -372,9 +310,12 @@ int KFCurveNode::Add(KFCurveNode* child)
     }
     int index = m_children.Add(child);
     if (index >= 0) {
-        ++s_treeChanges;
-        if (!IsReferenceOnly()) {
+        if (IsReferenceOnly()) {
+            // Its children do not tell it of names made below them: it rules nothing out.
+            NoteNames(~uint64_t{0});
+        } else {
             child->SetParent(this);
+            NoteNames(child->m_names);
         }
     }
     return index;
@@ -386,9 +327,8 @@ int KFCurveNode::Remove(int index)
         return GetCount();
     }
     if (!IsReferenceOnly()) {
-        m_children[index]->SetParent(nullptr);
+        m_children[index]->m_parent = nullptr;  // it leaves: its names stay counted here, which is safe
     }
-    ++s_treeChanges;
     return m_children.RemoveAt(index);
 }
 
@@ -399,10 +339,9 @@ void KFCurveNode::Delete(int index)
     }
     KFCurveNode* child = m_children[index];
     if (!IsReferenceOnly()) {
-        child->SetParent(nullptr);
+        child->m_parent = nullptr;
     }
     m_children.RemoveAt(index);
-    ++s_treeChanges;
     // A reference-only node does not own the child, but deleting it is what was asked; its
     // destructor takes it out of its real parent.
     delete child;
@@ -488,6 +427,10 @@ int KFCurveNode::FindIndex(const char* name) const
 
 void KFCurveNode::SetParent(KFCurveNode* parent)
 {
+    if (m_parent != nullptr && m_parent != parent) {
+        // The old parent may still hold this node, but no longer hears of the names made below it.
+        m_parent->NoteNames(~uint64_t{0});
+    }
     m_parent = parent;
 }
 
@@ -506,45 +449,28 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
     while (index < GetCount() && CompareNoCaseAscii(m_children[index]->GetName(), name) < 0) {
         ++index;
     }
-    ++s_treeChanges;
+    // The child's parent is not set, so names made below it later are not heard of here.
+    NoteNames(~uint64_t{0});
     return m_children.InsertAt(index, child);
 }
 
 // ---- search and creation -------------------------------------------------------------------------
 
-bool KFCurveNode::MatchesSegment(const char* name, const KDataType* dataType, const char* segment, size_t length)
-{
-    return EqualsSegmentNoCase(name, segment, length) || MatchesTransformSegment(dataType, segment, length);
-}
-
-KFCurveNode* KFCurveNode::SearchSegment(const char* segment, int length) const
-{
-    const size_t size = static_cast<size_t>(length);
-    SearchFilter& filter = t_searchFilter;
-    const bool current = filter.m_node == this && filter.m_changes == s_treeChanges;
-    if (current && filter.m_liveCount >= 0 && !MayHoldSegment(filter, segment, size)) {
-        return nullptr;
-    }
-    KFCurveNode* found =
-        FindSegment(segment, size, size > 0 ? FoldAscii(segment[0]) : 0, TransformDataType(segment, size));
-    if (found == nullptr && !current) {
-        NoteMiss(filter, *this);
-    }
-    return found;
-}
-
 KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, unsigned char first,
-                                      const KDataType* transformType) const
+                                      const KDataType* transformType, uint64_t bit) const
 {
     const int count = m_children.GetCount();
     for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
+        if ((child->m_names & bit) == 0) {
+            continue;  // neither the child nor a channel below it can answer
+        }
         const char* name = child->GetName();
         if ((FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, length)) ||
             (transformType != nullptr && child->GetDataType() == transformType)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length, first, transformType)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, first, transformType, bit)) {
             return inside;
         }
     }
@@ -565,7 +491,12 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
         if (length > 0x7fffffffu) {
             return nullptr;
         }
-        KFCurveNode* taken = current->SearchSegment(segment, static_cast<int>(length));
+        // While a channel answers a property's name, which can change unheard, no name is ruled out.
+        const uint64_t bit = s_boundNames.load(std::memory_order_relaxed) > 0 ? ~uint64_t{0} : NameBit(segment, length);
+        KFCurveNode* taken = (current->m_names & bit) == 0
+                                 ? nullptr
+                                 : current->FindSegment(segment, length, length > 0 ? FoldAscii(segment[0]) : 0,
+                                                        TransformDataType(segment, length), bit);
         if (taken == nullptr || slash == nullptr) {
             return taken;
         }
@@ -894,14 +825,11 @@ KDataType* KFCurveNode::GetDataType() const
 void KFCurveNode::SetProperty(KProperty* property)
 {
     if (m_nameRecord != nullptr) {
+        if ((m_nameRecord->m_property != nullptr) != (property != nullptr)) {
+            s_boundNames.fetch_add(property != nullptr ? 1 : -1, std::memory_order_relaxed);
+        }
         m_nameRecord->m_property = property;
-        ++s_treeChanges;
     }
-}
-
-uint64_t KFCurveNode::GetTreeChanges()
-{
-    return s_treeChanges;
 }
 
 KProperty* KFCurveNode::GetProperty() const

@@ -185,10 +185,6 @@ public:
     /// backtracking. The caller's text is never written. Null when a segment finds nothing or
     /// for a null path.
     KFCurveNode* Find(const char* path) const;
-    /// Whether a channel named `name` with data type `dataType` matches the `length` bytes of a
-    /// path segment at `segment`, as Find compares them. For trees that are described before
-    /// they are made.
-    static bool MatchesSegment(const char* name, const KDataType* dataType, const char* segment, size_t length);
     /// The first descendant, depth-first in child order, whose data type is `dataType`; null.
     KFCurveNode* FindRecursiveByDataType(const KDataType* dataType) const;
     /// The child named `name` (as by `FindIndex`), else a new child of that name (no data type,
@@ -505,10 +501,6 @@ public:
     int GetReferenceCount() const { return m_referenceCount; }
     /// Raised by each notification that finds a change record.
     int GetChangeCounter() const { return m_changeCounter; }
-    /// How many times, since the program started, any node took a child, let one go or changed
-    /// what its name answers (a shared name record, a bound property): an index of a tree's
-    /// names compares it with the count it was made at to know it still holds.
-    static uint64_t GetTreeChanges();
 
     /// Registers a change callback, creating the change record on first use. False when memory
     /// runs out or for a null function.
@@ -538,12 +530,14 @@ private:
     static void Release(KFCurveNode* node);
     // A one-segment search among the children and their subtrees. `first` is the segment's first
     // byte folded (0 for an empty one, which only an empty name matches, by its zero);
-    // `transformType` the data type a one-letter "T", "R" or "S" also matches, else null.
+    // `transformType` the data type a one-letter "T", "R" or "S" also matches, else null; `bit`
+    // the segment's bit among m_names (all bits: nothing is ruled out).
     KFCurveNode* FindSegment(const char* segment, size_t length, unsigned char first,
-                             const KDataType* transformType) const;
-    // FindSegment, answered without a walk when the names below this node rule the segment out
-    // (kept for the last node a search missed in).
-    KFCurveNode* SearchSegment(const char* segment, int length) const;
+                             const KDataType* transformType, uint64_t bit) const;
+    // The bits of this node's own name and of the "T", "R" or "S" its data type answers to.
+    uint64_t OwnNameBits() const;
+    // Adds `bits` to m_names of this node and of its parents.
+    void NoteNames(uint64_t bits);
     // Widens earliest and latest over the key times of the subtree and of each visited node's layers.
     void CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const;
     // Appends a copy of `source`'s curve according to the clone options.
@@ -566,6 +560,11 @@ private:
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags;
     int m_referenceCount;
+    // One bit for each name of this node and of the channels below it (a 64-bit summary; a bit set
+    // may stand for several names, and for channels gone since), so that a search skips the
+    // subtrees that cannot answer. All bits where the node cannot hear of every name below it
+    // (a reference-only holder, a holder of a child whose parent is elsewhere).
+    uint64_t m_names;
     // Most nodes have no child or three: room is made four at a time, then doubled (sixteen
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{4};

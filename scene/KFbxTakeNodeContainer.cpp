@@ -2,19 +2,14 @@
 #include "scene/KFbxTakeNodeContainer.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
 #include "foundation/KError.h"
-#include "foundation/KFlatMap.h"
 #include "foundation/KProperty.h"
-#include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeNode.h"
@@ -145,90 +140,25 @@ void WriteComponent(KProperty* property, int component, double value) {
     property->SetFromValues(values, count);
 }
 
-// Trees whose root has this many channels or more are indexed by name: a search of a shorter
-// one walks a few dozen channels, and an object's usual tree (a node's "Transform", "Visibility"
-// and the like) keeps no table.
-constexpr int kIndexedChannels = 32;
-
-// Whether `name` is exactly the `length` bytes at `segment`, ignoring the case of ASCII letters,
-// as a search of the tree compares a channel's name with a path segment.
-bool EqualsSegment(const char* name, const char* segment, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char a = static_cast<unsigned char>(name[i]);
-        const unsigned char b = static_cast<unsigned char>(segment[i]);
-        if (a == '\0' || (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) != (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b)) {
-            return false;
-        }
+// A new channel `name` below `root`, whose search for it missed: no child of the root has that
+// name, so it is appended without the search FindOrCreate makes. A path goes to FindOrCreate
+// (a child may have the whole path as its name). Null when memory runs out or for a null name.
+KFCurveNode* CreateMissingChannel(KFCurveNode* root, const char* name, bool withCurve) {
+    if (!name || std::strchr(name, '/')) {
+        return root->FindOrCreate(name, withCurve);
     }
-    return name[length] == '\0';
+    KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, 0);
+    if (!child || root->Add(child) < 0) {
+        delete child;
+        return nullptr;
+    }
+    if (withCurve) {
+        child->SetCurve(KFCurve::Create(), false);
+    }
+    return child;
 }
-
-// The one-letter segments that a search also matches by the channel's data type.
-bool IsTransformSegment(const char* segment, size_t length) {
-    return length == 1 && (segment[0] == 'T' || segment[0] == 'R' || segment[0] == 'S');
-}
-
-uint64_t ChannelKey(const char* name, size_t length) { return KPropertyDef::HashName(name, length, true); }
 
 }  // namespace
-
-// One take node's tree: for each name (its case folded), the first channel of that name in the
-// order a search visits them (each child, then the channels below it, then the next child).
-struct KFbxTakeNodeContainer::ChannelTree {
-    // A channel and the position, among the root's children, of the one that holds it (itself
-    // for a child of the root).
-    struct Entry {
-        KFCurveNode* m_node = nullptr;
-        int m_top = 0;
-    };
-    const KFCurveNode* m_root = nullptr;
-    KFlatMap<uint64_t, Entry> m_first;
-    bool m_searched = false;  // a tree the index cannot hold: searched as it is
-};
-
-// The indexed trees of a container's take nodes, good while no tree of the program changed but
-// through the container's own appends, which it records as it makes them.
-struct KFbxTakeNodeContainer::ChannelIndex {
-    uint64_t m_changes = 0;  // KFCurveNode::GetTreeChanges() the trees hold for
-    KFlatMap<const KFbxTakeNode*, size_t> m_byTakeNode;
-    std::vector<ChannelTree> m_trees;
-
-    // The tree's channels in search order, or the tree marked as searched when one of them is
-    // shared by reference or answers a property's name. Throws std::bad_alloc.
-    static void Build(ChannelTree& tree, KFCurveNode* root) {
-        std::vector<std::pair<const KFCurveNode*, int>> path;  // each channel and its next child
-        for (int top = 0; top < root->GetCount(); ++top) {
-            path.assign(1, {root->Get(top), 0});
-            if (!Add(tree, root->Get(top), top)) {
-                return;
-            }
-            while (!path.empty()) {
-                auto& [node, next] = path.back();
-                if (next >= node->GetCount()) {
-                    path.pop_back();
-                    continue;
-                }
-                KFCurveNode* child = node->Get(next++);
-                if (!Add(tree, child, top)) {
-                    return;
-                }
-                path.push_back({child, 0});
-            }
-        }
-    }
-    // Records a channel met in search order; false (the tree then searched) for one the index
-    // cannot hold.
-    static bool Add(ChannelTree& tree, KFCurveNode* node, int top) {
-        if (!node || node->IsReferenceOnly() || node->GetProperty()) {
-            tree.m_first.clear();
-            tree.m_searched = true;
-            return false;
-        }
-        const char* name = node->GetName();
-        tree.m_first.Insert(ChannelKey(name, std::strlen(name)), ChannelTree::Entry{node, top});
-        return true;
-    }
-};
 
 KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error)
     : KFbxObject(manager, name), m_current(-1), m_error(error) {
@@ -236,10 +166,10 @@ KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* n
 }
 
 KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
-    m_channelIndex.reset();
+    // The bindings are taken off their curves first: the curves then end with no one to tell.
+    RemoveAllChannelBindings();
     m_takeNodes.DisposeAllLastFirst();
     m_current = -1;
-    RemoveAllChannelBindings();
 }
 
 void KFbxTakeNodeContainer::Fail(const char* message) {
@@ -403,172 +333,14 @@ void KFbxTakeNodeContainer::WidenInterval(KTime& start, KTime& stop, const KTime
 
 // ---- channel look-ups ------------------------------------------------------------------------
 
-KFbxTakeNodeContainer::ChannelTree* KFbxTakeNodeContainer::GetChannelTree(KFbxTakeNode* takeNode, KFCurveNode* root) {
-    if (!takeNode || !root) {
-        return nullptr;
-    }
-    const uint64_t changes = KFCurveNode::GetTreeChanges();
-    if (m_channelIndex && m_channelIndex->m_changes != changes) {
-        m_channelIndex.reset();  // a tree changed that the index did not see
-    }
-    const size_t* at = m_channelIndex ? m_channelIndex->m_byTakeNode.Find(takeNode) : nullptr;
-    if (at && m_channelIndex->m_trees[*at].m_root == root) {
-        ChannelTree& tree = m_channelIndex->m_trees[*at];
-        return tree.m_searched ? nullptr : &tree;
-    }
-    if (root->GetCount() < kIndexedChannels) {
-        return nullptr;
-    }
-    try {
-        if (!m_channelIndex) {
-            m_channelIndex = std::make_unique<ChannelIndex>();
-            m_channelIndex->m_changes = changes;
-        }
-        ChannelIndex& index = *m_channelIndex;
-        if (!at) {
-            index.m_trees.emplace_back();
-            index.m_byTakeNode[takeNode] = index.m_trees.size() - 1;
-        }
-        ChannelTree& tree = at ? index.m_trees[*at] : index.m_trees.back();
-        tree = ChannelTree();
-        tree.m_root = root;
-        ChannelIndex::Build(tree, root);
-        return tree.m_searched ? nullptr : &tree;
-    } catch (const std::bad_alloc&) {
-        m_channelIndex.reset();  // searched as it is
-        return nullptr;
-    }
-}
-
 KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const char* name) {
     if (!takeNode || takeNode->MissesUnmade(name)) {
         return nullptr;
     }
-    return FindChannelIn(takeNode, takeNode->GetRootCurveNode(), name);
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    return root ? root->Find(name) : nullptr;
 }
 
-KFCurveNode* KFbxTakeNodeContainer::FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top) {
-    if (top) {
-        *top = -1;
-    }
-    // A short tree is searched as it is (a miss costs a filter test): only a long one has an index.
-    if (!root || !name || root->GetCount() < kIndexedChannels) {
-        return root ? root->Find(name) : nullptr;
-    }
-    // A path's first segment is looked up, the rest searched below the channel it names.
-    const char* slash = std::strchr(name, '/');
-    const size_t length = slash ? static_cast<size_t>(slash - name) : std::strlen(name);
-    ChannelTree* tree = IsTransformSegment(name, length) ? nullptr : GetChannelTree(takeNode, root);
-    if (!tree) {
-        return root->Find(name);
-    }
-    const ChannelTree::Entry* first = tree->m_first.Find(ChannelKey(name, length));
-    if (!first) {
-        return nullptr;
-    }
-    if (!EqualsSegment(first->m_node->GetName(), name, length)) {
-        return root->Find(name);  // another name of the same hash
-    }
-    if (slash) {
-        return first->m_node->Find(slash + 1);
-    }
-    if (top) {
-        *top = first->m_top;
-    }
-    return first->m_node;
-}
-
-KFCurveNode* KFbxTakeNodeContainer::CreateMissingChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name,
-                                                         bool withCurve, int* top) {
-    *top = -1;
-    // A path's search misses only its first segment, which says nothing of a child of the whole
-    // name; no name finds and makes nothing.
-    if (!name || std::strchr(name, '/')) {
-        return root->FindOrCreate(name, withCurve);
-    }
-    // No channel of the name anywhere, so none among the root's children: the new last child
-    // FindOrCreate would make.
-    const ChannelAppend note = BeginAppend(takeNode, root, root, -1);
-    KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, 0);
-    if (!child) {
-        return nullptr;
-    }
-    if (root->Add(child) < 0) {
-        delete child;
-        return nullptr;
-    }
-    if (withCurve) {
-        child->SetCurve(KFCurve::Create(), false);
-    }
-    EndAppend(note);
-    *top = root->GetCount() - 1;
-    return child;
-}
-
-KFbxTakeNodeContainer::ChannelAppend KFbxTakeNodeContainer::BeginAppend(KFbxTakeNode* takeNode, KFCurveNode* root,
-                                                                        KFCurveNode* parent, int top) const {
-    return ChannelAppend{takeNode, root, parent, top, parent->GetCount(), KFCurveNode::GetTreeChanges()};
-}
-
-void KFbxTakeNodeContainer::EndAppend(const ChannelAppend& note) {
-    const uint64_t changes = KFCurveNode::GetTreeChanges();
-    if (!m_channelIndex || m_channelIndex->m_changes != note.m_changes || changes == note.m_changes) {
-        return;  // no index in step before, or nothing appended
-    }
-    const size_t* at = m_channelIndex->m_byTakeNode.Find(note.m_takeNode);
-    ChannelTree* tree = at ? &m_channelIndex->m_trees[*at] : nullptr;
-    if (!tree || tree->m_searched) {
-        // The tree has no index to keep; the others have not changed.
-        m_channelIndex->m_changes = changes;
-        return;
-    }
-    // Every change since the note must be one of the appended children, each a new channel.
-    const int appended = note.m_parent->GetCount() - note.m_count;
-    const bool underRoot = note.m_parent == note.m_root;
-    const bool underTop = !underRoot && note.m_parent->GetParent() == note.m_root;
-    if (tree->m_root != note.m_root || appended <= 0 || changes - note.m_changes != static_cast<uint64_t>(appended) ||
-        (!underRoot && note.m_top < 0)) {
-        m_channelIndex.reset();
-        return;
-    }
-    try {
-        for (int i = note.m_count; i < note.m_parent->GetCount(); ++i) {
-            KFCurveNode* child = note.m_parent->Get(i);
-            if (child->GetCount() > 0 || child->IsReferenceOnly() || child->GetProperty()) {
-                m_channelIndex.reset();
-                return;
-            }
-            // A child of the root comes after every channel; a child appended to a child of the
-            // root, after everything below that one and before the root's next child.
-            const int top = underRoot ? i : note.m_top;
-            const char* name = child->GetName();
-            const uint64_t key = ChannelKey(name, std::strlen(name));
-            ChannelTree::Entry* first = tree->m_first.Find(key);
-            if (!first) {
-                tree->m_first.Insert(key, ChannelTree::Entry{child, top});
-            } else if (first->m_top > top) {
-                *first = ChannelTree::Entry{child, top};
-            } else if (first->m_top == top && !underRoot && !underTop) {
-                // Both below one child of the root, the new one deeper: which comes first is
-                // not known here.
-                m_channelIndex.reset();
-                return;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        m_channelIndex.reset();
-        return;
-    }
-    m_channelIndex->m_changes = changes;
-}
-
-void KFbxTakeNodeContainer::SetIndexedChannelDefaults(KFbxTakeNode* takeNode, KFCurveNode* root, KFCurveNode* channel,
-                                                      int top, KFbxUserProperty* userProperty) {
-    // Missing "X", "Y", "Z" children are made on the way.
-    const ChannelAppend note = BeginAppend(takeNode, root, channel, top);
-    SetChannelDefaultsFromUserProperty(channel, userProperty);
-    EndAppend(note);
-}
 
 // ---- channels of properties and user properties ----------------------------------------------
 
@@ -583,25 +355,22 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
 
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!property || !root || FindChannelIn(takeNode, root, property->GetName())) {
+    if (!property || !root || root->Find(property->GetName())) {
         return;
     }
     const bool defaultTake = KString(takeNode->GetName()).CompareNoCase(kDefaultTakeName) == 0;
     const int count = ChannelCountOf(property);
-    int top = -1;
-    KFCurveNode* channel = CreateMissingChannel(takeNode, root, property->GetName(), count < 2, &top);
+    KFCurveNode* channel = CreateMissingChannel(root, property->GetName(), count < 2);
     if (!channel) {
         return;
     }
     // A single value is the channel's own curve, a vector's components its children's.
-    const ChannelAppend note = BeginAppend(takeNode, root, channel, top);
     for (int i = 0; i < std::max(count, 1) && i < kMaxComponents; ++i) {
         KFCurveNode* child = count < 2 ? channel : ComponentChannel(channel, i);
         if (child && defaultTake) {
             AddChannelBinding(property, i, child->GetCurve());
         }
     }
-    EndAppend(note);
     SetChannelDefaultsFromProperty(channel, property);
 }
 
@@ -644,31 +413,28 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
             }
             continue;
         }
-        int top = -1;
-        if (KFCurveNode* channel = FindChannelIn(takeNode, root, name, &top)) {
-            SetIndexedChannelDefaults(takeNode, root, channel, top, userProperty);
+        if (KFCurveNode* channel = root->Find(name)) {
+            SetChannelDefaultsFromUserProperty(channel, userProperty);
             continue;
         }
         const bool vectorLike = IsVectorLike(userProperty);
-        KFCurveNode* channel = CreateMissingChannel(takeNode, root, name, !vectorLike, &top);
+        KFCurveNode* channel = CreateMissingChannel(root, name, !vectorLike);
         if (!channel) {
             continue;
         }
         if (i == 0 && property) {
             if (vectorLike) {
-                const ChannelAppend note = BeginAppend(takeNode, root, channel, top);
                 for (int j = 0; j < 3; ++j) {
                     KFCurveNode* child = ComponentChannel(channel, j);
                     if (child) {
                         AddChannelBinding(property, j, CurveOf(child));
                     }
                 }
-                EndAppend(note);
             } else {
                 AddChannelBinding(property, 0, channel->GetCurve());
             }
         }
-        SetIndexedChannelDefaults(takeNode, root, channel, top, userProperty);
+        SetChannelDefaultsFromUserProperty(channel, userProperty);
     }
 }
 
@@ -709,9 +475,8 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
             return;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
-        int top = -1;
-        if (KFCurveNode* channel = root ? FindChannelIn(takeNode, root, channelName.Buffer(), &top) : nullptr) {
-            SetIndexedChannelDefaults(takeNode, root, channel, top, userProperty);
+        if (KFCurveNode* channel = root ? root->Find(channelName.Buffer()) : nullptr) {
+            SetChannelDefaultsFromUserProperty(channel, userProperty);
         }
     };
     push(current);
@@ -731,8 +496,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     if (!defaultTake) {
         return;
     }
-    // Most properties have no channel: after the first miss the tree's search filter turns the
-    // others away. First channels not made yet hold their properties' values already, and a row of
+    // Most properties have no channel: the names summed up in the tree turn most of them away
+    // without a walk. First channels not made yet hold their properties' values already, and a row of
     // the set (`row`, without a property) is made a property only for a channel of its name found.
     KFbxPropertyHandler* handler = GetPropertyHandler();
     auto push = [&](const char* name, KProperty* property, int row) {
@@ -741,7 +506,7 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
             return true;
         }
         KFCurveNode* root = defaultTake->GetRootCurveNode();
-        KFCurveNode* channel = root ? FindChannelIn(defaultTake, root, channelName) : nullptr;
+        KFCurveNode* channel = root ? root->Find(channelName) : nullptr;
         SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
         return root != nullptr;
     };
@@ -852,10 +617,11 @@ void KFbxTakeNodeContainer::RemoveChannelBinding(KFbxChannelBinding*& binding) {
 }
 
 void KFbxTakeNodeContainer::RemoveAllChannelBindings() {
-    while (m_bindings.GetCount() > 0) {
-        KFbxChannelBinding* binding = m_bindings.Get(0);
-        RemoveChannelBinding(binding);
+    // Taking a callback off a curve calls nothing, so the list stays as it is until emptied at once.
+    for (int i = 0; i < m_bindings.GetCount(); ++i) {
+        m_bindings.Get(i)->m_curve->RemoveCallback(&OnCurveChanged, m_bindings.Get(i));
     }
+    m_bindings.DisposeAll();
 }
 
 void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* user) {

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <new>
 
 #include "foundation/KArray.h"
@@ -54,8 +52,7 @@ public:
     /// error holder (not owned; null records nothing). Derived constructors then call
     /// CreateDefaultTakeNode once their channels can be made.
     KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error);
-    /// Deletes the take nodes (last first; their curves' ends remove their bindings), then
-    /// every binding left.
+    /// Removes every binding, then deletes the take nodes (last first).
     ~KFbxTakeNodeContainer() override;
 
     KFbxTakeNodeContainer* AsTakeNodeContainer() override { return this; }
@@ -156,9 +153,9 @@ public:
     /// SetChannelDefaultsFromProperty into the channel `channelName` finds below the default
     /// take node's root; nothing without that take node or channel.
     void PushPropertyToDefaultChannel(const char* channelName, KProperty* property);
-    /// What a search by `name` below the root of `takeNode` (one of this object's) finds
-    /// (`KFCurveNode::Find`); a long tree answers from an index of its channels' names. Null
-    /// without a take node or a root.
+    /// What a search by `name` below the root of `takeNode` finds (`KFCurveNode::Find`),
+    /// without making a "Default" take's first channels that cannot answer. Null without a take
+    /// node or a root.
     KFCurveNode* FindChannel(KFbxTakeNode* takeNode, const char* name);
     /// "T", "R", "S" for "Lcl Translation", "Lcl Rotation", "Lcl Scaling"; other names as
     /// they are.
@@ -175,38 +172,6 @@ protected:
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
 
 private:
-    // The channels of a take node's long tree by name (KFbxTakeNodeContainer.cpp).
-    struct ChannelIndex;
-    struct ChannelTree;
-    // What children appended to a channel are recorded against (BeginAppend, EndAppend).
-    struct ChannelAppend {
-        KFbxTakeNode* m_takeNode;
-        KFCurveNode* m_root;
-        KFCurveNode* m_parent;
-        int m_top;        // the root's child that holds m_parent (itself, or an ancestor); -1: unknown
-        int m_count;      // m_parent's children before
-        uint64_t m_changes;
-    };
-
-    // `root->Find(name)` on the tree `root` of `takeNode`; a long tree answers from its index.
-    // `top`, when given, receives the position among the root's children of the one that holds
-    // the answer, when it is known (else -1).
-    KFCurveNode* FindChannelIn(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, int* top = nullptr);
-    // `root->FindOrCreate(name, withCurve)` after FindChannelIn(takeNode, root, name) found nothing,
-    // with `top` as for FindChannelIn.
-    KFCurveNode* CreateMissingChannel(KFbxTakeNode* takeNode, KFCurveNode* root, const char* name, bool withCurve,
-                                      int* top);
-    // SetChannelDefaultsFromUserProperty on `channel`, which the index keeps up with.
-    void SetIndexedChannelDefaults(KFbxTakeNode* takeNode, KFCurveNode* root, KFCurveNode* channel, int top,
-                                   KFbxUserProperty* userProperty);
-    // Notes `parent`'s children before code of ours appends some to it; EndAppend then records
-    // them in the index of the tree, or drops the index where it cannot tell their place.
-    ChannelAppend BeginAppend(KFbxTakeNode* takeNode, KFCurveNode* root, KFCurveNode* parent, int top) const;
-    void EndAppend(const ChannelAppend& note);
-    // The index of `takeNode`'s tree `root`, made when the tree is long enough to want one and
-    // kept while no tree changes but through this container's own appends; null otherwise.
-    ChannelTree* GetChannelTree(KFbxTakeNode* takeNode, KFCurveNode* root);
-
     // Records a failure: code 0 with `message` in the derived object's error holder.
     void Fail(const char* message);
     // Whether a push of `property` (null: of no property) into the channel `channel` of the
@@ -221,7 +186,6 @@ private:
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
-    std::unique_ptr<ChannelIndex> m_channelIndex;
 };
 
 namespace detail {

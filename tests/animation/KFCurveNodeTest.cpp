@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,9 +182,8 @@ TEST(KFCurveNodeTest, FindFollowsPathsNamesAndTransformDataTypes)
     EXPECT_EQ(tree.m_root->Find("Transform/"), empty);
 }
 
-// After a search misses, the next searches from the same node are answered from what the names
-// below it rule out: each must still find what a walk finds, also once the tree or a bound
-// property's name has changed.
+// Searches step over the subtrees whose summed-up names rule a segment out: each must still find
+// what a walk finds, also once the tree or a bound property's name has changed.
 TEST(KFCurveNodeTest, SearchesAfterAMissFindWhatAWalkFinds)
 {
     KProperty property;
@@ -241,6 +242,105 @@ TEST(KFCurveNodeTest, SearchesAfterAMissFindWhatAWalkFinds)
     EXPECT_EQ(root->Find("Missing"), nullptr);
     crowd[9].Rename("Last", false);
     EXPECT_EQ(root->Find("Last"), tree.m_scaling->Get(tree.m_scaling->GetCount() - 1));
+}
+
+// The one-segment search by its rules, walking every node.
+KFCurveNode* WalkFor(const KFCurveNode* node, const std::string& segment)
+{
+    const KDataType* transform = segment == "T"   ? KDataType::DTLclTranslation()
+                                 : segment == "R" ? KDataType::DTLclRotation()
+                                 : segment == "S" ? KDataType::DTLclScaling()
+                                                  : nullptr;
+    for (int i = 0; i < node->GetCount(); ++i) {
+        KFCurveNode* child = node->Get(i);
+        const std::string name = child->GetName();
+        const bool sameName = name.size() == segment.size() &&
+                              std::equal(name.begin(), name.end(), segment.begin(), [](char a, char b) {
+                                  return std::tolower(static_cast<unsigned char>(a)) ==
+                                         std::tolower(static_cast<unsigned char>(b));
+                              });
+        if (sameName || (transform != nullptr && child->GetDataType() == transform)) {
+            return child;
+        }
+        if (KFCurveNode* inside = WalkFor(child, segment)) {
+            return inside;
+        }
+    }
+    return nullptr;
+}
+
+// Names made below a node reach every search from above it, however the node is held: by a
+// reference-only node, through a sorted insertion, by a holder it was taken from by another
+// parent; and a tree grown and pruned at random answers as a walk does.
+TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
+{
+    {
+        TransformTree tree;
+        KFCurveNode* view = KFCurveNode::Create("View", nullptr, 0, 0);
+        view->SetFlags(view->GetFlags() | KFCurveNode::kFlagReferenceOnly);
+        view->Add(tree.m_rotation);
+        KFCurveNode* sorted = KFCurveNode::Create("Sorted", nullptr, 0, 0);
+        KFCurveNode* lone = KFCurveNode::Create("Lone", nullptr, 0, 0);
+        sorted->AddSorted(lone);
+        KFCurveNode* other = KFCurveNode::Create("Other", nullptr, 0, 0);
+        KFCurveNode* moved = AddChild(tree.m_root, "Moved");
+        moved->SetParent(other);  // still held by the root
+
+        KFCurveNode* underView = AddChild(tree.m_rotation->Get(1), "Under View");
+        KFCurveNode* underSorted = AddChild(lone, "Under Sorted");
+        KFCurveNode* underMoved = AddChild(moved, "Under Moved");
+        EXPECT_EQ(view->Find("Under View"), underView);
+        EXPECT_EQ(sorted->Find("Under Sorted"), underSorted);
+        EXPECT_EQ(tree.m_root->Find("Under Moved"), underMoved);
+        EXPECT_EQ(other->Find("Under Moved"), nullptr);  // a parent by pointer only holds nothing
+
+        moved->SetParent(tree.m_root);
+        delete view;
+        delete sorted;
+        delete other;
+    }
+
+    // Adds, deletes and moves of leaves over few names (so that their bits are shared), each
+    // followed by searches for every name and the transform letters.
+    const char* const names[] = {"A", "b", "B", "Ccc", "x", "X", "Lcl Translation", "Long channel name", "T", "r"};
+    std::vector<std::string> segments(std::begin(names), std::end(names));
+    segments.insert(segments.end(), {"R", "S", "t", "Missing", ""});
+    KFCurveNode* root = KFCurveNode::Create("Defaults", nullptr, 0, 0);
+    std::vector<KFCurveNode*> nodes{root};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    KDataType* const types[] = {nullptr, KDataType::DTLclTranslation(), KDataType::DTLclRotation(), nullptr};
+    for (int step = 0; step < 300; ++step) {
+        KFCurveNode* parent = nodes[next(static_cast<unsigned>(nodes.size()))];
+        const unsigned action = next(4);
+        if (action == 0 && parent->GetCount() > 0) {
+            KFCurveNode* child = parent->Get(static_cast<int>(next(static_cast<unsigned>(parent->GetCount()))));
+            if (child->GetCount() == 0) {
+                parent->DeleteChild(child);
+                nodes.erase(std::find(nodes.begin(), nodes.end(), child));
+            }
+        } else if (action == 1 && parent->GetCount() > 0) {
+            KFCurveNode* leaf = parent->Get(parent->GetCount() - 1);
+            KFCurveNode* to = nodes[next(static_cast<unsigned>(nodes.size()))];
+            if (leaf->GetCount() == 0 && to != leaf) {
+                parent->Remove(parent->GetCount() - 1);
+                to->Add(leaf);
+            }
+        } else {
+            KFCurveNode* child = KFCurveNode::Create(names[next(10)], types[next(4)], 0, 0);
+            parent->Add(child);
+            nodes.push_back(child);
+        }
+        for (const std::string& segment : segments) {
+            for (KFCurveNode* from : {root, nodes[next(static_cast<unsigned>(nodes.size()))]}) {
+                ASSERT_EQ(from->Find(segment.c_str()), WalkFor(from, segment)) << "step " << step << ": " << segment;
+            }
+        }
+    }
+    delete root;
 }
 
 TEST(KFCurveNodeTest, FindLeavesTheCallersTextUntouchedAndDoesNotBacktrack)
