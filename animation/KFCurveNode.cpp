@@ -783,7 +783,11 @@ KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userN
     } else if ((m_longName = static_cast<char*>(std::malloc(size))) != nullptr) {
         std::memcpy(m_longName, from, size);
     }
-    SetUserName(userName);
+    // The same text as the name, stored whole: the user name is the name, as it starts.
+    const bool stored = size <= kShortRoom || m_longName != nullptr;
+    if (userName != name || name == nullptr || !stored) {
+        SetUserName(userName);
+    }
 }
 
 KFCurveNodeNameRecord::~KFCurveNodeNameRecord() { std::free(m_longName); }
