@@ -248,8 +248,10 @@ void KFbxCamera::SetPosition(const KFbxVector4& position) {
 }
 
 KFbxVector4 KFbxCamera::GetPosition() const {
-    KFbxNode* node = GetNode();
-    return node ? node->GetLclTranslation() : m_positionWithoutNode;
+    if (KFbxNode* node = GetNode()) {
+        return node->GetLclTranslation();
+    }
+    return m_standInPosition ? *m_standInPosition : KFbxVector4(0.0, 0.0, 0.0, 0.0);
 }
 
 void KFbxCamera::BecomeStandIn() {

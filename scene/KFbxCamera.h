@@ -273,7 +273,7 @@ private:
 
     KFbxVector4 m_upVector{0.0, 1.0, 0.0, 1.0};
     KFbxVector4 m_interestPosition{0.0, 0.0, 0.0, 1.0};
-    KFbxVector4 m_positionWithoutNode{0.0, 0.0, 0.0, 0.0};
+    const KFbxVector4* m_standInPosition = nullptr;  // a stand-in's, without a node
     KString m_backgroundMediaName;
     KString m_backgroundFileName;
     bool m_showInfoOnMoving = true;

@@ -92,7 +92,7 @@ const KFbxCamera* KFbxGlobalCameraSettings::GetProducerToRead(int view) const {
         m_standIn->BecomeStandIn();
         m_standIn->SetAngleOfView(40.0);
     }
-    m_standIn->m_positionWithoutNode = kViews[view].m_position;
+    m_standIn->m_standInPosition = &kViews[view].m_position;
     SetViewValues(view, m_standIn);
     return m_standIn;
 }
