@@ -248,20 +248,21 @@ void KFbxCamera::SetPosition(const KFbxVector4& position) {
 }
 
 KFbxVector4 KFbxCamera::GetPosition() const {
-    KFbxNode* node = GetNode();
-    return node ? node->GetLclTranslation() : KFbxVector4(0.0, 0.0, 0.0, 0.0);
-}
-
-double KFbxCamera::ReadDouble(KProperty* property) {
-    double value = 0.0;
-    if (property) {
-        property->Get(value);
+    if (KFbxNode* node = GetNode()) {
+        return node->GetLclTranslation();
     }
-    return value;
+    return m_standInPosition ? *m_standInPosition : KFbxVector4(0.0, 0.0, 0.0, 0.0);
 }
 
-double KFbxCamera::GetRoll() const { return ReadDouble(m_properties ? m_properties->m_roll : nullptr); }
-double KFbxCamera::GetTurnTable() const { return ReadDouble(m_properties ? m_properties->m_turnTable : nullptr); }
+void KFbxCamera::BecomeStandIn() {
+    // Without a node the default getters read the properties: they hold the channels' values.
+    for (int i = 0; i < 7 && m_properties; ++i) {
+        ChannelProperty(i)->Set(static_cast<double>(kScalarChannels[i].m_value));
+    }
+}
+
+double KFbxCamera::GetRoll() const { return m_properties ? m_properties->m_roll->GetAsDouble() : 0.0; }
+double KFbxCamera::GetTurnTable() const { return m_properties ? m_properties->m_turnTable->GetAsDouble() : 0.0; }
 
 // ---- viewing area ---------------------------------------------------------------------------
 
@@ -523,7 +524,7 @@ double KFbxCamera::GetDefaultScalar(int channel) const {
         return curve->GetValue();
     }
     // Unattached, or the channel removed by other means: the property holds the value.
-    return ReadDouble(m_properties ? ChannelProperty(channel) : nullptr);
+    return m_properties ? ChannelProperty(channel)->GetAsDouble() : 0.0;
 }
 
 // Channels by their place in kScalarChannels.

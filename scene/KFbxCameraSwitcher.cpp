@@ -22,10 +22,7 @@ KFbxCameraSwitcher::~KFbxCameraSwitcher() {
 
 void KFbxCameraSwitcher::AddChannels(KFbxTakeNode* takeNode) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root) {
-        return;
-    }
-    KFCurveNode* channel = root->FindOrCreate(kChannel, true);
+    KFCurveNode* channel = root ? root->FindOrCreate(kChannel, true) : nullptr;
     if (KFCurve* curve = channel ? channel->GetCurve() : nullptr) {
         curve->SetValue(1.0f);
     }

@@ -50,11 +50,8 @@ KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
             m_manager->DestroyNode(producer.m_node, true);
         }
     }
-    if (m_standIn.m_camera) {
-        KFbxManager::DeleteAttribute<KFbxNodeAttribute>(m_standIn.m_camera);
-    }
-    if (m_standIn.m_node) {
-        KFbxManager::DestroyThenDelete(m_standIn.m_node);
+    if (m_standIn) {
+        KFbxManager::DeleteAttribute<KFbxNodeAttribute>(m_standIn);
     }
 }
 
@@ -82,19 +79,22 @@ const KFbxCamera* KFbxGlobalCameraSettings::GetProducerToRead(int view) const {
     if (view < 0 || view >= kViewCount) {
         return nullptr;
     }
-    // Making a camera and its node is dear; a reader of several views makes one.
-    if (m_producers[view].m_placed && !m_standIn.m_camera) {
-        m_standIn.m_camera = m_manager->NewCamera();
-        m_standIn.m_node = m_standIn.m_camera ? m_manager->NewNode("Model::Producer") : nullptr;
-        if (m_standIn.m_node) {
-            m_standIn.m_node->SetNodeAttribute(m_standIn.m_camera);
+    if (!m_producers[view].m_placed) {
+        return m_producers[view].m_camera;
+    }
+    // Making a camera and its node is dear: the views not made are read from one camera with no
+    // node, whose settings common to all views are made once.
+    if (!m_standIn) {
+        m_standIn = m_manager->NewCamera();
+        if (!m_standIn) {
+            return Made(view).m_camera;
         }
+        m_standIn->BecomeStandIn();
+        m_standIn->SetAngleOfView(40.0);
     }
-    if (!m_producers[view].m_placed || !m_standIn.m_node) {
-        return Made(view).m_camera;
-    }
-    RestoreView(view, m_standIn.m_camera);
-    return m_standIn.m_camera;
+    m_standIn->m_standInPosition = &kViews[view].m_position;
+    SetViewValues(view, m_standIn);
+    return m_standIn;
 }
 
 void KFbxGlobalCameraSettings::RestoreDefaultSettings() {
@@ -114,6 +114,11 @@ void KFbxGlobalCameraSettings::RestoreView(int view, KFbxCamera* camera) const {
     camera->SetDefaults(kViews[view].m_position);
     // On the gate SetDefaults leaves, before the planes.
     camera->SetAngleOfView(40.0);
+    SetViewValues(view, camera);
+}
+
+void KFbxGlobalCameraSettings::SetViewValues(int view, KFbxCamera* camera) {
+    // The near plane first: the far plane then ends as given, whatever the planes were.
     camera->SetProjectionType(kViews[view].m_projection);
     camera->SetNearPlane(kViews[view].m_near);
     camera->SetFarPlane(kViews[view].m_far);

@@ -55,8 +55,8 @@ public:
     KFbxCamera* GetCameraProducerLeft() const { return Made(kLeft).m_camera; }
     /// The node carrying a view's camera; null outside the views.
     KFbxNode* GetProducerNode(int view) const;
-    /// A view's camera to read: the one made, or, while it is not, a stand-in with the same
-    /// settings (outside the manager's lists; one for all views, kept until the settings go).
+    /// A view's camera to read: the one made, or, while it is not, a stand-in that reads as it
+    /// would (on no node, outside the manager's lists; one for all views, kept till the end).
     const KFbxCamera* GetProducerToRead(int view) const;
 
     /// The producer camera of that name takes `camera`'s settings (KFbxCamera::Copy); an
@@ -85,12 +85,14 @@ private:
     const Producer& Made(int view) const { return Made(m_producers[view]); }
     const Producer& Made(Producer& producer) const;
     void RestoreView(int view, KFbxCamera* camera) const;
+    // What tells the views apart: projection, planes and up vector.
+    static void SetViewValues(int view, KFbxCamera* camera);
 
     KFbxManager* m_manager;
     KFbxScene* m_scene;
     KString m_defaultCamera;
     int m_viewingMode = 0;
     mutable Producer m_producers[kViewCount];
-    mutable Producer m_standIn;
+    mutable KFbxCamera* m_standIn = nullptr;
     KError m_error;
 };

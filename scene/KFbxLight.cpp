@@ -15,16 +15,17 @@ namespace {
 const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light"};
 const char* const kColorChannel = "Color";
 
-// The scalar channels, their values when made and their display colours.
+// The scalar channels, their properties, their values when made and their display colours.
 struct ScalarChannel {
     const char* m_name;
+    KProperty* KFbxLightProperties::*m_property;
     float m_value;
     float m_color[3];
 };
 const ScalarChannel kScalarChannels[] = {
-    {"Intensity", 100.0f, {0.97f, 0.91f, 0.11f}},
-    {"Cone angle", 45.0f, {0.82f, 0.1f, 0.71f}},
-    {"Fog", 50.0f, {0.82f, 0.38f, 0.1f}},
+    {"Intensity", &KFbxLightProperties::m_intensity, 100.0f, {0.97f, 0.91f, 0.11f}},
+    {"Cone angle", &KFbxLightProperties::m_coneAngle, 45.0f, {0.82f, 0.1f, 0.71f}},
+    {"Fog", &KFbxLightProperties::m_fog, 50.0f, {0.82f, 0.38f, 0.1f}},
 };
 
 #define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxLightValues, cell)}
@@ -97,14 +98,11 @@ void KFbxLight::AddChannels(KFbxTakeNode* takeNode) {
     }
     // The colour's components, then the scalars.
     const KFbxLightProperties& p = *m_properties;
-    const Channel channels[] = {
-        {kColorChannel, detail::kComponents[0], p.m_color, 0},
-        {kColorChannel, detail::kComponents[1], p.m_color, 1},
-        {kColorChannel, detail::kComponents[2], p.m_color, 2},
-        {nullptr, kScalarChannels[0].m_name, p.m_intensity, 0},
-        {nullptr, kScalarChannels[1].m_name, p.m_coneAngle, 0},
-        {nullptr, kScalarChannels[2].m_name, p.m_fog, 0},
-    };
+    Channel channels[6];
+    for (int i = 0; i < 6; ++i) {
+        channels[i] = i < 3 ? Channel{kColorChannel, detail::kComponents[i], p.m_color, i}
+                            : Channel{nullptr, kScalarChannels[i - 3].m_name, p.*kScalarChannels[i - 3].m_property, 0};
+    }
     KFCurve* curves[6] = {};
     MakeChannels(takeNode, channels, 6, curves);
     for (int i = 0; i < 6; ++i) {
@@ -154,38 +152,30 @@ void KFbxLight::GetDefaultColor(KFbxColor& color) const {
     color.Set(values[0], values[1], values[2], color.m_alpha);
 }
 
-void KFbxLight::SetDefaultScalar(KProperty* property, const char* channel, double value) {
-    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+void KFbxLight::SetDefaultScalar(int channel, double value) {
+    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
         curve->SetValue(static_cast<float>(value));
     }
     // After the curve, whose binding wrote the single-precision value: the property keeps
     // the value as given.
-    if (property) {
+    if (KProperty* property = m_properties ? m_properties->*kScalarChannels[channel].m_property : nullptr) {
         property->SetAsDouble(value);
     }
 }
 
-double KFbxLight::GetDefaultScalar(KProperty* property, const char* channel) const {
-    if (KFCurve* curve = GetDefaultTakeCurve(channel)) {
+double KFbxLight::GetDefaultScalar(int channel) const {
+    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
         return curve->GetValue();
     }
     // An unattached light: its properties hold what the setters wrote.
+    KProperty* property = m_properties ? m_properties->*kScalarChannels[channel].m_property : nullptr;
     return property ? property->GetAsDouble() : 0.0;
 }
 
-void KFbxLight::SetDefaultIntensity(double value) {
-    SetDefaultScalar(m_properties ? m_properties->m_intensity : nullptr, "Intensity", value);
-}
-double KFbxLight::GetDefaultIntensity() const {
-    return GetDefaultScalar(m_properties ? m_properties->m_intensity : nullptr, "Intensity");
-}
-void KFbxLight::SetDefaultConeAngle(double value) {
-    SetDefaultScalar(m_properties ? m_properties->m_coneAngle : nullptr, "Cone angle", value);
-}
-double KFbxLight::GetDefaultConeAngle() const {
-    return GetDefaultScalar(m_properties ? m_properties->m_coneAngle : nullptr, "Cone angle");
-}
-void KFbxLight::SetDefaultFog(double value) {
-    SetDefaultScalar(m_properties ? m_properties->m_fog : nullptr, "Fog", value);
-}
-double KFbxLight::GetDefaultFog() const { return GetDefaultScalar(m_properties ? m_properties->m_fog : nullptr, "Fog"); }
+// Channels by their place in kScalarChannels.
+void KFbxLight::SetDefaultIntensity(double value) { SetDefaultScalar(0, value); }
+double KFbxLight::GetDefaultIntensity() const { return GetDefaultScalar(0); }
+void KFbxLight::SetDefaultConeAngle(double value) { SetDefaultScalar(1, value); }
+double KFbxLight::GetDefaultConeAngle() const { return GetDefaultScalar(1); }
+void KFbxLight::SetDefaultFog(double value) { SetDefaultScalar(2, value); }
+double KFbxLight::GetDefaultFog() const { return GetDefaultScalar(2); }

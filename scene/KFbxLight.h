@@ -102,8 +102,9 @@ public:
     double GetDefaultFog() const;
 
 private:
-    void SetDefaultScalar(KProperty* property, const char* channel, double value);
-    double GetDefaultScalar(KProperty* property, const char* channel) const;
+    // Scalar `channel` (intensity, cone angle, fog) of the "Default" take, and its property.
+    void SetDefaultScalar(int channel, double value);
+    double GetDefaultScalar(int channel) const;
 
     KString m_goboFileName;
 };

@@ -59,11 +59,9 @@ KFbxScene::KFbxScene(KFbxManager* manager)
       m_lists(new (std::nothrow) KFbxSceneLists(manager)) {
     if (manager) {
         m_cameraSwitcher = manager->CreateNode(kSwitcherName);
-        KFbxCameraSwitcher* switcher = m_cameraSwitcher ? manager->CreateCameraSwitcher() : nullptr;
-        if (switcher) {
-            m_cameraSwitcher->SetNodeAttribute(switcher);
-        }
         if (m_cameraSwitcher) {
+            // A switcher that memory did not allow leaves the node without attribute.
+            m_cameraSwitcher->SetNodeAttribute(manager->CreateCameraSwitcher());
             m_cameraSwitcher->SetVisibility(false);
             m_cameraSwitcher->SetShadingMode(kSwitcherShadingMode);
         }

@@ -90,6 +90,10 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
             continue;
         }
         const int type = property.GetType();
+        // A property of another type lists no channel, found or not.
+        if (type < KFbxUserProperty::kBool || type > KFbxUserProperty::kVector) {
+            continue;
+        }
         const bool oneValue =
             type == KFbxUserProperty::kBool || type == KFbxUserProperty::kReal || type == KFbxUserProperty::kInteger;
         float value = 0.0f;

@@ -139,6 +139,8 @@ TEST_F(DisplayGlobalSettingsTest, ViewsNotMadeListAsTheirCamerasWithoutMakingThe
     const int order[] = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
     std::string read[KFbxGlobalCameraSettings::kViewCount];
     const KFbxCamera* standIn = settings.GetProducerToRead(0);
+    // It carries no node: its position and default values read as its view's node would give.
+    EXPECT_EQ(nullptr, standIn->GetNode());
     for (const int view : order) {
         ASSERT_EQ(standIn, settings.GetProducerToRead(view));
         read[view] = cameraText(standIn);
