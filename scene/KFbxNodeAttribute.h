@@ -115,18 +115,8 @@ private:
     SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
 };
 
-/// `set`, or null when it is null or memory did not let it be built whole (then it is let go).
-template <typename Set>
-Set* WholeSet(Set* set) {
-    if (set && set->GetPropertyCount() == 0) {
-        set->Destroy();
-        return nullptr;
-    }
-    return set;
-}
-
-/// An attribute whose settings live in a property set of type `Set`, made with it and ended
-/// with it; an attribute whose set is not whole has none and is not complete.
+/// An attribute whose settings live in a property set of type `Set`, made with it in its memory
+/// and ended with it; an attribute whose set is not whole has none and is not complete.
 template <typename Set>
 class AttributeWithSet : public KFbxNodeAttribute {
 public:
@@ -140,12 +130,19 @@ public:
     Set* GetProperties() const { return m_properties; }
 
 protected:
-    explicit AttributeWithSet(KFbxManager* creator)
-        : KFbxNodeAttribute(creator), m_properties(WholeSet(new (std::nothrow) Set)) {}
-    ~AttributeWithSet() override {
-        if (m_properties) {
+    explicit AttributeWithSet(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(::new (m_setRoom) Held) {
+        if (m_properties->GetPropertyCount() == 0) {
+            // Memory did not let it be built whole: it is let go.
             m_properties->Destroy();
+            m_properties = nullptr;
         }
+    }
+    ~AttributeWithSet() override {
+        // The set, in the attribute's memory, ends now even when something holds it locked.
+        if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+            m_properties->PrepareDestroy();
+        }
+        delete m_properties;
     }
 
     // A member property's or cell's value; zero or false without a set.
@@ -161,6 +158,14 @@ protected:
         }
     }
 
+private:
+    // The set as it lives in the attribute's memory, which `delete` (the end of Destroy) leaves.
+    struct Held final : Set {
+        static void operator delete(void*) noexcept {}
+    };
+    alignas(Held) unsigned char m_setRoom[sizeof(Held)];
+
+protected:
     Set* m_properties;
 };
 
@@ -171,9 +176,6 @@ class KFbxNullProperties : public detail::AttributeProperties {
 public:
     KFbxNullProperties();
     ~KFbxNullProperties() override { PrepareDestroy(); }
-    /// Made in its null's memory, which `delete` (the end of Destroy) leaves to the null.
-    static void* operator new(size_t, void* room) noexcept { return room; }
-    static void operator delete(void*) noexcept {}
     KPropertyDouble m_size;
 };
 
@@ -202,29 +204,30 @@ public:
 };
 
 /// A null: a node that is only a transform, with a display size.
-class KFbxNull : public KFbxNodeAttribute {
+class KFbxNull : public detail::AttributeWithSet<KFbxNullProperties> {
 public:
-    explicit KFbxNull(KFbxManager* creator);
-    ~KFbxNull() override;
+    explicit KFbxNull(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
+    ~KFbxNull() override { DetachFromNode(); }
     int GetAttributeType() const override { return kNull; }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Null".
     KString GetTypeName() const override;
     /// {"Null"}.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     /// "Size" 100, size changed false.
-    void Reset();
-    void SetSize(double size);
-    double GetSize() const;
+    void Reset() {
+        Write(&KFbxNullProperties::m_size, 100.0);
+        m_sizeChanged = false;
+    }
+    void SetSize(double size) {
+        Write(&KFbxNullProperties::m_size, size);
+        m_sizeChanged = true;
+    }
+    double GetSize() const { return Read(&KFbxNullProperties::m_size); }
     bool GetSizeChanged() const { return m_sizeChanged; }
-    KFbxNullProperties* GetProperties() const { return m_properties; }
 
 private:
     bool m_sizeChanged = false;
-    alignas(KFbxNullProperties) unsigned char m_setRoom[sizeof(KFbxNullProperties)];
-    KFbxNullProperties* m_properties;
 };
 
 /// A marker: standard (0), optical (1), IK effector (2) or FK effector (3). Optical markers
