@@ -1,8 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
-#include <new>
-
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
@@ -126,21 +124,11 @@ KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 
 // ---- property sets --------------------------------------------------------------------------
 
-const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
-
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
     return AddAnimatableProperty(*this, name, dataTypeName, true);
 }
 
-void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        if (KProperty* property = GetProperty(i)) {
-            properties.Add(property);
-        }
-    }
-}
-
-KFbxNullProperties::KFbxNullProperties() : AttributeProperties(KClassIds::KFbxNullProperties) {
+KFbxNullProperties::KFbxNullProperties() : AttributeSet(KClassIds::KFbxNullProperties) {
     AddBuiltInProperty(m_size, "Size", KProperty::kTypeDouble);
 }
 
@@ -155,7 +143,7 @@ KFbxMarkerProperties::KFbxMarkerProperties() : AttributeProperties(KClassIds::KF
 
 const char* KFbxMarkerProperties::LookName(int look) { return look >= 0 && look < 4 ? kLookNames[look] : nullptr; }
 
-KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds::KFbxSkeletonProperties) {
+KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeSet(KClassIds::KFbxSkeletonProperties) {
     const detail::PropertyRow rows[] = {
         {&m_size, "Size", KProperty::kTypeDouble},
         {&m_limbLength, "LimbLength", KProperty::kTypeDouble},

@@ -96,23 +96,36 @@ private:
 
 namespace detail {
 
-/// The property set of a small attribute: a plain object whose properties hold their values.
-/// Its members join as built-in properties, so each set calls PrepareDestroy in its own
-/// destructor, before its members go.
-class AttributeProperties : public KObject {
+/// The property set of a small attribute: a plain object whose properties hold their values,
+/// with room for the slots of its first `kSlots`. Its members join as built-in properties, so
+/// each set calls PrepareDestroy in its own destructor, before its members go.
+template <int kSlots>
+class AttributeSet : public KObject {
 public:
-    explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
-    const KClassInfo* GetClassInfo() const override;
+    explicit AttributeSet(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(m_id); }
+    /// The properties in order.
+    void AppendTo(KArray<KProperty*>& properties) const {
+        for (int i = 0; i < GetPropertyCount(); ++i) {
+            if (KProperty* property = GetProperty(i)) {
+                properties.Add(property);
+            }
+        }
+    }
+
+private:
+    KClassId m_id;
+    SlotRoom<kSlots> m_slotRoom;
+};
+
+/// The sets of five properties and more: marker, camera, light.
+class AttributeProperties : public AttributeSet<5> {
+public:
+    using AttributeSet::AttributeSet;
     /// Creates an animatable free property `name` (kept, not copied: a literal) of the data type
     /// named `dataTypeName`, marked (flag word 8). Null when the data type is unknown or memory
     /// runs out.
     KProperty* AddAnimatable(const char* name, const char* dataTypeName);
-    /// The properties in order.
-    void AppendTo(KArray<KProperty*>& properties) const;
-
-private:
-    KClassId m_id;
-    SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
 };
 
 /// An attribute whose settings live in a property set of type `Set`, made with it in its memory
@@ -172,7 +185,7 @@ protected:
 }  // namespace detail
 
 /// "KFbxNullProperties": "Size".
-class KFbxNullProperties : public detail::AttributeProperties {
+class KFbxNullProperties : public detail::AttributeSet<1> {
 public:
     KFbxNullProperties();
     ~KFbxNullProperties() override { PrepareDestroy(); }
@@ -194,7 +207,7 @@ public:
 };
 
 /// "KFbxSkeletonProperties": "Size", "LimbLength", "Color".
-class KFbxSkeletonProperties : public detail::AttributeProperties {
+class KFbxSkeletonProperties : public detail::AttributeSet<3> {
 public:
     KFbxSkeletonProperties();
     ~KFbxSkeletonProperties() override { PrepareDestroy(); }
