@@ -194,7 +194,9 @@ KFbxNode::~KFbxNode() {
     KFbxNode::Destroy();
     SetNodeAttribute(nullptr);
     m_properties.reset();
-    m_childNames.DisposeAllLastFirst();
+    for (int i = m_childNames.GetCount() - 1; i >= 0; --i) {
+        delete m_childNames[i];
+    }
 }
 
 bool KFbxNode::IsComplete() const { return m_complete; }
@@ -893,15 +895,15 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
 
 int KFbxNode::AddChildName(const char* name) {
     KString* copy = new (std::nothrow) KString(name ? name : "");
-    if (!copy || !m_childNames.Add(copy)) {
+    const int index = copy ? detail::AppendGrowing(m_childNames, copy) : -1;
+    if (index < 0) {
         delete copy;
-        return -1;
     }
-    return m_childNames.GetCount() - 1;
+    return index;
 }
 
 const char* KFbxNode::GetChildName(int index) const {
-    const KString* name = m_childNames.Get(index);
+    const KString* name = m_childNames.GetAt(index);
     return name ? name->Buffer() : nullptr;
 }
 

@@ -327,7 +327,7 @@ private:
     alignas(KFbxNodeProperties) unsigned char m_setRoom[sizeof(KFbxNodeProperties)];
     std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
     mutable std::unique_ptr<ChildPositions> m_childPositions;
-    detail::KOwnedPointerList<KString> m_childNames;
+    KArray<KString*> m_childNames{16};
     KFbxSceneLists* m_sceneLists = nullptr;
     KFbxVector4 m_postTargetRotation;
     KFbxVector4 m_upTargetRotation;
