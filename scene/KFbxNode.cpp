@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -43,6 +44,9 @@ const char* const kNodeMessages[] = {
 constexpr int kNodeMessageCount = 8;
 
 constexpr double kTolerance = 1e-6;
+
+// What the limits of a node read as before they are made: the defaults.
+const KFbxNodeLimits kUnmadeLimits(nullptr);
 
 KFbxCharacterLinkClearer s_characterLinkClearer = nullptr;
 
@@ -165,9 +169,7 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
       m_properties(new (m_setRoom) KFbxNodeProperties(this)),
       m_postTargetRotation(0.0, 0.0, 0.0, 0.0),
       m_upTargetRotation(0.0, 0.0, 0.0, 0.0),
-      m_limits(this),
-      m_characterLinks(16),
-      m_scratch(0.0, 0.0, 0.0, 1.0) {
+      m_characterLinks(16) {
     if (!m_properties || !m_properties->IsComplete()) {
         return;
     }
@@ -192,7 +194,9 @@ KFbxNode::~KFbxNode() {
     KFbxNode::Destroy();
     SetNodeAttribute(nullptr);
     m_properties.reset();
-    m_childNames.DisposeAllLastFirst();
+    for (int i = m_childNames.GetCount() - 1; i >= 0; --i) {
+        delete m_childNames[i];
+    }
 }
 
 bool KFbxNode::IsComplete() const { return m_complete; }
@@ -679,6 +683,26 @@ void KFbxNode::SetTransformInheritType(int type) {
 
 // ---- pivot sets -----------------------------------------------------------------------------
 
+const KFbxPivotSet* KFbxNode::ReadPivotSet(int index) const {
+    static const KFbxPivotSet kDefaults;
+    if (!m_properties || (index != 0 && index != 1)) {
+        return nullptr;
+    }
+    const KFbxPivotSet* set = m_properties->m_pivots[index].get();
+    return set ? set : &kDefaults;
+}
+
+KFbxPivotSet* KFbxNode::GetPivotSet(int index) const {
+    if (!ReadPivotSet(index)) {
+        return nullptr;
+    }
+    std::unique_ptr<KFbxPivotSet>& set = m_properties->m_pivots[index];
+    if (!set) {
+        set.reset(new (std::nothrow) KFbxPivotSet);
+    }
+    return set.get();
+}
+
 void KFbxNode::ResetProperties() {
     if (m_properties) {
         m_properties->ResetProperties();
@@ -695,48 +719,52 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     KFbxNodeProperties& p = *m_properties;
     const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
     const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);
-    const KPropertyVector3DValue* zeroes[] = {&p.m_rotationOffset, &p.m_rotationPivot, &p.m_rotationPivotUpdateOffset,
-                                              &p.m_scalingOffset, &p.m_scalingPivot, &p.m_scalingPivotUpdateOffset,
-                                              &p.m_preRotation, &p.m_postRotation, &p.m_geometricTranslation,
-                                              &p.m_geometricRotation};
-    bool pivots = p.m_rotationOrder.GetCachedValue() != 0 || Differs(p.m_geometricScaling.GetCachedValue(), one);
-    for (const KPropertyVector3DValue* property : zeroes) {
-        pivots = pivots || Differs(property->GetCachedValue(), zero);
+    // The pivot properties and the fields of pivot set 0 they feed; geometric scaling, last, rests at one.
+    const std::pair<const KPropertyVector3DValue*, KFbxVector4 KFbxPivotSet::*> fields[] = {
+        {&p.m_rotationOffset, &KFbxPivotSet::m_rotationOffset},
+        {&p.m_rotationPivot, &KFbxPivotSet::m_rotationPivot},
+        {&p.m_rotationPivotUpdateOffset, &KFbxPivotSet::m_rotationPivotUpdateOffset},
+        {&p.m_preRotation, &KFbxPivotSet::m_preRotation},
+        {&p.m_postRotation, &KFbxPivotSet::m_postRotation},
+        {&p.m_scalingOffset, &KFbxPivotSet::m_scalingOffset},
+        {&p.m_scalingPivot, &KFbxPivotSet::m_scalingPivot},
+        {&p.m_scalingPivotUpdateOffset, &KFbxPivotSet::m_scalingPivotUpdateOffset},
+        {&p.m_geometricTranslation, &KFbxPivotSet::m_geometricTranslation},
+        {&p.m_geometricRotation, &KFbxPivotSet::m_geometricRotation},
+        {&p.m_geometricScaling, &KFbxPivotSet::m_geometricScaling},
+    };
+    bool pivots = p.m_rotationOrder.GetCachedValue() != 0;
+    for (const auto& [property, field] : fields) {
+        pivots = pivots || Differs(property->GetCachedValue(), property == &p.m_geometricScaling ? one : zero);
     }
-    if (pivots) {
-        KFbxPivotSet& set = p.m_pivots[0];
-        set.m_rotationOffset = WithUnitW(p.m_rotationOffset.GetCachedValue());
-        set.m_rotationPivot = WithUnitW(p.m_rotationPivot.GetCachedValue());
-        set.m_rotationPivotUpdateOffset = WithUnitW(p.m_rotationPivotUpdateOffset.GetCachedValue());
-        set.m_preRotation = WithUnitW(p.m_preRotation.GetCachedValue());
-        set.m_postRotation = WithUnitW(p.m_postRotation.GetCachedValue());
-        set.m_scalingOffset = WithUnitW(p.m_scalingOffset.GetCachedValue());
-        set.m_scalingPivot = WithUnitW(p.m_scalingPivot.GetCachedValue());
-        set.m_scalingPivotUpdateOffset = WithUnitW(p.m_scalingPivotUpdateOffset.GetCachedValue());
-        set.m_geometricTranslation = WithUnitW(p.m_geometricTranslation.GetCachedValue());
-        set.m_geometricRotation = WithUnitW(p.m_geometricRotation.GetCachedValue());
-        set.m_geometricScaling = WithUnitW(p.m_geometricScaling.GetCachedValue());
-        set.m_rotationOrder = p.m_rotationOrder.GetCachedValue();
-        set.m_rotationSpaceForLimitOnly = p.m_rotationSpaceForLimitOnly.GetCachedValue();
-        set.m_pivotState = KFbxPivotSet::kActive;
-        p.m_pivots[1].Reset();
+    if (KFbxPivotSet* set = pivots ? GetPivotSet(0) : nullptr) {
+        for (const auto& [property, field] : fields) {
+            set->*field = WithUnitW(property->GetCachedValue());
+        }
+        set->m_rotationOrder = p.m_rotationOrder.GetCachedValue();
+        set->m_rotationSpaceForLimitOnly = p.m_rotationSpaceForLimitOnly.GetCachedValue();
+        set->m_pivotState = KFbxPivotSet::kActive;
+        if (p.m_pivots[1]) {
+            p.m_pivots[1]->Reset();
+        }
     }
 
     struct Kind {
-        KFbxLimits* m_block;
+        const KFbxLimits* m_block;
         bool m_on;
         const KPropertyBoolValue* m_active;
         const KPropertyVector3DValue* m_min;
         const KPropertyVector3DValue* m_max;
         const KPropertyBoolValue* m_axes;
     };
+    const KFbxNodeLimits& now = m_limits ? *m_limits : kUnmadeLimits;
     const Kind kinds[] = {
-        {&m_limits.m_translationLimits, m_limits.GetTranslationLimitActive(), &p.m_translationActive,
-         &p.m_translationMin, &p.m_translationMax, p.m_translationMinMax},
-        {&m_limits.m_rotationLimits, m_limits.GetRotationLimitActive(), &p.m_rotationActive, &p.m_rotationMin,
+        {&now.m_translationLimits, now.GetTranslationLimitActive(), &p.m_translationActive, &p.m_translationMin,
+         &p.m_translationMax, p.m_translationMinMax},
+        {&now.m_rotationLimits, now.GetRotationLimitActive(), &p.m_rotationActive, &p.m_rotationMin,
          &p.m_rotationMax, p.m_rotationMinMax},
-        {&m_limits.m_scalingLimits, m_limits.GetScalingLimitActive(), &p.m_scalingActive, &p.m_scalingMin,
-         &p.m_scalingMax, p.m_scalingMinMax},
+        {&now.m_scalingLimits, now.GetScalingLimitActive(), &p.m_scalingActive, &p.m_scalingMin, &p.m_scalingMax,
+         p.m_scalingMinMax},
     };
     bool same = true;
     for (const Kind& kind : kinds) {
@@ -755,17 +783,34 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     const bool translationOn = p.m_translationActive.GetCachedValue();
     const bool rotationOn = p.m_rotationActive.GetCachedValue();
     const bool scalingOn = p.m_scalingActive.GetCachedValue();
-    for (const Kind& kind : kinds) {
-        kind.m_block->SetMinActive(kind.m_axes[0].GetCachedValue(), kind.m_axes[1].GetCachedValue(),
-                                   kind.m_axes[2].GetCachedValue());
-        kind.m_block->SetMaxActive(kind.m_axes[3].GetCachedValue(), kind.m_axes[4].GetCachedValue(),
-                                   kind.m_axes[5].GetCachedValue());
-        kind.m_block->SetMin(kind.m_min->GetCachedValue());
-        kind.m_block->SetMax(kind.m_max->GetCachedValue());
+    KFbxNodeLimits& limits = GetLimitsRef();
+    for (int k = 0; k < 3; ++k) {
+        const Kind& kind = kinds[k];
+        KFbxLimits& block = *limits.GetBlock(k);
+        block.SetMinActive(kind.m_axes[0].GetCachedValue(), kind.m_axes[1].GetCachedValue(),
+                           kind.m_axes[2].GetCachedValue());
+        block.SetMaxActive(kind.m_axes[3].GetCachedValue(), kind.m_axes[4].GetCachedValue(),
+                           kind.m_axes[5].GetCachedValue());
+        block.SetMin(kind.m_min->GetCachedValue());
+        block.SetMax(kind.m_max->GetCachedValue());
     }
-    m_limits.SetTranslationLimitActive(translationOn);
-    m_limits.SetRotationLimitActive(rotationOn);
-    m_limits.SetScalingLimitActive(scalingOn);
+    limits.SetTranslationLimitActive(translationOn);
+    limits.SetRotationLimitActive(rotationOn);
+    limits.SetScalingLimitActive(scalingOn);
+}
+
+KFbxNodeLimits KFbxNode::GetLimits() const {
+    KFbxNodeLimits limits = m_limits ? *m_limits : kUnmadeLimits;
+    limits.m_node = const_cast<KFbxNode*>(this);
+    return limits;
+}
+
+KFbxNodeLimits& KFbxNode::GetLimitsRef() {
+    thread_local KFbxNodeLimits scratch(nullptr);  // out of memory: limits no node keeps take the writes
+    if (!m_limits) {
+        m_limits.reset(new (std::nothrow) KFbxNodeLimits(GetLimits()));
+    }
+    return m_limits ? *m_limits : scratch = kUnmadeLimits;
 }
 
 // ---- scene membership -----------------------------------------------------------------------
@@ -850,15 +895,15 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
 
 int KFbxNode::AddChildName(const char* name) {
     KString* copy = new (std::nothrow) KString(name ? name : "");
-    if (!copy || !m_childNames.Add(copy)) {
+    const int index = copy ? detail::AppendGrowing(m_childNames, copy) : -1;
+    if (index < 0) {
         delete copy;
-        return -1;
     }
-    return m_childNames.GetCount() - 1;
+    return index;
 }
 
 const char* KFbxNode::GetChildName(int index) const {
-    const KString* name = m_childNames.Get(index);
+    const KString* name = m_childNames.GetAt(index);
     return name ? name->Buffer() : nullptr;
 }
 

@@ -214,10 +214,9 @@ public:
     KFbxVector4 GetGeometricScaling(int index) const {
         return PivotValue(index, &KFbxPivotSet::m_geometricScaling, KFbxVector4(1.0, 1.0, 1.0, 1.0));
     }
-    /// The pivot set itself; null for a bad index.
-    KFbxPivotSet* GetPivotSet(int index) const {
-        return m_properties && (index == 0 || index == 1) ? &m_properties->m_pivots[index] : nullptr;
-    }
+    /// The pivot set itself, made when first asked for; null for a bad index (or when memory runs
+    /// out).
+    KFbxPivotSet* GetPivotSet(int index) const;
 
     /// Pivot set 0 from the pivot properties when they hold anything (set 1 reset), then the
     /// limits from the limit properties when they differ.
@@ -228,9 +227,10 @@ public:
     // ---- limits ------------------------------------------------------------------------------
 
     /// A copy of the limits.
-    KFbxNodeLimits GetLimits() const { return m_limits; }
-    /// The limits themselves, for the file accessor.
-    KFbxNodeLimits& GetLimitsRef() { return m_limits; }
+    KFbxNodeLimits GetLimits() const;
+    /// The limits themselves, for the file accessor: made when first asked for or changed (till
+    /// then the node's limits read as at their defaults, which most nodes keep).
+    KFbxNodeLimits& GetLimitsRef();
     /// "RotationActive".
     void SetRotationActive(bool active);
 
@@ -281,12 +281,15 @@ private:
     }
     template <typename T>
     T PivotValue(int index, T KFbxPivotSet::*field, const T& missing) const {
-        const KFbxPivotSet* set = GetPivotSet(index);
+        const KFbxPivotSet* set = ReadPivotSet(index);
         return set ? set->*field : missing;
     }
+    // Pivot set `index` as it reads, a set not made yet at its defaults; null for a bad index.
+    const KFbxPivotSet* ReadPivotSet(int index) const;
     KFbxVector4& PivotVector(int index, KFbxVector4 KFbxPivotSet::*field) {
+        thread_local KFbxVector4 scratch(0.0, 0.0, 0.0, 1.0);  // for a bad index: nothing reads it
         KFbxPivotSet* set = GetPivotSet(index);
-        return set ? set->*field : m_scratch;
+        return set ? set->*field : scratch;
     }
     void SetLclVector(const char* name, const KFbxVector4& vector);
     // (x, y, z) of the user property `name` into `vector`, which stays as it was without it; by
@@ -324,7 +327,7 @@ private:
     alignas(KFbxNodeProperties) unsigned char m_setRoom[sizeof(KFbxNodeProperties)];
     std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
     mutable std::unique_ptr<ChildPositions> m_childPositions;
-    detail::KOwnedPointerList<KString> m_childNames;
+    KArray<KString*> m_childNames{16};
     KFbxSceneLists* m_sceneLists = nullptr;
     KFbxVector4 m_postTargetRotation;
     KFbxVector4 m_upTargetRotation;
@@ -332,11 +335,9 @@ private:
     int m_shadingMode = 3;
     bool m_multiLayer = false;
     int m_multiTakeMode = 1;
-    KFbxNodeLimits m_limits;
+    std::unique_ptr<KFbxNodeLimits> m_limits;
     KArray<KFbxCharacterLinkRecord> m_characterLinks;
     int m_cullingMode = 0;
-    // The target of by-reference pivot getters asked for a bad index.
-    KFbxVector4 m_scratch;
     bool m_complete = false;
     // The curve defaults of the first channels, not made yet, whose property was written
     // without a push since (bit k of m_kept for first channel k).

@@ -1,8 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
-#include <new>
-
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
@@ -52,9 +50,7 @@ KFbxColor ColorOf(const KPropertyColorRGB& property) {
     return KFbxColor(value[0], value[1], value[2], 1.0);
 }
 
-void SetColorOf(KPropertyColorRGB& property, const KFbxColor& color) {
-    property.SetCachedValue(KFbxVector4(color.m_red, color.m_green, color.m_blue, 1.0));
-}
+KFbxVector4 ColorVector(const KFbxColor& color) { return KFbxVector4(color.m_red, color.m_green, color.m_blue, 1.0); }
 
 }  // namespace
 
@@ -128,21 +124,11 @@ KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 
 // ---- property sets --------------------------------------------------------------------------
 
-const KClassInfo* detail::AttributeProperties::GetClassInfo() const { return KClassId::GetClassInfo(m_id); }
-
 KProperty* detail::AttributeProperties::AddAnimatable(const char* name, const char* dataTypeName) {
     return AddAnimatableProperty(*this, name, dataTypeName, true);
 }
 
-void detail::AttributeProperties::AppendTo(KArray<KProperty*>& properties) const {
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        if (KProperty* property = GetProperty(i)) {
-            properties.Add(property);
-        }
-    }
-}
-
-KFbxNullProperties::KFbxNullProperties() : AttributeProperties(KClassIds::KFbxNullProperties) {
+KFbxNullProperties::KFbxNullProperties() : AttributeSet(KClassIds::KFbxNullProperties) {
     AddBuiltInProperty(m_size, "Size", KProperty::kTypeDouble);
 }
 
@@ -157,7 +143,7 @@ KFbxMarkerProperties::KFbxMarkerProperties() : AttributeProperties(KClassIds::KF
 
 const char* KFbxMarkerProperties::LookName(int look) { return look >= 0 && look < 4 ? kLookNames[look] : nullptr; }
 
-KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds::KFbxSkeletonProperties) {
+KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeSet(KClassIds::KFbxSkeletonProperties) {
     const detail::PropertyRow rows[] = {
         {&m_size, "Size", KProperty::kTypeDouble},
         {&m_limbLength, "LimbLength", KProperty::kTypeDouble},
@@ -170,44 +156,8 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeProperties(KClassIds
 
 // ---- null -----------------------------------------------------------------------------------
 
-KFbxNull::KFbxNull(KFbxManager* creator)
-    : KFbxNodeAttribute(creator), m_properties(detail::WholeSet(new (m_setRoom) KFbxNullProperties)) {
-    Reset();
-}
-
-KFbxNull::~KFbxNull() {
-    DetachFromNode();
-    // The set, in the null's memory, ends now even when something holds it locked.
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
-    delete m_properties;
-}
-
-void KFbxNull::AppendProperties(KArray<KProperty*>& properties) {
-    if (m_properties) {
-        m_properties->AppendTo(properties);
-    }
-}
-
 KString KFbxNull::GetTypeName() const { return KString("Null"); }
 KStringList KFbxNull::GetTypeFlags() const { return FlagList({"Null"}); }
-
-void KFbxNull::Reset() {
-    if (m_properties) {
-        m_properties->m_size.SetCachedValue(100.0);
-    }
-    m_sizeChanged = false;
-}
-
-void KFbxNull::SetSize(double size) {
-    if (m_properties) {
-        m_properties->m_size.SetCachedValue(size);
-    }
-    m_sizeChanged = true;
-}
-
-double KFbxNull::GetSize() const { return m_properties ? m_properties->m_size.GetCachedValue() : 0.0; }
 
 // ---- marker ---------------------------------------------------------------------------------
 
@@ -241,13 +191,11 @@ KStringList KFbxMarker::GetTypeFlags() const { return FlagList({"Marker"}); }
 
 void KFbxMarker::Reset() {
     m_type = kStandard;
-    if (m_properties) {
-        m_properties->m_look.SetCachedValue(0);
-        m_properties->m_size.SetCachedValue(100.0);
-        m_properties->m_color.SetCachedValue(KFbxVector4(1.0, 0.0, 0.0, 1.0));
-        m_properties->m_showLabel.SetCachedValue(false);
-        m_properties->m_ikPivot.SetCachedValue(KFbxVector4(0.0, 0.0, 0.0, 1.0));
-    }
+    Write(&KFbxMarkerProperties::m_look, 0);
+    Write(&KFbxMarkerProperties::m_size, 100.0);
+    Write(&KFbxMarkerProperties::m_color, KFbxVector4(1.0, 0.0, 0.0, 1.0));
+    Write(&KFbxMarkerProperties::m_showLabel, false);
+    Write(&KFbxMarkerProperties::m_ikPivot, KFbxVector4(0.0, 0.0, 0.0, 1.0));
 }
 
 void KFbxMarker::SetType(int type) {
@@ -265,25 +213,16 @@ void KFbxMarker::SetType(int type) {
     }
 }
 
-void KFbxMarker::SetColor(const KFbxColor& color) {
-    if (m_properties) {
-        SetColorOf(m_properties->m_color, color);
-    }
-}
+void KFbxMarker::SetColor(const KFbxColor& color) { Write(&KFbxMarkerProperties::m_color, ColorVector(color)); }
 
 KFbxColor KFbxMarker::GetColor() const { return m_properties ? ColorOf(m_properties->m_color) : KFbxColor(); }
 
 void KFbxMarker::SetIKPivot(const KFbxVector4& pivot) {
-    if (m_properties) {
-        m_properties->m_ikPivot.SetCachedValue(KFbxVector4(pivot[0], pivot[1], pivot[2], 1.0));
-    }
+    Write(&KFbxMarkerProperties::m_ikPivot, KFbxVector4(pivot[0], pivot[1], pivot[2], 1.0));
 }
 
 KFbxVector4 KFbxMarker::GetIKPivot() const {
-    if (!m_properties) {
-        return KFbxVector4(0.0, 0.0, 0.0, 1.0);
-    }
-    const KFbxVector4& value = m_properties->m_ikPivot.GetCachedValue();
+    const KFbxVector4 value = Read(&KFbxMarkerProperties::m_ikPivot);
     return KFbxVector4(value[0], value[1], value[2], 1.0);
 }
 
@@ -339,13 +278,10 @@ KStringList KFbxSkeleton::GetTypeFlags() const {
 }
 
 void KFbxSkeleton::Reset() {
-    m_type = kRoot;
-    if (m_properties) {
-        SetColorOf(m_properties->m_color, GetDefaultLimbNodeColor());
-        m_properties->m_color.SetFlag(KProperty::kFlagSkipPositional, true);
-        m_properties->m_size.SetCachedValue(GetDefaultLimbNodeSize());
-        m_properties->m_limbLength.SetCachedValue(GetDefaultLimbLength());
-    }
+    SetSkeletonType(kRoot);  // which keeps "Color" out of the positional block
+    Write(&KFbxSkeletonProperties::m_color, ColorVector(GetDefaultLimbNodeColor()));
+    Write(&KFbxSkeletonProperties::m_size, GetDefaultLimbNodeSize());
+    Write(&KFbxSkeletonProperties::m_limbLength, GetDefaultLimbLength());
     m_limbLengthChanged = false;
     m_sizeChanged = false;
     m_colorChanged = false;
@@ -387,9 +323,7 @@ bool KFbxSkeleton::SetLimbNodeColor(const KFbxColor& color) {
     if (m_type != kLimb && m_type != kLimbNode) {
         return false;
     }
-    if (m_properties) {
-        SetColorOf(m_properties->m_color, color);
-    }
+    Write(&KFbxSkeletonProperties::m_color, ColorVector(color));
     m_colorChanged = true;
     return true;
 }

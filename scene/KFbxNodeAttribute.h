@@ -96,37 +96,40 @@ private:
 
 namespace detail {
 
-/// The property set of a small attribute: a plain object whose properties hold their values.
-/// Its members join as built-in properties, so each set calls PrepareDestroy in its own
-/// destructor, before its members go.
-class AttributeProperties : public KObject {
+/// The property set of a small attribute: a plain object whose properties hold their values,
+/// with room for the slots of its first `kSlots`. Its members join as built-in properties, so
+/// each set calls PrepareDestroy in its own destructor, before its members go.
+template <int kSlots>
+class AttributeSet : public KObject {
 public:
-    explicit AttributeProperties(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
-    const KClassInfo* GetClassInfo() const override;
+    explicit AttributeSet(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(m_id); }
+    /// The properties in order.
+    void AppendTo(KArray<KProperty*>& properties) const {
+        for (int i = 0; i < GetPropertyCount(); ++i) {
+            if (KProperty* property = GetProperty(i)) {
+                properties.Add(property);
+            }
+        }
+    }
+
+private:
+    KClassId m_id;
+    SlotRoom<kSlots> m_slotRoom;
+};
+
+/// The sets of five properties and more: marker, camera, light.
+class AttributeProperties : public AttributeSet<5> {
+public:
+    using AttributeSet::AttributeSet;
     /// Creates an animatable free property `name` (kept, not copied: a literal) of the data type
     /// named `dataTypeName`, marked (flag word 8). Null when the data type is unknown or memory
     /// runs out.
     KProperty* AddAnimatable(const char* name, const char* dataTypeName);
-    /// The properties in order.
-    void AppendTo(KArray<KProperty*>& properties) const;
-
-private:
-    KClassId m_id;
-    SlotRoom<5> m_slotRoom;  // the small sets' slots: null, marker, skeleton
 };
 
-/// `set`, or null when it is null or memory did not let it be built whole (then it is let go).
-template <typename Set>
-Set* WholeSet(Set* set) {
-    if (set && set->GetPropertyCount() == 0) {
-        set->Destroy();
-        return nullptr;
-    }
-    return set;
-}
-
-/// An attribute whose settings live in a property set of type `Set`, made with it and ended
-/// with it; an attribute whose set is not whole has none and is not complete.
+/// An attribute whose settings live in a property set of type `Set`, made with it in its memory
+/// and ended with it; an attribute whose set is not whole has none and is not complete.
 template <typename Set>
 class AttributeWithSet : public KFbxNodeAttribute {
 public:
@@ -140,12 +143,19 @@ public:
     Set* GetProperties() const { return m_properties; }
 
 protected:
-    explicit AttributeWithSet(KFbxManager* creator)
-        : KFbxNodeAttribute(creator), m_properties(WholeSet(new (std::nothrow) Set)) {}
-    ~AttributeWithSet() override {
-        if (m_properties) {
+    explicit AttributeWithSet(KFbxManager* creator) : KFbxNodeAttribute(creator), m_properties(::new (m_setRoom) Held) {
+        if (m_properties->GetPropertyCount() == 0) {
+            // Memory did not let it be built whole: it is let go.
             m_properties->Destroy();
+            m_properties = nullptr;
         }
+    }
+    ~AttributeWithSet() override {
+        // The set, in the attribute's memory, ends now even when something holds it locked.
+        if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
+            m_properties->PrepareDestroy();
+        }
+        delete m_properties;
     }
 
     // A member property's or cell's value; zero or false without a set.
@@ -161,19 +171,24 @@ protected:
         }
     }
 
+private:
+    // The set as it lives in the attribute's memory, which `delete` (the end of Destroy) leaves.
+    struct Held final : Set {
+        static void operator delete(void*) noexcept {}
+    };
+    alignas(Held) unsigned char m_setRoom[sizeof(Held)];
+
+protected:
     Set* m_properties;
 };
 
 }  // namespace detail
 
 /// "KFbxNullProperties": "Size".
-class KFbxNullProperties : public detail::AttributeProperties {
+class KFbxNullProperties : public detail::AttributeSet<1> {
 public:
     KFbxNullProperties();
     ~KFbxNullProperties() override { PrepareDestroy(); }
-    /// Made in its null's memory, which `delete` (the end of Destroy) leaves to the null.
-    static void* operator new(size_t, void* room) noexcept { return room; }
-    static void operator delete(void*) noexcept {}
     KPropertyDouble m_size;
 };
 
@@ -192,7 +207,7 @@ public:
 };
 
 /// "KFbxSkeletonProperties": "Size", "LimbLength", "Color".
-class KFbxSkeletonProperties : public detail::AttributeProperties {
+class KFbxSkeletonProperties : public detail::AttributeSet<3> {
 public:
     KFbxSkeletonProperties();
     ~KFbxSkeletonProperties() override { PrepareDestroy(); }
@@ -202,29 +217,30 @@ public:
 };
 
 /// A null: a node that is only a transform, with a display size.
-class KFbxNull : public KFbxNodeAttribute {
+class KFbxNull : public detail::AttributeWithSet<KFbxNullProperties> {
 public:
-    explicit KFbxNull(KFbxManager* creator);
-    ~KFbxNull() override;
+    explicit KFbxNull(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
+    ~KFbxNull() override { DetachFromNode(); }
     int GetAttributeType() const override { return kNull; }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Null".
     KString GetTypeName() const override;
     /// {"Null"}.
     KStringList GetTypeFlags() const override;
-    bool IsComplete() const override { return m_properties != nullptr; }
 
     /// "Size" 100, size changed false.
-    void Reset();
-    void SetSize(double size);
-    double GetSize() const;
+    void Reset() {
+        Write(&KFbxNullProperties::m_size, 100.0);
+        m_sizeChanged = false;
+    }
+    void SetSize(double size) {
+        Write(&KFbxNullProperties::m_size, size);
+        m_sizeChanged = true;
+    }
+    double GetSize() const { return Read(&KFbxNullProperties::m_size); }
     bool GetSizeChanged() const { return m_sizeChanged; }
-    KFbxNullProperties* GetProperties() const { return m_properties; }
 
 private:
     bool m_sizeChanged = false;
-    alignas(KFbxNullProperties) unsigned char m_setRoom[sizeof(KFbxNullProperties)];
-    KFbxNullProperties* m_properties;
 };
 
 /// A marker: standard (0), optical (1), IK effector (2) or FK effector (3). Optical markers

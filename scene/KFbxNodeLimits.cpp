@@ -51,16 +51,8 @@ void KFbxNodeLimits::SetRotationLimitActive(bool active) {
 }
 
 KFbxLimits* KFbxNodeLimits::GetBlock(int kind) {
-    switch (kind) {
-        case 0:
-            return &m_translationLimits;
-        case 1:
-            return &m_rotationLimits;
-        case 2:
-            return &m_scalingLimits;
-        default:
-            return nullptr;
-    }
+    KFbxLimits* const blocks[] = {&m_translationLimits, &m_rotationLimits, &m_scalingLimits};
+    return kind >= 0 && kind < 3 ? blocks[kind] : nullptr;
 }
 
 void KFbxLimitsAccessor::SetAuto(int kind, bool automatic) {

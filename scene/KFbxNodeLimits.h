@@ -52,6 +52,9 @@ public:
     KFbxLimits m_scalingLimits;
 
 private:
+    // Which makes its limits when first asked for, bound to it without the constructor's write.
+    friend class KFbxNode;
+
     KFbxNode* m_node;
     bool m_translationActive;
     bool m_rotationActive;

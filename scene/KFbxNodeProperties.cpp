@@ -187,8 +187,11 @@ void KFbxNodeProperties::ResetProperties() {
     m_geometricScaling.SetCachedValue(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     m_show.SetCachedValue(show);
     m_negativePercentShapeSupport.SetCachedValue(negativePercentShapeSupport);
-    m_pivots[0].Reset();
-    m_pivots[1].Reset();
+    for (const std::unique_ptr<KFbxPivotSet>& set : m_pivots) {
+        if (set) {
+            set->Reset();
+        }
+    }
 }
 
 const char* KFbxNodeProperties::RotationOrderName(int value) {

@@ -1,6 +1,8 @@
 // KFbxNodeProperties: a node's property set (54 properties in file order) and its pivot sets.
 #pragma once
 
+#include <memory>
+
 #include "foundation/KFbxVector4.h"
 #include "foundation/KPropertyObjectList.h"
 #include "foundation/KTypedProperty.h"
@@ -132,7 +134,9 @@ public:
     KProperty* m_lclScaling = nullptr;
     KProperty* m_visibility = nullptr;
 
-    KFbxPivotSet m_pivots[2];
+    /// Each made when first written or asked for as one (KFbxNode::GetPivotSet); until then it
+    /// reads as a set at its defaults, which most nodes keep.
+    std::unique_ptr<KFbxPivotSet> m_pivots[2];
 
 private:
     void AddTargetList(KPropertyObjectList& list, const char* name);

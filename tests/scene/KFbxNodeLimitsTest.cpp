@@ -38,6 +38,23 @@ TEST_F(KFbxNodeLimitsTest, TheRotationFlagWritesItsProperty) {
     EXPECT_TRUE(detached.GetRotationLimitActive());
 }
 
+TEST_F(KFbxNodeLimitsTest, LimitsFirstAskedForLaterStartAtTheirDefaultsAndLeaveTheRotationPropertyAlone) {
+    KFbxNode* node = Node("N");
+    node->GetProperties()->m_rotationActive.SetCachedValue(true);
+    KFbxNodeLimits& limits = node->GetLimitsRef();
+    EXPECT_EQ(limits.GetLimitedNode(), node);
+    EXPECT_FALSE(limits.GetRotationLimitActive());
+    EXPECT_FALSE(limits.m_scalingLimits.GetAnyActive());
+    EXPECT_TRUE(RotationActive(node));
+    EXPECT_EQ(&node->GetLimitsRef(), &limits);
+    limits.m_translationLimits.SetMin(KFbxVector4(-4.0, 0.0, 0.0, 0.0));
+    limits.SetScalingLimitActive(true);
+    const KFbxNodeLimits copy = node->GetLimits();
+    EXPECT_EQ(copy.m_translationLimits.GetMin()[0], -4.0);
+    EXPECT_TRUE(copy.GetScalingLimitActive());
+    EXPECT_EQ(copy.GetLimitedNode(), node);
+}
+
 TEST_F(KFbxNodeLimitsTest, TheAccessorAppliesAnOldLimitsBlock) {
     KFbxNode* node = Node("N");
     KFbxNodeLimits& limits = node->GetLimitsRef();

@@ -187,7 +187,10 @@ TEST_F(KFbxNodePropertiesTest, ResetLeavesTheTargetsShowAndTransform) {
     set->m_inheritType.SetCachedValue(2);
     node->SetLclTranslation(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     node->SetPivotState(0, KFbxPivotSet::kActive);
+    // A pivot set once made is reset where it is: the set asked for before stays the node's.
+    const KFbxPivotSet* made = node->GetPivotSet(0);
     node->ResetProperties();
+    EXPECT_EQ(node->GetPivotSet(0), made);
     EXPECT_EQ(set->m_axisLen.GetCachedValue(), 0.0);
     EXPECT_EQ(node->GetTransformInheritType(), 0);
     EXPECT_FALSE(set->m_show.GetCachedValue());

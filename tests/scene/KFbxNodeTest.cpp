@@ -374,6 +374,13 @@ TEST_F(KFbxNodeTest, ChildNamesAndCharacterLinks) {
     EXPECT_EQ(node->GetChildNameCount(), 2);
     EXPECT_STREQ(node->GetChildName(1), "Model::B");
     EXPECT_EQ(node->GetChildName(2), nullptr);
+    EXPECT_EQ(node->GetChildName(-1), nullptr);
+    // Many names keep their order and indices (the list grows by half, not by a fixed step).
+    for (int i = 2; i < 100; ++i) {
+        EXPECT_EQ(node->AddChildName(i % 2 ? nullptr : "Model::C"), i);
+    }
+    EXPECT_STREQ(node->GetChildName(99), "");
+    EXPECT_STREQ(node->GetChildName(98), "Model::C");
 
     int owner = 0;
     EXPECT_EQ(node->AddCharacterLink(&owner, 3, 4, 5), 0);
