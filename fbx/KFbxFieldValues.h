@@ -478,7 +478,10 @@ public:
     /// where a non-zero value whose binary exponent is below -1021 reads as 0; the spellings of
     /// old Windows writers read as infinity ("1.#INF") or NaN ("1.#IND", "1.#NAN", "1.#QNAN",
     /// "1.#SNAN"), sign kept. 0 outside the
-    /// range or when the token is not a number.
+    /// range or when the token is not a number. With `kIntegers`, a binary 'I' or 'L' value
+    /// reads as the integer it holds: writers store integer-valued numbers so, limits among
+    /// them, which a read of a double alone would take for 0.
+    template <bool kIntegers = false>
     double GetD(int i, bool swap) const {
         if (static_cast<uint32_t>(i) < m_count) {
             uint32_t at = ValueAt(static_cast<uint32_t>(i));
@@ -490,6 +493,16 @@ public:
             if (value[0] == 'F') {
                 MovePast(static_cast<uint32_t>(i), at, at + 5);
                 return static_cast<double>(detail::FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
+            }
+            if constexpr (kIntegers) {
+                if (value[0] == 'I') {
+                    MovePast(static_cast<uint32_t>(i), at, at + 5);
+                    return static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(value + 1, swap));
+                }
+                if (value[0] == 'L') {
+                    MovePast(static_cast<uint32_t>(i), at, at + 9);
+                    return static_cast<double>(static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(value + 1, swap)));
+                }
             }
             return 0.0;
         }

@@ -388,13 +388,10 @@ public:
         KFbxFieldValues* values = OpenValues();
         return values != nullptr ? values->GetLL(values->TakeReadIndex(), m_openSwap) : 0;
     }
-    double FieldReadD() {
-        KFbxFieldValues* values = OpenValues();
-        if (values != nullptr && values->IsBinary()) {
-            return values->GetD(values->TakeReadIndex(), m_openSwap);
-        }
-        return FieldReadTextAsDouble(values);
-    }
+    double FieldReadD() { return ReadValueD<false>(); }
+    /// `FieldReadD`, but a binary 'I' or 'L' value reads as the integer it holds: a number
+    /// whatever numeric type the file wrote it in, asked once.
+    double FieldReadNumber() { return ReadValueD<true>(); }
     /// The raw bytes of an 'R' value and their count through `count` (may be null); null and 0
     /// for an empty value, another type, an ASCII file or no field.
     const char* FieldReadR(int* count);
@@ -637,6 +634,15 @@ private:
     }
     KFbxFieldValues* OpenValues() { return m_openValues != nullptr ? m_openValues : FindOpenValues(); }
     KFbxFieldValues* FindOpenValues();
+    // FieldReadD, with `kIntegers` FieldReadNumber.
+    template <bool kIntegers>
+    double ReadValueD() {
+        KFbxFieldValues* values = OpenValues();
+        if (values != nullptr && values->IsBinary()) {
+            return values->GetD<kIntegers>(values->TakeReadIndex(), m_openSwap);
+        }
+        return FieldReadTextAsDouble(values);
+    }
     // `FieldReadD` of an ASCII token (or with no field: 0).
     double FieldReadTextAsDouble(KFbxFieldValues* values);
     // `FieldReadS` of any text (or with no field: the empty text).

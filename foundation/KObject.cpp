@@ -83,13 +83,10 @@ void CutAtLast(KString& text, const char* separator, int step) {
     }
 }
 
-// A property name's hash for the index.
-uint64_t HashName(const char* name) { return KPropertyDef::HashName(name, std::strlen(name), false); }
-
 // The tag of a row's name (KObject's slots), recorded once for every set of its class.
 uint32_t RowTag(const KPropertyRow& row) {
     if (!row.m_tag) {
-        row.m_tag = static_cast<uint32_t>(HashName(row.m_name));
+        row.m_tag = KObject::HashName(row.m_name);
     }
     return row.m_tag;
 }
@@ -910,7 +907,7 @@ int KObject::TagSlots() const {
             // A set's own properties are named as their rows: their tags are known.
             const char* name = slot.m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            slot.m_tag = asRow ? RowTag(rows[i]) : static_cast<uint32_t>(HashName(name));
+            slot.m_tag = asRow ? RowTag(rows[i]) : HashName(name);
             intact += asRow && intact == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
@@ -927,11 +924,11 @@ int KObject::TagSlots() const {
     return count;
 }
 
-int KObject::FindPropertyIndex(const char* name) const {
-    if (!name) {
-        return -1;
-    }
-    const uint32_t tag = static_cast<uint32_t>(HashName(name));
+uint32_t KObject::HashName(const char* name, size_t length) {
+    return static_cast<uint32_t>(KPropertyDef::HashName(name, length == SIZE_MAX ? std::strlen(name) : length, false));
+}
+
+int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
     const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();

@@ -221,7 +221,11 @@ public:
     /// False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
-    int FindPropertyIndex(const char* name) const;
+    int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, HashName(name)) : -1; }
+    /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured):
+    /// a reader asking several sets for one name measures and hashes it once.
+    int FindPropertyIndex(const char* name, uint32_t tag) const;
+    static uint32_t HashName(const char* name, size_t length = SIZE_MAX);
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an

@@ -49,18 +49,15 @@ uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) 
         return hash ^ (hash >> 32);
     };
     uint64_t hash = seed ^ (length * 0x9E3779B97F4A7C15ull);
-    size_t at = 0;
-    for (; length - at >= 8; at += 8) {
+    for (size_t at = 0; length - at >= 8; at += 8) {
         uint64_t word;
         std::memcpy(&word, name + at, 8);
         hash = mix(hash, word);
     }
     uint64_t tail = 0;
     if (length >= 8) {
-        // The last eight bytes in one load, those mixed already shifted out: on a little-endian
-        // machine the word a copy of the few left gives (elsewhere only a weaker hash).
+        // The last eight bytes in one load, overlapping words mixed already (the length is mixed in).
         std::memcpy(&tail, name + length - 8, 8);
-        tail = at < length ? tail >> 8 * (8 - (length - at)) : 0;
     } else {
         std::memcpy(&tail, name, length);
     }

@@ -243,4 +243,6 @@ private:
     static constexpr int kTypeSlots = 64;
     TypeSlot m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
     unsigned m_typesGeneration = 0;
+    // The name of the entry being read, where it is too long for the stack.
+    std::string m_longName;
 };

@@ -34,23 +34,6 @@ constexpr KFbxFieldName kPropertiesField{"Properties"};
 constexpr KFbxFieldName kProperties60Field{"Properties60"};
 constexpr KFbxFieldName kPropertyField{"Property"};
 
-// The next value of the open entry as a number, whatever numeric type a binary file wrote it
-// in: exporters write integer-valued numbers, limits among them, as 32- or 64-bit integers,
-// which a read of a double alone would take for 0.
-double ReadNumber(KFbxFile& file) {
-    if (file.IsBinary()) {
-        switch (file.FieldReadGetType()) {
-        case 'I':
-            return file.FieldReadI();
-        case 'L':
-            return static_cast<double>(file.FieldReadLL());
-        default:
-            break;
-        }
-    }
-    return file.FieldReadD();
-}
-
 }  // namespace
 
 namespace detail {
@@ -68,9 +51,11 @@ public:
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
 
-    /// With `ownMissed`, the owner's set is known to lack the name.
-    KProperty* Find(const char* name, bool ownMissed = false) {
-        KProperty* property = m_properties && !ownMissed ? m_properties->FindPropertyByName(name) : nullptr;
+    /// The property of `name`, of tag `tag` (KObject::HashName). With `ownMissed`, the owner's
+    /// set is known to lack the name.
+    KProperty* Find(const char* name, uint32_t tag, bool ownMissed) {
+        KProperty* property =
+            m_properties && !ownMissed ? m_properties->GetProperty(m_properties->FindPropertyIndex(name, tag)) : nullptr;
         if (!property && m_known) {
             // Most entries name a property of the owner's own set: the others' runs are told
             // apart when an entry first needs them.
@@ -81,7 +66,8 @@ public:
             const Run& run = m_runs[r];
             if (run.m_set) {
                 // The owner's own set was asked first.
-                property = run.m_set != m_properties ? run.m_set->FindPropertyByName(name) : nullptr;
+                property =
+                    run.m_set != m_properties ? run.m_set->GetProperty(run.m_set->FindPropertyIndex(name, tag)) : nullptr;
                 continue;
             }
             for (int i = run.m_begin; !property && i < run.m_end; ++i) {
@@ -204,20 +190,25 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
                                      bool named) {
     // The texts are read as views, which stay valid until the next text read: the name, needed
     // after the type and the flags, is copied (and terminated), onto the stack when it is short.
+    // It is measured and hashed once, for every set it is sought in.
     char nameRoom[64];
-    std::string longName;
     const char* name = entryName;
+    size_t length = 0;
     if (named) {
         const std::string_view text = FieldReadSView();
-        if (text.size() < sizeof(nameRoom)) {
-            std::memcpy(nameRoom, text.data(), text.size());
-            nameRoom[text.size()] = '\0';
+        length = text.size();
+        if (length < sizeof(nameRoom)) {
+            std::memcpy(nameRoom, text.data(), length);
+            nameRoom[length] = '\0';
             name = nameRoom;
         } else {
-            longName = text;
-            name = longName.c_str();
+            m_longName = text;
+            name = m_longName.c_str();
         }
+    } else {
+        length = std::strlen(entryName);
     }
+    const uint32_t tag = KObject::HashName(name, length);
     const EntryType& type = ResolveEntryType(FieldReadSView());
     KDataType* dataType = type.m_dataType;
     const int dataTypeCode = type.m_dataTypeCode;
@@ -239,8 +230,8 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     // stays unmade (a flag or the user's limits make it).
     KObject* rows = lookup.GetProperties();
     const bool asked = rows && !user && !marked;
-    const int row = asked ? rows->FindPropertyIndex(name) : -1;
-    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, asked);
+    const int row = asked ? rows->FindPropertyIndex(name, tag) : -1;
+    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, tag, asked);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {
         property = owner->CreateProperty(name, code, dataType, animatable, user);
@@ -263,17 +254,17 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     switch (code) {
     case KProperty::kTypeInt:
     case KProperty::kTypeEnum:
-        values[0] = ReadNumber(*this);
+        values[0] = FieldReadNumber();
         count = 1;
         break;
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        values[0] = ReadNumber(*this) != 0.0 ? 1.0 : 0.0;
+        values[0] = FieldReadNumber() != 0.0 ? 1.0 : 0.0;
         count = 1;
         break;
     case KProperty::kTypeFloat:
     case KProperty::kTypeDouble:
-        values[0] = ReadNumber(*this);
+        values[0] = FieldReadNumber();
         count = 1;
         break;
     case KProperty::kTypeCharPtr:
@@ -292,7 +283,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     case KProperty::kTypeColorRGBA:
         count = code == KProperty::kTypeColorRGBA ? 4 : 3;
         for (int i = 0; i < count; ++i) {
-            values[i] = ReadNumber(*this);
+            values[i] = FieldReadNumber();
         }
         break;
     default:
@@ -320,8 +311,8 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
             }
         } else if (FieldReadGetRemain() >= 2) {
             // Only number entries carry limits; others would lose their default maximum.
-            const double minimum = ReadNumber(*this);
-            const double maximum = ReadNumber(*this);
+            const double minimum = FieldReadNumber();
+            const double maximum = FieldReadNumber();
             property->SetMinMax(minimum, maximum);
         }
     }
@@ -392,7 +383,7 @@ bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
         property->SetAsInt(FieldReadGetRemain() > 0 ? FieldReadI() : property->GetAsInt());
         break;
     case KProperty::kTypeDouble:
-        property->SetAsDouble(FieldReadGetRemain() > 0 ? ReadNumber(*this) : property->GetAsDouble());
+        property->SetAsDouble(FieldReadGetRemain() > 0 ? FieldReadNumber() : property->GetAsDouble());
         break;
     case KProperty::kTypeTime:
         property->Set(FieldReadT());
@@ -416,7 +407,7 @@ bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
                                ? 3
                                : 4;
         for (int i = 0; i < wanted && FieldReadGetRemain() > 0; ++i) {
-            values[i] = ReadNumber(*this);
+            values[i] = FieldReadNumber();
         }
         property->SetFromValues(values, count > 0 ? count : wanted);
         break;

@@ -546,6 +546,9 @@ void AnswersAsAPassOverTheSlots(KObject* object, int created, int steps) {
         for (size_t k = 0; k < (all ? pool.size() : 4); ++k) {
             const std::string& name = pool[all ? k : next(static_cast<uint32_t>(pool.size()))];
             ASSERT_EQ(passFind(name.c_str()), object->FindPropertyByName(name.c_str())) << name;
+            // A reader's search, the name measured and hashed by the caller, answers alike.
+            const int found = object->FindPropertyIndex(name.c_str(), KObject::HashName(name.c_str(), name.size()));
+            ASSERT_EQ(passFind(name.c_str()), object->GetProperty(found)) << name;
         }
         const int count = object->GetPropertyCount();
         for (int k = 0; k < (all ? count : 4) && count > 0; ++k) {
@@ -676,6 +679,10 @@ TEST_F(KObjectTest, ARowIsMadeWhenAskedForAndSharesItsCell) {
     EXPECT_EQ(3, set->m_count.GetCachedValue());
     EXPECT_EQ(KProperty::kTypeEnum, set->GetProperty(1)->GetDataTypeCode());
     EXPECT_EQ(&set->m_member, set->FindPropertyByName("Member"));
+    // Sought by a name the caller measured and hashed: rows, a built-in, none.
+    EXPECT_EQ(1, set->FindPropertyIndex("Count", KObject::HashName("Count", 5)));
+    EXPECT_EQ(3, set->FindPropertyIndex("Member", KObject::HashName("Member", 6)));
+    EXPECT_EQ(-1, set->FindPropertyIndex("Coun", KObject::HashName("Coun", 4)));
     set->Destroy();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -122,6 +123,32 @@ protected:
     void OpenModel(const std::string& text) {
         const std::string path = m_folder.Path() + "/properties.fbx";
         std::ofstream(path, std::ios::binary) << text;
+        OpenAtModel(path);
+    }
+    // A binary file of one model whose block `body` writes, opened as OpenModel opens its text.
+    void OpenBinaryModel(const std::function<void(KFbxFile&)>& body) {
+        const std::string path = m_folder.Path() + "/binary.fbx";
+        {
+            KFbxFile writer;
+            ASSERT_TRUE(writer.Create(path.c_str(), true));
+            WriteBlock(writer, "Model", [&] { body(writer); }, "Model::Cube");
+            ASSERT_TRUE(writer.Close());
+        }
+        OpenAtModel(path);
+    }
+    // Field `name` (of the text `value` when one is given) with a block whose records `body` writes.
+    static void WriteBlock(KFbxFile& writer, const char* name, const std::function<void()>& body,
+                           const char* value = nullptr) {
+        writer.FieldWriteBegin(name);
+        if (value) {
+            writer.FieldWriteS(value);
+        }
+        writer.FieldWriteBlockBegin();
+        body();
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+    }
+    void OpenAtModel(const std::string& path) {
         ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
         ASSERT_TRUE(m_file.SelectMainSection());
         ASSERT_TRUE(m_file.FieldReadBegin("Model"));
@@ -277,53 +304,37 @@ TEST_F(KFbxSceneFilePropertiesTest, TheOlderFormNamesEachPropertyByItsField) {
 TEST_F(KFbxSceneFilePropertiesTest, BinaryNumbersWrittenAsIntegersKeepTheirValues) {
     // Exporters write integer-valued numbers as 32- or 64-bit integers: a user "Integer" with
     // its limits, a double, a vector; a version-5 double as well.
-    const std::string path = m_folder.Path() + "/typed.fbx";
-    {
-        KFbxFile writer;
-        ASSERT_TRUE(writer.Create(path.c_str(), true));
-        writer.FieldWriteBegin("Model");
-        writer.FieldWriteS("Model::Cube");
-        writer.FieldWriteBlockBegin();
-        writer.FieldWriteBegin("Properties60");
-        writer.FieldWriteBlockBegin();
-        auto entry = [&](const char* name, const char* type, const char* flags, std::initializer_list<int64_t> values) {
-            writer.FieldWriteBegin("Property");
-            for (const char* text : {name, type, flags}) {
-                writer.FieldWriteS(text);
-            }
-            for (int64_t value : values) {
-                if (value > INT32_MAX) {
-                    writer.FieldWriteLL(value);
-                } else {
-                    writer.FieldWriteI(static_cast<int>(value));
+    OpenBinaryModel([](KFbxFile& writer) {
+        WriteBlock(writer, "Properties60", [&] {
+            auto entry = [&](const char* name, const char* type, const char* flags,
+                             std::initializer_list<int64_t> values) {
+                writer.FieldWriteBegin("Property");
+                for (const char* text : {name, type, flags}) {
+                    writer.FieldWriteS(text);
                 }
-            }
+                for (int64_t value : values) {
+                    if (value > INT32_MAX) {
+                        writer.FieldWriteLL(value);
+                    } else {
+                        writer.FieldWriteI(static_cast<int>(value));
+                    }
+                }
+                writer.FieldWriteEnd();
+            };
+            entry("Steps", "Integer", "A+U", {4, 1, 10});
+            entry("Distance", "double", "", {7});
+            entry("Far", "double", "U", {5000000000LL, -2, 6000000000LL});
+            entry("Offset", "Vector3D", "", {1, 2, 3});
+        });
+        WriteBlock(writer, "Properties", [&] {
+            writer.FieldWriteBegin("Version");
+            writer.FieldWriteI(100);
             writer.FieldWriteEnd();
-        };
-        entry("Steps", "Integer", "A+U", {4, 1, 10});
-        entry("Distance", "double", "", {7});
-        entry("Far", "double", "U", {5000000000LL, -2, 6000000000LL});
-        entry("Offset", "Vector3D", "", {1, 2, 3});
-        writer.FieldWriteBlockEnd();
-        writer.FieldWriteEnd();
-        writer.FieldWriteBegin("Properties");
-        writer.FieldWriteBlockBegin();
-        writer.FieldWriteBegin("Version");
-        writer.FieldWriteI(100);
-        writer.FieldWriteEnd();
-        writer.FieldWriteBegin("Size");
-        writer.FieldWriteI(3);
-        writer.FieldWriteEnd();
-        writer.FieldWriteBlockEnd();
-        writer.FieldWriteEnd();
-        writer.FieldWriteBlockEnd();
-        writer.FieldWriteEnd();
-        ASSERT_TRUE(writer.Close());
-    }
-    ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
-    ASSERT_TRUE(m_file.SelectMainSection());
-    ASSERT_TRUE(m_file.FieldReadBegin("Model"));
-    ASSERT_TRUE(m_file.FieldReadBlockBegin());
+            writer.FieldWriteBegin("Size");
+            writer.FieldWriteI(3);
+            writer.FieldWriteEnd();
+        });
+    });
     EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get()));
     ASSERT_NE(nullptr, Property("Steps"));
     double values[4] = {};
@@ -342,6 +353,70 @@ TEST_F(KFbxSceneFilePropertiesTest, BinaryNumbersWrittenAsIntegersKeepTheirValue
     m_file.SetLayout5(true);
     EXPECT_TRUE(m_file.ReadProperties(m_object.get(), nullptr));
     EXPECT_EQ(3.0, Number("Size"));
+}
+
+// Entry names a file may hold: one with zero bytes reads up to the first (its tail is no part of
+// it), names about the length that fits the reader's room on the stack and far longer ones are
+// found again by a later entry, and entries cut short give what their values give.
+TEST_F(KFbxSceneFilePropertiesTest, HostileEntryNamesAndEntriesMissingValues) {
+    ASSERT_NE(nullptr, m_object->CreateProperty("Existing", KProperty::kTypeDouble, nullptr, false, false));
+    const std::string name63(63, 'm');
+    const std::string name64 = std::string(63, 'm') + "n";
+    const std::string name300(300, 'x');
+    struct Entry {
+        std::string m_name;
+        std::vector<const char*> m_texts;  // the type and the flags, as far as the entry goes
+        std::vector<double> m_values;
+        bool m_named = true;  // false: a record of no value at all
+    };
+    const std::vector<Entry> entries = {
+        {std::string("Existing\0tail", 13), {"double", ""}, {2.5}},
+        {std::string("Ab\0cd", 5), {"double", ""}, {1.5}},
+        {std::string("Ab\0zz", 5), {"double", ""}, {3.5}},  // the same name "Ab"
+        {name63, {"double", ""}, {6.3}},
+        {name64, {"double", ""}, {6.4}},
+        {name300, {"double", "U"}, {1.0}},
+        {name300, {"double", "U"}, {30.0}},  // a later entry reaches the first one's property
+        {name64, {"int", ""}, {64}},
+        {"NoValue", {"double", ""}, {}},
+        {"NoLimits", {"double", "U"}, {4}},
+        {"NoFlags", {"double"}, {}},
+        {"NoType", {}, {}},
+        {"", {"double", ""}, {9}},
+        {"", {}, {}, false},
+    };
+    OpenBinaryModel([&](KFbxFile& writer) {
+        WriteBlock(writer, "Properties60", [&] {
+            for (const Entry& entry : entries) {
+                writer.FieldWriteBegin("Property");
+                if (entry.m_named) {
+                    writer.FieldWriteS(KString(entry.m_name.data(), static_cast<int>(entry.m_name.size())));
+                }
+                for (const char* text : entry.m_texts) {
+                    writer.FieldWriteS(text);
+                }
+                for (double value : entry.m_values) {
+                    writer.FieldWriteD(value);
+                }
+                writer.FieldWriteEnd();
+            }
+        });
+    });
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get()));
+
+    std::vector<std::pair<std::string, double>> read;
+    for (int i = 0; i < m_object->GetPropertyCount(); ++i) {
+        if (KProperty* property = m_object->GetProperty(i)) {
+            read.emplace_back(property->GetName(), property->GetAsDouble());
+        }
+    }
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"Existing", 2.5}, {"Ab", 3.5},          {name63, 6.3},    {name64, 64.0}, {name300, 30.0},
+        {"NoValue", 0.0},  {"NoLimits", 4.0},    {"NoFlags", 0.0}, {"", 9.0},
+    };
+    EXPECT_EQ(expected, read);
+    EXPECT_EQ(100.0, Property("NoLimits")->GetMaximum());
+    EXPECT_TRUE(Property(name300.c_str())->IsUser());
 }
 
 // A block names a few types over and over: each entry reads as it reads in a block of its own,
