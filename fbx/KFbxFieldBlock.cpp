@@ -321,13 +321,8 @@ void KFbxFieldBlock::UseWindow(const Window& window, bool nearDataEnd, KFbxField
 void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     // From the scope's opening brace (the parse looks at the line it ends) to its closing brace,
     // which the root's pass found; a scope still open at the end of the text reads to its end.
-    int64_t stop = m_memorySize;
-    if (m_blockEnds != nullptr) {
-        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(offset, INT64_MIN));
-        if (found != m_blockEnds->end() && found->first == offset && found->second >= offset) {
-            stop = std::min(found->second + 1, m_memorySize);
-        }
-    }
+    const int64_t end = ScopeEnd(offset);
+    const int64_t stop = end >= 0 ? std::min(end + 1, m_memorySize) : m_memorySize;
     const int64_t start = offset > 0 ? offset - 1 : 0;
     if (stop - start >= kLetGoBytes) {
         ReadWindow(start, stop, block.m_window);
@@ -340,6 +335,38 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
         ReadWindow(start, std::max(stop, std::min(start + kLetGoBytes, scopeEnd)), m_childWindow);
     }
     UseWindow(m_childWindow, false, block);
+}
+
+int64_t KFbxFieldBlock::ScopeEnd(int64_t offset) const {
+    if (m_blockEnds != nullptr) {
+        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(offset, INT64_MIN));
+        if (found != m_blockEnds->end() && found->first == offset && found->second >= offset) {
+            return found->second;
+        }
+    }
+    return -1;
+}
+
+void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
+    const size_t taken = m_recordsTaken;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_memory);
+    const uintptr_t name = reinterpret_cast<uintptr_t>(at);
+    if (taken == 0 || m_binary || m_memory == nullptr || name < base) {
+        return;  // the first array, and names that are not the text's (an empty one), are not sized so
+    }
+    const int64_t offset = static_cast<int64_t>(name - base);
+    if (m_scopeEnd == kNoLimit) {
+        // The root's text ends with the file; a nested scope at the brace the root's pass found.
+        m_scopeEnd = m_parent == nullptr ? m_memorySize : ScopeEnd(m_startOffset);
+    }
+    if (offset <= m_startOffset || m_scopeEnd <= offset) {
+        return;
+    }
+    // A few more than the estimate, as lengths vary; never more than doubling the arrays gives.
+    const double left = static_cast<double>(m_scopeEnd - offset) * static_cast<double>(taken) /
+                        static_cast<double>(offset - m_startOffset);
+    const size_t doubled = std::max<size_t>(m_chunkSize * 2, 8);
+    m_recordsCounted = taken + std::min(doubled, static_cast<size_t>(std::min(left * 1.125, 1e9)) + 4);
 }
 
 void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared, int64_t aheadTo) {
@@ -1297,17 +1324,20 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
         return nullptr;
     }
     // A record taken but not linked (the field's list failed to grow) is only unused room.
-    field->AddInstance(NewRecord(1));
+    field->AddInstance(NewRecord(1, name));
     return field;
 }
 
-void KFbxFieldBlock::StartRecordChunk(size_t expected) {
+void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known gets one array of that size.
     m_recordsTaken += m_chunkUsed;
     if (m_chunksUsed < m_recordChunks.size()) {
         m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
     } else {
+        if (name != nullptr) {
+            ExpectAsciiRecords(name);
+        }
         if (m_recordsCounted > m_recordsTaken) {
             expected = std::max(expected, m_recordsCounted - m_recordsTaken);
         }

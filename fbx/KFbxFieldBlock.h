@@ -337,10 +337,10 @@ private:
     // Room for one more record, emptied; a new array holds the records still expected (at least
     // `expected`, or those a count of the level leaves) when more than one is, else room that
     // grows.
-    KFbxFieldValues* NewRecord(size_t expected) {
+    KFbxFieldValues* NewRecord(size_t expected, const char* name = nullptr) {
         // Inline: the record parse takes one per record, nearly always from the array in use.
         if (m_chunkUsed == m_chunkSize) {
-            StartRecordChunk(expected);
+            StartRecordChunk(expected, name);
         }
         KFbxFieldValues* record = &m_chunkRecords[m_chunkUsed++];
         record->Clear();
@@ -349,8 +349,8 @@ private:
         return record;
     }
     // The next array of records: the next one kept, or a new one (which may throw std::bad_alloc
-    // with nothing changed).
-    void StartRecordChunk(size_t expected);
+    // with nothing changed); `name`, when given, is the ASCII record's name where it lies.
+    void StartRecordChunk(size_t expected, const char* name);
     // How many well-formed records lie in memory from m_startOffset on, told by their end
     // offsets alone: the size of the level's array, so that it holds no room for records that
     // never come (the parse stays the judge of every record).
@@ -379,6 +379,13 @@ private:
                       int64_t aheadTo = KFbxFieldBlock::kNoLimit);
     // The same for an ASCII scope whose text begins at `offset`.
     void WindowScope(int64_t offset, KFbxFieldBlock& block);
+    // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;
+    // -1 when it is not known.
+    int64_t ScopeEnd(int64_t offset) const;
+    // Before the next array of an ASCII level from memory is made, for the record whose name
+    // lies at `at`: expects as many more records as the rest of the scope's text holds at the
+    // length of those so far (the first array, of a few, is not sized so).
+    void ExpectAsciiRecords(const char* at);
     // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
     bool LetGoOfText();
     // The end of LetGoOfMemory: the block reads windows from now on.
@@ -508,6 +515,8 @@ private:
     std::string m_damageRecord;
 
     int64_t m_closingBrace = -1;
+    // Where the ASCII scope being parsed from memory ends; kNoLimit until it is looked up.
+    int64_t m_scopeEnd = kNoLimit;
 
     // Set once the level's blocks that no reader entered need no check (checked, or under a
     // checked block, or the level did not parse or is ASCII).

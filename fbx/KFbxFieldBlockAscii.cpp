@@ -27,6 +27,7 @@ bool KFbxFieldBlock::ParseAscii() {
         parser.SetMemory(m_memory, m_memorySize, m_blockEnds.get(), record);
         parser.SetNested(m_parent != nullptr);
     }
+    m_scopeEnd = kNoLimit;  // looked up when an array of records is sized by it
     // Tokens come in runs: one call of the parser reads many (a short run: the array is made
     // for every block, and most blocks are short).
     constexpr int kRun = 16;

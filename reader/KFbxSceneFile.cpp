@@ -59,25 +59,27 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
         RegistryEntry& entry = registry[key];
         if (!keep) {
             entry.m_plugs.clear();
-            entry.m_serials.clear();
+            entry.m_serials.reset();
         }
         // Files give thousands of objects one name: the check for one already there is a
         // look-up, not a pass over them.
-        const bool known = entry.m_serials.empty()
+        const bool known = !entry.m_serials
                                ? std::any_of(entry.m_plugs.begin(), entry.m_plugs.end(),
                                              [&](const KPlugHandle& kept) { return kept.IsSameHandle(handle); })
-                               : entry.m_serials.count(handle.GetSerial()) > 0;
+                               : entry.m_serials->count(handle.GetSerial()) > 0;
         if (known) {
             return true;
         }
         NoteSerial(handle);
         entry.m_plugs.push_back(handle);
-        if (!entry.m_serials.empty()) {
-            entry.m_serials.insert(handle.GetSerial());
+        if (entry.m_serials) {
+            entry.m_serials->insert(handle.GetSerial());
         } else if (entry.m_plugs.size() > kScanLimit) {
+            auto serials = std::make_unique<std::unordered_set<uint64_t>>();
             for (const KPlugHandle& kept : entry.m_plugs) {
-                entry.m_serials.insert(kept.GetSerial());
+                serials->insert(kept.GetSerial());
             }
+            entry.m_serials = std::move(serials);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -161,9 +163,9 @@ void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
             } else {
                 *at = kept;
             }
-            if (!entry.m_serials.empty()) {
-                entry.m_serials.erase(old.GetSerial());
-                entry.m_serials.insert(kept.GetSerial());
+            if (entry.m_serials) {
+                entry.m_serials->erase(old.GetSerial());
+                entry.m_serials->insert(kept.GetSerial());
             }
         }
     } catch (const std::bad_alloc&) {

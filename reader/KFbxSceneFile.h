@@ -89,8 +89,9 @@ public:
     };
     struct RegistryEntry {
         HandleList m_plugs;
-        // The serials of `m_plugs` once there are many, so that adding one more stays cheap.
-        std::unordered_set<uint64_t> m_serials;
+        // The serials of `m_plugs` once there are many, so that adding one more stays cheap;
+        // null while there are few (as for nearly every name), which then cost no set's room.
+        std::unique_ptr<std::unordered_set<uint64_t>> m_serials;
     };
     /// Registered objects by name, names and entries in an arena of their own (a registered
     /// object costs no allocation of its own); made at the first registration, swapped and

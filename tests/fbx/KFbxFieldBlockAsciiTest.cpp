@@ -221,6 +221,54 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
     }
 }
 
+TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
+    // From memory, the arrays a level's records go into are sized by what the records so far
+    // took of the level's text: records that grow or shrink, and nested blocks that come late
+    // or early, must leave every record in place, at the top and in a nested scope alike.
+    const std::string longText(300, 'x');
+    std::string nested = "{\n";
+    for (int k = 0; k < 100; ++k) {
+        nested += "  N: " + std::to_string(k) + "\n";
+    }
+    nested += "}\n";
+    struct Shape {
+        const char* name;
+        std::string (*record)(int index, int count, const std::string& longText, const std::string& nested);
+    };
+    const Shape shapes[] = {
+        {"short then long",
+         [](int i, int n, const std::string& l, const std::string&) {
+             return i < n / 2 ? "A: " + std::to_string(i) + "\n" : "B: \"" + l + "\"\n";
+         }},
+        {"long then short",
+         [](int i, int n, const std::string& l, const std::string&) {
+             return i < n / 2 ? "B: \"" + l + "\"\n" : "A: " + std::to_string(i) + "\n";
+         }},
+        {"a nested block last",
+         [](int i, int n, const std::string&, const std::string& b) {
+             return i + 1 < n ? "A: " + std::to_string(i) + "\n" : "C: " + b;
+         }},
+        {"nested blocks first",
+         [](int i, int n, const std::string&, const std::string& b) {
+             return i < n / 4 ? "C: " + b : "A: " + std::to_string(i) + "\n";
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int count : {7, 9, 17, 40, 300}) {
+            std::string level;
+            for (int i = 0; i < count; ++i) {
+                level += shape.record(i, count, longText, nested);
+            }
+            for (const std::string& text : {level, "Top: {\n" + level + "}\nAfter: 1\n"}) {
+                SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(count) + " records");
+                const std::string dump = testing_fbx::DumpFile(text, false, false);
+                EXPECT_EQ(dump, testing_fbx::DumpFile(text, false, true));
+                EXPECT_EQ(dump, testing_fbx::DumpFile(text, false, true, false, true));
+            }
+        }
+    }
+}
+
 namespace {
 
 // The root of `text` parsed from memory, as a file opened to be read is.
