@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -91,9 +92,29 @@ uint32_t RowTag(const KPropertyRow& row) {
     return row.m_tag;
 }
 
-// A new property of class `Property`, keeping its value in `cell` when one is given.
+// A property that CreateProperty makes: one block of malloc's holds it and its name after it.
 template <typename Property>
-KProperty* NewProperty(void* cell) {
+struct NamedProperty final : Property {
+    struct NameBytes {
+        size_t m_count;
+    };
+    static void* operator new(size_t size, NameBytes name) noexcept { return std::malloc(size + name.m_count); }
+    static void operator delete(void* block, NameBytes) noexcept { std::free(block); }
+    static void operator delete(void* block) noexcept { std::free(block); }
+};
+
+// A new property of class `Property`, named `name` when one is given (NamedProperty), keeping
+// its value in `cell` when one is given.
+template <typename Property>
+KProperty* NewProperty(void* cell, const char* name) {
+    if (name) {
+        const size_t size = std::strlen(name) + 1;
+        NamedProperty<Property>* named = new (typename NamedProperty<Property>::NameBytes{size}) NamedProperty<Property>;
+        if (named) {
+            named->GetDef().SetName(name, reinterpret_cast<char*>(named + 1), size);
+        }
+        return named;
+    }
     Property* property = new (std::nothrow) Property;
     using Value = std::remove_cv_t<std::remove_reference_t<decltype(property->GetCachedValue())>>;
     if (property && cell) {
@@ -103,29 +124,29 @@ KProperty* NewProperty(void* cell) {
 }
 
 // A new, unbound property of the class that holds `code`, its value in `cell` (a row's) or its
-// own; null for a code without one.
-KProperty* NewPropertyOfCode(int code, void* cell = nullptr) {
+// own, named `name` when one is given; null for a code without one.
+KProperty* NewPropertyOfCode(int code, void* cell = nullptr, const char* name = nullptr) {
     switch (code) {
     case KProperty::kTypeInt:
     case KProperty::kTypeEnum:
     case KProperty::kTypeObject:
     case KProperty::kTypeReference:
-        return NewProperty<KPropertyInt>(cell);
+        return NewProperty<KPropertyInt>(cell, name);
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        return NewProperty<KPropertyBool>(cell);
+        return NewProperty<KPropertyBool>(cell, name);
     case KProperty::kTypeDouble:
-        return NewProperty<KPropertyDouble>(cell);
+        return NewProperty<KPropertyDouble>(cell, name);
     case KProperty::kTypeTime:
-        return NewProperty<KPropertyTime>(cell);
+        return NewProperty<KPropertyTime>(cell, name);
     case KProperty::kTypeString:
-        return NewProperty<KPropertyString>(cell);
+        return NewProperty<KPropertyString>(cell, name);
     case KProperty::kTypeVector3D:
-        return NewProperty<KPropertyVector3D>(cell);
+        return NewProperty<KPropertyVector3D>(cell, name);
     case KProperty::kTypeColorRGB:
-        return NewProperty<KPropertyColorRGB>(cell);
+        return NewProperty<KPropertyColorRGB>(cell, name);
     case KProperty::kTypeColorRGBA:
-        return NewProperty<KPropertyColorRGBA>(cell);
+        return NewProperty<KPropertyColorRGBA>(cell, name);
     default:
         return nullptr;
     }
@@ -609,7 +630,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         return nullptr;
     }
 
-    KProperty* property = NewPropertyOfCode(code);
+    KProperty* property = NewPropertyOfCode(code, nullptr, text);
     if (!property) {
         return nullptr;
     }
@@ -621,7 +642,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     ScopedLock lockProperty(property);
     // Named as a rename to `text` (no quotes left to drop) names it, its events raised here: a
     // property so new passes them to its owner alone. A refused rename leaves it its own copy.
-    property->PropertyInit(text, this);
+    AddChild(property);
     KPropertyDef& def = property->GetDef();
     if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, def.GetName(), nullptr)) {
         def.SetFlag(KPropertyDef::kNameCopy, true);

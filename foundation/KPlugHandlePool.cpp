@@ -41,13 +41,9 @@ KPlugHandlePool::KPlugHandlePool()
     : m_blocks(16), m_freeHead(KPlugHandle::kNoEntry) {}
 
 KPlugHandlePool::~KPlugHandlePool() {
-    {
-        PoolLock lock(m_lock);
-        for (int i = 0; i < m_blocks.GetCount(); ++i) {
-            delete[] m_blocks[i];
-        }
-        m_blocks.Clear();
-        m_freeHead = KPlugHandle::kNoEntry;
+    PoolLock lock(m_lock);
+    for (int i = 0; i < m_blocks.GetCount(); ++i) {
+        delete[] m_blocks[i];
     }
 }
 

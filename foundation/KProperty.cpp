@@ -348,24 +348,15 @@ KDataType* KProperty::GetDataType() const {
 
 // Range.
 
-void KProperty::SetMinimum(double value) {
-    if (value != m_def.GetMinimum()) {
-        SetMinMax(value, m_def.GetMaximum());
-    }
-}
+void KProperty::SetMinimum(double value) { SetMinMax(value, m_def.GetMaximum()); }
 
-void KProperty::SetMaximum(double value) {
-    if (value != m_def.GetMaximum()) {
-        SetMinMax(m_def.GetMinimum(), value);
-    }
-}
+void KProperty::SetMaximum(double value) { SetMinMax(m_def.GetMinimum(), value); }
 
 void KProperty::SetMinMax(double minimum, double maximum) {
     if (minimum == m_def.GetMinimum() && maximum == m_def.GetMaximum()) {
         return;
     }
-    m_def.SetMinimum(minimum);
-    m_def.SetMaximum(maximum);
+    m_def.SetRange(minimum, maximum);
     EventGuard guard(this);
     NotifyState(nullptr, kEventRangeChanged, this, nullptr, nullptr, nullptr);
 }

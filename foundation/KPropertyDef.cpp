@@ -65,15 +65,15 @@ uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) 
     return hash ^ (hash >> 29);
 }
 
-void KPropertyDef::SetName(const char* text) {
+void KPropertyDef::SetName(const char* text, char* room, size_t roomSize) {
     // Copied before the old name goes: `text` may be the name itself.
     const char* from = text ? text : "";
     const size_t size = std::strlen(from) + 1;
-    char* copy = size > 1 ? static_cast<char*>(std::malloc(size)) : nullptr;
+    char* copy = size <= roomSize ? room : size > 1 ? static_cast<char*>(std::malloc(size)) : nullptr;
     if (copy) {
         std::memcpy(copy, from, size);
     }
-    AdoptName(copy ? copy : "", copy != nullptr);
+    AdoptName(copy ? copy : "", copy != nullptr && copy != room);
     CountRename();
 }
 
@@ -124,32 +124,20 @@ void KPropertyDef::SetLabel(const char* text) {
     if (!extras) {
         return;  // no room for the copy: no label
     }
-    if (extras->m_label) {
-        *extras->m_label = text;
-    } else {
-        extras->m_label.reset(new (std::nothrow) KString(text));
-    }
+    extras->m_label.reset(new (std::nothrow) KString(text));
 }
 
 double KPropertyDef::GetMinimum() const { return m_extras ? m_extras->m_minimum : kDefaultMinimum; }
 
 double KPropertyDef::GetMaximum() const { return m_extras ? m_extras->m_maximum : kDefaultMaximum; }
 
-void KPropertyDef::SetMinimum(double value) {
-    if (!m_extras && value == kDefaultMinimum) {
+void KPropertyDef::SetRange(double minimum, double maximum) {
+    if (!m_extras && minimum == kDefaultMinimum && maximum == kDefaultMaximum) {
         return;
     }
     if (Extras* extras = MakeExtras()) {
-        extras->m_minimum = value;
-    }
-}
-
-void KPropertyDef::SetMaximum(double value) {
-    if (!m_extras && value == kDefaultMaximum) {
-        return;
-    }
-    if (Extras* extras = MakeExtras()) {
-        extras->m_maximum = value;
+        extras->m_minimum = minimum;
+        extras->m_maximum = maximum;
     }
 }
 
@@ -170,9 +158,6 @@ KPropertyDef::EnumNameFunction KPropertyDef::GetEnumNameFunction() const {
 }
 
 KStringList* KPropertyDef::GetEnumList(bool create) {
-    if (!create && !m_extras) {
-        return nullptr;
-    }
     Extras* extras = create ? MakeExtras() : m_extras.get();
     if (!extras) {
         return nullptr;

@@ -52,10 +52,11 @@ public:
 
     /// The name; never null.
     const char* GetName() const { return m_name; }
-    /// Stores a copy of `text` (null counts as empty) as the name, as it is; the empty name
-    /// when memory runs out. Each of the three name setters counts a change of an indexed
-    /// definition's name (GetIndexedRenames).
-    void SetName(const char* text);
+    /// Stores a copy of `text` (null counts as empty) as the name, as it is: in `room`, of
+    /// `roomSize` bytes, when it fits there (a room that outlives the definition), else in a block
+    /// of its own; the empty name when memory runs out. Each of the three name setters counts a
+    /// change of an indexed definition's name (GetIndexedRenames).
+    void SetName(const char* text, char* room = nullptr, size_t roomSize = 0);
     /// Keeps `text` itself as the name, uncopied: only for texts that outlive the definition
     /// (literals and static tables, as the built-in property sets name their properties).
     void SetStaticName(const char* text);
@@ -80,8 +81,7 @@ public:
 
     double GetMinimum() const;
     double GetMaximum() const;
-    void SetMinimum(double value);
-    void SetMaximum(double value);
+    void SetRange(double minimum, double maximum);
 
     /// Stores the naming function; kEnumFunction is set when it is present, cleared for null.
     void SetEnumNameFunction(EnumNameFunction function);

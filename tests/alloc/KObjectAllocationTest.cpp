@@ -66,7 +66,7 @@ TEST_F(KObjectAllocationTest, ObjectsWithPropertiesAndConnections) {
             source->Destroy();
         }
     });
-    EXPECT_GT(allocations, 5u);
+    EXPECT_GT(allocations, 3u);  // a created property and its name take one block
 }
 
 // The library's services (class registry, handle pool with its entry blocks) made inside each
@@ -110,7 +110,7 @@ TEST_F(KObjectAllocationTest, BuiltInNamesAndAUniqueName) {
             EXPECT_EQ(made, object.FindPropertyByName(made->GetName()));
         }
     });
-    EXPECT_GT(allocations, 1u) << "the made property and its name";
+    EXPECT_GE(allocations, 1u) << "the made property, its name in its block";
 }
 
 TEST_F(KObjectAllocationTest, StringLists) {

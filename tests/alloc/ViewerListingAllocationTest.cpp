@@ -77,7 +77,8 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
             listed += !sink.Text().empty();
         },
         250);
-    EXPECT_GT(allocations, 500u);
+    // A property that a file's block creates takes one block, its name inside.
+    EXPECT_GT(allocations, 400u);
     EXPECT_GT(listed, 0u);
 }
 

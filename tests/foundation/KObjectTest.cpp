@@ -856,6 +856,49 @@ TEST_F(KObjectTest, CreatePropertyMakesFreeDynamicPropertiesByCode) {
     object->Destroy();
 }
 
+// A created property holds its name, of any length, in its own block, and is announced alike:
+// the rename's state events reach the peer, then the hooks hear it join. It renames (to a copy of
+// its own), is removed and ends as any other.
+TEST_F(KObjectTest, CreatedPropertiesOfEveryNameLengthAreNamedAnnouncedAndEnded) {
+    TestPeer* peer = nullptr;
+    TestObject* object = Observed("A", peer);
+    object->journalProperties = true;
+    const int codes[] = {KProperty::kTypeBool, KProperty::kTypeInt, KProperty::kTypeDouble, KProperty::kTypeTime,
+                         KProperty::kTypeString, KProperty::kTypeVector3D, KProperty::kTypeColorRGBA};
+    std::vector<KProperty*> made;
+    for (const int length : {1, 23, 24, 200}) {
+        for (const int code : codes) {
+            const std::string name(static_cast<size_t>(length), static_cast<char>('a' + code));
+            SCOPED_TRACE(std::to_string(code) + " " + name);
+            journal.clear();
+            KProperty* property = object->CreateProperty(name.c_str(), code, nullptr, false, false);
+            ASSERT_NE(nullptr, property);
+            EXPECT_EQ(name, property->GetName());
+            EXPECT_EQ(code, property->GetDataTypeCode());
+            EXPECT_EQ(property, object->FindPropertyByName(name.c_str()));
+            EXPECT_EQ("A:s27 A:s28 A:p8=" + name + " A:p11=" + name, Join(journal));
+            made.push_back(property);
+        }
+    }
+    // Renamed to a longer and back to a shorter name; every other one removed, the rest ended
+    // with their object.
+    for (size_t i = 0; i < made.size(); ++i) {
+        const std::string name = made[i]->GetName();
+        ASSERT_TRUE(made[i]->Rename((name + std::string(40, 'z')).c_str(), false));
+        EXPECT_EQ(name + std::string(40, 'z'), made[i]->GetName());
+        // Halves of two names may clash: the second is then numbered.
+        const std::string half = name.substr(0, name.size() / 2 + 1);
+        ASSERT_TRUE(made[i]->Rename(half.c_str(), true));
+        EXPECT_EQ(0u, std::string(made[i]->GetName()).rfind(half, 0));
+        if (i % 2 == 0) {
+            EXPECT_EQ(0, object->RemoveProperty(made[i]));
+        }
+    }
+    EXPECT_EQ(static_cast<int>(made.size() / 2), object->GetPropertyCount());
+    object->Destroy();
+    peer->Destroy();
+}
+
 TEST_F(KObjectTest, IndexArgumentsOutsideTheListGiveTheEmptyAnswer) {
     KObject* object = new KObject;
     object->CreateProperty("A", KProperty::kTypeInt, nullptr, false, true);

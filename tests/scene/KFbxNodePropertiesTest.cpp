@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/KClassId.h"
 #include "tests/scene/SceneNodeFixture.h"
 
@@ -174,6 +176,58 @@ TEST_F(KFbxNodePropertiesTest, PivotSetZeroSwitchesOnOnlyAboveTheThreshold) {
             EXPECT_EQ(node->GetRotationOrder(0), c.m_order) << c.m_what;
             EXPECT_EQ(node->GetPivotState(1), KFbxPivotSet::kReference) << c.m_what;
         }
+    }
+}
+
+// Writes down the state events that reach it, as the peer of a set or as the plug that owns it.
+class StateJournal : public KObject, public KObjectPeer {
+public:
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KObject::QueryInterface(id, extra);
+    }
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override {
+        Write(event, word1);
+        return KObject::NotifyState(chain, event, plug, word1, word2, word3);
+    }
+    void OnPeerStateEvent(const KPlugChain*, int event, KPlug*, const void* word1, const void*, const void*) override {
+        Write(event, word1);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+    void OnPeerObjectEvent(const KPlugHandle&, int, const KPlugHandle&, const char*, int) override {}
+
+    std::string m_heard;
+
+private:
+    void Write(int event, const void* word1) {
+        m_heard += std::to_string(event) + "=" + (word1 ? static_cast<const char*>(word1) : "") + " ";
+    }
+};
+
+// A property created on a node's set is announced by the rename's state events to whoever
+// listens, the set's peer or the plug that owns the set; with nobody listening it is made alike.
+TEST_F(KFbxNodePropertiesTest, ACreatedPropertyIsAnnouncedToThePeerAndTheOwnerPlug) {
+    for (const char* listener : {"none", "peer", "owner"}) {
+        SCOPED_TRACE(listener);
+        StateJournal journal;
+        KFbxNodeProperties* set = Node("N")->GetProperties();
+        if (listener == std::string("peer")) {
+            set->SetPeer(journal.GetHandle());
+        } else if (listener == std::string("owner")) {
+            ASSERT_TRUE(set->KPlug::SetOwner(&journal));
+        }
+        KProperty* created = set->CreateProperty("PreferedAngleX", KProperty::kTypeDouble, nullptr, true, false);
+        ASSERT_NE(created, nullptr);
+        EXPECT_STREQ(created->GetName(), "PreferedAngleX");
+        EXPECT_TRUE(created->IsAnimatable());
+        EXPECT_EQ(set->GetProperty(set->GetPropertyCount() - 1), created);
+        EXPECT_EQ(journal.m_heard, listener == std::string("none") ? "" : "27=PreferedAngleX 28=PreferedAngleX ");
+        // The set still forgets an animatable property that dies.
+        set->m_visibility->Destroy();
+        EXPECT_EQ(set->m_visibility, nullptr);
+        set->SetPeer(KPlugHandle());
+        set->KPlug::SetOwner(nullptr);
     }
 }
 
