@@ -327,6 +327,10 @@ bool KObject::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const
 
 bool KObject::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
                           const void* word2, const void* word3) {
+    // Only the peer and the owner plug hear it: a set being built, or read, has neither.
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && !KPlug::GetOwner()) {
+        return true;
+    }
     if (KObjectPeer* peer = GetPeerReceiver()) {
         ScopedLock lock(m_peer.GetPlug());
         peer->OnPeerStateEvent(chain, event, plug, word1, word2, word3);
@@ -589,8 +593,8 @@ int KObject::EndQuietly() {
     return count;
 }
 
-KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataType,
-                                   bool animatable, bool user, KProperty* target) {
+KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataType, bool animatable, bool user,
+                                   KProperty* target, uint32_t tag) {
     if (user && HasCapability(kCapabilityNoUserProperties)) {
         return nullptr;
     }
@@ -600,7 +604,8 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     const bool quoted = std::strchr(text, '"') != nullptr;
     KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
     text = quoted ? unique.Buffer() : text;
-    const int taken = FindPropertyIndex(text);
+    tag = quoted || tag == 0 ? HashName(text) : tag;
+    const int taken = FindPropertyIndex(text, tag);
     if (taken >= 0) {
         const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
@@ -651,7 +656,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     def.SetFlag(KPropertyDef::kUser, user);
     def.SetFlag(KPropertyDef::kDynamic, true);
     property->SetDataType(dataType);
-    const int index = AddProperty(property);
+    const int index = AppendProperty(*property);
     if (index < 0) {
         property->Destroy();
         return nullptr;
@@ -659,7 +664,8 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
     if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        m_properties[index].m_tag = static_cast<uint32_t>(HashName(def.GetName()));
+        // The tag known for the name asked, unless it was numbered or a listener renamed it.
+        m_properties[index].m_tag = taken < 0 && std::strcmp(def.GetName(), text) == 0 ? tag : HashName(def.GetName());
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
@@ -672,21 +678,22 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     return property;
 }
 
-int KObject::AddProperty(KProperty* property) {
-    if (!property || !KPlugHandlePool::Resolve(property->GetHandle()) || GetPropertyIndex(property) >= 0) {
-        return -1;
-    }
+bool KObject::IsNewProperty(KProperty* property) const {
+    return property && KPlugHandlePool::Resolve(property->GetHandle()) && GetPropertyIndex(property) < 0;
+}
+
+int KObject::AppendProperty(KProperty& property) {
     ScopedLock lock(this);
-    const bool dynamic = property->IsDynamic();
-    OnPropertyEvent(8, property, dynamic, 0);
-    const PropertySlot slot = {property, property->GetHandle()};
+    const bool dynamic = property.IsDynamic();
+    OnPropertyEvent(8, &property, dynamic, 0);
+    const PropertySlot slot = {&property, property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
     const int index = m_properties.GetCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
                                                                        : m_properties.Add(slot);
     if (index >= 0) {
         SlotAppended(index);
-        OnPropertyEvent(11, property, dynamic, 0);
+        OnPropertyEvent(11, &property, dynamic, 0);
     }
     return index;
 }
@@ -759,7 +766,7 @@ KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType*
     // As a rename to the literal leaves it.
     def.SetFlag(KPropertyDef::kNameCopy | KPropertyDef::kDynamic | (animatable ? KPropertyDef::kAnimatable : 0), true);
     def.SetDataType(dataType);
-    if (AddProperty(property) < 0) {
+    if (AppendProperty(*property) < 0) {
         delete property;
         return nullptr;
     }
@@ -1130,17 +1137,8 @@ void KObject::SetName(const char* name) {
     if (m_name == text) {
         return;
     }
-    const KString newName = IsBlank(text) ? "1" : text;
-    const KString oldName = m_name;
-    ScopedLock lock(this);
-    RaiseEvent(kObjectEventNameChanging, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameChanging, this, newName.Buffer(), oldName.Buffer(),
-                nullptr);
-    m_name = newName;
-    InvalidateFullName(false);
-    RaiseEvent(kObjectEventNameChanged, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameChanged, this, newName.Buffer(), oldName.Buffer(),
-                nullptr);
+    ChangeName(false, IsBlank(text) ? "1" : text, kObjectEventNameChanging, kObjectEventNameChanged,
+               kStateEventNameChanged, true);
 }
 
 const char* KObject::GetName() const { return m_name.Buffer(); }
@@ -1150,15 +1148,8 @@ void KObject::SetNameSpace(const char* nameSpace) {
     if (m_nameSpace == newSpace) {
         return;
     }
-    const KString oldSpace = m_nameSpace;
-    ScopedLock lock(this);
-    RaiseEvent(kObjectEventNameSpaceChanging, KPlugHandle::GetEmpty(), newSpace.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), oldSpace.Buffer(),
-                nullptr);
-    m_nameSpace = newSpace;
-    InvalidateFullName(true);
-    RaiseEvent(kObjectEventNameSpaceChanged, KPlugHandle::GetEmpty(), newSpace.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameChanged, this, newSpace.Buffer(), nullptr, nullptr);
+    ChangeName(true, newSpace, kObjectEventNameSpaceChanging, kObjectEventNameSpaceChanged, kStateEventNameChanged,
+               false);
 }
 
 void KObject::SetNameRaw(const char* name) {
@@ -1166,30 +1157,26 @@ void KObject::SetNameRaw(const char* name) {
     if (!m_name.IsEmpty() && m_name == newName) {
         return;
     }
-    const KString oldName = m_name;
-    ScopedLock lock(this);
-    RaiseEvent(kObjectEventRawNameChanging, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameChanging, this, newName.Buffer(), oldName.Buffer(),
-                nullptr);
-    m_name = newName;
-    InvalidateFullName(false);
-    RaiseEvent(kObjectEventRawNameChanged, KPlugHandle::GetEmpty(), newName.Buffer(), -1);
-    NotifyState(nullptr, kStateEventNameChanged, this, newName.Buffer(), nullptr, nullptr);
+    ChangeName(false, newName, kObjectEventRawNameChanging, kObjectEventRawNameChanged, kStateEventNameChanged, false);
 }
 
 void KObject::SetNameSpaceRaw(const char* nameSpace) {
-    const KString newSpace = nameSpace ? nameSpace : "";
-    const KString oldSpace = m_nameSpace;
+    ChangeName(true, nameSpace ? nameSpace : "", kObjectEventRawNameSpaceChanging, kObjectEventRawNameSpaceChanged,
+               kStateEventNameSpace, false);
+}
+
+void KObject::ChangeName(bool space, const KString& text, int changing, int changed, int stateChanged,
+                         bool oldAfter) {
+    KString& field = space ? m_nameSpace : m_name;
+    const KString old = field;
     ScopedLock lock(this);
-    RaiseEvent(kObjectEventRawNameSpaceChanging, KPlugHandle::GetEmpty(), newSpace.Buffer(),
-               -1);
-    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), oldSpace.Buffer(),
+    RaiseEvent(changing, KPlugHandle::GetEmpty(), text.Buffer(), -1);
+    NotifyState(nullptr, space ? kStateEventNameSpace : kStateEventNameChanging, this, text.Buffer(), old.Buffer(),
                 nullptr);
-    m_nameSpace = newSpace;
-    InvalidateFullName(true);
-    RaiseEvent(kObjectEventRawNameSpaceChanged, KPlugHandle::GetEmpty(), newSpace.Buffer(),
-               -1);
-    NotifyState(nullptr, kStateEventNameSpace, this, newSpace.Buffer(), nullptr, nullptr);
+    field = text;
+    InvalidateFullName(space);
+    RaiseEvent(changed, KPlugHandle::GetEmpty(), text.Buffer(), -1);
+    NotifyState(nullptr, stateChanged, this, text.Buffer(), oldAfter ? old.Buffer() : nullptr, nullptr);
 }
 
 void KObject::SetFullName(const char* fullName) {

@@ -242,12 +242,13 @@ public:
     /// 6 enum, 7 time, 8 string, 9 object, 13 vector, 14 colour, 15 colour with alpha, 16
     /// action, 17 reference to `target`), named `name`, or `name` followed by " 0", " 1", ...
     /// when taken. Null, nothing added, for another code, for a user property while the
-    /// capability kCapabilityNoUserProperties is on, or when memory runs out.
-    virtual KProperty* CreateProperty(const char* name, int code, KDataType* dataType,
-                                      bool animatable, bool user, KProperty* target = nullptr);
+    /// capability kCapabilityNoUserProperties is on, or when memory runs out. A caller that
+    /// holds HashName(`name`) gives it as `tag` (0: not known), so the name is not hashed again.
+    virtual KProperty* CreateProperty(const char* name, int code, KDataType* dataType, bool animatable,
+                                      bool user, KProperty* target = nullptr, uint32_t tag = 0);
     /// Appends a property (around events 8 and 11 of OnPropertyEvent). Returns its index; -1,
     /// nothing added, for null, a property already held, or when memory runs out.
-    virtual int AddProperty(KProperty* property);
+    virtual int AddProperty(KProperty* property) { return IsNewProperty(property) ? AppendProperty(*property) : -1; }
     /// Takes the property at `index` out of the list (around events 9 and 12); references to
     /// it die. 0; 1, nothing changed, for an index outside the list.
     virtual int RemovePropertyAt(int index);
@@ -539,6 +540,13 @@ private:
     // Records the slot just appended in the address bits, and in the index (which holds every
     // slot before it) where one is kept.
     void SlotAppended(int slot);
+    // A name (or, with `space`, the name space) becoming `text` with the events of its setter:
+    // object event `changing`, state event 27 or 29 (new, old), object event `changed`, state
+    // event `stateChanged` (new, and the old text only with `oldAfter`).
+    void ChangeName(bool space, const KString& text, int changing, int changed, int stateChanged, bool oldAfter);
+    // AddProperty's checks (not null, alive, not held yet) and its append, for one made here.
+    bool IsNewProperty(KProperty* property) const;
+    int AppendProperty(KProperty& property);
     void IndexAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.
     void IndexRemoving(int slot);

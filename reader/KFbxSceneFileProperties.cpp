@@ -234,9 +234,9 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, tag, asked);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {
-        property = owner->CreateProperty(name, code, dataType, animatable, user);
+        property = owner->CreateProperty(name, code, dataType, animatable, user, nullptr, tag);
         if (!property && animatable) {
-            property = owner->CreateProperty(name, code, dataType, false, user);
+            property = owner->CreateProperty(name, code, dataType, false, user, nullptr, tag);
         }
         if (property && !user) {
             property->GetDef().SetFlag(KPropertyDef::kTemporary, true);

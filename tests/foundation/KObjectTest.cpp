@@ -100,11 +100,15 @@ public:
             m_journal->push_back(m_name + ":p" + std::to_string(code) + "=" +
                                  property->GetName());
         }
+        if (onPropertyEvent) {
+            onPropertyEvent(code, property);
+        }
         return KObject::OnPropertyEvent(code, property, dynamic, reserved);
     }
     const char* GetNamePrefix() const override { return prefix; }
 
     std::function<void(int)> onObjectEvent;
+    std::function<void(int, KProperty*)> onPropertyEvent;
     KPlugHandle lastSender;
     bool journalProperties = false;
     const char* prefix = "";
@@ -897,6 +901,69 @@ TEST_F(KObjectTest, CreatedPropertiesOfEveryNameLengthAreNamedAnnouncedAndEnded)
     EXPECT_EQ(static_cast<int>(made.size() / 2), object->GetPropertyCount());
     object->Destroy();
     peer->Destroy();
+}
+
+// Writes down the state events that reach it as the plug owning an object.
+class StateOwner : public KObject {
+public:
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override {
+        heard += "o" + std::to_string(event) + "=" + (word1 ? static_cast<const char*>(word1) : "") + " ";
+        return KObject::NotifyState(chain, event, plug, word1, word2, word3);
+    }
+    std::string heard;
+};
+
+// A caller's tag names the property as the name does, whoever listens to its creation: the
+// events reach the peer or the owner plug alike, and a name numbered or renamed by a listener
+// is found under its own tag, the asked one no longer.
+TEST_F(KObjectTest, APropertyCreatedWithItsTagIsAnnouncedAndFoundByItsName) {
+    auto find = [](KObject* object, const char* name) {
+        return object->FindPropertyIndex(name, KObject::HashName(name));
+    };
+    for (const char* listener : {"none", "peer", "owner"}) {
+        SCOPED_TRACE(listener);
+        journal.clear();
+        TestPeer* peer = nullptr;
+        TestObject* object = listener == std::string("peer") ? Observed("A", peer) : new TestObject(&journal, "A");
+        object->journalProperties = true;
+        StateOwner owner;
+        if (listener == std::string("owner")) {
+            ASSERT_TRUE(object->KPlug::SetOwner(&owner));
+        }
+        const uint32_t tag = KObject::HashName("Gain");
+        KProperty* first = object->CreateProperty("Gain", KProperty::kTypeDouble, nullptr, true, false, nullptr, tag);
+        KProperty* second = object->CreateProperty("Gain", KProperty::kTypeInt, nullptr, false, false, nullptr, tag);
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->IsAnimatable());
+        EXPECT_STREQ("Gain 0", second->GetName());
+        EXPECT_EQ(0, find(object, "Gain"));
+        EXPECT_EQ(1, find(object, "Gain 0"));
+        const std::string made = "A:p8=Gain A:p11=Gain A:p8=Gain 0 A:p11=Gain 0";
+        EXPECT_EQ(listener == std::string("peer") ? "A:s27 A:s28 A:p8=Gain A:p11=Gain A:s27 A:s28 A:p8=Gain 0 A:p11=Gain 0"
+                                                  : made,
+                  Join(journal));
+        EXPECT_EQ(listener == std::string("owner") ? "o27=Gain o28=Gain o27=Gain 0 o28=Gain 0 " : "", owner.heard);
+
+        // A listener renames the property as it joins.
+        object->onPropertyEvent = [](int code, KProperty* property) {
+            if (code == 11) {
+                property->Rename("Renamed", false);
+            }
+        };
+        KProperty* renamed =
+            object->CreateProperty("Asked", KProperty::kTypeInt, nullptr, false, false, nullptr, KObject::HashName("Asked"));
+        ASSERT_NE(nullptr, renamed);
+        EXPECT_STREQ("Renamed", renamed->GetName());
+        EXPECT_EQ(2, find(object, "Renamed"));
+        EXPECT_EQ(-1, find(object, "Asked"));
+        object->onPropertyEvent = nullptr;
+        object->KPlug::SetOwner(nullptr);
+        object->Destroy();
+        if (peer) {
+            peer->Destroy();
+        }
+    }
 }
 
 TEST_F(KObjectTest, IndexArgumentsOutsideTheListGiveTheEmptyAnswer) {
