@@ -169,11 +169,6 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
             *animatable = *animatable == plug ? nullptr : *animatable;
         }
     }
-    // The base tells only the peer and the owner plug. A node's set has neither, and every
-    // property that a file's block creates raises two of these events.
-    if (GetPeer().GetEntry() == KPlugHandle::kNoEntry && !KPlug::GetOwner()) {
-        return true;
-    }
     return detail::ContainerPropertyHandler::NotifyState(chain, event, plug, word1, word2, word3);
 }
 
