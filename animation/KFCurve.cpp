@@ -107,7 +107,9 @@ KFCurve::KFCurve()
       m_postExtrapolationCount(0),
       m_lastSearchIndex(0),
       m_heldTime(kEmptyHeldTime),
-      m_heldValue(0.0f) {}
+      m_heldValue(0.0f) {
+    m_callbacks.UseRoom(m_firstCallback, 1);
+}
 
 KFCurve::~KFCurve() {
     // Forced on without delivering first: pending events and the destroy event reach the

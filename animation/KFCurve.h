@@ -411,7 +411,9 @@ private:
     float m_heldValue;
     KFCurveChange m_change;
     // A curve has one or two callbacks (its channel binding, its node): room for sixteen made
-    // every curve of a scene hold 256 bytes it never used.
+    // every curve of a scene hold 256 bytes it never used. The first one, which nearly every
+    // curve of an import gets, lives in the curve itself rather than in a block of its own.
+    CallbackEntry m_firstCallback[1];
     CallbackList m_callbacks{2};
 };
 

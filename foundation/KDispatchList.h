@@ -41,6 +41,8 @@ public:
     /// Entry `index`, 0 the oldest; the index is not checked.
     const Entry& operator[](int index) const { return m_entries[index]; }
 
+    /// Lends an empty list room for its first `entries` entries in its holder's memory.
+    void UseRoom(Entry* room, int entries) { m_entries.UseRoom(room, entries); }  // KBaseArray::UseRoom
     /// Appends an entry (the newest). False, nothing added, when memory runs out.
     bool Add(const Entry& entry) { return m_entries.Add(entry) >= 0; }
 
@@ -81,8 +83,7 @@ public:
     void Clear() {
         m_entries.Clear();
         for (Frame* frame = m_innermost; frame; frame = frame->m_outer) {
-            frame->m_next = frame->m_order == Order::kOldestFirst ? 0 : -1;
-            frame->m_end = 0;
+            frame->m_next = frame->m_end = -1;  // at the end in either order
         }
     }
 

@@ -594,11 +594,8 @@ void KFbxTakeNodeContainer::AddChannelBinding(KProperty* property, int component
     }
     KFbxChannelBinding* binding =
         new (std::nothrow) KFbxChannelBinding{KPlugHandle(property), component, curve, this};
-    if (!binding) {
-        return;
-    }
     if (!m_bindings.Add(binding)) {
-        return;  // disposed of by the list
+        return;  // out of memory: no binding made, or disposed of by the list
     }
     if (!curve->AddCallback(&OnCurveChanged, binding)) {
         m_bindings.Dispose(binding);

@@ -102,24 +102,56 @@ TEST(KDispatchList, EntriesAddedDuringADispatchWaitForTheNext) {
 }
 
 TEST(KDispatchList, ClearingEndsEveryRunningDispatch) {
-    auto list = Make(3);
-    Script script;
-    // Entry 2 dispatches again; the inner dispatch's entry 1 clears the list.
-    bool nested = false;
-    script.action = [&](int entry) {
-        if (entry == 2 && !nested) {
-            nested = true;
-            script.trace += "(";
-            EXPECT_TRUE(script.Run(*list, Order::kOldestFirst));
-            script.trace += ")";
-        } else if (entry == 1 && nested) {
-            list->Clear();
+    for (Order order : {Order::kOldestFirst, Order::kNewestFirst}) {
+        auto list = Make(3);
+        Script script;
+        // Entry 2 dispatches again; the inner dispatch's entry 1 clears the list.
+        bool nested = false;
+        script.action = [&](int entry) {
+            if (entry == 2 && !nested) {
+                nested = true;
+                script.trace += "(";
+                EXPECT_TRUE(script.Run(*list, order));
+                script.trace += ")";
+            } else if (entry == 1 && nested) {
+                list->Clear();
+            }
+            return true;
+        };
+        EXPECT_TRUE(script.Run(*list, order));
+        EXPECT_EQ(order == Order::kOldestFirst ? "12(1)" : "32(321)", script.trace);
+        EXPECT_EQ(0, list->GetCount());
+    }
+}
+
+TEST(KDispatchList, EntriesInTheHoldersRoomBehaveAsAnyOther) {
+    // Rooms smaller than, as large as and larger than what the list comes to hold.
+    for (int roomEntries : {1, 3, 4}) {
+        int room[4] = {};
+        List list(2);
+        list.UseRoom(room, roomEntries);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_TRUE(list.Add(i));
+            EXPECT_EQ(i <= roomEntries, &list[0] == room) << roomEntries;
         }
-        return true;
-    };
-    EXPECT_TRUE(script.Run(*list, Order::kOldestFirst));
-    EXPECT_EQ("12(1)", script.trace);
-    EXPECT_EQ(0, list->GetCount());
+        Script script;
+        // Entry 1 adds an entry (which may move the entries out of the room) and removes 2.
+        script.action = [&](int entry) {
+            if (entry == 1) {
+                EXPECT_TRUE(list.Add(4));
+                EXPECT_TRUE(list.RemoveNewest([](int e) { return e == 2; }));
+            }
+            return true;
+        };
+        EXPECT_TRUE(script.Run(list, Order::kOldestFirst));
+        script.action = [](int) { return true; };
+        EXPECT_TRUE(script.Run(list, Order::kNewestFirst));
+        EXPECT_EQ("13431", script.trace) << roomEntries;
+        EXPECT_EQ(roomEntries == 4, &list[0] == room) << roomEntries;
+        list.Clear();
+        EXPECT_TRUE(list.Add(7));
+        EXPECT_EQ(7, list[0]);
+    }
 }
 
 TEST(KDispatchList, DestroyingTheListEndsEveryRunningDispatchWithoutTouchingIt) {
