@@ -144,47 +144,39 @@ int64_t SkipPlainText(const char* data, int64_t p, int64_t end) {
     return p;
 }
 
-// The offset of the first quote or line feed at or after `p`, or `end`: where a quoted text ends.
-int64_t FindQuoteOrLineFeed(const char* data, int64_t p, int64_t end) {
+// The offset of the first byte at or after `p` that is (kIn) or is not (!kIn) `first` or `second`,
+// or `end`: sixteen bytes at a time where the machine has SSE2.
+template <bool kIn>
+int64_t FindByteOfTwo(const char* data, int64_t p, int64_t end, char first, char second) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i one = _mm_set1_epi8(first);
+    const __m128i other = _mm_set1_epi8(second);
     while (end - p >= 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
         unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed))));
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, one), _mm_cmpeq_epi8(bytes, other))));
+        mask = kIn ? mask : ~mask & 0xFFFFu;
         if (mask != 0) {
             return p + __builtin_ctz(mask);
         }
         p += 16;
     }
 #endif
-    while (p < end && data[p] != '"' && data[p] != '\n') {
+    while (p < end && (data[p] == first || data[p] == second) != kIn) {
         ++p;
     }
     return p;
 }
 
-// The offset of the first byte at or after `p` that is not a blank or tab, or `end`: lines are
-// indented by runs of them, which a byte at a time would cost the token walk dearly.
+// Where a quoted text ends: the first quote or line feed at or after `p`, or `end`.
+int64_t FindQuoteOrLineFeed(const char* data, int64_t p, int64_t end) {
+    return FindByteOfTwo<true>(data, p, end, '"', '\n');
+}
+
+// The first byte at or after `p` that is not a blank or tab, or `end`: lines are indented by runs
+// of them, which a byte at a time would cost the token walk dearly.
 int64_t SkipBlanks(const char* data, int64_t p, int64_t end) {
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    while (end - p >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, tab))));
-        if (mask != 0xFFFFu) {
-            return p + __builtin_ctz(~mask);
-        }
-        p += 16;
-    }
-#endif
-    while (p < end && (data[p] == ' ' || data[p] == '\t')) {
-        ++p;
-    }
-    return p;
+    return FindByteOfTwo<false>(data, p, end, ' ', '\t');
 }
 
 // A table of the bytes of `stops`, for walks that stop at any of them.
