@@ -318,6 +318,10 @@ KObjectPeer* KObject::GetPeerReceiver() const {
 
 bool KObject::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
                           const void* word2, const void* word3) {
+    // As for state events: a set with neither peer nor owner plug has nobody to tell.
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && !KPlug::GetOwner()) {
+        return true;
+    }
     if (KObjectPeer* peer = GetPeerReceiver()) {
         ScopedLock lock(m_peer.GetPlug());
         peer->OnPeerValueEvent(chain, event, plug, word1, word2, word3);

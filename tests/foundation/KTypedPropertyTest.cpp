@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "foundation/KLibrary.h"
@@ -335,6 +337,130 @@ TEST_F(KTypedPropertyTest, LambdaAccessorsReceiveTheOwner) {
     EXPECT_TRUE(property.SetAsInt(0));
     EXPECT_EQ(owner.level, 0.0);
     EXPECT_EQ(property.GetAsInt(), 0);
+}
+
+// A set's peer and its owner plug both writing what they hear: "peer 20 Level 2.5 0" is value
+// event 20 of the property Level, its new value 2.5 and what word2 shows, the store still at 0.
+class ValueListener : public KPlug, public KObjectPeer {
+public:
+    ValueListener(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KPlug::QueryInterface(id, extra);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int event, KPlug* plug, const void* word1, const void* word2,
+                          const void*) override {
+        Write(event, plug, word1, word2);
+    }
+    bool NotifyValue(const KPlugChain*, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void*) override {
+        Write(event, plug, word1, word2);
+        return true;
+    }
+    void OnPeerStateEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+    void OnPeerObjectEvent(const KPlugHandle&, int, const KPlugHandle&, const char*, int) override {}
+
+private:
+    void Write(int event, KPlug* plug, const void* word1, const void* word2) {
+        auto* property = static_cast<KProperty*>(plug);
+        std::ostringstream word;
+        const auto value = [&](const void* at) {
+            if (!at) {
+                word << " -";
+            } else if (property->GetDataTypeCode() == KProperty::kTypeInt) {
+                word << ' ' << *static_cast<const int*>(at);
+            } else if (property->GetDataTypeCode() == KProperty::kTypeDouble) {
+                word << ' ' << *static_cast<const double*>(at);
+            } else {
+                const KFbxVector4& vector = *static_cast<const KFbxVector4*>(at);
+                word << ' ' << vector[0] << ',' << vector[1] << ',' << vector[2] << ',' << vector[3];
+            }
+        };
+        word << m_name << ' ' << event << ' ' << property->GetName();
+        value(word1);
+        value(word2);
+        m_journal.push_back(word.str());
+    }
+
+    std::vector<std::string>& m_journal;
+    const char* m_name;
+};
+
+struct ValueWrite {
+    int code;
+    std::function<bool(KProperty*)> write;
+    const char* value;  // as the listeners write the new value
+    const char* before;  // and the store's first value
+};
+
+const ValueWrite kValueWrites[] = {
+    {KProperty::kTypeDouble, [](KProperty* p) { return p->SetAsDouble(2.5); }, "2.5", "0"},
+    {KProperty::kTypeInt, [](KProperty* p) { return p->SetAsInt(-7); }, "-7", "0"},
+    {KProperty::kTypeVector3D,
+     [](KProperty* p) {
+         const double values[] = {1.0, 2.0, 3.0};
+         return p->SetFromValues(values, 3);
+     },
+     "1,2,3,1", "0,0,0,1"},
+};
+
+// A write to a set's property is heard by the set's peer, then by the set's owner plug, event 20
+// with the new value and the store, then event 21 with the value alone.
+TEST_F(KTypedPropertyTest, ASetsPeerAndOwnerPlugHearEachWriteWithItsWords) {
+    for (const ValueWrite& write : kValueWrites) {
+        std::vector<std::string> journal;
+        ValueListener peer(journal, "peer");
+        ValueListener owner(journal, "owner");
+        KObject* set = new KObject;
+        KProperty* property = set->CreateProperty("Level", write.code, nullptr, false, true);
+        ASSERT_NE(property, nullptr);
+        set->SetPeer(peer.GetHandle());
+        set->SetOwner(&owner);
+
+        EXPECT_TRUE(write.write(property));
+
+        const std::string changing = std::string("20 Level ") + write.value + " " + write.before;
+        const std::string changed = std::string("21 Level ") + write.value + " -";
+        const std::vector<std::string> expected = {"peer " + changing, "owner " + changing, "peer " + changed,
+                                                   "owner " + changed};
+        EXPECT_EQ(journal, expected) << write.value;
+        set->SetOwner(nullptr);
+        set->Destroy();
+    }
+}
+
+// Where nobody listens the write is the store alone, and a listener that comes later hears the
+// next write: a set with neither peer nor owner plug, then with a peer alone; an auto-destroy
+// property passes nothing on; a property of no owner.
+TEST_F(KTypedPropertyTest, AWriteNobodyHearsIsStillStoredAndTheNextListenerHears) {
+    for (const ValueWrite& write : kValueWrites) {
+        std::vector<std::string> journal;
+        ValueListener peer(journal, "peer");
+        KObject* set = new KObject;
+        KProperty* property = set->CreateProperty("Level", write.code, nullptr, false, true);
+        ASSERT_NE(property, nullptr);
+        EXPECT_TRUE(write.write(property));
+        double values[4] = {};
+        ASSERT_GT(property->GetValues(values, 4), 0);
+        EXPECT_EQ(values[0], write.code == KProperty::kTypeInt ? -7.0 : write.code == KProperty::kTypeDouble ? 2.5 : 1.0);
+
+        set->SetPeer(peer.GetHandle());
+        EXPECT_TRUE(write.write(property));
+        const std::vector<std::string> expected = {std::string("peer 20 Level ") + write.value + " " + write.value,
+                                                   std::string("peer 21 Level ") + write.value + " -"};
+        EXPECT_EQ(journal, expected) << write.value;
+        property->SetAutoDestroy(true);
+        EXPECT_TRUE(write.write(property));
+        EXPECT_EQ(journal.size(), 2u) << write.value;
+        property->SetAutoDestroy(false);
+        set->Destroy();
+    }
+    KPropertyVector3D free;
+    EXPECT_TRUE(free.Set(KFbxVector4(4.0, 5.0, 6.0, 9.0)));
+    KFbxVector4 value;
+    ASSERT_TRUE(free.Get(value));
+    EXPECT_EQ(value[2], 6.0);
+    EXPECT_EQ(value[3], 1.0);
 }
 
 }  // namespace
