@@ -174,7 +174,9 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
 
 bool KFbxNodeProperties::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
                                      const void* word2, const void* word3) {
-    if (event == KProperty::kEventValueChanging && m_node) {
+    // Only the four animatable properties feed first channels: the other writes pass straight on.
+    if (event == KProperty::kEventValueChanging && m_node &&
+        (plug == m_lclTranslation || plug == m_lclRotation || plug == m_lclScaling || plug == m_visibility)) {
         m_node->KeepFirstChannelValues(plug);
     }
     return detail::ContainerPropertyHandler::NotifyValue(chain, event, plug, word1, word2, word3);
