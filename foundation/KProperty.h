@@ -217,19 +217,30 @@ protected:
 
     /// Runs a write: event 20 (the new value, the store), `apply(owner)`, event 21, whose
     /// answer it returns. The owner and the property stay locked meanwhile, so a destroy
-    /// asked by a handler waits until the write is over.
+    /// asked by a handler waits until the write is over. The events go to the owner as a
+    /// plug's do (KPlug::NotifyValue), told here without a virtual call of the property's own.
     template <typename Apply>
     bool NotifyWrite(const void* value, const void* store, Apply&& apply) {
         KPlug* owner = GetOwner();
         // The property is let go first, then the owner; either may then carry out a destroy.
         detail::ScopedPlugLock lockOwner(owner);
         detail::ScopedPlugLock lockProperty(this);
-        NotifyValue(nullptr, kEventValueChanging, this, value, store, nullptr);
+        TellOwner(kEventValueChanging, value, store);
         apply(owner);
-        return NotifyValue(nullptr, kEventValueChanged, this, value, nullptr, nullptr);
+        return TellOwner(kEventValueChanged, value, nullptr);
     }
 
 private:
+    // The owner of the moment hears the event, locked while it does.
+    bool TellOwner(int event, const void* value, const void* store) {
+        KPlug* owner = GetOwner();
+        if (!owner || (GetPlugFlags() & kAutoDestroy)) {
+            return true;
+        }
+        detail::ScopedPlugLock lock(owner);
+        return owner->NotifyValue(nullptr, event, this, value, store, nullptr);
+    }
+
     KPropertyDef m_def;
     uint32_t m_flagWord;
 };
