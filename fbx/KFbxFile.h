@@ -293,6 +293,15 @@ public:
     /// Opens record `n` of `name`; false when absent or out of range.
     bool FieldReadBeginInstance(const char* name, int n);
     bool FieldReadBeginInstance(const KFbxFieldName& name, int n);
+    /// The field of `name` in the current block, for FieldReadBeginInstanceOf; -1 when absent.
+    /// A reader of every record of a field looks its name up once, while the block is current.
+    int FieldFind(const KFbxFieldName& name) {
+        return m_currentBlock != nullptr ? m_currentBlock->FindSlot(name) : -1;
+    }
+    /// FieldReadBeginInstance for the field that FieldFind gave.
+    bool FieldReadBeginInstanceOf(int field, int n) {
+        return m_currentBlock != nullptr && field < m_currentBlock->GetFieldCount() && OpenRecord(field, n);
+    }
     /// Opens record `n` of the field at sorted position `fieldIndex`; false when out of range.
     bool FieldReadBeginByIndex(int fieldIndex, int n) {
         // Inline: a walk over every record calls it once per record. Only the first question by

@@ -342,9 +342,10 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, known);
         const int entries = FieldGetInstanceCount(kPropertyField);
+        const int field = FieldFind(kPropertyField);
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
-                if (FieldReadBeginInstance(kPropertyField, i)) {
+                if (FieldReadBeginInstanceOf(field, i)) {
                     ReadPropertyEntry(lookup, owner, nullptr, true);
                     FieldReadEnd();
                 }
