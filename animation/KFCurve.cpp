@@ -113,9 +113,12 @@ KFCurve::KFCurve()
 
 KFCurve::~KFCurve() {
     // Forced on without delivering first: pending events and the destroy event reach the
-    // callbacks together in one call, before anything of the curve has gone.
-    m_callbacksEnabled = true;
-    (void)NotifyChange(kEventDestroy, -1);
+    // callbacks together in one call, before anything of the curve has gone. Without a
+    // callback nobody hears them.
+    if (m_callbacks.GetCount() != 0) {
+        m_callbacksEnabled = true;
+        (void)NotifyChange(kEventDestroy, -1);
+    }
     FreeStorage();
 }
 

@@ -214,10 +214,12 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
 
 KFCurveNode::~KFCurveNode()
 {
-    NotifyChange(kEventNodeDestroyed);
-    // Its callback list tells a dispatch further up the stack (one whose callback deleted us)
-    // to stop touching us.
-    m_change.reset();
+    if (m_change != nullptr) {
+        NotifyChange(kEventNodeDestroyed);
+        // Its callback list tells a dispatch further up the stack (one whose callback deleted us)
+        // to stop touching us.
+        m_change.reset();
+    }
     KFCurveNode::Clear();
     if (m_parent != nullptr) {
         int index = m_parent->m_children.Find(this);
@@ -273,11 +275,13 @@ void KFCurveNode::Release(KFCurveNode* node)
 void KFCurveNode::Clear()
 {
     // Last child first; re-read the count each time, since a deleted child's callbacks may touch us.
-    while (GetCount() > 0) {
-        if (IsReferenceOnly()) {
-            Remove(GetCount() - 1);
-        } else {
-            Delete(GetCount() - 1);
+    // Remove's and Delete's steps for the last child, without their calls: whole trees end here.
+    for (int last = m_children.GetCount() - 1; last >= 0; last = m_children.GetCount() - 1) {
+        KFCurveNode* child = m_children[last];
+        m_children.SetCount(last);
+        if (!IsReferenceOnly()) {
+            child->m_parent = nullptr;
+            delete child;
         }
     }
     m_children.Clear();
@@ -285,12 +289,15 @@ void KFCurveNode::Clear()
     // Detach before deleting, so the curve's destroy callbacks never see it through the node.
     m_curve.reset();
 
+    m_layerRoot = this;
+    if (m_nextLayer == nullptr && m_timeWarp == nullptr) {
+        return;
+    }
     // Held while letting go: a time warp that (through its own warps) holds this node would
     // otherwise delete it from inside this call.
     ++m_referenceCount;
     KFCurveNode* nextLayer = m_nextLayer;
     m_nextLayer = nullptr;
-    m_layerRoot = this;
     Release(nextLayer);
 
     KFCurveNode* timeWarp = m_timeWarp;
@@ -790,7 +797,12 @@ KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userN
     }
 }
 
-KFCurveNodeNameRecord::~KFCurveNodeNameRecord() { std::free(m_longName); }
+KFCurveNodeNameRecord::~KFCurveNodeNameRecord()
+{
+    if (m_longName != nullptr) {  // most names fit the record: no call for them
+        std::free(m_longName);
+    }
+}
 
 const char* KFCurveNodeNameRecord::GetUserName() const
 {

@@ -92,8 +92,7 @@ public:
     void Fill(const T* place, T* object) {
         const int slot = SlotOf(place);
         if (!object || slot < 0) {
-            TakeObject(place);
-            Add(object);
+            slot >= 0 ? (void)TakeSlot(slot) : (void)Add(object);  // found once: no second search
             return;
         }
         m_items[slot] = object;

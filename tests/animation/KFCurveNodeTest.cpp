@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,69 @@ TEST(KFCurveNodeTest, DeletingANodeDeletesItsSubtreeAndCurves)
     EXPECT_EQ(counter.m_destroyed, 6);
     delete translation;
     EXPECT_EQ(counter.m_destroyed, 9);
+}
+
+namespace {
+
+// Names, in order, of the nodes whose curves a teardown destroyed.
+struct CurveDestroyOrder {
+    std::vector<std::string> m_names;
+    struct Watch {
+        CurveDestroyOrder* m_order;
+        std::string m_name;
+    };
+    std::vector<std::unique_ptr<Watch>> m_watches;
+    static void OnChange(KFCurve*, KFCurveChange* change, void* object)
+    {
+        auto* watch = static_cast<Watch*>(object);
+        if (change->m_eventMask & KFCurve::kEventDestroy) {
+            watch->m_order->m_names.push_back(watch->m_name);
+        }
+    }
+    // Every curve of the subtree, each named by its node's path below `node`.
+    void WatchTree(KFCurveNode* node, const std::string& path)
+    {
+        if (KFCurve* curve = node->GetCurve()) {
+            m_watches.push_back(std::make_unique<Watch>(Watch{this, path}));
+            curve->AddCallback(&OnChange, m_watches.back().get());
+        }
+        for (int i = 0; i < node->GetCount(); ++i) {
+            WatchTree(node->Get(i), path + "/" + node->Get(i)->GetName());
+        }
+    }
+};
+
+}  // namespace
+
+TEST(KFCurveNodeTest, TeardownGoesLastChildFirstAndEachCurveAfterItsChildren)
+{
+    // The same order whether the tree is deleted or cleared: children last first, depth first,
+    // and a node's own curve after its children's.
+    const std::vector<std::string> expected = {"/Z/B", "/Z/A", "/Z", "/Y", "/X", ""};
+    for (bool clear : {false, true}) {
+        KFCurveNode* root = KFCurveNode::Create("Root", nullptr, 0, 0);
+        root->SetCurve(KFCurve::Create(), false);
+        for (const char* name : {"X", "Y", "Z"}) {
+            AddChild(root, name)->SetCurve(KFCurve::Create(), false);
+        }
+        KFCurveNode* z = root->Get(2);
+        AddChild(z, "A")->SetCurve(KFCurve::Create(), false);
+        AddChild(z, "B")->SetCurve(KFCurve::Create(), false);
+        NodeEventLog log;
+        LoggingCallback callback{&log, 1};
+        ASSERT_TRUE(z->AddCallback(&LoggingCallback::OnChange, &callback));
+
+        CurveDestroyOrder order;
+        order.WatchTree(root, "");
+        if (clear) {
+            root->Clear();
+            EXPECT_EQ(root->GetCount(), 0);
+            EXPECT_EQ(root->GetCurve(), nullptr);
+        }
+        delete root;
+        EXPECT_EQ(order.m_names, expected) << (clear ? "Clear" : "delete");
+        EXPECT_EQ(log.m_events, (std::vector<unsigned int>{KFCurveNode::kEventNodeDestroyed}));
+    }
 }
 
 TEST(KFCurveNodeTest, DeleteChildOfANodeOwnedElsewhereLeavesNoDanglingEntry)
