@@ -10,6 +10,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/KTextEncoding.h"
 #include "viewer/ViewerLineText.h"
 
@@ -51,11 +55,37 @@ size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
     return length;
 }
 
+// Whether the bytes are valid UTF-8 past their leading ASCII run, which `IsUtf8` has stepped.
+bool IsUtf8Sequences(const unsigned char* at, size_t left) {
+    while (left > 0) {
+        const size_t length = Utf8SequenceLength(at, left);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+        left -= length;
+    }
+    return true;
+}
+
 bool IsUtf8(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
-    // Most lines are ASCII: eight bytes at a time up to the first byte with its high bit set,
-    // the last eight (which may overlap those before) in one step too.
+    // Most lines are ASCII: sixteen bytes at a time up to the first byte with its high bit set,
+    // the last sixteen (which may overlap those before) in one step too.
+#if defined(__SSE2__)
+    if (left >= 16) {
+        const bool asciiTail =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + left - 16))) == 0;
+        while (left >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) == 0) {
+            at += 16;
+            left -= 16;
+        }
+        if (left < 16 && asciiTail) {
+            return true;
+        }
+    }
+#endif
     if (left >= 8) {
         uint64_t word = 0;
         std::memcpy(&word, at + left - sizeof word, sizeof word);
@@ -72,24 +102,11 @@ bool IsUtf8(std::string_view bytes) {
             return true;
         }
     }
-    while (left > 0) {
-        const size_t length = Utf8SequenceLength(at, left);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-        left -= length;
-    }
-    return true;
+    return IsUtf8Sequences(at, left);
 }
 
-}  // namespace
-
-std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
-    if (IsUtf8(bytes)) {
-        // An empty text may come with no data at all; a null data pointer is kept for failures.
-        return bytes.data() ? bytes : std::string_view("");
-    }
+// The decoded text of bytes that are not UTF-8, in `scratch`.
+__attribute__((noinline)) std::string_view DecodeToUtf8(std::string_view bytes, std::string& scratch) noexcept {
     try {
         scratch.clear();
         if (!platform::AppendCp932AsUtf8(bytes.data(), bytes.size(), scratch)) {
@@ -109,6 +126,16 @@ std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noe
         return std::string_view();
     }
     return scratch;
+}
+
+}  // namespace
+
+std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
+    if (IsUtf8(bytes)) {
+        // An empty text may come with no data at all; a null data pointer is kept for failures.
+        return bytes.data() ? bytes : std::string_view("");
+    }
+    return DecodeToUtf8(bytes, scratch);
 }
 
 LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
@@ -265,15 +292,15 @@ char* WriteLine(char* out, const Record& record) {
 
 }  // namespace
 
-TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
-    if (utf8.size() < kSharedFrom) {
+// Once per sink, out of the way of each line's own work.
+__attribute__((noinline)) bool TextLineSink::MakeSharedSlots() {
+    m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]());
+    return m_shared != nullptr;  // else every text in its own record
+}
+
+inline TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
+    if (utf8.size() < kSharedFrom || (!m_shared && !MakeSharedSlots())) {
         return nullptr;
-    }
-    if (!m_shared) {
-        m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]());
-        if (!m_shared) {
-            return nullptr;  // every text in its own record
-        }
     }
     return &m_shared[SharedSlot(utf8)];
 }

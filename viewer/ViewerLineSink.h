@@ -126,6 +126,8 @@ private:
     // The slot where `utf8` is looked for among the earlier texts; null for a short text (or
     // when memory for the slots runs out).
     SharedText* SlotOf(std::string_view utf8);
+    // Makes the slots; false when memory for them runs out.
+    bool MakeSharedSlots();
     // Turns the records, in listing order so far, into a tree; unchanged when memory runs out.
     void BuildTree();
     // Calls `visit` with each record's start, in the order they were added.
