@@ -98,7 +98,7 @@ std::string LineText::ToString() const noexcept {
     }
 }
 
-LineText& LineText::Append(std::string_view text) {
+LineText& LineText::AppendLong(std::string_view text) {
     if (text.empty()) {
         return *this;
     }
