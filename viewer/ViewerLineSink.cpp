@@ -138,7 +138,7 @@ std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noe
     return DecodeToUtf8(bytes, scratch);
 }
 
-LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
+inline LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
     try {
         const std::string_view utf8 = ToDisplayUtf8(bytes, m_decoded);
         if (utf8.data()) {
@@ -290,11 +290,45 @@ char* WriteLine(char* out, const Record& record) {
     return out;
 }
 
+// Gathers the lines of `Text` in a buffer of its own and appends them to the text a buffer at a
+// time, so that the text is written once (sized first, it would be filled with zeros first).
+class TextWriter {
+public:
+    explicit TextWriter(std::string& text) : m_text(text) {}
+
+    void Write(const Record& record) {
+        char mark[16];
+        const size_t markBytes = DeepLevelMark(record.m_depth, mark);
+        const size_t bytes = IndentBlanks(record.m_depth) + markBytes + record.m_text.size() + 1;
+        if (bytes > kBufferBytes - m_used) {
+            Flush();
+            if (bytes > kBufferBytes) {
+                m_text.append(IndentBlanks(record.m_depth), ' ');
+                m_text.append(mark, markBytes);
+                m_text.append(record.m_text);
+                m_text += '\n';
+                return;
+            }
+        }
+        m_used = static_cast<size_t>(WriteLine(m_buffer + m_used, record) - m_buffer);
+    }
+    void Flush() {
+        m_text.append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBufferBytes = 4096;
+    std::string& m_text;
+    char m_buffer[kBufferBytes];
+    size_t m_used = 0;
+};
+
 }  // namespace
 
 // Once per sink, out of the way of each line's own work.
 __attribute__((noinline)) bool TextLineSink::MakeSharedSlots() {
-    m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]());
+    m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]);
     return m_shared != nullptr;  // else every text in its own record
 }
 
@@ -426,15 +460,17 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 
 std::string TextLineSink::Text() const {
     try {
-        // Written in place: `m_textBytes` is what the lines take.
-        std::string text(m_textBytes, '\0');
-        char* out = text.data();
+        // `m_textBytes` is what the lines take.
+        std::string text;
+        text.reserve(m_textBytes);
+        TextWriter out(text);
         if (m_nodes.empty()) {
             ForEachRecord([&out](const char* at) {
                 const Record record = ReadRecord(at);
-                out = WriteLine(out, record);
+                out.Write(record);
                 return record.m_end;
             });
+            out.Flush();
             return text;
         }
         // Depth-first: `ancestors` holds the open lines above the current one.
@@ -442,7 +478,7 @@ std::string TextLineSink::Text() const {
         uint32_t line = m_roots.m_firstChild;
         while (line != 0) {
             const Node& current = m_nodes[line - 1];
-            out = WriteLine(out, ReadRecord(current.m_record));
+            out.Write(ReadRecord(current.m_record));
             if (current.m_firstChild != 0) {
                 ancestors.push_back(line);
                 line = current.m_firstChild;
@@ -454,6 +490,7 @@ std::string TextLineSink::Text() const {
                 ancestors.pop_back();
             }
         }
+        out.Flush();
         return text;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -115,7 +115,7 @@ private:
     // A text held by an earlier record, found again by its slot (its length and its first and
     // last bytes).
     struct SharedText {
-        const char* m_text = nullptr;
+        const char* m_text;  // read only once a text of `m_length` (10 or more) was kept
         size_t m_length = 0;
     };
     static constexpr size_t kSharedSlots = 1024;
