@@ -30,6 +30,9 @@ const char* FormatName(const char* name) {
 
 using detail::DisplayBoolLine;
 using detail::DisplayColourLine;
+using detail::DisplayIntegerLine;
+using detail::DisplayNumberLine;
+using detail::DisplayTextLine;
 using detail::DisplayVectorLine;
 
 void DisplayCameraPositionAndOrientation(LineSink& sink, LineId parent, const KFbxCamera& camera,
@@ -37,58 +40,58 @@ void DisplayCameraPositionAndOrientation(LineSink& sink, LineId parent, const KF
     const LineId heading = sink.AppendLine(parent, "Camera Position and Orientation");
     DisplayVectorLine(sink, heading, "Position: ", camera.GetPosition());
     if (target) {
-        sink.AppendFormat(heading, "Camera Interest: %s", target->GetName());
+        DisplayTextLine(sink, heading, "Camera Interest: ", target->GetName());
     } else {
         DisplayVectorLine(sink, heading, "Default Camera Interest Position: ", camera.GetDefaultCameraInterestPosition());
     }
     if (upTarget) {
-        sink.AppendFormat(heading, "Camera Up Target: %s", upTarget->GetName());
+        DisplayTextLine(sink, heading, "Camera Up Target: ", upTarget->GetName());
     } else {
         DisplayVectorLine(sink, heading, "Up Vector: ", camera.GetUpVector());
     }
-    sink.AppendFormat(heading, "Roll: %lf", camera.GetRoll());
+    DisplayNumberLine(sink, heading, "Roll: ", camera.GetRoll());
 }
 
 void DisplayViewingAreaControls(LineSink& sink, LineId parent, const KFbxCamera& camera) {
     const LineId heading = sink.AppendLine(parent, "Viewing Area Controls");
-    sink.AppendFormat(heading, "Format: %s", FormatName(KFbxCameraProperties::CameraFormatName(camera.GetFormat())));
+    DisplayTextLine(sink, heading, "Format: ", FormatName(KFbxCameraProperties::CameraFormatName(camera.GetFormat())));
     const int mode = camera.GetAspectRatioMode();
-    sink.AppendFormat(heading, "Aspect Ratio Mode: %s", NameOrQuestionMark(kAspectRatioModeNames, mode));
+    DisplayTextLine(sink, heading, "Aspect Ratio Mode: ", NameOrQuestionMark(kAspectRatioModeNames, mode));
     if (mode != KFbxCamera::kWindowSize) {
-        sink.AppendFormat(heading, "Aspect Width: %lf", camera.GetAspectWidth());
-        sink.AppendFormat(heading, "Aspect Height: %lf", camera.GetAspectHeight());
+        DisplayNumberLine(sink, heading, "Aspect Width: ", camera.GetAspectWidth());
+        DisplayNumberLine(sink, heading, "Aspect Height: ", camera.GetAspectHeight());
     }
-    sink.AppendFormat(heading, "Pixel Ratio: %lf", camera.GetPixelRatio());
-    sink.AppendFormat(heading, "Near Plane: %lf", camera.GetNearPlane());
-    sink.AppendFormat(heading, "Far Plane: %lf", camera.GetFarPlane());
+    DisplayNumberLine(sink, heading, "Pixel Ratio: ", camera.GetPixelRatio());
+    DisplayNumberLine(sink, heading, "Near Plane: ", camera.GetNearPlane());
+    DisplayNumberLine(sink, heading, "Far Plane: ", camera.GetFarPlane());
     DisplayBoolLine(sink, heading, "Mouse Lock: ", camera.GetLockMode());
 }
 
 void DisplayApertureAndFilmControls(LineSink& sink, LineId parent, const KFbxCamera& camera) {
     const LineId heading = sink.AppendLine(parent, "Aperture and Film Controls");
-    sink.AppendFormat(heading, "Aperture Format: %s",
-                      FormatName(KFbxCameraProperties::FilmFormatName(camera.GetApertureFormat())));
-    sink.AppendFormat(heading, "Aperture Mode: %s", NameOrQuestionMark(kApertureModeNames, camera.GetApertureMode()));
-    sink.AppendFormat(heading, "Aperture Width: %lf inches", camera.GetApertureWidth());
-    sink.AppendFormat(heading, "Aperture Height: %lf inches", camera.GetApertureHeight());
-    sink.AppendFormat(heading, "Squeeze Ratio: %lf", camera.GetSqueezeRatio());
-    sink.AppendFormat(heading, "Focal Length: %lf mm", camera.GetFocalLength());
-    sink.AppendFormat(heading, "Angle of View: %lf degrees", camera.GetAngleOfView());
+    DisplayTextLine(sink, heading, "Aperture Format: ",
+                    FormatName(KFbxCameraProperties::FilmFormatName(camera.GetApertureFormat())));
+    DisplayTextLine(sink, heading, "Aperture Mode: ", NameOrQuestionMark(kApertureModeNames, camera.GetApertureMode()));
+    DisplayNumberLine(sink, heading, "Aperture Width: ", camera.GetApertureWidth(), " inches");
+    DisplayNumberLine(sink, heading, "Aperture Height: ", camera.GetApertureHeight(), " inches");
+    DisplayNumberLine(sink, heading, "Squeeze Ratio: ", camera.GetSqueezeRatio());
+    DisplayNumberLine(sink, heading, "Focal Length: ", camera.GetFocalLength(), " mm");
+    DisplayNumberLine(sink, heading, "Angle of View: ", camera.GetAngleOfView(), " degrees");
 }
 
 void DisplayBackgroundProperties(LineSink& sink, LineId parent, const KFbxCamera& camera) {
     const LineId heading = sink.AppendLine(parent, "Background Properties");
     const char* fileName = camera.GetBackgroundFileName();
-    sink.AppendFormat(heading, "Background File Name: %s", fileName ? fileName : "");
-    sink.AppendFormat(heading, "Background Display Mode: %s",
-                      NameOrQuestionMark(kBackgroundDisplayModeNames, camera.GetBackgroundDisplayMode()));
+    DisplayTextLine(sink, heading, "Background File Name: ", fileName ? fileName : "");
+    DisplayTextLine(sink, heading, "Background Display Mode: ",
+                    NameOrQuestionMark(kBackgroundDisplayModeNames, camera.GetBackgroundDisplayMode()));
     const int drawingMode = camera.GetBackgroundDrawingMode();
-    sink.AppendFormat(heading, "Background Drawing Mode: %s",
-                      NameOrQuestionMark(kBackgroundDrawingModeNames, drawingMode));
+    DisplayTextLine(sink, heading, "Background Drawing Mode: ",
+                    NameOrQuestionMark(kBackgroundDrawingModeNames, drawingMode));
     const bool matte = camera.GetForegroundMatteThresholdEnable();
     DisplayBoolLine(sink, heading, "Foreground Matte Threshold Enable: ", matte);
     if (drawingMode != 0 && matte) {
-        sink.AppendFormat(heading, "Foreground Matte Threshold: %lf", camera.GetForegroundMatteThreshold());
+        DisplayNumberLine(sink, heading, "Foreground Matte Threshold: ", camera.GetForegroundMatteThreshold());
     }
     const int placement = camera.GetBackgroundPlacementOptions();
     LineText options;
@@ -103,9 +106,9 @@ void DisplayBackgroundProperties(LineSink& sink, LineId parent, const KFbxCamera
     if (options.Size() > label) {
         sink.AppendLine(heading, options);
     }
-    sink.AppendFormat(heading, "Background Distance: %lf", camera.GetBackgroundDistance());
-    sink.AppendFormat(heading, "Background Distance Mode: %s",
-                      NameOrQuestionMark(kBackgroundDistanceModeNames, camera.GetBackgroundDistanceMode()));
+    DisplayNumberLine(sink, heading, "Background Distance: ", camera.GetBackgroundDistance());
+    DisplayTextLine(sink, heading, "Background Distance Mode: ",
+                    NameOrQuestionMark(kBackgroundDistanceModeNames, camera.GetBackgroundDistanceMode()));
 }
 
 void DisplayCameraViewOptions(LineSink& sink, LineId parent, const KFbxCamera& camera) {
@@ -118,7 +121,8 @@ void DisplayCameraViewOptions(LineSink& sink, LineId parent, const KFbxCamera& c
     DisplayBoolLine(sink, heading, "Show Info on Moving: ", camera.GetShowInfoOnMoving());
     DisplayBoolLine(sink, heading, "Show Time Code: ", camera.GetShowTimeCode());
     DisplayBoolLine(sink, heading, "Display Safe Area: ", camera.GetDisplaySafeArea());
-    sink.AppendFormat(heading, "Safe Area Style: %s", NameOrQuestionMark(kSafeAreaStyleNames, camera.GetSafeAreaStyle()));
+    DisplayTextLine(sink, heading, "Safe Area Style: ",
+                    NameOrQuestionMark(kSafeAreaStyleNames, camera.GetSafeAreaStyle()));
     DisplayBoolLine(sink, heading, "Show Audio: ", camera.GetShowAudio());
     DisplayColourLine(sink, heading, "Background Color: ", camera.GetBackgroundColor());
     DisplayColourLine(sink, heading, "Audio Color: ", camera.GetAudioColor());
@@ -128,44 +132,44 @@ void DisplayCameraViewOptions(LineSink& sink, LineId parent, const KFbxCamera& c
 
 void DisplayRenderOptions(LineSink& sink, LineId parent, const KFbxCamera& camera) {
     const LineId heading = sink.AppendLine(parent, "Render Options");
-    sink.AppendFormat(heading, "Render Options Usage Time: %s",
-                      NameOrQuestionMark(kUsageTimeNames, camera.GetRenderOptionsUsageTime()));
+    DisplayTextLine(sink, heading, "Render Options Usage Time: ",
+                    NameOrQuestionMark(kUsageTimeNames, camera.GetRenderOptionsUsageTime()));
     DisplayBoolLine(sink, heading, "Use Antialiasing: ", camera.GetUseAntialiasing());
-    sink.AppendFormat(heading, "Antialiasing Intensity: %lf", camera.GetAntialiasingIntensity());
+    DisplayNumberLine(sink, heading, "Antialiasing Intensity: ", camera.GetAntialiasingIntensity());
     const int method = camera.GetAntialiasingMethod();
-    sink.AppendFormat(heading, "Antialiasing Method: %s", NameOrQuestionMark(kAntialiasingMethodNames, method));
+    DisplayTextLine(sink, heading, "Antialiasing Method: ", NameOrQuestionMark(kAntialiasingMethodNames, method));
     if (method == 0) {
-        sink.AppendFormat(heading, "Number of Samples: %d", camera.GetNumberOfSamples());
+        DisplayIntegerLine(sink, heading, "Number of Samples: ", camera.GetNumberOfSamples());
     }
-    sink.AppendFormat(heading, "Sampling Type: %s", NameOrQuestionMark(kSamplingTypeNames, camera.GetSamplingType()));
+    DisplayTextLine(sink, heading, "Sampling Type: ", NameOrQuestionMark(kSamplingTypeNames, camera.GetSamplingType()));
     DisplayBoolLine(sink, heading, "Use Accumulation Buffer: ", camera.GetUseAccumulationBuffer());
     DisplayBoolLine(sink, heading, "Use Depth of Field: ", camera.GetUseDepthOfField());
     const int source = camera.GetFocusSource();
-    sink.AppendFormat(heading, "Focus Distance Source: %s", NameOrQuestionMark(kFocusSourceNames, source));
+    DisplayTextLine(sink, heading, "Focus Distance Source: ", NameOrQuestionMark(kFocusSourceNames, source));
     if (source == 1) {
-        sink.AppendFormat(heading, "Specific Distance: %lf", camera.GetFocusDistance());
+        DisplayNumberLine(sink, heading, "Specific Distance: ", camera.GetFocusDistance());
     }
-    sink.AppendFormat(heading, "Focus Angle: %lf degrees", camera.GetFocusAngle());
+    DisplayNumberLine(sink, heading, "Focus Angle: ", camera.GetFocusAngle(), " degrees");
 }
 
 void DisplayCameraDefaultAnimationValues(LineSink& sink, LineId parent, const KFbxCamera& camera) {
     const LineId heading = sink.AppendLine(parent, "Default Animation Values");
-    sink.AppendFormat(heading, "Default Field of View: %lf", camera.GetDefaultFieldOfView());
-    sink.AppendFormat(heading, "Default Field of View X: %lf", camera.GetDefaultFieldOfViewX());
-    sink.AppendFormat(heading, "Default Field of View Y: %lf", camera.GetDefaultFieldOfViewY());
-    sink.AppendFormat(heading, "Default Optical Center X: %lf", camera.GetDefaultOpticalCenterX());
-    sink.AppendFormat(heading, "Default Optical Center Y: %lf", camera.GetDefaultOpticalCenterY());
-    sink.AppendFormat(heading, "Default Roll: %lf", camera.GetDefaultRoll());
+    DisplayNumberLine(sink, heading, "Default Field of View: ", camera.GetDefaultFieldOfView());
+    DisplayNumberLine(sink, heading, "Default Field of View X: ", camera.GetDefaultFieldOfViewX());
+    DisplayNumberLine(sink, heading, "Default Field of View Y: ", camera.GetDefaultFieldOfViewY());
+    DisplayNumberLine(sink, heading, "Default Optical Center X: ", camera.GetDefaultOpticalCenterX());
+    DisplayNumberLine(sink, heading, "Default Optical Center Y: ", camera.GetDefaultOpticalCenterY());
+    DisplayNumberLine(sink, heading, "Default Roll: ", camera.GetDefaultRoll());
 }
 
 }  // namespace
 
 void DisplayCamera(LineSink& sink, LineId parent, const KFbxCamera& camera, const char* name,
                    const KFbxNode* target, const KFbxNode* upTarget) {
-    const LineId heading = sink.AppendFormat(parent, "Camera Name: %s", name ? name : "");
+    const LineId heading = DisplayTextLine(sink, parent, "Camera Name: ", name ? name : "");
     DisplayCameraPositionAndOrientation(sink, heading, camera, target, upTarget);
     const int projection = camera.GetProjectionType();
-    sink.AppendFormat(heading, "Projection Type: %s", NameOrQuestionMark(kProjectionNames, projection));
+    DisplayTextLine(sink, heading, "Projection Type: ", NameOrQuestionMark(kProjectionNames, projection));
     DisplayViewingAreaControls(sink, heading, camera);
     if (projection == KFbxCamera::kOrthographic) {
         sink.AppendLine(heading, "Aperture and Film Controls: N/A");

@@ -14,9 +14,9 @@ const char* const kViewingModeNames[] = {"Standard", "X-Ray", "Models Only"};
 void DisplayGlobalCameraSettings(LineSink& sink, LineId parent, const KFbxGlobalCameraSettings& settings) {
     const LineId heading = sink.AppendLine(parent, "Global Camera Settings");
     const char* defaultCamera = settings.GetDefaultCamera();
-    sink.AppendFormat(heading, "Default Camera: %s", defaultCamera ? defaultCamera : "");
-    sink.AppendFormat(heading, "Default Viewing Mode: %s",
-                      NameOrQuestionMark(kViewingModeNames, settings.GetDefaultViewingMode()));
+    detail::DisplayTextLine(sink, heading, "Default Camera: ", defaultCamera ? defaultCamera : "");
+    detail::DisplayTextLine(sink, heading, "Default Viewing Mode: ",
+                            NameOrQuestionMark(kViewingModeNames, settings.GetDefaultViewingMode()));
     // The bottom, back and left views are not listed. Listing reads a view without making its
     // camera.
     const struct {

@@ -13,12 +13,12 @@ void DisplayFog(LineSink& sink, LineId parent, const KFbxGlobalLightSettings& se
     const LineId fog = sink.AppendLine(parent, "Fog Options");
     detail::DisplayBoolLine(sink, fog, "Fog Enable: ", settings.GetFogEnable());
     const int mode = settings.GetFogMode();
-    sink.AppendFormat(fog, "Fog Mode: %s", NameOrQuestionMark(kFogModeNames, mode));
+    detail::DisplayTextLine(sink, fog, "Fog Mode: ", NameOrQuestionMark(kFogModeNames, mode));
     if (mode == KFbxGlobalLightSettings::kLinear) {
-        sink.AppendFormat(fog, "Fog Start: %lf", settings.GetFogStart());
-        sink.AppendFormat(fog, "Fog End: %lf", settings.GetFogEnd());
+        detail::DisplayNumberLine(sink, fog, "Fog Start: ", settings.GetFogStart());
+        detail::DisplayNumberLine(sink, fog, "Fog End: ", settings.GetFogEnd());
     } else {
-        sink.AppendFormat(fog, "Fog Density: %lf", settings.GetFogDensity());
+        detail::DisplayNumberLine(sink, fog, "Fog Density: ", settings.GetFogDensity());
     }
     detail::DisplayColourLine(sink, fog, "Fog Color: ", settings.GetFogColor());
 }
@@ -36,9 +36,9 @@ void DisplayGlobalLightSettings(LineSink& sink, LineId parent, KFbxGlobalLightSe
     }
     const LineId shadows = sink.AppendLine(heading, "Shadow Planes");
     detail::DisplayBoolLine(sink, shadows, "Enable: ", settings.GetShadowEnable());
-    sink.AppendFormat(shadows, "Intensity: %lf", settings.GetShadowIntensity());
+    detail::DisplayNumberLine(sink, shadows, "Intensity: ", settings.GetShadowIntensity());
     for (int i = 0; i < count; ++i) {
-        const LineId line = sink.AppendFormat(shadows, "Shadow Plane %d", i);
+        const LineId line = detail::DisplayIntegerLine(sink, shadows, "Shadow Plane ", i);
         if (const KFbxShadowPlane* plane = settings.GetShadowPlane(i)) {
             detail::DisplayBoolLine(sink, line, "Enable: ", plane->m_enable);
             detail::DisplayVectorLine(sink, line, "Origin: ", plane->m_origin);

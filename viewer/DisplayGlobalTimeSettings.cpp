@@ -31,9 +31,9 @@ const char* const kTimeProtocolNames[] = {"SMPTE", "Frame", "Default Protocol"};
 
 void DisplayGlobalTimeSettings(LineSink& sink, LineId parent, KFbxGlobalTimeSettings& settings) {
     const LineId heading = sink.AppendLine(parent, "Global Time Settings");
-    sink.AppendFormat(heading, "Time Mode: %s", NameOrQuestionMark(kTimeModeNames, settings.GetTimeMode()));
-    sink.AppendFormat(heading, "Time Protocol: %s",
-                      NameOrQuestionMark(kTimeProtocolNames, settings.GetTimeProtocol()));
+    detail::DisplayTextLine(sink, heading, "Time Mode: ", NameOrQuestionMark(kTimeModeNames, settings.GetTimeMode()));
+    detail::DisplayTextLine(sink, heading, "Time Protocol: ",
+                            NameOrQuestionMark(kTimeProtocolNames, settings.GetTimeProtocol()));
     detail::DisplayBoolLine(sink, heading, "Snap On Frame: ", settings.GetSnapOnFrame());
     const int count = settings.GetTimeMarkerCount();
     if (count <= 0) {
@@ -41,11 +41,11 @@ void DisplayGlobalTimeSettings(LineSink& sink, LineId parent, KFbxGlobalTimeSett
         return;
     }
     const LineId markers = sink.AppendLine(heading, "Time Markers");
-    sink.AppendFormat(markers, "Current Time Marker: %d", settings.GetCurrentTimeMarker());
+    detail::DisplayIntegerLine(sink, markers, "Current Time Marker: ", settings.GetCurrentTimeMarker());
     for (int i = 0; i < count; ++i) {
-        const LineId line = sink.AppendFormat(markers, "Time Marker %d", i);
+        const LineId line = detail::DisplayIntegerLine(sink, markers, "Time Marker ", i);
         if (const KFbxTimeMarker* marker = settings.GetTimeMarker(i)) {
-            sink.AppendFormat(line, "Name: %s", marker->m_name.Buffer());
+            detail::DisplayTextLine(sink, line, "Name: ", marker->m_name.Buffer());
             LineText text;
             AppendTime(text.Append("Time: "), marker->m_time);
             sink.AppendLine(line, text);

@@ -16,9 +16,9 @@ void DisplayLightDefaultAnimationValues(LineSink& sink, LineId parent, const KFb
     KFbxColor colour;
     light.GetDefaultColor(colour);
     detail::DisplayColourLine(sink, heading, "Default Color: ", colour);
-    sink.AppendFormat(heading, "Default Intensity: %lf", light.GetDefaultIntensity());
-    sink.AppendFormat(heading, "Default Cone Angle: %lf", light.GetDefaultConeAngle());
-    sink.AppendFormat(heading, "Default Fog: %lf", light.GetDefaultFog());
+    detail::DisplayNumberLine(sink, heading, "Default Intensity: ", light.GetDefaultIntensity());
+    detail::DisplayNumberLine(sink, heading, "Default Cone Angle: ", light.GetDefaultConeAngle());
+    detail::DisplayNumberLine(sink, heading, "Default Fog: ", light.GetDefaultFog());
 }
 
 }  // namespace
@@ -28,12 +28,12 @@ void DisplayLight(LineSink& sink, LineId parent, KFbxNode& node) {
     if (!light) {
         return;
     }
-    sink.AppendFormat(parent, "Type: %s", NameOrQuestionMark(kLightTypeNames, light->GetLightType()));
+    detail::DisplayTextLine(sink, parent, "Type: ", NameOrQuestionMark(kLightTypeNames, light->GetLightType()));
     detail::DisplayBoolLine(sink, parent, "V Cast Light: ", light->GetCastLight());
     const char* gobo = light->GetGoboFileName();
     if (gobo && *gobo) {
         const LineId heading = sink.AppendLine(parent, "Gobo");
-        sink.AppendFormat(heading, "File Name: %s", gobo);
+        detail::DisplayTextLine(sink, heading, "File Name: ", gobo);
         detail::DisplayBoolLine(sink, heading, "Ground Projection: ", light->GetGroundProjection());
         detail::DisplayBoolLine(sink, heading, "Volumetric Projection: ", light->GetVolumetricProjection());
         detail::DisplayBoolLine(sink, heading, "Front Volumetric Projection: ", light->GetFrontVolumetricProjection());

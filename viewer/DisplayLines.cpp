@@ -24,5 +24,20 @@ void DisplayBoolLine(LineSink& sink, LineId parent, const char* label, bool valu
     sink.AppendLine(parent, text.Append(label).Append(BoolText(value)));
 }
 
+LineId DisplayTextLine(LineSink& sink, LineId parent, const char* label, const char* text) {
+    LineText line;
+    return sink.AppendLine(parent, line.Append(label).Append(text));
+}
+
+void DisplayNumberLine(LineSink& sink, LineId parent, const char* label, double value, const char* unit) {
+    LineText line;
+    sink.AppendLine(parent, line.Append(label).AppendFixed(value).Append(unit));
+}
+
+LineId DisplayIntegerLine(LineSink& sink, LineId parent, const char* label, int value) {
+    LineText line;
+    return sink.AppendLine(parent, line.Append(label).AppendInteger(value));
+}
+
 }  // namespace detail
 }  // namespace viewer

@@ -45,12 +45,12 @@ void DisplayMetaData(LineSink& sink, LineId parent, const KFbxScene& scene) {
         return;
     }
     const LineId heading = sink.AppendLine(parent, "Meta-Data");
-    sink.AppendFormat(heading, "Title : %s", info->m_title.Buffer());
-    sink.AppendFormat(heading, "Subject : %s", info->m_subject.Buffer());
-    sink.AppendFormat(heading, "Author : %s", info->m_author.Buffer());
-    sink.AppendFormat(heading, "Keywords : %s", info->m_keywords.Buffer());
-    sink.AppendFormat(heading, "Revision : %s", info->m_revision.Buffer());
-    sink.AppendFormat(heading, "Comment : %s", info->m_comment.Buffer());
+    detail::DisplayTextLine(sink, heading, "Title : ", info->m_title.Buffer());
+    detail::DisplayTextLine(sink, heading, "Subject : ", info->m_subject.Buffer());
+    detail::DisplayTextLine(sink, heading, "Author : ", info->m_author.Buffer());
+    detail::DisplayTextLine(sink, heading, "Keywords : ", info->m_keywords.Buffer());
+    detail::DisplayTextLine(sink, heading, "Revision : ", info->m_revision.Buffer());
+    detail::DisplayTextLine(sink, heading, "Comment : ", info->m_comment.Buffer());
     if (const KFbxThumbnail* thumbnail = info->GetSceneThumbnail()) {
         DisplayThumbnail(sink, heading, *thumbnail);
     } else {

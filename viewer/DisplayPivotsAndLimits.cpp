@@ -13,14 +13,10 @@ namespace viewer {
 
 namespace {
 
+using detail::DisplayNumberLine;
+
 const char* ActiveText(bool active) {
     return active ? "Active" : "Inactive";
-}
-
-// `label` and `value` as "%f" writes it.
-void DisplayNumberLine(LineSink& sink, LineId parent, const char* label, double value) {
-    LineText text;
-    sink.AppendLine(parent, text.Append(label).AppendFixed(value));
 }
 
 void DisplayLimits(LineSink& sink, LineId parent, const char* heading, bool active, const KFbxLimits& limits) {

@@ -121,6 +121,13 @@ void DisplayVectorLine(LineSink& sink, LineId parent, const char* label, const K
 void DisplayColourLine(LineSink& sink, LineId parent, const char* label, const KFbxColor& colour);
 /// `label` followed by "true" or "false", under `parent`.
 void DisplayBoolLine(LineSink& sink, LineId parent, const char* label, bool value);
+/// `label` followed by `text` (which is not null), under `parent`: "<label>%s" without the
+/// format's reading.
+LineId DisplayTextLine(LineSink& sink, LineId parent, const char* label, const char* text);
+/// `label`, `value` as "%lf" writes it, then `unit`, under `parent`.
+void DisplayNumberLine(LineSink& sink, LineId parent, const char* label, double value, const char* unit = "");
+/// `label` followed by `value` as "%d" writes it, under `parent`.
+LineId DisplayIntegerLine(LineSink& sink, LineId parent, const char* label, int value);
 /// The surface display mode's name; "?" outside the table.
 const char* SurfaceModeName(int mode);
 /// The layer's normal of control point `point` when its normals are per point and direct and

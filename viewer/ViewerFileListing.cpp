@@ -27,18 +27,18 @@ void DisplayFileInformation(LineSink& sink, LineId branch, KFbxImporter& importe
     const LineId takes = sink.AppendLine(branch, "Take Information");
     // The first question about the takes reads the file's take list.
     const int takeCount = importer.GetTakeCount();
-    sink.AppendFormat(takes, "Number of takes: %d", takeCount);
-    sink.AppendFormat(takes, "Current take: %s", importer.GetCurrentTakeName().Buffer());
+    detail::DisplayIntegerLine(sink, takes, "Number of takes: ", takeCount);
+    detail::DisplayTextLine(sink, takes, "Current take: ", importer.GetCurrentTakeName().Buffer());
     for (int i = 0; i < takeCount; ++i) {
-        const LineId take = sink.AppendFormat(takes, "Take %d", i);
+        const LineId take = detail::DisplayIntegerLine(sink, takes, "Take ", i);
         const KFbxTakeInfo* info = importer.GetTakeInfo(i);
         if (!info) {
             continue;
         }
-        sink.AppendFormat(take, "Name : %s", info->m_name.Buffer());
-        sink.AppendFormat(take, "Description : %s", info->m_description.Buffer());
-        sink.AppendFormat(take, "Import Name : %s", info->m_importName.Buffer());
-        sink.AppendFormat(take, "Import State : %s", info->m_importFlag ? "true" : "false");
+        detail::DisplayTextLine(sink, take, "Name : ", info->m_name.Buffer());
+        detail::DisplayTextLine(sink, take, "Description : ", info->m_description.Buffer());
+        detail::DisplayTextLine(sink, take, "Import Name : ", info->m_importName.Buffer());
+        detail::DisplayTextLine(sink, take, "Import State : ", info->m_importFlag ? "true" : "false");
     }
 }
 

@@ -10,6 +10,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/KTextEncoding.h"
 #include "viewer/ViewerLineText.h"
 
@@ -51,11 +55,37 @@ size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
     return length;
 }
 
+// Whether the bytes are valid UTF-8 past their leading ASCII run, which `IsUtf8` has stepped.
+bool IsUtf8Sequences(const unsigned char* at, size_t left) {
+    while (left > 0) {
+        const size_t length = Utf8SequenceLength(at, left);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+        left -= length;
+    }
+    return true;
+}
+
 bool IsUtf8(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
-    // Most lines are ASCII: eight bytes at a time up to the first byte with its high bit set,
-    // the last eight (which may overlap those before) in one step too.
+    // Most lines are ASCII: sixteen bytes at a time up to the first byte with its high bit set,
+    // the last sixteen (which may overlap those before) in one step too.
+#if defined(__SSE2__)
+    if (left >= 16) {
+        const bool asciiTail =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + left - 16))) == 0;
+        while (left >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) == 0) {
+            at += 16;
+            left -= 16;
+        }
+        if (left < 16 && asciiTail) {
+            return true;
+        }
+    }
+#endif
     if (left >= 8) {
         uint64_t word = 0;
         std::memcpy(&word, at + left - sizeof word, sizeof word);
@@ -72,24 +102,11 @@ bool IsUtf8(std::string_view bytes) {
             return true;
         }
     }
-    while (left > 0) {
-        const size_t length = Utf8SequenceLength(at, left);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-        left -= length;
-    }
-    return true;
+    return IsUtf8Sequences(at, left);
 }
 
-}  // namespace
-
-std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
-    if (IsUtf8(bytes)) {
-        // An empty text may come with no data at all; a null data pointer is kept for failures.
-        return bytes.data() ? bytes : std::string_view("");
-    }
+// The decoded text of bytes that are not UTF-8, in `scratch`.
+__attribute__((noinline)) std::string_view DecodeToUtf8(std::string_view bytes, std::string& scratch) noexcept {
     try {
         scratch.clear();
         if (!platform::AppendCp932AsUtf8(bytes.data(), bytes.size(), scratch)) {
@@ -111,7 +128,17 @@ std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noe
     return scratch;
 }
 
-LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
+}  // namespace
+
+std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
+    if (IsUtf8(bytes)) {
+        // An empty text may come with no data at all; a null data pointer is kept for failures.
+        return bytes.data() ? bytes : std::string_view("");
+    }
+    return DecodeToUtf8(bytes, scratch);
+}
+
+inline LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
     try {
         const std::string_view utf8 = ToDisplayUtf8(bytes, m_decoded);
         if (utf8.data()) {
@@ -263,17 +290,51 @@ char* WriteLine(char* out, const Record& record) {
     return out;
 }
 
+// Gathers the lines of `Text` in a buffer of its own and appends them to the text a buffer at a
+// time, so that the text is written once (sized first, it would be filled with zeros first).
+class TextWriter {
+public:
+    explicit TextWriter(std::string& text) : m_text(text) {}
+
+    void Write(const Record& record) {
+        char mark[16];
+        const size_t markBytes = DeepLevelMark(record.m_depth, mark);
+        const size_t bytes = IndentBlanks(record.m_depth) + markBytes + record.m_text.size() + 1;
+        if (bytes > kBufferBytes - m_used) {
+            Flush();
+            if (bytes > kBufferBytes) {
+                m_text.append(IndentBlanks(record.m_depth), ' ');
+                m_text.append(mark, markBytes);
+                m_text.append(record.m_text);
+                m_text += '\n';
+                return;
+            }
+        }
+        m_used = static_cast<size_t>(WriteLine(m_buffer + m_used, record) - m_buffer);
+    }
+    void Flush() {
+        m_text.append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBufferBytes = 4096;
+    std::string& m_text;
+    char m_buffer[kBufferBytes];
+    size_t m_used = 0;
+};
+
 }  // namespace
 
-TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
-    if (utf8.size() < kSharedFrom) {
+// Once per sink, out of the way of each line's own work.
+__attribute__((noinline)) bool TextLineSink::MakeSharedSlots() {
+    m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]);
+    return m_shared != nullptr;  // else every text in its own record
+}
+
+inline TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
+    if (utf8.size() < kSharedFrom || (!m_shared && !MakeSharedSlots())) {
         return nullptr;
-    }
-    if (!m_shared) {
-        m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]());
-        if (!m_shared) {
-            return nullptr;  // every text in its own record
-        }
     }
     return &m_shared[SharedSlot(utf8)];
 }
@@ -399,15 +460,17 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 
 std::string TextLineSink::Text() const {
     try {
-        // Written in place: `m_textBytes` is what the lines take.
-        std::string text(m_textBytes, '\0');
-        char* out = text.data();
+        // `m_textBytes` is what the lines take.
+        std::string text;
+        text.reserve(m_textBytes);
+        TextWriter out(text);
         if (m_nodes.empty()) {
             ForEachRecord([&out](const char* at) {
                 const Record record = ReadRecord(at);
-                out = WriteLine(out, record);
+                out.Write(record);
                 return record.m_end;
             });
+            out.Flush();
             return text;
         }
         // Depth-first: `ancestors` holds the open lines above the current one.
@@ -415,7 +478,7 @@ std::string TextLineSink::Text() const {
         uint32_t line = m_roots.m_firstChild;
         while (line != 0) {
             const Node& current = m_nodes[line - 1];
-            out = WriteLine(out, ReadRecord(current.m_record));
+            out.Write(ReadRecord(current.m_record));
             if (current.m_firstChild != 0) {
                 ancestors.push_back(line);
                 line = current.m_firstChild;
@@ -427,6 +490,7 @@ std::string TextLineSink::Text() const {
                 ancestors.pop_back();
             }
         }
+        out.Flush();
         return text;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -115,7 +115,7 @@ private:
     // A text held by an earlier record, found again by its slot (its length and its first and
     // last bytes).
     struct SharedText {
-        const char* m_text = nullptr;
+        const char* m_text;  // read only once a text of `m_length` (10 or more) was kept
         size_t m_length = 0;
     };
     static constexpr size_t kSharedSlots = 1024;
@@ -126,6 +126,8 @@ private:
     // The slot where `utf8` is looked for among the earlier texts; null for a short text (or
     // when memory for the slots runs out).
     SharedText* SlotOf(std::string_view utf8);
+    // Makes the slots; false when memory for them runs out.
+    bool MakeSharedSlots();
     // Turns the records, in listing order so far, into a tree; unchanged when memory runs out.
     void BuildTree();
     // Calls `visit` with each record's start, in the order they were added.

@@ -46,6 +46,44 @@ struct Conversion {
     char m_size = 0;       // 'h' (also "hh"), 'z', 'j', 't', 'L' or 0
 };
 
+// printf's "%.*f" of a number of few decimals and a small scaled value, the most a listing shows
+// that is not whole; null for any other (and for one that lies too near a tie), which the general
+// conversion writes. Scaled by 10^decimals below 2^40, the value is rounded once, so it lies
+// within 2^-14 of the exact product; away from a tie its nearest integer is then the exact
+// rounding, whose digits are the text.
+char* WriteShortFixed(char* out, char* end, double value, int decimals) {
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr uint64_t kDivisors[] = {1,         10,         100,         1000,         10000,
+                                             100000,    1000000,    10000000,    100000000,    1000000000};
+    if (decimals > 9 || end - out < 32) {
+        return nullptr;
+    }
+    const double scaled = std::fabs(value) * kScales[decimals];
+    if (!(scaled < 1099511627776.0)) {  // 2^40; also no NaN
+        return nullptr;
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1.0 / 1024) {
+        return nullptr;
+    }
+    const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(value)) {
+        *out++ = '-';
+    }
+    out = std::to_chars(out, end, rounded / kDivisors[decimals]).ptr;
+    if (decimals > 0) {
+        *out = '.';
+        uint64_t digits = rounded % kDivisors[decimals];
+        for (int at = decimals; at > 0; --at) {
+            out[at] = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        out += decimals + 1;
+    }
+    return out;
+}
+
 // printf's "%.*f" of `value` from `out` on, `end` leaving room for it; the end of the digits, or
 // null when they cannot be written. A whole number (most of what a listing shows) is its
 // integer's digits and zeros, the exact text, without the general conversion.
@@ -59,6 +97,9 @@ char* WriteFixed(char* out, char* end, double value, int decimals) {
             out += decimals;
         }
         return out;
+    }
+    if (char* shortEnd = WriteShortFixed(out, end, value, decimals)) {
+        return shortEnd;
     }
     const std::to_chars_result written = std::to_chars(out, end, value, std::chars_format::fixed, decimals);
     return written.ec == std::errc() ? written.ptr : nullptr;
@@ -98,7 +139,7 @@ std::string LineText::ToString() const noexcept {
     }
 }
 
-LineText& LineText::Append(std::string_view text) {
+LineText& LineText::AppendLong(std::string_view text) {
     if (text.empty()) {
         return *this;
     }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,17 @@ public:
     LineText(const LineText&) = delete;
     LineText& operator=(const LineText&) = delete;
 
-    LineText& Append(std::string_view text);
+    LineText& Append(std::string_view text) {
+        // Most texts fit the room left: copied here, the rest through `Reserve`.
+        if (!m_failed && text.size() <= m_capacity - m_size) {
+            if (!text.empty()) {
+                std::memcpy(m_data + m_size, text.data(), text.size());
+                m_size += text.size();
+            }
+            return *this;
+        }
+        return AppendLong(text);
+    }
     /// A null text appends nothing.
     LineText& Append(const char* text) { return Append(std::string_view(text ? text : "")); }
     LineText& Append(char c) { return Append(std::string_view(&c, 1)); }
@@ -51,6 +62,8 @@ public:
 private:
     // Room for `extra` more bytes at the end; null when it cannot be had.
     char* Reserve(size_t extra);
+    // `Append` of a text that needs more room (or after a failure).
+    LineText& AppendLong(std::string_view text);
     // Drops the text after `size` (a format given back to the C library starts again there).
     void Truncate(size_t size) { m_size = size; }
     // `digits` (a sign, if any, first) padded to `width` as the flags say.

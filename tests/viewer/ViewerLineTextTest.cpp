@@ -88,6 +88,8 @@ TEST(ViewerLineText, FixedNumbersAreWhatPrintfWrites) {
         ASSERT_EQ(Printf("%9.4f", value), Formatted("%9.4f", value));
         ASSERT_EQ(Printf("%.0f|%.1f|%.2f|%.10f|%.20f", value, value, value, value, value),
                   Formatted("%.0f|%.1f|%.2f|%.10f|%.20f", value, value, value, value, value));
+        ASSERT_EQ(Printf("%.5f|%.7f|%.8f|%.9f", value, value, value, value),
+                  Formatted("%.5f|%.7f|%.8f|%.9f", value, value, value, value));
         ASSERT_EQ(Printf("%-12.3f|%012.3f|%+f|% f|%+08.2f", value, value, value, value, value),
                   Formatted("%-12.3f|%012.3f|%+f|% f|%+08.2f", value, value, value, value, value));
         viewer::LineText direct;
