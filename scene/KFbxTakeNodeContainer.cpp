@@ -84,9 +84,26 @@ KFCurve* CurveOf(KFCurveNode* channel) {
     return channel->GetCurve();
 }
 
-bool IsVectorLike(const KFbxUserProperty* userProperty) {
-    const int type = userProperty->GetType();
-    return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor;
+bool IsVectorLike(int type) { return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor; }
+
+// A user property's value into the channel's curve defaults (see SetChannelDefaultsFromUserProperty).
+void WriteUserDefaults(KFCurveNode* channel, const KFbxUserPropertyView& view) {
+    if (!channel) {
+        return;
+    }
+    if (IsVectorLike(view.GetType())) {
+        double values[3] = {0.0, 0.0, 0.0};
+        view.GetDefaultVector(values[0], values[1], values[2]);
+        for (int i = 0; i < 3; ++i) {
+            if (KFCurveNode* child = ComponentChannel(channel, i)) {
+                WriteCurveDefault(CurveOf(child), values[i]);
+            }
+        }
+        return;
+    }
+    double value = 0.0;
+    view.GetDefaultReal(value);
+    WriteCurveDefault(CurveOf(channel), value);
 }
 
 // The transform channel a local transform property's values go to; null for other names.
@@ -358,7 +375,7 @@ void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTake
     if (!property || !root || root->Find(property->GetName())) {
         return;
     }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase(kDefaultTakeName) == 0;
+    const bool defaultTake = takeNode->IsDefaultTake();
     const int count = ChannelCountOf(property);
     KFCurveNode* channel = CreateMissingChannel(root, property->GetName(), count < 2);
     if (!channel) {
@@ -392,49 +409,43 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
-    // A property's name is read in place: a node's set adds its animatable ones this way.
-    const KString copy = property ? KString() : userProperty->GetName();
-    const char* name = property ? (property->GetName() ? property->GetName() : "") : copy.Buffer();
+    // Read in place once: adding channels changes neither the name nor the value.
+    const KFbxUserPropertyView view(property, userProperty);
+    const char* name = view.GetName() ? view.GetName() : "";
+    const bool vectorLike = IsVectorLike(view.GetType());
     const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        const char* channelName = transformChannel ? transformChannel : name;
-        if (takeNode->FollowsUnmade(property, channelName)) {
+        if (takeNode->FollowsUnmade(property, transformChannel ? transformChannel : name)) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
         if (!root) {
             continue;
         }
-        if (transformChannel) {
-            // The node's own transform channels: their defaults only.
-            if (KFCurveNode* channel = root->Find(transformChannel)) {
-                SetChannelDefaultsFromUserProperty(channel, userProperty);
-            }
+        // The node's own transform channels get their defaults only.
+        KFCurveNode* channel = root->Find(transformChannel ? transformChannel : name);
+        if (channel || transformChannel) {
+            WriteUserDefaults(channel, view);
             continue;
         }
-        if (KFCurveNode* channel = root->Find(name)) {
-            SetChannelDefaultsFromUserProperty(channel, userProperty);
-            continue;
-        }
-        const bool vectorLike = IsVectorLike(userProperty);
-        KFCurveNode* channel = CreateMissingChannel(root, name, !vectorLike);
+        channel = CreateMissingChannel(root, name, !vectorLike);
         if (!channel) {
             continue;
         }
-        if (i == 0 && property) {
-            if (vectorLike) {
-                for (int j = 0; j < 3; ++j) {
-                    KFCurveNode* child = ComponentChannel(channel, j);
-                    if (child) {
-                        AddChannelBinding(property, j, CurveOf(child));
-                    }
-                }
-            } else {
-                AddChannelBinding(property, 0, channel->GetCurve());
+        // A new channel of a plain name has no children yet: its components are appended
+        // without a search.
+        const bool fresh = !std::strchr(name, '/');
+        for (int j = 0; vectorLike && j < 3; ++j) {
+            KFCurveNode* child = fresh ? CreateMissingChannel(channel, kComponentNames[j], true) : ComponentChannel(channel, j);
+            if (child && i == 0) {
+                AddChannelBinding(property, j, CurveOf(child));
             }
         }
-        SetChannelDefaultsFromUserProperty(channel, userProperty);
+        if (!vectorLike && i == 0) {
+            AddChannelBinding(property, 0, channel->GetCurve());
+        }
+        WriteUserDefaults(channel, view);
     }
 }
 
@@ -537,23 +548,9 @@ void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* channel,
                                                                KFbxUserProperty* userProperty) {
-    if (!channel || !userProperty) {
-        return;
+    if (userProperty) {
+        WriteUserDefaults(channel, userProperty->View());
     }
-    if (IsVectorLike(userProperty)) {
-        double values[3] = {0.0, 0.0, 0.0};
-        userProperty->GetDefaultVector(values[0], values[1], values[2]);
-        for (int i = 0; i < 3; ++i) {
-            KFCurveNode* child = ComponentChannel(channel, i);
-            if (child) {
-                WriteCurveDefault(CurveOf(child), values[i]);
-            }
-        }
-        return;
-    }
-    double value = 0.0;
-    userProperty->GetDefaultReal(value);
-    WriteCurveDefault(CurveOf(channel), value);
 }
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel, KProperty* property) {
