@@ -2,6 +2,7 @@
 #include "scene/KFbxTakeNodeContainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -127,6 +128,29 @@ const char* TransformChannelOf(const char* name) {
 const char* ChannelOf(const char* name) {
     const char* transform = TransformChannelOf(name);
     return transform ? transform : name;
+}
+
+// One of 64 bits for a name's first two bytes, ASCII case folded (others fold with them): the
+// names of a tree summed up, a name whose bit is missing is no channel's.
+uint64_t PairBit(const char* name, char second) {
+    const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
+    return uint64_t{1} << ((first * 7u + (static_cast<unsigned char>(second) | 0x20u)) & 63u);
+}
+
+uint64_t PairBitsBelow(const KFCurveNode* node) {
+    uint64_t bits = 0;
+    for (int i = 0; i < node->GetCount(); ++i) {
+        const KFCurveNode* child = node->Get(i);
+        const char* name = child->GetName();
+        bits |= PairBit(name, name[0] != '\0' ? name[1] : '\0') | PairBitsBelow(child);
+    }
+    return bits;
+}
+
+// Whether a search by `path` may find a channel of a tree summed up in `bits`. Names of fewer than
+// two bytes are always searched ("T", "R" and "S" also match by data type).
+bool MayFind(uint64_t bits, const char* path) {
+    return path[0] == '\0' || path[1] == '\0' || path[1] == '/' || (bits & PairBit(path, path[1])) != 0;
 }
 
 // Writes `value` into component `component` of the property, by the property's code: ints,
@@ -510,14 +534,17 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     // Most properties have no channel: the names summed up in the tree turn most of them away
     // without a walk. First channels not made yet hold their properties' values already, and a row of
     // the set (`row`, without a property) is made a property only for a channel of its name found.
+    // Once made, the tree's names are summed up once: a push adds no channel and renames none.
     KFbxPropertyHandler* handler = GetPropertyHandler();
+    uint64_t names = 0;
     auto push = [&](const char* name, KProperty* property, int row) {
         const char* channelName = ChannelOf(name);
         if (PushedBeforeMade(defaultTake, property, channelName)) {
             return true;
         }
         KFCurveNode* root = defaultTake->GetRootCurveNode();
-        KFCurveNode* channel = root ? root->Find(channelName) : nullptr;
+        names = root && names == 0 ? PairBitsBelow(root) | 1u : names;
+        KFCurveNode* channel = root && MayFind(names, channelName) ? root->Find(channelName) : nullptr;
         SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
         return root != nullptr;
     };
