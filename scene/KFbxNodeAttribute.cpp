@@ -79,7 +79,7 @@ KFCurve* KFbxNodeAttribute::GetDefaultTakeCurve(const char* channel, const char*
 
 void KFbxNodeAttribute::MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    const bool bind = root && m_node && KString(takeNode->GetName()).CompareNoCase("Default") == 0;
+    const bool bind = root && m_node && takeNode->IsDefaultTake();
     KFCurveNode* group = nullptr;  // the parent of the channels that have one, found once
     for (int i = 0; i < count; ++i) {
         const Channel& channel = channels[i];

@@ -57,6 +57,8 @@ public:
 
     const char* GetName() const { return m_name.Buffer(); }
     void SetName(const char* name) { m_name = name; }
+    /// Whether the take node is a "Default" take (ASCII case ignored), whose channels bind.
+    bool IsDefaultTake() const { return m_name.CompareNoCase("Default") == 0; }
     /// The root channel "Defaults"; null only after an allocation failure (for a take node
     /// made late, when its channels are first asked for; asked again, it tries again).
     KFCurveNode* GetRootCurveNode() const {

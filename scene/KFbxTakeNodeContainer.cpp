@@ -2,6 +2,7 @@
 #include "scene/KFbxTakeNodeContainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -84,9 +85,26 @@ KFCurve* CurveOf(KFCurveNode* channel) {
     return channel->GetCurve();
 }
 
-bool IsVectorLike(const KFbxUserProperty* userProperty) {
-    const int type = userProperty->GetType();
-    return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor;
+bool IsVectorLike(int type) { return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor; }
+
+// A user property's value into the channel's curve defaults (see SetChannelDefaultsFromUserProperty).
+void WriteUserDefaults(KFCurveNode* channel, const KFbxUserPropertyView& view) {
+    if (!channel) {
+        return;
+    }
+    if (IsVectorLike(view.GetType())) {
+        double values[3] = {0.0, 0.0, 0.0};
+        view.GetDefaultVector(values[0], values[1], values[2]);
+        for (int i = 0; i < 3; ++i) {
+            if (KFCurveNode* child = ComponentChannel(channel, i)) {
+                WriteCurveDefault(CurveOf(child), values[i]);
+            }
+        }
+        return;
+    }
+    double value = 0.0;
+    view.GetDefaultReal(value);
+    WriteCurveDefault(CurveOf(channel), value);
 }
 
 // The transform channel a local transform property's values go to; null for other names.
@@ -110,6 +128,29 @@ const char* TransformChannelOf(const char* name) {
 const char* ChannelOf(const char* name) {
     const char* transform = TransformChannelOf(name);
     return transform ? transform : name;
+}
+
+// One of 64 bits for a name's first two bytes, ASCII case folded (others fold with them): the
+// names of a tree summed up, a name whose bit is missing is no channel's.
+uint64_t PairBit(const char* name, char second) {
+    const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
+    return uint64_t{1} << ((first * 7u + (static_cast<unsigned char>(second) | 0x20u)) & 63u);
+}
+
+uint64_t PairBitsBelow(const KFCurveNode* node) {
+    uint64_t bits = 0;
+    for (int i = 0; i < node->GetCount(); ++i) {
+        const KFCurveNode* child = node->Get(i);
+        const char* name = child->GetName();
+        bits |= PairBit(name, name[0] != '\0' ? name[1] : '\0') | PairBitsBelow(child);
+    }
+    return bits;
+}
+
+// Whether a search by `path` may find a channel of a tree summed up in `bits`. Names of fewer than
+// two bytes are always searched ("T", "R" and "S" also match by data type).
+bool MayFind(uint64_t bits, const char* path) {
+    return path[0] == '\0' || path[1] == '\0' || path[1] == '/' || (bits & PairBit(path, path[1])) != 0;
 }
 
 // Writes `value` into component `component` of the property, by the property's code: ints,
@@ -358,7 +399,7 @@ void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTake
     if (!property || !root || root->Find(property->GetName())) {
         return;
     }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase(kDefaultTakeName) == 0;
+    const bool defaultTake = takeNode->IsDefaultTake();
     const int count = ChannelCountOf(property);
     KFCurveNode* channel = CreateMissingChannel(root, property->GetName(), count < 2);
     if (!channel) {
@@ -392,49 +433,43 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
-    // A property's name is read in place: a node's set adds its animatable ones this way.
-    const KString copy = property ? KString() : userProperty->GetName();
-    const char* name = property ? (property->GetName() ? property->GetName() : "") : copy.Buffer();
+    // Read in place once: adding channels changes neither the name nor the value.
+    const KFbxUserPropertyView view(property, userProperty);
+    const char* name = view.GetName() ? view.GetName() : "";
+    const bool vectorLike = IsVectorLike(view.GetType());
     const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        const char* channelName = transformChannel ? transformChannel : name;
-        if (takeNode->FollowsUnmade(property, channelName)) {
+        if (takeNode->FollowsUnmade(property, transformChannel ? transformChannel : name)) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
         if (!root) {
             continue;
         }
-        if (transformChannel) {
-            // The node's own transform channels: their defaults only.
-            if (KFCurveNode* channel = root->Find(transformChannel)) {
-                SetChannelDefaultsFromUserProperty(channel, userProperty);
-            }
+        // The node's own transform channels get their defaults only.
+        KFCurveNode* channel = root->Find(transformChannel ? transformChannel : name);
+        if (channel || transformChannel) {
+            WriteUserDefaults(channel, view);
             continue;
         }
-        if (KFCurveNode* channel = root->Find(name)) {
-            SetChannelDefaultsFromUserProperty(channel, userProperty);
-            continue;
-        }
-        const bool vectorLike = IsVectorLike(userProperty);
-        KFCurveNode* channel = CreateMissingChannel(root, name, !vectorLike);
+        channel = CreateMissingChannel(root, name, !vectorLike);
         if (!channel) {
             continue;
         }
-        if (i == 0 && property) {
-            if (vectorLike) {
-                for (int j = 0; j < 3; ++j) {
-                    KFCurveNode* child = ComponentChannel(channel, j);
-                    if (child) {
-                        AddChannelBinding(property, j, CurveOf(child));
-                    }
-                }
-            } else {
-                AddChannelBinding(property, 0, channel->GetCurve());
+        // A new channel of a plain name has no children yet: its components are appended
+        // without a search.
+        const bool fresh = !std::strchr(name, '/');
+        for (int j = 0; vectorLike && j < 3; ++j) {
+            KFCurveNode* child = fresh ? CreateMissingChannel(channel, kComponentNames[j], true) : ComponentChannel(channel, j);
+            if (child && i == 0) {
+                AddChannelBinding(property, j, CurveOf(child));
             }
         }
-        SetChannelDefaultsFromUserProperty(channel, userProperty);
+        if (!vectorLike && i == 0) {
+            AddChannelBinding(property, 0, channel->GetCurve());
+        }
+        WriteUserDefaults(channel, view);
     }
 }
 
@@ -499,14 +534,17 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
     // Most properties have no channel: the names summed up in the tree turn most of them away
     // without a walk. First channels not made yet hold their properties' values already, and a row of
     // the set (`row`, without a property) is made a property only for a channel of its name found.
+    // Once made, the tree's names are summed up once: a push adds no channel and renames none.
     KFbxPropertyHandler* handler = GetPropertyHandler();
+    uint64_t names = 0;
     auto push = [&](const char* name, KProperty* property, int row) {
         const char* channelName = ChannelOf(name);
         if (PushedBeforeMade(defaultTake, property, channelName)) {
             return true;
         }
         KFCurveNode* root = defaultTake->GetRootCurveNode();
-        KFCurveNode* channel = root ? root->Find(channelName) : nullptr;
+        names = root && names == 0 ? PairBitsBelow(root) | 1u : names;
+        KFCurveNode* channel = root && MayFind(names, channelName) ? root->Find(channelName) : nullptr;
         SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
         return root != nullptr;
     };
@@ -537,23 +575,9 @@ void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromUserProperty(KFCurveNode* channel,
                                                                KFbxUserProperty* userProperty) {
-    if (!channel || !userProperty) {
-        return;
+    if (userProperty) {
+        WriteUserDefaults(channel, userProperty->View());
     }
-    if (IsVectorLike(userProperty)) {
-        double values[3] = {0.0, 0.0, 0.0};
-        userProperty->GetDefaultVector(values[0], values[1], values[2]);
-        for (int i = 0; i < 3; ++i) {
-            KFCurveNode* child = ComponentChannel(channel, i);
-            if (child) {
-                WriteCurveDefault(CurveOf(child), values[i]);
-            }
-        }
-        return;
-    }
-    double value = 0.0;
-    userProperty->GetDefaultReal(value);
-    WriteCurveDefault(CurveOf(channel), value);
 }
 
 void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel, KProperty* property) {
