@@ -19,6 +19,14 @@
 
 namespace {
 
+// Asked for at every channel: made once, not hashed at each call.
+constexpr KFbxFieldName kChannelField{"Channel"};
+constexpr KFbxFieldName kUserNameField{"UserName"};
+constexpr KFbxFieldName kLayerIDField{"LayerID"};
+constexpr KFbxFieldName kLayerTypeField{"LayerType"};
+constexpr KFbxFieldName kTimeWarpIDField{"TimeWarpID"};
+constexpr KFbxFieldName kLayerChannelField{"LayerChannel"};
+
 // The time warps of the take being read; null outside a take.
 KIntMap* g_timeWarpSet = nullptr;
 
@@ -364,7 +372,7 @@ KFCurveNode* KFCurveNode::ReadChannelInto(KFbxFile& file, ChannelTargets* target
     KFCurveNode* parent = targets != nullptr ? targets->m_children.Parent() : nullptr;
     // Channels that match nothing are stepped over in this loop, so a long run of them costs no
     // stack.
-    while (file.FieldReadBegin("Channel")) {
+    while (file.FieldReadBegin(kChannelField)) {
         // The name is copied: reading the block reuses the file's text room.
         const KString name(file.FieldReadS());
         int position = parent != nullptr ? MatchChild(targets->m_children, name.Buffer()) : -1;
@@ -413,7 +421,7 @@ int KFCurveNode::ReadFbx(KFbxFile& file, bool defaultOnly, bool create, bool rea
 {
     // A channel without a block has nothing to read; reading on would read the parent's fields.
     if (file.FieldReadBlockBegin()) {
-        const char* userName = file.FieldReadSByName("UserName", "");
+        const char* userName = file.FieldReadSByName(kUserNameField, "");
         if (userName[0] != '\0') {
             SetUserName(userName);
         }
@@ -426,11 +434,11 @@ int KFCurveNode::ReadFbx(KFbxFile& file, bool defaultOnly, bool create, bool rea
                 delete curve;
             }
         }
-        m_layerId = file.FieldReadIByName("LayerID", 0);
-        SetLayerType(file.FieldReadIByName("LayerType", 0), nullptr);
+        m_layerId = file.FieldReadIByName(kLayerIDField, 0);
+        SetLayerType(file.FieldReadIByName(kLayerTypeField, 0), nullptr);
         ReadFbxChannels(file, this, defaultOnly, create, readColor);
         ReadFbxLayerChannel(file, this, defaultOnly);
-        const int timeWarpId = file.FieldReadIByName("TimeWarpID", 0);
+        const int timeWarpId = file.FieldReadIByName(kTimeWarpIDField, 0);
         if (timeWarpId != 0) {
             if (KFCurveNode* timeWarp = FindTimeWarp(timeWarpId)) {
                 // A base-layer axis channel gives its time warp to its rotation or translation node.
@@ -481,7 +489,7 @@ void KFCurveNode::CorrectLayerType(int sectionVersion)
 
 KFCurveNode* KFCurveNode::ReadFbxLayerChannel(KFbxFile& file, KFCurveNode* node, bool defaultOnly)
 {
-    if (node == nullptr || !file.FieldReadBeginInstance("LayerChannel", 0)) {
+    if (node == nullptr || !file.FieldReadBeginInstance(kLayerChannelField, 0)) {
         return nullptr;
     }
     KFCurveNode* layer = new (std::nothrow) KFCurveNode(*node);

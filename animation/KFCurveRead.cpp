@@ -15,6 +15,13 @@
 
 namespace {
 
+// Asked for at every curve: made once, not hashed at each call.
+constexpr KFbxFieldName kDefaultField{"Default"};
+constexpr KFbxFieldName kKeyVerField{"KeyVer"};
+constexpr KFbxFieldName kKeyCountField{"KeyCount"};
+constexpr KFbxFieldName kColorField{"Color"};
+constexpr KFbxFieldName kKeyField{"Key"};
+
 constexpr unsigned int kCubic = KFCurveKey::kInterpolationCubic;
 constexpr unsigned int kLinear = KFCurveKey::kInterpolationLinear;
 constexpr unsigned int kConstant = KFCurveKey::kInterpolationConstant;
@@ -487,7 +494,7 @@ private:
 }  // namespace
 
 KFCurve* KFCurve::ReadFbxDefault(KFbxFile& file, KFCurve* curve, bool defaultOnly, bool readColor) {
-    if (!file.FieldReadBegin("Default")) {
+    if (!file.FieldReadBegin(kDefaultField)) {
         return nullptr;
     }
     std::unique_ptr<KFCurve> created;
@@ -517,13 +524,13 @@ int KFCurve::ReadFbx(KFbxFile& file, bool defaultOnly, bool readColor) {
     if (defaultOnly) {
         return 0;
     }
-    const int version = file.FieldReadIByName("KeyVer", 0);
-    const int count = file.FieldReadIByName("KeyCount", 0);
+    const int version = file.FieldReadIByName(kKeyVerField, 0);
+    const int count = file.FieldReadIByName(kKeyCountField, 0);
     // A negative count is refused like an absent one.
     if (count > 0) {
         ReadFbxKeys(file, version, count);
     }
-    if (readColor && file.FieldReadBegin("Color")) {
+    if (readColor && file.FieldReadBegin(kColorField)) {
         float color[3];
         for (float& component : color) {
             component = ReadFloat(file);
@@ -538,7 +545,7 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     // A count beyond what the list can hold is a damaged or hostile file: never make room for
     // keys whose values are not there (the keys missing would all be unusable anyway).
     int count = fileCount;
-    const bool listOpen = file.FieldReadBegin("Key");
+    const bool listOpen = file.FieldReadBegin(kKeyField);
     if (!listOpen) {
         count = 0;
     } else {

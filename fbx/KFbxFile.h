@@ -440,7 +440,9 @@ public:
     /// opened (nothing moves then).
     char FieldReadCByName(const char* name, char defaultValue);
     const char* FieldReadSByName(const char* name, const char* defaultValue = "");
+    const char* FieldReadSByName(const KFbxFieldName& name, const char* defaultValue = "");
     int FieldReadIByName(const char* name, int defaultValue = 0);
+    int FieldReadIByName(const KFbxFieldName& name, int defaultValue = 0);
     double FieldReadDByName(const char* name, double defaultValue = 0.0);
     /// 0 when absent.
     KTime FieldReadTByName(const char* name);

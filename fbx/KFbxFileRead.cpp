@@ -268,6 +268,10 @@ char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
 }
 
 const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValue) {
+    return name != nullptr ? FieldReadSByName(KFbxFieldName(name, std::strlen(name)), defaultValue) : defaultValue;
+}
+
+const char* KFbxFile::FieldReadSByName(const KFbxFieldName& name, const char* defaultValue) {
     if (!FieldReadBegin(name)) {
         return defaultValue;
     }
@@ -277,6 +281,10 @@ const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValu
 }
 
 int KFbxFile::FieldReadIByName(const char* name, int defaultValue) {
+    return name != nullptr ? FieldReadIByName(KFbxFieldName(name, std::strlen(name)), defaultValue) : defaultValue;
+}
+
+int KFbxFile::FieldReadIByName(const KFbxFieldName& name, int defaultValue) {
     if (!FieldReadBegin(name)) {
         return defaultValue;
     }

@@ -1005,6 +1005,16 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     return -1;
 }
 
+bool KObject::IsFirstSlotOf(const char* name, int slot) const {
+    // While the tags hold, the first slots keep their rows under the rows' names: a slot of
+    // them that holds the name is its first when its row is the first of its tag.
+    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == m_properties.GetCount() &&
+                      m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
+    const char* held = rows ? SlotName(slot) : nullptr;
+    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(m_properties[slot].m_tag) : nullptr;
+    return first && *first == slot;
+}
+
 int KObject::GetUserPropertyCount() const {
     int count = 0;
     for (int i = 0; i < m_properties.GetCount(); ++i) {

@@ -225,6 +225,10 @@ public:
     /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured):
     /// a reader asking several sets for one name measures and hashes it once.
     int FindPropertyIndex(const char* name, uint32_t tag) const;
+    /// True when slot `slot` is known, without a search or a hash of `name`, to be what
+    /// FindPropertyIndex gives for `name`; false when it is not, or only a search could tell. A
+    /// reader meeting a set's names in the set's order asks at the slot after the last it found.
+    bool IsFirstSlotOf(const char* name, int slot) const;
     static uint32_t HashName(const char* name, size_t length = SIZE_MAX);
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;

@@ -185,9 +185,10 @@ bool KFbxReaderFbx::ReadConnections() {
     }
     if (file.FieldReadBlockBegin()) {
         LinkResolver resolver(file);
-        const int count = file.FieldGetInstanceCount("Connect");
+        constexpr KFbxFieldName kConnect{"Connect"};  // hashed once for all the links
+        const int count = file.FieldGetInstanceCount(kConnect);
         for (int i = 0; i < count; ++i) {
-            if (!file.FieldReadBeginInstance("Connect", i)) {
+            if (!file.FieldReadBeginInstance(kConnect, i)) {
                 continue;
             }
             const std::string kind = file.FieldReadS();

@@ -25,6 +25,20 @@ namespace {
 
 constexpr int kReadPivotsOption = 10;
 
+// Asked for at every model: made once, not hashed at each call.
+constexpr KFbxFieldName kLookAtModelField{"LookAtModel"};
+constexpr KFbxFieldName kPostTargetRotationField{"PostTargetRotation"};
+constexpr KFbxFieldName kUpTargetRotationField{"UpTargetRotation"};
+constexpr KFbxFieldName kUpVectorModelField{"UpVectorModel"};
+constexpr KFbxFieldName kHiddenField{"Hidden"};
+constexpr KFbxFieldName kShadingField{"Shading"};
+constexpr KFbxFieldName kCullingField{"Culling"};
+constexpr KFbxFieldName kChildrenField{"Children"};
+constexpr KFbxFieldName kTypeField{"Type"};
+constexpr KFbxFieldName kMultiLayerField{"MultiLayer"};
+constexpr KFbxFieldName kMultiTakeField{"MultiTake"};
+constexpr KFbxFieldName kChannelField{"Channel"};
+
 // The "Limits" fields of each kind (translation, rotation, scaling): constants, not names put
 // together and hashed for every model.
 struct LimitFields {
@@ -160,7 +174,7 @@ bool KFbxReaderFbx::ReadModel(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadDefaultChannels(KFbxNode& node) {
     // A model without channels leaves its default take's channels as they are, unmade.
-    if (File()->FieldGetInstanceCount("Channel") == 0) {
+    if (File()->FieldGetInstanceCount(kChannelField) == 0) {
         return;
     }
     KFbxTakeNode* take = node.GetDefaultTakeNode();
@@ -224,14 +238,14 @@ void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
 void KFbxReaderFbx::ReadVisibilityAndShading(KFbxNode& node) {
     KFbxSceneFile& file = *File();
     node.SetVisibility(true);
-    if (file.FieldReadBegin("Hidden")) {
+    if (file.FieldReadBegin(kHiddenField)) {
         if (KString(file.FieldReadS()).Upper() == "TRUE") {
             node.SetVisibility(false);
         }
         file.FieldReadEnd();
     }
     node.SetShadingMode(0);
-    if (file.FieldReadBegin("Shading")) {
+    if (file.FieldReadBegin(kShadingField)) {
         static const char kLetters[] = "WFYTU";
         const char letter = file.FieldReadC();
         const char* at = letter ? std::strchr(kLetters, letter) : nullptr;
@@ -241,25 +255,25 @@ void KFbxReaderFbx::ReadVisibilityAndShading(KFbxNode& node) {
 }
 
 void KFbxReaderFbx::ReadCulling(KFbxNode& node) {
-    const std::string culling = File()->FieldReadSByName("Culling", "");
+    const std::string culling = File()->FieldReadSByName(kCullingField, "");
     node.SetCullingMode(culling == "CullingOnCCW" ? 1 : culling == "CullingOnCW" ? 2 : 0);
 }
 
 void KFbxReaderFbx::ReadTargets(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (file.FieldReadBegin("LookAtModel")) {
+    if (file.FieldReadBegin(kLookAtModelField)) {
         m_lookAtMap.Add(file.FieldReadS(), &node);
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("PostTargetRotation")) {
+    if (file.FieldReadBegin(kPostTargetRotationField)) {
         node.SetPostTargetRotation(ReadVector3(file));
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("UpTargetRotation")) {
+    if (file.FieldReadBegin(kUpTargetRotationField)) {
         node.SetTargetUpVector(ReadVector3(file));
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("UpVectorModel")) {
+    if (file.FieldReadBegin(kUpVectorModelField)) {
         m_upVectorMap.Add(file.FieldReadS(), &node);
         file.FieldReadEnd();
     }
@@ -267,7 +281,7 @@ void KFbxReaderFbx::ReadTargets(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadChildren(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Children")) {
+    if (!file.FieldReadBegin(kChildrenField)) {
         return;
     }
     while (file.FieldReadGetRemain() > 0) {
@@ -286,7 +300,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     // Version-6 Model blocks carry no "Type": the object's subtype names the kind instead.
     std::string type;
     bool absent = true;
-    if (file.FieldReadBegin("Type")) {
+    if (file.FieldReadBegin(kTypeField)) {
         type = file.FieldReadS();
         absent = false;
         file.FieldReadEnd();
@@ -486,6 +500,6 @@ void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadMultiLayerAndTake(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    node.SetMultiLayer(file.FieldReadIByName("MultiLayer", 1) != 0);
-    node.SetMultiTakeMode(file.FieldReadIByName("MultiTake", 0));
+    node.SetMultiLayer(file.FieldReadIByName(kMultiLayerField, 1) != 0);
+    node.SetMultiTakeMode(file.FieldReadIByName(kMultiTakeField, 0));
 }

@@ -77,9 +77,11 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
             }
         }
         for (const std::string& type : types) {
-            const int count = file.FieldGetInstanceCount(type.c_str());
+            // Hashed once for all the objects of the type.
+            const KFbxFieldName field(type.c_str(), std::strlen(type.c_str()));
+            const int count = file.FieldGetInstanceCount(field);
             for (int i = 0; i < count; ++i) {
-                if (!file.FieldReadBeginInstance(type.c_str(), i)) {
+                if (!file.FieldReadBeginInstance(field, i)) {
                     continue;
                 }
                 const std::string name = file.FieldReadS();

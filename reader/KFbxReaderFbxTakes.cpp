@@ -30,6 +30,8 @@
 namespace {
 
 constexpr const char* kSwitcherName = "Camera Switcher";
+// Asked for at every model of a take: made once, not hashed at each call.
+constexpr KFbxFieldName kModelField{"Model"};
 
 // Records of either form are placed by 32-bit offsets, so no byte past these can belong to a
 // take: a larger file is no take file.
@@ -278,7 +280,7 @@ bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& tak
     KFCurveNode::TimeWarpSetScope scope(&warps.m_byId);
 
     const KString takeName = take.m_importName;
-    const int models = file.FieldGetInstanceCount("Model");
+    const int models = file.FieldGetInstanceCount(kModelField);
     const int steps = models + file.FieldGetInstanceCount("Texture") + file.FieldGetInstanceCount("Material");
     int done = 0;
     ReportStatus((KString("Retrieving take ") + takeName).Buffer(), 0.0f);
@@ -296,7 +298,7 @@ bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& tak
 
     for (int i = 0; i < models; ++i) {
         progress();
-        if (!file.FieldReadBeginInstance("Model", i)) {
+        if (!file.FieldReadBeginInstance(kModelField, i)) {
             continue;
         }
         KFbxNode* node = FindTakeModel(scene, file.FieldReadS());

@@ -51,6 +51,19 @@ public:
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
 
+    /// FindPropertyIndex of the owner's set for `name` (no zero byte in its `length`), tried
+    /// first at the slot after the last found; `tag` becomes HashName's, or 0 when not needed.
+    int FindOwn(const char* name, size_t length, uint32_t& tag) {
+        tag = 0;
+        int slot = m_next;
+        if (!m_properties->IsFirstSlotOf(name, slot)) {
+            tag = KObject::HashName(name, length);
+            slot = m_properties->FindPropertyIndex(name, tag);
+        }
+        m_next = slot >= 0 ? slot + 1 : m_next;
+        return slot;
+    }
+
     /// The property of `name`, of tag `tag` (KObject::HashName). With `ownMissed`, the owner's
     /// set is known to lack the name.
     KProperty* Find(const char* name, uint32_t tag, bool ownMissed) {
@@ -110,6 +123,7 @@ private:
     static constexpr int kRuns = 4;
 
     KObject* m_properties;
+    int m_next = 0;  // the owner's slot after the last found
     const KArray<KProperty*>* m_known;  // until its runs are made
     Run m_runs[kRuns] = {};
     int m_runCount = 0;
@@ -190,7 +204,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
                                      bool named) {
     // The texts are read as views, which stay valid until the next text read: the name, needed
     // after the type and the flags, is copied (and terminated), onto the stack when it is short.
-    // It is measured and hashed once, for every set it is sought in.
+    // It is measured once, and hashed at most once for every set it is sought in.
     char nameRoom[64];
     const char* name = entryName;
     size_t length = 0;
@@ -208,7 +222,6 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     } else {
         length = std::strlen(entryName);
     }
-    const uint32_t tag = KObject::HashName(name, length);
     const EntryType& type = ResolveEntryType(FieldReadSView());
     KDataType* dataType = type.m_dataType;
     const int dataTypeCode = type.m_dataTypeCode;
@@ -230,7 +243,10 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     // stays unmade (a flag or the user's limits make it).
     KObject* rows = lookup.GetProperties();
     const bool asked = rows && !user && !marked;
-    const int row = asked ? rows->FindPropertyIndex(name, tag) : -1;
+    uint32_t tag = 0;
+    const int row = asked ? lookup.FindOwn(name, length, tag) : -1;
+    // Past a row found, the tag is wanted: made once for every set the name is sought in.
+    tag = row < 0 && !tag ? KObject::HashName(name, length) : tag;
     KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, tag, asked);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {

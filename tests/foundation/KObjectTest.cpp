@@ -690,6 +690,43 @@ TEST_F(KObjectTest, ARowIsMadeWhenAskedForAndSharesItsCell) {
     set->Destroy();
 }
 
+// A slot a reader expects a name at is taken only where a search gives it: a row under its own
+// name, not another slot of the name, one out of range, or any while a rename is not yet seen.
+TEST_F(KObjectTest, TheExpectedSlotOfANameIsTakenOnlyWhereASearchGivesIt) {
+    RowSet* set = new RowSet;
+    const struct {
+        const char* m_name;
+        int m_slot;
+        bool m_taken;             // as made
+        bool m_takenAfterRename;  // once "Offset" is named "Flag"
+    } asked[] = {
+        {"Flag", 0, true, true},     {"Count", 1, true, true},     {"Gain", 2, true, true},
+        {"Member", 3, true, true},   {"Offset", 4, true, false},   {"Flag", 4, false, false},
+        {"Count", 0, false, false},  {"Coun", 1, false, false},    {"Countx", 1, false, false},
+        {"Flag", -1, false, false},  {"Flag", 5, false, false},    {"", 0, false, false},
+    };
+    auto check = [&](const char* when, bool renamed) {
+        for (const auto& entry : asked) {
+            const bool taken = set->IsFirstSlotOf(entry.m_name, entry.m_slot);
+            EXPECT_EQ(renamed ? entry.m_takenAfterRename : entry.m_taken, taken)
+                << when << " " << entry.m_name << " " << entry.m_slot;
+            if (taken) {
+                EXPECT_EQ(entry.m_slot, set->FindPropertyIndex(entry.m_name)) << when << " " << entry.m_name;
+            }
+        }
+    };
+    EXPECT_EQ(0, set->FindPropertyIndex("Flag"));  // the first search indexes the rows
+    check("as made", false);
+    ASSERT_TRUE(set->GetProperty(4)->Rename("Flag", false));
+    for (const auto& entry : asked) {
+        EXPECT_FALSE(set->IsFirstSlotOf(entry.m_name, entry.m_slot)) << "before a search " << entry.m_name;
+    }
+    EXPECT_EQ(0, set->FindPropertyIndex("Flag"));
+    EXPECT_EQ(-1, set->FindPropertyIndex("Offset"));
+    check("renamed", true);
+    set->Destroy();
+}
+
 // Before the slots move (a built-in removed) every row is made, so each keeps its cell; a set that
 // ends with rows never made, or gets a peer (which makes them all, to hear their events), ends
 // cleanly.

@@ -288,6 +288,47 @@ TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwn
     }
 }
 
+// A node's entries reach its rows wherever they stand: in the set's order, before it, named twice.
+TEST_F(KFbxSceneFilePropertiesTest, EntriesInAnyOrderReachTheRowsOfTheirNames) {
+    KFbxNode* node = m_manager->CreateNode("Cube");
+    ASSERT_NE(nullptr, node);
+    KObject* set = node->GetPropertyHandler();
+    OpenModel("; FBX 6.1.0 project file\n"
+              "Model: \"Model::Cube\" {\n"
+              "    Properties60:  {\n"
+              "        Property: \"RotationStiffnessX\", \"double\", \"\",1\n"
+              "        Property: \"RotationStiffnessY\", \"double\", \"\",2\n"
+              "        Property: \"AxisLen\", \"double\", \"\",3\n"
+              "        Property: \"RotationStiffnessX\", \"double\", \"\",4\n"
+              "        Property: \"QuaternionInterpolate\", \"bool\", \"\",1\n"
+              "        Property: \"Fresh\", \"double\", \"\",5\n"
+              "        Property: \"RotationOffset\", \"Vector3D\", \"\",6,7,8\n"
+              "        Property: \"Fresh\", \"double\", \"\",9\n"
+              "        Property: \"RotationStiffnessZ\", \"double\", \"\",10\n"
+              "        Property: \"AxisLen\", \"double\", \"\",11\n"
+              "    }\n"
+              "}\n");
+    const int before = set->GetPropertyCount();
+    EXPECT_TRUE(m_file.ReadProperties(set, set));
+    EXPECT_EQ(before + 1, set->GetPropertyCount()) << "only the new name adds a property";
+    const struct {
+        const char* m_name;
+        double m_value;
+    } expected[] = {
+        {"RotationStiffnessX", 4}, {"RotationStiffnessY", 2}, {"RotationStiffnessZ", 10}, {"AxisLen", 11},
+        {"QuaternionInterpolate", 1}, {"Fresh", 9},
+    };
+    for (const auto& entry : expected) {
+        KProperty* property = set->FindPropertyByName(entry.m_name);
+        ASSERT_NE(nullptr, property) << entry.m_name;
+        EXPECT_EQ(entry.m_value, property->GetAsDouble()) << entry.m_name;
+    }
+    double offset[4] = {};
+    ASSERT_EQ(3, set->FindPropertyByName("RotationOffset")->GetValues(offset, 4));
+    EXPECT_EQ(8.0, offset[2]);
+    node->Destroy();
+}
+
 TEST_F(KFbxSceneFilePropertiesTest, TheOlderFormNamesEachPropertyByItsField) {
     OpenModel("; FBX 6.1.0 project file\n"
               "Model: \"Model::Cube\" {\n"
