@@ -598,18 +598,14 @@ bool KFbxManager::DestroyImageHandlerRegistry(KFbxImageHandlerRegistry* registry
 // ---- names ----------------------------------------------------------------------------------
 
 KString KFbxManager::MakeObjectName(const char* prefix, const char* name) {
-    KString bare(name ? name : "");
-    const int separator = bare.Find("::");
-    if (separator >= 0) {
-        bare = bare.Mid(separator + 2);
+    // Every made object's name passes here: the text is pointed at, and copied once.
+    const char* bare = name ? name : "";
+    if (const char* separator = std::strstr(bare, "::")) {
+        bare = separator + 2;
     }
-    if (bare.IsEmpty()) {
-        bare = "Name";
-    }
-    if (!prefix || !*prefix) {
-        return bare;
-    }
-    return KString(prefix) + bare;
+    KString made(prefix ? prefix : "");
+    made += *bare ? bare : "Name";
+    return made;
 }
 
 const char* KFbxManager::DeformerPrefix(const char* typeName) {
