@@ -137,6 +137,10 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
         if (takeNode.MissesUnmade(name)) {
             continue;
         }
+        // Once they are made, most names are known to find none of them too.
+        if (names && !names->MayFind(name)) {
+            continue;
+        }
         const int type = property.GetType();
         // A property of another type lists no channel, found or not.
         if (type < KFbxUserProperty::kBool || type > KFbxUserProperty::kVector) {
@@ -149,7 +153,7 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
         // The node's own search: a long tree answers from its index, so a node of thousands of
         // user properties lists in time linear in them.
         const KFCurveNode* channel = nullptr;
-        if (!unmade && (!names || names->MayFind(name))) {
+        if (!unmade) {
             channel = node.FindChannel(&takeNode, name);
             if (!names && takeNode.IsMade()) {
                 if (const KFCurveNode* root = takeNode.GetRootCurveNode()) {

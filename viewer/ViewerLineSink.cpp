@@ -348,14 +348,14 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     // number); any other parent turns the records into a tree.
     uint32_t depth = 0;
     if (parent != 0 && m_nodes.empty()) {
-        // Mostly the last line or its parent (a heading's next detail).
+        // Mostly the last line or one of its nearest ancestors (a heading's next detail or
+        // section); the others are searched.
         auto open = m_openLines.end() - 1;
-        if (*open != parent) {
-            if (open != m_openLines.begin() && open[-1] == parent) {
-                --open;
-            } else {
-                open = std::lower_bound(m_openLines.begin(), open, parent);
-            }
+        for (int step = 0; step < 3 && *open > parent && open != m_openLines.begin(); ++step) {
+            --open;
+        }
+        if (*open > parent) {
+            open = std::lower_bound(m_openLines.begin(), open, parent);
         }
         if (open != m_openLines.end() && *open == parent) {
             depth = static_cast<uint32_t>(open - m_openLines.begin()) + 1;
