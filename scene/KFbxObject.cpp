@@ -9,6 +9,7 @@
 #include "foundation/KFlatMap.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxUserProperty.h"
 
 namespace {
@@ -50,10 +51,14 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     }
     m_groupCount = count;
     // Adding the user property of an animatable property marks it and sets its channels (others:
-    // nothing); done now, in order, through a user property of the moment answering alike.
+    // nothing); done now, in order, read from the property as its user property would answer.
+    KFbxTakeNodeContainer* container = AsTakeNodeContainer();
     for (int i = from; i < count; ++i) {
         KProperty* property = set->GetPropertyIfMade(i);  // a row is not animatable
-        if (property && property->IsAnimatable()) {
+        if (property && property->IsAnimatable() && container &&
+            KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)) {
+            container->AddUserPropertyChannels(property, KFbxUserPropertyView(property, nullptr));
+        } else if (property && property->IsAnimatable()) {
             KFbxUserProperty stand(m_manager, property);
             OnUserPropertyAdded(&stand);
         }

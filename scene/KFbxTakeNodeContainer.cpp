@@ -426,15 +426,17 @@ void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) 
             property = userProperty->GetProperty();
         }
     }
-    if (property ? !KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)
-                 : !userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
-        return;
+    if (property ? KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)
+                 : userProperty->GetFlag(KFbxUserProperty::kAnimatable)) {
+        AddUserPropertyChannels(property, KFbxUserPropertyView(property, userProperty));
     }
+}
+
+void KFbxTakeNodeContainer::AddUserPropertyChannels(KProperty* property, const KFbxUserPropertyView& view) {
     if (property) {
         property->SetFlag(KProperty::kFlagMarked, true);
     }
     // Read in place once: adding channels changes neither the name nor the value.
-    const KFbxUserPropertyView view(property, userProperty);
     const char* name = view.GetName() ? view.GetName() : "";
     const bool vectorLike = IsVectorLike(view.GetType());
     const char* transformChannel = TransformChannelOf(name);

@@ -19,6 +19,7 @@ class KFCurve;
 class KFCurveNode;
 class KFbxTakeNode;
 class KFbxTakeNodeContainer;
+class KFbxUserPropertyView;
 class KProperty;
 struct KFCurveChange;
 
@@ -63,6 +64,9 @@ public:
     /// Has the handler make the user property's property; for an animatable one, marks the
     /// property (flag word 8) and gives it channels in every take node, bound in "Default".
     void OnUserPropertyAdded(KFbxUserProperty* userProperty) override;
+    /// What OnUserPropertyAdded does for an animatable user property read through `view` (whose
+    /// property is `property`, null when it has none).
+    void AddUserPropertyChannels(KProperty* property, const KFbxUserPropertyView& view);
     /// Deletes the user property's channel in every take node, then has the handler remove
     /// its property.
     void OnUserPropertyRemoved(KFbxUserProperty* userProperty) override;

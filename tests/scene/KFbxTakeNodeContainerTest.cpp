@@ -327,6 +327,7 @@ TEST_F(KFbxTakeNodeContainerTest, ThePushFindsChannelsAsTheSearchDoes) {
     const Case cases[] = {
         {"Weight", "Weight"}, {"Gain", "GAIN"},         {"Deep", "Group/Inner/deep"},
         {"Alone", nullptr},   {"Lcl Translation", "T"}, {"X", "Group/X"},
+        {"Nest/LEAF", "Outer/nest/Leaf"},
     };
     m_object->Finish();
     KFCurveNode* root = m_object->GetDefaultTakeNode()->GetRootCurveNode();
@@ -488,6 +489,7 @@ TEST_F(KFbxTakeNodeContainerTest, UserPropertiesAmongManyChannelsGoWhereTheSearc
         {"Filler3/X", real},  {"filler3/x", vector},              {"Group/Z", real},   {"Offset", vector},
         {"offset", real},     {"", real},                         {"toto", real},      {"Filler39", vector},
         {"Late", real},       {"LATE", vector},                   {"z", real},         {"deep/path", real},
+        {"Fresh/Vector", vector},
     };
     constexpr size_t kChangedBefore = 8;
     std::vector<KFbxUserProperty*> users;
