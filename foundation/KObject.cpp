@@ -599,12 +599,19 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         return nullptr;
     }
     // The name is stored without double quotes, so uniqueness is tested on that form; a name
-    // without any, as good as every one, is used where it lies.
+    // without any, as good as every one, is used where it lies, and one not taken yet (as a
+    // reader's, just sought in vain) needs no text of its own.
     const char* text = name ? name : "";
     const bool quoted = std::strchr(text, '"') != nullptr;
+    if (!quoted) {
+        tag = tag == 0 ? HashName(text) : tag;
+        if (FindPropertyIndex(text, tag) < 0) {
+            return MakeProperty(text, tag, code, dataType, animatable, user, target);
+        }
+    }
     KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
     text = quoted ? unique.Buffer() : text;
-    tag = quoted || tag == 0 ? HashName(text) : tag;
+    tag = quoted ? HashName(text) : tag;
     const int taken = FindPropertyIndex(text, tag);
     if (taken >= 0) {
         const KString base(text);
@@ -634,7 +641,12 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (!unique.IsOK()) {
         return nullptr;
     }
+    // A numbered name's tag is not known.
+    return MakeProperty(text, taken < 0 ? tag : 0, code, dataType, animatable, user, target);
+}
 
+KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KDataType* dataType, bool animatable,
+                                 bool user, KProperty* target) {
     KProperty* property = NewPropertyOfCode(code, nullptr, text);
     if (!property) {
         return nullptr;
@@ -649,7 +661,9 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // property so new passes them to its owner alone. A refused rename leaves it its own copy.
     AddChild(property);
     KPropertyDef& def = property->GetDef();
-    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, def.GetName(), nullptr)) {
+    // The copy of `text` the block holds: a listener's rename would put another in its place.
+    const char* const named = def.GetName();
+    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, named, nullptr)) {
         def.SetFlag(KPropertyDef::kNameCopy, true);
         NotifyState(nullptr, KProperty::kEventRenamed, property, text, def.GetName(), nullptr);
     }
@@ -664,13 +678,15 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
     if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        // The tag known for the name asked, unless it was numbered or a listener renamed it.
-        m_properties[index].m_tag = taken < 0 && std::strcmp(def.GetName(), text) == 0 ? tag : HashName(def.GetName());
+        m_properties[index].m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
     }
-    property->SetMinMax(0.0, 100.0);
+    // The range a new one holds already, unless a listener gave it another.
+    if (def.GetMinimum() != KPropertyDef::kDefaultMinimum || def.GetMaximum() != KPropertyDef::kDefaultMaximum) {
+        property->SetMinMax(KPropertyDef::kDefaultMinimum, KPropertyDef::kDefaultMaximum);
+    }
     // Only set: a flag a listener gave the property while it was made stays.
     if (animatable) {
         def.SetFlag(KPropertyDef::kAnimatable, true);
@@ -960,6 +976,12 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
     const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();
+    // A name just sought in vain, as a reader's search before it creates the property, is not
+    // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
+    // or other, held its tag.
+    if (tag == m_missedTag && tag != 0) {
+        return -1;
+    }
     int from = 0;
     bool seen = false;  // a slot holds the tag, under this name or another
     if (m_intactRows > 0 && (m_rowIndex || (m_rowIndex = RowIndex::Of(m_rows, m_rowCount)))) {
@@ -974,11 +996,6 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
             from = *row + 1;
             seen = true;
         }
-    }
-    // A name just sought in vain, as a reader's search before it creates the property, is not
-    // sought again while no slot has joined or been renamed (TagSlots forgets it).
-    if (tag == m_missedTag && tag != 0) {
-        return -1;
     }
     if (const PropertyIndex* index = GetIndex()) {
         // No live slot before the recorded one has this tag; a property that died in that slot,
