@@ -17,6 +17,7 @@
 #include "foundation/KObjectList.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KTypedProperty.h"
 
 namespace {
@@ -92,15 +93,36 @@ uint32_t RowTag(const KPropertyRow& row) {
     return row.m_tag;
 }
 
-// A property that CreateProperty makes: one block of malloc's holds it and its name after it.
+// A property that CreateProperty makes: one block holds it and its name after it. A name of a
+// few dozen bytes, as good as every one, fits the blocks of the class's slab, which a teardown
+// gives back by the hundred; a longer one takes a block of malloc's. The byte between property
+// and name tells which.
 template <typename Property>
 struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
-    static void* operator new(size_t size, NameBytes name) noexcept { return std::malloc(size + name.m_count); }
-    static void operator delete(void* block, NameBytes) noexcept { std::free(block); }
-    static void operator delete(void* block) noexcept { std::free(block); }
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 24 + 15) / 16 * 16;
+    static inline KSlabAllocator s_slab{kSlabBlock};
+
+    static void* operator new(size_t size, NameBytes name) noexcept {
+        const bool slab = size + 1 + name.m_count <= kSlabBlock;
+        void* block = slab ? s_slab.AllocateNoThrow(kSlabBlock) : std::malloc(size + 1 + name.m_count);
+        if (block) {
+            static_cast<unsigned char*>(block)[size] = slab ? 1 : 0;
+        }
+        return block;
+    }
+    static void operator delete(void* block, NameBytes) noexcept { Free(block); }
+    static void operator delete(void* block) noexcept { Free(block); }
+    static void Free(void* block) noexcept {
+        if (block && static_cast<unsigned char*>(block)[sizeof(NamedProperty)] != 0) {
+            s_slab.Free(block, kSlabBlock);
+        } else {
+            std::free(block);
+        }
+    }
+    char* NameRoom() { return reinterpret_cast<char*>(this + 1) + 1; }
 };
 
 // A new property of class `Property`, named `name` when one is given (NamedProperty), keeping
@@ -111,7 +133,7 @@ KProperty* NewProperty(void* cell, const char* name) {
         const size_t size = std::strlen(name) + 1;
         NamedProperty<Property>* named = new (typename NamedProperty<Property>::NameBytes{size}) NamedProperty<Property>;
         if (named) {
-            named->GetDef().SetName(name, reinterpret_cast<char*>(named + 1), size);
+            named->GetDef().SetName(name, named->NameRoom(), size);
         }
         return named;
     }
