@@ -93,16 +93,16 @@ uint32_t RowTag(const KPropertyRow& row) {
     return row.m_tag;
 }
 
-// A property that CreateProperty makes: one block holds it and its name after it. A name of a
-// few dozen bytes, as good as every one, fits the blocks of the class's slab, which a teardown
-// gives back by the hundred; a longer one takes a block of malloc's. The byte between property
-// and name tells which.
+// A property that CreateProperty makes: one block holds it and its name after it. A name of up
+// to some twenty bytes, as most are, fits the blocks of the class's slab, which a teardown gives
+// back by the hundred; a longer one takes a block of malloc's. The byte between property and
+// name tells which.
 template <typename Property>
 struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
-    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 24 + 15) / 16 * 16;
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 15) / 16 * 16;
     static inline KSlabAllocator s_slab{kSlabBlock};
 
     static void* operator new(size_t size, NameBytes name) noexcept {
