@@ -130,14 +130,7 @@ KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
 }
 
 void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
-    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
-        PoolLock lock(s_pool->m_lock);
-        Entry* entry = s_pool->GetEntry(handle.m_entry);
-        if (entry && entry->GetPlug() == plug && entry->serial == handle.GetSerial()) {
-            entry->SetNext(s_pool->m_freeHead);
-            s_pool->m_freeHead = handle.m_entry;
-        }
-    }
+    FreeEntry(plug, handle);
     if (s_livePlugCount > 0 && --s_livePlugCount == 0 && s_liveCountHoldsStart) {
         s_liveCountHoldsStart = false;
         Stop();

@@ -42,8 +42,9 @@ public:
     /// Called by a plug's destruction: frees its entry when it still holds the plug, and
     /// counts the plug off (the last live plug stops the pool again unless a start is held).
     static void Leave(KPlug* plug, const KPlugHandle& handle) {
-        // Inline for the plugs that never took an entry and are not the last.
-        if (handle.m_entry == KPlugHandle::kNoEntry && s_livePlugCount > 1) {
+        // Inline for the plugs that are not the last: the entry goes back, the count down.
+        if (s_livePlugCount > 1) {
+            FreeEntry(plug, handle);
             --s_livePlugCount;
         } else {
             Release(plug, handle);
@@ -85,6 +86,17 @@ private:
     static bool s_liveCountHoldsStart;  // whether the live plugs hold a start of the pool
 
     static void Release(KPlug* plug, const KPlugHandle& handle);
+    // Puts the entry of `handle` back on the free list when it still holds `plug`.
+    static void FreeEntry(KPlug* plug, const KPlugHandle& handle) {
+        if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
+            platform::KCriticalSection::Scope lock(s_pool->m_lock);
+            Entry* entry = s_pool->GetEntry(handle.m_entry);
+            if (entry && entry->GetPlug() == plug && entry->serial == handle.GetSerial()) {
+                entry->SetNext(s_pool->m_freeHead);
+                s_pool->m_freeHead = handle.m_entry;
+            }
+        }
+    }
 
     KPlugHandlePool();
     ~KPlugHandlePool();
