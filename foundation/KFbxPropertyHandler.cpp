@@ -9,12 +9,6 @@ const KClassInfo* KFbxPropertyHandler::GetClassInfo() const {
     return KClassId::GetClassInfo(KClassIds::KFbxPropertyHandler);
 }
 
-KProperty* KFbxPropertyHandler::CreateProperty(const char* name, int code, KDataType* dataType, bool animatable,
-                                               bool user, KProperty* target, uint32_t tag) {
-    // The base sets the animatable flag last, on the created property alone, as the set would.
-    return KObject::CreateProperty(name, code, dataType, animatable, user, target, tag);
-}
-
 bool KFbxPropertyHandler::CreateUserProperty(detail::UserPropertyRecord* record) {
     if (!record || record->GetProperty()) {
         return false;

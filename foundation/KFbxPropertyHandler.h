@@ -60,11 +60,6 @@ public:
 
     const KClassInfo* GetClassInfo() const override;
 
-    /// KObject::CreateProperty, which sets the animatable flag on the result last, as the set's
-    /// own would: the property is free and dynamic. Null as for KObject.
-    KProperty* CreateProperty(const char* name, int code, KDataType* dataType, bool animatable, bool user,
-                              KProperty* target = nullptr, uint32_t tag = 0) override;
-
     /// Makes the property of a user-property record that carries only a definition: named
     /// after the record, of the code of the data type its type names, flagged after its
     /// flags (1: animatable, and flag word 8; 2: user; 4: temporary), labelled with its label

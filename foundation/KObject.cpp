@@ -17,6 +17,7 @@
 #include "foundation/KObjectList.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KTypedProperty.h"
 
 namespace {
@@ -92,15 +93,36 @@ uint32_t RowTag(const KPropertyRow& row) {
     return row.m_tag;
 }
 
-// A property that CreateProperty makes: one block of malloc's holds it and its name after it.
+// A property that CreateProperty makes: one block holds it and its name after it. A name of up
+// to some twenty bytes, as most are, fits the blocks of the class's slab, which a teardown gives
+// back by the hundred; a longer one takes a block of malloc's. The byte between property and
+// name tells which.
 template <typename Property>
 struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
-    static void* operator new(size_t size, NameBytes name) noexcept { return std::malloc(size + name.m_count); }
-    static void operator delete(void* block, NameBytes) noexcept { std::free(block); }
-    static void operator delete(void* block) noexcept { std::free(block); }
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 15) / 16 * 16;
+    static inline KSlabAllocator s_slab{kSlabBlock};
+
+    static void* operator new(size_t size, NameBytes name) noexcept {
+        const bool slab = size + 1 + name.m_count <= kSlabBlock;
+        void* block = slab ? s_slab.AllocateNoThrow(kSlabBlock) : std::malloc(size + 1 + name.m_count);
+        if (block) {
+            static_cast<unsigned char*>(block)[size] = slab ? 1 : 0;
+        }
+        return block;
+    }
+    static void operator delete(void* block, NameBytes) noexcept { Free(block); }
+    static void operator delete(void* block) noexcept { Free(block); }
+    static void Free(void* block) noexcept {
+        if (block && static_cast<unsigned char*>(block)[sizeof(NamedProperty)] != 0) {
+            s_slab.Free(block, kSlabBlock);
+        } else {
+            std::free(block);
+        }
+    }
+    char* NameRoom() { return reinterpret_cast<char*>(this + 1) + 1; }
 };
 
 // A new property of class `Property`, named `name` when one is given (NamedProperty), keeping
@@ -111,7 +133,7 @@ KProperty* NewProperty(void* cell, const char* name) {
         const size_t size = std::strlen(name) + 1;
         NamedProperty<Property>* named = new (typename NamedProperty<Property>::NameBytes{size}) NamedProperty<Property>;
         if (named) {
-            named->GetDef().SetName(name, reinterpret_cast<char*>(named + 1), size);
+            named->GetDef().SetName(name, named->NameRoom(), size);
         }
         return named;
     }
@@ -603,12 +625,19 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
         return nullptr;
     }
     // The name is stored without double quotes, so uniqueness is tested on that form; a name
-    // without any, as good as every one, is used where it lies.
+    // without any, as good as every one, is used where it lies, and one not taken yet (as a
+    // reader's, just sought in vain) needs no text of its own.
     const char* text = name ? name : "";
     const bool quoted = std::strchr(text, '"') != nullptr;
+    if (!quoted) {
+        tag = tag == 0 ? HashName(text) : tag;
+        if (FindPropertyIndex(text, tag) < 0) {
+            return MakeProperty(text, tag, code, dataType, animatable, user, target);
+        }
+    }
     KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
     text = quoted ? unique.Buffer() : text;
-    tag = quoted || tag == 0 ? HashName(text) : tag;
+    tag = quoted ? HashName(text) : tag;
     const int taken = FindPropertyIndex(text, tag);
     if (taken >= 0) {
         const KString base(text);
@@ -638,7 +667,12 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (!unique.IsOK()) {
         return nullptr;
     }
+    // A numbered name's tag is not known.
+    return MakeProperty(text, taken < 0 ? tag : 0, code, dataType, animatable, user, target);
+}
 
+KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KDataType* dataType, bool animatable,
+                                 bool user, KProperty* target) {
     KProperty* property = NewPropertyOfCode(code, nullptr, text);
     if (!property) {
         return nullptr;
@@ -653,7 +687,9 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // property so new passes them to its owner alone. A refused rename leaves it its own copy.
     AddChild(property);
     KPropertyDef& def = property->GetDef();
-    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, def.GetName(), nullptr)) {
+    // The copy of `text` the block holds: a listener's rename would put another in its place.
+    const char* const named = def.GetName();
+    if (NotifyState(nullptr, KProperty::kEventRenaming, property, text, named, nullptr)) {
         def.SetFlag(KPropertyDef::kNameCopy, true);
         NotifyState(nullptr, KProperty::kEventRenamed, property, text, def.GetName(), nullptr);
     }
@@ -668,13 +704,15 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
     if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        // The tag known for the name asked, unless it was numbered or a listener renamed it.
-        m_properties[index].m_tag = taken < 0 && std::strcmp(def.GetName(), text) == 0 ? tag : HashName(def.GetName());
+        m_properties[index].m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
     }
-    property->SetMinMax(0.0, 100.0);
+    // The range a new one holds already, unless a listener gave it another.
+    if (def.GetMinimum() != KPropertyDef::kDefaultMinimum || def.GetMaximum() != KPropertyDef::kDefaultMaximum) {
+        property->SetMinMax(KPropertyDef::kDefaultMinimum, KPropertyDef::kDefaultMaximum);
+    }
     // Only set: a flag a listener gave the property while it was made stays.
     if (animatable) {
         def.SetFlag(KPropertyDef::kAnimatable, true);
@@ -964,6 +1002,12 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
     const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();
+    // A name just sought in vain, as a reader's search before it creates the property, is not
+    // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
+    // or other, held its tag.
+    if (tag == m_missedTag && tag != 0) {
+        return -1;
+    }
     int from = 0;
     bool seen = false;  // a slot holds the tag, under this name or another
     if (m_intactRows > 0 && (m_rowIndex || (m_rowIndex = RowIndex::Of(m_rows, m_rowCount)))) {
@@ -978,11 +1022,6 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
             from = *row + 1;
             seen = true;
         }
-    }
-    // A name just sought in vain, as a reader's search before it creates the property, is not
-    // sought again while no slot has joined or been renamed (TagSlots forgets it).
-    if (tag == m_missedTag && tag != 0) {
-        return -1;
     }
     if (const PropertyIndex* index = GetIndex()) {
         // No live slot before the recorded one has this tag; a property that died in that slot,

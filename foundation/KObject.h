@@ -550,6 +550,10 @@ private:
     void ChangeName(bool space, const KString& text, int changing, int changed, int stateChanged, bool oldAfter);
     // AddProperty's checks (not null, alive, not held yet) and its append, for one made here.
     bool IsNewProperty(KProperty* property) const;
+    // CreateProperty's property for a name free in the set, `text` (no quotes), of tag `tag` (0:
+    // not known).
+    KProperty* MakeProperty(const char* text, uint32_t tag, int code, KDataType* dataType, bool animatable, bool user,
+                            KProperty* target);
     int AppendProperty(KProperty& property);
     void IndexAppended(int slot);
     // Keeps the index in step with the removal of `slot`, or drops it.

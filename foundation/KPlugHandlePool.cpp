@@ -17,19 +17,11 @@ static_assert(alignof(KPlug) >= 2, "a plug's address leaves bit 0 for the free m
 KPlugHandlePool* KPlugHandlePool::s_pool = nullptr;
 int KPlugHandlePool::s_livePlugCount = 0;
 bool KPlugHandlePool::s_liveCountHoldsStart = false;
+uint64_t KPlugHandlePool::s_lastSerial = 0;
 
 namespace {
 
 int s_startCount = 0;
-uint64_t s_lastSerial = 0;
-
-// The next serial, skipping 0 (the empty handle's) and the reserved free-entry serial.
-uint64_t NextSerial() {
-    do {
-        ++s_lastSerial;
-    } while (s_lastSerial == 0 || s_lastSerial == KPlugHandlePool::kFreeEntrySerial);
-    return s_lastSerial;
-}
 
 using PoolLock = platform::KCriticalSection::Scope;
 
@@ -116,11 +108,15 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
     }
 }
 
-KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
+KPlugHandle KPlugHandlePool::AcquireSlowly(KPlug* plug) {
     if (!plug || (!s_liveCountHoldsStart && !(s_liveCountHoldsStart = Start()))) {
         return KPlugHandle();
     }
-    const uint64_t serial = NextSerial();
+    // The next serial, skipping 0 (the empty handle's) and the reserved free-entry serial.
+    do {
+        ++s_lastSerial;
+    } while (s_lastSerial == 0 || s_lastSerial == kFreeEntrySerial);
+    const uint64_t serial = s_lastSerial;
     PoolLock lock(s_pool->m_lock);
     uint32_t index = KPlugHandle::kNoEntry;
     if (!s_pool->Pop(serial, plug, &index)) {
@@ -130,14 +126,7 @@ KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
 }
 
 void KPlugHandlePool::Release(KPlug* plug, const KPlugHandle& handle) {
-    if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {
-        PoolLock lock(s_pool->m_lock);
-        Entry* entry = s_pool->GetEntry(handle.m_entry);
-        if (entry && entry->GetPlug() == plug && entry->serial == handle.GetSerial()) {
-            entry->SetNext(s_pool->m_freeHead);
-            s_pool->m_freeHead = handle.m_entry;
-        }
-    }
+    FreeEntry(plug, handle);
     if (s_livePlugCount > 0 && --s_livePlugCount == 0 && s_liveCountHoldsStart) {
         s_liveCountHoldsStart = false;
         Stop();

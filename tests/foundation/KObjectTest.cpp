@@ -907,7 +907,7 @@ TEST_F(KObjectTest, CreatedPropertiesOfEveryNameLengthAreNamedAnnouncedAndEnded)
     const int codes[] = {KProperty::kTypeBool, KProperty::kTypeInt, KProperty::kTypeDouble, KProperty::kTypeTime,
                          KProperty::kTypeString, KProperty::kTypeVector3D, KProperty::kTypeColorRGBA};
     std::vector<KProperty*> made;
-    for (const int length : {1, 23, 24, 200}) {
+    for (const int length : {1, 23, 24, 30, 31, 32, 38, 39, 40, 200}) {
         for (const int code : codes) {
             const std::string name(static_cast<size_t>(length), static_cast<char>('a' + code));
             SCOPED_TRACE(std::to_string(code) + " " + name);
@@ -986,12 +986,16 @@ TEST_F(KObjectTest, APropertyCreatedWithItsTagIsAnnouncedAndFoundByItsName) {
         object->onPropertyEvent = [](int code, KProperty* property) {
             if (code == 11) {
                 property->Rename("Renamed", false);
+                property->SetMinMax(5.0, 6.0);
             }
         };
         KProperty* renamed =
             object->CreateProperty("Asked", KProperty::kTypeInt, nullptr, false, false, nullptr, KObject::HashName("Asked"));
         ASSERT_NE(nullptr, renamed);
         EXPECT_STREQ("Renamed", renamed->GetName());
+        // The range a listener gave it is set back, as for any created property.
+        EXPECT_EQ(0.0, renamed->GetMinimum());
+        EXPECT_EQ(100.0, renamed->GetMaximum());
         EXPECT_EQ(2, find(object, "Renamed"));
         EXPECT_EQ(-1, find(object, "Asked"));
         object->onPropertyEvent = nullptr;
