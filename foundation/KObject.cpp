@@ -93,17 +93,24 @@ uint32_t RowTag(const KPropertyRow& row) {
     return row.m_tag;
 }
 
+// The slab of created properties whose blocks are `Size` bytes: classes of one block size share
+// it, so an import that makes a few of each holds one chunk for them, not one a class.
+template <size_t Size>
+struct CreatedPropertySlab {
+    static inline KSlabAllocator s_slab{Size};
+};
+
 // A property that CreateProperty makes: one block holds it and its name after it. A name of up
-// to some twenty bytes, as most are, fits the blocks of the class's slab, which a teardown gives
-// back by the hundred; a longer one takes a block of malloc's. The byte between property and
-// name tells which.
+// to some twenty bytes, as most are, fits the blocks of the slab of its size, which a teardown
+// gives back by the hundred; a longer one takes a block of malloc's. The byte between property
+// and name tells which.
 template <typename Property>
 struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
     static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 15) / 16 * 16;
-    static inline KSlabAllocator s_slab{kSlabBlock};
+    static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;
 
     static void* operator new(size_t size, NameBytes name) noexcept {
         const bool slab = size + 1 + name.m_count <= kSlabBlock;
