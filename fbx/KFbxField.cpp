@@ -1,6 +1,7 @@
 // One field of a parsed FBX scope: every record of one name, in file order.
 #include "fbx/KFbxField.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -22,9 +23,19 @@ KFbxField::~KFbxField() = default;
 KFbxFieldValues* KFbxField::AddInstance() {
     // Both lists grow before anything is linked: a failed allocation changes nothing.
     ReserveOneMore(m_owned);
-    ReserveOneMore(m_instances);
-    m_owned.push_back(std::make_unique<KFbxFieldValues>());
-    return AddInstance(m_owned.back().get());
+    std::unique_ptr<KFbxFieldValues> created = std::make_unique<KFbxFieldValues>();
+    AddInstance(created.get());
+    m_owned.push_back(std::move(created));
+    return m_owned.back().get();
+}
+
+void KFbxField::Grow() {
+    const size_t room = m_room * 2 + 2;
+    std::unique_ptr<KFbxFieldValues*[]> grown(new KFbxFieldValues*[room]);
+    std::copy(m_list, m_list + m_count, grown.get());
+    m_listRoom = std::move(grown);
+    m_list = m_listRoom.get();
+    m_room = room;
 }
 
 void KFbxField::Rewind() {
@@ -33,8 +44,8 @@ void KFbxField::Rewind() {
 }
 
 void KFbxField::Clear() {
-    m_instances.clear();
     m_owned.clear();
+    m_count = 0;
     m_lastAdded = -1;
     m_current = 0;
 }

@@ -1,6 +1,7 @@
 // One field of a parsed FBX scope: every record of one name, in file order.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -24,18 +25,22 @@ public:
     /// Appends `instance`, which the caller owns and keeps alive while this field lives (a
     /// block's records are held in one array per block); returns it. Throws like `AddInstance`.
     KFbxFieldValues* AddInstance(KFbxFieldValues* instance) {
-        m_instances.push_back(instance);
-        m_lastAdded = static_cast<int>(m_instances.size()) - 1;
+        // Inline: the record parse links every record here; most fields hold one record, which
+        // needs no list of its own.
+        if (m_count == m_room) {
+            Grow();
+        }
+        m_list[m_count] = instance;
+        m_lastAdded = static_cast<int>(m_count++);
         return instance;
     }
 
     /// Number of instances.
-    int GetInstanceCount() const { return static_cast<int>(m_instances.size()); }
+    int GetInstanceCount() const { return static_cast<int>(m_count); }
 
     /// The instance at `index`; null outside 0 to count - 1.
     KFbxFieldValues* GetInstance(int index) const {
-        return index >= 0 && index < static_cast<int>(m_instances.size()) ? m_instances[static_cast<size_t>(index)]
-                                                                           : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < m_count ? m_list[static_cast<size_t>(index)] : nullptr;
     }
     /// The last-added instance; null while there is none.
     KFbxFieldValues* GetLastInstance() const { return GetInstance(m_lastAdded); }
@@ -54,8 +59,17 @@ public:
     void Clear();
 
 private:
-    // Every instance in order; those made by AddInstance() are owned here as well.
-    std::vector<KFbxFieldValues*> m_instances;
+    // Room for more instances, those so far moved into it (a failed allocation changes nothing).
+    void Grow();
+
+    // Every instance in order, m_count of them at m_list, which has room for m_room: at m_one
+    // while the field never held more than one, else in m_listRoom (kept when the field is
+    // cleared). Those made by AddInstance() are owned in m_owned as well.
+    KFbxFieldValues* m_one = nullptr;
+    KFbxFieldValues** m_list = &m_one;
+    size_t m_count = 0;
+    size_t m_room = 1;
+    std::unique_ptr<KFbxFieldValues*[]> m_listRoom;
     std::vector<std::unique_ptr<KFbxFieldValues>> m_owned;
     int m_lastAdded = -1;
     int m_current = 0;

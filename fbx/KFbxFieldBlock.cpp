@@ -1363,7 +1363,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     // zero byte, so bytes equal to it up to `length` need no search for one.
     if (m_lastField < m_fieldCount && m_fieldNames[m_lastField].size() == length &&
         SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
-        return m_fields[m_lastField].get();
+        return m_fields[m_lastField];
     }
     // A reused block's next new name is usually the one its last parse met next. While no kept
     // name was changed, that name is none of the fields' so far (the kept names that one parse
@@ -1374,7 +1374,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
         m_fieldCount = next + 1;
         m_sortedStale = true;
         m_lastField = next;
-        return m_fields[next].get();
+        return m_fields[next];
     }
     return FindOrAddOtherField(name, length);
 }
@@ -1385,7 +1385,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     int found = FindSlot(key);
     if (found >= 0) {
         m_lastField = static_cast<size_t>(found);
-        return m_fields[m_lastField].get();
+        return m_fields[m_lastField];
     }
     // A new field. Nothing is linked before everything that may fail to allocate has been made,
     // so a failed allocation leaves the block's fields as they were.
@@ -1414,13 +1414,20 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         if (m_fieldIds.size() == m_fieldIds.capacity()) {
             m_fieldIds.reserve(m_fieldIds.size() * 2 + 4);
         }
-        std::unique_ptr<KFbxField> created = std::make_unique<KFbxField>();
+        if (m_fieldRoomLeft == 0) {
+            m_fieldRoom.reserve(m_fieldRoom.size() + 1);
+            const size_t size = m_fields.size() + 4;
+            m_fieldRoom.emplace_back(new KFbxField[size]);
+            m_fieldRoomLeft = size;
+        }
+        // Taken from the array's end on: its last field first.
+        KFbxField* created = &m_fieldRoom.back()[--m_fieldRoomLeft];
         std::string original(name, length);
         // The names may move: a sorted index pointing at them is built again.
         m_sortedReusable = false;
         m_keptNamesMatch = false;
         m_fieldNames.push_back(std::move(original));
-        m_fields.push_back(std::move(created));
+        m_fields.push_back(created);
         m_fieldIds.push_back(key.GetId());
     }
     if (!m_idTable.empty()) {
@@ -1429,7 +1436,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     m_fieldCount = index + 1;
     m_sortedStale = true;
     m_lastField = index;
-    return m_fields[index].get();
+    return m_fields[index];
 }
 
 void KFbxFieldBlock::BuildIdTable(size_t count) {
@@ -1552,5 +1559,5 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
             }
         }
     }
-    return m_fields[static_cast<size_t>(slot)].get();
+    return m_fields[static_cast<size_t>(slot)];
 }

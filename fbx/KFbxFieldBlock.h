@@ -131,7 +131,7 @@ public:
     KFbxField* GetField(int index) {
         SortFields();
         return index >= 0 && static_cast<size_t>(index) < m_sorted.size()
-                   ? m_fields[m_sorted[static_cast<size_t>(index)].m_slot].get()
+                   ? m_fields[m_sorted[static_cast<size_t>(index)].m_slot]
                    : nullptr;
     }
     /// True when the sorted name index is up to date: the questions by index then allocate nothing.
@@ -155,7 +155,7 @@ public:
     /// named `name` (ignoring letter case); -1 when absent. Allocates nothing.
     int FindSlot(const KFbxFieldName& name) const;
     /// The field at slot `slot` (0 to the field count - 1).
-    KFbxField* GetSlotField(int slot) const { return m_fields[static_cast<size_t>(slot)].get(); }
+    KFbxField* GetSlotField(int slot) const { return m_fields[static_cast<size_t>(slot)]; }
     /// The slot of the field at sorted position `index`, -1 out of range; the sorted name index
     /// must be up to date (`SortFields`).
     int GetSortedSlot(int index) const {
@@ -170,11 +170,11 @@ public:
         // Inline: the read interface asks for the open field at every record it closes.
         if (m_currentField >= 0) {
             return static_cast<size_t>(m_currentField) < m_fieldCount
-                       ? m_fields[static_cast<size_t>(m_currentField)].get()
+                       ? m_fields[static_cast<size_t>(m_currentField)]
                        : nullptr;
         }
         m_currentField = FirstSortedSlot();  // stays the current field until another is opened
-        return m_currentField >= 0 ? m_fields[static_cast<size_t>(m_currentField)].get() : nullptr;
+        return m_currentField >= 0 ? m_fields[static_cast<size_t>(m_currentField)] : nullptr;
     }
     /// The name of the current field as first met; null when there is none.
     const char* GetCurrentFieldName();
@@ -405,7 +405,11 @@ private:
     // earlier parse, kept with their names for the next one. Look-ups compare ids, one by one on a
     // level of few names, through an open-addressing table of slots on a level of many. The
     // sorted index (rebuilt when fields were added since) serves the questions by sorted position.
-    std::vector<std::unique_ptr<KFbxField>> m_fields;
+    std::vector<KFbxField*> m_fields;
+    // The fields' room: arrays that double in size, so that a block's fields cost a few
+    // allocations, not one each (a field never moves once made).
+    std::vector<std::unique_ptr<KFbxField[]>> m_fieldRoom;
+    size_t m_fieldRoomLeft = 0;
     std::vector<std::string> m_fieldNames;
     std::vector<uint32_t> m_fieldIds;
     size_t m_fieldCount = 0;

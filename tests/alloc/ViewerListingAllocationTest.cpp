@@ -77,8 +77,9 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
             listed += !sink.Text().empty();
         },
         250);
-    // A property that a file's block creates takes one block, its name inside.
-    EXPECT_GT(allocations, 400u);
+    // A property that a file's block creates takes one block, its name inside; a parsed field
+    // keeps its one record without a list, and a level's fields share a few arrays.
+    EXPECT_GT(allocations, 350u);
     EXPECT_GT(listed, 0u);
 }
 

@@ -40,4 +40,23 @@ TEST(KFbxField, CurrentIndexAndRewind) {
     EXPECT_EQ(field.GetInstance(0), field.GetLastInstance());
 }
 
+// A field holds its first instance apart and its later ones in room that grows and that a
+// cleared field keeps: every refill, larger or smaller than the last, reads back in order.
+TEST(KFbxField, RefillsAfterClearKeepOrder) {
+    KFbxFieldValues records[40];
+    KFbxField field;
+    for (int count : {1, 2, 0, 5, 1, 40, 3, 1}) {
+        field.Clear();
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(&records[k], field.AddInstance(&records[k]));
+        }
+        ASSERT_EQ(count, field.GetInstanceCount());
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(&records[k], field.GetInstance(k)) << count << " instances, at " << k;
+        }
+        EXPECT_EQ(nullptr, field.GetInstance(count));
+        EXPECT_EQ(count > 0 ? &records[count - 1] : nullptr, field.GetLastInstance());
+    }
+}
+
 }  // namespace
