@@ -354,8 +354,8 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 
 void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
     std::vector<KFbxNode*> switchers;
-    for (const ReadNode& entry : SortedReadNodes()) {
-        KFbxNode* node = entry.second;
+    for (const ReadNode* entry : SortedReadNodes()) {
+        KFbxNode* node = entry->second;
         KFbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) {
             continue;

@@ -442,8 +442,9 @@ private:
     void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
-    // The read nodes by full name in byte order (equal names in the order read).
-    std::vector<ReadNode> SortedReadNodes() const;
+    // The read nodes by full name in byte order (equal names in the order read); valid until
+    // a node is read or the read nodes are emptied.
+    std::vector<const ReadNode*> SortedReadNodes() const;
     // A node by name: the read nodes, else a walk under `root`.
     KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
     // "Version" and a property block whose entries all become properties of `object`.

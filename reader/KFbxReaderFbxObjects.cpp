@@ -239,9 +239,9 @@ void KFbxReaderFbx::ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KF
 }
 
 bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
-    const std::vector<ReadNode> order = SortedReadNodes();
-    for (const ReadNode& entry : order) {
-        KFbxNode* node = entry.second;
+    const std::vector<const ReadNode*> order = SortedReadNodes();
+    for (const ReadNode* entry : order) {
+        KFbxNode* node = entry->second;
         for (int c = 0; c < node->GetChildNameCount(); ++c) {
             // A name that leads back to the node or one of its parents is refused: it would
             // close a cycle.
@@ -250,8 +250,8 @@ bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
             }
         }
     }
-    for (const ReadNode& entry : order) {
-        KFbxNode* node = entry.second;
+    for (const ReadNode* entry : order) {
+        KFbxNode* node = entry->second;
         if (!node->GetParent()) {
             root.AddChild(node);
         }
@@ -326,15 +326,16 @@ bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
     return true;
 }
 
-std::vector<KFbxReaderFbx::ReadNode> KFbxReaderFbx::SortedReadNodes() const {
-    std::vector<ReadNode> order;
+std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes() const {
+    // The entries are sorted where they stand, not copied: no name is copied.
+    std::vector<const ReadNode*> order;
     order.reserve(m_readNodes.size());
     for (const ReadNode& entry : m_readNodes) {
         if (entry.second) {
-            order.push_back(entry);
+            order.push_back(&entry);
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const ReadNode& a, const ReadNode& b) { return a.first < b.first; });
+                     [](const ReadNode* a, const ReadNode* b) { return a->first < b->first; });
     return order;
 }
