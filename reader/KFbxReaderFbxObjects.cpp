@@ -82,6 +82,10 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
                 types.push_back(known);
             }
         }
+        // Copied out of the values (the next text read may overwrite them), into room kept from
+        // one object to the next.
+        std::string name;
+        std::string subtype;
         for (const char* type : types) {
             // Hashed once for all the objects of the type.
             const KFbxFieldName field(type, std::strlen(type));
@@ -90,8 +94,8 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
                 if (!file.FieldReadBeginInstance(field, i)) {
                     continue;
                 }
-                const std::string name = file.FieldReadS();
-                const std::string subtype = file.FieldReadS();
+                name = file.FieldReadS();
+                subtype = file.FieldReadS();
                 if (file.FieldReadBlockBegin()) {
                     ReadObject(scene, type, subtype.c_str(), name.c_str());
                     file.FieldReadBlockEnd();
