@@ -135,11 +135,15 @@ bool KFbxImporter::GetImportOption(int index) const {
 // -------------------------------------------------------------------------------------------
 // Read options and takes
 
-KStreamOptionsFbx* KFbxImporter::GetReadOptions(bool silent) {
+KStreamOptionsFbx* KFbxImporter::GetReadOptions(bool silent) { return ReadOptions(silent, true); }
+
+KStreamOptionsFbx* KFbxImporter::ReadOptions(bool silent, bool counts) {
     if (!m_reader && !OpenReader()) {
         return nullptr;
     }
-    KStreamOptions* options = m_reader->GetReadOptions(!silent);
+    // The only reader made is the FBX one (OpenReader).
+    KStreamOptions* options = counts ? m_reader->GetReadOptions(!silent)
+                                     : static_cast<KFbxReaderFbx&>(*m_reader).GetTakeListOptions();
     if (!options) {
         if (!silent) {
             SetReadError();
@@ -206,7 +210,7 @@ bool KFbxImporter::EnsureTakeList() {
         return false;
     }
     if (!m_takeListRead) {
-        OptionsHandle options(GetReadOptions(false));
+        OptionsHandle options(ReadOptions(false, false));
         if (!options) {
             return false;
         }
@@ -255,7 +259,7 @@ bool KFbxImporter::ImportBody(KFbxScene* scene, KStreamOptionsFbx* options) {
             FillReadOptions(*local);
             options = local.get();
         } else {
-            fromReader.reset(GetReadOptions(false));
+            fromReader.reset(ReadOptions(false, false));
             if (!fromReader) {
                 return false;
             }

@@ -69,6 +69,9 @@ private:
     bool OpenReader();
     void DestroyReader();
     void Reset();
+    // The read options taken in; without `counts` the content counts, which the importer
+    // keeps nothing of, are not gathered.
+    KStreamOptionsFbx* ReadOptions(bool silent, bool counts);
     void FillReadOptions(KStreamOptionsFbx& options) const;
     void TakeReadOptions(const KStreamOptionsFbx& options);
     bool ImportBody(KFbxScene* scene, KStreamOptionsFbx* options);

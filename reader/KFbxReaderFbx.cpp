@@ -122,11 +122,15 @@ void KFbxReaderFbx::GetFileVersion(int& major, int& minor, int& revision) const 
 // Read options
 
 KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsFromFile(KFbxSceneFile* file, bool parse) {
+    return ReadOptions(file, parse, true);
+}
+
+KStreamOptionsFbx* KFbxReaderFbx::ReadOptions(KFbxSceneFile* file, bool parse, bool counts) {
     KStreamOptionsFbx* options = nullptr;
     KFbxSceneFile* used = file ? file : m_file.get();
     const bool wasSelected = used && used->GetSelectedSection() >= 0;
     try {
-        options = GetReadOptionsBody(file, parse);
+        options = GetReadOptionsBody(file, parse, counts);
     } catch (const std::bad_alloc&) {
         Fail(eUnidentifiedError, kOutOfMemory);
         // Cut short inside a block: a section this call selected is closed again.
@@ -139,7 +143,7 @@ KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsFromFile(KFbxSceneFile* file, bo
     return options;
 }
 
-KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsBody(KFbxSceneFile* file, bool parse) {
+KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsBody(KFbxSceneFile* file, bool parse, bool counts) {
     std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(KStreamOptionsFbx::Create());
     if (!options) {
         Fail(eUnidentifiedError, kOutOfMemory);
@@ -163,13 +167,13 @@ KStreamOptionsFbx* KFbxReaderFbx::GetReadOptionsBody(KFbxSceneFile* file, bool p
                 return nullptr;
             }
             DetectLayout(false);
-            ReadContentInformation();
+            ReadContentInformation(counts);
             m_current->CloseSection();
         } else {
             return nullptr;
         }
     } else if (parse) {
-        ReadContentInformation();
+        ReadContentInformation(counts);
     } else {
         return nullptr;
     }
@@ -350,8 +354,8 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 
 void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
     std::vector<KFbxNode*> switchers;
-    for (const ReadNode& entry : SortedReadNodes()) {
-        KFbxNode* node = entry.second;
+    for (const ReadNode* entry : SortedReadNodes()) {
+        KFbxNode* node = entry->second;
         KFbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) {
             continue;

@@ -99,6 +99,9 @@ public:
     /// instead of the own file, where it stands. The caller owns the result; null (error 3
     /// without a file) when nothing can be told.
     virtual KStreamOptionsFbx* GetReadOptionsFromFile(KFbxSceneFile* file, bool parse);
+    /// `GetReadOptions(true)` for the importer's own take list: the pass over the main section
+    /// leaves the content counts out (a summary still gives them).
+    KStreamOptionsFbx* GetTakeListOptions() { return ReadOptions(nullptr, true, false); }
     /// Reads the file (or `file`, an external one read where it stands) into `scene`, which
     /// is emptied first. False with error 6 for options of another class, 3 without a file,
     /// 5 for a password-protected file, 0 when the main section does not parse, 7 when
@@ -136,9 +139,9 @@ public:
     /// Finds the last extension section holding a "Summary" and reads it into the current
     /// options; its index among the extension sections through `index`. False when none.
     bool ReadSummary(int* index);
-    /// The content pass over the current block: counts, template flag, password flag, takes
-    /// and scene information.
-    void ReadContentInformation();
+    /// The content pass over the current block: counts and template flag (with `counts`),
+    /// password flag, takes and scene information.
+    void ReadContentInformation(bool counts = true);
     /// The "Takes" block of the current block into the current options' take list.
     void ReadTakesInformation();
     /// A "SceneInfo" field of the current block; null when absent or not "UserData".
@@ -439,8 +442,9 @@ private:
     void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
-    // The read nodes by full name in byte order (equal names in the order read).
-    std::vector<ReadNode> SortedReadNodes() const;
+    // The read nodes by full name in byte order (equal names in the order read); valid until
+    // a node is read or the read nodes are emptied.
+    std::vector<const ReadNode*> SortedReadNodes() const;
     // A node by name: the read nodes, else a walk under `root`.
     KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
     // "Version" and a property block whose entries all become properties of `object`.
@@ -528,7 +532,8 @@ private:
     // becomes the scene's.
     void AdoptCameras(KFbxScene& scene);
     bool ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
-    KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse);
+    KStreamOptionsFbx* ReadOptions(KFbxSceneFile* file, bool parse, bool counts);
+    KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse, bool counts);
     // The file the section readers read now (the external one during such a read).
     KFbxSceneFile* File() const { return m_current ? m_current : m_file.get(); }
     // The reader's error `code` with `message` (the table's when null); false.

@@ -1,6 +1,7 @@
 // KFbxReaderFbx, objects: definitions, the dispatch of version-6 objects, version-5 models and their child names.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,8 @@ constexpr int kResolveClusterLinksOption = 4;
 
 int KFbxReaderFbx::FindObjectType(const char* typeName, const std::vector<std::string>& types) {
     for (size_t i = 0; i < types.size(); ++i) {
-        if (types[i] == typeName) {
+        // Type names come from texts of the file: no zero byte inside.
+        if (std::strcmp(types[i].c_str(), typeName) == 0) {
             return static_cast<int>(i);
         }
     }
@@ -70,24 +72,32 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
     if (file.FieldReadBlockBegin()) {
         // Files name some types in their definitions differently from their object fields
         // ("Character" for a "Constraint"): known types left out are read after the listed ones.
-        std::vector<std::string> types = listed;
+        std::vector<const char*> types;
+        types.reserve(listed.size() + std::size(kKnownObjectTypes));
+        for (const std::string& type : listed) {
+            types.push_back(type.c_str());
+        }
         for (const char* known : kKnownObjectTypes) {
-            if (FindObjectType(known, types) < 0) {
-                types.emplace_back(known);
+            if (FindObjectType(known, listed) < 0) {
+                types.push_back(known);
             }
         }
-        for (const std::string& type : types) {
+        // Copied out of the values (the next text read may overwrite them), into room kept from
+        // one object to the next.
+        std::string name;
+        std::string subtype;
+        for (const char* type : types) {
             // Hashed once for all the objects of the type.
-            const KFbxFieldName field(type.c_str(), std::strlen(type.c_str()));
+            const KFbxFieldName field(type, std::strlen(type));
             const int count = file.FieldGetInstanceCount(field);
             for (int i = 0; i < count; ++i) {
                 if (!file.FieldReadBeginInstance(field, i)) {
                     continue;
                 }
-                const std::string name = file.FieldReadS();
-                const std::string subtype = file.FieldReadS();
+                name = file.FieldReadS();
+                subtype = file.FieldReadS();
                 if (file.FieldReadBlockBegin()) {
-                    ReadObject(scene, type.c_str(), subtype.c_str(), name.c_str());
+                    ReadObject(scene, type, subtype.c_str(), name.c_str());
                     file.FieldReadBlockEnd();
                 }
                 file.FieldReadEnd();
@@ -233,9 +243,9 @@ void KFbxReaderFbx::ResolveTargets(KStringMap& targets, bool (KFbxNode::*set)(KF
 }
 
 bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
-    const std::vector<ReadNode> order = SortedReadNodes();
-    for (const ReadNode& entry : order) {
-        KFbxNode* node = entry.second;
+    const std::vector<const ReadNode*> order = SortedReadNodes();
+    for (const ReadNode* entry : order) {
+        KFbxNode* node = entry->second;
         for (int c = 0; c < node->GetChildNameCount(); ++c) {
             // A name that leads back to the node or one of its parents is refused: it would
             // close a cycle.
@@ -244,8 +254,8 @@ bool KFbxReaderFbx::ResolveChildren(KFbxNode& root) {
             }
         }
     }
-    for (const ReadNode& entry : order) {
-        KFbxNode* node = entry.second;
+    for (const ReadNode* entry : order) {
+        KFbxNode* node = entry->second;
         if (!node->GetParent()) {
             root.AddChild(node);
         }
@@ -320,15 +330,16 @@ bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
     return true;
 }
 
-std::vector<KFbxReaderFbx::ReadNode> KFbxReaderFbx::SortedReadNodes() const {
-    std::vector<ReadNode> order;
+std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes() const {
+    // The entries are sorted where they stand, not copied: no name is copied.
+    std::vector<const ReadNode*> order;
     order.reserve(m_readNodes.size());
     for (const ReadNode& entry : m_readNodes) {
         if (entry.second) {
-            order.push_back(entry);
+            order.push_back(&entry);
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const ReadNode& a, const ReadNode& b) { return a.first < b.first; });
+                     [](const ReadNode* a, const ReadNode* b) { return a->first < b->first; });
     return order;
 }

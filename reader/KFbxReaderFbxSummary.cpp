@@ -129,7 +129,7 @@ void KFbxReaderFbx::ReadTakesInformation() {
     }
 }
 
-void KFbxReaderFbx::ReadContentInformation() {
+void KFbxReaderFbx::ReadContentInformation(bool counts) {
     if (!m_options || !File()) {
         return;
     }
@@ -139,7 +139,8 @@ void KFbxReaderFbx::ReadContentInformation() {
     if (m_importer) {
         m_importer->ReportStatus(0, "Retrieving content information", "", 0.0f);
     }
-    const int models = file.FieldGetInstanceCount("Model");
+    // The blocks below are entered either way: damage found in them is told first, as always.
+    const int models = counts ? file.FieldGetInstanceCount("Model") : 0;
     m_options->SetInt(KStreamOptionsFbx::eModels, models);
     for (int i = 0; i < models; ++i) {
         if (!file.FieldReadBeginInstance("Model", i)) {
@@ -154,9 +155,11 @@ void KFbxReaderFbx::ReadContentInformation() {
             break;
         }
     }
-    m_options->SetInt(KStreamOptionsFbx::eDevices, file.FieldGetInstanceCount("Device"));
-    m_options->SetInt(KStreamOptionsFbx::eCharactersCount, file.FieldGetInstanceCount("CHARACTER"));
-    m_options->SetInt(KStreamOptionsFbx::eActors, file.FieldGetInstanceCount("ACTOR"));
+    if (counts) {
+        m_options->SetInt(KStreamOptionsFbx::eDevices, file.FieldGetInstanceCount("Device"));
+        m_options->SetInt(KStreamOptionsFbx::eCharactersCount, file.FieldGetInstanceCount("CHARACTER"));
+        m_options->SetInt(KStreamOptionsFbx::eActors, file.FieldGetInstanceCount("ACTOR"));
+    }
 
     int constraints = 0;
     if (file.FieldReadBegin("Constraints")) {

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fbx/KFbxFile.h"
@@ -303,6 +306,101 @@ TEST_F(KFbxImporterTest, ARecordWhoseEndOffsetIsZeroIsReadAndTheImportSaysWhere)
         delete manager;
     }
     EXPECT_EQ(digests["whole"], digests["damaged"]) << "the scene read whole";
+}
+
+
+// What an importer answers about its file: version, takes, current take and scene information.
+std::string ImporterAnswers(KFbxImporter& importer) {
+    int major = 0, minor = 0, revision = 0;
+    importer.GetFileVersion(major, minor, revision);
+    std::string text = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
+    const int takes = importer.GetTakeCount();
+    text += " current '" + std::string(importer.GetCurrentTakeName().Buffer()) + "' takes";
+    for (int t = 0; t < takes; ++t) {
+        const KFbxTakeInfo* take = importer.GetTakeInfo(t);
+        text += " '" + std::string(take->m_name.Buffer()) + "' '" + take->m_description.Buffer() + "' '" +
+                take->m_importName.Buffer() + "'";
+    }
+    const KFbxSceneInfo* info = importer.GetSceneInfo();
+    text += info ? " info '" + std::string(info->m_title.Buffer()) + "' '" + info->m_author.Buffer() + "' '" +
+                       info->m_comment.Buffer() + "'"
+                 : " no info";
+    return text;
+}
+
+// The content the read options tell of: counts, template and password flags.
+std::string ContentCounts(KFbxImporter& importer) {
+    std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(importer.GetReadOptions(false));
+    if (!options) {
+        return "none";
+    }
+    std::string text;
+    for (int i = 0; i < KStreamOptionsFbx::kCountCount; ++i) {
+        text += std::to_string(options->GetInt(i)) + " ";
+    }
+    return text + (options->m_template ? "template " : "") + (options->m_passwordProtected ? "password" : "");
+}
+
+// The importer's answers, and the content counts its read options give, are the same whichever
+// question comes first and whether they are asked before or after the import: the take question
+// reads less than the read options do, and must not show it.
+TEST_F(KFbxImporterTest, AnswersDoNotDependOnWhichQuestionComesFirst) {
+    const char* const files[] = {
+        "ufbx/synthetic_legacy_unquoted_child_fail_5800_ascii.fbx",  // top-level models, no take, no summary
+        "ufbx/max2009_cube_anim_5800_ascii.fbx",
+        "ufbx/max2009_cube_anim_5800_binary.fbx",
+        "ufbx/blender_279_default_6100_ascii.fbx",
+    };
+    // Each order of questions gives the answers before the import, then after it.
+    using Order = std::pair<std::string, std::string> (*)(KFbxImporter&, KFbxScene&);
+    const std::pair<const char*, Order> orders[] = {
+        {"takes, counts, import",
+         [](KFbxImporter& importer, KFbxScene& scene) {
+             const std::string before = ImporterAnswers(importer) + " | " + ContentCounts(importer);
+             importer.Import(&scene);
+             return std::make_pair(before, ImporterAnswers(importer) + " | " + ContentCounts(importer));
+         }},
+        {"counts, takes, import",
+         [](KFbxImporter& importer, KFbxScene& scene) {
+             const std::string counts = ContentCounts(importer);
+             const std::string before = ImporterAnswers(importer) + " | " + counts;
+             importer.Import(&scene);
+             return std::make_pair(before, ImporterAnswers(importer) + " | " + ContentCounts(importer));
+         }},
+        {"import, takes, counts",
+         [](KFbxImporter& importer, KFbxScene& scene) {
+             importer.Import(&scene);
+             const std::string after = ImporterAnswers(importer) + " | " + ContentCounts(importer);
+             return std::make_pair(std::string(), after);
+         }},
+    };
+    for (const char* file : files) {
+        const std::string path = (testsupport::TestDataDir() / file).string();
+        std::string firstBefore;
+        std::string firstAfter;
+        for (const auto& [name, order] : orders) {
+            SCOPED_TRACE(std::string(file) + ", " + name);
+            KFbxImporter* importer = m_manager->CreateImporter();
+            KFbxScene* scene = m_manager->CreateScene();
+            ASSERT_TRUE(importer->Initialize(path.c_str())) << importer->GetLastErrorString();
+            const auto [before, after] = order(*importer, *scene);
+            if (firstAfter.empty()) {
+                firstBefore = before;
+                firstAfter = after;
+                EXPECT_EQ(before, after);
+            }
+            if (!before.empty()) {
+                EXPECT_EQ(firstBefore, before);
+            }
+            EXPECT_EQ(firstAfter, after);
+            m_manager->DestroyImporter(importer);
+            m_manager->DestroyScene(scene, true);
+        }
+        // The file of two top-level models: the read options still count them.
+        if (std::strstr(file, "synthetic_legacy")) {
+            EXPECT_NE(std::string::npos, firstAfter.find(" | 2 ")) << firstAfter;
+        }
+    }
 }
 
 }  // namespace
