@@ -391,27 +391,30 @@ public:
     /// not copied nor terminated, in `view`, which stays valid while the record's bytes do.
     /// False otherwise, `view` left as it is.
     bool GetSInPlace(int i, std::string_view& view) const {
-        if (!m_binary) {
-            return GetAsciiSInPlace(i, view);
+        if (static_cast<uint32_t>(i) < m_count) {
+            return BinarySInPlace(static_cast<uint32_t>(i), view);
         }
-        if (static_cast<uint32_t>(i) >= m_count) {
-            return false;
+        return !m_binary && GetAsciiSInPlace(i, view);
+    }
+    /// `GetSInPlace` of the value at the read cursor, the cursor moving on past it when it
+    /// applies; nothing moves otherwise.
+    bool TakeSInPlace(std::string_view& view) {
+        // Inline: readers take every text of a property entry so. One bound serves the binary
+        // lists, whose whole values alone m_count counts (0 for ASCII instances).
+        const uint32_t i = static_cast<uint32_t>(m_readCursor);
+        if (i < m_count) {
+            if (!BinarySInPlace(i, view)) {
+                return false;
+            }
+        } else {
+            // Apart, so that the caller's view need not live in memory for the call.
+            std::string_view token;
+            if (m_binary || !GetAsciiSInPlace(m_readCursor, token)) {
+                return false;
+            }
+            view = token;
         }
-        const uint32_t at = ValueAt(static_cast<uint32_t>(i));
-        if (m_list[at] != 'S') {
-            return false;
-        }
-        // Taking the list checked that the text's bytes are all in it.
-        const uint32_t length = detail::KFbxByteCursor::DecodeU32(m_list + at + 1, m_bigEndian);
-        const char* text = m_list + at + 5;
-        // A short text is checked a word at a time, as GetShortS copies it.
-        const size_t readable = static_cast<size_t>(m_list + m_readable - text);
-        const bool checked = length < kShortText && detail::CopyShortText<false>(text, length, readable, nullptr);
-        if (!checked && std::memchr(text, 0, length) != nullptr) {
-            return false;
-        }
-        MovePast(static_cast<uint32_t>(i), at, at + 5 + length);
-        view = std::string_view(text, length);
+        m_readCursor = static_cast<int>(i) + 1;
         return true;
     }
     /// `GetS` of the usual binary text (under 32 bytes, no zero byte) where it costs no
@@ -484,29 +487,21 @@ public:
     template <bool kIntegers = false>
     double GetD(int i, bool swap) const {
         if (static_cast<uint32_t>(i) < m_count) {
-            uint32_t at = ValueAt(static_cast<uint32_t>(i));
-            const char* value = m_list + at;
-            if (value[0] == 'D') {
-                MovePast(static_cast<uint32_t>(i), at, at + 9);
-                return detail::DoubleFromBits(detail::KFbxByteCursor::DecodeU64(value + 1, swap));
-            }
-            if (value[0] == 'F') {
-                MovePast(static_cast<uint32_t>(i), at, at + 5);
-                return static_cast<double>(detail::FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
-            }
-            if constexpr (kIntegers) {
-                if (value[0] == 'I') {
-                    MovePast(static_cast<uint32_t>(i), at, at + 5);
-                    return static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(value + 1, swap));
-                }
-                if (value[0] == 'L') {
-                    MovePast(static_cast<uint32_t>(i), at, at + 9);
-                    return static_cast<double>(static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(value + 1, swap)));
-                }
-            }
-            return 0.0;
+            return BinaryD<kIntegers>(static_cast<uint32_t>(i), swap);
         }
         return m_binary ? 0.0 : GetAsciiD(i);
+    }
+    /// Binary: `GetD` of the value at the read cursor, the cursor moving on past it (a cursor
+    /// past the last value stays, the read giving 0). ASCII instances are read by `GetD`.
+    template <bool kIntegers = false>
+    double TakeD(bool swap) {
+        // Inline: readers take every number of a property entry so.
+        const uint32_t i = static_cast<uint32_t>(m_readCursor);
+        if (i < m_count) {
+            m_readCursor = static_cast<int>(i) + 1;
+            return BinaryD<kIntegers>(i, swap);
+        }
+        return GetD<kIntegers>(TakeReadIndex(), swap);
     }
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
@@ -654,6 +649,50 @@ public:
     }
 
 private:
+    // Binary, `i` below m_count: GetSInPlace of value `i`.
+    bool BinarySInPlace(uint32_t i, std::string_view& view) const {
+        const uint32_t at = ValueAt(i);
+        if (m_list[at] != 'S') {
+            return false;
+        }
+        // Taking the list checked that the text's bytes are all in it.
+        const uint32_t length = detail::KFbxByteCursor::DecodeU32(m_list + at + 1, m_bigEndian);
+        const char* text = m_list + at + 5;
+        // A short text is checked a word at a time, as GetShortS copies it.
+        const size_t readable = static_cast<size_t>(m_list + m_readable - text);
+        const bool checked = length < kShortText && detail::CopyShortText<false>(text, length, readable, nullptr);
+        if (!checked && std::memchr(text, 0, length) != nullptr) {
+            return false;
+        }
+        MovePast(i, at, at + 5 + length);
+        view = std::string_view(text, length);
+        return true;
+    }
+    // Binary, `i` below m_count: GetD of value `i`.
+    template <bool kIntegers>
+    double BinaryD(uint32_t i, bool swap) const {
+        const uint32_t at = ValueAt(i);
+        const char* value = m_list + at;
+        if (value[0] == 'D') {
+            MovePast(i, at, at + 9);
+            return detail::DoubleFromBits(detail::KFbxByteCursor::DecodeU64(value + 1, swap));
+        }
+        if (value[0] == 'F') {
+            MovePast(i, at, at + 5);
+            return static_cast<double>(detail::FloatFromBits(detail::KFbxByteCursor::DecodeU32(value + 1, swap)));
+        }
+        if constexpr (kIntegers) {
+            if (value[0] == 'I') {
+                MovePast(i, at, at + 5);
+                return static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(value + 1, swap));
+            }
+            if (value[0] == 'L') {
+                MovePast(i, at, at + 9);
+                return static_cast<double>(static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(value + 1, swap)));
+            }
+        }
+        return 0.0;
+    }
     // Binary: the data of value `i` (its code byte right before it) when its code is `code`
     // and it is `bytes` long in all, the value after it becoming the one known; null out of
     // range or for another code. Taking the list checked that a value's data bytes are all in

@@ -383,8 +383,7 @@ public:
     __attribute__((always_inline)) std::string_view FieldReadSView() {
         KFbxFieldValues* values = OpenValues();
         std::string_view view;
-        if (values != nullptr && values->GetSInPlace(values->GetReadCursor(), view)) {
-            values->TakeReadIndex();
+        if (values != nullptr && values->TakeSInPlace(view)) {
             return view;
         }
         return FieldReadS();
@@ -650,7 +649,7 @@ private:
     double ReadValueD() {
         KFbxFieldValues* values = OpenValues();
         if (values != nullptr && values->IsBinary()) {
-            return values->GetD<kIntegers>(values->TakeReadIndex(), m_openSwap);
+            return values->TakeD<kIntegers>(m_openSwap);
         }
         return FieldReadTextAsDouble(values);
     }

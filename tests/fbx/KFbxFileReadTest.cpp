@@ -394,6 +394,59 @@ TEST_F(KFbxFileReadTest, WalkReadsGiveWhatValueReadsGive) {
     EXPECT_EQ(1.5, m_file.FieldReadD());
 }
 
+// Texts read as views and numbers read whatever their type give what the copying reads give,
+// value by value in a mixed order of kinds, with peeks between them or not (every type; texts
+// with a zero byte, a kind mark, an escape or over the short length; past the end), and move
+// the cursor as those do: binary of both byte orders and ASCII.
+TEST_F(KFbxFileReadTest, ViewAndNumberReadsGiveWhatCopyingReadsGive) {
+    const std::string longText(40, 'w');
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        if (form < 2) {
+            RecordBuilder body(form == 1, KFbxBinaryFormat::kHeaderSize);
+            body.Begin("Values").S("Name").S(std::string("Cube\0\x01Model", 11)).S("").S(std::string("a\0b", 3));
+            body.S(longText).I(-7).L(-9000000000LL).F(0.5f).D(2.25).C('A').R("raw").S("end").End();
+            OpenMain(BinaryFile(body, 6100, form == 1), form == 0 ? "little.fbx" : "big.fbx");
+        } else {
+            OpenMain("; FBX 6.1.0 project file\nValues: \"Name\",\"a&quot;b\",\"\",\"" + longText +
+                         "\",-7,-9000000000,0.5,2.25,A,\"end\"\n",
+                     "text.fbx");
+        }
+        ASSERT_TRUE(m_file.FieldReadBegin("Values"));
+        const int count = m_file.FieldReadGetCount();
+        for (const char* pattern : {"S", "N", "SN", "NS", "SSN"}) {
+            for (const bool peek : {false, true}) {
+                SCOPED_TRACE(std::string(pattern) + (peek ? " peek" : ""));
+                // Each value and one past the end read as the pattern's kind: the copying reads,
+                // then the reads of views and numbers.
+                std::vector<std::string> read[2];
+                for (int way = 0; way < 2; ++way) {
+                    ASSERT_TRUE(m_file.FieldReadBeginInstance("Values", 0));
+                    for (int k = 0; k <= count; ++k) {
+                        const char type = m_file.FieldReadGetType();
+                        if (peek) {
+                            (void)m_file.FieldReadPeekC();
+                        }
+                        std::string value;
+                        if (pattern[k % std::strlen(pattern)] == 'S') {
+                            value = way == 0 ? std::string(m_file.FieldReadS()) : std::string(m_file.FieldReadSView());
+                        } else if (way == 1) {
+                            value = std::to_string(m_file.FieldReadNumber());
+                        } else {
+                            value = std::to_string(type == 'I'   ? m_file.FieldReadI()
+                                                   : type == 'L' ? static_cast<double>(m_file.FieldReadLL())
+                                                                 : m_file.FieldReadD());
+                        }
+                        read[way].push_back(value + " " + std::to_string(m_file.FieldReadGetRemain()));
+                    }
+                }
+                EXPECT_EQ(read[0], read[1]);
+            }
+        }
+        m_file.Close();
+    }
+}
+
 TEST_F(KFbxFileReadTest, AsciiTokensAreTextsReadAsAnyType) {
     OpenMain("; FBX 6.1.0 project file\nValues: Y,\"Model::Cube\",-2.5,1e-310,42,\"\",9000000000\n");
     ASSERT_TRUE(m_file.FieldReadBegin("Values"));
