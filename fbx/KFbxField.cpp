@@ -22,15 +22,18 @@ KFbxField::~KFbxField() = default;
 
 KFbxFieldValues* KFbxField::AddInstance() {
     // Both lists grow before anything is linked: a failed allocation changes nothing.
-    ReserveOneMore(m_owned);
+    if (!m_owned) {
+        m_owned = std::make_unique<std::vector<std::unique_ptr<KFbxFieldValues>>>();
+    }
+    ReserveOneMore(*m_owned);
     std::unique_ptr<KFbxFieldValues> created = std::make_unique<KFbxFieldValues>();
     AddInstance(created.get());
-    m_owned.push_back(std::move(created));
-    return m_owned.back().get();
+    m_owned->push_back(std::move(created));
+    return m_owned->back().get();
 }
 
 void KFbxField::Grow() {
-    const size_t room = m_room * 2 + 2;
+    const uint32_t room = m_room * 2 + 2;
     std::unique_ptr<KFbxFieldValues*[]> grown(new KFbxFieldValues*[room]);
     std::copy(m_list, m_list + m_count, grown.get());
     m_listRoom = std::move(grown);
@@ -40,12 +43,5 @@ void KFbxField::Grow() {
 
 void KFbxField::Rewind() {
     m_lastAdded = 0;
-    m_current = 0;
-}
-
-void KFbxField::Clear() {
-    m_owned.clear();
-    m_count = 0;
-    m_lastAdded = -1;
     m_current = 0;
 }

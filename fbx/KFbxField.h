@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,15 @@ public:
     void Rewind();
     /// Back to a field with no instance (the instances made by `AddInstance()` are deleted);
     /// the list keeps its room, so that a reused field fills without allocating.
-    void Clear();
+    void Clear() {
+        // Inline: every reuse of a block empties each of its fields.
+        if (m_owned) {
+            m_owned->clear();
+        }
+        m_count = 0;
+        m_lastAdded = -1;
+        m_current = 0;
+    }
 
 private:
     // Room for more instances, those so far moved into it (a failed allocation changes nothing).
@@ -65,12 +74,15 @@ private:
     // Every instance in order, m_count of them at m_list, which has room for m_room: at m_one
     // while the field never held more than one, else in m_listRoom (kept when the field is
     // cleared). Those made by AddInstance() are owned in m_owned as well.
+    // A block holds one field per name it met, so the field is kept small: counts fit in 32
+    // bits (an index is an int), and the owned list, which records parsed from a file never
+    // use, is made on first use.
     KFbxFieldValues* m_one = nullptr;
     KFbxFieldValues** m_list = &m_one;
-    size_t m_count = 0;
-    size_t m_room = 1;
     std::unique_ptr<KFbxFieldValues*[]> m_listRoom;
-    std::vector<std::unique_ptr<KFbxFieldValues>> m_owned;
+    std::unique_ptr<std::vector<std::unique_ptr<KFbxFieldValues>>> m_owned;
+    uint32_t m_count = 0;
+    uint32_t m_room = 1;
     int m_lastAdded = -1;
     int m_current = 0;
 };
