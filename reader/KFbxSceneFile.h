@@ -199,11 +199,15 @@ private:
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
-    // What an entry's type name gives.
+    // What an entry's type name gives, and the name in its slot (below). Every reader holds a
+    // table of them, so one takes 40 bytes: the codes are property type codes, under 256.
     struct EntryType {
-        KDataType* m_dataType;  // the data type of that name, for animatable entries and creation
-        int m_dataTypeCode;     // that data type's property type code (0 without one)
-        int m_entryCode;        // the type-name table's code, for the others
+        KDataType* m_dataType;    // the data type of that name, for animatable entries and creation
+        uint8_t m_dataTypeCode;   // that data type's property type code (0 without one)
+        uint8_t m_entryCode;      // the type-name table's code, for the others
+        uint8_t m_length;         // the slot's name: its length, whether it holds one, its bytes
+        bool m_used;
+        char m_name[28];
     };
     // A file names a few types over many entries: each name is resolved once per file, while no
     // data type is made or ended.
@@ -235,14 +239,8 @@ private:
     std::unordered_map<std::string, int> m_freeNumbers;
     // Resolved type names, in slots chosen by their length and ends (two names of one slot take
     // turns), kept for the data types' registry generation they were resolved in.
-    struct TypeSlot {
-        char m_name[24];
-        size_t m_length;
-        bool m_used;
-        EntryType m_type;
-    };
     static constexpr int kTypeSlots = 64;
-    TypeSlot m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
+    EntryType m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
     unsigned m_typesGeneration = 0;
     // The name of the entry being read, where it is too long for the stack.
     std::string m_longName;

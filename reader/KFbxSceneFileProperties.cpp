@@ -161,29 +161,31 @@ bool SameShortName(const char* kept, const char* text, size_t length) {
 
 }  // namespace
 
+static_assert(KProperty::kTypeCodeCount <= 256, "an entry type keeps its codes in a byte");
+
 inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view typeName) {
     if (m_typesGeneration != KDataType::GetRegistryGeneration()) {
-        for (TypeSlot& slot : m_types) {
+        for (EntryType& slot : m_types) {
             slot.m_used = false;
         }
         m_typesGeneration = KDataType::GetRegistryGeneration();
     }
     const size_t length = typeName.size();
-    const bool kept = length < sizeof(TypeSlot::m_name);
+    const bool kept = length < sizeof(EntryType::m_name);
     const size_t at = kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
                                             static_cast<unsigned char>(typeName[length - 1])) %
                                                kTypeSlots
                                          : 0;
-    const TypeSlot& slot = m_types[at];
+    const EntryType& slot = m_types[at];
     if (kept && slot.m_used && slot.m_length == length &&
         (length == 0 || SameShortName(slot.m_name, typeName.data(), length))) {
-        return slot.m_type;
+        return slot;
     }
     return ResolveNewEntryType(typeName, kept, at);
 }
 
 const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveNewEntryType(std::string_view typeName, bool kept, size_t at) {
-    TypeSlot& slot = m_types[at];
+    EntryType& slot = m_types[at];
     const size_t length = typeName.size();
     // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
     std::string longName;
@@ -191,13 +193,13 @@ const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveNewEntryType(std::string_v
     if (kept) {
         std::memcpy(slot.m_name, typeName.data(), length);
         slot.m_name[length] = '\0';
-        slot.m_length = length;
+        slot.m_length = static_cast<uint8_t>(length);
     }
-    slot.m_type.m_dataType = KDataType::FindByName(name);
-    slot.m_type.m_dataTypeCode = KDataType::GetPropertyTypeCode(slot.m_type.m_dataType);
-    slot.m_type.m_entryCode = KFbxSceneFile::GetEntryTypeCode(name);
+    slot.m_dataType = KDataType::FindByName(name);
+    slot.m_dataTypeCode = static_cast<uint8_t>(KDataType::GetPropertyTypeCode(slot.m_dataType));
+    slot.m_entryCode = static_cast<uint8_t>(KFbxSceneFile::GetEntryTypeCode(name));
     slot.m_used = kept;
-    return slot.m_type;
+    return slot;
 }
 
 void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* entryName,

@@ -479,6 +479,11 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
         {"L1", "ATypeNameLongerThanAnyKept", "", {5}},
         {"D1", "double", "", {7}},
         {"L2", "ATypeNameLongerThanAnyKept", "AU", {6}},
+        // The longest name a slot keeps, and one past it.
+        {"K1", "ATypeNameOfTwentySevenBytes", "", {7}},
+        {"M1", "ATypeNameLongerThanAnySlotKeeps", "A", {8}},
+        {"K2", "ATypeNameOfTwentySevenBytes", "AU", {9}},
+        {"M2", "ATypeNameLongerThanAnySlotKeeps", "", {10}},
         {"N1", "Number", "A", {2.5}},
         {"E1", "", "", {9}},
         {"N2", "Number", "", {3.5}},
