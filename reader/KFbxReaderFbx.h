@@ -6,6 +6,7 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -433,7 +434,8 @@ public:
     void ReadEffectorAux(KFbxControlSet& controlSet);
 
 private:
-    using ReadNode = std::pair<std::pmr::string, KFbxNode*>;
+    // A read node's full name, a copy in the read-node arena that its index entry shares.
+    using ReadNode = std::pair<std::string_view, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
     // Registers a version-6 object for the connections under `written`, the name its object
@@ -556,8 +558,8 @@ private:
     // model costs no allocation of its own here.
     std::pmr::monotonic_buffer_resource m_readNodeArena;
     std::vector<ReadNode> m_readNodes;
-    std::optional<std::pmr::unordered_map<std::pmr::string, KFbxNode*>> m_readNodeIndex{std::in_place,
-                                                                                       &m_readNodeArena};
+    std::optional<std::pmr::unordered_map<std::string_view, KFbxNode*>> m_readNodeIndex{std::in_place,
+                                                                                        &m_readNodeArena};
     // The subtype of the version-6 Model object under way.
     std::string m_subtype;
     // The properties of the object under way, listed again for each object in the same room.

@@ -179,15 +179,20 @@ void KFbxReaderFbx::RegisterReadObject(const char* written, KFbxObject& object) 
 KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
     KFbxNode* node = m_manager ? m_manager->CreateNode(name) : nullptr;
     if (node) {
-        m_readNodes.emplace_back(std::pmr::string(node->GetName(), &m_readNodeArena), node);
-        m_readNodeIndex->emplace(node->GetName(), node);
+        // The name as it is now (the node may be renamed later), copied once for both.
+        const std::string_view fullName(node->GetName());
+        char* kept = static_cast<char*>(m_readNodeArena.allocate(fullName.size() + 1, 1));
+        std::memcpy(kept, fullName.data(), fullName.size());
+        kept[fullName.size()] = '\0';
+        m_readNodes.emplace_back(std::string_view(kept, fullName.size()), node);
+        m_readNodeIndex->emplace(m_readNodes.back().first, node);
     }
     return node;
 }
 
 KFbxNode* KFbxReaderFbx::FindReadNode(const char* name) const {
     const KString fullName = KFbxManager::MakeObjectName("Model::", name);
-    auto found = m_readNodeIndex->find(fullName.Buffer());
+    auto found = m_readNodeIndex->find(std::string_view(fullName.Buffer()));
     return found == m_readNodeIndex->end() ? nullptr : found->second;
 }
 
