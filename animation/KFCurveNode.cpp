@@ -512,6 +512,23 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
     }
 }
 
+uint64_t KFCurveNode::SumNamesBelow() const
+{
+    uint64_t names = 0;
+    for (int i = 0; i < m_children.GetCount(); ++i) {
+        const KFCurveNode* child = m_children[i];
+        const char* name = child->GetName();
+        names |= NameBit(name, std::strlen(name)) | child->SumNamesBelow();
+    }
+    return names;
+}
+
+bool KFCurveNode::MayFindIn(uint64_t names, const char* path)
+{
+    const size_t length = std::strlen(path);
+    return length <= 1 || std::strchr(path, '/') != nullptr || (names & NameBit(path, length)) != 0;
+}
+
 KFCurveNode* KFCurveNode::FindRecursiveByDataType(const KDataType* dataType) const
 {
     for (int i = 0; i < GetCount(); ++i) {

@@ -185,6 +185,13 @@ public:
     /// backtracking. The caller's text is never written. Null when a segment finds nothing or
     /// for a null path.
     KFCurveNode* Find(const char* path) const;
+    /// The names of the channels below this node as they are now, summed up in 64 bits, for a
+    /// caller that searches one tree many times while nothing renames its channels (a bound
+    /// property's rename is not heard, so the tree's own summary cannot serve then).
+    uint64_t SumNamesBelow() const;
+    /// Whether Find(`path`) may find a channel of a tree whose names sum up to `names`: false
+    /// only when it cannot. One-letter names and paths are always searched.
+    static bool MayFindIn(uint64_t names, const char* path);
     /// The first descendant, depth-first in child order, whose data type is `dataType`; null.
     KFCurveNode* FindRecursiveByDataType(const KDataType* dataType) const;
     /// The child named `name` (as by `FindIndex`), else a new child of that name (no data type,

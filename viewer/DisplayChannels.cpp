@@ -1,6 +1,5 @@
 // The channel walk of one take node: transform, light and camera channels, shapes, user properties.
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "animation/KFCurve.h"
@@ -81,52 +80,10 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
     }
 }
 
-// The names of a take node's channels summed up as bits, so that most property names, which name
-// none of them, are ruled out without a search of the tree. The search's rule: a name equals a
-// channel's ignoring ASCII case; a path ("a/b") and the one-letter transform names also match by
-// other means, so they are never ruled out.
-class ChannelNames {
-public:
-    explicit ChannelNames(const KFCurveNode& root) { AddBelow(root); }
-
-    bool MayFind(const char* name) const {
-        const size_t length = std::strlen(name);
-        if (length == 1 || std::strchr(name, '/')) {
-            return true;
-        }
-        const unsigned bit = Bit(name, length);
-        return (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
-    }
-
-private:
-    static unsigned char Fold(char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-    }
-    static unsigned Bit(const char* name, size_t length) {
-        const uint64_t key = length == 0 ? 0
-                                         : uint64_t{Fold(name[0])} | uint64_t{Fold(name[length / 2])} << 8 |
-                                               uint64_t{Fold(name[length - 1])} << 16 | uint64_t{length} << 24;
-        return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 56);
-    }
-    void AddBelow(const KFCurveNode& node) {
-        for (int i = 0; i < node.GetCount(); ++i) {
-            if (const KFCurveNode* child = node.Get(i)) {
-                const char* name = child->GetName();
-                const unsigned bit = Bit(name, std::strlen(name));
-                m_bits[bit / 64] |= uint64_t{1} << (bit % 64);
-                AddBelow(*child);
-            }
-        }
-    }
-
-    uint64_t m_bits[4] = {};
-};
-
 void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode,
                              CurveWriter& writer) {
     // Made with the first search, which makes the take's channels if they were not.
-    std::optional<ChannelNames> names;
+    std::optional<uint64_t> names;
     for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
         const KFbxUserPropertyView property = node.ViewUserProperty(i);
         if (!property.IsListed()) {
@@ -138,7 +95,7 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
             continue;
         }
         // Once they are made, most names are known to find none of them too.
-        if (names && !names->MayFind(name)) {
+        if (names && !KFCurveNode::MayFindIn(*names, name)) {
             continue;
         }
         const int type = property.GetType();
@@ -157,7 +114,7 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
             channel = node.FindChannel(&takeNode, name);
             if (!names && takeNode.IsMade()) {
                 if (const KFCurveNode* root = takeNode.GetRootCurveNode()) {
-                    names.emplace(*root);
+                    names = root->SumNamesBelow();
                 }
             }
         }
