@@ -171,14 +171,13 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
       m_nextLayer(nullptr),
       m_layerRoot(this),
       m_parent(nullptr),
-      m_layerType(0),
       m_layerId(0),
       m_changeCounter(0),
+      m_layerType(0),
       m_rotationOrder(0),
-      m_cacheState(1),
+      m_cacheState(kCacheInvalid),
       m_quaternionInterpolation(false),
-      m_cacheValues{0.0, 0.0, 0.0, 0.0},
-      m_cacheTime(KTime::PlusInfinity()),
+      m_cache(),
       m_change()
 {
     SetLayerType(layerType, nullptr);
@@ -195,20 +194,19 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_nextLayer(nullptr),
       m_layerRoot(this),
       m_parent(nullptr),
-      m_layerType(0),
       m_layerId(0),
       m_changeCounter(0),
+      m_layerType(0),
       m_rotationOrder(source.m_rotationOrder),
-      m_cacheState(source.m_cacheState),
+      m_cacheState(kCacheInvalid),
       m_quaternionInterpolation(source.m_quaternionInterpolation),
-      m_cacheValues{source.m_cacheValues[0], source.m_cacheValues[1], source.m_cacheValues[2],
-                    source.m_cacheValues[3]},
-      m_cacheTime(source.m_cacheTime),
+      m_cache(),
       m_change()
 {
     if (m_nameRecord != nullptr) {
         ++m_nameRecord->m_referenceCount;
     }
+    CopyCacheFrom(source);
     SetLayerType(source.m_layerType, nullptr);
 }
 
@@ -663,11 +661,7 @@ void KFCurveNode::CopyFrom(KFCurveNode* source, bool moveCurves)
     if (source == nullptr || source == this) {
         return;
     }
-    m_cacheTime = source->m_cacheTime;
-    m_cacheState = source->m_cacheState;
-    for (int i = 0; i < 4; ++i) {
-        m_cacheValues[i] = source->m_cacheValues[i];
-    }
+    CopyCacheFrom(*source);
 
     if (source->m_curve != nullptr) {
         if (moveCurves) {
@@ -762,7 +756,7 @@ void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
             Delete(3);
         }
     }
-    m_layerType = layerType;
+    m_layerType = static_cast<signed char>(layerType);
 }
 
 // ---- names -------------------------------------------------------------------------------------------------
@@ -793,10 +787,10 @@ void KFCurveNode::SetUserName(const char* userName)
 
 KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType)
     : m_userNameKind(UserName::kSameAsName),
+      m_referenceCount(1),
       m_ownUserName(),
       m_dataType(dataType),
       m_property(nullptr),
-      m_referenceCount(1),
       m_shortName{},
       m_longName(nullptr)
 {

@@ -40,12 +40,12 @@ struct KFCurveNodeNameRecord {
     /// own (a string is 80 bytes, and a scene has thousands of curve nodes).
     enum class UserName : unsigned char { kSameAsName, kInvalid, kOwn };
     UserName m_userNameKind;
+    int m_referenceCount;  // beside the kind: the record fits 64 bytes
     std::unique_ptr<KString> m_ownUserName;
     /// May be null. Compared by identity.
     KDataType* m_dataType;
     /// When set, the node answers the property's name as its own. Not owned.
     KProperty* m_property;
-    int m_referenceCount;
 
 private:
     // Channel names are short ("T", "X", "Visibility", a property's name): held in place up to
@@ -563,6 +563,11 @@ private:
     void CombineWithLayer(double* values, int valueCount, double* quaternion, KTime time, bool useCache);
     // Sets the cache of a child of a rotation node to its interpolated angle.
     void StoreChannelCache(KTime time, double value);
+    // Stores `count` values (at most four) and their time as the valid cache; without room for
+    // the cache the node stays uncached.
+    void StoreCache(KTime time, const double* values, int count);
+    // The cache made like `source`'s (state, time, values).
+    void CopyCacheFrom(const KFCurveNode& source);
 
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags;
@@ -580,13 +585,19 @@ private:
     KFCurveNode* m_nextLayer;
     KFCurveNode* m_layerRoot;
     KFCurveNode* m_parent;
-    int m_layerType;
     int m_layerId;
     int m_changeCounter;
-    int m_rotationOrder;
-    int m_cacheState;
-    bool m_quaternionInterpolation;  // beside the ints: a word of padding less
-    double m_cacheValues[4];
-    KTime m_cacheTime;
+    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 128 bytes.
+    signed char m_layerType;
+    signed char m_rotationOrder;
+    signed char m_cacheState;
+    bool m_quaternionInterpolation;
+    // The evaluation cache, made at its first store: an import evaluates no node, and 40 bytes
+    // in each of a scene's thousands of nodes would be held for nothing. Valid only with a block.
+    struct Cache {
+        double m_values[4] = {0.0, 0.0, 0.0, 0.0};
+        KTime m_time = KTime::PlusInfinity();
+    };
+    std::unique_ptr<Cache> m_cache;
     std::unique_ptr<KFCurveNodeChange> m_change;
 };

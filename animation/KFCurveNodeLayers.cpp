@@ -154,7 +154,7 @@ bool KFCurveNode::SetRotationOrder(int order)
         return false;
     }
     for (KFCurveNode* layer = this; layer != nullptr; layer = layer->m_nextLayer) {
-        layer->m_rotationOrder = order;
+        layer->m_rotationOrder = static_cast<signed char>(order);
     }
     return true;
 }
@@ -297,10 +297,10 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     const bool cached = useCache && m_layerId == 0;
-    if (cached && IsCacheValid() && (m_cacheTime == time || (m_flags & kFlagCacheAnyTime) != 0)) {
+    if (cached && IsCacheValid() && (m_cache->m_time == time || (m_flags & kFlagCacheAnyTime) != 0)) {
         const int count = GetValueCount();
         if (count <= 4) {
-            std::copy(m_cacheValues, m_cacheValues + count, values);
+            std::copy(m_cache->m_values, m_cache->m_values + count, values);
             return values + count;
         }
     }
@@ -336,9 +336,7 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
 
     const int count = static_cast<int>(position - values);
     if (cached && count <= 4) {
-        std::copy(values, position, m_cacheValues);
-        m_cacheTime = time;
-        m_cacheState = kCacheValid;
+        StoreCache(time, values, count);
     }
     return position;
 }
@@ -459,7 +457,9 @@ void KFCurveNode::InvalidateCache(int layerId, bool followingLayers)
     if (m_curve != nullptr) {
         m_curve->ClearHeldValue();
     }
-    m_cacheTime = KTime::PlusInfinity();
+    if (m_cache != nullptr) {
+        m_cache->m_time = KTime::PlusInfinity();
+    }
     m_cacheState = kCacheInvalid;
     for (int i = 0; i < GetCount(); ++i) {
         m_children[i]->InvalidateCache(layerId, followingLayers);
@@ -476,11 +476,38 @@ void KFCurveNode::InvalidateCache(int layerId, bool followingLayers)
     }
 }
 
-void KFCurveNode::StoreChannelCache(KTime time, double value)
+void KFCurveNode::StoreChannelCache(KTime time, double value) { StoreCache(time, &value, 1); }
+
+void KFCurveNode::StoreCache(KTime time, const double* values, int count)
 {
-    m_cacheValues[0] = value;
-    m_cacheTime = time;
+    if (m_cache == nullptr) {
+        m_cache.reset(new (std::nothrow) Cache());
+        if (m_cache == nullptr) {
+            m_cacheState = kCacheInvalid;
+            return;
+        }
+    }
+    std::copy(values, values + count, m_cache->m_values);
+    m_cache->m_time = time;
     m_cacheState = kCacheValid;
+}
+
+void KFCurveNode::CopyCacheFrom(const KFCurveNode& source)
+{
+    if (source.m_cache == nullptr) {
+        m_cache.reset();
+        m_cacheState = source.m_cacheState;
+        return;
+    }
+    if (m_cache == nullptr) {
+        m_cache.reset(new (std::nothrow) Cache());
+    }
+    if (m_cache == nullptr) {
+        m_cacheState = kCacheInvalid;
+        return;
+    }
+    *m_cache = *source.m_cache;
+    m_cacheState = source.m_cacheState;
 }
 
 // ---- copies ---------------------------------------------------------------------------------------------

@@ -349,6 +349,31 @@ TEST(KFCurveNodeLayersTest, TheCacheAnswersUntilInvalidated)
     EXPECT_FALSE(wide->IsCacheValid());
 }
 
+// The cache travels with copies: a copy of a cached node answers the cached values (at any time
+// under flag 0x80) until invalidated, and copying an uncached node leaves the copy uncached.
+TEST(KFCurveNodeLayersTest, CopiesTakeTheCache)
+{
+    auto cached = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+    Evaluate(*cached, Sec(1), true);
+    auto uncached = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+
+    std::unique_ptr<KFCurveNode> copied(cached->Clone(true));
+    auto target = MakeNode(1, {"X", "Y", "Z"}, {7, 8, 9});
+    target->CopyFrom(cached.get(), false);
+    for (KFCurveNode* node : {copied.get(), target.get()}) {
+        EXPECT_TRUE(node->IsCacheValid());
+        // Only the cache still knows 1: the copied curve says 50 now.
+        node->Get(0)->GetCurve()->GetKey(0).SetValue(50.0f);
+        node->SetFlags(node->GetFlags() | KFCurveNode::kFlagCacheAnyTime);
+        std::vector<double> values(3, -999.0);
+        node->EvaluateLayered(values.data(), Sec(5), nullptr, true);
+        EXPECT_EQ((std::vector<double>{1, 2, 3}), values);
+    }
+    target->CopyFrom(uncached.get(), false);
+    EXPECT_FALSE(target->IsCacheValid());
+    EXPECT_FALSE(KFCurveNode(*uncached).IsCacheValid());
+}
+
 TEST(KFCurveNodeLayersTest, CopyFromMakesTheLayerChainLikeTheSources)
 {
     auto source = MakeNode(1, {"X"}, {1});
