@@ -98,6 +98,7 @@ KFCurve::KFCurve()
       m_updateCounter(0),
       m_callbacksEnabled(true),
       m_pages(nullptr),
+      m_onlyPage(nullptr),
       m_keyCount(0),
       m_capacity(0),
       m_lastPage(-1),
@@ -197,26 +198,38 @@ bool KFCurve::GetKeyCopy(KFCurveKey& key, int index) const {
 }
 
 void KFCurve::ReserveKeys(int count) {
-    if (count > m_capacity) {
-        const int64_t blocks = (static_cast<int64_t>(count) + kKeysPerTableBlock - 1) / kKeysPerTableBlock;
+    const int wantedLastPage = count > 0 ? (count - 1) / kKeysPerPage : -1;
+    if (count > m_capacity || (m_pages == &m_onlyPage && wantedLastPage > 0)) {
+        const int64_t blocks =
+            (static_cast<int64_t>(std::max(count, m_capacity)) + kKeysPerTableBlock - 1) / kKeysPerTableBlock;
         const int64_t newCapacity = blocks * kKeysPerTableBlock;
         if (newCapacity > INT32_MAX) {
             return;  // beyond what an int key index can address
         }
-        auto* table = static_cast<KFCurveKey**>(AllocateKeyMemory(static_cast<std::size_t>(blocks) * kTableBlockBytes));
-        if (!table) {
-            return;
+        if (!m_pages && wantedLastPage == 0) {
+            // Most curves of a file have a page of keys or none: the one pointer lives in the
+            // curve, and the table comes with the second page.
+            m_pages = &m_onlyPage;
+        } else {
+            auto* table =
+                static_cast<KFCurveKey**>(AllocateKeyMemory(static_cast<std::size_t>(blocks) * kTableBlockBytes));
+            if (!table) {
+                return;
+            }
+            if (m_pages == &m_onlyPage) {
+                table[0] = m_onlyPage;
+                m_onlyPage = nullptr;
+            } else if (m_pages) {
+                const int oldPointers = m_capacity / kKeysPerPage;
+                std::memcpy(table, m_pages, static_cast<std::size_t>(oldPointers) * sizeof(KFCurveKey*));
+                ReleaseKeyMemory(m_pages,
+                                 static_cast<std::size_t>(oldPointers / kPagePointersPerBlock) * kTableBlockBytes);
+            }
+            m_pages = table;
         }
-        const int oldPointers = m_capacity / kKeysPerPage;
-        if (m_pages) {
-            std::memcpy(table, m_pages, static_cast<std::size_t>(oldPointers) * sizeof(KFCurveKey*));
-            ReleaseKeyMemory(m_pages, static_cast<std::size_t>(oldPointers / kPagePointersPerBlock) * kTableBlockBytes);
-        }
-        m_pages = table;
         m_capacity = static_cast<int>(newCapacity);
     }
     if (m_pages && count > 0) {
-        const int wantedLastPage = (count - 1) / kKeysPerPage;
         while (m_lastPage < wantedLastPage) {
             void* block = AllocateKeyMemory(kPageBytes);
             if (!block) {
@@ -236,10 +249,11 @@ void KFCurve::FreeStorage() {
     for (int page = 0; page <= m_lastPage; ++page) {
         ReleaseKeyMemory(m_pages[page], kPageBytes);
     }
-    if (m_pages) {
+    if (m_pages && m_pages != &m_onlyPage) {
         ReleaseKeyMemory(m_pages, static_cast<std::size_t>(m_capacity / kKeysPerTableBlock) * kTableBlockBytes);
     }
     m_pages = nullptr;
+    m_onlyPage = nullptr;
     m_keyCount = 0;
     m_capacity = 0;
     m_lastPage = -1;

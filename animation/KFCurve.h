@@ -398,7 +398,8 @@ private:
     float m_value;
     int m_updateCounter;
     bool m_callbacksEnabled;
-    KFCurveKey** m_pages;
+    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page
+    KFCurveKey* m_onlyPage;
     int m_keyCount;
     int m_capacity;
     int m_lastPage;

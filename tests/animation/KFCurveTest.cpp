@@ -117,6 +117,35 @@ TEST(KFCurveStorage, PageBoundariesAndTableGrowth) {
     ExpectSorted(curve);
 }
 
+// A curve of one page keeps no page table; growing out of it, by one page or straight past the
+// table's first block, keeps every key and gives back every byte.
+TEST(KFCurveStorage, OnePageGrowsIntoATable) {
+    const size_t baseline = detail::KFCurveKeyMemoryInUse();
+    for (const int reserve : {26, 1601, 3201}) {
+        {
+            KFCurve curve;
+            for (int i = 0; i < 3; ++i) {
+                curve.AppendKeyFast(KTime(10 * (i + 1)), static_cast<float>(i));
+            }
+            EXPECT_EQ(1600, curve.GetCapacity());
+            curve.ReserveKeys(reserve);
+            EXPECT_EQ((reserve + 1599) / 1600 * 1600, curve.GetCapacity());
+            for (int i = 3; i < 40; ++i) {
+                curve.AppendKeyFast(KTime(10 * (i + 1)), static_cast<float>(i));
+            }
+            ASSERT_EQ(40, curve.GetKeyCount());
+            for (int i = 0; i < 40; ++i) {
+                EXPECT_EQ(static_cast<float>(i), curve.GetKey(i).GetValue());
+            }
+            curve.ClearKeys();
+            EXPECT_EQ(0, curve.GetCapacity());
+            curve.AppendKeyFast(KTime(5), 7.0f);
+            EXPECT_EQ(7.0f, curve.Evaluate(KTime(5)));
+        }
+        EXPECT_EQ(baseline, detail::KFCurveKeyMemoryInUse());
+    }
+}
+
 TEST(KFCurveStorage, GetKeyOutsideTheStorageGivesAScratchKey) {
     KFCurve curve;
     curve.AddKey(KTime(10), LinearKey(1.0f));
