@@ -787,22 +787,24 @@ void KFCurveNode::SetUserName(const char* userName)
 
 KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType)
     : m_userNameKind(UserName::kSameAsName),
+      m_nameIsLong(false),
       m_referenceCount(1),
       m_ownUserName(),
       m_dataType(dataType),
       m_property(nullptr),
-      m_shortName{},
-      m_longName(nullptr)
+      m_shortName{}
 {
     const char* from = name != nullptr ? name : "";
     const size_t size = std::strlen(from) + 1;
     if (size <= kShortRoom) {
         std::memcpy(m_shortName, from, size);
-    } else if ((m_longName = static_cast<char*>(std::malloc(size))) != nullptr) {
-        std::memcpy(m_longName, from, size);
+    } else if (char* text = static_cast<char*>(std::malloc(size))) {
+        std::memcpy(text, from, size);
+        m_longName = text;
+        m_nameIsLong = true;
     }
     // The same text as the name, stored whole: the user name is the name, as it starts.
-    const bool stored = size <= kShortRoom || m_longName != nullptr;
+    const bool stored = size <= kShortRoom || m_nameIsLong;
     if (userName != name || name == nullptr || !stored) {
         SetUserName(userName);
     }
@@ -810,7 +812,7 @@ KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userN
 
 KFCurveNodeNameRecord::~KFCurveNodeNameRecord()
 {
-    if (m_longName != nullptr) {  // most names fit the record: no call for them
+    if (m_nameIsLong) {  // most names fit the record: no call for them
         std::free(m_longName);
     }
 }

@@ -28,7 +28,7 @@ struct KFCurveNodeNameRecord {
     KFCurveNodeNameRecord& operator=(const KFCurveNodeNameRecord&) = delete;
 
     /// The name; never null, empty when memory ran out for a long one.
-    const char* GetName() const { return m_longName != nullptr ? m_longName : m_shortName; }
+    const char* GetName() const { return m_nameIsLong ? m_longName : m_shortName; }
     /// The user name: equal to the name for nodes made by `KFCurveNode::Create`; invalid (reads
     /// as "") for time-warp nodes and after a null one is set.
     const char* GetUserName() const;
@@ -40,7 +40,12 @@ struct KFCurveNodeNameRecord {
     /// own (a string is 80 bytes, and a scene has thousands of curve nodes).
     enum class UserName : unsigned char { kSameAsName, kInvalid, kOwn };
     UserName m_userNameKind;
-    int m_referenceCount;  // beside the kind: the record fits 64 bytes
+
+private:
+    bool m_nameIsLong;  // beside the kind, as the count: the record fits 48 bytes
+
+public:
+    int m_referenceCount;
     std::unique_ptr<KString> m_ownUserName;
     /// May be null. Compared by identity.
     KDataType* m_dataType;
@@ -48,11 +53,14 @@ struct KFCurveNodeNameRecord {
     KProperty* m_property;
 
 private:
-    // Channel names are short ("T", "X", "Visibility", a property's name): held in place up to
-    // this many bytes with the zero, longer ones in a block of their own.
-    static constexpr size_t kShortRoom = 24;
-    char m_shortName[kShortRoom];
-    char* m_longName;  // from malloc; null for a short name
+    // Channel names are short ("T", "X", "Visibility", "Lcl Translation": nine in ten of a
+    // scene's): held in place up to this many bytes with the zero, longer ones in a block of
+    // their own (from malloc) whose pointer takes the room's place.
+    static constexpr size_t kShortRoom = 16;
+    union {
+        char m_shortName[kShortRoom];
+        char* m_longName;
+    };
 };
 
 struct KFCurveNodeChange;

@@ -138,7 +138,8 @@ TEST(KFCurveNodeTest, CreateSetsNamesTypesAndDefaults)
     delete named;
 
     // Names of any length read back whole, as do user names equal to them.
-    for (const std::string& name : {std::string(23, 'n'), std::string(24, 'n'), std::string(300, 'n')}) {
+    for (const std::string& name : {std::string(15, 'n'), std::string(16, 'n'), std::string(23, 'n'),
+                                    std::string(24, 'n'), std::string(300, 'n')}) {
         KFCurveNode* node = KFCurveNode::Create(name.c_str(), nullptr, 0, 0);
         EXPECT_EQ(node->GetName(), name);
         EXPECT_EQ(node->GetUserName(), name);
