@@ -93,12 +93,13 @@ void KFCurve::operator delete(void* block, const std::nothrow_t&) noexcept {
 }
 
 KFCurve::KFCurve()
-    : m_color{1.0f, 1.0f, 1.0f},
+    : m_pages(nullptr),
+      m_onlyPage(nullptr),
+      m_heldTime(kEmptyHeldTime),
+      m_color{1.0f, 1.0f, 1.0f},
       m_value(0.0f),
       m_updateCounter(0),
-      m_callbacksEnabled(true),
-      m_pages(nullptr),
-      m_onlyPage(nullptr),
+      m_onlyPageKeys(0),
       m_keyCount(0),
       m_capacity(0),
       m_lastPage(-1),
@@ -107,8 +108,8 @@ KFCurve::KFCurve()
       m_postExtrapolation(kExtrapolationConstant),
       m_postExtrapolationCount(0),
       m_lastSearchIndex(0),
-      m_heldTime(kEmptyHeldTime),
-      m_heldValue(0.0f) {
+      m_heldValue(0.0f),
+      m_callbacksEnabled(true) {
     m_callbacks.UseRoom(m_firstCallback, 1);
 }
 
@@ -207,10 +208,14 @@ void KFCurve::ReserveKeys(int count) {
             return;  // beyond what an int key index can address
         }
         if (!m_pages && wantedLastPage == 0) {
-            // Most curves of a file have a page of keys or none: the one pointer lives in the
-            // curve, and the table comes with the second page.
+            // Most curves of a file have a few keys or none: while they fit one page, that page
+            // holds just the keys asked for and its pointer lives in the curve; the table, and
+            // whole pages, come with the second page.
             m_pages = &m_onlyPage;
         } else {
+            if (m_pages == &m_onlyPage && !GrowOnlyPage(kKeysPerPage)) {
+                return;
+            }
             auto* table =
                 static_cast<KFCurveKey**>(AllocateKeyMemory(static_cast<std::size_t>(blocks) * kTableBlockBytes));
             if (!table) {
@@ -219,6 +224,7 @@ void KFCurve::ReserveKeys(int count) {
             if (m_pages == &m_onlyPage) {
                 table[0] = m_onlyPage;
                 m_onlyPage = nullptr;
+                m_onlyPageKeys = 0;
             } else if (m_pages) {
                 const int oldPointers = m_capacity / kKeysPerPage;
                 std::memcpy(table, m_pages, static_cast<std::size_t>(oldPointers) * sizeof(KFCurveKey*));
@@ -229,7 +235,12 @@ void KFCurve::ReserveKeys(int count) {
         }
         m_capacity = static_cast<int>(newCapacity);
     }
-    if (m_pages && count > 0) {
+    if (m_pages == &m_onlyPage) {
+        // Doubled, so that keys added one by one are not copied at every step.
+        if (count > m_onlyPageKeys) {
+            (void)GrowOnlyPage(std::min(kKeysPerPage, std::max(count, 2 * m_onlyPageKeys)));
+        }
+    } else if (m_pages && count > 0) {
         while (m_lastPage < wantedLastPage) {
             void* block = AllocateKeyMemory(kPageBytes);
             if (!block) {
@@ -245,25 +256,50 @@ void KFCurve::ReserveKeys(int count) {
     EmptyHeldTime();
 }
 
-void KFCurve::FreeStorage() {
-    for (int page = 0; page <= m_lastPage; ++page) {
-        ReleaseKeyMemory(m_pages[page], kPageBytes);
+std::size_t KFCurve::OnlyPageBytes(int keys) {
+    return keys == kKeysPerPage ? kPageBytes : static_cast<std::size_t>(keys) * sizeof(KFCurveKey);
+}
+
+bool KFCurve::GrowOnlyPage(int keys) {
+    if (keys <= m_onlyPageKeys) {
+        return true;
     }
+    auto* page = static_cast<KFCurveKey*>(AllocateKeyMemory(OnlyPageBytes(keys)));
+    if (!page) {
+        return false;
+    }
+    for (int slot = 0; slot < keys; ++slot) {
+        new (page + slot) KFCurveKey();
+    }
+    if (m_onlyPage) {
+        std::memcpy(static_cast<void*>(page), m_onlyPage, static_cast<std::size_t>(m_onlyPageKeys) * sizeof(KFCurveKey));
+        ReleaseKeyMemory(m_onlyPage, OnlyPageBytes(m_onlyPageKeys));
+    }
+    m_onlyPage = page;
+    m_onlyPageKeys = keys;
+    m_lastPage = 0;
+    return true;
+}
+
+void KFCurve::FreeStorage() {
+    ReleasePagesAfter(0);
     if (m_pages && m_pages != &m_onlyPage) {
         ReleaseKeyMemory(m_pages, static_cast<std::size_t>(m_capacity / kKeysPerTableBlock) * kTableBlockBytes);
     }
     m_pages = nullptr;
-    m_onlyPage = nullptr;
     m_keyCount = 0;
     m_capacity = 0;
-    m_lastPage = -1;
 }
 
 void KFCurve::ReleasePagesAfter(int keyCount) {
     const int keepLastPage = keyCount > 0 ? (keyCount - 1) / kKeysPerPage : -1;
     while (m_lastPage > keepLastPage) {
-        ReleaseKeyMemory(m_pages[m_lastPage], kPageBytes);
+        const bool only = m_pages == &m_onlyPage;
+        ReleaseKeyMemory(m_pages[m_lastPage], only ? OnlyPageBytes(m_onlyPageKeys) : kPageBytes);
         m_pages[m_lastPage--] = nullptr;
+        if (only) {
+            m_onlyPageKeys = 0;
+        }
     }
 }
 
@@ -789,10 +825,16 @@ void KFCurve::CopyFrom(const KFCurve& other, bool withKeys) {
         m_value = other.m_value;
         if (withKeys && &other != this) {
             const int count = other.m_keyCount;
-            ReserveKeys(count);
+            // Whole pages, as though every page were whole: slots the other's one page lacks
+            // were never written, so they copy as cleared keys.
+            ReserveKeys(std::max(count, std::min(other.AllocatedKeys(), kKeysPerPage)));
             const int copied = std::min(count, AllocatedKeys());
             for (int page = 0; copied > 0 && page <= (copied - 1) / kKeysPerPage; ++page) {
-                std::memcpy(static_cast<void*>(m_pages[page]), other.m_pages[page], kKeysPerPage * sizeof(KFCurveKey));
+                const int theirs = std::min(kKeysPerPage, other.AllocatedKeys() - page * kKeysPerPage);
+                const int mine = std::min(kKeysPerPage, AllocatedKeys() - page * kKeysPerPage);
+                std::memcpy(static_cast<void*>(m_pages[page]), other.m_pages[page],
+                            static_cast<std::size_t>(std::min(theirs, mine)) * sizeof(KFCurveKey));
+                std::fill(m_pages[page] + std::min(theirs, mine), m_pages[page] + mine, KFCurveKey());
             }
             m_keyCount = copied;
             ++m_updateCounter;

@@ -337,7 +337,10 @@ private:
 
     KFCurveKey* KeyAt(int index) const { return m_pages[index / kKeysPerPage] + index % kKeysPerPage; }
     bool IsValidIndex(int index) const { return index >= 0 && index < m_keyCount; }
-    int AllocatedKeys() const { return (m_lastPage + 1) * kKeysPerPage; }
+    int AllocatedKeys() const { return m_pages == &m_onlyPage ? m_onlyPageKeys : (m_lastPage + 1) * kKeysPerPage; }
+    // The one page's bytes for `keys` keys, and its growth to `keys` (false: no room, nothing changed).
+    static std::size_t OnlyPageBytes(int keys);
+    [[nodiscard]] bool GrowOnlyPage(int keys);
     void EmptyHeldTime() { m_heldTime = KTime(kEmptyHeldTime); }
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
@@ -394,12 +397,15 @@ private:
     // Evaluation helper (KFCurveEvaluation.cpp).
     float EvaluateSegmentDerivative(int lo, int hi, double fraction);
 
+    // The 8-byte members first, the flag last of the 4-byte ones: no padding between them, and
+    // the curve fits its 160 bytes.
+    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page
+    KFCurveKey* m_onlyPage;
+    KTime m_heldTime;
     float m_color[3];
     float m_value;
     int m_updateCounter;
-    bool m_callbacksEnabled;
-    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page
-    KFCurveKey* m_onlyPage;
+    int m_onlyPageKeys;  // the keys m_onlyPage holds (1 to a page), 0 without it
     int m_keyCount;
     int m_capacity;
     int m_lastPage;
@@ -408,9 +414,9 @@ private:
     int m_postExtrapolation;
     int m_postExtrapolationCount;
     int m_lastSearchIndex;
-    KTime m_heldTime;
     float m_heldValue;
     KFCurveChange m_change;
+    bool m_callbacksEnabled;
     // A curve has one or two callbacks (its channel binding, its node): room for sixteen made
     // every curve of a scene hold 256 bytes it never used. The first one, which nearly every
     // curve of an import gets, lives in the curve itself rather than in a block of its own.

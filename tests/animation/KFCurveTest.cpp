@@ -146,6 +146,39 @@ TEST(KFCurveStorage, OnePageGrowsIntoATable) {
     }
 }
 
+// Copies between curves of every storage form (no key, a short page, a whole page, pages in a
+// table) carry every key, and every byte comes back.
+TEST(KFCurveStorage, CopiesBetweenEveryStorageForm) {
+    const size_t baseline = detail::KFCurveKeyMemoryInUse();
+    const int counts[] = {0, 1, 3, 25, 30, 70};
+    for (const int from : counts) {
+        for (const int to : counts) {
+            {
+                KFCurve source;
+                KFCurve target;
+                for (int i = 0; i < from; ++i) {
+                    source.AppendKeyFast(KTime(i + 1), static_cast<float>(i));
+                }
+                for (int i = 0; i < to; ++i) {
+                    target.AppendKeyFast(KTime(i + 1), -1.0f);
+                }
+                target.CopyFrom(source, true);
+                ASSERT_EQ(from, target.GetKeyCount()) << from << " onto " << to;
+                for (int i = 0; i < from; ++i) {
+                    EXPECT_EQ(static_cast<float>(i), target.GetKey(i).GetValue()) << from << " onto " << to;
+                }
+                // The rest of the last page copied reads as cleared keys, whatever the target held.
+                if (from % KFCurve::kKeysPerPage != 0) {
+                    EXPECT_EQ(0.0f, target.GetKey(from).GetValue()) << from << " onto " << to;
+                }
+                target.AppendKeyFast(KTime(1000), 5.0f);
+                EXPECT_EQ(5.0f, target.GetKey(from).GetValue());
+            }
+            EXPECT_EQ(baseline, detail::KFCurveKeyMemoryInUse());
+        }
+    }
+}
+
 TEST(KFCurveStorage, GetKeyOutsideTheStorageGivesAScratchKey) {
     KFCurve curve;
     curve.AddKey(KTime(10), LinearKey(1.0f));
