@@ -45,7 +45,8 @@ struct KFCurveSideTangent {
 };
 
 /// An animated scalar channel. Keys are kept in strictly increasing time order (except under the
-/// bulk protocol and AppendKeyFast, which trust their caller) in pages of 25 keys.
+/// bulk protocol and AppendKeyFast, which trust their caller) in pages of 25 keys; while the keys
+/// fit one page, that page holds only the keys room was made for.
 ///
 /// Index arguments are checked: an index outside the keys changes nothing and gives the
 /// operation's failure answer (1, false, 0, or a cleared scratch key for GetKey).
