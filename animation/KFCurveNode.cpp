@@ -310,7 +310,7 @@ int KFCurveNode::Add(KFCurveNode* child)
         return -1;
     }
     const int count = m_children.GetCount();
-    if (count >= 4 && count < (1 << 28) && count >= m_children.GetCapacity() && m_children.SetCount(count * 2)) {
+    if (count >= 3 && count < (1 << 28) && count >= m_children.GetCapacity() && m_children.SetCount(count * 2)) {
         m_children.SetCount(count);  // the room stays; the one block of Add is the fallback
     }
     int index = m_children.Add(child);

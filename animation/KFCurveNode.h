@@ -585,9 +585,9 @@ private:
     // subtrees that cannot answer. All bits where the node cannot hear of every name below it
     // (a reference-only holder, a holder of a child whose parent is elsewhere).
     uint64_t m_names;
-    // Most nodes have no child or three: room is made four at a time, then doubled (sixteen
+    // Most nodes have no child or three: room is made three at a time, then doubled (sixteen
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
-    KArray<KFCurveNode*> m_children{4};
+    KArray<KFCurveNode*> m_children{3};
     std::unique_ptr<KFCurve> m_curve;
     KFCurveNode* m_timeWarp;
     KFCurveNode* m_nextLayer;
