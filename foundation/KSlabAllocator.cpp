@@ -1,6 +1,7 @@
 // Blocks of one size carved from larger chunks, for objects that a scene makes by the hundred.
 #include "foundation/KSlabAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -14,7 +15,6 @@ struct KSlabAllocator::Chunk {
     uint16_t m_carve;
     uint16_t m_live;
     uint16_t m_uncarved;
-
     bool Full() const { return !m_freeHead && m_uncarved == 0; }
 };
 
@@ -26,6 +26,11 @@ void* NextOf(void* block) { return *static_cast<void**>(block); }
 
 void SetNext(void* block, void* next) { *static_cast<void**>(block) = next; }
 
+// A kind's first two chunks are a page each, its third two pages, the others kChunkBytes.
+size_t ChunkPages(size_t held, size_t pageBytes) {
+    return std::min(held < 3 ? held / 2 + 1 : SIZE_MAX, KSlabAllocator::kChunkBytes / pageBytes);
+}
+
 }  // namespace
 
 int KSlabAllocator::GetSlotsPerChunk(size_t chunksHeld) const {
@@ -33,7 +38,7 @@ int KSlabAllocator::GetSlotsPerChunk(size_t chunksHeld) const {
     if (m_slotSize == 0 || m_slotSize + kHeaderBytes + kOwnerBytes > m_pageBytes) {
         return 0;
     }
-    const size_t pages = chunksHeld < kSmallChunks ? 1 : kChunkBytes / m_pageBytes;
+    const size_t pages = ChunkPages(chunksHeld, m_pageBytes);
     return static_cast<int>((m_pageBytes - kHeaderBytes - kOwnerBytes) / m_slotSize +
                             (pages - 1) * ((m_pageBytes - kOwnerBytes) / m_slotSize));
 }
@@ -47,14 +52,13 @@ void* KSlabAllocator::TakeSlot() noexcept {
     Lock lock(m_lock);
     Chunk* chunk = m_partial;
     if (!chunk) {
-        const size_t bytes = m_chunkCount < kSmallChunks ? m_pageBytes : kChunkBytes;
+        const size_t bytes = ChunkPages(m_chunkCount, m_pageBytes) * m_pageBytes;
         // The aligned nothrow form, so that a refusal is an answer here, never a throw.
         auto* start = static_cast<unsigned char*>(::operator new(bytes, std::align_val_t{m_pageBytes}, std::nothrow));
         if (!start) {
             return nullptr;
         }
-        chunk = new (start) Chunk{nullptr, nullptr, nullptr, kHeaderBytes, 0,
-                                  static_cast<uint16_t>(GetSlotsPerChunk(m_chunkCount))};
+        chunk = new (start) Chunk{nullptr, nullptr, nullptr, kHeaderBytes, 0, static_cast<uint16_t>(GetSlotsPerChunk(m_chunkCount))};
         for (size_t end = m_pageBytes; end <= bytes; end += m_pageBytes) {
             *reinterpret_cast<Chunk**>(start + end - kOwnerBytes) = chunk;
         }
@@ -112,7 +116,6 @@ void KSlabAllocator::Free(void* block, size_t size) noexcept {
         return;
     }
     Lock lock(m_lock);
-    // The word that ends the block's page names its chunk.
     Chunk* chunk = *reinterpret_cast<Chunk**>((reinterpret_cast<uintptr_t>(block) | (m_pageBytes - 1)) + 1 - kOwnerBytes);
     const bool listed = !chunk->Full();
     if (--chunk->m_live == 0) {

@@ -8,8 +8,8 @@
 /// Serves blocks of one size (its slot size) from chunks of whole pages, each page aligned to
 /// its size and ending in a pointer to its chunk, so that a block finds its chunk from its
 /// address. A page is the smallest of 512 B up that holds two blocks and leaves less than a
-/// twelfth of itself unused after its last. The first kSmallChunks chunks held are one page
-/// each, the others kChunkBytes: an import that makes a few objects of a kind holds little
+/// twelfth of itself unused after its last. The first two chunks held are one page each, the
+/// third two, the others kChunkBytes: an import that makes a few objects of a kind holds little
 /// more than they need, one that makes thousands few chunks. A chunk comes from the global
 /// operator new (aligned form), so a chunk that cannot be had shows as the caller's own `new`
 /// failing; a freed block is reused by the next request, and a chunk whose blocks are all free
@@ -23,7 +23,6 @@
 class KSlabAllocator {
 public:
     static constexpr size_t kChunkBytes = 4096;
-    static constexpr size_t kSmallChunks = 2;
 
     /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
     /// a page send every request to the global operator new).
