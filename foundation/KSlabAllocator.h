@@ -5,8 +5,12 @@
 
 #include "platform/KCriticalSection.h"
 
-/// Serves blocks of one size (its slot size) from chunks of kChunkBytes, aligned to their own
-/// size so that a block finds its chunk from its address. A chunk comes from the global
+/// Serves blocks of one size (its slot size) from chunks of whole pages, each page aligned to
+/// its size and ending in a pointer to its chunk, so that a block finds its chunk from its
+/// address. A page is the smallest of 512 B up that holds two blocks and leaves less than a
+/// twelfth of itself unused after its last. The first two chunks held are one page each, the
+/// third two, the others kChunkBytes: an import that makes a few objects of a kind holds little
+/// more than they need, one that makes thousands few chunks. A chunk comes from the global
 /// operator new (aligned form), so a chunk that cannot be had shows as the caller's own `new`
 /// failing; a freed block is reused by the next request, and a chunk whose blocks are all free
 /// goes back at once, so nothing is held while no block is in use. Requests of any other size
@@ -21,9 +25,9 @@ public:
     static constexpr size_t kChunkBytes = 4096;
 
     /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
-    /// a chunk send every request to the global operator new).
+    /// a page send every request to the global operator new).
     constexpr explicit KSlabAllocator(size_t slotSize)
-        : m_slotSize((slotSize + 15) / 16 * 16), m_partial(nullptr), m_chunkCount(0) {}
+        : m_slotSize((slotSize + 15) / 16 * 16), m_pageBytes(PageBytesFor(m_slotSize)), m_partial(nullptr), m_chunkCount(0) {}
 
     KSlabAllocator(const KSlabAllocator&) = delete;
     KSlabAllocator& operator=(const KSlabAllocator&) = delete;
@@ -39,17 +43,32 @@ public:
 
     /// Chunks held (each holds at least one block in use).
     size_t GetChunkCount() const;
-    /// Blocks one chunk holds (0 when the slot size leaves no room for one).
-    int GetSlotsPerChunk() const;
+    /// Blocks the chunk made while `chunksHeld` are held holds (0 when the slot size leaves no
+    /// room for one).
+    int GetSlotsPerChunk(size_t chunksHeld) const;
 
 private:
     struct Chunk;
+    // A chunk's header, at the start of its first page, and the owner word ending each page.
+    static constexpr size_t kHeaderBytes = 32;
+    static constexpr size_t kOwnerBytes = sizeof(void*);
 
-    bool Serves(size_t size) const { return size != 0 && (size + 15) / 16 * 16 == m_slotSize && GetSlotsPerChunk() > 0; }
+    static constexpr size_t PageBytesFor(size_t slot) {
+        size_t bytes = 512;
+        while (bytes < kChunkBytes && (slot * 2 + kHeaderBytes + kOwnerBytes > bytes ||
+                                       (bytes - kHeaderBytes - kOwnerBytes) % slot * 12 > bytes)) {
+            bytes *= 2;
+        }
+        return bytes;
+    }
+    bool Serves(size_t size) const {
+        return size != 0 && (size + 15) / 16 * 16 == m_slotSize && m_slotSize + kHeaderBytes + kOwnerBytes <= m_pageBytes;
+    }
     void* TakeSlot() noexcept;
 
     mutable platform::KCriticalSection m_lock;
     size_t m_slotSize;
+    size_t m_pageBytes;
     Chunk* m_partial;  // chunks with a free block, the most recent first
     size_t m_chunkCount;
 };

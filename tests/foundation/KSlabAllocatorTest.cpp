@@ -29,42 +29,50 @@ TEST(KSlabAllocator, BlocksOfTheSlotSizeShareAChunkThatGoesBackWithTheLastOne) {
 }
 
 TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
-    KSlabAllocator slab(168);
-    const int count = slab.GetSlotsPerChunk() * 3 + 5;
-    ASSERT_GT(slab.GetSlotsPerChunk(), 0);
-    std::vector<unsigned char*> blocks;
-    for (int i = 0; i < count; ++i) {
-        auto* block = static_cast<unsigned char*>(slab.AllocateNoThrow(168));
-        ASSERT_NE(nullptr, block);
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
-        std::memset(block, i & 0xFF, 168);
-        blocks.push_back(block);
-    }
-    EXPECT_EQ(4u, slab.GetChunkCount());
-    EXPECT_EQ(static_cast<size_t>(count), std::set<unsigned char*>(blocks.begin(), blocks.end()).size());
-    for (int i = 0; i < count; ++i) {
-        for (int b = 0; b < 168; ++b) {
-            ASSERT_EQ(i & 0xFF, blocks[static_cast<size_t>(i)][b]) << "block " << i << " overwritten";
+    // Slot sizes whose pages are 2 KB, 1 KB and 512 B: the large chunks hold several pages, and
+    // no block may cover the word that ends each page.
+    for (size_t slotSize : {168, 240, 32}) {
+        KSlabAllocator slab(slotSize);
+        int count = 5;
+        for (size_t held = 0; held < 3; ++held) {
+            ASSERT_GT(slab.GetSlotsPerChunk(held), 0);
+            count += slab.GetSlotsPerChunk(held);
         }
+        EXPECT_LT(slab.GetSlotsPerChunk(0), slab.GetSlotsPerChunk(2)) << "the first chunks are small";
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < count; ++i) {
+            auto* block = static_cast<unsigned char*>(slab.AllocateNoThrow(slotSize));
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+            std::memset(block, i & 0xFF, slotSize);
+            blocks.push_back(block);
+        }
+        EXPECT_EQ(4u, slab.GetChunkCount()) << slotSize;
+        EXPECT_EQ(static_cast<size_t>(count), std::set<unsigned char*>(blocks.begin(), blocks.end()).size());
+        for (int i = 0; i < count; ++i) {
+            for (size_t b = 0; b < slotSize; ++b) {
+                ASSERT_EQ(i & 0xFF, blocks[static_cast<size_t>(i)][b]) << "block " << i << " overwritten";
+            }
+        }
+        // Every other block back, then the rest: chunks go only when emptied, and blocks freed
+        // in full chunks are handed out again.
+        for (int i = 0; i < count; i += 2) {
+            slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+        }
+        EXPECT_EQ(4u, slab.GetChunkCount());
+        std::vector<unsigned char*> again;
+        for (int i = 0; i < count; i += 2) {
+            again.push_back(static_cast<unsigned char*>(slab.AllocateNoThrow(slotSize)));
+        }
+        EXPECT_EQ(4u, slab.GetChunkCount()) << "the freed blocks were enough";
+        for (unsigned char* block : again) {
+            slab.Free(block, slotSize);
+        }
+        for (int i = 1; i < count; i += 2) {
+            slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+        }
+        EXPECT_EQ(0u, slab.GetChunkCount());
     }
-    // Every other block back, then the rest: chunks go only when emptied, and blocks freed in
-    // full chunks are handed out again.
-    for (int i = 0; i < count; i += 2) {
-        slab.Free(blocks[static_cast<size_t>(i)], 168);
-    }
-    EXPECT_EQ(4u, slab.GetChunkCount());
-    std::vector<unsigned char*> again;
-    for (int i = 0; i < count; i += 2) {
-        again.push_back(static_cast<unsigned char*>(slab.AllocateNoThrow(168)));
-    }
-    EXPECT_EQ(4u, slab.GetChunkCount()) << "the freed blocks were enough";
-    for (unsigned char* block : again) {
-        slab.Free(block, 168);
-    }
-    for (int i = 1; i < count; i += 2) {
-        slab.Free(blocks[static_cast<size_t>(i)], 168);
-    }
-    EXPECT_EQ(0u, slab.GetChunkCount());
 }
 
 TEST(KSlabAllocator, OtherSizesGoToTheGlobalOperators) {
