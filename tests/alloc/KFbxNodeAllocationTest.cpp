@@ -61,6 +61,26 @@ namespace {
 
 // A node's user properties are made when first asked for: asked for while each allocation fails
 // in turn, each answers null or the user property of its own property, never another one.
+TEST(KFbxNodeAllocation, RarelyUsedFieldsWrittenOrLeftAtTheirDefaults) {
+    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        KFbxNode* node = manager ? manager->CreateNode("N") : nullptr;
+        if (!node) {
+            return;
+        }
+        int owner = 0;
+        node->SetPostTargetRotation(KFbxVector4(1.0, 2.0, 3.0, 4.0));
+        const bool named = node->AddChildName("Model::A") == 0;
+        const bool linked = node->AddCharacterLink(&owner, 1, 2, 3) == 0;
+        const KFbxVector4 rotation = node->GetPostTargetRotation();
+        EXPECT_TRUE(rotation[0] == 0.0 || (rotation[0] == 1.0 && rotation[3] == 4.0));
+        EXPECT_EQ(node->GetChildNameCount(), named ? 1 : 0);
+        EXPECT_EQ(node->FindCharacterLink(&owner, 1, 2, 3), linked ? 0 : -1);
+        // The names and links end with the manager's nodes.
+    });
+    EXPECT_GT(allocations, 4u);
+}
+
 TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
     const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
         std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
