@@ -166,10 +166,7 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
 KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_error(kNodeMessages, kNodeMessageCount),
-      m_properties(new (m_setRoom) KFbxNodeProperties(this)),
-      m_postTargetRotation(0.0, 0.0, 0.0, 0.0),
-      m_upTargetRotation(0.0, 0.0, 0.0, 0.0),
-      m_characterLinks(16) {
+      m_properties(new (m_setRoom) KFbxNodeProperties(this)) {
     if (!m_properties || !m_properties->IsComplete()) {
         return;
     }
@@ -184,9 +181,9 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
 }
 
 KFbxNode::~KFbxNode() {
-    for (int i = 0; i < m_characterLinks.GetCount(); ++i) {
+    for (int i = 0; i < GetCharacterLinkCount(); ++i) {
         if (s_characterLinkClearer) {
-            s_characterLinkClearer(m_characterLinks[i]);
+            s_characterLinkClearer(m_rare->m_characterLinks[i]);
         }
     }
     // No list and no attribute keeps a pointer to a node that is gone, and the set, in the node's
@@ -194,8 +191,8 @@ KFbxNode::~KFbxNode() {
     KFbxNode::Destroy();
     SetNodeAttribute(nullptr);
     m_properties.reset();
-    for (int i = m_childNames.GetCount() - 1; i >= 0; --i) {
-        delete m_childNames[i];
+    for (int i = GetChildNameCount() - 1; i >= 0; --i) {
+        delete m_rare->m_childNames[i];
     }
 }
 
@@ -453,20 +450,14 @@ const KFbxNode::ChildPositions* KFbxNode::FindChildPositions() const {
     // Short lists are walked: cheaper than keeping positions for every node.
     constexpr int kKeepFrom = 32;
     const int sources = m_properties->GetSrcCount();
-    if (sources < kKeepFrom) {
+    Rare* rare = sources < kKeepFrom ? nullptr : MakeRare();
+    if (!rare) {
         return nullptr;
     }
-    if (m_childPositions && m_childPositions->m_sourceCount == sources &&
-        m_childPositions->m_changes == m_properties->GetSrcChanges()) {
-        return m_childPositions.get();
+    ChildPositions& kept = rare->m_childPositions;
+    if (kept.m_sourceCount == sources && kept.m_changes == m_properties->GetSrcChanges()) {
+        return &kept;
     }
-    if (!m_childPositions) {
-        m_childPositions.reset(new (std::nothrow) ChildPositions);
-        if (!m_childPositions) {
-            return nullptr;
-        }
-    }
-    ChildPositions& kept = *m_childPositions;
     kept.m_sourceCount = -1;
     kept.m_positions.SetCount(0);
     for (int i = 0; i < sources; ++i) {
@@ -813,6 +804,13 @@ KFbxNodeLimits& KFbxNode::GetLimitsRef() {
     return m_limits ? *m_limits : scratch = kUnmadeLimits;
 }
 
+KFbxNode::Rare* KFbxNode::MakeRare() const {
+    if (!m_rare) {
+        m_rare.reset(new (std::nothrow) Rare);
+    }
+    return m_rare.get();
+}
+
 // ---- scene membership -----------------------------------------------------------------------
 
 bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
@@ -894,8 +892,9 @@ bool KFbxNode::SetSceneLists(KFbxSceneLists* lists, bool replace) {
 // ---- file support and character links ---------------------------------------------------------
 
 int KFbxNode::AddChildName(const char* name) {
-    KString* copy = new (std::nothrow) KString(name ? name : "");
-    const int index = copy ? detail::AppendGrowing(m_childNames, copy) : -1;
+    Rare* rare = MakeRare();
+    KString* copy = rare ? new (std::nothrow) KString(name ? name : "") : nullptr;
+    const int index = copy ? detail::AppendGrowing(rare->m_childNames, copy) : -1;
     if (index < 0) {
         delete copy;
     }
@@ -903,20 +902,21 @@ int KFbxNode::AddChildName(const char* name) {
 }
 
 const char* KFbxNode::GetChildName(int index) const {
-    const KString* name = m_childNames.GetAt(index);
+    const KString* name = m_rare ? m_rare->m_childNames.GetAt(index) : nullptr;
     return name ? name->Buffer() : nullptr;
 }
 
 int KFbxNode::AddCharacterLink(void* owner, int kind, int index, int subIndex) {
-    return m_characterLinks.Add(KFbxCharacterLinkRecord{owner, kind, index, subIndex});
+    Rare* rare = MakeRare();
+    return rare ? rare->m_characterLinks.Add(KFbxCharacterLinkRecord{owner, kind, index, subIndex}) : -1;
 }
 
 int KFbxNode::FindCharacterLink(void* owner, int kind, int index, int subIndex) const {
     if (!owner) {
         return -1;
     }
-    for (int i = 0; i < m_characterLinks.GetCount(); ++i) {
-        const KFbxCharacterLinkRecord& record = m_characterLinks[i];
+    for (int i = 0; i < GetCharacterLinkCount(); ++i) {
+        const KFbxCharacterLinkRecord& record = m_rare->m_characterLinks[i];
         if (record.m_owner == owner && record.m_kind == kind && record.m_index == index &&
             record.m_subIndex == subIndex) {
             return i;
@@ -928,7 +928,7 @@ int KFbxNode::FindCharacterLink(void* owner, int kind, int index, int subIndex) 
 int KFbxNode::RemoveCharacterLink(void* owner, int kind, int index, int subIndex) {
     const int found = FindCharacterLink(owner, kind, index, subIndex);
     if (found >= 0) {
-        m_characterLinks.RemoveAt(found);
+        m_rare->m_characterLinks.RemoveAt(found);
     }
     return found;
 }

@@ -119,10 +119,11 @@ public:
     KFbxNode* GetTarget() const;
     bool SetTargetUp(KFbxNode* node);
     KFbxNode* GetTargetUp() const;
-    void SetPostTargetRotation(const KFbxVector4& vector) { m_postTargetRotation = vector; }
-    KFbxVector4 GetPostTargetRotation() const { return m_postTargetRotation; }
-    void SetTargetUpVector(const KFbxVector4& vector) { m_upTargetRotation = vector; }
-    KFbxVector4 GetTargetUpVector() const { return m_upTargetRotation; }
+    /// (0, 0, 0, 0) until set.
+    void SetPostTargetRotation(const KFbxVector4& vector) { SetRareVector(&Rare::m_postTargetRotation, vector); }
+    KFbxVector4 GetPostTargetRotation() const { return m_rare ? m_rare->m_postTargetRotation : KFbxVector4(); }
+    void SetTargetUpVector(const KFbxVector4& vector) { SetRareVector(&Rare::m_upTargetRotation, vector); }
+    KFbxVector4 GetTargetUpVector() const { return m_rare ? m_rare->m_upTargetRotation : KFbxVector4(); }
 
     // ---- attribute ---------------------------------------------------------------------------
 
@@ -250,7 +251,7 @@ public:
     int AddChildName(const char* name);
     /// Null outside the list.
     const char* GetChildName(int index) const;
-    int GetChildNameCount() const { return m_childNames.GetCount(); }
+    int GetChildNameCount() const { return m_rare ? m_rare->m_childNames.GetCount() : 0; }
 
     // ---- character links ---------------------------------------------------------------------
 
@@ -260,7 +261,7 @@ public:
     int FindCharacterLink(void* owner, int kind, int index, int subIndex) const;
     /// Index of the removed record; -1 when none or for a null owner.
     int RemoveCharacterLink(void* owner, int kind, int index, int subIndex);
-    int GetCharacterLinkCount() const { return m_characterLinks.GetCount(); }
+    int GetCharacterLinkCount() const { return m_rare ? m_rare->m_characterLinks.GetCount() : 0; }
 
     KError& GetError() { return m_error; }
     /// While the "Default" take's first channels are not made: `property` is about to be written
@@ -270,6 +271,33 @@ public:
     KFbxNodeProperties* GetProperties() const { return m_properties.get(); }
 
 private:
+    // Where the children lie among the sources of the node's set. The objects a node uses
+    // (materials, textures) are sources too, so child i is not always entry i, and finding it
+    // by a walk would make a pass over many children quadratic. Kept for nodes with many
+    // sources, rebuilt when the list has changed; null when not worth it or out of memory.
+    struct ChildPositions {
+        uint32_t m_changes = 0;
+        int m_sourceCount = -1;
+        KArray<int> m_positions;
+    };
+    const ChildPositions* FindChildPositions() const;
+
+    // What most nodes never use, in one block made when first written or asked for (till then
+    // it reads as at its defaults): it keeps the node small.
+    struct Rare {
+        KFbxVector4 m_postTargetRotation;
+        KFbxVector4 m_upTargetRotation;
+        KArray<KString*> m_childNames{16};
+        KArray<KFbxCharacterLinkRecord> m_characterLinks{16};
+        ChildPositions m_childPositions;
+    };
+    // Null when memory runs out.
+    Rare* MakeRare() const;
+    void SetRareVector(KFbxVector4 Rare::*field, const KFbxVector4& vector) {
+        if (Rare* rare = MakeRare()) {
+            rare->*field = vector;
+        }
+    }
 
     // A field of pivot set `index`: written, read (`missing` for a bad index), or by reference
     // (the scratch vector for a bad index).
@@ -312,32 +340,17 @@ private:
     // The curve defaults of first channel `index`: those it keeps, else its property's values.
     void FirstChannelValues(int index, float* values) const;
 
-    // Where the children lie among the sources of the node's set. The objects a node uses
-    // (materials, textures) are sources too, so child i is not always entry i, and finding it
-    // by a walk would make a pass over many children quadratic. Kept for nodes with many
-    // sources, rebuilt when the list has changed; null when not worth it or out of memory.
-    struct ChildPositions {
-        uint32_t m_changes = 0;
-        int m_sourceCount = -1;
-        KArray<int> m_positions;
-    };
-    const ChildPositions* FindChildPositions() const;
-
     KError m_error;
     alignas(KFbxNodeProperties) unsigned char m_setRoom[sizeof(KFbxNodeProperties)];
     std::unique_ptr<KFbxNodeProperties, detail::PropertySetEnd> m_properties;
-    mutable std::unique_ptr<ChildPositions> m_childPositions;
-    KArray<KString*> m_childNames{16};
+    mutable std::unique_ptr<Rare> m_rare;
+    std::unique_ptr<KFbxNodeLimits> m_limits;
     KFbxSceneLists* m_sceneLists = nullptr;
-    KFbxVector4 m_postTargetRotation;
-    KFbxVector4 m_upTargetRotation;
     KFbxNodeAttribute* m_attribute = nullptr;
     int m_shadingMode = 3;
-    bool m_multiLayer = false;
     int m_multiTakeMode = 1;
-    std::unique_ptr<KFbxNodeLimits> m_limits;
-    KArray<KFbxCharacterLinkRecord> m_characterLinks;
     int m_cullingMode = 0;
+    bool m_multiLayer = false;
     bool m_complete = false;
     // The curve defaults of the first channels, not made yet, whose property was written
     // without a push since (bit k of m_kept for first channel k).

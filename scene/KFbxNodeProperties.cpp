@@ -73,7 +73,7 @@ const KPropertyRow kRows[KFbxNodeProperties::kPropertyCount] = {
 void KFbxPivotSet::Reset() { *this = KFbxPivotSet(); }
 
 KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
-    : detail::ContainerPropertyHandler(node), m_node(node) {
+    : detail::ContainerPropertyHandler(node) {
     UseSlotRoom(m_slotRoom);
     UseRows(kRows, static_cast<KFbxNodeValues*>(this));
     AddRows(0, kLookAtRow);
@@ -122,6 +122,11 @@ const KClassInfo* KFbxNodeProperties::GetClassInfo() const {
     return KClassId::GetClassInfo(KClassIds::KFbxNodeProperties);
 }
 
+KFbxNode* KFbxNodeProperties::GetNode() const {
+    // The owner is always the node the set lives in.
+    return static_cast<KFbxNode*>(ContainerPropertyHandler::GetOwner());
+}
+
 KFbxNode* KFbxNodeProperties::NodeOfPlug(KPlug* plug) {
     if (!plug || !plug->IsA(KClassIds::KFbxNodeProperties)) {
         return nullptr;
@@ -131,7 +136,8 @@ KFbxNode* KFbxNodeProperties::NodeOfPlug(KPlug* plug) {
 
 bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                           KPlug* other, uint32_t flags, KPlug* extra) {
-    if (plug == this && m_node) {
+    KFbxNode* const node = GetNode();
+    if (plug == this) {
         KFbxNode* child = NodeOfPlug(other);
         if (child) {
             switch (event) {
@@ -139,16 +145,16 @@ bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KP
                     // A node has one parent, and a link that closes a cycle would send every
                     // walk of the hierarchy round for ever; links the child does not record
                     // (one-way) would hide a parent from both rules.
-                    KFbxSceneLists* lists = m_node->GetSceneLists();
-                    if ((flags & kOneWayConnection) != 0 || child->GetParent() || m_node->IsSelfOrAncestor(child) ||
+                    KFbxSceneLists* lists = node->GetSceneLists();
+                    if ((flags & kOneWayConnection) != 0 || child->GetParent() || node->IsSelfOrAncestor(child) ||
                         (lists && child->GetSceneLists() == lists)) {
-                        m_node->GetError().SetErrorCode(KFbxNode::kChildRefused);
+                        node->GetError().SetErrorCode(KFbxNode::kChildRefused);
                         return false;
                     }
                     break;
                 }
                 case kEventSourceAdded:
-                    child->SetSceneLists(m_node->GetSceneLists(), false);
+                    child->SetSceneLists(node->GetSceneLists(), false);
                     break;
                 case kEventSourceRemoved:
                     child->SetSceneLists(nullptr, false);
@@ -175,9 +181,9 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
 bool KFbxNodeProperties::NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1,
                                      const void* word2, const void* word3) {
     // Only the four animatable properties feed first channels: the other writes pass straight on.
-    if (event == KProperty::kEventValueChanging && m_node &&
+    if (event == KProperty::kEventValueChanging &&
         (plug == m_lclTranslation || plug == m_lclRotation || plug == m_lclScaling || plug == m_visibility)) {
-        m_node->KeepFirstChannelValues(plug);
+        GetNode()->KeepFirstChannelValues(plug);
     }
     return detail::ContainerPropertyHandler::NotifyValue(chain, event, plug, word1, word2, word3);
 }

@@ -111,7 +111,7 @@ public:
                      const void* word3) override;
 
     /// The owning node.
-    KFbxNode* GetNode() const { return m_node; }
+    KFbxNode* GetNode() const;
     /// Whether every property could be made.
     bool IsComplete() const { return GetPropertyCount() == kPropertyCount; }
     /// Built-in properties back to their defaults, except the target lists, "Show",
@@ -142,7 +142,6 @@ private:
     void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 
-    KFbxNode* m_node;
     SlotRoom<kPropertyCount> m_slotRoom;
     KPropertyRoom<KPropertyVector3D> m_transformRooms[3];
     KPropertyRoom<KPropertyDouble> m_visibilityRoom;

@@ -59,15 +59,39 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
 
 namespace {
 
+// Runs `body` on a new node of a new manager while each allocation fails in turn; the count of
+// allocations of a run without failure.
+template <typename Body>
+std::size_t ForEachFailureOnANode(Body body) {
+    return testsupport::ForEachAllocationFailure([&body] {
+        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+        if (KFbxNode* node = manager ? manager->CreateNode("Node") : nullptr) {
+            body(*manager, node);
+        }
+    });
+}
+
+// A node's rarely used fields are kept apart, made when first written: each write lands or
+// leaves its field at its default, never another one.
+TEST(KFbxNodeAllocation, RarelyUsedFieldsWrittenOrLeftAtTheirDefaults) {
+    const std::size_t allocations = ForEachFailureOnANode([](KFbxManager&, KFbxNode* node) {
+        int owner = 0;
+        node->SetPostTargetRotation(KFbxVector4(1.0, 2.0, 3.0, 4.0));
+        const bool named = node->AddChildName("Model::A") == 0;
+        const bool linked = node->AddCharacterLink(&owner, 1, 2, 3) == 0;
+        const KFbxVector4 rotation = node->GetPostTargetRotation();
+        EXPECT_TRUE(rotation[0] == 0.0 || (rotation[0] == 1.0 && rotation[3] == 4.0));
+        EXPECT_EQ(node->GetChildNameCount(), named ? 1 : 0);
+        EXPECT_EQ(node->FindCharacterLink(&owner, 1, 2, 3), linked ? 0 : -1);
+        // The names and links end with the manager's nodes.
+    });
+    EXPECT_GT(allocations, 4u);
+}
+
 // A node's user properties are made when first asked for: asked for while each allocation fails
 // in turn, each answers null or the user property of its own property, never another one.
 TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
-    const std::size_t allocations = testsupport::ForEachAllocationFailure([] {
-        std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-        KFbxNode* node = manager ? manager->CreateNode("Node") : nullptr;
-        if (!node) {
-            return;
-        }
+    const std::size_t allocations = ForEachFailureOnANode([](KFbxManager& manager, KFbxNode* node) {
         KFbxPropertyHandler* set = node->GetPropertyHandler();
         ASSERT_EQ(node->GetUserPropertyCount(), set->GetPropertyCount());
         for (int i = 0; i < node->GetUserPropertyCount(); i += 5) {
@@ -78,7 +102,7 @@ TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
         if (KFbxUserProperty* user = node->FindUserProperty("Visibility")) {
             EXPECT_EQ(user->GetProperty(), set->FindPropertyByName("Visibility"));
         }
-        if (KFbxUserProperty* user = manager->GetUserProperty(3)) {
+        if (KFbxUserProperty* user = manager.GetUserProperty(3)) {
             EXPECT_EQ(user->GetProperty(), set->GetProperty(3));
         }
         // Removing a property makes them all first; those that cannot be had answer null.
@@ -86,7 +110,7 @@ TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
         if (KFbxUserProperty* user = node->GetUserProperty(2)) {
             EXPECT_STREQ(user->GetName().Buffer(), "RotationPivot");
         }
-        manager->DestroyNode(node);
+        manager.DestroyNode(node);
     });
     EXPECT_GT(allocations, 10u);
 }

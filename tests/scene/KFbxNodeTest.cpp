@@ -391,6 +391,30 @@ TEST_F(KFbxNodeTest, ChildNamesAndCharacterLinks) {
     EXPECT_EQ(node->GetCharacterLinkCount(), 0);
 }
 
+TEST_F(KFbxNodeTest, RarelyUsedFieldsReadAsDefaultsTillEachIsWritten) {
+    KFbxNode* node = Node("N");
+    int owner = 0;
+    const auto all4 = [](const KFbxVector4& v) { return std::vector<double>{v[0], v[1], v[2], v[3]}; };
+    const std::vector<double> zero{0.0, 0.0, 0.0, 0.0};
+    EXPECT_EQ(node->GetChildNameCount(), 0);
+    EXPECT_EQ(node->GetChildName(0), nullptr);
+    EXPECT_EQ(node->GetCharacterLinkCount(), 0);
+    EXPECT_EQ(node->FindCharacterLink(&owner, 1, 2, 3), -1);
+    EXPECT_EQ(node->RemoveCharacterLink(&owner, 1, 2, 3), -1);
+    EXPECT_EQ(all4(node->GetPostTargetRotation()), zero);
+    EXPECT_EQ(all4(node->GetTargetUpVector()), zero);
+
+    // One written leaves the others that share its keeping as they read.
+    node->SetTargetUpVector(KFbxVector4(1.0, 2.0, 3.0, 4.0));
+    EXPECT_EQ(all4(node->GetTargetUpVector()), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(all4(node->GetPostTargetRotation()), zero);
+    EXPECT_EQ(node->GetChildNameCount(), 0);
+    EXPECT_EQ(node->GetCharacterLinkCount(), 0);
+    node->SetPostTargetRotation(KFbxVector4(5.0, 6.0, 7.0, 8.0));
+    EXPECT_EQ(all4(node->GetPostTargetRotation()), (std::vector<double>{5.0, 6.0, 7.0, 8.0}));
+    EXPECT_EQ(all4(node->GetTargetUpVector()), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+}
+
 TEST_F(KFbxNodeTest, SceneMembershipFollowsTheHierarchy) {
     KFbxSceneLists lists(m_manager.get());
     KFbxNode* root = lists.GetRootNode();
