@@ -496,13 +496,25 @@ void KFbxAsciiParser::StartLine(LineState* line) {
     m_insideLine = false;
 }
 
+void KFbxAsciiParser::OpenRecordedBlock(int64_t after) {
+    m_blockEnds->emplace_back(after, -2 - m_innermostOpen);
+    m_innermostOpen = static_cast<int64_t>(m_blockEnds->size()) - 1;
+}
+
+void KFbxAsciiParser::CloseRecordedBlock(int64_t brace) {
+    if (m_innermostOpen >= 0) {
+        std::pair<int64_t, int64_t>& block = (*m_blockEnds)[static_cast<size_t>(m_innermostOpen)];
+        m_innermostOpen = -2 - block.second;
+        block.second = brace;
+    }
+}
+
 int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
     const char* data = m_memory;
     const int64_t end = m_memoryEnd;
     if (m_recordBlockEnds) {
-        m_openBlocks.clear();
-        m_openBlocks.push_back(m_blockEnds->size());
-        m_blockEnds->emplace_back(after, -1);
+        m_innermostOpen = -1;
+        OpenRecordedBlock(after);
     } else if (m_blockEnds != nullptr) {
         auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(after, INT64_MIN));
         if (found != m_blockEnds->end() && found->first == after && found->second >= after) {
@@ -538,15 +550,13 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
                     const int64_t brace = p + at;
                     if (data[brace] == '{') {
                         if (m_recordBlockEnds) {
-                            m_openBlocks.push_back(m_blockEnds->size());
-                            m_blockEnds->emplace_back(brace + 1, -1);
+                            OpenRecordedBlock(brace + 1);
                         }
                         ++depth;
                         continue;
                     }
-                    if (m_recordBlockEnds && !m_openBlocks.empty()) {
-                        (*m_blockEnds)[m_openBlocks.back()].second = brace;
-                        m_openBlocks.pop_back();
+                    if (m_recordBlockEnds) {
+                        CloseRecordedBlock(brace);
                     }
                     if (--depth == 0) {
                         return brace + 1;
@@ -609,14 +619,12 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
             }
         } else if (c == '{') {
             if (m_recordBlockEnds) {
-                m_openBlocks.push_back(m_blockEnds->size());
-                m_blockEnds->emplace_back(p, -1);
+                OpenRecordedBlock(p);
             }
             ++depth;
         } else if (c == '}') {
-            if (m_recordBlockEnds && !m_openBlocks.empty()) {
-                (*m_blockEnds)[m_openBlocks.back()].second = p - 1;
-                m_openBlocks.pop_back();
+            if (m_recordBlockEnds) {
+                CloseRecordedBlock(p - 1);
             }
             if (--depth == 0) {
                 return p;

@@ -65,7 +65,8 @@ public:
     KFbxAsciiParser& operator=(const KFbxAsciiParser&) = delete;
 
     /// Where each nested block of a text ends: for the position after an opening brace, the
-    /// offset of its matching closing brace (-1 while unknown), in the order of the openings.
+    /// offset of its matching closing brace (negative while unknown), in the order of the
+    /// openings.
     using BlockEnds = std::vector<std::pair<int64_t, int64_t>>;
 
     /// Reads the scope from the `size` bytes at `data` (the whole file, offsets as in the
@@ -189,6 +190,10 @@ private:
     // closing brace, or the end of the data when it is left open.
     int64_t StepOverNestedBlock(int64_t after);
     void AddPiece(size_t begin, size_t end, int64_t subBlock);
+    // Recording: a nested block opens at `after` (inside the innermost open one), or the
+    // innermost open one closes at `brace`.
+    void OpenRecordedBlock(int64_t after);
+    void CloseRecordedBlock(int64_t brace);
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -238,6 +243,8 @@ private:
     bool m_nested = false;
     int64_t m_openAtEnd = -1;
     int64_t m_closingBrace = -1;
-    // Indices into m_blockEnds of the nested blocks open while recording.
-    std::vector<size_t> m_openBlocks;
+    // While recording, the index in m_blockEnds of the innermost nested block open (-1: none).
+    // An open block's end holds -2 minus the index of the block open around it, so that the
+    // open blocks need no list of their own.
+    int64_t m_innermostOpen = -1;
 };

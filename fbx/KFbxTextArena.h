@@ -2,17 +2,18 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <vector>
+#include <new>
 
 namespace detail {
 
 /// Hands out room from a few large chunks instead of an allocation per text; everything it
 /// handed out stays valid until the arena is reset or deleted. A failed allocation throws
-/// `std::bad_alloc` and leaves the arena as it was.
+/// `std::bad_alloc` and leaves the arena as it was. The first chunk is room of the arena's
+/// own: most blocks hand out a few short texts, which then cost no allocation.
 class KFbxTextArena {
 public:
     KFbxTextArena() = default;
+    ~KFbxTextArena() { FreeFrom(m_first); }
     KFbxTextArena(const KFbxTextArena&) = delete;
     KFbxTextArena& operator=(const KFbxTextArena&) = delete;
 
@@ -35,61 +36,82 @@ public:
         return room;
     }
 
-    /// Takes back everything handed out; the first chunks (up to `keptBytes`, a few KB unless
-    /// told) are kept and handed out again, larger room is given back.
+    /// Takes back everything handed out; the arena's own room and the first chunks (up to
+    /// `keptBytes`, a few KB unless told) are kept and handed out again, larger room is given
+    /// back.
     void Reset(size_t keptBytes = kKeptBytes) {
-        size_t kept = 0;
         size_t bytes = 0;
-        while (kept < m_chunks.size() && bytes + m_chunks[kept].m_size <= keptBytes) {
-            bytes += m_chunks[kept++].m_size;
+        Chunk* last = nullptr;
+        for (Chunk* chunk = m_first; chunk != nullptr && bytes + chunk->m_size <= keptBytes; chunk = chunk->m_next) {
+            bytes += chunk->m_size;
+            last = chunk;
         }
-        m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(kept), m_chunks.end());
-        m_chunkSize = kept > 0 ? m_chunks.back().m_size : kFirstChunk;
-        m_used = 0;
-        m_next = nullptr;
-        m_left = 0;
+        FreeFrom(last != nullptr ? last->m_next : m_first);
+        if (last != nullptr) {
+            last->m_next = nullptr;
+        } else {
+            m_first = nullptr;
+        }
+        m_chunkSize = last != nullptr ? last->m_size : kOwnRoom;
+        m_current = nullptr;
+        m_next = m_room;
+        m_left = kOwnRoom;
     }
 
 private:
+    // A chunk's bytes follow its header in one allocation; the chunks are listed in the order
+    // they were made.
     struct Chunk {
-        std::unique_ptr<char[]> m_bytes;
+        Chunk* m_next;
         size_t m_size;
+        char* Bytes() { return reinterpret_cast<char*>(this + 1); }
     };
+
+    static void FreeFrom(Chunk* chunk) {
+        while (chunk != nullptr) {
+            Chunk* next = chunk->m_next;
+            ::operator delete(chunk);
+            chunk = next;
+        }
+    }
 
     void NextChunk(size_t size) {
         // A kept chunk is used again when the text fits; a smaller one is passed over.
-        while (m_used < m_chunks.size()) {
-            Chunk& kept = m_chunks[m_used++];
-            if (kept.m_size >= size) {
-                m_next = kept.m_bytes.get();
-                m_left = kept.m_size;
+        Chunk* kept = m_current != nullptr ? m_current->m_next : m_first;
+        for (; kept != nullptr; kept = kept->m_next) {
+            m_current = kept;
+            if (kept->m_size >= size) {
+                m_next = kept->Bytes();
+                m_left = kept->m_size;
                 return;
             }
         }
         // Chunks grow with use: a block that hands out a few texts keeps little room.
-        size_t chunk = m_chunkSize < kLargestChunk ? m_chunkSize * 2 : kLargestChunk;
-        if (chunk < size) {
-            chunk = size;
+        size_t bytes = m_chunkSize < kLargestChunk ? m_chunkSize * 2 : kLargestChunk;
+        if (bytes < size) {
+            bytes = size;
         }
-        if (m_chunks.size() == m_chunks.capacity()) {
-            m_chunks.reserve(m_chunks.size() * 2 + 4);
+        if (bytes > static_cast<size_t>(-1) - sizeof(Chunk)) {
+            throw std::bad_alloc();
         }
-        m_chunks.push_back(Chunk{std::unique_ptr<char[]>(new char[chunk]), chunk});
-        m_used = m_chunks.size();
-        m_chunkSize = chunk;
-        m_next = m_chunks.back().m_bytes.get();
-        m_left = chunk;
+        Chunk* chunk = new (::operator new(sizeof(Chunk) + bytes)) Chunk{nullptr, bytes};
+        (m_current != nullptr ? m_current->m_next : m_first) = chunk;
+        m_current = chunk;
+        m_chunkSize = bytes;
+        m_next = chunk->Bytes();
+        m_left = bytes;
     }
 
-    static constexpr size_t kFirstChunk = 128;
+    static constexpr size_t kOwnRoom = 256;
     static constexpr size_t kLargestChunk = 64 * 1024;
     static constexpr size_t kKeptBytes = 8 * 1024;
-    std::vector<Chunk> m_chunks;
-    // Chunks handed out since the last reset (the last of them is the one in use).
-    size_t m_used = 0;
-    size_t m_chunkSize = kFirstChunk;
-    char* m_next = nullptr;
-    size_t m_left = 0;
+    Chunk* m_first = nullptr;
+    // The chunk in use; null while the arena's own room is.
+    Chunk* m_current = nullptr;
+    size_t m_chunkSize = kOwnRoom;
+    char* m_next = m_room;
+    size_t m_left = kOwnRoom;
+    char m_room[kOwnRoom];
 };
 
 }  // namespace detail

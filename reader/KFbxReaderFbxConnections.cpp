@@ -187,17 +187,22 @@ bool KFbxReaderFbx::ReadConnections() {
         LinkResolver resolver(file);
         constexpr KFbxFieldName kConnect{"Connect"};  // hashed once for all the links
         const int count = file.FieldGetInstanceCount(kConnect);
+        // One set of texts for every link: names of the usual length then cost no allocation.
+        std::string kind;
+        std::string source;
+        std::string destination;
+        std::string property;
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBeginInstance(kConnect, i)) {
                 continue;
             }
-            const std::string kind = file.FieldReadS();
-            const std::string source = file.FieldReadS();
-            const std::string destination = file.FieldReadS();
+            kind = file.FieldReadS();
+            source = file.FieldReadS();
+            destination = file.FieldReadS();
             if (kind == "OO") {
                 resolver.Link(kind, source, destination, nullptr);
             } else if (kind == "OP") {
-                const std::string property = file.FieldReadS();
+                property = file.FieldReadS();
                 resolver.Link(kind, source, destination, &property);
             }
             file.FieldReadEnd();

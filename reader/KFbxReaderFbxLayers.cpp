@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -80,6 +81,7 @@ struct LayerSlot {
     int m_layer;
     int m_kind;
     int m_entry;
+    size_t m_order;  // the naming's place in the file
 };
 
 // Each layer owns what it holds, and several layers may name one element: every slot that
@@ -263,17 +265,13 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
 
     // The slots are set once the "Layer" fields are read, so that each element is known to be
     // named once (moved) or more (copied); a slot named twice keeps the last element named.
+    // Namings are kept in file order and reduced to the last of each slot after: a geometry
+    // names a few, which then cost one allocation.
     std::vector<LayerSlot> slots;
-    std::map<std::pair<int, int>, size_t> slotOf;
-    auto name = [&slots, &slotOf](int layer, int kind, int entry) {
-        if (entry < 0) {
-            return;  // naming nothing leaves the slot as it is
-        }
-        const auto found = slotOf.emplace(std::make_pair(layer, kind), slots.size());
-        if (found.second) {
-            slots.push_back(LayerSlot{layer, kind, entry});
-        } else {
-            slots[found.first->second].m_entry = entry;
+    slots.reserve(8);
+    auto name = [&slots](int layer, int kind, int entry) {
+        if (entry >= 0) {  // naming nothing leaves the slot as it is
+            slots.push_back(LayerSlot{layer, kind, entry, slots.size()});
         }
     };
     while (file.FieldReadBegin("Layer")) {
@@ -285,7 +283,8 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
                 if (file.FieldReadBlockBegin()) {
                     while (geometry.GetLayerCount() <= number && geometry.CreateLayer() >= 0) {
                     }
-                    const std::string type = file.FieldReadSByName("Type", "");
+                    // Compared where it lies: the next text read of its record alone replaces it.
+                    const std::string_view type = file.FieldReadSByName("Type", "");
                     const int typed = file.FieldReadIByName("TypedIndex", 0);
                     if (geometry.GetLayer(number)) {
                         if (type == "LayerElementMaterial") {
@@ -310,6 +309,17 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
         }
         file.FieldReadEnd();
     }
+    // The last naming of each slot stands: sorted by slot and place, the last of each run is kept.
+    std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
+        return std::tie(a.m_layer, a.m_kind, a.m_order) < std::tie(b.m_layer, b.m_kind, b.m_order);
+    });
+    size_t kept = 0;
+    for (size_t s = 0; s < slots.size(); ++s) {
+        if (s + 1 == slots.size() || slots[s + 1].m_layer != slots[s].m_layer || slots[s + 1].m_kind != slots[s].m_kind) {
+            slots[kept++] = slots[s];
+        }
+    }
+    slots.resize(kept);
     std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
         return std::tie(a.m_kind, a.m_entry, a.m_layer) < std::tie(b.m_kind, b.m_entry, b.m_layer);
     });

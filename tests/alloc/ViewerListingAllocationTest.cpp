@@ -78,8 +78,9 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
         },
         250);
     // A property that a file's block creates takes one block, its name inside; a parsed field
-    // keeps its one record without a list, and a level's fields share a few arrays.
-    EXPECT_GT(allocations, 350u);
+    // keeps its one record without a list, and a level's fields share a few arrays. A block's
+    // first texts lie in its arena, and the ASCII pass keeps no list of its open blocks.
+    EXPECT_GT(allocations, 320u);
     EXPECT_GT(listed, 0u);
 }
 

@@ -100,6 +100,42 @@ TEST(KFbxAsciiParserTest, ScopeKeepsItsOwnLevelAndMarksNestedBlocks) {
     EXPECT_EQ(Tokens(file, file.AfterBrace(2)), (Strings{"N:Version", "V:232"}));
 }
 
+TEST(KFbxAsciiParserTest, RecordedBlockEndsMatchTheirBraces) {
+    // The root's pass notes where every nested block ends, at any depth, on short lines and
+    // long ones (read a word at a time); blocks the text leaves open have no end.
+    const std::string longLine(150, 'x');
+    const std::string text = "Top: {\n A: {\n  B: {" + longLine + "}\n  C: {\n   D: {}, F: {" + longLine +
+                             "{}}\n  }\n }\n G: {}\n E: {\n  H: {}\n";
+    // Each opening's matching brace, found by a plain walk (the text holds no quote or comment).
+    KFbxAsciiParser::BlockEnds expected;
+    std::vector<size_t> open;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            open.push_back(expected.size());
+            expected.emplace_back(static_cast<int64_t>(i) + 1, -1);
+        } else if (text[i] == '}') {
+            expected[open.back()].second = static_cast<int64_t>(i);
+            open.pop_back();
+        }
+    }
+    TextStream file(text);
+    KFbxAsciiParser::BlockEnds ends;
+    KFbxAsciiParser parser(file.Get(), 0);
+    parser.SetMemory(text.data(), static_cast<int64_t>(text.size()), &ends, true);
+    KFbxAsciiParser::Token token;
+    while (parser.NextToken(&token)) {
+    }
+    ASSERT_EQ(expected.size(), ends.size());
+    for (size_t k = 0; k < ends.size(); ++k) {
+        EXPECT_EQ(expected[k].first, ends[k].first) << "block " << k;
+        if (expected[k].second >= 0) {
+            EXPECT_EQ(expected[k].second, ends[k].second) << "block " << k;
+        } else {
+            EXPECT_LT(ends[k].second, 0) << "block " << k << " is left open";
+        }
+    }
+}
+
 TEST(KFbxAsciiParserTest, TextBeforeAClosingBraceOnItsLineIsKept) {
     TextStream file("A: {B: 1} C: 2\nD: {\n\tE: 3 }\nF: {G: {H: 4}}, 5\n");
     EXPECT_EQ(Tokens(file, 0), (Strings{"N:A", Block(file.AfterBrace(0)), "N:C", "V:2", "N:D",

@@ -663,6 +663,31 @@ TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
     EXPECT_EQ(again, first.GetS(0, false));
 }
 
+TEST(KFbxTextArena, RoomHandedOutStaysUntilResetAndIsHandedOutAgainAfter) {
+    // Texts of many sizes, some past any chunk, each written whole: every one must read back
+    // as written until the reset, across the arena's own room, new chunks and kept ones.
+    detail::KFbxTextArena arena;
+    for (size_t keptBytes : {size_t{0}, size_t{1024}, size_t{8 * 1024}}) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::pair<char*, size_t>> taken;
+            for (size_t size : {1, 7, 200, 255, 40, 600, 3000, 1, 70000, 16, 9000, 130000, 5}) {
+                char* room = arena.Take(size);
+                ASSERT_NE(nullptr, room);
+                std::memset(room, static_cast<int>('a' + taken.size() % 26), size);
+                taken.emplace_back(room, size);
+            }
+            EXPECT_EQ(nullptr, arena.TryTake(size_t{1} << 40)) << "no chunk holds that much";
+            for (size_t k = 0; k < taken.size(); ++k) {
+                const char expected = static_cast<char>('a' + k % 26);
+                EXPECT_TRUE(std::all_of(taken[k].first, taken[k].first + taken[k].second,
+                                        [expected](char c) { return c == expected; }))
+                    << "text " << k << " of round " << round;
+            }
+            arena.Reset(keptBytes);
+        }
+    }
+}
+
 TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
     // Records of one level keep their tokens in one store: tokens added to a record after
     // another record's stay that record's, in order, whether viewed or copied.
@@ -721,10 +746,6 @@ TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
     KFbxFieldValues second;
     first.SetTextArena(&arena);
     second.SetTextArena(&arena);
-    // The short read takes no new chunk: with none in use it leaves the text to GetS.
-    ASSERT_TRUE(Index(first, list, false));
-    EXPECT_EQ(nullptr, first.GetShortS(0));
-    (void)arena.Take(1);
     ASSERT_TRUE(Index(first, list, false));
     ASSERT_TRUE(Index(second, list, false));
     const char* firstText = first.GetShortS(0);
