@@ -13,7 +13,7 @@ class KFbxTakeNode;
 /// of layer 0's normal element.
 class KFbxGeometryBase : public KFbxLayerContainer {
 public:
-    explicit KFbxGeometryBase(KFbxManager* creator) : KFbxLayerContainer(creator), m_controlPoints(256) {}
+    explicit KFbxGeometryBase(KFbxManager* creator) : KFbxLayerContainer(creator), m_controlPoints(16) {}
 
     /// Empties the control points, then `count` zero vectors. False (none) for a negative
     /// count or when memory ran out.

@@ -15,7 +15,7 @@ struct KFbxMeshPolygon {
 /// range answer -1.
 class KFbxMesh : public KFbxGeometry {
 public:
-    explicit KFbxMesh(KFbxManager* creator) : KFbxGeometry(creator), m_polygons(256), m_polygonVertices(1024) {}
+    explicit KFbxMesh(KFbxManager* creator) : KFbxGeometry(creator), m_polygons(16), m_polygonVertices(16) {}
     ~KFbxMesh() override { DetachFromNode(); }
     int GetAttributeType() const override { return kMesh; }
     KString GetTypeName() const override { return KString("Mesh"); }
