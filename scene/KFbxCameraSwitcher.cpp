@@ -20,27 +20,16 @@ KFbxCameraSwitcher::~KFbxCameraSwitcher() {
     m_names.DisposeAllLastFirst();
 }
 
-void KFbxCameraSwitcher::AddChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    KFCurveNode* channel = root ? root->FindOrCreate(kChannel, true) : nullptr;
-    if (KFCurve* curve = channel ? channel->GetCurve() : nullptr) {
-        curve->SetValue(1.0f);
-    }
+int KFbxCameraSwitcher::GetChannels(Channel* channels) const {
+    channels[0] = Channel{nullptr, kChannel, nullptr, 0, 1.0f, nullptr};
+    return 1;
 }
 
-void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) {
-    detail::DeleteChannel(takeNode ? takeNode->GetRootCurveNode() : nullptr, kChannel);
-}
-
-void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) {
-    if (KFCurve* curve = GetDefaultTakeCurve(kChannel)) {
-        curve->SetValue(static_cast<float>(index));
-    }
-}
+void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) { SetDefaultValue(0, static_cast<float>(index)); }
 
 int KFbxCameraSwitcher::GetDefaultCameraIndex() const {
-    KFCurve* curve = GetDefaultTakeCurve(kChannel);
-    return curve ? static_cast<int>(curve->GetValue()) : 0;
+    float value = 0.0f;
+    return GetDefaultValue(0, value) ? static_cast<int>(value) : 0;
 }
 
 int KFbxCameraSwitcher::AddCameraName(const char* name) {

@@ -16,10 +16,9 @@ public:
     ~KFbxCameraSwitcher() override;
 
     int GetAttributeType() const override { return kCameraSwitcher; }
-    /// "Camera Index" found or made with a curve, then its default set to 1.
-    void AddChannels(KFbxTakeNode* takeNode) override;
-    /// Deletes "Camera Index" when present.
-    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// "Camera Index", its default set to 1, bound to nothing.
+    int GetChannels(Channel* channels) const override;
+    float* OwedRoom() override { return &m_owedValue; }
 
     /// The default of "Camera Index" in the node's "Default" take.
     void SetDefaultCameraIndex(int index);
@@ -34,4 +33,5 @@ public:
 
 private:
     detail::KOwnedPointerList<KString> m_names;
+    float m_owedValue = 0.0f;
 };

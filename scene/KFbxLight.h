@@ -64,10 +64,9 @@ public:
 
     int GetAttributeType() const override { return kLight; }
     /// The channels, set to (1, 1, 1), 100, 45 and 50 whether they existed or not, bound to
-    /// the properties in a take named "Default" in any letter case.
-    void AddChannels(KFbxTakeNode* takeNode) override;
-    /// Deletes the four channels that exist.
-    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// the properties of the same names.
+    int GetChannels(Channel* channels) const override;
+    float* OwedRoom() override { return m_owedRoom; }
     /// "Light".
     KString GetTypeName() const override;
     /// {"Light"}.
@@ -107,4 +106,5 @@ private:
     double GetDefaultScalar(int channel) const;
 
     KString m_goboFileName;
+    float m_owedRoom[6] = {};
 };

@@ -647,6 +647,14 @@ void KFbxTakeNodeContainer::RemoveAllChannelBindings() {
     m_bindings.DisposeAll();
 }
 
+void KFbxTakeNodeContainer::WriteBoundComponent(KProperty* property, int component, double value) {
+    WriteComponent(property, component, value);
+}
+
+int KFbxTakeNodeContainer::ChannelDefaultsOf(KProperty* property, double* values, int& valueCount) {
+    return DefaultsOf(property, values, valueCount);
+}
+
 void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* user) {
     auto* binding = static_cast<KFbxChannelBinding*>(user);
     if (!curve || !change || !binding) {
