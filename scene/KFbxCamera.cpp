@@ -2,16 +2,12 @@
 #include "scene/KFbxCamera.h"
 
 #include <cmath>
-#include <limits>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxObject.h"
 #include "scene/KFbxTexture.h"
-#include "scene/KFbxTakeNode.h"
 
 namespace {
 
@@ -95,7 +91,7 @@ int KFbxCamera::GetChannels(Channel* channels) const {
         channels[i] = i < 7 ? Channel{nullptr, kScalarChannels[i].m_name, ChannelProperty(i), 0, kScalarChannels[i].m_value,
                                       kScalarChannels[i].m_color}
                             : Channel{kBackgroundChannel, detail::kComponents[i - 7], ChannelProperty(i), i - 7,
-                                      std::numeric_limits<float>::quiet_NaN(), detail::kComponentColors[i - 7]};
+                                      NAN, detail::kComponentColors[i - 7]};
     }
     return m_properties ? kChannelCount : 0;
 }
@@ -500,12 +496,8 @@ void KFbxCamera::SetDefaultScalar(int channel, double value) {
 }
 
 double KFbxCamera::GetDefaultScalar(int channel) const {
-    float value = 0.0f;
-    if (GetDefaultValue(channel, value)) {
-        return value;
-    }
     // Unattached, or the channel removed by other means: the property holds the value.
-    return m_properties ? ChannelProperty(channel)->GetAsDouble() : 0.0;
+    return GetDefaultValue(channel, m_properties ? ChannelProperty(channel)->GetAsDouble() : 0.0);
 }
 
 // Channels by their place in kScalarChannels.
@@ -535,8 +527,7 @@ KFbxColor KFbxCamera::GetDefaultBackgroundColor() const {
     const KFbxColor property = GetBackgroundColor();
     double values[] = {property.m_red, property.m_green, property.m_blue};
     for (int i = 0; i < 3; ++i) {
-        float value = 0.0f;
-        values[i] = GetDefaultValue(7 + i, value) ? value : values[i];
+        values[i] = GetDefaultValue(7 + i, values[i]);
     }
     return KFbxColor(values[0], values[1], values[2], 1.0);
 }

@@ -46,7 +46,6 @@ public:
     int GetAttributeType() const override { return kCamera; }
     /// The channels above, bound to the properties of the same names.
     int GetChannels(Channel* channels) const override;
-    float* OwedRoom() override { return m_owedRoom; }
     /// "Camera".
     KString GetTypeName() const override;
     /// {"Camera"}.
@@ -280,5 +279,4 @@ private:
     KFbxColor m_audioColor{0.0, 1.0, 0.0, 1.0};
     int m_antialiasingMethod = 0;
     int m_samplingType = 1;
-    float m_owedRoom[kChannelCount] = {};
 };

@@ -3,12 +3,6 @@
 
 #include <new>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
-#include "scene/KFbxNode.h"
-#include "scene/KFbxPropertyRows.h"
-#include "scene/KFbxTakeNode.h"
-
 namespace {
 
 const char* const kChannel = "Camera Index";
@@ -27,10 +21,7 @@ int KFbxCameraSwitcher::GetChannels(Channel* channels) const {
 
 void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) { SetDefaultValue(0, static_cast<float>(index)); }
 
-int KFbxCameraSwitcher::GetDefaultCameraIndex() const {
-    float value = 0.0f;
-    return GetDefaultValue(0, value) ? static_cast<int>(value) : 0;
-}
+int KFbxCameraSwitcher::GetDefaultCameraIndex() const { return static_cast<int>(GetDefaultValue(0, 0.0)); }
 
 int KFbxCameraSwitcher::AddCameraName(const char* name) {
     KString* copy = new (std::nothrow) KString(name ? name : "");

@@ -18,7 +18,6 @@ public:
     int GetAttributeType() const override { return kCameraSwitcher; }
     /// "Camera Index", its default set to 1, bound to nothing.
     int GetChannels(Channel* channels) const override;
-    float* OwedRoom() override { return &m_owedValue; }
 
     /// The default of "Camera Index" in the node's "Default" take.
     void SetDefaultCameraIndex(int index);
@@ -33,5 +32,4 @@ public:
 
 private:
     detail::KOwnedPointerList<KString> m_names;
-    float m_owedValue = 0.0f;
 };

@@ -3,12 +3,8 @@
 
 #include <cstddef>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
-#include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
-#include "scene/KFbxTakeNode.h"
 
 namespace {
 
@@ -125,8 +121,7 @@ void KFbxLight::GetDefaultColor(KFbxColor& color) const {
     }
     double values[] = {value[0], value[1], value[2]};
     for (int i = 0; i < 3; ++i) {
-        float made = 0.0f;
-        values[i] = GetDefaultValue(i, made) ? made : values[i];
+        values[i] = GetDefaultValue(i, values[i]);
     }
     color.Set(values[0], values[1], values[2], color.m_alpha);
 }
@@ -141,13 +136,9 @@ void KFbxLight::SetDefaultScalar(int channel, double value) {
 }
 
 double KFbxLight::GetDefaultScalar(int channel) const {
-    float value = 0.0f;
-    if (GetDefaultValue(3 + channel, value)) {
-        return value;
-    }
     // An unattached light: its properties hold what the setters wrote.
     KProperty* property = m_properties ? m_properties->*kScalarChannels[channel].m_property : nullptr;
-    return property ? property->GetAsDouble() : 0.0;
+    return GetDefaultValue(3 + channel, property ? property->GetAsDouble() : 0.0);
 }
 
 // Channels by their place in kScalarChannels.

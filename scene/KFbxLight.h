@@ -66,7 +66,6 @@ public:
     /// The channels, set to (1, 1, 1), 100, 45 and 50 whether they existed or not, bound to
     /// the properties of the same names.
     int GetChannels(Channel* channels) const override;
-    float* OwedRoom() override { return m_owedRoom; }
     /// "Light".
     KString GetTypeName() const override;
     /// {"Light"}.
@@ -106,5 +105,4 @@ private:
     double GetDefaultScalar(int channel) const;
 
     KString m_goboFileName;
-    float m_owedRoom[6] = {};
 };

@@ -2,7 +2,6 @@
 #include "scene/KFbxNodeAttribute.h"
 
 #include <strings.h>
-
 #include <cstring>
 
 #include "animation/KFCurve.h"
@@ -60,7 +59,10 @@ KFbxVector4 ColorVector(const KFbxColor& color) { return KFbxVector4(color.m_red
 
 // ---- base -----------------------------------------------------------------------------------
 
-KFbxNodeAttribute::~KFbxNodeAttribute() { DetachFromNode(); }
+KFbxNodeAttribute::~KFbxNodeAttribute() {
+    DetachFromNode();
+    delete[] m_owed;  // connected by hand to a node that does not carry it
+}
 
 void KFbxNodeAttribute::DetachFromNode() {
     if (m_node && m_node->GetNodeAttribute() == this) {
@@ -87,23 +89,19 @@ KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
                                 channel.m_parent ? channel.m_name : nullptr);
 }
 
-bool KFbxNodeAttribute::GetDefaultValue(int index, float& value) const {
+double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
     const KFCurve* curve = m_owed ? nullptr : DefaultCurve(index);
-    value = m_owed ? m_owed[index] : curve ? curve->GetValue() : value;
-    return m_owed || curve;
+    return m_owed ? m_owed[index] : curve ? curve->GetValue() : missing;
 }
 
 void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
+    Channel channels[kMaxChannels];
     if (KFCurve* curve = m_owed ? nullptr : DefaultCurve(index)) {
         curve->SetValue(value);
-    }
-    Channel channels[kMaxChannels];
-    if (m_owed && index < GetChannels(channels)) {
-        // As the binding of its curve would write it.
+    } else if (m_owed && index < GetChannels(channels)) {
+        // The property follows as the binding of its curve would have it.
         m_owed[index] = value;
-        if (channels[index].m_property) {
-            KFbxTakeNodeContainer::WriteBoundComponent(channels[index].m_property, channels[index].m_component, value);
-        }
+        KFbxTakeNodeContainer::WriteBoundComponent(channels[index].m_property, channels[index].m_component, value);
     }
 }
 
@@ -127,12 +125,9 @@ void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
         if (fresh && !m_owed) {
             m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
         }
-        float value = m_owed ? m_owed[i] : channel.m_value;
-        if (curve && value != value && !GetDefaultValue(i, value)) {
-            value = 0.0f;
-        }
+        const float value = m_owed ? m_owed[i] : channel.m_value;
         if (curve) {
-            curve->SetValue(value);
+            curve->SetValue(value == value ? value : static_cast<float>(GetDefaultValue(i, 0.0)));
             curve->SetColor(channel.m_color);
         }
         if (fresh && m_owed) {
@@ -157,10 +152,9 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     m_node = node;
     KFbxTakeNode* first = node && node->GetTakeNodeCount() == 1 ? node->GetDefaultTakeNode() : nullptr;
     Channel channels[kMaxChannels];
-    const int count = first && !first->IsMade() && OwedRoom() ? GetChannels(channels) : 0;
-    // Owed, they take the values they would have been made with now (a new curve's is 0), their
-    // properties as their bindings would.
-    m_owed = count > 0 ? OwedRoom() : nullptr;
+    const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
+    // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
+    m_owed = count > 0 ? new (std::nothrow) float[count] : nullptr;
     for (int i = 0; i < count; ++i) {
         SetDefaultValue(i, channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
     }
@@ -173,6 +167,7 @@ void KFbxNodeAttribute::DisconnectNode() {
     for (int i = 0; m_node && !m_owed && i < m_node->GetTakeNodeCount(); ++i) {
         RemoveChannels(m_node->GetTakeNode(i));
     }
+    delete[] m_owed;
     m_owed = nullptr;
     m_node = nullptr;
 }
@@ -180,6 +175,7 @@ void KFbxNodeAttribute::DisconnectNode() {
 void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
     if (m_owed) {
         AddChannels(takeNode);
+        delete[] m_owed;
         m_owed = nullptr;
     }
 }
@@ -202,23 +198,19 @@ bool KFbxNodeAttribute::MayFindOwedChannel(const char* path) const {
 bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char* channel) {
     Channel channels[kMaxChannels];
     const int count = m_owed && property ? GetChannels(channels) : 0;
-    double values[4] = {};
-    int valueCount = 0;
-    int components = -1;
+    bool found = false;
     for (int i = 0; i < count; ++i) {
         const Channel& owed = channels[i];
-        if (owed.m_property != property || std::strcmp(owed.m_parent ? owed.m_parent : owed.m_name, channel) != 0) {
-            continue;
-        }
-        if (components < 0) {
-            components = KFbxTakeNodeContainer::ChannelDefaultsOf(owed.m_property, values, valueCount);
-        }
-        // As the push writes: one value into a channel's own curve, components into a group's children.
-        if ((owed.m_parent != nullptr) == (components > 1) && owed.m_component < valueCount) {
-            m_owed[i] = static_cast<float>(values[owed.m_component]);
+        if (owed.m_property == property && std::strcmp(owed.m_parent ? owed.m_parent : owed.m_name, channel) == 0) {
+            // As the push writes: a number into the channel's own curve, a colour into its children's.
+            double values[4] = {};
+            if (owed.m_component < owed.m_property->GetValues(values, 4)) {
+                m_owed[i] = static_cast<float>(values[owed.m_component]);
+            }
+            found = true;
         }
     }
-    return components >= 0;
+    return found;
 }
 
 void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>&) {}

@@ -45,16 +45,13 @@ public:
     KFbxNodeAttribute& operator=(const KFbxNodeAttribute&) = delete;
 
     virtual int GetAttributeType() const = 0;
-    /// Stores the node, then adds the channels to each of its take nodes in order. A "Default"
-    /// take whose channels are not made yet is owed them instead (where OwedRoom gives room): they
-    /// keep the values they would have had, made when the node makes that take's channels.
+    /// Stores the node, then adds the channels to each of its take nodes in order; an unmade
+    /// "Default" take is owed them instead, made when the node makes its own.
     virtual void ConnectNode(KFbxNode* node);
-    /// When attached: removes the channels from each take node in order (owed ones are only
-    /// forgotten), forgets the node.
+    /// When attached: removes the channels from each take node in order (forgets owed ones).
     virtual void DisconnectNode();
-    /// The channels of GetChannels, found or made with their values and colours; a new one bound in
-    /// a take named "Default" in any letter case. Owed channels come with the values they kept,
-    /// bound only then, so that no property hears of them.
+    /// The channels of GetChannels, found or made, with their values (owed: those they kept,
+    /// unheard) and colours; a new one bound in a take named "Default" in any letter case.
     virtual void AddChannels(KFbxTakeNode* takeNode);
     /// Deletes the channels of GetChannels (a group with its children) that exist.
     virtual void RemoveChannels(KFbxTakeNode* takeNode);
@@ -63,8 +60,7 @@ public:
     void MakeOwedChannels(KFbxTakeNode* takeNode);
     /// While channels are owed: whether a search by `path` may find one of them.
     bool MayFindOwedChannel(const char* path) const;
-    /// While channels are owed: whether `channel`, found by name, holds owed channels bound to
-    /// `property`; they then keep what a push of the property into them writes.
+    /// While owed: whether owed channels bound to `property` are named `channel`; they keep its push.
     bool FollowOwedChannel(const KProperty* property, const char* channel);
     /// "" here.
     virtual KString GetTypeName() const;
@@ -84,10 +80,9 @@ protected:
     /// The type flags `items` in order.
     static KStringList FlagList(std::initializer_list<const char*> items);
 
-    /// A channel the attribute keeps in its node's take nodes: `name` under the root, or, with
-    /// a `parent`, under the root's channel of that name (channels of one parent follow each
-    /// other); bound to component `component` of `property` in the "Default" take; given `value`
-    /// when made (NaN: the "Default" take's value of it as it then is) and `color` (null: none).
+    /// A channel kept in the node's take nodes: `name` under the root or under its channel `parent`
+    /// (channels of one parent follow each other), bound to component `component` of `property`;
+    /// made with `value` (NaN: the "Default" take's as it then is) and `color` (null: none).
     struct Channel {
         const char* m_parent;
         const char* m_name;
@@ -99,21 +94,17 @@ protected:
     static constexpr int kMaxChannels = 10;
     /// The channels kept, in order (at most kMaxChannels); none here.
     virtual int GetChannels(Channel*) const { return 0; }
-    /// Room for the values of GetChannels while owed; null here: they are made at once.
-    virtual float* OwedRoom() { return nullptr; }
-    /// Channel `index`'s default in the node's "Default" take, owed or made; false, `value`
-    /// untouched, without a node or that curve. Names ignore letter case.
-    bool GetDefaultValue(int index, float& value) const;
+    /// Channel `index`'s default in the node's "Default" take, owed or made; else `missing`.
+    double GetDefaultValue(int index, double missing) const;
     /// Writes it as into its curve, whose bound property takes it; nothing without it.
     void SetDefaultValue(int index, float value);
 
 private:
-    // The curve of channel `index` in the node's "Default" take; null without it.
-    KFCurve* DefaultCurve(int index) const;
+    KFCurve* DefaultCurve(int index) const;  // made channel `index`'s in the "Default" take
 
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
-    float* m_owed = nullptr;  // OwedRoom while channels are owed
+    float* m_owed = nullptr;  // the values of GetChannels while owed
 };
 
 namespace detail {
@@ -281,7 +272,6 @@ public:
     void RemoveChannels(KFbxTakeNode* takeNode) override;
     /// Its channels, by name only: AddChannels makes them with their data types.
     int GetChannels(Channel* channels) const override;
-    float* OwedRoom() override { return m_owedRoom; }
     /// By marker type: "Marker", "OpticalMarker", "IKEffector", "FKEffector"; "Marker" else.
     KString GetTypeName() const override;
     /// {"Marker"}.
@@ -313,7 +303,6 @@ private:
     void SetDefaultIKReach(bool translation, double value);
 
     int m_type = kStandard;
-    float m_owedRoom[2] = {};
 };
 
 /// A skeleton element: root (0), limb (1), limb node (2) or effector (3).
