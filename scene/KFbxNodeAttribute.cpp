@@ -180,9 +180,9 @@ void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
     }
 }
 
-bool KFbxNodeAttribute::MayFindOwedChannel(const char* path) const {
+bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
     Channel channels[kMaxChannels];
-    const int count = m_owed ? GetChannels(channels) : 0;
+    const int count = GetChannels(channels);
     // Only the first segment decides, as for the node's own channels.
     const size_t length = std::strcspn(path, "/");
     for (int i = 0; i < count; ++i) {

@@ -59,7 +59,7 @@ public:
     /// For the node making its "Default" take's channels: the owed ones, after its own.
     void MakeOwedChannels(KFbxTakeNode* takeNode);
     /// While channels are owed: whether a search by `path` may find one of them.
-    bool MayFindOwedChannel(const char* path) const;
+    bool MayFindOwedChannel(const char* path) const { return m_owed && MayFindOwed(path); }
     /// While owed: whether owed channels bound to `property` are named `channel`; they keep its push.
     bool FollowOwedChannel(const KProperty* property, const char* channel);
     /// "" here.
@@ -101,6 +101,7 @@ protected:
 
 private:
     KFCurve* DefaultCurve(int index) const;  // made channel `index`'s in the "Default" take
+    bool MayFindOwed(const char* path) const;
 
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
