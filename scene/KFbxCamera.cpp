@@ -3,14 +3,11 @@
 
 #include <cmath>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxObject.h"
 #include "scene/KFbxTexture.h"
-#include "scene/KFbxTakeNode.h"
 
 namespace {
 
@@ -88,38 +85,19 @@ KStringList KFbxCamera::GetTypeFlags() const { return FlagList({"Camera"}); }
 
 // ---- channels -------------------------------------------------------------------------------
 
-void KFbxCamera::AddChannels(KFbxTakeNode* takeNode) {
-    if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
-        return;
+int KFbxCamera::GetChannels(Channel* channels) const {
+    // The colour's curves keep their value, a new one's 0.
+    for (int i = 0; m_properties && i < kChannelCount; ++i) {
+        channels[i] = i < 7 ? Channel{nullptr, kScalarChannels[i].m_name, ChannelProperty(i), 0, kScalarChannels[i].m_value,
+                                      kScalarChannels[i].m_color}
+                            : Channel{kBackgroundChannel, detail::kComponents[i - 7], ChannelProperty(i), i - 7,
+                                      NAN, detail::kComponentColors[i - 7]};
     }
-    Channel channels[kChannelCount];
-    for (int i = 0; i < kChannelCount; ++i) {
-        channels[i] = i < 7 ? Channel{nullptr, kScalarChannels[i].m_name, ChannelProperty(i), 0}
-                            : Channel{kBackgroundChannel, detail::kComponents[i - 7], ChannelProperty(i), i - 7};
-    }
-    KFCurve* curves[kChannelCount] = {};
-    MakeChannels(takeNode, channels, kChannelCount, curves);
-    // The colour is read once: writing one of its curves changes no other component.
-    const KFbxColor color = GetDefaultBackgroundColor();
-    const double components[] = {color.m_red, color.m_green, color.m_blue};
-    for (int i = 0; i < kChannelCount; ++i) {
-        if (curves[i]) {
-            curves[i]->SetValue(i < 7 ? kScalarChannels[i].m_value : static_cast<float>(components[i - 7]));
-            curves[i]->SetColor(i < 7 ? kScalarChannels[i].m_color : detail::kComponentColors[i - 7]);
-        }
-    }
+    return m_properties ? kChannelCount : 0;
 }
 
 KProperty* KFbxCamera::ChannelProperty(int channel) const {
     return channel < 7 ? m_properties->*kScalarChannels[channel].m_property : m_properties->m_backgroundColor;
-}
-
-void KFbxCamera::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    for (const ScalarChannel& channel : kScalarChannels) {
-        detail::DeleteChannel(root, channel.m_name);
-    }
-    detail::DeleteChannel(root, kBackgroundChannel);
 }
 
 // ---- defaults and copy ----------------------------------------------------------------------
@@ -514,17 +492,12 @@ void KFbxCamera::SetDefaultScalar(int channel, double value) {
     if (KProperty* property = m_properties ? ChannelProperty(channel) : nullptr) {
         property->Set(value);
     }
-    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
-        curve->SetValue(static_cast<float>(value));
-    }
+    SetDefaultValue(channel, static_cast<float>(value));
 }
 
 double KFbxCamera::GetDefaultScalar(int channel) const {
-    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
-        return curve->GetValue();
-    }
     // Unattached, or the channel removed by other means: the property holds the value.
-    return m_properties ? ChannelProperty(channel)->GetAsDouble() : 0.0;
+    return GetDefaultValue(channel, m_properties ? ChannelProperty(channel)->GetAsDouble() : 0.0);
 }
 
 // Channels by their place in kScalarChannels.
@@ -546,9 +519,7 @@ void KFbxCamera::SetDefaultBackgroundColor(const KFbxColor& color) {
     }
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, detail::kComponents[i])) {
-            curve->SetValue(static_cast<float>(values[i]));
-        }
+        SetDefaultValue(7 + i, static_cast<float>(values[i]));
     }
 }
 
@@ -556,9 +527,7 @@ KFbxColor KFbxCamera::GetDefaultBackgroundColor() const {
     const KFbxColor property = GetBackgroundColor();
     double values[] = {property.m_red, property.m_green, property.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kBackgroundChannel, detail::kComponents[i])) {
-            values[i] = curve->GetValue();
-        }
+        values[i] = GetDefaultValue(7 + i, values[i]);
     }
     return KFbxColor(values[0], values[1], values[2], 1.0);
 }

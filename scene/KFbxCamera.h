@@ -44,11 +44,8 @@ public:
     ~KFbxCamera() override;
 
     int GetAttributeType() const override { return kCamera; }
-    /// The channels above (values and colours written whether they existed or not), bound to
-    /// the properties in a take named "Default" in any letter case.
-    void AddChannels(KFbxTakeNode* takeNode) override;
-    /// Deletes the eight channels that exist, with their children and curves.
-    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// The channels above, bound to the properties of the same names.
+    int GetChannels(Channel* channels) const override;
     /// "Camera".
     KString GetTypeName() const override;
     /// {"Camera"}.

@@ -3,12 +3,6 @@
 
 #include <new>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
-#include "scene/KFbxNode.h"
-#include "scene/KFbxPropertyRows.h"
-#include "scene/KFbxTakeNode.h"
-
 namespace {
 
 const char* const kChannel = "Camera Index";
@@ -20,28 +14,14 @@ KFbxCameraSwitcher::~KFbxCameraSwitcher() {
     m_names.DisposeAllLastFirst();
 }
 
-void KFbxCameraSwitcher::AddChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    KFCurveNode* channel = root ? root->FindOrCreate(kChannel, true) : nullptr;
-    if (KFCurve* curve = channel ? channel->GetCurve() : nullptr) {
-        curve->SetValue(1.0f);
-    }
+int KFbxCameraSwitcher::GetChannels(Channel* channels) const {
+    channels[0] = Channel{nullptr, kChannel, nullptr, 0, 1.0f, nullptr};
+    return 1;
 }
 
-void KFbxCameraSwitcher::RemoveChannels(KFbxTakeNode* takeNode) {
-    detail::DeleteChannel(takeNode ? takeNode->GetRootCurveNode() : nullptr, kChannel);
-}
+void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) { SetDefaultValue(0, static_cast<float>(index)); }
 
-void KFbxCameraSwitcher::SetDefaultCameraIndex(int index) {
-    if (KFCurve* curve = GetDefaultTakeCurve(kChannel)) {
-        curve->SetValue(static_cast<float>(index));
-    }
-}
-
-int KFbxCameraSwitcher::GetDefaultCameraIndex() const {
-    KFCurve* curve = GetDefaultTakeCurve(kChannel);
-    return curve ? static_cast<int>(curve->GetValue()) : 0;
-}
+int KFbxCameraSwitcher::GetDefaultCameraIndex() const { return static_cast<int>(GetDefaultValue(0, 0.0)); }
 
 int KFbxCameraSwitcher::AddCameraName(const char* name) {
     KString* copy = new (std::nothrow) KString(name ? name : "");

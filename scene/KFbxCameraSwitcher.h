@@ -16,10 +16,8 @@ public:
     ~KFbxCameraSwitcher() override;
 
     int GetAttributeType() const override { return kCameraSwitcher; }
-    /// "Camera Index" found or made with a curve, then its default set to 1.
-    void AddChannels(KFbxTakeNode* takeNode) override;
-    /// Deletes "Camera Index" when present.
-    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// "Camera Index", its default set to 1, bound to nothing.
+    int GetChannels(Channel* channels) const override;
 
     /// The default of "Camera Index" in the node's "Default" take.
     void SetDefaultCameraIndex(int index);

@@ -3,12 +3,8 @@
 
 #include <cstddef>
 
-#include "animation/KFCurve.h"
-#include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
-#include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
-#include "scene/KFbxTakeNode.h"
 
 namespace {
 
@@ -92,33 +88,15 @@ KString KFbxLight::GetTypeName() const { return KString("Light"); }
 
 KStringList KFbxLight::GetTypeFlags() const { return FlagList({"Light"}); }
 
-void KFbxLight::AddChannels(KFbxTakeNode* takeNode) {
-    if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
-        return;
-    }
+int KFbxLight::GetChannels(Channel* channels) const {
     // The colour's components, then the scalars.
-    const KFbxLightProperties& p = *m_properties;
-    Channel channels[6];
-    for (int i = 0; i < 6; ++i) {
-        channels[i] = i < 3 ? Channel{kColorChannel, detail::kComponents[i], p.m_color, i}
-                            : Channel{nullptr, kScalarChannels[i - 3].m_name, p.*kScalarChannels[i - 3].m_property, 0};
+    for (int i = 0; m_properties && i < 6; ++i) {
+        const ScalarChannel& scalar = kScalarChannels[i < 3 ? 0 : i - 3];
+        channels[i] = i < 3 ? Channel{kColorChannel, detail::kComponents[i], m_properties->m_color, i, 1.0f,
+                                      detail::kComponentColors[i]}
+                            : Channel{nullptr, scalar.m_name, m_properties->*scalar.m_property, 0, scalar.m_value, scalar.m_color};
     }
-    KFCurve* curves[6] = {};
-    MakeChannels(takeNode, channels, 6, curves);
-    for (int i = 0; i < 6; ++i) {
-        if (curves[i]) {
-            curves[i]->SetValue(i < 3 ? 1.0f : kScalarChannels[i - 3].m_value);
-            curves[i]->SetColor(i < 3 ? detail::kComponentColors[i] : kScalarChannels[i - 3].m_color);
-        }
-    }
-}
-
-void KFbxLight::RemoveChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    detail::DeleteChannel(root, kColorChannel);
-    for (const ScalarChannel& channel : kScalarChannels) {
-        detail::DeleteChannel(root, channel.m_name);
-    }
+    return m_properties ? 6 : 0;
 }
 
 bool KFbxLight::SetGoboFileName(const char* name) {
@@ -129,9 +107,7 @@ bool KFbxLight::SetGoboFileName(const char* name) {
 void KFbxLight::SetDefaultColor(const KFbxColor& color) {
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, detail::kComponents[i])) {
-            curve->SetValue(static_cast<float>(values[i]));
-        }
+        SetDefaultValue(i, static_cast<float>(values[i]));
     }
     if (m_properties && m_properties->m_color) {
         m_properties->m_color->Set(KFbxVector4(color.m_red, color.m_green, color.m_blue, 1.0));
@@ -145,17 +121,13 @@ void KFbxLight::GetDefaultColor(KFbxColor& color) const {
     }
     double values[] = {value[0], value[1], value[2]};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = GetDefaultTakeCurve(kColorChannel, detail::kComponents[i])) {
-            values[i] = curve->GetValue();
-        }
+        values[i] = GetDefaultValue(i, values[i]);
     }
     color.Set(values[0], values[1], values[2], color.m_alpha);
 }
 
 void KFbxLight::SetDefaultScalar(int channel, double value) {
-    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
-        curve->SetValue(static_cast<float>(value));
-    }
+    SetDefaultValue(3 + channel, static_cast<float>(value));
     // After the curve, whose binding wrote the single-precision value: the property keeps
     // the value as given.
     if (KProperty* property = m_properties ? m_properties->*kScalarChannels[channel].m_property : nullptr) {
@@ -164,12 +136,9 @@ void KFbxLight::SetDefaultScalar(int channel, double value) {
 }
 
 double KFbxLight::GetDefaultScalar(int channel) const {
-    if (KFCurve* curve = GetDefaultTakeCurve(kScalarChannels[channel].m_name)) {
-        return curve->GetValue();
-    }
     // An unattached light: its properties hold what the setters wrote.
     KProperty* property = m_properties ? m_properties->*kScalarChannels[channel].m_property : nullptr;
-    return property ? property->GetAsDouble() : 0.0;
+    return GetDefaultValue(3 + channel, property ? property->GetAsDouble() : 0.0);
 }
 
 // Channels by their place in kScalarChannels.

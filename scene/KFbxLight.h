@@ -64,10 +64,8 @@ public:
 
     int GetAttributeType() const override { return kLight; }
     /// The channels, set to (1, 1, 1), 100, 45 and 50 whether they existed or not, bound to
-    /// the properties in a take named "Default" in any letter case.
-    void AddChannels(KFbxTakeNode* takeNode) override;
-    /// Deletes the four channels that exist.
-    void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// the properties of the same names.
+    int GetChannels(Channel* channels) const override;
     /// "Light".
     KString GetTypeName() const override;
     /// {"Light"}.

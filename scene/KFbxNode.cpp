@@ -278,20 +278,23 @@ void KFbxNode::FirstChannelValues(int index, float* values) const {
 void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
     CreateTransformChannels(takeNode, true);
     m_kept = 0;  // the curves hold what was kept
+    if (m_attribute) {
+        m_attribute->MakeOwedChannels(takeNode);
+    }
 }
 
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
     const int index = FirstChannelOf(property);
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
-        return false;
+        return m_attribute && m_attribute->FollowOwedChannel(property, channel);
     }
     m_kept &= ~(1u << index);
     return true;
 }
 
 bool KFbxNode::MayFindFirstChannel(const char* path) const {
-    if (!path) {
-        return false;
+    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path))) {
+        return path != nullptr;
     }
     // Only the first segment decides whether anything is found. The first channels are named by
     // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and

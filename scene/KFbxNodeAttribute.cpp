@@ -1,6 +1,9 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
+#include <strings.h>
+#include <cstring>
+
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
@@ -56,7 +59,10 @@ KFbxVector4 ColorVector(const KFbxColor& color) { return KFbxVector4(color.m_red
 
 // ---- base -----------------------------------------------------------------------------------
 
-KFbxNodeAttribute::~KFbxNodeAttribute() { DetachFromNode(); }
+KFbxNodeAttribute::~KFbxNodeAttribute() {
+    DetachFromNode();
+    delete[] m_owed;  // connected by hand to a node that does not carry it
+}
 
 void KFbxNodeAttribute::DetachFromNode() {
     if (m_node && m_node->GetNodeAttribute() == this) {
@@ -73,51 +79,140 @@ KStringList KFbxNodeAttribute::FlagList(std::initializer_list<const char*> items
     return list;
 }
 
-KFCurve* KFbxNodeAttribute::GetDefaultTakeCurve(const char* channel, const char* component) const {
-    return detail::ChannelCurve(m_node ? m_node->GetDefaultTakeNode() : nullptr, channel, component);
+KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
+    Channel channels[kMaxChannels];
+    if (!m_node || index >= GetChannels(channels)) {
+        return nullptr;
+    }
+    const Channel& channel = channels[index];
+    return detail::ChannelCurve(m_node->GetDefaultTakeNode(), channel.m_parent ? channel.m_parent : channel.m_name,
+                                channel.m_parent ? channel.m_name : nullptr);
 }
 
-void KFbxNodeAttribute::MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
+double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
+    const KFCurve* curve = m_owed ? nullptr : DefaultCurve(index);
+    return m_owed ? m_owed[index] : curve ? curve->GetValue() : missing;
+}
+
+void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
+    Channel channels[kMaxChannels];
+    if (KFCurve* curve = m_owed ? nullptr : DefaultCurve(index)) {
+        curve->SetValue(value);
+    } else if (m_owed && index < GetChannels(channels)) {
+        // The property follows as the binding of its curve would have it.
+        m_owed[index] = value;
+        KFbxTakeNodeContainer::WriteBoundComponent(channels[index].m_property, channels[index].m_component, value);
+    }
+}
+
+void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
+    Channel channels[kMaxChannels];
+    const int count = GetChannels(channels);
+    KFCurveNode* root = count > 0 && takeNode ? takeNode->GetRootCurveNode() : nullptr;
     const bool bind = root && m_node && takeNode->IsDefaultTake();
     KFCurveNode* group = nullptr;  // the parent of the channels that have one, found once
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; root && i < count; ++i) {
         const Channel& channel = channels[i];
         if (channel.m_parent && (i == 0 || channels[i - 1].m_parent != channel.m_parent)) {
-            group = root ? root->FindOrCreate(channel.m_parent, false) : nullptr;
+            group = root->FindOrCreate(channel.m_parent, false);
         }
         KFCurveNode* parent = channel.m_parent ? group : root;
         const int before = parent ? parent->GetCount() : 0;
         KFCurveNode* node = parent ? parent->FindOrCreate(channel.m_name, true) : nullptr;
-        curves[i] = node ? node->GetCurve() : nullptr;
-        if (bind && curves[i] && parent->GetCount() > before) {
-            m_node->AddChannelBinding(channel.m_property, channel.m_component, curves[i]);
+        KFCurve* curve = node ? node->GetCurve() : nullptr;
+        // An existing curve keeps its binding.
+        const bool fresh = bind && curve && parent->GetCount() > before;
+        if (fresh && !m_owed) {
+            m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
+        }
+        const float value = m_owed ? m_owed[i] : channel.m_value;
+        if (curve) {
+            curve->SetValue(value == value ? value : static_cast<float>(GetDefaultValue(i, 0.0)));
+            curve->SetColor(channel.m_color);
+        }
+        if (fresh && m_owed) {
+            m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
+        }
+    }
+}
+
+void KFbxNodeAttribute::RemoveChannels(KFbxTakeNode* takeNode) {
+    Channel channels[kMaxChannels];
+    const int count = GetChannels(channels);
+    KFCurveNode* root = count > 0 && takeNode ? takeNode->GetRootCurveNode() : nullptr;
+    for (int i = 0; root && i < count; ++i) {
+        const Channel& channel = channels[i];
+        if (!channel.m_parent || i == 0 || channels[i - 1].m_parent != channel.m_parent) {
+            detail::DeleteChannel(root, channel.m_parent ? channel.m_parent : channel.m_name);
         }
     }
 }
 
 void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     m_node = node;
-    if (!node) {
-        return;
+    KFbxTakeNode* first = node && node->GetTakeNodeCount() == 1 ? node->GetDefaultTakeNode() : nullptr;
+    Channel channels[kMaxChannels];
+    const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
+    // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
+    m_owed = count > 0 ? new (std::nothrow) float[count] : nullptr;
+    for (int i = 0; i < count; ++i) {
+        SetDefaultValue(i, channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
     }
-    for (int i = 0; i < node->GetTakeNodeCount(); ++i) {
+    for (int i = 0; node && !m_owed && i < node->GetTakeNodeCount(); ++i) {
         AddChannels(node->GetTakeNode(i));
     }
 }
 
 void KFbxNodeAttribute::DisconnectNode() {
-    if (!m_node) {
-        return;
-    }
-    for (int i = 0; i < m_node->GetTakeNodeCount(); ++i) {
+    for (int i = 0; m_node && !m_owed && i < m_node->GetTakeNodeCount(); ++i) {
         RemoveChannels(m_node->GetTakeNode(i));
     }
+    delete[] m_owed;
+    m_owed = nullptr;
     m_node = nullptr;
 }
 
-void KFbxNodeAttribute::AddChannels(KFbxTakeNode*) {}
-void KFbxNodeAttribute::RemoveChannels(KFbxTakeNode*) {}
+void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
+    if (m_owed) {
+        AddChannels(takeNode);
+        delete[] m_owed;
+        m_owed = nullptr;
+    }
+}
+
+bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
+    Channel channels[kMaxChannels];
+    const int count = GetChannels(channels);
+    // Only the first segment decides, as for the node's own channels.
+    const size_t length = std::strcspn(path, "/");
+    for (int i = 0; i < count; ++i) {
+        for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
+            if (name && std::strlen(name) == length && strncasecmp(name, path, length) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char* channel) {
+    Channel channels[kMaxChannels];
+    const int count = m_owed && property ? GetChannels(channels) : 0;
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        const Channel& owed = channels[i];
+        if (owed.m_property == property && std::strcmp(owed.m_parent ? owed.m_parent : owed.m_name, channel) == 0) {
+            // As the push writes: a number into the channel's own curve, a colour into its children's.
+            double values[4] = {};
+            if (owed.m_component < owed.m_property->GetValues(values, 4)) {
+                m_owed[i] = static_cast<float>(values[owed.m_component]);
+            }
+            found = true;
+        }
+    }
+    return found;
+}
+
 void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>&) {}
 KString KFbxNodeAttribute::GetTypeName() const { return KString(""); }
 KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
@@ -181,6 +276,16 @@ void KFbxMarker::RemoveChannels(KFbxTakeNode* takeNode) {
         RemoveMarkerChannel(takeNode, KDataType::DTIKReachTranslation());
         RemoveMarkerChannel(takeNode, KDataType::DTIKReachRotation());
     }
+}
+
+int KFbxMarker::GetChannels(Channel* channels) const {
+    const int first = m_type == kOptical ? 0 : 1;
+    const int count = m_type == kOptical ? 1 : m_type == kIKEffector ? 2 : 0;
+    KDataType* const types[] = {KDataType::DTOcclusion(), KDataType::DTIKReachTranslation(), KDataType::DTIKReachRotation()};
+    for (int i = 0; i < count; ++i) {
+        channels[i] = Channel{nullptr, types[first + i]->GetName(), nullptr, 0, 0.0f, kChannelColor};
+    }
+    return count;
 }
 
 KString KFbxMarker::GetTypeName() const {

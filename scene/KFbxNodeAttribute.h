@@ -45,14 +45,23 @@ public:
     KFbxNodeAttribute& operator=(const KFbxNodeAttribute&) = delete;
 
     virtual int GetAttributeType() const = 0;
-    /// Stores the node, then adds the channels to each of its take nodes in order.
+    /// Stores the node, then adds the channels to each of its take nodes in order; an unmade
+    /// "Default" take is owed them instead, made when the node makes its own.
     virtual void ConnectNode(KFbxNode* node);
-    /// When attached: removes the channels from each take node in order, forgets the node.
+    /// When attached: removes the channels from each take node in order (forgets owed ones).
     virtual void DisconnectNode();
-    /// Nothing here.
+    /// The channels of GetChannels, found or made, with their values (owed: those they kept,
+    /// unheard) and colours; a new one bound in a take named "Default" in any letter case.
     virtual void AddChannels(KFbxTakeNode* takeNode);
+    /// Deletes the channels of GetChannels (a group with its children) that exist.
     virtual void RemoveChannels(KFbxTakeNode* takeNode);
     virtual void AppendProperties(KArray<KProperty*>& properties);
+    /// For the node making its "Default" take's channels: the owed ones, after its own.
+    void MakeOwedChannels(KFbxTakeNode* takeNode);
+    /// While channels are owed: whether a search by `path` may find one of them.
+    bool MayFindOwedChannel(const char* path) const { return m_owed && MayFindOwed(path); }
+    /// While owed: whether owed channels bound to `property` are named `channel`; they keep its push.
+    bool FollowOwedChannel(const KProperty* property, const char* channel);
     /// "" here.
     virtual KString GetTypeName() const;
     /// Empty here.
@@ -68,30 +77,35 @@ protected:
     /// Takes the attribute off its node, while the derived class can still remove its
     /// channels: derived destructors call it first.
     void DetachFromNode();
-    /// The curve of the root's child `channel` (or of its child `component`) in the node's
-    /// "Default" take; null without a node or when missing. Names ignore letter case.
-    KFCurve* GetDefaultTakeCurve(const char* channel, const char* component = nullptr) const;
     /// The type flags `items` in order.
     static KStringList FlagList(std::initializer_list<const char*> items);
 
-    /// A channel the attribute keeps in its node's take nodes: `name` under the root, or, with
-    /// a `parent`, under the root's channel of that name; bound to component `component` of
-    /// `property` in the "Default" take.
+    /// A channel kept in the node's take nodes: `name` under the root or under its channel `parent`
+    /// (channels of one parent follow each other), bound to component `component` of `property`;
+    /// made with `value` (NaN: the "Default" take's as it then is) and `color` (null: none).
     struct Channel {
         const char* m_parent;
         const char* m_name;
         KProperty* m_property;
         int m_component;
+        float m_value;
+        const float* m_color;
     };
-    /// Finds or makes each channel in order (with its parent), its curve into `curves`, null
-    /// where none can be had. When attached, a curve made now in a take named "Default" in any
-    /// letter case is bound; an existing one keeps its binding. Channels of one parent follow
-    /// each other.
-    void MakeChannels(KFbxTakeNode* takeNode, const Channel* channels, int count, KFCurve** curves);
+    static constexpr int kMaxChannels = 10;
+    /// The channels kept, in order (at most kMaxChannels); none here.
+    virtual int GetChannels(Channel*) const { return 0; }
+    /// Channel `index`'s default in the node's "Default" take, owed or made; else `missing`.
+    double GetDefaultValue(int index, double missing) const;
+    /// Writes it as into its curve, whose bound property takes it; nothing without it.
+    void SetDefaultValue(int index, float value);
 
 private:
+    KFCurve* DefaultCurve(int index) const;  // made channel `index`'s in the "Default" take
+    bool MayFindOwed(const char* path) const;
+
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
+    float* m_owed = nullptr;  // the values of GetChannels while owed
 };
 
 namespace detail {
@@ -257,6 +271,8 @@ public:
     int GetAttributeType() const override { return kMarker; }
     void AddChannels(KFbxTakeNode* takeNode) override;
     void RemoveChannels(KFbxTakeNode* takeNode) override;
+    /// Its channels, by name only: AddChannels makes them with their data types.
+    int GetChannels(Channel* channels) const override;
     /// By marker type: "Marker", "OpticalMarker", "IKEffector", "FKEffector"; "Marker" else.
     KString GetTypeName() const override;
     /// {"Marker"}.

@@ -153,34 +153,6 @@ bool MayFind(uint64_t bits, const char* path) {
     return path[0] == '\0' || path[1] == '\0' || path[1] == '/' || (bits & PairBit(path, path[1])) != 0;
 }
 
-// Writes `value` into component `component` of the property, by the property's code: ints,
-// booleans and enumerations take it truncated toward zero (and clamped to their range), reals
-// as it is, vectors and colours in the one component. Other codes, or a component the value
-// does not have: nothing.
-void WriteComponent(KProperty* property, int component, double value) {
-    const int code = property->GetDataTypeCode();
-    switch (code) {
-        case KProperty::kTypeInt:
-        case KProperty::kTypeBool:
-        case KProperty::kTypeEnum:
-        case KProperty::kTypeFloat:
-        case KProperty::kTypeDouble:
-            if (component == 0) {
-                property->SetAsDouble(value);
-            }
-            return;
-        default:
-            break;
-    }
-    double values[kMaxComponents] = {};
-    const int count = property->GetValues(values, kMaxComponents);
-    if (ComponentCountOfCode(code) < 2 || component >= count) {
-        return;
-    }
-    values[component] = value;
-    property->SetFromValues(values, count);
-}
-
 // A new channel `name` below `root`, whose search for it missed: no child of the root has that
 // name, so it is appended without the search FindOrCreate makes. A path goes to FindOrCreate
 // (a child may have the whole path as its name). Null when memory runs out or for a null name.
@@ -481,12 +453,7 @@ void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty
     }
     const KString name = userProperty->GetName();
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
-        KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (takeNode->MissesUnmade(name.Buffer())) {
-            continue;  // no such channel to delete
-        }
-        KFCurveNode* root = takeNode->GetRootCurveNode();
-        KFCurveNode* channel = root ? root->Find(name.Buffer()) : nullptr;
+        KFCurveNode* channel = FindChannel(m_takeNodes.Get(i), name.Buffer());
         if (channel && channel->GetParent()) {
             // Deleted rather than only detached, which would lose it: its curves' ends take
             // their bindings with them.
@@ -508,12 +475,8 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
     }
     const KString channelName = ChannelNameOfProperty(userProperty->GetName().Buffer());
     auto push = [&](KFbxTakeNode* takeNode) {
-        if (PushedBeforeMade(takeNode, userProperty->GetProperty(), channelName.Buffer())) {
-            return;
-        }
-        KFCurveNode* root = takeNode->GetRootCurveNode();
-        if (KFCurveNode* channel = root ? root->Find(channelName.Buffer()) : nullptr) {
-            SetChannelDefaultsFromUserProperty(channel, userProperty);
+        if (!PushedBeforeMade(takeNode, userProperty->GetProperty(), channelName.Buffer())) {
+            SetChannelDefaultsFromUserProperty(FindChannel(takeNode, channelName.Buffer()), userProperty);
         }
     };
     push(current);
@@ -567,11 +530,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
 
 void KFbxTakeNodeContainer::PushPropertyToDefaultChannel(const char* channelName, KProperty* property) {
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
-    if (!defaultTake || !property || PushedBeforeMade(defaultTake, property, channelName)) {
-        return;
-    }
-    if (KFCurveNode* root = defaultTake->GetRootCurveNode()) {
-        SetChannelDefaultsFromProperty(root->Find(channelName), property);
+    if (defaultTake && property && !PushedBeforeMade(defaultTake, property, channelName)) {
+        SetChannelDefaultsFromProperty(FindChannel(defaultTake, channelName), property);
     }
 }
 
@@ -647,6 +607,30 @@ void KFbxTakeNodeContainer::RemoveAllChannelBindings() {
     m_bindings.DisposeAll();
 }
 
+void KFbxTakeNodeContainer::WriteBoundComponent(KProperty* property, int component, double value) {
+    const int code = property ? property->GetDataTypeCode() : -1;
+    switch (code) {
+        case KProperty::kTypeInt:
+        case KProperty::kTypeBool:
+        case KProperty::kTypeEnum:
+        case KProperty::kTypeFloat:
+        case KProperty::kTypeDouble:
+            if (component == 0) {
+                property->SetAsDouble(value);
+            }
+            return;
+        default:
+            break;
+    }
+    double values[kMaxComponents] = {};
+    const int count = ComponentCountOfCode(code) < 2 ? 0 : property->GetValues(values, kMaxComponents);
+    if (component >= count) {
+        return;
+    }
+    values[component] = value;
+    property->SetFromValues(values, count);
+}
+
 void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* user) {
     auto* binding = static_cast<KFbxChannelBinding*>(user);
     if (!curve || !change || !binding) {
@@ -655,7 +639,7 @@ void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change
     auto* property = static_cast<KProperty*>(binding->m_property.GetPlug());
     const unsigned int mask = change->m_eventMask;
     if (property && (mask & KFCurve::kEventValue) != 0) {
-        WriteComponent(property, binding->m_component, curve->GetValue());
+        WriteBoundComponent(property, binding->m_component, curve->GetValue());
     }
     if (!property || (mask & KFCurve::kEventDestroy) != 0) {
         // The property or the curve has died: the binding goes with it.

@@ -164,6 +164,11 @@ public:
     /// "T", "R", "S" for "Lcl Translation", "Lcl Rotation", "Lcl Scaling"; other names as
     /// they are.
     static KString ChannelNameOfProperty(const char* name);
+    /// What a binding writes into component `component` of `property` (none for null) when its
+    /// curve's default becomes `value`, by the property's code: ints, booleans and enumerations
+    /// take it truncated toward zero (and clamped to their range), reals as it is, vectors and
+    /// colours in the one component. Other codes, or a component the value does not have: nothing.
+    static void WriteBoundComponent(KProperty* property, int component, double value);
     /// A binding's curve callback: a changed default goes into the property (converted by the
     /// property's data-type code); the curve's end, or the property's, removes the binding.
     static void OnCurveChanged(KFCurve* curve, KFCurveChange* change, void* binding);

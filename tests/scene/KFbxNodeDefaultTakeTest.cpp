@@ -14,6 +14,9 @@
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxCamera.h"
+#include "scene/KFbxCameraSwitcher.h"
+#include "scene/KFbxLight.h"
+#include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxTakeNode.h"
@@ -120,6 +123,126 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
             step(*m_manager, *late);
         }
         EXPECT_EQ(DumpTakes(*late), DumpTakes(*early)) << c.m_what;
+    }
+}
+
+// The attached properties' values, one line each.
+std::string DumpAttached(KFbxNode& node) {
+    KArray<KProperty*> properties;
+    node.AppendAttachedProperties(properties);
+    std::string out;
+    for (int i = 0; i < properties.GetCount(); ++i) {
+        double values[4] = {};
+        const int count = properties[i]->GetValues(values, 4);
+        out += std::string(properties[i]->GetName());
+        for (int k = 0; k < count; ++k) {
+            out += " " + std::to_string(values[k]);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// An attribute attached to a node whose "Default" take is not made yet owes it its channels: the
+// late node ends as its twin made first, whatever happens between the attach and the make.
+TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
+    using Step = std::function<void(KFbxManager&, KFbxNode&, std::string&)>;
+    using Make = std::function<KFbxNodeAttribute*(KFbxManager&)>;
+    auto marker = [](int type) {
+        return [type](KFbxManager& manager) -> KFbxNodeAttribute* {
+            KFbxMarker* made = manager.CreateMarker();
+            made->SetType(type);
+            return made;
+        };
+    };
+    const struct {
+        const char* m_kind;
+        Make m_make;
+        const char* m_property;  // one bound to a channel; null: none
+    } kinds[] = {
+        {"camera", [](KFbxManager& manager) { return manager.CreateCamera(); }, "FieldOfView"},
+        {"light", [](KFbxManager& manager) { return manager.CreateLight(); }, "Intensity"},
+        {"switcher", [](KFbxManager& manager) { return manager.CreateCameraSwitcher(); }, nullptr},
+        {"optical marker", marker(KFbxMarker::kOptical), nullptr},
+        {"IK effector", marker(KFbxMarker::kIKEffector), nullptr},
+    };
+    for (const auto& kind : kinds) {
+        const Step attach = [&kind](KFbxManager& manager, KFbxNode& node, std::string&) {
+            node.SetNodeAttribute(kind.m_make(manager));
+        };
+        // Written into the property alone, then pushed with all the others.
+        const Step write = [&kind](KFbxManager&, KFbxNode& node, std::string&) {
+            KArray<KProperty*> properties;
+            node.AppendAttachedProperties(properties);
+            for (int i = 0; kind.m_property && i < properties.GetCount(); ++i) {
+                if (std::string(properties[i]->GetName()) == kind.m_property) {
+                    properties[i]->Set(12.5);
+                }
+            }
+        };
+        const Step push = [](KFbxManager&, KFbxNode& node, std::string&) { node.PushPropertiesToDefaultChannels(); };
+        // The defaults as the attribute reads and writes them.
+        const Step defaults = [](KFbxManager&, KFbxNode& node, std::string& log) {
+            if (KFbxCamera* camera = node.GetCamera()) {
+                log += std::to_string(camera->GetDefaultFieldOfView()) + " ";
+                camera->SetDefaultRoll(7.25);
+                camera->SetDefaultBackgroundColor(KFbxColor(0.5, 0.25, 0.125, 1.0));
+                log += std::to_string(camera->GetDefaultRoll()) + " " + std::to_string(camera->GetDefaultBackgroundColor().m_green);
+            } else if (KFbxLight* light = node.GetLight()) {
+                KFbxColor color;
+                light->GetDefaultColor(color);
+                light->SetDefaultFog(3.5);
+                log += std::to_string(color.m_blue) + " " + std::to_string(light->GetDefaultFog());
+            } else if (KFbxCameraSwitcher* switcher = node.GetCameraSwitcher()) {
+                log += std::to_string(switcher->GetDefaultCameraIndex());
+                switcher->SetDefaultCameraIndex(4);
+                log += std::to_string(switcher->GetDefaultCameraIndex());
+            } else if (KFbxMarker* marker = node.GetMarker()) {
+                marker->SetDefaultIKReachRotation(0.5);
+            }
+        };
+        const Step swap = [](KFbxManager& manager, KFbxNode& node, std::string&) {
+            node.SetNodeAttribute(manager.CreateLight());
+        };
+        const Step destroy = [](KFbxManager& manager, KFbxNode& node, std::string&) {
+            manager.DestroyNodeAttribute(node.GetNodeAttribute());
+        };
+        const Step userProperty = [](KFbxManager& manager, KFbxNode& node, std::string&) {
+            KFbxUserProperty* user = manager.CreateUserProperty("Weight", "Real", "");
+            ASSERT_NE(user, nullptr);
+            user->SetFlag(KFbxUserProperty::kAnimatable | KFbxUserProperty::kUser, true);
+            node.AddUserProperty(user);
+        };
+        const Step secondTake = [](KFbxManager&, KFbxNode& node, std::string&) { node.AddTakeNode("Walk"); };
+        const struct {
+            const char* m_what;
+            std::vector<Step> m_steps;
+            bool m_unmade;  // whether the late node's take is still not made after the steps
+        } cases[] = {
+            {"attached", {attach}, true},
+            {"a bound property written", {attach, write}, true},
+            {"a bound property written and pushed", {attach, write, push}, true},
+            {"defaults read and written", {attach, defaults}, &kind != &kinds[4]},
+            {"swapped", {attach, write, swap, push}, true},
+            {"destroyed", {attach, destroy}, true},
+            {"a user property added", {attach, write, userProperty, push}, false},
+            {"a take added", {attach, secondTake, defaults}, false},
+        };
+        for (const auto& c : cases) {
+            KFbxNode* early = Node("Early");
+            KFbxNode* late = Node("Late");
+            ASSERT_NE(early->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+            std::string earlyLog;
+            std::string lateLog;
+            for (const Step& step : c.m_steps) {
+                step(*m_manager, *early, earlyLog);
+                step(*m_manager, *late, lateLog);
+            }
+            EXPECT_EQ(late->GetDefaultTakeNode()->IsMade(), !c.m_unmade) << kind.m_kind << ", " << c.m_what;
+            EXPECT_EQ(lateLog, earlyLog) << kind.m_kind << ", " << c.m_what;
+            EXPECT_EQ(DumpAttached(*late), DumpAttached(*early)) << kind.m_kind << ", " << c.m_what;
+            EXPECT_EQ(DumpTakes(*late), DumpTakes(*early)) << kind.m_kind << ", " << c.m_what;
+        }
     }
 }
 
