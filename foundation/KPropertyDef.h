@@ -133,7 +133,7 @@ private:
     // A node holds dozens of definitions and few have a label, a range of their own or
     // enumeration names: those are made when set, the small fields share words, and the name is
     // a pointer (a literal of the built-in sets, or a copy of exactly its length) instead of a
-    // string with 64 bytes of inline room.
+    // string with inline room.
     uint32_t m_flags;
     int m_dataTypeCode;
     const char* m_name;
