@@ -142,4 +142,7 @@ private:
     int16_t m_entityIndex;
     bool m_ownsName;
     bool m_indexed = false;  // in the room the two fields above leave: no byte more per property
+    // The flag word of the property holding the definition, in the room left at its end.
+    uint32_t m_flagWord = 0;
+    friend class KProperty;
 };
