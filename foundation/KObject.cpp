@@ -109,7 +109,8 @@ struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
-    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 15) / 16 * 16;
+    // In steps of 32, so that the classes share two slabs (an import holds a chunk of each).
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 31) / 32 * 32;
     static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;
 
     static void* operator new(size_t size, NameBytes name) noexcept {
