@@ -529,8 +529,7 @@ private:
         std::unique_ptr<KCallbackList> m_callbacks;
         KArray<KPlugHandle> m_madeRows{8};
     };
-    // Null when memory runs out.
-    Rare* GetRare() const;
+    Rare* GetRare() const;  // null when memory runs out
     mutable std::unique_ptr<Rare> m_rare;
     bool m_selected;
     bool m_quietEnd = false;
