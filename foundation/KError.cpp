@@ -29,9 +29,14 @@ void KError::SetErrorCode(int code) {
     }
 }
 
-void KError::SetMessage(const char* text) { m_message = text; }
+void KError::SetMessage(const char* text) {
+    // Owners report the same failure over and over: a long message is not copied again.
+    if (!text || std::strcmp(m_message.Buffer(), text) != 0 || !m_message.IsOK()) {
+        m_message = text;
+    }
+}
 
 void KError::SetErrorCodeAndMessage(int code, const char* text) {
-    SetErrorCode(code);
+    m_code = code;  // the code's own text would be replaced at once
     SetMessage(text);
 }

@@ -109,7 +109,8 @@ struct NamedProperty final : Property {
     struct NameBytes {
         size_t m_count;
     };
-    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 15) / 16 * 16;
+    // In steps of 32, so that the classes share two slabs (an import holds a chunk of each).
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 31) / 32 * 32;
     static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;
 
     static void* operator new(size_t size, NameBytes name) noexcept {
@@ -254,9 +255,8 @@ struct KObject::RowIndex {
 };
 
 KObject::KObject()
-    : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_fullNameDirty(true),
-      m_callbacks(), m_selected(false), m_capabilities(kDefaultCapabilities),
-      m_objectFlags(0), m_state(0), m_stateStamp(0), m_moves(16), m_properties(16), m_spare(0) {}
+    : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_selected(false), m_capabilities(kDefaultCapabilities),
+      m_objectFlags(0), m_state(0), m_stateStamp(0), m_properties(16) {}
 
 KObject::~KObject() {
     // Handlers of the teardown's events may ask for a destroy: the object is already going, so
@@ -270,13 +270,15 @@ KObject::~KObject() {
     }
     // What the teardown leaves to the very end: the callback list, and the peer, which hears
     // the object's events until then.
-    m_callbacks.reset();
+    if (m_rare) {
+        m_rare->m_callbacks.reset();
+    }
     if (KPlug* peer = m_peer.GetPlug()) {
         Disconnect(this, peer);
     }
     // The properties made of rows end with the object, as the cells they share.
-    for (int i = 0; i < m_madeRows.GetCount(); ++i) {
-        delete m_madeRows[i].GetPlug();
+    for (int i = 0; m_rare && i < m_rare->m_madeRows.GetCount(); ++i) {
+        delete m_rare->m_madeRows[i].GetPlug();
     }
 }
 
@@ -312,9 +314,16 @@ const KClassInfo* KObject::GetClassInfo() const {
 
 int KObject::GetPlugKind() const { return 1; }
 
+KObject::Rare* KObject::GetRare() const {
+    if (!m_rare) {
+        m_rare.reset(new (std::nothrow) Rare);
+    }
+    return m_rare.get();
+}
+
 bool KObject::IsConnectionMoving(KPlug* plug, KPlug* other) {
-    for (int i = 0; i < m_moves.GetCount(); ++i) {
-        const MoveRecord& record = m_moves[i];
+    for (int i = 0; m_rare && i < m_rare->m_moves.GetCount(); ++i) {
+        const MoveRecord& record = m_rare->m_moves[i];
         if ((record.m_plug == plug && record.m_other == other) ||
             (record.m_plug == other && record.m_other == plug)) {
             return true;
@@ -379,18 +388,19 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     switch (event) {
     case kEventSourceSideMoveBegin:
     case kEventDestinationSideMoveBegin: {
-        MoveRecord record = {plug, other, extra, event == kEventSourceSideMoveBegin};
-        m_moves.Add(record);
+        if (Rare* rare = GetRare()) {
+            rare->m_moves.Add(MoveRecord{plug, other, extra, event == kEventSourceSideMoveBegin});
+        }
         break;
     }
     case kEventSourceSideMoveEnd:
     case kEventDestinationSideMoveEnd: {
         const bool sourceSide = event == kEventSourceSideMoveEnd;
-        for (int i = 0; i < m_moves.GetCount(); ++i) {
-            const MoveRecord& record = m_moves[i];
+        for (int i = 0; m_rare && i < m_rare->m_moves.GetCount(); ++i) {
+            const MoveRecord& record = m_rare->m_moves[i];
             if (record.m_plug == plug && record.m_other == other &&
                 record.m_sourceSide == sourceSide) {
-                m_moves.RemoveAt(i);
+                m_rare->m_moves.RemoveAt(i);
                 break;
             }
         }
@@ -773,8 +783,9 @@ bool KObject::AddRows(int from, int end) {
 KProperty* KObject::MakeRow(int slot) const {
     const KPropertyRow& row = m_rows[slot];
     KObject& self = const_cast<KObject&>(*this);
-    KProperty* property = NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset);
-    if (!property || self.m_madeRows.Add(property->GetHandle()) < 0) {
+    Rare* rare = GetRare();
+    KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
+    if (!property || rare->m_madeRows.Add(property->GetHandle()) < 0) {
         delete property;
         return nullptr;
     }
@@ -1205,7 +1216,7 @@ const char* KObject::GetName() const { return m_name.Buffer(); }
 
 void KObject::SetNameSpace(const char* nameSpace) {
     const KString newSpace = nameSpace ? nameSpace : "";
-    if (m_nameSpace == newSpace) {
+    if (newSpace == GetNameSpace()) {
         return;
     }
     ChangeName(true, newSpace, kObjectEventNameSpaceChanging, kObjectEventNameSpaceChanged, kStateEventNameChanged,
@@ -1227,13 +1238,17 @@ void KObject::SetNameSpaceRaw(const char* nameSpace) {
 
 void KObject::ChangeName(bool space, const KString& text, int changing, int changed, int stateChanged,
                          bool oldAfter) {
-    KString& field = space ? m_nameSpace : m_name;
-    const KString old = field;
+    // An empty name space needs no block to be held in.
+    Rare* rare = space && !text.IsEmpty() ? GetRare() : m_rare.get();
+    KString* field = !space ? &m_name : rare ? &rare->m_nameSpace : nullptr;
+    const KString old = field ? *field : KString();
     ScopedLock lock(this);
     RaiseEvent(changing, KPlugHandle::GetEmpty(), text.Buffer(), -1);
     NotifyState(nullptr, space ? kStateEventNameSpace : kStateEventNameChanging, this, text.Buffer(), old.Buffer(),
                 nullptr);
-    field = text;
+    if (field) {
+        *field = text;
+    }
     InvalidateFullName(space);
     RaiseEvent(changed, KPlugHandle::GetEmpty(), text.Buffer(), -1);
     NotifyState(nullptr, stateChanged, this, text.Buffer(), oldAfter ? old.Buffer() : nullptr, nullptr);
@@ -1258,32 +1273,39 @@ void KObject::SetFullName(const char* fullName) {
 
 void KObject::InvalidateFullName(bool) {
     // Propagation would reach objects below a name-space parent; no class has one.
-    m_fullNameDirty = true;
+    if (m_rare) {
+        m_rare->m_fullName.Clear();  // rebuilt when next asked for: a full name is never empty
+    }
 }
 
 KClassId KObject::GetNameSpaceClassId() const { return KClassId(-1); }
 
-const char* KObject::GetNameSpace() const { return m_nameSpace.Buffer(); }
+const char* KObject::GetNameSpace() const { return m_rare ? m_rare->m_nameSpace.Buffer() : ""; }
 
 const char* KObject::GetFullName() const {
-    if (m_fullNameDirty) {
+    const char* prefix = GetNamePrefix();
+    const bool prefixed = prefix && *prefix;
+    // Most objects' full name is their name, which needs no copy.
+    if (!prefixed && !*GetNameSpace()) {
+        return m_name.Buffer();
+    }
+    Rare* rare = GetRare();
+    if (rare && rare->m_fullName.IsEmpty()) {
         KString full;
-        const char* prefix = GetNamePrefix();
-        if (prefix && *prefix) {
+        if (prefixed) {
             full = prefix;
             full += "::";
         }
         full += GetNameWithNameSpace();
-        m_fullName = full;
-        m_fullNameDirty = !m_fullName.IsOK();
+        rare->m_fullName = full;
     }
-    return m_fullName.Buffer();
+    return rare ? rare->m_fullName.Buffer() : "";
 }
 
 KString KObject::GetNameWithNameSpace(bool) const {
     KString text;
-    if (!m_nameSpace.IsEmpty()) {
-        text = m_nameSpace;
+    if (*GetNameSpace()) {
+        text = GetNameSpace();
         text += ":";
     }
     text += m_name;
@@ -1374,17 +1396,14 @@ bool KObject::SetState(int state) {
     return true;
 }
 
-void KObject::ResetState() {
-    SetState(m_state & ~kStateActive);
-    m_spare = 0;
-}
+void KObject::ResetState() { SetState(m_state & ~kStateActive); }
 
 // Connection hooks.
 
 bool KObject::OnConnectionEvent(KPlug* plug, int kind, const KPlugHandle& other, int) {
-    if (plug == this && m_callbacks) {
+    if (plug == this && m_rare && m_rare->m_callbacks) {
         KObjectConnectionEvent record(this, GetHandle(), other, kind);
-        m_callbacks->Dispatch(nullptr, &record);
+        m_rare->m_callbacks->Dispatch(nullptr, &record);
     }
     return true;
 }
@@ -1554,15 +1573,19 @@ void KObject::SetCapability(uint32_t mask, bool on) {
 }
 
 KCallbackList* KObject::GetCallbackList(bool create) {
-    if (!m_callbacks && create) {
-        m_callbacks.reset(new (std::nothrow) KCallbackList);
+    Rare* rare = create ? GetRare() : m_rare.get();
+    if (rare && !rare->m_callbacks && create) {
+        rare->m_callbacks.reset(new (std::nothrow) KCallbackList);
     }
-    return m_callbacks.get();
+    return rare ? rare->m_callbacks.get() : nullptr;
 }
 
 void KObject::SetCallbackList(KCallbackList* list) {
-    if (list != m_callbacks.get()) {
-        m_callbacks.reset(list);
+    Rare* rare = list ? GetRare() : m_rare.get();
+    if (!rare) {
+        delete list;  // owned from here on, and nowhere to keep it
+    } else if (list != rare->m_callbacks.get()) {
+        rare->m_callbacks.reset(list);
     }
 }
 

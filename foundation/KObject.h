@@ -369,7 +369,7 @@ public:
     int GetState() const { return m_state; }
     /// Value of the process-wide state counter when the active bit was last set; 0 before.
     int GetStateStamp() const { return m_stateStamp; }
-    /// Clears the active bit (SetState) and the spare word.
+    /// Clears the active bit (SetState).
     virtual void ResetState();
 
     // Connection hooks.
@@ -423,7 +423,7 @@ public:
     /// The callback list; with `create`, made when absent (null when memory runs out).
     KCallbackList* GetCallbackList(bool create = false);
     /// Installs a list the object then owns (ownership passes with the pointer), deleting the
-    /// previous one (null removes it).
+    /// previous one (null removes it); deleted at once when memory runs out.
     void SetCallbackList(KCallbackList* list);
 
     /// The entity list the object is in (null when none) and its index there (-2 for an
@@ -519,11 +519,20 @@ private:
     int m_entityIndex;
     KPlugHandle m_peer;
     KString m_name;
-    KString m_nameSpace;
-    mutable KString m_fullName;
-    mutable bool m_fullNameDirty;
-    std::unique_ptr<KCallbackList> m_callbacks;
+    // What most objects never use, made on first need: a name space, the cache of a full name
+    // that is more than the name, the records of connections being moved, the callback list,
+    // the properties made of rows.
+    struct Rare {
+        KString m_nameSpace;
+        KString m_fullName;
+        KArray<MoveRecord> m_moves;
+        std::unique_ptr<KCallbackList> m_callbacks;
+        KArray<KPlugHandle> m_madeRows{8};
+    };
+    Rare* GetRare() const;  // null when memory runs out
+    mutable std::unique_ptr<Rare> m_rare;
     bool m_selected;
+    bool m_quietEnd = false;
     uint32_t m_capabilities;
     uint32_t m_objectFlags;
     int m_state;
@@ -564,7 +573,6 @@ private:
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;
 
-    KArray<MoveRecord> m_moves;
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
     // one of them" without a pass over the slots, as every property added to a set of dozens
@@ -582,16 +590,12 @@ private:
     // The rows by tag (KObject.cpp), taken when the set is first searched.
     struct RowIndex;
     mutable const RowIndex* m_rowIndex = nullptr;
-    uint32_t m_spare;
-    bool m_quietEnd = false;
     // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
-    // row's index: slots move only once every row is made), the count of rows, and the properties
-    // made of rows.
+    // row's index: slots move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
     int m_unmadeRows = 0;
     int m_rowCount = 0;
-    KArray<KPlugHandle> m_madeRows{8};
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.

@@ -122,7 +122,7 @@ KString UniqueName(const KPlug* owner, const KProperty* self, const KString& tex
 
 }  // namespace
 
-KProperty::KProperty() : m_def(), m_flagWord(0) {}
+KProperty::KProperty() : m_def() {}
 
 KProperty::~KProperty() = default;
 

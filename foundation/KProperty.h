@@ -172,10 +172,10 @@ public:
     // Flag word.
 
     /// Sets or clears `mask` in the flag word.
-    void SetFlag(uint32_t mask, bool on) { m_flagWord = on ? (m_flagWord | mask) : (m_flagWord & ~mask); }
+    void SetFlag(uint32_t mask, bool on) { m_def.m_flagWord = on ? (m_def.m_flagWord | mask) : (m_def.m_flagWord & ~mask); }
     /// Whether any bit of `mask` is set in the flag word.
-    bool GetFlag(uint32_t mask) const { return (m_flagWord & mask) != 0; }
-    uint32_t GetFlags() const { return m_flagWord; }
+    bool GetFlag(uint32_t mask) const { return (m_def.m_flagWord & mask) != 0; }
+    uint32_t GetFlags() const { return m_def.m_flagWord; }
     /// kFlagReadOnly on or off.
     void SetReadOnly(bool on) { SetFlag(kFlagReadOnly, on); }
 
@@ -242,5 +242,4 @@ private:
     }
 
     KPropertyDef m_def;
-    uint32_t m_flagWord;
 };

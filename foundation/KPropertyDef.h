@@ -133,7 +133,7 @@ private:
     // A node holds dozens of definitions and few have a label, a range of their own or
     // enumeration names: those are made when set, the small fields share words, and the name is
     // a pointer (a literal of the built-in sets, or a copy of exactly its length) instead of a
-    // string with 64 bytes of inline room.
+    // string with inline room.
     uint32_t m_flags;
     int m_dataTypeCode;
     const char* m_name;
@@ -142,4 +142,7 @@ private:
     int16_t m_entityIndex;
     bool m_ownsName;
     bool m_indexed = false;  // in the room the two fields above leave: no byte more per property
+    // The flag word of the property holding the definition, in the room left at its end.
+    uint32_t m_flagWord = 0;
+    friend class KProperty;
 };

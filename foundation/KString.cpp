@@ -81,7 +81,7 @@ int KString::AllocBuffer(int count, char*& old) {
         return 1;
     }
     DetachBuffer(old);
-    if (count + 1 < kInlineSize) {
+    if (count < kInlineSize) {
         m_buffer = m_inline;
     } else {
         char* block = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));

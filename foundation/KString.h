@@ -1,7 +1,7 @@
 // KString: the library's byte string, with inline storage for short texts and an invalid state.
 #pragma once
 
-/// A run of bytes followed by a zero byte. Up to 62 characters live inside the object; longer
+/// A run of bytes followed by a zero byte. Up to 23 characters live inside the object; longer
 /// texts get a heap block of exactly length + 1 bytes. A string turns *invalid* when it is given a
 /// null text or a negative count, or when memory runs out; an invalid string reads as "" but the
 /// state spreads through copies, assignments and concatenations, so a caller can build a text in
@@ -127,7 +127,8 @@ private:
     bool IsHeap() const;
     bool IsInInline(const char* p) const;
 
-    static constexpr int kInlineSize = 64;
+    // Room for the names most objects have, zero byte included: every object holds a string.
+    static constexpr int kInlineSize = 24;
 
     char* m_buffer;
     int m_length;

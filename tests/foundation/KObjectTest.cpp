@@ -243,6 +243,27 @@ TEST_F(KObjectTest, FullNameFollowsEveryChangeAndCarriesThePrefix) {
     object->Destroy();
 }
 
+// The full name is the name itself until a name space comes, then a text kept apart: each
+// change of either must show, whichever of the two the object holds at the time.
+TEST_F(KObjectTest, FullNameFollowsTheNameSpaceComingAndGoing) {
+    KObject* object = new KObject;
+    struct Step {
+        const char* name;
+        const char* nameSpace;
+        const char* full;
+    } steps[] = {{"a", "", "a"},   {"a", "ns", "ns:a"}, {"b", "ns", "ns:b"}, {"b", "", "b"},
+                 {"c", "", "c"},   {"c", "x", "x:c"},   {"c", "yz", "yz:c"}, {"d", "yz", "yz:d"}};
+    for (const Step& step : steps) {
+        object->SetName(step.name);
+        object->SetNameSpace(step.nameSpace);
+        EXPECT_STREQ(step.full, object->GetFullName()) << step.full;
+        EXPECT_STREQ(step.nameSpace, object->GetNameSpace()) << step.full;
+    }
+    object->SetNameSpaceRaw("");
+    EXPECT_STREQ("d", object->GetFullName());
+    object->Destroy();
+}
+
 TEST_F(KObjectTest, NameChangesRaiseTheirEventsInOrder) {
     TestPeer* peer = nullptr;
     TestObject* a = Observed("A", peer);

@@ -124,14 +124,14 @@ TEST(KString, ZeroCharacterCountsAsOne) {
     EXPECT_EQ(2, (KString("a") + '\0').GetLen());
 }
 
-TEST(KString, SixtyTwoCharactersInlineSixtyThreeOnHeap) {
-    for (int length : {0, 1, 61, 62, 63, 64, 200}) {
+TEST(KString, TwentyThreeCharactersInlineTwentyFourOnHeap) {
+    for (int length : {0, 1, 22, 23, 24, 25, 200}) {
         SCOPED_TRACE(length);
         const std::string text = Pattern(length);
         const KString s(text.c_str());
         EXPECT_EQ(length, s.GetLen());
         EXPECT_EQ(text, s.Buffer());
-        EXPECT_EQ(length <= 62, IsInline(s));
+        EXPECT_EQ(length <= 23, IsInline(s));
         const KString copy(s);
         EXPECT_EQ(text, copy.Buffer());
         EXPECT_NE(s.Buffer(), copy.Buffer());
@@ -139,22 +139,22 @@ TEST(KString, SixtyTwoCharactersInlineSixtyThreeOnHeap) {
 }
 
 TEST(KString, AppendsCrossTheInlineBoundaryBothWays) {
-    KString s(Pattern(61).c_str());
+    KString s(Pattern(22).c_str());
     s += 'x';
     EXPECT_TRUE(IsInline(s));
-    EXPECT_EQ(Pattern(61) + "x", s.Buffer());
+    EXPECT_EQ(Pattern(22) + "x", s.Buffer());
     s += 'y';
     EXPECT_FALSE(IsInline(s));
-    EXPECT_EQ(Pattern(61) + "xy", s.Buffer());
-    s = s.Left(62);
+    EXPECT_EQ(Pattern(22) + "xy", s.Buffer());
+    s = s.Left(23);
     EXPECT_TRUE(IsInline(s));
-    EXPECT_EQ(Pattern(61) + "x", s.Buffer());
+    EXPECT_EQ(Pattern(22) + "x", s.Buffer());
     s += "";
-    EXPECT_EQ(62, s.GetLen());
+    EXPECT_EQ(23, s.GetLen());
 }
 
 TEST(KString, AppendedToItselfDoubles) {
-    for (int length : {0, 3, 31, 40, 62, 100}) {
+    for (int length : {0, 3, 11, 12, 23, 31, 40, 62, 100}) {
         SCOPED_TRACE(length);
         const std::string text = Pattern(length);
         KString byString(text.c_str());
@@ -176,7 +176,7 @@ TEST(KString, AppendedToItselfDoubles) {
 TEST(KString, AssignsFromInsideItsOwnBuffer) {
     // Inline to inline, heap to heap, heap to inline: the source overlaps the destination or is
     // the block being replaced.
-    for (int length : {5, 62, 63, 64, 70, 300}) {
+    for (int length : {5, 22, 23, 24, 25, 62, 63, 64, 70, 300}) {
         SCOPED_TRACE(length);
         const std::string text = Pattern(length);
         KString s(text.c_str());
