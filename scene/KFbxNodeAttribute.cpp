@@ -154,7 +154,7 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     Channel channels[kMaxChannels];
     const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
     // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
-    m_owed = count > 0 ? new (std::nothrow) float[count] : nullptr;
+    m_owed = count > 0 ? new (std::nothrow) float[static_cast<size_t>(count)] : nullptr;
     for (int i = 0; i < count; ++i) {
         SetDefaultValue(i, channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
     }
