@@ -496,16 +496,25 @@ void KFbxAsciiParser::StartLine(LineState* line) {
     m_insideLine = false;
 }
 
+int64_t KFbxAsciiParser::FindBlockEnd(const BlockEnds& ends, int64_t after) {
+    if (after > INT32_MAX) {
+        return -1;
+    }
+    auto found = std::lower_bound(ends.begin(), ends.end(), std::make_pair(static_cast<int32_t>(after), INT32_MIN));
+    return found != ends.end() && found->first == after && found->second >= after ? found->second : -1;
+}
+
 void KFbxAsciiParser::OpenRecordedBlock(int64_t after) {
-    m_blockEnds->emplace_back(after, -2 - m_innermostOpen);
+    // The text is under 2 GiB (else nothing is recorded), so positions and links fit.
+    m_blockEnds->emplace_back(static_cast<int32_t>(after), static_cast<int32_t>(-2 - m_innermostOpen));
     m_innermostOpen = static_cast<int64_t>(m_blockEnds->size()) - 1;
 }
 
 void KFbxAsciiParser::CloseRecordedBlock(int64_t brace) {
     if (m_innermostOpen >= 0) {
-        std::pair<int64_t, int64_t>& block = (*m_blockEnds)[static_cast<size_t>(m_innermostOpen)];
-        m_innermostOpen = -2 - block.second;
-        block.second = brace;
+        std::pair<int32_t, int32_t>& block = (*m_blockEnds)[static_cast<size_t>(m_innermostOpen)];
+        m_innermostOpen = -2 - int64_t{block.second};
+        block.second = static_cast<int32_t>(brace);
     }
 }
 
@@ -516,9 +525,9 @@ int64_t KFbxAsciiParser::StepOverNestedBlock(int64_t after) {
         m_innermostOpen = -1;
         OpenRecordedBlock(after);
     } else if (m_blockEnds != nullptr) {
-        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(after, INT64_MIN));
-        if (found != m_blockEnds->end() && found->first == after && found->second >= after) {
-            return found->second + 1;  // an earlier pass found where it ends
+        const int64_t found = FindBlockEnd(*m_blockEnds, after);
+        if (found >= 0) {
+            return found + 1;  // an earlier pass found where it ends
         }
     }
     // The block's lines follow the scope's own rules: comments, quotes, and braces in neither.

@@ -64,10 +64,12 @@ public:
     KFbxAsciiParser(const KFbxAsciiParser&) = delete;
     KFbxAsciiParser& operator=(const KFbxAsciiParser&) = delete;
 
-    /// Where each nested block of a text ends: for the position after an opening brace, the
-    /// offset of its matching closing brace (negative while unknown), in the order of the
-    /// openings.
-    using BlockEnds = std::vector<std::pair<int64_t, int64_t>>;
+    /// Where each nested block of a text under 2 GiB ends: for the position after an opening
+    /// brace, the offset of its matching closing brace (negative while unknown), in the order of
+    /// the openings.
+    using BlockEnds = std::vector<std::pair<int32_t, int32_t>>;
+    /// The closing brace of the block opened right before `after`; -1 when it is not known.
+    static int64_t FindBlockEnd(const BlockEnds& ends, int64_t after);
 
     /// Reads the scope from the `size` bytes at `data` (the whole file, offsets as in the
     /// file; kept alive by the caller) instead of the stream, in place. `blockEnds` (may be

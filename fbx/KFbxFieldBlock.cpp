@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 
+#include "fbx/KFbxAsciiParser.h"
 #include "fbx/KFbxBinaryFormat.h"
 #include "fbx/KFbxByteCursor.h"
 #include "fbx/KStreamWrapper.h"
@@ -207,10 +208,10 @@ bool KFbxFieldBlock::LetGoOfMemory() {
 bool KFbxFieldBlock::LetGoOfText() {
     // The tokens of the block's records view its text: they are copied one after another into
     // one room, the store's spans moved there with them.
-    const uint32_t spans = m_tokens.Size();
+    const uint32_t spans = m_room.m_tokens.Size();
     size_t bytes = 0;
     for (uint32_t i = 0; i < spans; ++i) {
-        bytes += m_tokens[i].m_length;
+        bytes += m_room.m_tokens[i].m_length;
     }
     size_t records = 0;
     for (size_t k = 0; k < m_fieldCount; ++k) {
@@ -242,7 +243,7 @@ bool KFbxFieldBlock::LetGoOfText() {
     }
     size_t at = 0;
     for (uint32_t i = 0; i < spans; ++i) {
-        detail::KFbxTokenSpan& span = m_tokens[i];
+        detail::KFbxTokenSpan& span = m_room.m_tokens[i];
         std::memcpy(room.get() + at, m_memory + span.m_start, span.m_length);
         span.m_start = static_cast<uint32_t>(at);
         at += span.m_length;
@@ -338,13 +339,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
 }
 
 int64_t KFbxFieldBlock::ScopeEnd(int64_t offset) const {
-    if (m_blockEnds != nullptr) {
-        auto found = std::lower_bound(m_blockEnds->begin(), m_blockEnds->end(), std::make_pair(offset, INT64_MIN));
-        if (found != m_blockEnds->end() && found->first == offset && found->second >= offset) {
-            return found->second;
-        }
-    }
-    return -1;
+    return m_blockEnds != nullptr ? KFbxAsciiParser::FindBlockEnd(*m_blockEnds, offset) : -1;
 }
 
 void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
@@ -1036,8 +1031,8 @@ void KFbxFieldBlock::ReleaseChild() {
         block->m_parsed = false;
         block->EmptyRecords();
         block->m_recordChunks.clear();
-        block->m_texts.Reset(0);
-        block->m_tokens.Reset(false);
+        block->m_room.m_texts.Reset(0);
+        block->m_room.m_tokens.Reset(false);
     }
     if (m_windowed) {
         // The window goes with the records that read it; the next block entered loads its own.
@@ -1307,8 +1302,8 @@ void KFbxFieldBlock::EmptyRecords() {
     m_chunkUsed = 0;
     m_recordsCounted = 0;
     m_recordsTaken = 0;
-    m_texts.Reset();
-    m_tokens.Reset();
+    m_room.m_texts.Reset();
+    m_room.m_tokens.Reset();
     m_subBlocks.clear();
     m_listOrigins.clear();
     m_listRoom.reset();

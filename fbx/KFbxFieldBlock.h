@@ -9,7 +9,6 @@
 
 #include "fbx/KFbxField.h"
 #include "fbx/KFbxFieldName.h"
-#include "fbx/KFbxTextArena.h"
 
 class KStreamWrapper;
 
@@ -344,8 +343,7 @@ private:
         }
         KFbxFieldValues* record = &m_chunkRecords[m_chunkUsed++];
         record->Clear();
-        record->SetTextArena(&m_texts);
-        record->SetTokenStore(&m_tokens);
+        record->SetRoom(&m_room);
         return record;
     }
     // The next array of records: the next one kept, or a new one (which may throw std::bad_alloc
@@ -448,10 +446,9 @@ private:
     size_t m_recordsTaken = 0;
     // The records of the array in use.
     KFbxFieldValues* m_chunkRecords = nullptr;
-    // The texts the records hand out (they stay valid while the block lives).
-    detail::KFbxTextArena m_texts;
-    // The ASCII records' tokens.
-    detail::KFbxTokenStore m_tokens;
+    // The texts the records hand out (they stay valid while the block lives) and the ASCII
+    // records' tokens.
+    detail::KFbxRecordRoom m_room;
     // The current field's slot; -1: the first in sorted order.
     int m_currentField = -1;
 
@@ -495,7 +492,7 @@ private:
     std::vector<std::pair<const char*, int64_t>> m_listOrigins;
     // ASCII from memory: where each nested block of the root's text ends, found by the root's
     // pass and shared with every block under it, so that no scope's text is read twice.
-    std::shared_ptr<std::vector<std::pair<int64_t, int64_t>>> m_blockEnds;
+    std::shared_ptr<std::vector<std::pair<int32_t, int32_t>>> m_blockEnds;
 
     std::unique_ptr<KFbxFieldBlock> m_child;
     bool m_childActive = false;

@@ -20,9 +20,10 @@ bool KFbxFieldBlock::ParseAscii() {
     if (m_memory != nullptr) {
         // The root's pass notes where every nested block ends; the blocks under it step over
         // their own nested blocks instead of reading them again.
-        bool record = m_parent == nullptr;
+        // (Of a text under 2 GiB, whose offsets the notes keep in 32 bits.)
+        bool record = m_parent == nullptr && m_memorySize <= INT32_MAX;
         if (record) {
-            m_blockEnds = std::make_shared<std::vector<std::pair<int64_t, int64_t>>>();
+            m_blockEnds = std::make_shared<KFbxAsciiParser::BlockEnds>();
         }
         parser.SetMemory(m_memory, m_memorySize, m_blockEnds.get(), record);
         parser.SetNested(m_parent != nullptr);
@@ -41,7 +42,7 @@ bool KFbxFieldBlock::ParseAscii() {
     uint32_t firstView = 0;
     auto endViews = [&] {
         if (viewing != nullptr) {
-            viewing->SetAsciiViews(m_memory, firstView, m_tokens.Size() - firstView);
+            viewing->SetAsciiViews(m_memory, firstView, m_room.m_tokens.Size() - firstView);
             viewing = nullptr;
         }
     };
@@ -76,11 +77,11 @@ bool KFbxFieldBlock::ParseAscii() {
             if (m_memory != nullptr) {
                 if (viewing == nullptr) {
                     viewing = current;
-                    firstView = m_tokens.Size();
+                    firstView = m_room.m_tokens.Size();
                 }
                 // The parser keeps positions below 4 GiB.
-                m_tokens.Add(detail::KFbxTokenSpan{static_cast<uint32_t>(token.m_text - m_memory),
-                                                   static_cast<uint32_t>(token.m_length)});
+                m_room.m_tokens.Add(detail::KFbxTokenSpan{static_cast<uint32_t>(token.m_text - m_memory),
+                                                          static_cast<uint32_t>(token.m_length)});
             } else {
                 current->AddAsciiValue(token.m_text, token.m_length);
             }
@@ -94,6 +95,9 @@ bool KFbxFieldBlock::ParseAscii() {
         }
     }
     endViews();
+    if (m_parent == nullptr && m_blockEnds != nullptr) {
+        m_blockEnds->shrink_to_fit();  // held for the whole read: no room for blocks that never come
+    }
     if (parser.GetOpenBlockAtEnd() >= 0) {
         NoteCut(parser.GetOpenBlockAtEnd(), nullptr, 0, kOpenAtEnd);  // this scope's own brace
     }

@@ -339,6 +339,9 @@ KFbxFieldValues::~KFbxFieldValues() {
     if (m_ownsList) {
         delete[] m_list;
     }
+    if (m_ownsRoom) {
+        delete m_room;
+    }
 }
 
 void KFbxFieldValues::ReleaseRoom() {
@@ -354,7 +357,9 @@ void KFbxFieldValues::ReleaseRoom() {
         m_hasTokens = false;
     }
     m_index.reset();
-    m_ownResult.reset();
+    if (m_ownsRoom) {
+        m_room->m_texts.Reset(0);
+    }
 }
 
 uint32_t KFbxFieldValues::GetWholeValuesEnd() const {
@@ -416,27 +421,27 @@ void KFbxFieldValues::DropValues() {
 }
 
 void KFbxFieldValues::DropTokens() {
-    m_tokenBase = nullptr;
+    if (!m_binary) {
+        m_list = nullptr;
+    }
     m_firstToken = 0;
     m_tokenCount = 0;
     // A shared store is emptied by its owner, with every record that uses it.
-    if (m_ownTokens != nullptr && m_tokenStore == m_ownTokens.get()) {
-        m_ownTokens->Reset();
+    if (m_ownsRoom) {
+        m_room->m_tokens.Reset();
     }
 }
 
-detail::KFbxTokenStore& KFbxFieldValues::Tokens() {
-    if (m_tokenStore == nullptr) {
-        if (m_ownTokens == nullptr) {
-            m_ownTokens = std::make_unique<detail::KFbxTokenStore>();
-        }
-        m_tokenStore = m_ownTokens.get();
+detail::KFbxRecordRoom& KFbxFieldValues::Room() {
+    if (m_room == nullptr) {
+        m_room = new detail::KFbxRecordRoom;
+        m_ownsRoom = true;
     }
-    return *m_tokenStore;
+    return *m_room;
 }
 
 void KFbxFieldValues::AppendToken(detail::KFbxTokenSpan span) {
-    detail::KFbxTokenStore& store = Tokens();
+    detail::KFbxTokenStore& store = Room().m_tokens;
     const uint32_t size = store.Size();
     const bool last = m_tokenCount == 0 || m_firstToken + m_tokenCount == size;
     store.Reserve(size_t{size} + (last ? 0 : m_tokenCount) + 1);
@@ -464,13 +469,13 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     if (text == nullptr || length < 0) {
         length = 0;
     }
-    detail::KFbxTokenStore& store = Tokens();
+    detail::KFbxTokenStore& store = Room().m_tokens;
     std::vector<char>& pool = store.m_text;
     // Both grow before either changes: a failed allocation leaves the instance as it was.
     const uint32_t size = store.Size();
     const bool last = m_tokenCount == 0 || m_firstToken + m_tokenCount == size;
     size_t bytes = pool.size() + static_cast<size_t>(length) + 1;
-    if (m_tokenBase != nullptr) {
+    if (m_list != nullptr) {
         for (uint32_t k = 0; k < m_tokenCount; ++k) {
             bytes += size_t{store[m_firstToken + k].m_length} + 1;
         }
@@ -480,16 +485,16 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     }
     store.Reserve(size_t{size} + (last ? 0 : m_tokenCount) + 1);
     m_hasTokens = true;
-    if (m_tokenBase != nullptr) {
+    if (m_list != nullptr) {
         // Spans of a text in memory so far: they become copies, so that every span has one base.
         for (uint32_t k = 0; k < m_tokenCount; ++k) {
             detail::KFbxTokenSpan& span = store[m_firstToken + k];
             const uint32_t start = static_cast<uint32_t>(pool.size());
-            pool.insert(pool.end(), m_tokenBase + span.m_start, m_tokenBase + span.m_start + span.m_length);
+            pool.insert(pool.end(), m_list + span.m_start, m_list + span.m_start + span.m_length);
             pool.push_back('\0');
             span.m_start = start;
         }
-        m_tokenBase = nullptr;
+        m_list = nullptr;
     }
     const uint32_t start = static_cast<uint32_t>(pool.size());
     pool.insert(pool.end(), text, text + length);
@@ -502,9 +507,9 @@ void KFbxFieldValues::AddAsciiViewElsewhere(const char* base, uint32_t offset, u
         return;
     }
     if (m_tokenCount == 0 && base != nullptr) {
-        m_tokenBase = base;
+        m_list = base;
     }
-    if (base == nullptr || base != m_tokenBase) {
+    if (base == nullptr || base != m_list) {
         AddAsciiValue(base != nullptr ? base + offset : nullptr, static_cast<int>(length));
         return;
     }
@@ -528,8 +533,8 @@ bool KFbxFieldValues::TokenBytes(int i, const char** text, size_t* length) const
     if (IsBinary() || i < 0 || static_cast<uint32_t>(i) >= m_tokenCount) {
         return false;
     }
-    const detail::KFbxTokenSpan& span = (*m_tokenStore)[m_firstToken + static_cast<uint32_t>(i)];
-    *text = (m_tokenBase != nullptr ? m_tokenBase : m_tokenStore->m_text.data()) + span.m_start;
+    const detail::KFbxTokenSpan& span = m_room->m_tokens[m_firstToken + static_cast<uint32_t>(i)];
+    *text = (m_list != nullptr ? m_list : m_room->m_tokens.m_text.data()) + span.m_start;
     *length = span.m_length;
     return true;
 }
@@ -555,14 +560,10 @@ char KFbxFieldValues::GetAsciiC(int i) const {
 char* KFbxFieldValues::ResultRoom(size_t size) {
     if (size > m_resultRoom) {
         // The room grows at least twofold, so that a record read over and over stays bounded.
-        size_t room = std::max(size, std::max<size_t>(m_resultRoom * 2, kFirstResultRoom));
-        if (m_arena != nullptr) {
-            m_result = m_arena->Take(room);
-        } else {
-            m_ownResult.reset(new char[room]);
-            m_result = m_ownResult.get();
-        }
-        m_resultRoom = room;
+        size_t room = std::max(size, std::max<size_t>(size_t{m_resultRoom} * 2, kFirstResultRoom));
+        m_result = Room().m_texts.Take(room);
+        // Room past 32 bits is not kept for the next text (which takes room anew).
+        m_resultRoom = room <= UINT32_MAX ? static_cast<uint32_t>(room) : 0;
     }
     return m_result;
 }
@@ -597,7 +598,7 @@ const char* KFbxFieldValues::GetS(int i, bool swap) {
         // Texts hold escapes only where they hold an '&': one search passes over all others.
         const void* ampersand = std::memchr(text, '&', length);
         if (ampersand == nullptr) {
-            if (m_tokenBase == nullptr && m_tokenStore == m_ownTokens.get()) {
+            if (m_list == nullptr && m_ownsRoom) {
                 return text;  // the copies of a store of its own are terminated, and stay
             }
             return SetResult(text, length);

@@ -271,6 +271,12 @@ private:
     uint32_t m_capacity = 0;
 };
 
+/// What a level's records share: the room of the texts they hand out and their ASCII tokens.
+struct KFbxRecordRoom {
+    KFbxTextArena m_texts;
+    KFbxTokenStore m_tokens;
+};
+
 }  // namespace detail
 
 /// One record (an instance of a field). A binary instance keeps the record's value list (each
@@ -297,7 +303,7 @@ public:
     /// are freed; the token arrays keep their room), so that a block can reuse its records.
     void Clear() {
         // Inline: a block empties every record it reuses, most of which own nothing.
-        if (m_ownsList || m_hasTokens || m_ownResult != nullptr || m_index != nullptr) {
+        if (m_ownsList || m_hasTokens || m_ownsRoom || m_index != nullptr) {
             ReleaseRoom();
         }
         m_subBlockOffset = 0;
@@ -312,7 +318,6 @@ public:
         m_readOffset = kNoOffset;
         m_ownsList = false;
         m_binary = false;
-        m_arena = nullptr;
         m_result = nullptr;
         m_resultRoom = 0;
     }
@@ -334,14 +339,14 @@ public:
     void AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
         // Inline: the ASCII parse adds every value of a file here, nearly always to a record
         // that views the same text and has room.
-        if (base != nullptr && !m_binary && m_tokenStore != nullptr && m_tokenStore->HasRoom()) {
+        if (base != nullptr && !m_binary && m_room != nullptr && m_room->m_tokens.HasRoom()) {
             if (m_tokenCount == 0) {
-                m_firstToken = m_tokenStore->Size();
-                m_tokenBase = base;
+                m_firstToken = m_room->m_tokens.Size();
+                m_list = base;
                 m_hasTokens = true;
             }
-            if (base == m_tokenBase && m_firstToken + m_tokenCount == m_tokenStore->Size()) {
-                m_tokenStore->Push(detail::KFbxTokenSpan{offset, length});
+            if (base == m_list && m_firstToken + m_tokenCount == m_room->m_tokens.Size()) {
+                m_room->m_tokens.Push(detail::KFbxTokenSpan{offset, length});
                 ++m_tokenCount;
                 return;
             }
@@ -354,7 +359,7 @@ public:
     /// AddAsciiView would have made them one by one). Ignored by binary instances.
     void SetAsciiViews(const char* base, uint32_t first, uint32_t count) {
         if (!m_binary && count != 0) {
-            m_tokenBase = base;
+            m_list = base;
             m_firstToken = first;
             m_tokenCount = count;
             m_hasTokens = true;
@@ -439,12 +444,12 @@ public:
         size_t room = (length + 8) & ~size_t{7};
         if (room > m_resultRoom) {
             size_t wanted = m_resultRoom == 0 ? room : kShortText;
-            char* taken = m_arena != nullptr ? m_arena->TryTake(wanted) : nullptr;
+            char* taken = m_room != nullptr ? m_room->m_texts.TryTake(wanted) : nullptr;
             if (taken == nullptr) {
                 return nullptr;
             }
             m_result = taken;
-            m_resultRoom = wanted;
+            m_resultRoom = static_cast<uint32_t>(wanted);
         }
         const char* text = value + 5;
         if (!detail::CopyShortText(text, length, static_cast<size_t>(m_list + m_readable - text), m_result)) {
@@ -573,18 +578,22 @@ public:
     /// ASCII, tokens that view a text: the text they view is now `base` (their spans in the
     /// store moved with it).
     void RebaseTokens(const char* base) {
-        if (m_tokenBase != nullptr) {
-            m_tokenBase = base;
+        if (!m_binary && m_list != nullptr) {
+            m_list = base;
         }
     }
 
-    /// Texts that `GetS` hands out are put in `arena` (kept alive by the caller while this
-    /// instance lives; null: in room of the instance's own).
-    void SetTextArena(detail::KFbxTextArena* arena) { m_arena = arena; }
-    /// ASCII tokens are kept in `store`, shared by the records of a level (kept alive by the
-    /// caller while this instance lives, and emptied by it only with every record that uses it;
-    /// null: in a store of the instance's own). Set on an instance without tokens.
-    void SetTokenStore(detail::KFbxTokenStore* store) { m_tokenStore = store; }
+    /// Texts that `GetS` hands out are put in `room`'s arena and ASCII tokens in its store,
+    /// shared by the records of a level (kept alive by the caller while this instance lives, the
+    /// store emptied by it only with every record that uses it). Set on an instance without
+    /// tokens; an instance given none makes a room of its own when it first needs one.
+    void SetRoom(detail::KFbxRecordRoom* room) {
+        if (m_ownsRoom) {
+            delete m_room;
+            m_ownsRoom = false;
+        }
+        m_room = room;
+    }
 
     /// True once a binary value list was taken into this instance.
     bool IsBinary() const { return m_binary; }
@@ -595,8 +604,7 @@ public:
         if (m_binary) {
             return m_list;
         }
-        return m_tokenBase != nullptr && m_tokenCount != 0 ? m_tokenBase + (*m_tokenStore)[m_firstToken].m_start
-                                                            : nullptr;
+        return m_list != nullptr && m_tokenCount != 0 ? m_list + m_room->m_tokens[m_firstToken].m_start : nullptr;
     }
 
     /// File offset where the record's nested records (binary) or its sub-block text (ASCII)
@@ -745,16 +753,16 @@ private:
     void AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length);
     // Empties the token members (the instance becomes binary).
     void DropTokens();
-    // The store the tokens go to: the shared one, or the instance's own (made on first use,
-    // which may throw std::bad_alloc).
-    detail::KFbxTokenStore& Tokens();
+    // The room texts and tokens go to: the shared one, or the instance's own (made on first
+    // use, which may throw std::bad_alloc).
+    detail::KFbxRecordRoom& Room();
     // Appends `span` to the run, moving the run to the store's end first when it is not there;
     // throws std::bad_alloc with nothing changed.
     void AppendToken(detail::KFbxTokenSpan span);
     // Frees an owned list and the offset index and empties the token members, before a value
     // list is taken.
     void DropValues();
-    // Frees what Clear must not keep: an owned list, tokens, long arrays, own text room.
+    // Frees what Clear must not keep: an owned list, tokens, long arrays; empties an own room.
     void ReleaseRoom();
     // Bytes of arrays that a cleared record keeps for its next use.
     static constexpr size_t kKeptRoom = 256;
@@ -766,7 +774,8 @@ private:
     // What a walk over the values touches comes first, in as few cache lines as it fits.
     // Binary value list, the number of its whole values (0 for ASCII instances), and a value
     // whose place is known (the one after the last read, or the last sought): its index and the
-    // offset of its code byte (the list's end past the last value).
+    // offset of its code byte (the list's end past the last value). ASCII: m_list is the text the
+    // tokens view, null when they are copies in the store (a record is one or the other).
     const char* m_list = nullptr;
     uint32_t m_listLength = 0;
     // Bytes that may be read at m_list: the list's and up to eight after it.
@@ -782,8 +791,16 @@ private:
     bool m_binary = false;
     // The list's byte order (set: big-endian).
     bool m_bigEndian = false;
-    // Set once a token was added: the token members below may hold something to empty.
+    // Set once a token was added: the token members may hold something to empty.
     bool m_hasTokens = false;
+    // Set when m_room is the instance's own.
+    bool m_ownsRoom = false;
+    // The bytes at m_result, the text GetS handed out last.
+    uint32_t m_resultRoom = 0;
+    // ASCII tokens: a run of m_tokenCount spans from m_firstToken on in the room's token store,
+    // of the file's text in memory (m_list set) or of the store's zero-terminated copies.
+    uint32_t m_firstToken = 0;
+    uint32_t m_tokenCount = 0;
     int64_t m_subBlockOffset = 0;
     int64_t m_damageOffset = 0;
     // The code byte offset of every value of a long list, built by the first read before the
@@ -794,24 +811,13 @@ private:
     static constexpr uint32_t kIndexedCount = 16;
 
     // Where GetS puts the text it hands out when it is not a pool copy: room taken from the
-    // block's text arena (SetTextArena), or else from an allocation of the instance's own.
+    // arena of the block's room (SetRoom), or else of the instance's own.
     char* ResultRoom(size_t size);
     char* SetResult(const char* first, size_t firstLength, const char* second = nullptr, size_t secondLength = 0,
                     const char* third = nullptr, size_t thirdLength = 0);
     // The least room GetS takes for a text; GetShortS copies texts shorter than kShortText.
     static constexpr size_t kFirstResultRoom = 16;
     static constexpr size_t kShortText = 32;
-    detail::KFbxTextArena* m_arena = nullptr;
+    detail::KFbxRecordRoom* m_room = nullptr;
     char* m_result = nullptr;
-    size_t m_resultRoom = 0;
-    std::unique_ptr<char[]> m_ownResult;
-
-    // ASCII tokens: a run of m_tokenCount spans from m_firstToken on in the token store, of the
-    // file's text in memory (m_tokenBase set) or of the store's zero-terminated copies
-    // (m_tokenBase null).
-    const char* m_tokenBase = nullptr;
-    detail::KFbxTokenStore* m_tokenStore = nullptr;
-    std::unique_ptr<detail::KFbxTokenStore> m_ownTokens;
-    uint32_t m_firstToken = 0;
-    uint32_t m_tokenCount = 0;
 };

@@ -240,10 +240,10 @@ TEST(KFbxFieldValues, TextsOfEveryShortLengthCutAtTheirFirstZeroByte) {
                 }
                 EXPECT_EQ(expected, values.GetS(0, false)) << length << " " << zeroAt << " " << last;
 
-                detail::KFbxTextArena arena;
-                (void)arena.Take(1);  // a chunk in use, as a block's arena has after its first text
+                detail::KFbxRecordRoom shared;
+                (void)shared.m_texts.Take(1);  // a chunk in use, as a block's arena has after its first text
                 KFbxFieldValues fast;
-                fast.SetTextArena(&arena);
+                fast.SetRoom(&shared);
                 ASSERT_TRUE(Index(fast, list, false));
                 // A text under eight bytes is read as a word, so eight bytes must follow its start.
                 size_t readable = static_cast<size_t>(length) + (last ? 0 : 2);
@@ -270,10 +270,10 @@ TEST(KFbxFieldValues, ShortTextAtTheListsEndReadsPastItOnlyWhenAllowed) {
     for (uint32_t after : {0u, 3u, 4u, 100u}) {
         std::vector<char> bytes = list.m_bytes;
         bytes.resize(bytes.size() + after, '\x7f');
-        detail::KFbxTextArena arena;
-        (void)arena.Take(1);
+        detail::KFbxRecordRoom shared;
+        (void)shared.m_texts.Take(1);
         KFbxFieldValues values;
-        values.SetTextArena(&arena);
+        values.SetRoom(&shared);
         ASSERT_TRUE(values.ParseBinaryValues(list.m_count, static_cast<int>(list.m_bytes.size()), bytes.data(), false,
                                              false, after));
         const char* text = values.GetShortS(1);
@@ -404,9 +404,9 @@ TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
         // and a copy.
         std::unique_ptr<char[]> room(new char[c.m_token.size()]);
         std::memcpy(room.get(), c.m_token.data(), c.m_token.size());
-        detail::KFbxTextArena arena;
+        detail::KFbxRecordRoom shared;
         KFbxFieldValues viewed;
-        viewed.SetTextArena(&arena);
+        viewed.SetRoom(&shared);
         viewed.AddAsciiView(room.get(), 0, static_cast<uint32_t>(c.m_token.size()));
         KFbxFieldValues copied;
         copied.AddAsciiValue(c.m_token.data(), static_cast<int>(c.m_token.size()));
@@ -644,11 +644,11 @@ TEST(KFbxFieldValues, AsciiNumbersInPlaceStopAtAZeroByte) {
 TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
     // Records of one block share the room their texts are handed out in.
     const char text[] = "the first text, longer than a small string|the second, also long enough to spill|x";
-    detail::KFbxTextArena arena;
+    detail::KFbxRecordRoom shared;
     KFbxFieldValues first;
     KFbxFieldValues second;
-    first.SetTextArena(&arena);
-    second.SetTextArena(&arena);
+    first.SetRoom(&shared);
+    second.SetRoom(&shared);
     first.AddAsciiView(text, 0, 42);
     first.AddAsciiView(text, 81, 1);
     second.AddAsciiView(text, 43, 37);
@@ -692,14 +692,12 @@ TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
     // Records of one level keep their tokens in one store: tokens added to a record after
     // another record's stay that record's, in order, whether viewed or copied.
     const char text[] = "alpha,beta,gamma,delta";
-    detail::KFbxTextArena arena;
-    detail::KFbxTokenStore store;
+    detail::KFbxRecordRoom shared;
     KFbxFieldValues first;
     KFbxFieldValues second;
     KFbxFieldValues third;
     for (KFbxFieldValues* values : {&first, &second, &third}) {
-        values->SetTextArena(&arena);
-        values->SetTokenStore(&store);
+        values->SetRoom(&shared);
     }
     first.AddAsciiView(text, 0, 5);
     second.AddAsciiView(text, 6, 4);
@@ -726,7 +724,7 @@ TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
     EXPECT_STREQ("copied", copied);
     // Emptied, a record starts a new run; the others keep theirs.
     first.Clear();
-    first.SetTokenStore(&store);
+    first.SetRoom(&shared);
     first.AddAsciiView(text, 6, 4);
     ASSERT_EQ(1, first.GetCount());
     EXPECT_STREQ("beta", first.GetS(0, false));
@@ -741,11 +739,11 @@ TEST(KFbxFieldValues, BinaryTextsStayValidUntilTheSameInstanceReadsAgain) {
         b.S("A+");
         b.S("a name well past thirty-two bytes long");
     });
-    detail::KFbxTextArena arena;
+    detail::KFbxRecordRoom shared;
     KFbxFieldValues first;
     KFbxFieldValues second;
-    first.SetTextArena(&arena);
-    second.SetTextArena(&arena);
+    first.SetRoom(&shared);
+    second.SetRoom(&shared);
     ASSERT_TRUE(Index(first, list, false));
     ASSERT_TRUE(Index(second, list, false));
     const char* firstText = first.GetShortS(0);
@@ -772,10 +770,10 @@ TEST(KFbxFieldValues, LongerShortTextAfterTheFirstTakesRoomForEveryShortText) {
         b.S("x");
         b.S("thirty-one bytes of short text!");
     });
-    detail::KFbxTextArena arena;
-    (void)arena.Take(1);
+    detail::KFbxRecordRoom shared;
+    (void)shared.m_texts.Take(1);
     KFbxFieldValues values;
-    values.SetTextArena(&arena);
+    values.SetRoom(&shared);
     ASSERT_TRUE(Index(values, list, false));
     const char* first = values.GetShortS(0);
     ASSERT_NE(nullptr, first);
