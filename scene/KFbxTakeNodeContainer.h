@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -91,6 +93,8 @@ public:
     KFbxTakeNode* CreateDefaultTakeNode();
     /// Makes the channels of a "Default" take node made late (CreateLateDefaultTakeNode) now.
     void MakeDefaultChannels() const;
+    /// Whether user channels are owed to that take (see below).
+    bool OwesUserChannels() const { return m_owedUser != nullptr; }
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -179,6 +183,12 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
+    /// The channels of animatable user properties added while that take's channels are not made
+    /// are owed to it likewise (those whose name nothing there could find): answered for by the
+    /// three calls below, made after its first channels, as they would have been made then.
+    bool MayFindOwedUserChannel(const char* path) const;
+    bool FollowOwedUserChannel(const KProperty* property, const char* channel);
+    void MakeOwedUserChannels(KFbxTakeNode* takeNode);
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
@@ -189,12 +199,26 @@ private:
     bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
+    // A user property's new channel `name` below `root` (a vector's with components), bound to
+    // `property` when `bind`; null when memory runs out.
+    KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
+    // Owes the channel of `property`, a property of the object's set named `name`, its
+    // defaults read through `view`; false when it cannot be.
+    bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
+
+    // A user property's channel owed to the unmade "Default" take: the defaults its curves take.
+    struct OwedUserChannel {
+        KProperty* m_property;
+        float m_values[3];
+        bool m_vectorLike;
+    };
 
     KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
+    std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
 };
 
 namespace detail {
@@ -221,6 +245,14 @@ protected:
             // the object: they are made before one of those can go.
             m_owner->MakeDefaultChannels();
         }
+    }
+    // A renamed property keeps the channel of its old name: the owed ones are made first.
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override {
+        if (event == KProperty::kEventRenaming && m_owner->OwesUserChannels()) {
+            m_owner->MakeDefaultChannels();
+        }
+        return KFbxPropertyHandler::NotifyState(chain, event, plug, word1, word2, word3);
     }
 
 private:
