@@ -287,7 +287,7 @@ void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
     const int index = FirstChannelOf(property);
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
-        return (m_attribute && m_attribute->FollowOwedChannel(property, channel)) || FollowOwedUserChannel(property, channel);
+        return m_attribute && m_attribute->FollowOwedChannel(property, channel);
     }
     m_kept &= ~(1u << index);
     return true;

@@ -455,73 +455,39 @@ KFCurveNode* KFbxTakeNodeContainer::NewUserChannel(KFCurveNode* root, const char
 }
 
 bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view) {
-    // Only a property of the object's own set, under its own plain name: renaming it or its slot
-    // leaving makes the channels first, so that the name and the property hold until then.
-    KFbxPropertyHandler* set = GetPropertyHandler();
-    if (!property || !set || property->GetOwner() != set || std::strcmp(name, property->GetName()) != 0 ||
+    // Only a property of the object's own set under its own plain name: a rename or its slot
+    // leaving makes the channels first, so both hold until then.
+    double values[3] = {0.0, 0.0, 0.0};
+    if (!property || property->GetOwner() != GetPropertyHandler() || std::strcmp(name, property->GetName()) != 0 ||
         std::strchr(name, '/')) {
         return false;
     }
-    double values[3] = {0.0, 0.0, 0.0};
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
-        if (!m_owedUser) {
-            m_owedUser = std::make_unique<std::vector<OwedUserChannel>>();
-        }
+        m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
         m_owedUser->push_back({property, {float(values[0]), float(values[1]), float(values[2])}, vectorLike});
+        return true;
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
     }
-    return true;
 }
 
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
     const size_t length = std::strcspn(path, "/");
-    for (size_t i = 0; m_owedUser && i < m_owedUser->size(); ++i) {
-        const char* name = (*m_owedUser)[i].m_property->GetName();
-        if (std::strlen(name) == length && strncasecmp(name, path, length) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool KFbxTakeNodeContainer::FollowOwedUserChannel(const KProperty* property, const char* channel) {
-    for (size_t i = 0; m_owedUser && property && i < m_owedUser->size(); ++i) {
-        OwedUserChannel& owed = (*m_owedUser)[i];
-        if (owed.m_property != property || std::strcmp(channel, property->GetName()) != 0) {
-            continue;
-        }
-        // A push of the user property writes what its view reads, a push of the property its
-        // values: followed when both would leave the same defaults.
-        double user[3] = {0.0, 0.0, 0.0};
-        double values[kMaxComponents] = {};
-        int valueCount = 0;
-        const int count = DefaultsOf(owed.m_property, values, valueCount);
-        const int width = UserDefaults(KFbxUserPropertyView(owed.m_property, nullptr), user);
-        float pushed[3] = {owed.m_values[0], owed.m_values[1], owed.m_values[2]};
-        for (int k = 0; k < std::min(count, valueCount) && k < width && (count > 1) == owed.m_vectorLike; ++k) {
-            pushed[k] = static_cast<float>(values[k]);
-        }
-        for (int k = 0; k < width; ++k) {
-            if (pushed[k] != static_cast<float>(user[k]) || (width == 3) != owed.m_vectorLike) {
-                return false;
-            }
-        }
-        std::copy(pushed, pushed + 3, owed.m_values);
-        return true;
-    }
-    return false;
+    return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
+               const char* name = owed.m_property->GetName();
+               return std::strlen(name) == length && strncasecmp(name, path, length) == 0;
+           });
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
     const std::unique_ptr<std::vector<OwedUserChannel>> owed = std::move(m_owedUser);
-    KFCurveNode* root = takeNode->GetRootCurveNode();
-    for (size_t i = 0; owed && root && i < owed->size(); ++i) {
+    for (size_t i = 0; owed && i < owed->size(); ++i) {
         const OwedUserChannel& user = (*owed)[i];
         const double values[3] = {user.m_values[0], user.m_values[1], user.m_values[2]};
-        KFCurveNode* channel = NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true);
-        WriteDefaults(channel, values, user.m_vectorLike ? 3 : 1);
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true), values,
+                      user.m_vectorLike ? 3 : 1);
     }
 }
 

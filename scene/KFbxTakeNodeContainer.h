@@ -183,11 +183,10 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
-    /// The channels of animatable user properties added while that take's channels are not made
-    /// are owed to it likewise (those whose name nothing there could find): answered for by the
-    /// three calls below, made after its first channels, as they would have been made then.
+    /// The channels of animatable user properties added while that take is unmade are owed to it
+    /// likewise when nothing there could find their names: a search may find them, a push makes
+    /// them; they come after its first channels as they would have been made.
     bool MayFindOwedUserChannel(const char* path) const;
-    bool FollowOwedUserChannel(const KProperty* property, const char* channel);
     void MakeOwedUserChannels(KFbxTakeNode* takeNode);
 
 private:
@@ -199,25 +198,16 @@ private:
     bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
-    // A user property's new channel `name` below `root` (a vector's with components), bound to
-    // `property` when `bind`; null when memory runs out.
+    // A user property's new channel `name` (a vector's with components), bound when `bind`.
     KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
-    // Owes the channel of `property`, a property of the object's set named `name`, its
-    // defaults read through `view`; false when it cannot be.
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
-
-    // A user property's channel owed to the unmade "Default" take: the defaults its curves take.
-    struct OwedUserChannel {
-        KProperty* m_property;
-        float m_values[3];
-        bool m_vectorLike;
-    };
 
     KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
+    struct OwedUserChannel { KProperty* m_property; float m_values[3]; bool m_vectorLike; };  // its curves' defaults
     std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
 };
 
@@ -247,12 +237,11 @@ protected:
         }
     }
     // A renamed property keeps the channel of its old name: the owed ones are made first.
-    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
-                     const void* word3) override {
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
         if (event == KProperty::kEventRenaming && m_owner->OwesUserChannels()) {
             m_owner->MakeDefaultChannels();
         }
-        return KFbxPropertyHandler::NotifyState(chain, event, plug, word1, word2, word3);
+        return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);
     }
 
 private:

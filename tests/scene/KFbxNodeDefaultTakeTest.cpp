@@ -270,7 +270,7 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             {"defaults read and written", {attach, defaults}, &kind != &kinds[4]},
             {"swapped", {attach, write, swap, push}, true},
             {"destroyed", {attach, destroy}, true},
-            {"a user property added", {attach, write, userProperty, push}, true},
+            {"a user property added", {attach, write, userProperty, push}, false},
             {"a take added", {attach, secondTake, defaults}, false},
         };
         for (const auto& c : cases) {
