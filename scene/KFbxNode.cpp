@@ -281,6 +281,7 @@ void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
     if (m_attribute) {
         m_attribute->MakeOwedChannels(takeNode);
     }
+    MakeOwedUserChannels(takeNode);
 }
 
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
@@ -293,7 +294,7 @@ bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel
 }
 
 bool KFbxNode::MayFindFirstChannel(const char* path) const {
-    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path))) {
+    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path)) || (OwesUserChannels() && MayFindOwedUserChannel(path))) {
         return path != nullptr;
     }
     // Only the first segment decides whether anything is found. The first channels are named by
@@ -589,6 +590,9 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
     if (attribute) {
         if (KFbxNode* other = attribute->GetNode()) {
             other->SetNodeAttribute(nullptr);
+        }
+        if (OwesUserChannels()) {
+            MakeDefaultChannels();  // the owed user channels come before the attribute's
         }
         attribute->ConnectNode(this);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -87,24 +88,29 @@ KFCurve* CurveOf(KFCurveNode* channel) {
 
 bool IsVectorLike(int type) { return type == KFbxUserProperty::kVector || type == KFbxUserProperty::kColor; }
 
+// A user property's value as its channel's defaults: 3 for a vector or colour, else 1.
+int UserDefaults(const KFbxUserPropertyView& view, double* values) {
+    if (IsVectorLike(view.GetType())) {
+        view.GetDefaultVector(values[0], values[1], values[2]);
+        return 3;
+    }
+    view.GetDefaultReal(values[0]);
+    return 1;
+}
+
+// `count` defaults into the channel's curve (1) or its components' (3), made when missing.
+void WriteDefaults(KFCurveNode* channel, const double* values, int count) {
+    for (int i = 0; channel && i < count; ++i) {
+        if (KFCurveNode* child = count == 3 ? ComponentChannel(channel, i) : channel) {
+            WriteCurveDefault(CurveOf(child), values[i]);
+        }
+    }
+}
+
 // A user property's value into the channel's curve defaults (see SetChannelDefaultsFromUserProperty).
 void WriteUserDefaults(KFCurveNode* channel, const KFbxUserPropertyView& view) {
-    if (!channel) {
-        return;
-    }
-    if (IsVectorLike(view.GetType())) {
-        double values[3] = {0.0, 0.0, 0.0};
-        view.GetDefaultVector(values[0], values[1], values[2]);
-        for (int i = 0; i < 3; ++i) {
-            if (KFCurveNode* child = ComponentChannel(channel, i)) {
-                WriteCurveDefault(CurveOf(child), values[i]);
-            }
-        }
-        return;
-    }
-    double value = 0.0;
-    view.GetDefaultReal(value);
-    WriteCurveDefault(CurveOf(channel), value);
+    double values[3] = {0.0, 0.0, 0.0};
+    WriteDefaults(channel, values, UserDefaults(view, values));
 }
 
 // The transform channel a local transform property's values go to; null for other names.
@@ -414,7 +420,8 @@ void KFbxTakeNodeContainer::AddUserPropertyChannels(KProperty* property, const K
     const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
-        if (takeNode->FollowsUnmade(property, transformChannel ? transformChannel : name)) {
+        if (takeNode->FollowsUnmade(property, transformChannel ? transformChannel : name) ||
+            (!transformChannel && takeNode->MissesUnmade(name) && OweUserChannel(property, name, view))) {
             continue;
         }
         KFCurveNode* root = takeNode->GetRootCurveNode();
@@ -423,27 +430,64 @@ void KFbxTakeNodeContainer::AddUserPropertyChannels(KProperty* property, const K
         }
         // The node's own transform channels get their defaults only.
         KFCurveNode* channel = root->Find(transformChannel ? transformChannel : name);
-        if (channel || transformChannel) {
-            WriteUserDefaults(channel, view);
-            continue;
-        }
-        channel = CreateMissingChannel(root, name, !vectorLike);
-        if (!channel) {
-            continue;
-        }
-        // A new channel of a plain name has no children yet: its components are appended
-        // without a search.
-        const bool fresh = !std::strchr(name, '/');
-        for (int j = 0; vectorLike && j < 3; ++j) {
-            KFCurveNode* child = fresh ? CreateMissingChannel(channel, kComponentNames[j], true) : ComponentChannel(channel, j);
-            if (child && i == 0) {
-                AddChannelBinding(property, j, CurveOf(child));
-            }
-        }
-        if (!vectorLike && i == 0) {
-            AddChannelBinding(property, 0, channel->GetCurve());
+        if (!channel && !transformChannel) {
+            channel = NewUserChannel(root, name, property, vectorLike, i == 0);
         }
         WriteUserDefaults(channel, view);
+    }
+}
+
+KFCurveNode* KFbxTakeNodeContainer::NewUserChannel(KFCurveNode* root, const char* name, KProperty* property,
+                                                   bool vectorLike, bool bind) {
+    KFCurveNode* channel = CreateMissingChannel(root, name, !vectorLike);
+    // A new channel of a plain name has no children yet: its components are appended without a search.
+    const bool fresh = !std::strchr(name, '/');
+    for (int j = 0; channel && vectorLike && j < 3; ++j) {
+        KFCurveNode* child = fresh ? CreateMissingChannel(channel, kComponentNames[j], true) : ComponentChannel(channel, j);
+        if (child && bind) {
+            AddChannelBinding(property, j, CurveOf(child));
+        }
+    }
+    if (channel && !vectorLike && bind) {
+        AddChannelBinding(property, 0, channel->GetCurve());
+    }
+    return channel;
+}
+
+bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view) {
+    // Only a property of the object's own set under its own plain name: a rename or its slot
+    // leaving makes the channels first, so both hold until then.
+    double values[3] = {0.0, 0.0, 0.0};
+    if (!property || property->GetOwner() != GetPropertyHandler() || std::strcmp(name, property->GetName()) != 0 ||
+        std::strchr(name, '/')) {
+        return false;
+    }
+    const bool vectorLike = UserDefaults(view, values) == 3;
+    try {
+        m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
+        m_owedUser->push_back({property, {float(values[0]), float(values[1]), float(values[2])}, vectorLike});
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;  // made now instead
+    }
+}
+
+bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
+    const size_t length = std::strcspn(path, "/");
+    return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
+               const char* name = owed.m_property->GetName();
+               return std::strlen(name) == length && strncasecmp(name, path, length) == 0;
+           });
+}
+
+void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
+    const std::unique_ptr<std::vector<OwedUserChannel>> owed = std::move(m_owedUser);
+    for (size_t i = 0; owed && i < owed->size(); ++i) {
+        const OwedUserChannel& user = (*owed)[i];
+        const double values[3] = {user.m_values[0], user.m_values[1], user.m_values[2]};
+        KFCurveNode* root = takeNode->GetRootCurveNode();
+        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true), values,
+                      user.m_vectorLike ? 3 : 1);
     }
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -91,6 +93,8 @@ public:
     KFbxTakeNode* CreateDefaultTakeNode();
     /// Makes the channels of a "Default" take node made late (CreateLateDefaultTakeNode) now.
     void MakeDefaultChannels() const;
+    /// Whether user channels are owed to that take (see below).
+    bool OwesUserChannels() const { return m_owedUser != nullptr; }
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -179,6 +183,11 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
+    /// The channels of animatable user properties added while that take is unmade are owed to it
+    /// likewise when nothing there could find their names: a search may find them, a push makes
+    /// them; they come after its first channels as they would have been made.
+    bool MayFindOwedUserChannel(const char* path) const;
+    void MakeOwedUserChannels(KFbxTakeNode* takeNode);
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
@@ -189,12 +198,17 @@ private:
     bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
     // A take node with a root, appended; null (and deleted) otherwise.
     KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
+    // A user property's new channel `name` (a vector's with components), bound when `bind`.
+    KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
+    bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
 
     KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
+    struct OwedUserChannel { KProperty* m_property; float m_values[3]; bool m_vectorLike; };  // its curves' defaults
+    std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
 };
 
 namespace detail {
@@ -221,6 +235,13 @@ protected:
             // the object: they are made before one of those can go.
             m_owner->MakeDefaultChannels();
         }
+    }
+    // A renamed property keeps the channel of its old name: the owed ones are made first.
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
+        if (event == KProperty::kEventRenaming && m_owner->OwesUserChannels()) {
+            m_owner->MakeDefaultChannels();
+        }
+        return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);
     }
 
 private:

@@ -97,6 +97,39 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
     };
     const Step secondTake = [](KFbxManager&, KFbxNode& node) { node.AddTakeNode("Walk"); };
     const Step camera = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateCamera()); };
+    const Step light = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateLight()); };
+    // An animatable property of the set, its user property given as a reader gives them (the
+    // node's group grown, its channels added without a user property made).
+    auto referenced = [](const char* name, int code) {
+        return [name, code](KFbxManager& manager, KFbxNode& node) {
+            KProperty* property = node.GetPropertyHandler()->CreateProperty(name, code, nullptr, true, true);
+            ASSERT_NE(property, nullptr);
+            const double values[] = {0.5, 1.5, 2.5};
+            property->SetFromValues(values, code == KProperty::kTypeVector3D ? 3 : 1);
+            node.AddReferenceUserProperties(&manager);
+        };
+    };
+    // Written, then pushed by the node or through the user property.
+    auto written = [](const char* name, bool throughUser) {
+        return [name, throughUser](KFbxManager&, KFbxNode& node) {
+            KProperty* property = node.GetPropertyHandler()->FindPropertyByName(name);
+            ASSERT_NE(property, nullptr);
+            const double values[] = {-4.0, 8.0, 0.125};
+            property->SetFromValues(values, property->GetDataTypeCode() == KProperty::kTypeVector3D ? 3 : 1);
+            if (throughUser) {
+                node.PushUserPropertyToChannels(node.FindUserPropertyByProperty(property));
+            } else {
+                node.PushPropertiesToDefaultChannels();
+            }
+        };
+    };
+    const Step renamed = [](KFbxManager&, KFbxNode& node) {
+        ASSERT_TRUE(node.GetPropertyHandler()->FindPropertyByName("Weight")->Rename("Mass", false));
+    };
+    const Step removeWeight = [](KFbxManager&, KFbxNode& node) {
+        KFbxPropertyHandler* set = node.GetPropertyHandler();
+        set->RemoveProperty(set->FindPropertyByName("Weight"));
+    };
     const struct {
         const char* m_what;
         std::vector<Step> m_steps;
@@ -113,6 +146,18 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         {"a bound property removed", {visibility, removeBound, translation}},
         {"a second take", {translation, secondTake, visibility}},
         {"an attribute with channels", {camera, translation}},
+        {"referenced real and vector", {referenced("Weight", KProperty::kTypeDouble), referenced("Tint", KProperty::kTypeVector3D)}},
+        {"referenced, written and pushed",
+         {referenced("Weight", KProperty::kTypeDouble), referenced("Tint", KProperty::kTypeVector3D), written("Tint", false),
+          written("Weight", true), written("Tint", true)}},
+        {"referenced, then renamed", {referenced("Weight", KProperty::kTypeDouble), renamed, translation}},
+        {"referenced, then removed", {referenced("Weight", KProperty::kTypeDouble), removeWeight, visibility}},
+        {"referenced, then a take", {referenced("Weight", KProperty::kTypeDouble), secondTake, written("Weight", true)}},
+        {"referenced, then an attribute", {referenced("Weight", KProperty::kTypeDouble), camera, written("Weight", false)}},
+        {"an attribute, then referenced", {light, referenced("Intensity2", KProperty::kTypeDouble), referenced("Weight", KProperty::kTypeDouble)}},
+        {"a user property named like the light's channel", {light, userProperty("intensity", "Real")}},
+        {"referenced, then one of its name in other letters", {referenced("Weight", KProperty::kTypeDouble), userProperty("WEIGHT", "Real")}},
+        {"a vector user property, then a light", {userProperty("Tint", "Vector"), light}},
     };
     for (const auto& c : cases) {
         KFbxNode* early = Node("Early");
@@ -253,6 +298,9 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     child->SetVisibility(false);
     child->SetLclScaling(KFbxVector4(2.0, 2.0, 2.0, 1.0));
     child->PushPropertiesToDefaultChannels();
+    // An animatable property given its user property as a reader gives it owes its channel too.
+    ASSERT_NE(child->GetPropertyHandler()->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, true, true), nullptr);
+    child->AddReferenceUserProperties(m_manager.get());
     KTime start(5);
     KTime stop(6);
     EXPECT_FALSE(parent->GetAnimationInterval(start, stop));
@@ -263,7 +311,7 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     EXPECT_EQ(child->GetDefaultTakeNode()->GetScaleZ()->GetValue(), 2.0f);
     EXPECT_EQ(child->GetDefaultTakeNode()->GetRootCurveNode()->Find("Visibility")->GetCurve()->GetValue(), 0.0f);
     EXPECT_TRUE(child->GetDefaultTakeNode()->IsMade());
-    EXPECT_EQ(child->GetChannelBindingCount(), 10);
+    EXPECT_EQ(child->GetChannelBindingCount(), 11);
 }
 
 TEST_F(KFbxNodeDefaultTakeTest, PushMakesARowAPropertyOnlyForAChannelOfItsName) {
