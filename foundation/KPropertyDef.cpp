@@ -18,7 +18,7 @@ struct KPropertyDef::Extras {
 
 KPropertyDef::KPropertyDef()
     : m_flags(0), m_dataTypeCode(0), m_name(""), m_dataType(nullptr), m_extras(), m_entityIndex(-1),
-      m_ownsName(false) {}
+      m_ownsName(false), m_indexed(false), m_bound(false) {}
 
 KPropertyDef::~KPropertyDef() { AdoptName("", false); }
 

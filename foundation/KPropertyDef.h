@@ -140,8 +140,10 @@ private:
     KDataType* m_dataType;
     std::unique_ptr<Extras> m_extras;
     int16_t m_entityIndex;
-    bool m_ownsName;
-    bool m_indexed = false;  // in the room the two fields above leave: no byte more per property
+    // In one byte of the room the two fields above leave: no byte more per property.
+    bool m_ownsName : 1;
+    bool m_indexed : 1;
+    bool m_bound : 1;  // the typed property keeps accessors (KTypedProperty)
     // The flag word of the property holding the definition, in the room left at its end.
     uint32_t m_flagWord = 0;
     friend class KProperty;
