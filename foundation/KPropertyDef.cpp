@@ -1,12 +1,33 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #include "foundation/KPropertyDef.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "foundation/KDataType.h"
 #include "foundation/KStringList.h"
+
+static constexpr uint8_t kOtherType = 0xFF;
+
+// 1 + the index of a static type, found among them sorted by address; kOtherType for another.
+static uint8_t PlaceOf(const KDataType* dataType) {
+    using Place = std::pair<const KDataType*, uint8_t>;
+    static const std::array<Place, 64> places = [] {
+        std::array<Place, 64> sorted{};  // the room left over holds null, first once sorted
+        for (int i = 0; i < KDataType::GetStaticCount() && i < 64; ++i) {
+            sorted[i] = {KDataType::GetStatic(i), static_cast<uint8_t>(i + 1)};
+        }
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    const auto at = std::lower_bound(places.begin(), places.end(), Place{dataType, 0});
+    return !dataType ? 0 : at != places.end() && at->first == dataType ? at->second : kOtherType;
+}
 
 struct KPropertyDef::Extras {
     std::unique_ptr<KString> m_label;
@@ -14,10 +35,11 @@ struct KPropertyDef::Extras {
     double m_maximum = kDefaultMaximum;
     EnumNameFunction m_enumFunction = nullptr;
     std::unique_ptr<KStringList> m_enumList;
+    KDataType* m_dataType = nullptr;  // one that is not static
 };
 
 KPropertyDef::KPropertyDef()
-    : m_flags(0), m_dataTypeCode(0), m_name(""), m_dataType(nullptr), m_extras(), m_entityIndex(-1),
+    : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(), m_entityIndex(-1), m_dataTypeIndex(0),
       m_ownsName(false), m_indexed(false), m_bound(false) {}
 
 KPropertyDef::~KPropertyDef() { AdoptName("", false); }
@@ -125,6 +147,19 @@ void KPropertyDef::SetLabel(const char* text) {
         return;  // no room for the copy: no label
     }
     extras->m_label.reset(new (std::nothrow) KString(text));
+}
+
+KDataType* KPropertyDef::GetDataType() const {
+    return m_dataTypeIndex != kOtherType ? KDataType::GetStatic(m_dataTypeIndex - 1) : m_extras->m_dataType;
+}
+
+void KPropertyDef::SetDataType(KDataType* dataType) {
+    m_dataTypeIndex = PlaceOf(dataType);
+    if (m_dataTypeIndex == kOtherType && !MakeExtras()) {
+        m_dataTypeIndex = 0;  // no room for it: none is set
+    } else if (m_dataTypeIndex == kOtherType) {
+        m_extras->m_dataType = dataType;
+    }
 }
 
 double KPropertyDef::GetMinimum() const { return m_extras ? m_extras->m_minimum : kDefaultMinimum; }
