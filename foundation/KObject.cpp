@@ -106,9 +106,7 @@ struct CreatedPropertySlab {
 // block holds tells which (a rename keeps its new name elsewhere).
 template <typename Property>
 struct NamedProperty final : Property {
-    struct NameBytes {
-        size_t m_count;
-    };
+    struct NameBytes { size_t m_count; };  // the name's bytes, its end included
     // In steps of 32, so that the classes share two slabs (an import holds a chunk of each).
     static constexpr size_t kSlabBlock = (sizeof(Property) + 16 + 31) / 32 * 32;
     static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;

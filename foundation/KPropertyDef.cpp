@@ -1,32 +1,35 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #include "foundation/KPropertyDef.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "foundation/KDataType.h"
 #include "foundation/KStringList.h"
 
 static constexpr uint8_t kOtherType = 0xFF;
 
-// 1 + the index of a static type, found among them sorted by address; kOtherType for another.
+// 1 + the index of a static type, from a table of their places by address (they lie within a few
+// kilobytes, each some 32 bytes long); kOtherType for another, or for one the table misses.
 static uint8_t PlaceOf(const KDataType* dataType) {
-    using Place = std::pair<const KDataType*, uint8_t>;
-    static const std::array<Place, 64> places = [] {
-        std::array<Place, 64> sorted{};  // the room left over holds null, first once sorted
-        for (int i = 0; i < KDataType::GetStaticCount() && i < 64; ++i) {
-            sorted[i] = {KDataType::GetStatic(i), static_cast<uint8_t>(i + 1)};
+    static const uintptr_t base = reinterpret_cast<uintptr_t>(KDataType::GetStatic(0)) - 4096;
+    static const std::array<uint8_t, 1024> places = [] {
+        std::array<uint8_t, 1024> made{};
+        for (int i = 0; i < KDataType::GetStaticCount() && i < kOtherType - 1; ++i) {
+            const uintptr_t slot = (reinterpret_cast<uintptr_t>(KDataType::GetStatic(i)) - base) / 8;
+            if (slot < made.size()) {
+                made[slot] = static_cast<uint8_t>(i + 1);
+            }
         }
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
+        return made;
     }();
-    const auto at = std::lower_bound(places.begin(), places.end(), Place{dataType, 0});
-    return !dataType ? 0 : at != places.end() && at->first == dataType ? at->second : kOtherType;
+    const uintptr_t slot = (reinterpret_cast<uintptr_t>(dataType) - base) / 8;
+    const uint8_t place = slot < places.size() ? places[slot] : 0;
+    return !dataType ? 0 : place && KDataType::GetStatic(place - 1) == dataType ? place : kOtherType;
 }
 
 struct KPropertyDef::Extras {

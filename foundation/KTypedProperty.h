@@ -174,9 +174,7 @@ private:
     // Replaces the accessors (none for null), the store's place kept.
     void SetAccessors(Accessors* accessors) {
         T* store = GetStore();
-        if (IsBound()) {
-            delete GetAccessors();
-        }
+        delete (IsBound() ? GetAccessors() : nullptr);
         SetBound(accessors != nullptr);
         m_link = accessors ? static_cast<void*>(accessors) : store;
     }
