@@ -101,36 +101,28 @@ struct CreatedPropertySlab {
 };
 
 // A property that CreateProperty makes: one block holds it and its name after it. A name of up
-// to some twenty bytes, as most are, fits the blocks of the slab of its size, which a teardown
-// gives back by the hundred; a longer one takes a block of malloc's. The byte between property
-// and name tells which.
+// to some fifteen bytes, as most are, fits the blocks of the slab of its size, which a teardown
+// gives back by the hundred; a longer one takes a block of malloc's. The length of the name the
+// block holds tells which (a rename keeps its new name elsewhere).
 template <typename Property>
 struct NamedProperty final : Property {
-    struct NameBytes {
-        size_t m_count;
-    };
+    struct NameBytes { size_t m_count; };  // the name's bytes, its end included
     // In steps of 32, so that the classes share two slabs (an import holds a chunk of each).
-    static constexpr size_t kSlabBlock = (sizeof(Property) + 1 + 16 + 31) / 32 * 32;
+    static constexpr size_t kSlabBlock = (sizeof(Property) + 16 + 31) / 32 * 32;
     static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;
 
+    static bool InSlab(size_t nameBytes) { return sizeof(NamedProperty) + nameBytes <= kSlabBlock; }
     static void* operator new(size_t size, NameBytes name) noexcept {
-        const bool slab = size + 1 + name.m_count <= kSlabBlock;
-        void* block = slab ? s_slab.AllocateNoThrow(kSlabBlock) : std::malloc(size + 1 + name.m_count);
-        if (block) {
-            static_cast<unsigned char*>(block)[size] = slab ? 1 : 0;
-        }
-        return block;
+        return InSlab(name.m_count) ? s_slab.AllocateNoThrow(kSlabBlock) : std::malloc(size + name.m_count);
     }
-    static void operator delete(void* block, NameBytes) noexcept { Free(block); }
-    static void operator delete(void* block) noexcept { Free(block); }
-    static void Free(void* block) noexcept {
-        if (block && static_cast<unsigned char*>(block)[sizeof(NamedProperty)] != 0) {
-            s_slab.Free(block, kSlabBlock);
-        } else {
-            std::free(block);
-        }
+    static void operator delete(void* block, NameBytes name) noexcept { Free(block, name.m_count); }
+    static void operator delete(void* block) noexcept {
+        Free(block, std::strlen(static_cast<char*>(block) + sizeof(NamedProperty)) + 1);  // no object here now
     }
-    char* NameRoom() { return reinterpret_cast<char*>(this + 1) + 1; }
+    static void Free(void* block, size_t nameBytes) noexcept {
+        InSlab(nameBytes) ? s_slab.Free(block, kSlabBlock) : std::free(block);
+    }
+    char* NameRoom() { return reinterpret_cast<char*>(this + 1); }
 };
 
 // A new property of class `Property`, named `name` when one is given (NamedProperty), keeping

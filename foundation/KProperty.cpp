@@ -207,10 +207,7 @@ bool KProperty::SetFromValues(const double* values, int count) {
     if (Holds(ValueKind::kVector)) {
         KFbxVector4 vector;
         ReadValue(&vector);
-        const int components = GetDataTypeCode() == kTypeVector3D ||
-                                       GetDataTypeCode() == kTypeColorRGB
-                                   ? 3
-                                   : 4;
+        const int components = GetDataTypeCode() == kTypeVector3D || GetDataTypeCode() == kTypeColorRGB ? 3 : 4;
         for (int i = 0; i < components; ++i) {
             vector[i] = padded[i];
         }
@@ -227,21 +224,15 @@ bool KProperty::Get(bool& value) { return Holds(ValueKind::kBool) && ReadValue(&
 bool KProperty::Get(double& value) { return Holds(ValueKind::kDouble) && ReadValue(&value); }
 bool KProperty::Get(KTime& value) { return Holds(ValueKind::kTime) && ReadValue(&value); }
 bool KProperty::Get(KString& value) { return Holds(ValueKind::kString) && ReadValue(&value); }
-bool KProperty::Get(KFbxVector4& value) {
-    return Holds(ValueKind::kVector) && ReadValue(&value);
-}
+bool KProperty::Get(KFbxVector4& value) { return Holds(ValueKind::kVector) && ReadValue(&value); }
 
 bool KProperty::Set(int value) { return Holds(ValueKind::kInt) && WriteValue(&value); }
 bool KProperty::Set(bool value) { return Holds(ValueKind::kBool) && WriteValue(&value); }
 bool KProperty::Set(double value) { return Holds(ValueKind::kDouble) && WriteValue(&value); }
 bool KProperty::Set(const KTime& value) { return Holds(ValueKind::kTime) && WriteValue(&value); }
-bool KProperty::Set(const KString& value) {
-    return Holds(ValueKind::kString) && WriteValue(&value);
-}
+bool KProperty::Set(const KString& value) { return Holds(ValueKind::kString) && WriteValue(&value); }
 bool KProperty::Set(const char* value) { return Set(KString(value ? value : "")); }
-bool KProperty::Set(const KFbxVector4& value) {
-    return Holds(ValueKind::kVector) && WriteValue(&value);
-}
+bool KProperty::Set(const KFbxVector4& value) { return Holds(ValueKind::kVector) && WriteValue(&value); }
 
 bool KProperty::SetString(const char* text) {
     if (!Holds(ValueKind::kString)) {
@@ -267,23 +258,12 @@ bool KProperty::CopyValue(KProperty* other) {
         WriteValue(&value);
         return true;
     };
-    switch (kind) {
-        case ValueKind::kInt:
-            return copy(0);
-        case ValueKind::kBool:
-            return copy(false);
-        case ValueKind::kDouble:
-            return copy(0.0);
-        case ValueKind::kTime:
-            return copy(KTime());
-        case ValueKind::kString:
-            return copy(KString());
-        case ValueKind::kVector:
-            return copy(KFbxVector4());
-        case ValueKind::kNone:
-            break;
-    }
-    return false;
+    return kind == ValueKind::kInt      ? copy(0)
+           : kind == ValueKind::kBool   ? copy(false)
+           : kind == ValueKind::kDouble ? copy(0.0)
+           : kind == ValueKind::kTime   ? copy(KTime())
+           : kind == ValueKind::kString ? copy(KString())
+                                        : copy(KFbxVector4());
 }
 
 bool KProperty::CopyFrom(KProperty* other) { return CopyValue(other); }
@@ -325,8 +305,8 @@ void KProperty::SetNameAndTypeCode(const char* name, int code) {
 }
 
 KDataType* KProperty::GetDataType() const {
-    if (m_def.GetDataType()) {
-        return m_def.GetDataType();
+    if (KDataType* dataType = m_def.GetDataType()) {
+        return dataType;
     }
     switch (GetDataTypeCode()) {
         case kTypeDouble:
@@ -363,8 +343,7 @@ void KProperty::SetMinMax(double minimum, double maximum) {
 
 KObject* KProperty::GetOwnerObject() const {
     KPlug* owner = GetOwner();
-    return owner ? static_cast<KObject*>(owner->QueryInterface(KObject::kObjectInterfaceId))
-                 : nullptr;
+    return owner ? static_cast<KObject*>(owner->QueryInterface(KObject::kObjectInterfaceId)) : nullptr;
 }
 
 // References.

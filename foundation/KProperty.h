@@ -214,6 +214,9 @@ protected:
     virtual bool WriteValue(const void* in);
     /// Whether the class's kind is `kind` and the code is one of that kind.
     bool Holds(ValueKind kind) const;
+    /// Whether the typed class keeps accessors where its store's place would be.
+    bool IsBound() const { return m_def.m_bound; }
+    void SetBound(bool on) { m_def.m_bound = on; }
 
     /// Runs a write: event 20 (the new value, the store), `apply(owner)`, event 21, whose
     /// answer it returns. The owner and the property stay locked meanwhile, so a destroy

@@ -1,12 +1,36 @@
 // KPropertyDef: a property's definition: name, label, flags, data type, range, enum names.
 #include "foundation/KPropertyDef.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "foundation/KDataType.h"
 #include "foundation/KStringList.h"
+
+static constexpr uint8_t kOtherType = 0xFF;
+
+// 1 + the index of a static type, from a table of their places by address (they lie within a few
+// kilobytes, each some 32 bytes long); kOtherType for another, or for one the table misses.
+static uint8_t PlaceOf(const KDataType* dataType) {
+    static const uintptr_t base = reinterpret_cast<uintptr_t>(KDataType::GetStatic(0)) - 4096;
+    static const std::array<uint8_t, 1024> places = [] {
+        std::array<uint8_t, 1024> made{};
+        for (int i = 0; i < KDataType::GetStaticCount() && i < kOtherType - 1; ++i) {
+            const uintptr_t slot = (reinterpret_cast<uintptr_t>(KDataType::GetStatic(i)) - base) / 8;
+            if (slot < made.size()) {
+                made[slot] = static_cast<uint8_t>(i + 1);
+            }
+        }
+        return made;
+    }();
+    const uintptr_t slot = (reinterpret_cast<uintptr_t>(dataType) - base) / 8;
+    const uint8_t place = slot < places.size() ? places[slot] : 0;
+    return !dataType ? 0 : place && KDataType::GetStatic(place - 1) == dataType ? place : kOtherType;
+}
 
 struct KPropertyDef::Extras {
     std::unique_ptr<KString> m_label;
@@ -14,11 +38,12 @@ struct KPropertyDef::Extras {
     double m_maximum = kDefaultMaximum;
     EnumNameFunction m_enumFunction = nullptr;
     std::unique_ptr<KStringList> m_enumList;
+    KDataType* m_dataType = nullptr;  // one that is not static
 };
 
 KPropertyDef::KPropertyDef()
-    : m_flags(0), m_dataTypeCode(0), m_name(""), m_dataType(nullptr), m_extras(), m_entityIndex(-1),
-      m_ownsName(false) {}
+    : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(), m_entityIndex(-1), m_dataTypeIndex(0),
+      m_ownsName(false), m_indexed(false), m_bound(false) {}
 
 KPropertyDef::~KPropertyDef() { AdoptName("", false); }
 
@@ -125,6 +150,19 @@ void KPropertyDef::SetLabel(const char* text) {
         return;  // no room for the copy: no label
     }
     extras->m_label.reset(new (std::nothrow) KString(text));
+}
+
+KDataType* KPropertyDef::GetDataType() const {
+    return m_dataTypeIndex != kOtherType ? KDataType::GetStatic(m_dataTypeIndex - 1) : m_extras->m_dataType;
+}
+
+void KPropertyDef::SetDataType(KDataType* dataType) {
+    m_dataTypeIndex = PlaceOf(dataType);
+    if (m_dataTypeIndex == kOtherType && !MakeExtras()) {
+        m_dataTypeIndex = 0;  // no room for it: none is set
+    } else if (m_dataTypeIndex == kOtherType) {
+        m_extras->m_dataType = dataType;
+    }
 }
 
 double KPropertyDef::GetMinimum() const { return m_extras ? m_extras->m_minimum : kDefaultMinimum; }

@@ -73,8 +73,9 @@ public:
     /// memory for the copy.
     void SetLabel(const char* text);
 
-    KDataType* GetDataType() const { return m_dataType; }
-    void SetDataType(KDataType* dataType) { m_dataType = dataType; }
+    KDataType* GetDataType() const;
+    /// A type that is none of the static ones is lost (null) when memory runs out.
+    void SetDataType(KDataType* dataType);
 
     int GetDataTypeCode() const { return m_dataTypeCode; }
     void SetDataTypeCode(int code) { m_dataTypeCode = code; }
@@ -131,17 +132,18 @@ private:
     Extras* MakeExtras();
 
     // A node holds dozens of definitions and few have a label, a range of their own or
-    // enumeration names: those are made when set, the small fields share words, and the name is
-    // a pointer (a literal of the built-in sets, or a copy of exactly its length) instead of a
-    // string with inline room.
+    // enumeration names: those are made when set, the small fields share words, the data type is
+    // the place of a static one (others live in the extras), and the name is a pointer (a literal
+    // of the built-in sets, or a copy of exactly its length) instead of a string with inline room.
     uint32_t m_flags;
     int m_dataTypeCode;
     const char* m_name;
-    KDataType* m_dataType;
     std::unique_ptr<Extras> m_extras;
     int16_t m_entityIndex;
-    bool m_ownsName;
-    bool m_indexed = false;  // in the room the two fields above leave: no byte more per property
+    uint8_t m_dataTypeIndex;  // 0 none; else 1 + its index among the static types, or kOtherType
+    bool m_ownsName : 1;
+    bool m_indexed : 1;
+    bool m_bound : 1;  // the typed property keeps accessors (KTypedProperty)
     // The flag word of the property holding the definition, in the room left at its end.
     uint32_t m_flagWord = 0;
     friend class KProperty;

@@ -1,7 +1,6 @@
 // Typed properties: the value-holding property classes and the binding of their accessors.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -57,10 +56,11 @@ public:
     using Setter = void (*)(KPlug* owner, const T& value);
 
     KTypedProperty() : m_value(InitialValue()) { SetDataTypeCode(kCode); }
+    ~KTypedProperty() override { SetAccessors(nullptr); }
 
     /// Keeps the value in `store` from now on, a cell its owner reads and writes too
     /// (`KPropertyValue`, a set's row made a property when first asked for as one).
-    void ShareStore(T* store) { m_store = store; }
+    void ShareStore(T* store) { IsBound() ? void(GetAccessors()->m_store = store) : void(m_link = store); }
 
     using KProperty::PropertyInit;
     /// Binds the property to `owner` under a copy of `name`, reading through `getter` and
@@ -68,7 +68,7 @@ public:
     /// memory runs out the property stays free.
     void PropertyInit(const char* name, KPlug* owner, Getter getter, Setter setter) {
         KProperty::PropertyInit(name, owner);
-        m_accessors.reset(getter || setter ? new (std::nothrow) Accessors{getter, setter} : nullptr);
+        SetAccessors(getter || setter ? new (std::nothrow) Accessors{getter, setter, GetStore()} : nullptr);
     }
     /// The same with member functions of the owner's class (or nullptr).
     template <auto kGetter, auto kSetter>
@@ -84,13 +84,13 @@ public:
         PropertyInit(name, owner, getter, setter);
     }
 
-    Getter GetGetter() const { return m_accessors ? m_accessors->m_getter : nullptr; }
-    Setter GetSetter() const { return m_accessors ? m_accessors->m_setter : nullptr; }
+    Getter GetGetter() const { return IsBound() ? GetAccessors()->m_getter : nullptr; }
+    Setter GetSetter() const { return IsBound() ? GetAccessors()->m_setter : nullptr; }
 
     /// The store as it is, without calling the getter: the cache that owners read directly.
-    const T& GetCachedValue() const { return *m_store; }
+    const T& GetCachedValue() const { return *GetStore(); }
     /// Writes the store directly: no setter, no events.
-    void SetCachedValue(const T& value) { *m_store = value; }
+    void SetCachedValue(const T& value) { *GetStore() = value; }
 
     /// The class's own code.
     static constexpr int GetTypeCode() { return kCode; }
@@ -120,7 +120,7 @@ protected:
         if (GetGetter() && owner) {
             Store(GetGetter()(owner));
         }
-        *static_cast<T*>(out) = *m_store;
+        *static_cast<T*>(out) = *GetStore();
         return true;
     }
 
@@ -131,7 +131,7 @@ protected:
         } else if constexpr (kCode == kTypeColorRGB) {
             sent[3] = 0.0;
         }
-        return NotifyWrite(&sent, m_store, [this, &sent](KPlug* owner) {
+        return NotifyWrite(&sent, GetStore(), [this, &sent](KPlug* owner) {
             if (GetSetter() && owner) {
                 GetSetter()(owner, sent);
             } else {
@@ -154,23 +154,33 @@ private:
     // Vector3D and ColorRGB keep their fourth component.
     void Store(const T& value) {
         if constexpr (std::is_same_v<T, KFbxVector4> && kCode != kTypeColorRGBA) {
-            (*m_store)[0] = value[0];
-            (*m_store)[1] = value[1];
-            (*m_store)[2] = value[2];
+            (*GetStore())[0] = value[0];
+            (*GetStore())[1] = value[1];
+            (*GetStore())[2] = value[2];
         } else {
-            *m_store = value;
+            *GetStore() = value;
         }
     }
 
-    // Few properties are bound: their accessors are kept apart, a pointer where a pair would be.
+    // Few properties are bound: their accessors are kept apart, with the store's place, in the
+    // one word that otherwise holds that place (the definition's bound bit tells which).
     struct Accessors {
         Getter m_getter;
         Setter m_setter;
+        T* m_store;
     };
+    Accessors* GetAccessors() const { return static_cast<Accessors*>(m_link); }
+    T* GetStore() const { return IsBound() ? GetAccessors()->m_store : static_cast<T*>(m_link); }
+    // Replaces the accessors (none for null), the store's place kept.
+    void SetAccessors(Accessors* accessors) {
+        T* store = GetStore();
+        delete (IsBound() ? GetAccessors() : nullptr);
+        SetBound(accessors != nullptr);
+        m_link = accessors ? static_cast<void*>(accessors) : store;
+    }
 
     T m_value;
-    T* m_store = &m_value;
-    std::unique_ptr<Accessors> m_accessors;
+    void* m_link = &m_value;  // the store (m_value or a shared cell), or the accessors
 };
 
 /// The value of a set's built-in property kept as a plain cell of the set (a row of its class,

@@ -501,6 +501,29 @@ TEST_F(KObjectTest, AMoveIsRecordedOnlyBetweenItsBeginAndEnd) {
 
 // Properties.
 
+// A created property's block is a slab's or malloc's by the length of the name it was made
+// with; a rename must not make its end give the block back to the other one (ASan would tell).
+TEST_F(KObjectTest, CreatedPropertiesOfEveryNameLengthEndCleanly) {
+    KObject* object = new KObject;
+    const int codes[] = {KProperty::kTypeInt, KProperty::kTypeBool, KProperty::kTypeDouble, KProperty::kTypeTime,
+                         KProperty::kTypeString, KProperty::kTypeVector3D, KProperty::kTypeColorRGBA};
+    for (int length = 0; length <= 40; ++length) {
+        for (int code : codes) {
+            const std::string name = std::string(static_cast<size_t>(length), 'n') + std::to_string(code);
+            KProperty* property = object->CreateProperty(name.c_str(), code, nullptr, false, false);
+            ASSERT_NE(nullptr, property);
+            EXPECT_EQ(name, property->GetName());
+            if (length % 3 == 0) {
+                EXPECT_TRUE(property->Rename(length % 2 ? "r" : std::string(30, 'r').c_str(), true));
+            }
+            if (length % 2 == 0) {
+                property->Destroy();
+            }
+        }
+    }
+    object->Destroy();
+}
+
 TEST_F(KObjectTest, CreatedPropertiesGetUniqueNames) {
     KObject* object = new KObject;
     KProperty* first = object->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, false,

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/KDataType.h"
 #include "foundation/KStringList.h"
 
 namespace {
@@ -151,6 +153,25 @@ TEST(KPropertyDefTest, EnumNamesComeFromTheFunctionOrFromTheList) {
     EXPECT_STREQ(def.GetEnumName(2), "Auto");
     EXPECT_EQ(def.GetEnumName(3), nullptr);
     EXPECT_EQ(def.GetEnumName(-1), nullptr);
+}
+
+// Every static type, a type of the program's own and none are given back as set, in any order,
+// and the extras a range made keep theirs.
+TEST(KPropertyDefTest, DataTypesAreGivenBackAsSet) {
+    KDataType own("PropertyDefTestType");
+    std::vector<KDataType*> types = {&own, nullptr};
+    for (int i = 0; i < KDataType::GetStaticCount(); ++i) {
+        types.push_back(KDataType::GetStatic(i));
+    }
+    types.push_back(&own);
+    KPropertyDef def;
+    for (KDataType* type : types) {
+        def.SetDataType(type);
+        EXPECT_EQ(def.GetDataType(), type) << (type ? type->GetName() : "none");
+        def.SetRange(1.0, 2.0);
+        EXPECT_EQ(def.GetDataType(), type);
+        EXPECT_EQ(def.GetMaximum(), 2.0);
+    }
 }
 
 TEST(KPropertyDefTest, EntityIndexFitsSixteenBits) {

@@ -104,6 +104,29 @@ TEST_F(KTypedPropertyTest, BoundDoubleCallsTheSetterAndRefreshesItsStoreOnRead) 
     EXPECT_EQ(property.GetCachedValue(), 7.0);
 }
 
+// Binding, rebinding and unbinding keep the store's place, a shared cell included.
+TEST_F(KTypedPropertyTest, AccessorsComeAndGoWithoutMovingTheStore) {
+    Owner owner;
+    KPropertyDoubleValue cell;
+    KPropertyDouble property;
+    property.ShareStore(const_cast<double*>(&cell.GetCachedValue()));
+    property.PropertyInit<&Owner::GetLevel, nullptr>("Level", &owner);
+    EXPECT_EQ(property.GetAsDouble(), 7.0);
+    EXPECT_EQ(cell.GetCachedValue(), 7.0);
+    property.PropertyInit<nullptr, &Owner::SetLevel>("Level", &owner);
+    EXPECT_EQ(property.GetGetter(), nullptr);
+    EXPECT_TRUE(property.Set(2.0));
+    EXPECT_EQ(owner.setterValues, std::vector<double>{2.0});
+    property.PropertyInit("Level", &owner, nullptr, nullptr);
+    EXPECT_EQ(property.GetSetter(), nullptr);
+    EXPECT_TRUE(property.Set(3.0));
+    EXPECT_EQ(cell.GetCachedValue(), 3.0);
+    property.PropertyInit<&Owner::GetLevel, &Owner::SetLevel>("Level", &owner);
+    property.ShareStore(nullptr);  // a bound property's place changes under its accessors
+    property.ShareStore(const_cast<double*>(&cell.GetCachedValue()));
+    EXPECT_EQ(property.GetAsDouble(), 7.0);
+}
+
 TEST_F(KTypedPropertyTest, ReadOnlyBindingWritesTheStoreUntilTheNextRead) {
     Owner owner;
     KPropertyDouble property;
