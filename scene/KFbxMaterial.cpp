@@ -153,8 +153,7 @@ void detail::FlatFirstChannels::Set(int k, int i, double value) {
 
 void detail::FlatFirstChannels::Keep(int k) {
     double values[4] = {};
-    KProperty* property = PropertyOf(k);
-    const int count = property ? property->GetValues(values, 4) : 0;
+    const int count = PropertyOf(k)->GetValues(values, 4);  // called with the set whole
     for (int i = 0; i < (k < m_vectors ? 3 : 1) && i < count; ++i) {
         m_values[Slot(k, i)] = static_cast<float>(values[i]);
     }

@@ -21,7 +21,7 @@ class FlatFirstChannels final : public KFbxLateChannels {
 public:
     FlatFirstChannels(KFbxTakeNodeContainer* owner, const char* const* names, int vectors, int count, bool bound)
         : m_owner(owner), m_names(names), m_vectors(vectors), m_count(count), m_bound(bound) {}
-    /// The default of component `i` of channel `k` (0 for a one-curve channel); 0 when missing.
+    /// The default of component `i` of channel `k` (0 for a one-curve channel; 0 when missing), and its setter.
     double Get(int k, int i) const;
     void Set(int k, int i, double value);
     /// Property k's value into channel k's kept defaults, as a push into its curves writes it.
@@ -29,7 +29,7 @@ public:
     void CreateFirstChannels(KFbxTakeNode* takeNode) override;
     bool FollowFirstChannel(const KProperty* property, const char* channel) override;
     bool MayFindFirstChannel(const char* path) const override;
-    /// Not told: nothing reads these by path unmade.
+    /// Not told: nothing reads these by path while unmade.
     bool FirstChannelValue(const char*, const char*, const char*, float&) const override { return false; }
 
 private:
