@@ -15,8 +15,8 @@
 namespace {
 
 const char* const kMaterialMessages[] = {"Take node error"};
-const char* const kColorNames[] = {"Emissive", "Ambient", "Diffuse", "Specular"};
-const char* const kScalarNames[] = {"Opacity", "Reflectivity", "Shininess"};
+// Four colours, then three scalars: the order of the set's first properties.
+const char* const kChannelNames[] = {"Emissive", "Ambient", "Diffuse", "Specular", "Opacity", "Reflectivity", "Shininess"};
 const float kScalarColor[3] = {0.75f, 0.0f, 0.0f};
 
 }  // namespace
@@ -63,9 +63,16 @@ bool KFbxMaterialProperties::NotifyConnection(const KPlugChain* chain, int event
 KFbxMaterial::KFbxMaterial(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxMaterialProperties(this)),
-      m_error(kMaterialMessages, 1) {
+      m_error(kMaterialMessages, 1),
+      m_channels(this, kChannelNames, 4, 7, true) {
     if (m_properties && m_properties->GetPropertyCount() >= KFbxMaterialProperties::kPropertyCount) {
-        CreateDefaultTakeNode();
+        // Animatable from the start; made when first asked for, from the values they hold now.
+        for (int k = 0; k < KFbxMaterialProperties::kPropertyCount; ++k) {
+            m_properties->GetProperty(k)->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
+            m_properties->GetProperty(k)->SetFlag(KProperty::kFlagMarked, true);
+            m_channels.Keep(k);
+        }
+        CreateLateDefaultTakeNode(&m_channels);
     }
     Reset();
 }
@@ -106,86 +113,96 @@ double KFbxMaterial::Clamp(double value) {
     return value > 1.0 ? 1.0 : value;
 }
 
-void KFbxMaterial::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root || !m_properties || m_properties->GetPropertyCount() < KFbxMaterialProperties::kPropertyCount) {
-        return;
-    }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-    KPropertyColorRGB* colors[] = {&m_properties->m_emissive, &m_properties->m_ambient, &m_properties->m_diffuse,
-                                   &m_properties->m_specular};
-    for (int c = 0; c < 4; ++c) {
-        KPropertyColorRGB* property = colors[c];
-        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
-        property->SetFlag(KProperty::kFlagMarked, true);
-        const KFbxVector4 value = property->GetCachedValue();
-        KFCurveNode* channel = root->FindOrCreate(kColorNames[c], false);
-        for (int i = 0; i < 3 && channel; ++i) {
-            KFCurveNode* component = channel->FindOrCreate(detail::kComponents[i], true);
-            KFCurve* curve = component ? component->GetCurve() : nullptr;
-            if (!curve) {
-                continue;
-            }
-            curve->SetValue(static_cast<float>(value[i]));
-            curve->SetColor(detail::kComponentColors[i]);
-            if (defaultTake) {
-                AddChannelBinding(property, i, curve);
-            }
-        }
-    }
-    KPropertyDouble* scalars[] = {&m_properties->m_opacity, &m_properties->m_reflectivity, &m_properties->m_shininess};
-    for (int s = 0; s < 3; ++s) {
-        KPropertyDouble* property = scalars[s];
-        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
-        property->SetFlag(KProperty::kFlagMarked, true);
-        KFCurveNode* channel = root->FindOrCreate(kScalarNames[s], true);
-        KFCurve* curve = channel ? channel->GetCurve() : nullptr;
-        if (!curve) {
-            continue;
-        }
-        curve->SetValue(static_cast<float>(property->GetCachedValue()));
-        curve->SetColor(kScalarColor);
-        if (defaultTake) {
-            AddChannelBinding(property, 0, curve);
-        }
-    }
-}
-
 void KFbxMaterial::SetColor(int channel, const KFbxColor& color) {
-    const KFbxTakeNode* root = GetDefaultTakeNode();
     const double values[] = {color.m_red, color.m_green, color.m_blue};
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], detail::kComponents[i])) {
-            curve->SetValue(static_cast<float>(values[i]));
-        }
+        m_channels.Set(channel, i, values[i]);
     }
 }
 
 KFbxColor KFbxMaterial::GetColor(int channel) const {
-    const KFbxTakeNode* root = GetDefaultTakeNode();
-    double values[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(root, kColorNames[channel], detail::kComponents[i])) {
-            values[i] = curve->GetValue();
-        }
-    }
     // Unclamped: a file may hold any value.
     KFbxColor color;
-    color.m_red = values[0];
-    color.m_green = values[1];
-    color.m_blue = values[2];
+    color.m_red = m_channels.Get(channel, 0);
+    color.m_green = m_channels.Get(channel, 1);
+    color.m_blue = m_channels.Get(channel, 2);
     return color;
 }
 
-void KFbxMaterial::SetScalar(int channel, double value) {
-    if (KFCurve* curve = detail::ChannelCurve(GetDefaultTakeNode(), kScalarNames[channel], nullptr)) {
+// ---- first channels made late ------------------------------------------------------------------
+
+KFCurve* detail::FlatFirstChannels::CurveOf(int k, int i) const {
+    return ChannelCurve(m_owner->GetDefaultTakeNode(), m_names[k], k < m_vectors ? kComponents[i] : nullptr);
+}
+
+double detail::FlatFirstChannels::Get(int k, int i) const {
+    const KFCurve* curve = Unmade() ? nullptr : CurveOf(k, i);
+    return Unmade() ? m_values[Slot(k, i)] : curve ? curve->GetValue() : 0.0;
+}
+
+void detail::FlatFirstChannels::Set(int k, int i, double value) {
+    if (KFCurve* curve = Unmade() ? nullptr : CurveOf(k, i)) {
         curve->SetValue(static_cast<float>(value));
+    } else if (Unmade()) {
+        m_values[Slot(k, i)] = static_cast<float>(value);
+        if (m_bound) {  // as the curve's binding would
+            KFbxTakeNodeContainer::WriteBoundComponent(PropertyOf(k), i, m_values[Slot(k, i)]);
+        }
     }
 }
 
-double KFbxMaterial::GetScalar(int channel) const {
-    KFCurve* curve = detail::ChannelCurve(GetDefaultTakeNode(), kScalarNames[channel], nullptr);
-    return curve ? curve->GetValue() : 0.0;
+void detail::FlatFirstChannels::Keep(int k) {
+    double values[4] = {};
+    const int count = PropertyOf(k)->GetValues(values, 4);  // called with the set whole
+    for (int i = 0; i < (k < m_vectors ? 3 : 1) && i < count; ++i) {
+        m_values[Slot(k, i)] = static_cast<float>(values[i]);
+    }
+}
+
+void detail::FlatFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    const bool bind = m_bound && takeNode->IsDefaultTake();
+    for (int k = 0; root && k < m_count; ++k) {
+        const bool vector = k < m_vectors;
+        KFCurveNode* channel = root->FindOrCreate(m_names[k], !vector);
+        for (int i = 0; channel && i < (vector ? 3 : 1); ++i) {
+            KFCurveNode* component = vector ? channel->FindOrCreate(kComponents[i], true) : channel;
+            KFCurve* curve = component ? component->GetCurve() : nullptr;
+            if (!curve) {
+                continue;
+            }
+            curve->SetValue(m_values[Slot(k, i)]);
+            curve->SetColor(vector ? kComponentColors[i] : kScalarColor);
+            if (bind) {
+                m_owner->AddChannelBinding(PropertyOf(k), i, curve);
+            }
+        }
+    }
+}
+
+bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
+    for (int k = 0; k < m_count; ++k) {
+        if (property == PropertyOf(k) && std::strcmp(channel, m_names[k]) == 0) {
+            Keep(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
+    // The first segment against every channel's name and the axes', ASCII case folded loosely.
+    for (int k = 0; path && k < m_count + 3; ++k) {
+        const char* name = k < m_count ? m_names[k] : kComponents[k - m_count];
+        size_t at = 0;
+        while (name[at] != '\0' && (path[at] | 0x20) == (name[at] | 0x20)) {
+            ++at;
+        }
+        if (name[at] == '\0' && (path[at] == '\0' || path[at] == '/')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {

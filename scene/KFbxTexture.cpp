@@ -19,8 +19,8 @@
 namespace {
 
 const char* const kTextureMessages[] = {"Take node error"};
-const char* const kVectorChannels[] = {"Translation", "Rotation", "Scaling"};
-const float kAlphaColor[3] = {0.75f, 0.0f, 0.0f};
+// The order of the set's first properties.
+const char* const kChannelNames[] = {"Translation", "Rotation", "Scaling", "Alpha"};
 const char* const kTypeUses[] = {"Color",      "Spherical Reflection Map", "Sphere Map",
                                  "Shadow Map", "Light Map",                "Bump Map (NormalMap)"};
 const char* const kBlendModes[] = {"Translucent", "Additive", "Modulate", "Modulate2"};
@@ -117,9 +117,10 @@ bool KFbxTextureProperties::NotifyConnection(const KPlugChain* chain, int event,
 
 KFbxTexture::KFbxTexture(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &SharedTextureError()),
-      m_properties(new (std::nothrow) KFbxTextureProperties(this)) {
+      m_properties(new (std::nothrow) KFbxTextureProperties(this)),
+      m_channels(this, kChannelNames, 3, 4, false) {
     if (m_properties && m_properties->IsComplete()) {
-        CreateDefaultTakeNode();
+        CreateLateDefaultTakeNode(&m_channels);
     }
     Reset();
 }
@@ -136,30 +137,6 @@ bool KFbxTexture::IsComplete() const {
 void KFbxTexture::AppendProperties(KArray<KProperty*>& properties) {
     for (int i = 0; m_properties && i < m_properties->GetPropertyCount(); ++i) {
         properties.Add(m_properties->GetProperty(i));
-    }
-}
-
-void KFbxTexture::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
-    if (!root) {
-        return;
-    }
-    for (int c = 0; c < 3; ++c) {
-        KFCurveNode* channel = root->FindOrCreate(kVectorChannels[c], false);
-        for (int i = 0; i < 3 && channel; ++i) {
-            KFCurveNode* component = channel->FindOrCreate(detail::kComponents[i], true);
-            if (KFCurve* curve = component ? component->GetCurve() : nullptr) {
-                curve->SetColor(detail::kComponentColors[i]);
-                if (c == 2) {
-                    curve->SetValue(1.0f);
-                }
-            }
-        }
-    }
-    KFCurveNode* alpha = root->FindOrCreate("Alpha", true);
-    if (KFCurve* curve = alpha ? alpha->GetCurve() : nullptr) {
-        curve->SetValue(1.0f);
-        curve->SetColor(kAlphaColor);
     }
 }
 
@@ -301,11 +278,8 @@ void KFbxTexture::SetBlendMode(int mode) {
 }
 
 void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
-    KFbxTakeNode* take = GetDefaultTakeNode();
     for (int i = 0; i < 3; ++i) {
-        if (KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], detail::kComponents[i])) {
-            curve->SetValue(static_cast<float>(value[i]));
-        }
+        m_channels.Set(channel, i, value[i]);
     }
     KProperty* properties[] = {m_properties ? m_properties->m_translation : nullptr,
                                m_properties ? m_properties->m_rotation : nullptr,
@@ -316,10 +290,8 @@ void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
 }
 
 void KFbxTexture::GetDefaultVector(int channel, KFbxVector4& value) const {
-    KFbxTakeNode* take = GetDefaultTakeNode();
     for (int i = 0; i < 3; ++i) {
-        KFCurve* curve = detail::ChannelCurve(take, kVectorChannels[channel], detail::kComponents[i]);
-        value[i] = curve ? curve->GetValue() : 0.0;
+        value[i] = m_channels.Get(channel, i);
     }
 }
 
@@ -330,9 +302,7 @@ double KFbxTexture::Component(int channel, int index) const {
 }
 
 void KFbxTexture::SetDefaultAlpha(double alpha) {
-    if (KFCurve* curve = detail::ChannelCurve(GetDefaultTakeNode(), "Alpha", nullptr)) {
-        curve->SetValue(static_cast<float>(alpha));
-    }
+    m_channels.Set(3, 0, alpha);
     if (m_properties && m_properties->m_alpha) {
         m_properties->m_alpha->SetAsDouble(alpha);
     }

@@ -9,6 +9,7 @@
 #include "foundation/KPropertyObjectList.h"
 #include "foundation/KString.h"
 #include "foundation/KTypedProperty.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxTakeNodeContainer.h"
 
 class KFbxTexture;
@@ -91,8 +92,8 @@ public:
     void AppendProperties(KArray<KProperty*>& properties) override;
     KString GetTypeName() const override { return m_typeName; }
     KStringList GetTypeFlags() const override { return KStringList(); }
-    /// "Translation", "Rotation", "Scaling" (X, Y, Z) and "Alpha"; no bindings.
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+    /// "Translation", "Rotation", "Scaling" (X, Y, Z) and "Alpha" with their defaults; no bindings.
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { m_channels.CreateFirstChannels(takeNode); }
 
     /// Settings back to their first values; file and media names stay.
     void Reset();
@@ -183,4 +184,5 @@ private:
     KFbxVector2 m_uvScaling{1.0, 1.0};
     KFbxVector2 m_uvTranslation;
     std::unique_ptr<KFbxTextureProperties, detail::PropertySetEnd> m_properties;
+    detail::FlatFirstChannels m_channels;
 };

@@ -6,9 +6,15 @@
 #include "foundation/KDataType.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "animation/KFCurve.h"
+#include "animation/KFCurveNode.h"
+#include "foundation/KFbxPropertyHandler.h"
+#include "scene/KFbxTexture.h"
 #include "scene/KFbxSceneLists.h"
 #include "scene/KFbxTakeNode.h"
 #include "tests/scene/SceneNodeFixture.h"
@@ -103,6 +109,117 @@ TEST_F(MaterialTest, CompleteAfterAFileAddsProperties) {
     ASSERT_NE(material->GetPropertyHandler()->CreateProperty("Extra", 4, KDataType::FindByName("Number"), false, false),
               nullptr);
     EXPECT_TRUE(material->IsComplete());
+}
+
+// Every take's tree (names, curve defaults and colours), the bindings (property, component, the
+// curve's default) and the first properties' values: what a twin made at once must match.
+std::string ChannelText(const KFCurveNode* node) {
+    std::string text = node->GetName();
+    if (const KFCurve* curve = node->GetCurve()) {
+        text += "=" + std::to_string(curve->GetValue()) + "/" + std::to_string(curve->GetColor()[0]);
+    }
+    for (int i = 0; i < node->GetCount(); ++i) {
+        text += (i ? "," : "(") + ChannelText(node->Get(i)) + (i + 1 == node->GetCount() ? ")" : "");
+    }
+    return text;
+}
+
+std::string Everything(KFbxTakeNodeContainer& object) {
+    std::string text;
+    KFbxPropertyHandler* set = object.GetPropertyHandler();
+    for (int i = 0; i < 7; ++i) {
+        double values[4] = {};
+        const int count = set->GetProperty(i)->GetValues(values, 4);
+        text += std::string(set->GetProperty(i)->GetName()) + ":" + std::to_string(count) + " " +
+                std::to_string(values[0]) + " " + std::to_string(values[1]) + "\n";
+    }
+    for (int t = 0; t < object.GetTakeNodeCount(); ++t) {
+        text += std::string(object.GetTakeNodeName(t)) + " " + ChannelText(object.GetTakeNode(t)->GetRootCurveNode()) + "\n";
+    }
+    for (int i = 0; i < object.GetChannelBindingCount(); ++i) {
+        const KFbxChannelBinding* binding = object.GetChannelBinding(i);
+        const auto* property = static_cast<const KProperty*>(binding->m_property.GetPlug());
+        text += std::string(property ? property->GetName() : "-") + "." + std::to_string(binding->m_component) + "=" +
+                std::to_string(binding->m_curve->GetValue()) + "\n";
+    }
+    return text;
+}
+
+// A material's and a texture's "Default" channels, made when first asked for, end as those of a
+// twin that made them at once, whatever came between.
+TEST_F(MaterialTest, DefaultChannelsMadeLateAsIfMadeAtOnce) {
+    using Step = std::function<void(KFbxManager&, KFbxTakeNodeContainer&)>;
+    auto material = [](void (*step)(KFbxMaterial&)) {
+        return Step([step](KFbxManager&, KFbxTakeNodeContainer& object) { step(static_cast<KFbxMaterial&>(object)); });
+    };
+    auto texture = [](void (*step)(KFbxTexture&)) {
+        return Step([step](KFbxManager&, KFbxTakeNodeContainer& object) { step(static_cast<KFbxTexture&>(object)); });
+    };
+    // Written into a property alone (the curve keeps its default), or pushed.
+    auto write = [](const char* name, bool push) {
+        return Step([name, push](KFbxManager&, KFbxTakeNodeContainer& object) {
+            const double values[] = {0.125, 0.5, 0.75};
+            object.GetPropertyHandler()->FindPropertyByName(name)->SetFromValues(values, 3);
+            if (push) {
+                object.PushPropertiesToDefaultChannels();
+            }
+        });
+    };
+    // A file's animatable entry, then the user properties a reader gives the set.
+    auto fileEntry = [](const char* name) {
+        return Step([name](KFbxManager& manager, KFbxTakeNodeContainer& object) {
+            object.GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, KDataType::FindByName("Number"), true, false);
+            object.AddReferenceUserProperties(&manager);
+        });
+    };
+    const Step userProperties = [](KFbxManager& manager, KFbxTakeNodeContainer& object) {
+        object.AddReferenceUserProperties(&manager);
+    };
+    const Step secondTake = [](KFbxManager&, KFbxTakeNodeContainer& object) { object.AddTakeNode("Walk"); };
+    const Step setters = material([](KFbxMaterial& m) {
+        m.SetAmbient(KFbxColor(0.5, 0.25, 1.0, 1.0));
+        m.SetShininess(0.5);
+        m.SetOpacity(0.3);
+    });
+    const Step transform = texture([](KFbxTexture& t) {
+        t.SetTranslation(0.5, 0.25);
+        t.SetScale(2.0, 3.0);
+        t.SetDefaultAlpha(0.5);
+    });
+    const struct {
+        const char* m_what;
+        bool m_texture;
+        bool m_unmade;  // nothing asked for the channels
+        std::vector<Step> m_steps;
+    } cases[] = {
+        {"material, nothing", false, true, {}},
+        {"material setters, unpushed writes", false, true, {setters, write("Diffuse", false), write("Opacity", false)}},
+        {"material writes pushed", false, true, {write("Specular", false), setters, write("Reflectivity", true)}},
+        {"material user properties", false, true, {setters, write("Emissive", false), userProperties, setters}},
+        {"material file entry", false, false, {write("Ambient", false), fileEntry("EmissiveColor"), setters}},
+        {"material entry named like an axis", false, false, {fileEntry("y"), write("y", true)}},
+        {"material second take", false, false, {setters, secondTake, write("Diffuse", true)}},
+        {"texture, nothing", true, true, {}},
+        {"texture setters, unpushed writes", true, true, {transform, write("Rotation", false), write("Scaling", false)}},
+        {"texture writes pushed", true, true, {write("Translation", true), transform, write("Scaling", true)}},
+        {"texture user properties", true, false, {transform, write("Rotation", false), userProperties}},
+        {"texture entry named like a channel", true, false, {fileEntry("ALPHA"), write("ALPHA", true), transform}},
+        {"texture second take", true, false, {transform, secondTake}},
+    };
+    for (const auto& c : cases) {
+        KFbxTakeNodeContainer* early = c.m_texture ? static_cast<KFbxTakeNodeContainer*>(m_manager->CreateTexture("E"))
+                                                   : m_manager->CreateMaterial("E");
+        KFbxTakeNodeContainer* late = c.m_texture ? static_cast<KFbxTakeNodeContainer*>(m_manager->CreateTexture("L"))
+                                                  : m_manager->CreateMaterial("L");
+        ASSERT_TRUE(early && late);
+        early->MakeDefaultChannels();
+        for (const Step& step : c.m_steps) {
+            step(*m_manager, *early);
+            step(*m_manager, *late);
+        }
+        EXPECT_EQ(late->GetDefaultTakeNode()->IsMade(), !c.m_unmade) << c.m_what;
+        EXPECT_EQ(Everything(*late), Everything(*early)) << c.m_what;
+    }
 }
 
 }  // namespace
