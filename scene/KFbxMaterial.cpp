@@ -178,6 +178,7 @@ void detail::FlatFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
             }
         }
     }
+    m_owner->MakeOwedUserChannels(takeNode);
 }
 
 bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
@@ -191,6 +192,9 @@ bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, co
 }
 
 bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
+    if (path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path)) {
+        return true;
+    }
     // The first segment against every channel's name and the axes', ASCII case folded loosely.
     for (int k = 0; path && k < m_count + 3; ++k) {
         const char* name = k < m_count ? m_names[k] : kComponents[k - m_count];

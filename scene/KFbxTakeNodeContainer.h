@@ -93,8 +93,12 @@ public:
     KFbxTakeNode* CreateDefaultTakeNode();
     /// Makes the channels of a "Default" take node made late (CreateLateDefaultTakeNode) now.
     void MakeDefaultChannels() const;
-    /// Whether user channels are owed to that take (see below).
+    /// The channels of animatable user properties added while that take is unmade are owed to it
+    /// when nothing there could find their names: a search may find them, a push makes them;
+    /// they come after its first channels as they would have been made.
     bool OwesUserChannels() const { return m_owedUser != nullptr; }
+    bool MayFindOwedUserChannel(const char* path) const;
+    void MakeOwedUserChannels(KFbxTakeNode* takeNode);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -183,11 +187,6 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
-    /// The channels of animatable user properties added while that take is unmade are owed to it
-    /// likewise when nothing there could find their names: a search may find them, a push makes
-    /// them; they come after its first channels as they would have been made.
-    bool MayFindOwedUserChannel(const char* path) const;
-    void MakeOwedUserChannels(KFbxTakeNode* takeNode);
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
