@@ -106,18 +106,12 @@ void KFbxMaterial::Reset() {
 
 void KFbxMaterial::SetShadingModel(const char* model) { m_shadingModel = model ? model : ""; }
 
-double KFbxMaterial::Clamp(double value) {
-    if (!(value >= 0.0)) {
-        return 0.0;
-    }
-    return value > 1.0 ? 1.0 : value;
-}
+double KFbxMaterial::Clamp(double value) { return !(value >= 0.0) ? 0.0 : value > 1.0 ? 1.0 : value; }
 
 void KFbxMaterial::SetColor(int channel, const KFbxColor& color) {
-    const double values[] = {color.m_red, color.m_green, color.m_blue};
-    for (int i = 0; i < 3; ++i) {
-        m_channels.Set(channel, i, values[i]);
-    }
+    m_channels.Set(channel, 0, color.m_red);
+    m_channels.Set(channel, 1, color.m_green);
+    m_channels.Set(channel, 2, color.m_blue);
 }
 
 KFbxColor KFbxMaterial::GetColor(int channel) const {

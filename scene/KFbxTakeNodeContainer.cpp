@@ -465,7 +465,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
         m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
-        m_owedUser->push_back({property, {float(values[0]), float(values[1]), float(values[2])}, vectorLike});
+        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike});
         return true;
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
@@ -484,10 +484,9 @@ void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
     const std::unique_ptr<std::vector<OwedUserChannel>> owed = std::move(m_owedUser);
     for (size_t i = 0; owed && i < owed->size(); ++i) {
         const OwedUserChannel& user = (*owed)[i];
-        const double values[3] = {user.m_values[0], user.m_values[1], user.m_values[2]};
         KFCurveNode* root = takeNode->GetRootCurveNode();
-        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true), values,
-                      user.m_vectorLike ? 3 : 1);
+        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true),
+                      user.m_values, user.m_vectorLike ? 3 : 1);
     }
 }
 

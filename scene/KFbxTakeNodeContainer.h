@@ -206,7 +206,7 @@ private:
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
-    struct OwedUserChannel { KProperty* m_property; float m_values[3]; bool m_vectorLike; };  // its curves' defaults
+    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; };  // its curves' defaults
     std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
 };
 
