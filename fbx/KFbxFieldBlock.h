@@ -57,7 +57,7 @@ public:
     /// changed.
     bool LetGoOfMemory();
     /// The size of a window from which a block lets go of its bytes once parsed.
-    static constexpr int64_t kLetGoBytes = 32 * 1024;
+    static constexpr int64_t kLetGoBytes = 16 * 1024;
     /// The file offset of `bytes`, a first value byte that one of the block's records holds;
     /// -1 when they lie in no bytes the block knows.
     int64_t FileOffsetOf(const char* bytes) const;

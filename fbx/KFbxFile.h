@@ -583,7 +583,7 @@ private:
     void LetGoOfData(KFbxFieldBlock& entered);
     // The size from which a file's copy is let go of: a smaller one costs less than the reads
     // of its blocks again would.
-    static constexpr int64_t kLetGoFileBytes = 48 * 1024;
+    static constexpr int64_t kLetGoFileBytes = 32 * 1024;
     // Deciphers the content after the key block in the memory copy, whole blocks, once.
     void DecipherInMemory(const unsigned char* key, int64_t contentStart);
     // Appends the checksum trailer to a created encrypted file once its content is written.
