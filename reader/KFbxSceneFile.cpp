@@ -134,17 +134,20 @@ void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
     const KPlugHandle kept(to);
     try {
         if (!m_serialsKnown) {
+            if (!m_registeredSerials) {
+                m_registeredSerials = std::make_unique<std::unordered_set<uint64_t>>();
+            }
             for (const auto& [key, entry] : m_registry->m_entries) {
                 for (const KPlugHandle& handle : entry.m_plugs) {
-                    m_registeredSerials.insert(handle.GetSerial());
+                    m_registeredSerials->insert(handle.GetSerial());
                 }
             }
             m_serialsKnown = true;
         }
     } catch (const std::bad_alloc&) {
-        m_registeredSerials.clear();  // every name is looked at
+        m_registeredSerials.reset();  // every name is looked at
     }
-    if (m_serialsKnown && m_registeredSerials.count(old.GetSerial()) == 0) {
+    if (m_serialsKnown && m_registeredSerials->count(old.GetSerial()) == 0) {
         return;  // no name holds it
     }
     NoteSerial(kept);
@@ -177,10 +180,10 @@ void KFbxSceneFile::NoteSerial(const KPlugHandle& handle) {
         return;
     }
     try {
-        m_registeredSerials.insert(handle.GetSerial());
+        m_registeredSerials->insert(handle.GetSerial());
     } catch (const std::bad_alloc&) {
         // Not known any more: replacements look at every name until the set is made again.
-        m_registeredSerials.clear();
+        m_registeredSerials.reset();
         m_serialsKnown = false;
     }
 }

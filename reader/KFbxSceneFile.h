@@ -128,7 +128,7 @@ public:
     /// Empties the registry.
     void ClearRegistry() {
         m_registry.reset();
-        m_registeredSerials.clear();
+        m_registeredSerials.reset();
         m_serialsKnown = false;
     }
     /// Swaps the registry with `other` (an external file reads into a fresh one).
@@ -178,11 +178,7 @@ public:
     bool ExtractEmbeddedMedia(KString& fileName, KString& relativeFileName, const char* targetFolder,
                               bool* written);
     /// Forgets what this read extracted (a new read starts).
-    void ResetExtraction() {
-        m_extracted.clear();
-        m_paths.clear();
-        m_freeNumbers.clear();
-    }
+    void ResetExtraction() { m_extraction.reset(); }
 
 private:
     // The body of ExtractEmbeddedMedia; `path` receives the file used.
@@ -200,14 +196,15 @@ private:
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
     // What an entry's type name gives, and the name in its slot (below). Every reader holds a
-    // table of them, so one takes 40 bytes: the codes are property type codes, under 256.
+    // table of them, so one takes 32 bytes: the codes are property type codes, under 256, and
+    // type names run under 20 bytes (a longer one is resolved at each entry).
     struct EntryType {
         KDataType* m_dataType;    // the data type of that name, for animatable entries and creation
         uint8_t m_dataTypeCode;   // that data type's property type code (0 without one)
         uint8_t m_entryCode;      // the type-name table's code, for the others
         uint8_t m_length;         // the slot's name: its length, whether it holds one, its bytes
         bool m_used;
-        char m_name[28];
+        char m_name[20];
     };
     // A file names a few types over many entries: each name is resolved once per file, while no
     // data type is made or ended.
@@ -228,18 +225,23 @@ private:
     // keeps its serials here), so that a merge replaces an object that no name holds without a
     // pass over the names; made from the registry at the first replacement (most reads make
     // none, and should not pay a set entry per object), kept in step after it.
-    std::unordered_set<uint64_t> m_registeredSerials;
+    std::unique_ptr<std::unordered_set<uint64_t>> m_registeredSerials;
     bool m_serialsKnown = false;
     mutable std::pmr::string m_key;
     bool m_layout5 = false;
-    // Given name -> path this read used for it; every path this read used.
-    std::unordered_map<std::string, std::string> m_extracted;
-    std::unordered_map<std::string, bool> m_paths;
-    // Folder + name -> the number FreeNumber last found free for it (every lower one is taken).
-    std::unordered_map<std::string, int> m_freeNumbers;
-    // Resolved type names, in slots chosen by their length and ends (two names of one slot take
-    // turns), kept for the data types' registry generation they were resolved in.
-    static constexpr int kTypeSlots = 64;
+    // What this read extracted, made at its first extraction (most reads extract nothing).
+    struct Extraction {
+        // Given name -> path this read used for it; every path this read used.
+        std::unordered_map<std::string, std::string> m_extracted;
+        std::unordered_map<std::string, bool> m_paths;
+        // Folder + name -> the number FreeNumber last found free for it (every lower one is taken).
+        std::unordered_map<std::string, int> m_freeNumbers;
+    };
+    std::unique_ptr<Extraction> m_extraction;
+    // Resolved type names, in slots chosen by their length, ends and middle (two names of one
+    // slot take turns; files name some 10 to 25 types, which 32 slots keep apart), kept for the
+    // data types' registry generation they were resolved in.
+    static constexpr int kTypeSlots = 32;
     EntryType m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
     unsigned m_typesGeneration = 0;
     // The name of the entry being read, where it is too long for the stack.

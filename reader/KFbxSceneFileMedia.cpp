@@ -56,8 +56,8 @@ int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name
     // Paths are never given back within a read, so every number below the one found last time
     // is still taken: the search goes on from there, and N files of one name cost N steps in
     // all instead of N * N / 2.
-    int& n = m_freeNumbers[folder + name];
-    while (m_paths.count(n == 0 ? folder + name : folder + std::to_string(n) + "/" + name) != 0) {
+    int& n = m_extraction->m_freeNumbers[folder + name];
+    while (m_extraction->m_paths.count(n == 0 ? folder + name : folder + std::to_string(n) + "/" + name) != 0) {
         ++n;
     }
     return n;
@@ -66,8 +66,11 @@ int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name
 bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, const char* targetFolder,
                             std::string& path, bool& written) {
     written = false;
-    auto done = m_extracted.find(given);
-    if (done != m_extracted.end()) {
+    if (!m_extraction) {
+        m_extraction = std::make_unique<Extraction>();
+    }
+    auto done = m_extraction->m_extracted.find(given);
+    if (done != m_extraction->m_extracted.end()) {
         path = done->second;
         return true;
     }
@@ -120,8 +123,8 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
         if (result == 1 || (result == 0 && into.IsRegularFile(name.c_str()))) {
             written = result == 1;
             path = candidate;
-            m_paths.emplace(candidate, written);
-            m_extracted.emplace(given, candidate);
+            m_extraction->m_paths.emplace(candidate, written);
+            m_extraction->m_extracted.emplace(given, candidate);
             return true;
         }
         // A link, a folder or an unwritable place: never written through; try the next place.

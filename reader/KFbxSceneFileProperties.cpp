@@ -172,8 +172,9 @@ inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::stri
     }
     const size_t length = typeName.size();
     const bool kept = length < sizeof(EntryType::m_name);
-    const size_t at = kept && length > 0 ? (length * 7 + static_cast<unsigned char>(typeName[0]) * 3 +
-                                            static_cast<unsigned char>(typeName[length - 1])) %
+    const size_t at = kept && length > 0 ? (length * 8 + static_cast<unsigned char>(typeName[0]) +
+                                            static_cast<unsigned char>(typeName[length - 1]) * 2 +
+                                            static_cast<unsigned char>(typeName[length / 2])) %
                                                kTypeSlots
                                          : 0;
     const EntryType& slot = m_types[at];
