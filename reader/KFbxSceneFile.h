@@ -195,9 +195,9 @@ private:
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);
 
-    // What an entry's type name gives, and the name in its slot (below). Every reader holds a
-    // table of them, so one takes 32 bytes: the codes are property type codes, under 256, and
-    // type names run under 20 bytes (a longer one is resolved at each entry).
+    // What an entry's type name gives, and the name in its slot (below). One takes 32 bytes:
+    // the codes are property type codes, under 256, and type names run under 20 bytes (a longer
+    // one is resolved at each entry).
     struct EntryType {
         KDataType* m_dataType;    // the data type of that name, for animatable entries and creation
         uint8_t m_dataTypeCode;   // that data type's property type code (0 without one)
@@ -239,11 +239,12 @@ private:
     };
     std::unique_ptr<Extraction> m_extraction;
     // Resolved type names, in slots chosen by their length, ends and middle (two names of one
-    // slot take turns; files name some 10 to 25 types, which 32 slots keep apart), kept for the
-    // data types' registry generation they were resolved in.
-    static constexpr int kTypeSlots = 32;
-    EntryType m_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
-    unsigned m_typesGeneration = 0;
+    // slot take turns), kept for the data types' registry generation they were resolved in.
+    // What a name resolves to is the process's data types' answer, not the file's: one table
+    // serves every read (one thread at a time, as objects do), and an import pays none of it.
+    static constexpr int kTypeSlots = 64;
+    static EntryType s_types[kTypeSlots];  // emptied at the first resolution: the registry counts from 1
+    static unsigned s_typesGeneration;
     // The name of the entry being read, where it is too long for the stack.
     std::string m_longName;
 };

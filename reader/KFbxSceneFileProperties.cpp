@@ -163,12 +163,15 @@ bool SameShortName(const char* kept, const char* text, size_t length) {
 
 static_assert(KProperty::kTypeCodeCount <= 256, "an entry type keeps its codes in a byte");
 
+KFbxSceneFile::EntryType KFbxSceneFile::s_types[kTypeSlots];
+unsigned KFbxSceneFile::s_typesGeneration = 0;
+
 inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::string_view typeName) {
-    if (m_typesGeneration != KDataType::GetRegistryGeneration()) {
-        for (EntryType& slot : m_types) {
+    if (s_typesGeneration != KDataType::GetRegistryGeneration()) {
+        for (EntryType& slot : s_types) {
             slot.m_used = false;
         }
-        m_typesGeneration = KDataType::GetRegistryGeneration();
+        s_typesGeneration = KDataType::GetRegistryGeneration();
     }
     const size_t length = typeName.size();
     const bool kept = length < sizeof(EntryType::m_name);
@@ -177,7 +180,7 @@ inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::stri
                                             static_cast<unsigned char>(typeName[length / 2])) %
                                                kTypeSlots
                                          : 0;
-    const EntryType& slot = m_types[at];
+    const EntryType& slot = s_types[at];
     if (kept && slot.m_used && slot.m_length == length &&
         (length == 0 || SameShortName(slot.m_name, typeName.data(), length))) {
         return slot;
@@ -186,7 +189,7 @@ inline const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveEntryType(std::stri
 }
 
 const KFbxSceneFile::EntryType& KFbxSceneFile::ResolveNewEntryType(std::string_view typeName, bool kept, size_t at) {
-    EntryType& slot = m_types[at];
+    EntryType& slot = s_types[at];
     const size_t length = typeName.size();
     // The look-ups take a terminated name: the slot's copy, or one of its own when it is long.
     std::string longName;

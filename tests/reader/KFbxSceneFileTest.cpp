@@ -479,7 +479,13 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
         {"L1", "ATypeNameLongerThanAnyKept", "", {5}},
         {"D1", "double", "", {7}},
         {"L2", "ATypeNameLongerThanAnyKept", "AU", {6}},
-        // The longest name a slot keeps, and one past it.
+        // The longest name a slot keeps, one past it, and longer ones.
+        {"K3", "ATypeNameNineteenBy", "", {7}},
+        {"M3", "ATypeNameOfTwentyByt", "A", {8}},
+        {"K4", "ATypeNameNineteenBy", "AU", {9}},
+        {"M4", "ATypeNameOfTwentyByt", "", {10}},
+        {"R3", "ColorRGBColorRGBXyz", "", {}},
+        {"R4", "ColorRGBColorRGBXyy", "", {}},
         {"K1", "ATypeNameOfTwentySevenBytes", "", {7}},
         {"M1", "ATypeNameLongerThanAnySlotKeeps", "A", {8}},
         {"K2", "ATypeNameOfTwentySevenBytes", "AU", {9}},
@@ -584,14 +590,15 @@ TEST_F(KFbxSceneFilePropertiesTest, RepeatedTypeNamesReadAsInABlockOfTheirOwn) {
                                   (property->GetDataType() ? property->GetDataType()->GetName() : "-")
                             : std::string("none");
         };
-        for (const auto& [known, other] : {std::pair{"R1", "R2"}, {"I2", "I3"}, {"D1", "D3"}}) {
+        for (const auto& [known, other] : {std::pair{"R1", "R2"}, {"I2", "I3"}, {"D1", "D3"}, {"C2", "R3"}, {"C2", "R4"}}) {
             EXPECT_NE(kind(known), kind(other)) << other;
         }
     }
 }
 
-// Type names are resolved once per file; a data type made or ended between two blocks still
-// decides the entries read after it, and an ended one is never handed out.
+// Type names are resolved once for every file read; a data type made or ended between two blocks,
+// or between two files, still decides the entries read after it, and an ended one is never handed
+// out.
 TEST_F(KFbxSceneFilePropertiesTest, TypeNamesFollowDataTypesMadeOrEndedDuringTheRead) {
     std::string text = "; FBX 6.1.0 project file\n";
     for (const char* name : {"Before", "While", "After"}) {
@@ -601,27 +608,32 @@ TEST_F(KFbxSceneFilePropertiesTest, TypeNamesFollowDataTypesMadeOrEndedDuringThe
     }
     const std::string path = m_folder.Path() + "/made-types.fbx";
     std::ofstream(path, std::ios::binary) << text;
-    ASSERT_TRUE(m_file.Open(path.c_str())) << m_file.GetLastErrorString();
-    ASSERT_TRUE(m_file.SelectMainSection());
-    ASSERT_EQ(3, m_file.FieldGetInstanceCount("Model"));
     std::unique_ptr<KDataTypeNumber> glow;
-    for (int i = 0; i < 3; ++i) {
+    // The second round reads each model through a file of its own.
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
+        KFbxSceneFile own;
+        KFbxSceneFile& file = i < 3 ? m_file : own;
+        if (i == 0 || i >= 3) {
+            ASSERT_TRUE(file.Open(path.c_str())) << file.GetLastErrorString();
+            ASSERT_TRUE(file.SelectMainSection());
+            ASSERT_EQ(3, file.FieldGetInstanceCount("Model"));
+        }
         // "Glow Amount" is a data type only while the second model is read.
-        if (i == 1) {
+        if (i % 3 == 1) {
             glow = std::make_unique<KDataTypeNumber>("Glow Amount", KDataType::DTNumber());
         } else {
             glow.reset();
         }
         Object object = NewObject("Model");
-        ASSERT_TRUE(m_file.FieldReadBeginInstance("Model", i));
-        ASSERT_TRUE(m_file.FieldReadBlockBegin());
-        EXPECT_TRUE(m_file.ReadProperties(object.get(), object.get()));
-        m_file.FieldReadBlockEnd();
-        m_file.FieldReadEnd();
+        ASSERT_TRUE(file.FieldReadBeginInstance("Model", i % 3));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        EXPECT_TRUE(file.ReadProperties(object.get(), object.get()));
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
         // An entry of no known type makes no property.
         KProperty* made = object->FindPropertyByName("Glow");
-        ASSERT_EQ(i == 1, made != nullptr);
+        ASSERT_EQ(i % 3 == 1, made != nullptr);
         if (made) {
             EXPECT_EQ(glow.get(), made->GetDef().GetDataType());
             EXPECT_EQ(2.5, made->GetAsDouble());
