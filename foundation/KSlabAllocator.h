@@ -5,24 +5,23 @@
 
 #include "platform/KCriticalSection.h"
 
-/// Serves blocks of one size (its slot size) from chunks of whole pages, each page aligned to
-/// its size and ending in a pointer to its chunk, so that a block finds its chunk from its
-/// address. A page is the smallest of 512 B up that holds two blocks and leaves less than a
-/// twelfth of itself unused after its last. The first two chunks held are one page each, the
-/// third two, the others kChunkBytes: an import that makes a few objects of a kind holds little
-/// more than they need, one that makes thousands few chunks. A chunk comes from the global
-/// operator new (aligned form), so a chunk that cannot be had shows as the caller's own `new`
-/// failing; a freed block is reused by the next request, and a chunk whose blocks are all free
-/// goes back at once, so nothing is held while no block is in use. Requests of any other size
-/// (a derived class) go to the global operator new and delete.
+/// Serves blocks of one size (its slot size) from chunks of one page, each aligned to its size
+/// and starting with its header, so that a block finds its chunk from its address. A page is the
+/// smallest of 512 B up that holds two blocks and leaves less than a twelfth of itself unused
+/// after its last. Every slab takes its pages from one pool that splits them out of runs of
+/// kRunBytes (an aligned allocation of the global operator new each), so kinds of which an import
+/// makes a few objects share runs. A run that cannot be had shows as the caller's own `new`
+/// failing. A freed block is reused by the next request; a page whose blocks are all free goes
+/// back to the pool, and a run whose pages all are goes back too: nothing is held while no block
+/// is in use. Requests of any other size (a derived class) go to the global operator new and delete.
 ///
 /// Meant as the storage of a class's own operator new and delete, one allocator per class,
 /// defined at namespace scope: it is constant-initialised and needs no destruction, so it
 /// serves objects made or deleted by other static objects at any time. Like the other pools
-/// it guards its lists with a critical section, and nothing more.
+/// it guards its lists with a critical section (the pool's own taken inside it), and nothing more.
 class KSlabAllocator {
 public:
-    static constexpr size_t kChunkBytes = 4096;
+    static constexpr size_t kRunBytes = 2048;
 
     /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
     /// a page send every request to the global operator new).
@@ -43,26 +42,26 @@ public:
 
     /// Chunks held (each holds at least one block in use).
     size_t GetChunkCount() const;
-    /// Blocks the chunk made while `chunksHeld` are held holds (0 when the slot size leaves no
-    /// room for one).
-    int GetSlotsPerChunk(size_t chunksHeld) const;
+    /// Blocks a chunk holds (0 when the slot size leaves no room for one).
+    int GetSlotsPerChunk() const {
+        return Serves(m_slotSize) ? static_cast<int>((m_pageBytes - kHeaderBytes) / m_slotSize) : 0;
+    }
 
 private:
     struct Chunk;
-    // A chunk's header, at the start of its first page, and the owner word ending each page.
+    struct Pool;
+    // A chunk's header, at the start of its page.
     static constexpr size_t kHeaderBytes = 32;
-    static constexpr size_t kOwnerBytes = sizeof(void*);
 
     static constexpr size_t PageBytesFor(size_t slot) {
         size_t bytes = 512;
-        while (bytes < kChunkBytes && (slot * 2 + kHeaderBytes + kOwnerBytes > bytes ||
-                                       (bytes - kHeaderBytes - kOwnerBytes) % slot * 12 > bytes)) {
+        while (bytes < kRunBytes && (slot * 2 + kHeaderBytes > bytes || (bytes - kHeaderBytes) % slot * 12 > bytes)) {
             bytes *= 2;
         }
         return bytes;
     }
     bool Serves(size_t size) const {
-        return size != 0 && (size + 15) / 16 * 16 == m_slotSize && m_slotSize + kHeaderBytes + kOwnerBytes <= m_pageBytes;
+        return size != 0 && (size + 15) / 16 * 16 == m_slotSize && m_slotSize + kHeaderBytes <= m_pageBytes;
     }
     void* TakeSlot() noexcept;
 

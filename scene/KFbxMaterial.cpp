@@ -186,9 +186,6 @@ bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, co
 }
 
 bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
-    if (path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path)) {
-        return true;
-    }
     // The first segment against every channel's name and the axes', ASCII case folded loosely.
     for (int k = 0; path && k < m_count + 3; ++k) {
         const char* name = k < m_count ? m_names[k] : kComponents[k - m_count];
@@ -200,7 +197,7 @@ bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
             return true;
         }
     }
-    return false;
+    return path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path);  // or a user channel owed
 }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {

@@ -1,7 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
-#include <strings.h>
 #include <cstring>
 
 #include "animation/KFCurve.h"
@@ -183,11 +182,10 @@ void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
 bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
     Channel channels[kMaxChannels];
     const int count = GetChannels(channels);
-    // Only the first segment decides, as for the node's own channels.
     const size_t length = std::strcspn(path, "/");
     for (int i = 0; i < count; ++i) {
         for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
-            if (name && std::strlen(name) == length && strncasecmp(name, path, length) == 0) {
+            if (name && KFbxTakeNodeContainer::IsFirstSegment(name, path, length)) {
                 return true;
             }
         }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -115,17 +114,11 @@ void WriteUserDefaults(KFCurveNode* channel, const KFbxUserPropertyView& view) {
 
 // The transform channel a local transform property's values go to; null for other names.
 const char* TransformChannelOf(const char* name) {
-    if (name[0] != 'L') {
-        return nullptr;  // most names: no comparison at all
-    }
-    if (std::strcmp(name, "Lcl Translation") == 0) {
-        return "T";
-    }
-    if (std::strcmp(name, "Lcl Rotation") == 0) {
-        return "R";
-    }
-    if (std::strcmp(name, "Lcl Scaling") == 0) {
-        return "S";
+    static const char* const kLocal[][2] = {{"Lcl Translation", "T"}, {"Lcl Rotation", "R"}, {"Lcl Scaling", "S"}};
+    for (int i = 0; name[0] == 'L' && i < 3; ++i) {  // most names: no comparison at all
+        if (std::strcmp(name, kLocal[i][0]) == 0) {
+            return kLocal[i][1];
+        }
     }
     return nullptr;
 }
@@ -360,7 +353,6 @@ KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const ch
     return root ? root->Find(name) : nullptr;
 }
 
-
 // ---- channels of properties and user properties ----------------------------------------------
 
 void KFbxTakeNodeContainer::CreateUserProperties() {
@@ -475,8 +467,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
     const size_t length = std::strcspn(path, "/");
     return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
-               const char* name = owed.m_property->GetName();
-               return std::strlen(name) == length && strncasecmp(name, path, length) == 0;
+               return IsFirstSegment(owed.m_property->GetName(), path, length);
            });
 }
 
@@ -591,15 +582,10 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
     }
     double values[kMaxComponents] = {};
     int valueCount = 0;
+    // A single value is the channel's own curve's default, a vector's components its children's.
     const int count = DefaultsOf(property, values, valueCount);
-    if (count == 1) {
-        if (valueCount > 0) {
-            WriteCurveDefault(channel->GetCurve(), values[0]);
-        }
-        return;
-    }
     for (int i = 0; i < count && i < valueCount; ++i) {
-        if (KFCurveNode* child = channel->Get(i)) {
+        if (KFCurveNode* child = count == 1 ? channel : channel->Get(i)) {
             WriteCurveDefault(child->GetCurve(), values[i]);
         }
     }

@@ -1,7 +1,10 @@
 // KFbxTakeNodeContainer: the base of animatable scene objects: one take node per take.
 #pragma once
 
+#include <strings.h>
+
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -172,6 +175,11 @@ public:
     /// "T", "R", "S" for "Lcl Translation", "Lcl Rotation", "Lcl Scaling"; other names as
     /// they are.
     static KString ChannelNameOfProperty(const char* name);
+    /// Whether `name` is the first segment of a channel path `path`, of `length` bytes (up to a '/'),
+    /// ASCII case ignored: that segment alone decides whether a search may find a channel not made yet.
+    static bool IsFirstSegment(const char* name, const char* path, size_t length) {
+        return std::strlen(name) == length && strncasecmp(name, path, length) == 0;
+    }
     /// What a binding writes into component `component` of `property` (none for null) when its
     /// curve's default becomes `value`, by the property's code: ints, booleans and enumerations
     /// take it truncated toward zero (and clamped to their range), reals as it is, vectors and

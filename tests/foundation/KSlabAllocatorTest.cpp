@@ -29,16 +29,11 @@ TEST(KSlabAllocator, BlocksOfTheSlotSizeShareAChunkThatGoesBackWithTheLastOne) {
 }
 
 TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
-    // Slot sizes whose pages are 2 KB, 1 KB and 512 B: the large chunks hold several pages, and
-    // no block may cover the word that ends each page.
-    for (size_t slotSize : {168, 240, 32}) {
+    // Slot sizes whose pages are 2 KB, 1 KB and 512 B: no block may cover a page's header.
+    for (size_t slotSize : {128, 320, 32}) {
         KSlabAllocator slab(slotSize);
-        int count = 5;
-        for (size_t held = 0; held < 3; ++held) {
-            ASSERT_GT(slab.GetSlotsPerChunk(held), 0);
-            count += slab.GetSlotsPerChunk(held);
-        }
-        EXPECT_LT(slab.GetSlotsPerChunk(0), slab.GetSlotsPerChunk(2)) << "the first chunks are small";
+        ASSERT_GT(slab.GetSlotsPerChunk(), 0);
+        const int count = 3 * slab.GetSlotsPerChunk() + 1;  // a fourth chunk begun
         std::vector<unsigned char*> blocks;
         for (int i = 0; i < count; ++i) {
             auto* block = static_cast<unsigned char*>(slab.AllocateNoThrow(slotSize));
@@ -75,6 +70,31 @@ TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
     }
 }
 
+TEST(KSlabAllocator, KindsSharePagesOfOneRunThatAreWholeAgainOnceFree) {
+    // Pages of 512 B (slots 32 and 48) and of 1 KB (slot 320): the three first pages of a pool
+    // with nothing held fill one run, and a page freed and asked for again is the same one.
+    KSlabAllocator small(32), other(48), large(320);
+    KSlabAllocator* slabs[] = {&small, &other, &large};
+    const size_t sizes[] = {32, 48, 320};
+    for (int round = 0; round < 2; ++round) {
+        void* blocks[3];
+        for (int i = 0; i < 3; ++i) {
+            blocks[i] = slabs[i]->AllocateNoThrow(sizes[i]);
+            ASSERT_NE(nullptr, blocks[i]);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[0]) / KSlabAllocator::kRunBytes,
+                      reinterpret_cast<uintptr_t>(blocks[i]) / KSlabAllocator::kRunBytes) << round << " " << i;
+            std::memset(blocks[i], 0x5A, sizes[i]);
+        }
+        // The middle page out and in again, then all out, in another order each round.
+        other.Free(blocks[1], 48);
+        EXPECT_EQ(blocks[1], other.AllocateNoThrow(48));
+        for (int i = 0; i < 3; ++i) {
+            const int at = round == 0 ? i : 2 - i;
+            slabs[at]->Free(blocks[at], sizes[at]);
+        }
+    }
+}
+
 TEST(KSlabAllocator, OtherSizesGoToTheGlobalOperators) {
     struct Case {
         size_t slotSize;
@@ -83,7 +103,7 @@ TEST(KSlabAllocator, OtherSizesGoToTheGlobalOperators) {
     const Case cases[] = {
         {56, 80},                              // a derived class, larger
         {56, 0},                               // nothing asked for
-        {KSlabAllocator::kChunkBytes, KSlabAllocator::kChunkBytes},  // no room for one slot
+        {KSlabAllocator::kRunBytes, KSlabAllocator::kRunBytes},  // no room for one slot
     };
     for (const Case& c : cases) {
         KSlabAllocator slab(c.slotSize);
