@@ -438,7 +438,7 @@ private:
     using ReadNode = std::pair<std::string_view, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
-    // Room for `count` more read nodes at once: the index grows through no smaller tables, whose
+    // Room for `count` (> 0) more read nodes at once: the index grows through no smaller tables, whose
     // room the arena would keep till the read ends.
     void ReserveReadNodes(int count);
     // Registers a version-6 object for the connections under `written`, the name its object

@@ -90,7 +90,7 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
             // Hashed once for all the objects of the type.
             const KFbxFieldName field(type, std::strlen(type));
             const int count = file.FieldGetInstanceCount(field);
-            if (std::strcmp(type, "Model") == 0) {
+            if (count > 0 && std::strcmp(type, "Model") == 0) {
                 ReserveReadNodes(count);
             }
             for (int i = 0; i < count; ++i) {
@@ -194,7 +194,7 @@ KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
 }
 
 void KFbxReaderFbx::ReserveReadNodes(int count) {
-    const size_t total = m_readNodes.size() + static_cast<size_t>(std::max(count, 0));
+    const size_t total = m_readNodes.size() + static_cast<size_t>(count);
     m_readNodes.reserve(total);
     m_readNodeIndex->reserve(total);
 }
@@ -214,7 +214,9 @@ void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
 bool KFbxReaderFbx::ReadModels5() {
     KFbxSceneFile& file = *File();
     const int count = file.FieldGetInstanceCount("Model");
-    ReserveReadNodes(count);
+    if (count > 0) {
+        ReserveReadNodes(count);
+    }
     ReportStatus("Retrieving models", 0.0f);
     for (int i = 0; i < count; ++i) {
         ReportStatus("", static_cast<float>(i) * 100.0f / static_cast<float>(count));

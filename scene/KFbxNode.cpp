@@ -745,46 +745,49 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     }
 
     // The limits as the properties hold them. Vectors within Differs of the blocks' change nothing;
-    // blocks left exactly at their defaults leave unmade limits unmade, whatever their flags.
-    const KFbxNodeLimits now = GetLimits();
-    KFbxNodeLimits limits = now;
-    // Zeros with w 0, as unmade limits hold them, and with w 1, as the properties do.
-    const KFbxVector4 zeros[] = {KFbxLimits().m_min, KFbxVector4(0.0, 0.0, 0.0, 1.0)};
-    bool atZeros[] = {true, true};
+    // blocks left exactly at zeros leave unmade limits unmade, whatever their flags.
     const KPropertyBoolValue* const actives[] = {&p.m_translationActive, &p.m_rotationActive, &p.m_scalingActive};
     const KPropertyBoolValue* const axes[] = {p.m_translationMinMax, p.m_rotationMinMax, p.m_scalingMinMax};
     const KPropertyVector3DValue* const bounds[3][2] = {{&p.m_translationMin, &p.m_translationMax},
                                                         {&p.m_rotationMin, &p.m_rotationMax},
                                                         {&p.m_scalingMin, &p.m_scalingMax}};
+    KFbxNodeLimits limits = GetLimits();
     bool same = true;
-    bool blocksUnmade = !m_limits;
     unsigned flags = 0;
     for (int k = 0; k < 3; ++k) {
-        KFbxLimits& block = *limits.GetBlock(k);
-        for (int i = 0; i < 6; ++i) {
-            bool& active = i < 3 ? block.m_minActive[i] : block.m_maxActive[i - 3];
-            same = same && active == axes[k][i].GetCachedValue();
-            active = axes[k][i].GetCachedValue();
-            blocksUnmade = blocksUnmade && !active;
+        const KFbxLimits& block = *limits.GetBlock(k);
+        for (int i = 0; i < 3; ++i) {
+            same = same && block.m_minActive[i] == axes[k][i].GetCachedValue() &&
+                   block.m_maxActive[i] == axes[k][i + 3].GetCachedValue();
         }
-        const KFbxVector4 min = bounds[k][0]->GetCachedValue();
-        const KFbxVector4 max = bounds[k][1]->GetCachedValue();
-        same = same && !Differs(block.m_min, min) && !Differs(block.m_max, max);
-        block.SetMin(min);
-        block.SetMax(max);
-        for (int w = 0; w < 2; ++w) {
-            atZeros[w] = atZeros[w] && std::memcmp(&min, &zeros[w], sizeof min) == 0 &&
-                         std::memcmp(&max, &zeros[w], sizeof max) == 0;
-        }
+        same = same && !Differs(block.m_min, bounds[k][0]->GetCachedValue()) &&
+               !Differs(block.m_max, bounds[k][1]->GetCachedValue());
         flags |= actives[k]->GetCachedValue() ? 1u << k : 0u;
     }
-    if (same && flags == now.m_translationActive + 2u * now.m_rotationActive + 4u * now.m_scalingActive) {
+    if (same && flags == limits.m_translationActive + 2u * limits.m_rotationActive + 4u * limits.m_scalingActive) {
         return;
+    }
+    // Zeros with w 0, as unmade limits hold them, and with w 1, as the properties do.
+    const KFbxVector4 zeros[] = {KFbxLimits().m_min, KFbxVector4(0.0, 0.0, 0.0, 1.0)};
+    bool atZeros[] = {!m_limits, !m_limits};
+    for (int k = 0; k < 3; ++k) {
+        KFbxLimits& block = *limits.GetBlock(k);
+        for (int i = 0; i < 3; ++i) {
+            block.m_minActive[i] = axes[k][i].GetCachedValue();
+            block.m_maxActive[i] = axes[k][i + 3].GetCachedValue();
+        }
+        block.SetMin(bounds[k][0]->GetCachedValue());
+        block.SetMax(bounds[k][1]->GetCachedValue());
+        for (int w = 0; w < 2; ++w) {
+            atZeros[w] = atZeros[w] && !block.GetAnyActive() &&
+                         std::memcmp(&block.m_min, &zeros[w], sizeof zeros[w]) == 0 &&
+                         std::memcmp(&block.m_max, &zeros[w], sizeof zeros[w]) == 0;
+        }
     }
     limits.m_translationActive = flags & 1u;
     limits.m_rotationActive = flags & 2u;  // as "RotationActive", which it was read from
     limits.m_scalingActive = flags & 4u;
-    if (blocksUnmade && (atZeros[0] || atZeros[1])) {
+    if (atZeros[0] || atZeros[1]) {
         m_limitFlags = static_cast<unsigned char>(flags | (atZeros[0] ? 0u : 8u));
     } else {
         GetLimitsRef() = limits;
