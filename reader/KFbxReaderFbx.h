@@ -438,6 +438,9 @@ private:
     using ReadNode = std::pair<std::string_view, KFbxNode*>;
 
     KFbxNode* CreateReadNode(const char* name);
+    // Room for `count` (> 0) more read nodes at once: the index grows through no smaller tables, whose
+    // room the arena would keep till the read ends.
+    void ReserveReadNodes(int count);
     // Registers a version-6 object for the connections under `written`, the name its object
     // field gives, and under its full name when that differs (a texture renamed by its block)
     // and is not one the manager made up for an empty name ("Texture::" is "Texture::Name").

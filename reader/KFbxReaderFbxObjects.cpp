@@ -90,6 +90,9 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
             // Hashed once for all the objects of the type.
             const KFbxFieldName field(type, std::strlen(type));
             const int count = file.FieldGetInstanceCount(field);
+            if (count > 0 && std::strcmp(type, "Model") == 0) {
+                ReserveReadNodes(count);
+            }
             for (int i = 0; i < count; ++i) {
                 if (!file.FieldReadBeginInstance(field, i)) {
                     continue;
@@ -190,6 +193,12 @@ KFbxNode* KFbxReaderFbx::CreateReadNode(const char* name) {
     return node;
 }
 
+void KFbxReaderFbx::ReserveReadNodes(int count) {
+    const size_t total = m_readNodes.size() + static_cast<size_t>(count);
+    m_readNodes.reserve(total);
+    m_readNodeIndex->reserve(total);
+}
+
 KFbxNode* KFbxReaderFbx::FindReadNode(const char* name) const {
     const KString fullName = KFbxManager::MakeObjectName("Model::", name);
     auto found = m_readNodeIndex->find(std::string_view(fullName.Buffer()));
@@ -205,6 +214,9 @@ void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
 bool KFbxReaderFbx::ReadModels5() {
     KFbxSceneFile& file = *File();
     const int count = file.FieldGetInstanceCount("Model");
+    if (count > 0) {
+        ReserveReadNodes(count);
+    }
     ReportStatus("Retrieving models", 0.0f);
     for (int i = 0; i < count; ++i) {
         ReportStatus("", static_cast<float>(i) * 100.0f / static_cast<float>(count));

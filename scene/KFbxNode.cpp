@@ -691,14 +691,11 @@ const KFbxPivotSet* KFbxNode::ReadPivotSet(int index) const {
 }
 
 KFbxPivotSet* KFbxNode::GetPivotSet(int index) const {
-    if (!ReadPivotSet(index)) {
-        return nullptr;
+    std::unique_ptr<KFbxPivotSet>* set = ReadPivotSet(index) ? &m_properties->m_pivots[index] : nullptr;
+    if (set && !*set) {
+        set->reset(new (std::nothrow) KFbxPivotSet);
     }
-    std::unique_ptr<KFbxPivotSet>& set = m_properties->m_pivots[index];
-    if (!set) {
-        set.reset(new (std::nothrow) KFbxPivotSet);
-    }
-    return set.get();
+    return set ? set->get() : nullptr;
 }
 
 void KFbxNode::ResetProperties() {
@@ -747,59 +744,67 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
         }
     }
 
-    struct Kind {
-        const KFbxLimits* m_block;
-        bool m_on;
-        const KPropertyBoolValue* m_active;
-        const KPropertyVector3DValue* m_min;
-        const KPropertyVector3DValue* m_max;
-        const KPropertyBoolValue* m_axes;
-    };
-    const KFbxNodeLimits& now = m_limits ? *m_limits : kUnmadeLimits;
-    const Kind kinds[] = {
-        {&now.m_translationLimits, now.GetTranslationLimitActive(), &p.m_translationActive, &p.m_translationMin,
-         &p.m_translationMax, p.m_translationMinMax},
-        {&now.m_rotationLimits, now.GetRotationLimitActive(), &p.m_rotationActive, &p.m_rotationMin,
-         &p.m_rotationMax, p.m_rotationMinMax},
-        {&now.m_scalingLimits, now.GetScalingLimitActive(), &p.m_scalingActive, &p.m_scalingMin, &p.m_scalingMax,
-         p.m_scalingMinMax},
-    };
+    // The limits as the properties hold them. Vectors within Differs of the blocks' change nothing;
+    // blocks left exactly at zeros leave unmade limits unmade, whatever their flags.
+    const KPropertyBoolValue* const actives[] = {&p.m_translationActive, &p.m_rotationActive, &p.m_scalingActive};
+    const KPropertyBoolValue* const axes[] = {p.m_translationMinMax, p.m_rotationMinMax, p.m_scalingMinMax};
+    const KPropertyVector3DValue* const bounds[3][2] = {{&p.m_translationMin, &p.m_translationMax},
+                                                        {&p.m_rotationMin, &p.m_rotationMax},
+                                                        {&p.m_scalingMin, &p.m_scalingMax}};
+    KFbxNodeLimits limits = GetLimits();
     bool same = true;
-    for (const Kind& kind : kinds) {
-        same = same && kind.m_on == kind.m_active->GetCachedValue();
+    unsigned flags = 0;
+    for (int k = 0; k < 3; ++k) {
+        const KFbxLimits& block = *limits.GetBlock(k);
         for (int i = 0; i < 3; ++i) {
-            same = same && kind.m_block->m_minActive[i] == kind.m_axes[i].GetCachedValue() &&
-                   kind.m_block->m_maxActive[i] == kind.m_axes[i + 3].GetCachedValue();
+            same = same && block.m_minActive[i] == axes[k][i].GetCachedValue() &&
+                   block.m_maxActive[i] == axes[k][i + 3].GetCachedValue();
         }
-        same = same && !Differs(kind.m_block->m_min, kind.m_min->GetCachedValue()) &&
-               !Differs(kind.m_block->m_max, kind.m_max->GetCachedValue());
+        same = same && !Differs(block.m_min, bounds[k][0]->GetCachedValue()) &&
+               !Differs(block.m_max, bounds[k][1]->GetCachedValue());
+        flags |= actives[k]->GetCachedValue() ? 1u << k : 0u;
     }
-    if (same) {
+    if (same && flags == limits.m_translationActive + 2u * limits.m_rotationActive + 4u * limits.m_scalingActive) {
         return;
     }
-    // The rotation flag's setter writes "RotationActive" back: read every value first.
-    const bool translationOn = p.m_translationActive.GetCachedValue();
-    const bool rotationOn = p.m_rotationActive.GetCachedValue();
-    const bool scalingOn = p.m_scalingActive.GetCachedValue();
-    KFbxNodeLimits& limits = GetLimitsRef();
+    // Zeros with w 0, as unmade limits hold them, and with w 1, as the properties do.
+    const KFbxVector4 zeros[] = {KFbxLimits().m_min, KFbxVector4(0.0, 0.0, 0.0, 1.0)};
+    bool atZeros[] = {!m_limits, !m_limits};
     for (int k = 0; k < 3; ++k) {
-        const Kind& kind = kinds[k];
         KFbxLimits& block = *limits.GetBlock(k);
-        block.SetMinActive(kind.m_axes[0].GetCachedValue(), kind.m_axes[1].GetCachedValue(),
-                           kind.m_axes[2].GetCachedValue());
-        block.SetMaxActive(kind.m_axes[3].GetCachedValue(), kind.m_axes[4].GetCachedValue(),
-                           kind.m_axes[5].GetCachedValue());
-        block.SetMin(kind.m_min->GetCachedValue());
-        block.SetMax(kind.m_max->GetCachedValue());
+        for (int i = 0; i < 3; ++i) {
+            block.m_minActive[i] = axes[k][i].GetCachedValue();
+            block.m_maxActive[i] = axes[k][i + 3].GetCachedValue();
+        }
+        block.SetMin(bounds[k][0]->GetCachedValue());
+        block.SetMax(bounds[k][1]->GetCachedValue());
+        for (int w = 0; w < 2; ++w) {
+            atZeros[w] = atZeros[w] && !block.GetAnyActive() &&
+                         std::memcmp(&block.m_min, &zeros[w], sizeof zeros[w]) == 0 &&
+                         std::memcmp(&block.m_max, &zeros[w], sizeof zeros[w]) == 0;
+        }
     }
-    limits.SetTranslationLimitActive(translationOn);
-    limits.SetRotationLimitActive(rotationOn);
-    limits.SetScalingLimitActive(scalingOn);
+    limits.m_translationActive = flags & 1u;
+    limits.m_rotationActive = flags & 2u;  // as "RotationActive", which it was read from
+    limits.m_scalingActive = flags & 4u;
+    if (atZeros[0] || atZeros[1]) {
+        m_limitFlags = static_cast<unsigned char>(flags | (atZeros[0] ? 0u : 8u));
+    } else {
+        GetLimitsRef() = limits;
+    }
 }
 
 KFbxNodeLimits KFbxNode::GetLimits() const {
     KFbxNodeLimits limits = m_limits ? *m_limits : kUnmadeLimits;
     limits.m_node = const_cast<KFbxNode*>(this);
+    if (!m_limits) {  // the flags of limits not made
+        limits.m_translationActive = m_limitFlags & 1u;
+        limits.m_rotationActive = m_limitFlags & 2u;
+        limits.m_scalingActive = m_limitFlags & 4u;
+        for (int k = 0; (m_limitFlags & 8u) && k < 3; ++k) {  // blocks of zeros with w 1
+            limits.GetBlock(k)->m_min[3] = limits.GetBlock(k)->m_max[3] = 1.0;
+        }
+    }
     return limits;
 }
 

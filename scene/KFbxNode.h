@@ -229,8 +229,8 @@ public:
 
     /// A copy of the limits.
     KFbxNodeLimits GetLimits() const;
-    /// The limits themselves, for the file accessor: made when first asked for or changed (till
-    /// then the node's limits read as at their defaults, which most nodes keep).
+    /// The limits themselves, for the file accessor: made when first asked for or their blocks
+    /// change (till then the node's limits read as at their defaults but for their flags).
     KFbxNodeLimits& GetLimitsRef();
     /// "RotationActive".
     void SetRotationActive(bool active);
@@ -352,6 +352,7 @@ private:
     int m_cullingMode = 0;
     bool m_multiLayer = false;
     bool m_complete = false;
+    unsigned char m_limitFlags = 0;  // while the limits are not made: their three on/off flags, bit by kind
     // The curve defaults of the first channels, not made yet, whose property was written
     // without a push since (bit k of m_kept for first channel k).
     unsigned m_kept = 0;

@@ -59,21 +59,15 @@ void KFbxLimitsAccessor::SetAuto(int kind, bool automatic) {
     if (!m_limits) {
         return;
     }
-    switch (kind) {
-        case kTranslation:
-            m_limits->SetTranslationLimitActive(!automatic);
-            break;
-        case kRotation:
-            m_limits->SetRotationLimitActive(!automatic);
-            if (!automatic && Node()) {
-                Node()->SetUseRotationSpaceForLimitOnly(0, true);
-            }
-            break;
-        case kScaling:
-            m_limits->SetScalingLimitActive(!automatic);
-            break;
-        default:
-            break;
+    if (kind == kTranslation) {
+        m_limits->SetTranslationLimitActive(!automatic);
+    } else if (kind == kScaling) {
+        m_limits->SetScalingLimitActive(!automatic);
+    } else if (kind == kRotation) {
+        m_limits->SetRotationLimitActive(!automatic);
+        if (!automatic && Node()) {
+            Node()->SetUseRotationSpaceForLimitOnly(0, true);
+        }
     }
 }
 
@@ -86,13 +80,9 @@ void KFbxLimitsAccessor::SetEnable(int kind, bool enable) {
 }
 
 void KFbxLimitsAccessor::SetDefault(int kind, const KFbxVector4& value) {
-    if (kind == kRotation) {
-        if (Node()) {
-            Node()->SetPreRotation(0, value);
-        }
-        return;
-    }
-    if (KFbxLimits* block = Block(kind)) {
+    if (kind == kRotation && Node()) {
+        Node()->SetPreRotation(0, value);
+    } else if (KFbxLimits* block = kind == kRotation ? nullptr : Block(kind)) {
         block->SetMin(value);
         block->SetMax(value);
     }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/scene/SceneNodeFixture.h"
 
 namespace {
@@ -11,6 +16,25 @@ namespace {
 using KFbxNodeLimitsTest = scenetest::NodeFixture;
 
 bool RotationActive(KFbxNode* node) { return node->GetProperties()->m_rotationActive.GetCachedValue(); }
+
+// Flags, switches and the vectors' exact bits of the limits, and "RotationActive".
+std::string Dump(KFbxNode* node, const KFbxNodeLimits& limits) {
+    std::string out = std::to_string(limits.GetTranslationLimitActive()) + std::to_string(limits.GetRotationLimitActive()) +
+                      std::to_string(limits.GetScalingLimitActive()) + std::to_string(RotationActive(node));
+    for (int kind = 0; kind < 3; ++kind) {
+        const KFbxLimits& block = *const_cast<KFbxNodeLimits&>(limits).GetBlock(kind);
+        for (int i = 0; i < 3; ++i) {
+            out += std::to_string(block.m_minActive[i]) + std::to_string(block.m_maxActive[i]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, " %a %a", block.m_min[i], block.m_max[i]);
+            out += text;
+        }
+        out += "\n";
+    }
+    return out;
+}
 
 TEST_F(KFbxNodeLimitsTest, ANewNodesLimitsAreOffAndZero) {
     KFbxNode* node = Node("N");
@@ -129,6 +153,47 @@ TEST_F(KFbxNodeLimitsTest, LimitsFollowTheirProperties) {
     node->GetLimitsRef().m_scalingLimits.SetMax(KFbxVector4(2.0000005, 2.0, 2.0, 1.0));
     node->UpdatePivotsAndLimitsFromProperties();
     EXPECT_EQ(node->GetLimits().m_scalingLimits.GetMax()[0], 2.0000005);
+}
+
+// Limits made only when their blocks leave their defaults answer, through updates back and
+// forth, as a twin's made at once.
+TEST_F(KFbxNodeLimitsTest, LimitsMadeOnlyForTheirBlocksAnswerAsMadeFirst) {
+    using Step = std::function<void(KFbxNodeProperties&)>;
+    const Step rotationOn = [](KFbxNodeProperties& set) { set.m_rotationActive.SetCachedValue(true); };
+    const Step rotationOff = [](KFbxNodeProperties& set) { set.m_rotationActive.SetCachedValue(false); };
+    const Step flagsOn = [](KFbxNodeProperties& set) {
+        set.m_translationActive.SetCachedValue(true);
+        set.m_scalingActive.SetCachedValue(true);
+    };
+    const Step scalingOnes = [](KFbxNodeProperties& set) { set.m_scalingMin.SetCachedValue(KFbxVector4(1.0, 1.0, 1.0, 0.0)); };
+    const Step negativeZero = [](KFbxNodeProperties& set) { set.m_translationMax.SetCachedValue(KFbxVector4(-0.0, 0.0, 0.0, 0.0)); };
+    const Step switchOn = [](KFbxNodeProperties& set) { set.m_scalingMinMax[2].SetCachedValue(true); };
+    const struct {
+        const char* m_what;
+        std::vector<Step> m_updates;  // each written, then the limits updated
+    } cases[] = {
+        {"rotation on", {rotationOn}},
+        {"rotation on, then off", {rotationOn, rotationOff}},
+        {"every flag", {flagsOn, rotationOn}},
+        {"flags, then a block", {rotationOn, scalingOnes}},
+        {"a block, then flags", {scalingOnes, flagsOn}},
+        {"a negative zero", {negativeZero}},
+        {"a switch", {rotationOn, switchOn}},
+    };
+    for (const auto& c : cases) {
+        KFbxNode* late = Node("Late");
+        KFbxNode* early = Node("Early");
+        early->GetLimitsRef();
+        for (const Step& step : c.m_updates) {
+            for (KFbxNode* node : {late, early}) {
+                step(*node->GetProperties());
+                node->UpdatePivotsAndLimitsFromProperties();
+            }
+            EXPECT_EQ(Dump(late, late->GetLimits()), Dump(early, early->GetLimits())) << c.m_what;
+        }
+        EXPECT_EQ(Dump(late, late->GetLimitsRef()), Dump(early, early->GetLimitsRef())) << c.m_what;
+        EXPECT_EQ(late->GetLimitsRef().GetLimitedNode(), late) << c.m_what;
+    }
 }
 
 }  // namespace
