@@ -209,9 +209,11 @@ bool KFbxFieldBlock::LetGoOfText() {
     // The tokens of the block's records view its text: they are copied one after another into
     // one room, the store's spans moved there with them.
     const uint32_t spans = m_room.m_tokens.Size();
+    // An empty token takes a byte too: each record's first token keeps an address of its own,
+    // by which its file offset is found again.
     size_t bytes = 0;
     for (uint32_t i = 0; i < spans; ++i) {
-        bytes += m_room.m_tokens[i].m_length;
+        bytes += std::max<uint32_t>(m_room.m_tokens[i].m_length, 1);
     }
     size_t records = 0;
     for (size_t k = 0; k < m_fieldCount; ++k) {
@@ -246,7 +248,7 @@ bool KFbxFieldBlock::LetGoOfText() {
         detail::KFbxTokenSpan& span = m_room.m_tokens[i];
         std::memcpy(room.get() + at, m_memory + span.m_start, span.m_length);
         span.m_start = static_cast<uint32_t>(at);
-        at += span.m_length;
+        at += std::max<uint32_t>(span.m_length, 1);
     }
     size_t next = 0;
     for (size_t k = 0; k < m_fieldCount; ++k) {

@@ -185,6 +185,8 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         "} A: 1\n",
         "A: { B: {\n  C: 1\n}}} E: 5 {\n",
         "A: \"open { quote\n B: { 1 }\n",
+        // Records whose first token is empty, one after another, in a text long enough to let go of.
+        "A: \"\"\nB: \"\", 1\nC: 2\nD: {\n" + std::string(200, ';') + "\n}\n",
         "A: {\n B: 1, ; } \" {\n C: { 2 ;{\n } ; }\n} ; {\nD: 3 ; }\n",
     };
     // Quotes, comments, braces and line ends at every place of the long stretches that nested
