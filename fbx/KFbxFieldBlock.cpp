@@ -327,7 +327,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     const int64_t end = ScopeEnd(offset);
     const int64_t stop = end >= 0 ? std::min(end + 1, m_memorySize) : m_memorySize;
     const int64_t start = offset > 0 ? offset - 1 : 0;
-    if (stop - start >= kLetGoBytes) {
+    if (stop - start >= kLetGoTextBytes) {
         ReadWindow(start, stop, block.m_window);
         UseWindow(block.m_window, false, block);
         return;
@@ -335,7 +335,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     if (m_childWindow.m_bytes == nullptr || start < m_childWindow.m_start || stop > m_childWindow.m_end) {
         // What follows this scope's closing brace is no scope's under it.
         const int64_t scopeEnd = m_closingBrace >= 0 ? m_closingBrace + 1 : m_memorySize;
-        ReadWindow(start, std::max(stop, std::min(start + kLetGoBytes, scopeEnd)), m_childWindow);
+        ReadWindow(start, std::max(stop, std::min(start + kTextAheadBytes, scopeEnd)), m_childWindow);
     }
     UseWindow(m_childWindow, false, block);
 }
@@ -417,7 +417,7 @@ bool KFbxFieldBlock::Parse() {
 void KFbxFieldBlock::LetGoOfLargeWindow() {
     // A large block holds on to its records alone: each block under it reads its own bytes when
     // it is entered, and the next one entered takes their place.
-    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= kLetGoBytes) {
+    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= LetGoBytes(m_binary)) {
         try {
             (void)LetGoOfMemory();
         } catch (const std::bad_alloc&) {

@@ -50,7 +50,7 @@ public:
     /// child's own for a large record, else one that the small blocks after it share), given
     /// back when the reader leaves a block of the root (`ReleaseChild`) or enters another block
     /// there, and when a block that no reader entered is checked (`CheckUnreadBlocks`). A block
-    /// under it whose own window holds `kLetGoBytes` or more lets go of it the same way once it
+    /// under it whose own window holds `LetGoBytes` or more lets go of it the same way once it
     /// is parsed. True once the block reads no bytes of the caller's; false, with nothing
     /// changed, for a block that cannot, or whose own records' values are more than a quarter
     /// of its bytes (copying them would gain nothing). Throws std::bad_alloc with nothing
@@ -58,6 +58,10 @@ public:
     bool LetGoOfMemory();
     /// The size of a window from which a block lets go of its bytes once parsed.
     static constexpr int64_t kLetGoBytes = 16 * 1024;
+    /// The same for an ASCII scope: its records keep a few short tokens of its text, so a
+    /// smaller text is worth reading again rather than holding.
+    static constexpr int64_t kLetGoTextBytes = 8 * 1024;
+    static constexpr int64_t LetGoBytes(bool binary) { return binary ? kLetGoBytes : kLetGoTextBytes; }
     /// The file offset of `bytes`, a first value byte that one of the block's records holds;
     /// -1 when they lie in no bytes the block knows.
     int64_t FileOffsetOf(const char* bytes) const;
@@ -375,8 +379,10 @@ private:
     // not hold them.
     void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
                       int64_t aheadTo = KFbxFieldBlock::kNoLimit);
-    // The same for an ASCII scope whose text begins at `offset`.
+    // The same for an ASCII scope whose text begins at `offset`; small scopes share a window
+    // that reads on past the scope by this much at most (texts under one are mostly short).
     void WindowScope(int64_t offset, KFbxFieldBlock& block);
+    static constexpr int64_t kTextAheadBytes = 2 * 1024;
     // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;
     // -1 when it is not known.
     int64_t ScopeEnd(int64_t offset) const;
