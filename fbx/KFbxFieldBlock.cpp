@@ -352,11 +352,7 @@ void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
         return;  // the first array, and names that are not the text's (an empty one), are not sized so
     }
     const int64_t offset = static_cast<int64_t>(name - base);
-    if (m_scopeEnd == kNoLimit) {
-        // The root's text ends with the file; a nested scope at the brace the root's pass found.
-        m_scopeEnd = m_parent == nullptr ? m_memorySize : ScopeEnd(m_startOffset);
-    }
-    if (offset <= m_startOffset || m_scopeEnd <= offset) {
+    if (offset <= m_startOffset || AsciiScopeEnd() <= offset) {
         return;
     }
     // A few more than the estimate, as lengths vary; never more than doubling the arrays gives.
@@ -364,6 +360,29 @@ void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
                         static_cast<double>(offset - m_startOffset);
     const size_t doubled = std::max<size_t>(m_chunkSize * 2, 8);
     m_recordsCounted = taken + std::min(doubled, static_cast<size_t>(std::min(left * 1.125, 1e9)) + 4);
+}
+
+int64_t KFbxFieldBlock::AsciiScopeEnd() {
+    if (m_scopeEnd == kNoLimit) {
+        // The root's text ends with the file; a nested scope at the brace the root's pass found.
+        m_scopeEnd = m_parent == nullptr ? m_memorySize : ScopeEnd(m_startOffset);
+    }
+    return m_scopeEnd;
+}
+
+void KFbxFieldBlock::ExpectAsciiTokens(const char* at) {
+    detail::KFbxTokenStore& tokens = m_room.m_tokens;
+    const size_t size = tokens.Size();
+    const int64_t offset = at - m_memory;
+    if (size == 0 || offset <= m_startOffset || AsciiScopeEnd() <= offset) {
+        tokens.Reserve(size + 1);
+        return;
+    }
+    // A few more than the estimate, as lengths vary; never more than doubling the room gives.
+    const double left = static_cast<double>(m_scopeEnd - offset) * static_cast<double>(size) /
+                        static_cast<double>(offset - m_startOffset);
+    const size_t more = std::min(std::max<size_t>(size, 64), static_cast<size_t>(std::min(left * 1.125, 1e9)) + 16);
+    tokens.ReserveExactly(std::max<size_t>(size + 1, std::min<size_t>(size + more, UINT32_MAX)));
 }
 
 void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared, int64_t aheadTo) {

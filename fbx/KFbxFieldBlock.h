@@ -390,6 +390,12 @@ private:
     // lies at `at`: expects as many more records as the rest of the scope's text holds at the
     // length of those so far (the first array, of a few, is not sized so).
     void ExpectAsciiRecords(const char* at);
+    // Before the token store of an ASCII level from memory grows, for the token at `at`: room
+    // for as many more tokens as the rest of the scope's text holds at the density so far (the
+    // first room, of a few, is not sized so). May throw std::bad_alloc with nothing changed.
+    void ExpectAsciiTokens(const char* at);
+    // Where the scope being parsed from memory ends (found once per parse).
+    int64_t AsciiScopeEnd();
     // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
     bool LetGoOfText();
     // The end of LetGoOfMemory: the block reads windows from now on.

@@ -245,8 +245,11 @@ public:
         }
         Push(span);
     }
-    /// Room for `count` spans in all; throws std::bad_alloc with nothing changed.
+    /// Room for `count` spans in all (at least double the room so far, when it grows);
+    /// throws std::bad_alloc with nothing changed.
     void Reserve(size_t count);
+    /// Room for `count` spans in all, no more; throws like `Reserve`.
+    void ReserveExactly(size_t count);
     /// Empties the store for another level; room beyond a few thousand spans and 8 KB of texts
     /// is given back (all of it when `keepRoom` is false), so that a long level does not stay
     /// held.

@@ -224,9 +224,10 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
 }
 
 TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
-    // From memory, the arrays a level's records go into are sized by what the records so far
-    // took of the level's text: records that grow or shrink, and nested blocks that come late
-    // or early, must leave every record in place, at the top and in a nested scope alike.
+    // From memory, the arrays a level's records and tokens go into are sized by what those so far
+    // took of the level's text: records that grow or shrink, values that come thicker, and nested
+    // blocks that come late or early, must leave every record in place, at the top and in a
+    // nested scope alike.
     const std::string longText(300, 'x');
     std::string nested = "{\n";
     for (int k = 0; k < 100; ++k) {
@@ -245,6 +246,14 @@ TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
         {"long then short",
          [](int i, int n, const std::string& l, const std::string&) {
              return i < n / 2 ? "B: \"" + l + "\"\n" : "A: " + std::to_string(i) + "\n";
+         }},
+        {"few values then many",
+         [](int i, int n, const std::string&, const std::string&) {
+             std::string values = std::to_string(i);
+             for (int k = 0; i >= n / 2 && k < 60; ++k) {
+                 values += "," + std::to_string(k % 7);
+             }
+             return "V: " + values + "\n";
          }},
         {"a nested block last",
          [](int i, int n, const std::string&, const std::string& b) {
