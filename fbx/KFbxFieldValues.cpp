@@ -341,8 +341,6 @@ void detail::KFbxTokenStore::GiveBackRoom(bool keepRoom) {
     }
 }
 
-KFbxFieldValues::KFbxFieldValues() = default;
-
 KFbxFieldValues::~KFbxFieldValues() {
     if (m_ownsList) {
         delete[] m_list;
