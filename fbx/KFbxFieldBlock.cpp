@@ -409,11 +409,13 @@ bool KFbxFieldBlock::Parse() {
     m_errorOffset = -1;
     m_cutText = nullptr;
     m_cutOffset = -1;
-    m_cutRecord.clear();
     m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
-    m_damageRecord.clear();
+    if (m_recordNames) {
+        m_recordNames->m_cut.clear();
+        m_recordNames->m_damage.clear();
+    }
     if (!m_binary) {
         m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
         const bool parsed = ParseAscii();
@@ -449,7 +451,7 @@ void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLen
     if (m_damageText == nullptr) {
         m_damageText = text;
         m_damageOffset = offset;
-        m_damageRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+        SetRecordName(&RecordNames::m_damage, name, name != nullptr ? strnlen(name, nameLength) : 0);
     }
 }
 
@@ -478,11 +480,21 @@ void KFbxFieldBlock::TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordH
     }
 }
 
+void KFbxFieldBlock::SetRecordName(std::string RecordNames::*which, const char* name, size_t length) {
+    if (length == 0 && !m_recordNames) {
+        return;  // empty already
+    }
+    if (!m_recordNames) {
+        m_recordNames = std::make_unique<RecordNames>();
+    }
+    ((*m_recordNames).*which).assign(name != nullptr ? name : "", length);
+}
+
 bool KFbxFieldBlock::NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text) {
     if (m_cutText == nullptr) {
         m_cutText = text;
         m_cutOffset = offset;
-        m_cutRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+        SetRecordName(&RecordNames::m_cut, name, name != nullptr ? strnlen(name, nameLength) : 0);
     }
     return true;
 }
@@ -1139,7 +1151,8 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
                 const bool fault = scratch.m_errorText != nullptr;
                 root->m_unreadText = fault ? scratch.m_errorText : scratch.m_damageText;
                 root->m_unreadOffset = fault ? scratch.m_errorOffset : scratch.m_damageOffset;
-                root->m_unreadRecord = fault ? std::string() : scratch.m_damageRecord;
+                const char* record = fault ? "" : scratch.GetDamageRecord();
+                root->SetRecordName(&RecordNames::m_unread, record, std::strlen(record));
             }
         }
     } catch (const std::bad_alloc&) {
@@ -1297,11 +1310,13 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_errorOffset = -1;
     m_cutText = nullptr;
     m_cutOffset = -1;
-    m_cutRecord.clear();
     m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
-    m_damageRecord.clear();
+    if (m_recordNames) {
+        m_recordNames->m_cut.clear();
+        m_recordNames->m_damage.clear();
+    }
 }
 
 void KFbxFieldBlock::EmptyRecords() {

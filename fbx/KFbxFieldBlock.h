@@ -216,7 +216,7 @@ public:
     bool IsCutShort() const { return m_cutText != nullptr; }
     int64_t GetCutOffset() const { return m_cutOffset; }
     const char* GetCutText() const { return m_cutText; }
-    const char* GetCutRecord() const { return m_cutRecord.c_str(); }
+    const char* GetCutRecord() const { return m_recordNames ? m_recordNames->m_cut.c_str() : ""; }
 
     /// ASCII: the offset of the closing brace that ended the scope the last `Parse` read; -1
     /// when the scope ran to the end of the text.
@@ -231,7 +231,7 @@ public:
     bool IsDamaged() const { return m_damageText != nullptr; }
     int64_t GetDamageOffset() const { return m_damageOffset; }
     const char* GetDamageText() const { return m_damageText; }
-    const char* GetDamageRecord() const { return m_damageRecord.c_str(); }
+    const char* GetDamageRecord() const { return m_recordNames ? m_recordNames->m_damage.c_str() : ""; }
 
     /// Binary: checks, once, the nested records of each record of the last parsed level whose
     /// block was never entered (`CreateChild`), and every level under them, for what parsing them
@@ -247,7 +247,7 @@ public:
     bool HasUnreadDamage() const { return m_unreadText != nullptr; }
     int64_t GetUnreadDamageOffset() const { return m_unreadOffset; }
     const char* GetUnreadDamageText() const { return m_unreadText; }
-    const char* GetUnreadDamageRecord() const { return m_unreadRecord.c_str(); }
+    const char* GetUnreadDamageRecord() const { return m_recordNames ? m_recordNames->m_unread.c_str() : ""; }
 
     /// What is noted on a record whose nested records lie deeper than blocks are made.
     static constexpr const char* kNestsTooDeep = "records nest deeper than the reader follows";
@@ -521,11 +521,9 @@ private:
     int64_t m_dataEnd = -1;
     const char* m_cutText = nullptr;
     int64_t m_cutOffset = -1;
-    std::string m_cutRecord;
 
     const char* m_damageText = nullptr;
     int64_t m_damageOffset = -1;
-    std::string m_damageRecord;
 
     int64_t m_closingBrace = -1;
     // Where the ASCII scope being parsed from memory ends; kNoLimit until it is looked up.
@@ -537,5 +535,14 @@ private:
     // On the root: the first finding of CheckUnreadBlocks.
     const char* m_unreadText = nullptr;
     int64_t m_unreadOffset = -1;
-    std::string m_unreadRecord;
+    // The names of the records of the cut, the damage and (on the root) the unread damage,
+    // made when a name is first noted: most blocks never note one.
+    struct RecordNames {
+        std::string m_cut;
+        std::string m_damage;
+        std::string m_unread;
+    };
+    std::unique_ptr<RecordNames> m_recordNames;
+    // Sets one of them (throws std::bad_alloc, the name then left empty).
+    void SetRecordName(std::string RecordNames::*which, const char* name, size_t length);
 };
