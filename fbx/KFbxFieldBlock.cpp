@@ -1437,17 +1437,17 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         }
     } else {
         if (m_fields.size() == m_fields.capacity()) {
-            m_fields.reserve(m_fields.size() * 2 + 4);
+            m_fields.reserve(m_fields.size() / 2 * 3 + 4);
         }
         if (m_fieldNames.size() == m_fieldNames.capacity()) {
-            m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+            m_fieldNames.reserve(m_fieldNames.size() / 2 * 3 + 4);
         }
         if (m_fieldIds.size() == m_fieldIds.capacity()) {
-            m_fieldIds.reserve(m_fieldIds.size() * 2 + 4);
+            m_fieldIds.reserve(m_fieldIds.size() / 2 * 3 + 4);
         }
         if (m_fieldRoomLeft == 0) {
             m_fieldRoom.reserve(m_fieldRoom.size() + 1);
-            const size_t size = m_fields.size() + 4;
+            const size_t size = m_fields.size() / 2 + 4;
             m_fieldRoom.emplace_back(new KFbxField[size]);
             m_fieldRoomLeft = size;
         }

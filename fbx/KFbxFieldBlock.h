@@ -416,8 +416,9 @@ private:
     // level of few names, through an open-addressing table of slots on a level of many. The
     // sorted index (rebuilt when fields were added since) serves the questions by sorted position.
     std::vector<KFbxField*> m_fields;
-    // The fields' room: arrays that double in size, so that a block's fields cost a few
-    // allocations, not one each (a field never moves once made).
+    // The fields' room: arrays that grow by half the fields so far, so that a block's fields
+    // cost a few allocations, not one each (a field never moves once made), and a block, which
+    // stays for the whole read, holds little room for fields it never makes.
     std::vector<std::unique_ptr<KFbxField[]>> m_fieldRoom;
     size_t m_fieldRoomLeft = 0;
     std::vector<std::string> m_fieldNames;
