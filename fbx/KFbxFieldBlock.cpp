@@ -209,9 +209,11 @@ bool KFbxFieldBlock::LetGoOfText() {
     // The tokens of the block's records view its text: they are copied one after another into
     // one room, the store's spans moved there with them.
     const uint32_t spans = m_room.m_tokens.Size();
+    // An empty token takes a byte too: each record's first token keeps an address of its own,
+    // by which its file offset is found again.
     size_t bytes = 0;
     for (uint32_t i = 0; i < spans; ++i) {
-        bytes += m_room.m_tokens[i].m_length;
+        bytes += std::max<uint32_t>(m_room.m_tokens[i].m_length, 1);
     }
     size_t records = 0;
     for (size_t k = 0; k < m_fieldCount; ++k) {
@@ -246,7 +248,7 @@ bool KFbxFieldBlock::LetGoOfText() {
         detail::KFbxTokenSpan& span = m_room.m_tokens[i];
         std::memcpy(room.get() + at, m_memory + span.m_start, span.m_length);
         span.m_start = static_cast<uint32_t>(at);
-        at += span.m_length;
+        at += std::max<uint32_t>(span.m_length, 1);
     }
     size_t next = 0;
     for (size_t k = 0; k < m_fieldCount; ++k) {
@@ -325,7 +327,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     const int64_t end = ScopeEnd(offset);
     const int64_t stop = end >= 0 ? std::min(end + 1, m_memorySize) : m_memorySize;
     const int64_t start = offset > 0 ? offset - 1 : 0;
-    if (stop - start >= kLetGoBytes) {
+    if (stop - start >= kLetGoTextBytes) {
         ReadWindow(start, stop, block.m_window);
         UseWindow(block.m_window, false, block);
         return;
@@ -333,7 +335,7 @@ void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
     if (m_childWindow.m_bytes == nullptr || start < m_childWindow.m_start || stop > m_childWindow.m_end) {
         // What follows this scope's closing brace is no scope's under it.
         const int64_t scopeEnd = m_closingBrace >= 0 ? m_closingBrace + 1 : m_memorySize;
-        ReadWindow(start, std::max(stop, std::min(start + kLetGoBytes, scopeEnd)), m_childWindow);
+        ReadWindow(start, std::max(stop, std::min(start + kTextAheadBytes, scopeEnd)), m_childWindow);
     }
     UseWindow(m_childWindow, false, block);
 }
@@ -350,11 +352,7 @@ void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
         return;  // the first array, and names that are not the text's (an empty one), are not sized so
     }
     const int64_t offset = static_cast<int64_t>(name - base);
-    if (m_scopeEnd == kNoLimit) {
-        // The root's text ends with the file; a nested scope at the brace the root's pass found.
-        m_scopeEnd = m_parent == nullptr ? m_memorySize : ScopeEnd(m_startOffset);
-    }
-    if (offset <= m_startOffset || m_scopeEnd <= offset) {
+    if (offset <= m_startOffset || AsciiScopeEnd() <= offset) {
         return;
     }
     // A few more than the estimate, as lengths vary; never more than doubling the arrays gives.
@@ -362,6 +360,29 @@ void KFbxFieldBlock::ExpectAsciiRecords(const char* at) {
                         static_cast<double>(offset - m_startOffset);
     const size_t doubled = std::max<size_t>(m_chunkSize * 2, 8);
     m_recordsCounted = taken + std::min(doubled, static_cast<size_t>(std::min(left * 1.125, 1e9)) + 4);
+}
+
+int64_t KFbxFieldBlock::AsciiScopeEnd() {
+    if (m_scopeEnd == kNoLimit) {
+        // The root's text ends with the file; a nested scope at the brace the root's pass found.
+        m_scopeEnd = m_parent == nullptr ? m_memorySize : ScopeEnd(m_startOffset);
+    }
+    return m_scopeEnd;
+}
+
+void KFbxFieldBlock::ExpectAsciiTokens(const char* at) {
+    detail::KFbxTokenStore& tokens = m_room.m_tokens;
+    const size_t size = tokens.Size();
+    const int64_t offset = at - m_memory;
+    if (size == 0 || offset <= m_startOffset || AsciiScopeEnd() <= offset) {
+        tokens.Reserve(size + 1);
+        return;
+    }
+    // A few more than the estimate, as lengths vary; never more than doubling the room gives.
+    const double left = static_cast<double>(m_scopeEnd - offset) * static_cast<double>(size) /
+                        static_cast<double>(offset - m_startOffset);
+    const size_t more = std::min(std::max<size_t>(size, 64), static_cast<size_t>(std::min(left * 1.125, 1e9)) + 16);
+    tokens.ReserveExactly(std::max<size_t>(size + 1, std::min<size_t>(size + more, UINT32_MAX)));
 }
 
 void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared, int64_t aheadTo) {
@@ -388,11 +409,13 @@ bool KFbxFieldBlock::Parse() {
     m_errorOffset = -1;
     m_cutText = nullptr;
     m_cutOffset = -1;
-    m_cutRecord.clear();
     m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
-    m_damageRecord.clear();
+    if (m_recordNames) {
+        m_recordNames->m_cut.clear();
+        m_recordNames->m_damage.clear();
+    }
     if (!m_binary) {
         m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
         const bool parsed = ParseAscii();
@@ -415,7 +438,7 @@ bool KFbxFieldBlock::Parse() {
 void KFbxFieldBlock::LetGoOfLargeWindow() {
     // A large block holds on to its records alone: each block under it reads its own bytes when
     // it is entered, and the next one entered takes their place.
-    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= kLetGoBytes) {
+    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= LetGoBytes(m_binary)) {
         try {
             (void)LetGoOfMemory();
         } catch (const std::bad_alloc&) {
@@ -428,7 +451,7 @@ void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLen
     if (m_damageText == nullptr) {
         m_damageText = text;
         m_damageOffset = offset;
-        m_damageRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+        SetRecordName(&RecordNames::m_damage, name, name != nullptr ? strnlen(name, nameLength) : 0);
     }
 }
 
@@ -457,11 +480,21 @@ void KFbxFieldBlock::TakeRecordWithoutEnd(int64_t offset, int64_t limit, RecordH
     }
 }
 
+void KFbxFieldBlock::SetRecordName(std::string RecordNames::*which, const char* name, size_t length) {
+    if (length == 0 && !m_recordNames) {
+        return;  // empty already
+    }
+    if (!m_recordNames) {
+        m_recordNames = std::make_unique<RecordNames>();
+    }
+    ((*m_recordNames).*which).assign(name != nullptr ? name : "", length);
+}
+
 bool KFbxFieldBlock::NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text) {
     if (m_cutText == nullptr) {
         m_cutText = text;
         m_cutOffset = offset;
-        m_cutRecord.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, nameLength) : 0);
+        SetRecordName(&RecordNames::m_cut, name, name != nullptr ? strnlen(name, nameLength) : 0);
     }
     return true;
 }
@@ -1118,7 +1151,8 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
                 const bool fault = scratch.m_errorText != nullptr;
                 root->m_unreadText = fault ? scratch.m_errorText : scratch.m_damageText;
                 root->m_unreadOffset = fault ? scratch.m_errorOffset : scratch.m_damageOffset;
-                root->m_unreadRecord = fault ? std::string() : scratch.m_damageRecord;
+                const char* record = fault ? "" : scratch.GetDamageRecord();
+                root->SetRecordName(&RecordNames::m_unread, record, std::strlen(record));
             }
         }
     } catch (const std::bad_alloc&) {
@@ -1276,11 +1310,13 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_errorOffset = -1;
     m_cutText = nullptr;
     m_cutOffset = -1;
-    m_cutRecord.clear();
     m_closingBrace = -1;
     m_damageText = nullptr;
     m_damageOffset = -1;
-    m_damageRecord.clear();
+    if (m_recordNames) {
+        m_recordNames->m_cut.clear();
+        m_recordNames->m_damage.clear();
+    }
 }
 
 void KFbxFieldBlock::EmptyRecords() {
@@ -1401,17 +1437,17 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         }
     } else {
         if (m_fields.size() == m_fields.capacity()) {
-            m_fields.reserve(m_fields.size() * 2 + 4);
+            m_fields.reserve(m_fields.size() / 2 * 3 + 4);
         }
         if (m_fieldNames.size() == m_fieldNames.capacity()) {
-            m_fieldNames.reserve(m_fieldNames.size() * 2 + 4);
+            m_fieldNames.reserve(m_fieldNames.size() / 2 * 3 + 4);
         }
         if (m_fieldIds.size() == m_fieldIds.capacity()) {
-            m_fieldIds.reserve(m_fieldIds.size() * 2 + 4);
+            m_fieldIds.reserve(m_fieldIds.size() / 2 * 3 + 4);
         }
         if (m_fieldRoomLeft == 0) {
             m_fieldRoom.reserve(m_fieldRoom.size() + 1);
-            const size_t size = m_fields.size() + 4;
+            const size_t size = m_fields.size() / 2 + 4;
             m_fieldRoom.emplace_back(new KFbxField[size]);
             m_fieldRoomLeft = size;
         }

@@ -50,7 +50,7 @@ public:
     /// child's own for a large record, else one that the small blocks after it share), given
     /// back when the reader leaves a block of the root (`ReleaseChild`) or enters another block
     /// there, and when a block that no reader entered is checked (`CheckUnreadBlocks`). A block
-    /// under it whose own window holds `kLetGoBytes` or more lets go of it the same way once it
+    /// under it whose own window holds `LetGoBytes` or more lets go of it the same way once it
     /// is parsed. True once the block reads no bytes of the caller's; false, with nothing
     /// changed, for a block that cannot, or whose own records' values are more than a quarter
     /// of its bytes (copying them would gain nothing). Throws std::bad_alloc with nothing
@@ -58,6 +58,10 @@ public:
     bool LetGoOfMemory();
     /// The size of a window from which a block lets go of its bytes once parsed.
     static constexpr int64_t kLetGoBytes = 16 * 1024;
+    /// The same for an ASCII scope: its records keep a few short tokens of its text, so a
+    /// smaller text is worth reading again rather than holding.
+    static constexpr int64_t kLetGoTextBytes = 8 * 1024;
+    static constexpr int64_t LetGoBytes(bool binary) { return binary ? kLetGoBytes : kLetGoTextBytes; }
     /// The file offset of `bytes`, a first value byte that one of the block's records holds;
     /// -1 when they lie in no bytes the block knows.
     int64_t FileOffsetOf(const char* bytes) const;
@@ -212,7 +216,7 @@ public:
     bool IsCutShort() const { return m_cutText != nullptr; }
     int64_t GetCutOffset() const { return m_cutOffset; }
     const char* GetCutText() const { return m_cutText; }
-    const char* GetCutRecord() const { return m_cutRecord.c_str(); }
+    const char* GetCutRecord() const { return m_recordNames ? m_recordNames->m_cut.c_str() : ""; }
 
     /// ASCII: the offset of the closing brace that ended the scope the last `Parse` read; -1
     /// when the scope ran to the end of the text.
@@ -227,7 +231,7 @@ public:
     bool IsDamaged() const { return m_damageText != nullptr; }
     int64_t GetDamageOffset() const { return m_damageOffset; }
     const char* GetDamageText() const { return m_damageText; }
-    const char* GetDamageRecord() const { return m_damageRecord.c_str(); }
+    const char* GetDamageRecord() const { return m_recordNames ? m_recordNames->m_damage.c_str() : ""; }
 
     /// Binary: checks, once, the nested records of each record of the last parsed level whose
     /// block was never entered (`CreateChild`), and every level under them, for what parsing them
@@ -243,7 +247,7 @@ public:
     bool HasUnreadDamage() const { return m_unreadText != nullptr; }
     int64_t GetUnreadDamageOffset() const { return m_unreadOffset; }
     const char* GetUnreadDamageText() const { return m_unreadText; }
-    const char* GetUnreadDamageRecord() const { return m_unreadRecord.c_str(); }
+    const char* GetUnreadDamageRecord() const { return m_recordNames ? m_recordNames->m_unread.c_str() : ""; }
 
     /// What is noted on a record whose nested records lie deeper than blocks are made.
     static constexpr const char* kNestsTooDeep = "records nest deeper than the reader follows";
@@ -375,8 +379,10 @@ private:
     // not hold them.
     void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
                       int64_t aheadTo = KFbxFieldBlock::kNoLimit);
-    // The same for an ASCII scope whose text begins at `offset`.
+    // The same for an ASCII scope whose text begins at `offset`; small scopes share a window
+    // that reads on past the scope by this much at most (texts under one are mostly short).
     void WindowScope(int64_t offset, KFbxFieldBlock& block);
+    static constexpr int64_t kTextAheadBytes = 2 * 1024;
     // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;
     // -1 when it is not known.
     int64_t ScopeEnd(int64_t offset) const;
@@ -384,6 +390,12 @@ private:
     // lies at `at`: expects as many more records as the rest of the scope's text holds at the
     // length of those so far (the first array, of a few, is not sized so).
     void ExpectAsciiRecords(const char* at);
+    // Before the token store of an ASCII level from memory grows, for the token at `at`: room
+    // for as many more tokens as the rest of the scope's text holds at the density so far (the
+    // first room, of a few, is not sized so). May throw std::bad_alloc with nothing changed.
+    void ExpectAsciiTokens(const char* at);
+    // Where the scope being parsed from memory ends (found once per parse).
+    int64_t AsciiScopeEnd();
     // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
     bool LetGoOfText();
     // The end of LetGoOfMemory: the block reads windows from now on.
@@ -404,8 +416,9 @@ private:
     // level of few names, through an open-addressing table of slots on a level of many. The
     // sorted index (rebuilt when fields were added since) serves the questions by sorted position.
     std::vector<KFbxField*> m_fields;
-    // The fields' room: arrays that double in size, so that a block's fields cost a few
-    // allocations, not one each (a field never moves once made).
+    // The fields' room: arrays that grow by half the fields so far, so that a block's fields
+    // cost a few allocations, not one each (a field never moves once made), and a block, which
+    // stays for the whole read, holds little room for fields it never makes.
     std::vector<std::unique_ptr<KFbxField[]>> m_fieldRoom;
     size_t m_fieldRoomLeft = 0;
     std::vector<std::string> m_fieldNames;
@@ -509,11 +522,9 @@ private:
     int64_t m_dataEnd = -1;
     const char* m_cutText = nullptr;
     int64_t m_cutOffset = -1;
-    std::string m_cutRecord;
 
     const char* m_damageText = nullptr;
     int64_t m_damageOffset = -1;
-    std::string m_damageRecord;
 
     int64_t m_closingBrace = -1;
     // Where the ASCII scope being parsed from memory ends; kNoLimit until it is looked up.
@@ -525,5 +536,14 @@ private:
     // On the root: the first finding of CheckUnreadBlocks.
     const char* m_unreadText = nullptr;
     int64_t m_unreadOffset = -1;
-    std::string m_unreadRecord;
+    // The names of the records of the cut, the damage and (on the root) the unread damage,
+    // made when a name is first noted: most blocks never note one.
+    struct RecordNames {
+        std::string m_cut;
+        std::string m_damage;
+        std::string m_unread;
+    };
+    std::unique_ptr<RecordNames> m_recordNames;
+    // Sets one of them (throws std::bad_alloc, the name then left empty).
+    void SetRecordName(std::string RecordNames::*which, const char* name, size_t length);
 };

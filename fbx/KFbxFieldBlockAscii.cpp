@@ -79,9 +79,12 @@ bool KFbxFieldBlock::ParseAscii() {
                     viewing = current;
                     firstView = m_room.m_tokens.Size();
                 }
+                if (!m_room.m_tokens.HasRoom()) {
+                    ExpectAsciiTokens(token.m_text);
+                }
                 // The parser keeps positions below 4 GiB.
-                m_room.m_tokens.Add(detail::KFbxTokenSpan{static_cast<uint32_t>(token.m_text - m_memory),
-                                                          static_cast<uint32_t>(token.m_length)});
+                m_room.m_tokens.Push(detail::KFbxTokenSpan{static_cast<uint32_t>(token.m_text - m_memory),
+                                                           static_cast<uint32_t>(token.m_length)});
             } else {
                 current->AddAsciiValue(token.m_text, token.m_length);
             }

@@ -308,13 +308,21 @@ double ParseDouble(const char* text, size_t length) {
 }  // namespace
 
 void detail::KFbxTokenStore::Reserve(size_t count) {
+    if (count > m_capacity) {
+        // Room grown by one span at a time at least doubles, so that spans are copied few times.
+        const size_t doubled = std::max<size_t>({count, size_t{m_capacity} * 2, 64});
+        ReserveExactly(count > UINT32_MAX ? count : std::min<size_t>(doubled, UINT32_MAX));
+    }
+}
+
+void detail::KFbxTokenStore::ReserveExactly(size_t count) {
     if (count <= m_capacity) {
         return;
     }
     if (count > UINT32_MAX) {
         throw std::bad_alloc();
     }
-    size_t capacity = std::min<size_t>(std::max<size_t>({count, size_t{m_capacity} * 2, 64}), UINT32_MAX);
+    const size_t capacity = count;
     std::unique_ptr<KFbxTokenSpan[]> spans(new KFbxTokenSpan[capacity]);
     if (m_size != 0) {
         std::memcpy(spans.get(), m_spans.get(), m_size * sizeof(KFbxTokenSpan));
@@ -332,8 +340,6 @@ void detail::KFbxTokenStore::GiveBackRoom(bool keepRoom) {
         std::vector<char>().swap(m_text);
     }
 }
-
-KFbxFieldValues::KFbxFieldValues() = default;
 
 KFbxFieldValues::~KFbxFieldValues() {
     if (m_ownsList) {

@@ -1,6 +1,7 @@
 // The values of one FBX record: typed binary values read in place, or ASCII text tokens.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -245,8 +246,11 @@ public:
         }
         Push(span);
     }
-    /// Room for `count` spans in all; throws std::bad_alloc with nothing changed.
+    /// Room for `count` spans in all (at least double the room so far, when it grows);
+    /// throws std::bad_alloc with nothing changed.
     void Reserve(size_t count);
+    /// Room for `count` spans in all, no more; throws like `Reserve`.
+    void ReserveExactly(size_t count);
     /// Empties the store for another level; room beyond a few thousand spans and 8 KB of texts
     /// is given back (all of it when `keepRoom` is false), so that a long level does not stay
     /// held.
@@ -292,7 +296,7 @@ struct KFbxRecordRoom {
 /// another type code, gives the neutral result named on each getter.
 class KFbxFieldValues {
 public:
-    KFbxFieldValues();
+    KFbxFieldValues() : m_hasTokens(false), m_ownsRoom(false) {}
     /// Frees the token copies, the offsets and the value list when this instance owns it.
     ~KFbxFieldValues();
 
@@ -617,7 +621,10 @@ public:
     /// the list's end, or a list longer than the record): it keeps the whole values they do
     /// hold. 0 for a record that is whole.
     int64_t GetDamageOffset() const { return m_damageOffset; }
-    void SetDamageOffset(int64_t offset) { m_damageOffset = offset; }
+    void SetDamageOffset(int64_t offset) {
+        // Records end within 4 GiB (their end offsets are 32-bit); no further is kept.
+        m_damageOffset = static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), UINT32_MAX));
+    }
     /// Binary: the offset in the value list right after its whole values.
     uint32_t GetWholeValuesEnd() const;
 
@@ -791,18 +798,20 @@ private:
     bool m_binary = false;
     // The list's byte order (set: big-endian).
     bool m_bigEndian = false;
-    // Set once a token was added: the token members may hold something to empty.
-    bool m_hasTokens = false;
+    // Set once a token was added: the token members may hold something to empty. (These two
+    // share a byte, and the damage offset takes 32 bits: a record is 8 bytes smaller, and a
+    // level holds many.)
+    bool m_hasTokens : 1;
     // Set when m_room is the instance's own.
-    bool m_ownsRoom = false;
+    bool m_ownsRoom : 1;
     // The bytes at m_result, the text GetS handed out last.
     uint32_t m_resultRoom = 0;
     // ASCII tokens: a run of m_tokenCount spans from m_firstToken on in the room's token store,
     // of the file's text in memory (m_list set) or of the store's zero-terminated copies.
     uint32_t m_firstToken = 0;
     uint32_t m_tokenCount = 0;
+    uint32_t m_damageOffset = 0;
     int64_t m_subBlockOffset = 0;
-    int64_t m_damageOffset = 0;
     // The code byte offset of every value of a long list, built by the first read before the
     // value known (null until then, for shorter lists, which are walked from their start, or
     // when there was no room for it).

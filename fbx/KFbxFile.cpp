@@ -1039,14 +1039,14 @@ void KFbxFile::LetGoOfData(KFbxFieldBlock& entered) {
     // it is parsed where it lies, it and the root hold on to their records alone, and the bytes
     // of the blocks under them are read again when they are entered. An encrypted file keeps
     // the copy (its bytes are deciphered there), as do files read through their stream.
-    if (m_data == nullptr || m_dataSize < kLetGoFileBytes || m_encrypted || m_openMode != eOpenRead ||
-        m_rootBlock == nullptr || m_rootBlock != m_mainBlock.get() || entered.GetParent() != m_rootBlock ||
-        m_stream != m_ownStream.get()) {
+    if (m_data == nullptr || m_dataSize < (m_binary ? kLetGoFileBytes : kLetGoTextFileBytes) || m_encrypted ||
+        m_openMode != eOpenRead || m_rootBlock == nullptr || m_rootBlock != m_mainBlock.get() ||
+        entered.GetParent() != m_rootBlock || m_stream != m_ownStream.get()) {
         return;
     }
     // An ASCII scope ends at its closing brace (none: at the end of the text).
     const int64_t end = m_binary ? entered.GetEndLimit() : entered.GetClosingBrace();
-    if (end >= 0 && end - entered.GetStartOffset() < KFbxFieldBlock::kLetGoBytes) {
+    if (end >= 0 && end - entered.GetStartOffset() < KFbxFieldBlock::LetGoBytes(m_binary)) {
         return;
     }
     try {

@@ -584,6 +584,8 @@ private:
     // The size from which a file's copy is let go of: a smaller one costs less than the reads
     // of its blocks again would.
     static constexpr int64_t kLetGoFileBytes = 32 * 1024;
+    // An ASCII file's blocks keep fewer of its bytes once parsed and read smaller windows.
+    static constexpr int64_t kLetGoTextFileBytes = 8 * 1024;
     // Deciphers the content after the key block in the memory copy, whole blocks, once.
     void DecipherInMemory(const unsigned char* key, int64_t contentStart);
     // Appends the checksum trailer to a created encrypted file once its content is written.

@@ -102,7 +102,9 @@ private:
         m_left = bytes;
     }
 
-    static constexpr size_t kOwnRoom = 256;
+    // Small: every block holds one arena, and a block held while the scene is made hands out a
+    // text or two at a time, its records reusing their room.
+    static constexpr size_t kOwnRoom = 64;
     static constexpr size_t kLargestChunk = 64 * 1024;
     static constexpr size_t kKeptBytes = 8 * 1024;
     Chunk* m_first = nullptr;

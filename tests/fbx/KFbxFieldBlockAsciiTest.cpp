@@ -185,6 +185,8 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
         "} A: 1\n",
         "A: { B: {\n  C: 1\n}}} E: 5 {\n",
         "A: \"open { quote\n B: { 1 }\n",
+        // Records whose first token is empty, one after another, in a text long enough to let go of.
+        "A: \"\"\nB: \"\", 1\nC: 2\nD: {\n" + std::string(200, ';') + "\n}\n",
         "A: {\n B: 1, ; } \" {\n C: { 2 ;{\n } ; }\n} ; {\nD: 3 ; }\n",
     };
     // Quotes, comments, braces and line ends at every place of the long stretches that nested
@@ -222,9 +224,10 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
 }
 
 TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
-    // From memory, the arrays a level's records go into are sized by what the records so far
-    // took of the level's text: records that grow or shrink, and nested blocks that come late
-    // or early, must leave every record in place, at the top and in a nested scope alike.
+    // From memory, the arrays a level's records and tokens go into are sized by what those so far
+    // took of the level's text: records that grow or shrink, values that come thicker, and nested
+    // blocks that come late or early, must leave every record in place, at the top and in a
+    // nested scope alike.
     const std::string longText(300, 'x');
     std::string nested = "{\n";
     for (int k = 0; k < 100; ++k) {
@@ -243,6 +246,14 @@ TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
         {"long then short",
          [](int i, int n, const std::string& l, const std::string&) {
              return i < n / 2 ? "B: \"" + l + "\"\n" : "A: " + std::to_string(i) + "\n";
+         }},
+        {"few values then many",
+         [](int i, int n, const std::string&, const std::string&) {
+             std::string values = std::to_string(i);
+             for (int k = 0; i >= n / 2 && k < 60; ++k) {
+                 values += "," + std::to_string(k % 7);
+             }
+             return "V: " + values + "\n";
          }},
         {"a nested block last",
          [](int i, int n, const std::string&, const std::string& b) {
