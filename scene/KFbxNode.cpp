@@ -276,8 +276,9 @@ void KFbxNode::FirstChannelValues(int index, float* values) const {
 }
 
 void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
-    CreateTransformChannels(takeNode, true);
-    m_kept = 0;  // the curves hold what was kept
+    const bool own = takeNode == GetDefaultTakeNode();
+    CreateTransformChannels(takeNode, own);
+    m_kept = own ? 0 : m_kept;  // the curves hold what was kept
     if (m_attribute) {
         m_attribute->MakeOwedChannels(takeNode);
     }

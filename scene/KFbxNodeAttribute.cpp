@@ -163,7 +163,8 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
 }
 
 void KFbxNodeAttribute::DisconnectNode() {
-    for (int i = 0; m_node && !m_owed && i < m_node->GetTakeNodeCount(); ++i) {
+    // Owed to the unmade "Default" take, they are made in the other take nodes.
+    for (int i = m_owed ? 1 : 0; m_node && i < m_node->GetTakeNodeCount(); ++i) {
         RemoveChannels(m_node->GetTakeNode(i));
     }
     delete[] m_owed;
@@ -174,6 +175,8 @@ void KFbxNodeAttribute::DisconnectNode() {
 void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
     if (m_owed) {
         AddChannels(takeNode);
+    }
+    if (m_owed && takeNode == m_node->GetDefaultTakeNode()) {
         delete[] m_owed;
         m_owed = nullptr;
     }

@@ -28,9 +28,16 @@ KFbxTakeNode::KFbxTakeNode(const char* name)
       m_error(kTakeNodeMessages, 1) {}
 
 KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
-    : m_name(other.m_name),
-      m_root(other.GetRootCurveNode() ? other.GetRootCurveNode()->Clone(false) : nullptr),
-      m_error(kTakeNodeMessages, 1) {}
+    : m_root(other.m_maker ? KFCurveNode::Create("Defaults", nullptr, 0, 0)
+                           : other.m_root ? other.m_root->Clone(false) : nullptr),
+      m_error(kTakeNodeMessages, 1) {
+    // An unmade tree is not made to be copied: its maker makes the copy as the tree would be
+    // made now, while unnamed so that nothing binds to it (a copy's curves have no bindings).
+    if (other.m_maker && m_root) {
+        other.m_maker->CreateFirstChannels(this);
+    }
+    m_name = other.m_name;
+}
 
 KFbxTakeNode::KFbxTakeNode(const char* name, KFbxLateChannels* maker)
     : m_name(name), m_error(kTakeNodeMessages, 1), m_maker(maker) {}

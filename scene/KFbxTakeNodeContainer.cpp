@@ -472,11 +472,14 @@ bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
-    const std::unique_ptr<std::vector<OwedUserChannel>> owed = std::move(m_owedUser);
+    // Paid to the "Default" take; a copy of its tree made while unmade gets them unbound.
+    const bool own = takeNode == GetDefaultTakeNode();
+    const std::unique_ptr<std::vector<OwedUserChannel>> paid = own ? std::move(m_owedUser) : nullptr;
+    const std::vector<OwedUserChannel>* owed = own ? paid.get() : m_owedUser.get();
     for (size_t i = 0; owed && i < owed->size(); ++i) {
         const OwedUserChannel& user = (*owed)[i];
         KFCurveNode* root = takeNode->GetRootCurveNode();
-        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true),
+        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, own),
                       user.m_values, user.m_vectorLike ? 3 : 1);
     }
 }
