@@ -385,8 +385,7 @@ void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
         return;
     }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-    CreateTransformChannels(takeNode, defaultTake);
+    CreateTransformChannels(takeNode, takeNode->IsDefaultTake());
     for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
         KProperty* property = m_properties->GetProperty(i);
         if (!property || !property->IsAnimatable() || FirstChannelOf(property) >= 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -105,7 +106,7 @@ private:
 
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
-    float* m_owed = nullptr;  // the values of GetChannels while owed
+    std::unique_ptr<float[]> m_owed;  // the values of GetChannels while owed
 };
 
 namespace detail {

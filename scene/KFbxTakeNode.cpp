@@ -2,6 +2,7 @@
 #include "scene/KFbxTakeNode.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -28,13 +29,12 @@ KFbxTakeNode::KFbxTakeNode(const char* name)
       m_error(kTakeNodeMessages, 1) {}
 
 KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
-    : m_root(other.m_maker ? KFCurveNode::Create("Defaults", nullptr, 0, 0)
-                           : other.m_root ? other.m_root->Clone(false) : nullptr),
-      m_error(kTakeNodeMessages, 1) {
-    // An unmade tree is not made to be copied: its maker makes the copy as the tree would be
-    // made now, while unnamed so that nothing binds to it (a copy's curves have no bindings).
-    if (other.m_maker && m_root) {
-        other.m_maker->CreateFirstChannels(this);
+    : m_root(other.m_root ? other.m_root->Clone(false) : nullptr), m_error(kTakeNodeMessages, 1), m_maker(other.m_maker) {
+    // An unmade tree is not made to be copied: its maker makes the copy as it would make the tree
+    // now, unnamed meanwhile so that nothing binds (a copy's curves have no bindings).
+    if (m_maker) {
+        MakeChannels();
+        m_maker = nullptr;
     }
     m_name = other.m_name;
 }
@@ -43,14 +43,10 @@ KFbxTakeNode::KFbxTakeNode(const char* name, KFbxLateChannels* maker)
     : m_name(name), m_error(kTakeNodeMessages, 1), m_maker(maker) {}
 
 void KFbxTakeNode::MakeChannels() const {
-    KFCurveNode* root = KFCurveNode::Create("Defaults", nullptr, 0, 0);
-    if (!root) {
-        return;
+    m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+    if (KFbxLateChannels* maker = m_root ? std::exchange(m_maker, nullptr) : nullptr) {
+        maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
     }
-    m_root.reset(root);
-    KFbxLateChannels* maker = m_maker;
-    m_maker = nullptr;
-    maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
 }
 
 KFbxTakeNode::~KFbxTakeNode() = default;

@@ -472,16 +472,14 @@ bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
-    // Paid to the "Default" take; a copy of its tree made while unmade gets them unbound.
-    const bool own = takeNode == GetDefaultTakeNode();
-    const std::unique_ptr<std::vector<OwedUserChannel>> paid = own ? std::move(m_owedUser) : nullptr;
-    const std::vector<OwedUserChannel>* owed = own ? paid.get() : m_owedUser.get();
-    for (size_t i = 0; owed && i < owed->size(); ++i) {
-        const OwedUserChannel& user = (*owed)[i];
+    const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
+    for (size_t i = 0; m_owedUser && i < m_owedUser->size(); ++i) {
+        const OwedUserChannel& user = (*m_owedUser)[i];
         KFCurveNode* root = takeNode->GetRootCurveNode();
         WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, own),
                       user.m_values, user.m_vectorLike ? 3 : 1);
     }
+    m_owedUser = own ? nullptr : std::move(m_owedUser);
 }
 
 void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty) {
