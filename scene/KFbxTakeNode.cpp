@@ -30,8 +30,7 @@ KFbxTakeNode::KFbxTakeNode(const char* name)
 
 KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
     : m_root(other.m_root ? other.m_root->Clone(false) : nullptr), m_error(kTakeNodeMessages, 1), m_maker(other.m_maker) {
-    // An unmade tree is not made to be copied: its maker makes the copy as it would make the tree
-    // now, unnamed meanwhile so that nothing binds (a copy's curves have no bindings).
+    // An unmade tree is not made for a copy: its maker makes the copy, unnamed so that nothing binds.
     if (m_maker) {
         MakeChannels();
         m_maker = nullptr;

@@ -207,15 +207,6 @@ KFbxUserProperty* KFbxTakeNodeContainer::NewUserProperty(KProperty* property) {
 
 // ---- take nodes ----------------------------------------------------------------------------
 
-KFbxTakeNode* KFbxTakeNodeContainer::Keep(KFbxTakeNode* takeNode) {
-    if (takeNode && !takeNode->GetRootCurveNode()) {
-        // A copy or a root that memory did not allow: no take node without its root is kept.
-        delete takeNode;
-        return nullptr;
-    }
-    return m_takeNodes.Add(takeNode) ? takeNode : nullptr;
-}
-
 KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
     KFbxTakeNode* takeNode = AddTakeNode(kDefaultTakeName);
     if (takeNode) {
@@ -256,10 +247,17 @@ KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
     }
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     KFbxTakeNode* takeNode =
-        Keep(defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name));
-    if (takeNode && defaultTake) {
+        defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name);
+    if (takeNode && !takeNode->GetRootCurveNode()) {
+        delete takeNode;  // a copy or a root that memory did not allow: no take node without its root is kept
+        return nullptr;
+    }
+    if (!m_takeNodes.Add(takeNode)) {
+        return nullptr;  // disposed of by the list
+    }
+    if (defaultTake) {
         takeNode->SetName(name);
-    } else if (takeNode) {
+    } else {
         CreateTakeNodeChannels(takeNode);
     }
     return takeNode;
