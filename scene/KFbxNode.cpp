@@ -276,8 +276,9 @@ void KFbxNode::FirstChannelValues(int index, float* values) const {
 }
 
 void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
-    CreateTransformChannels(takeNode, true);
-    m_kept = 0;  // the curves hold what was kept
+    const bool own = takeNode == GetDefaultTakeNode();
+    CreateTransformChannels(takeNode, own);
+    m_kept = own ? 0 : m_kept;  // the curves hold what was kept
     if (m_attribute) {
         m_attribute->MakeOwedChannels(takeNode);
     }
@@ -384,8 +385,7 @@ void KFbxNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     if (!takeNode || !takeNode->GetRootCurveNode() || !m_properties) {
         return;
     }
-    const bool defaultTake = KString(takeNode->GetName()).CompareNoCase("Default") == 0;
-    CreateTransformChannels(takeNode, defaultTake);
+    CreateTransformChannels(takeNode, takeNode->IsDefaultTake());
     for (int i = 0; i < m_properties->GetPropertyCount(); ++i) {
         KProperty* property = m_properties->GetProperty(i);
         if (!property || !property->IsAnimatable() || FirstChannelOf(property) >= 0) {

@@ -60,7 +60,6 @@ KFbxVector4 ColorVector(const KFbxColor& color) { return KFbxVector4(color.m_red
 
 KFbxNodeAttribute::~KFbxNodeAttribute() {
     DetachFromNode();
-    delete[] m_owed;  // connected by hand to a node that does not carry it
 }
 
 void KFbxNodeAttribute::DetachFromNode() {
@@ -153,7 +152,7 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     Channel channels[kMaxChannels];
     const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
     // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
-    m_owed = count > 0 ? new (std::nothrow) float[static_cast<size_t>(count)] : nullptr;
+    m_owed.reset(count > 0 ? new (std::nothrow) float[static_cast<size_t>(count)] : nullptr);
     for (int i = 0; i < count; ++i) {
         SetDefaultValue(i, channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
     }
@@ -163,19 +162,19 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
 }
 
 void KFbxNodeAttribute::DisconnectNode() {
-    for (int i = 0; m_node && !m_owed && i < m_node->GetTakeNodeCount(); ++i) {
+    // Owed to the unmade "Default" take, they are made in the other take nodes.
+    for (int i = m_owed ? 1 : 0; m_node && i < m_node->GetTakeNodeCount(); ++i) {
         RemoveChannels(m_node->GetTakeNode(i));
     }
-    delete[] m_owed;
-    m_owed = nullptr;
+    m_owed.reset();
     m_node = nullptr;
 }
 
 void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
     if (m_owed) {
         AddChannels(takeNode);
-        delete[] m_owed;
-        m_owed = nullptr;
+        // Paid to the "Default" take: a copy of its tree made meanwhile leaves them owed.
+        m_owed = takeNode == m_node->GetDefaultTakeNode() ? nullptr : std::move(m_owed);
     }
 }
 

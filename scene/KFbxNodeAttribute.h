@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -56,7 +57,7 @@ public:
     /// Deletes the channels of GetChannels (a group with its children) that exist.
     virtual void RemoveChannels(KFbxTakeNode* takeNode);
     virtual void AppendProperties(KArray<KProperty*>& properties);
-    /// For the node making its "Default" take's channels: the owed ones, after its own.
+    /// For the node making its "Default" take's channels (or a copy's): the owed ones, after its own.
     void MakeOwedChannels(KFbxTakeNode* takeNode);
     /// While channels are owed: whether a search by `path` may find one of them.
     bool MayFindOwedChannel(const char* path) const { return m_owed && MayFindOwed(path); }
@@ -105,7 +106,7 @@ private:
 
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
-    float* m_owed = nullptr;  // the values of GetChannels while owed
+    std::unique_ptr<float[]> m_owed;  // the values of GetChannels while owed
 };
 
 namespace detail {

@@ -2,6 +2,7 @@
 #include "scene/KFbxTakeNode.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -28,22 +29,23 @@ KFbxTakeNode::KFbxTakeNode(const char* name)
       m_error(kTakeNodeMessages, 1) {}
 
 KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
-    : m_name(other.m_name),
-      m_root(other.GetRootCurveNode() ? other.GetRootCurveNode()->Clone(false) : nullptr),
-      m_error(kTakeNodeMessages, 1) {}
+    : m_root(other.m_root ? other.m_root->Clone(false) : nullptr), m_error(kTakeNodeMessages, 1), m_maker(other.m_maker) {
+    // An unmade tree is not made for a copy: its maker makes the copy, unnamed so that nothing binds.
+    if (m_maker) {
+        MakeChannels();
+        m_maker = nullptr;
+    }
+    m_name = other.m_name;
+}
 
 KFbxTakeNode::KFbxTakeNode(const char* name, KFbxLateChannels* maker)
     : m_name(name), m_error(kTakeNodeMessages, 1), m_maker(maker) {}
 
 void KFbxTakeNode::MakeChannels() const {
-    KFCurveNode* root = KFCurveNode::Create("Defaults", nullptr, 0, 0);
-    if (!root) {
-        return;
+    m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));
+    if (KFbxLateChannels* maker = m_root ? std::exchange(m_maker, nullptr) : nullptr) {
+        maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
     }
-    m_root.reset(root);
-    KFbxLateChannels* maker = m_maker;
-    m_maker = nullptr;
-    maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
 }
 
 KFbxTakeNode::~KFbxTakeNode() = default;

@@ -16,7 +16,8 @@ class KFbxTakeNode;
 /// them until then from what it will make them from.
 class KFbxLateChannels {
 public:
-    /// The first channels, bound to their properties, into `takeNode`, whose root is made.
+    /// The first channels, bound to their properties, into `takeNode`, whose root is made (into
+    /// another take node than its own, unbound, what the maker keeps unchanged).
     virtual void CreateFirstChannels(KFbxTakeNode* takeNode) = 0;
     /// Whether `channel`, found by name, is the first channel bound to `property`; it then
     /// holds the property's value from now on (a push of it changes nothing).
@@ -44,8 +45,8 @@ public:
     /// A take node of that name with a new root channel. The root is null only when memory ran
     /// out; containers do not keep such a take node.
     explicit KFbxTakeNode(const char* name);
-    /// Same name; the root is a copy of the other's whole channel tree with copies of its
-    /// curves (null when memory ran out or the other has none).
+    /// Same name; the root is a copy of the other's whole channel tree, unbound (an unmade one made
+    /// here as it would be there, the other left unmade); null when memory ran out or it has none.
     KFbxTakeNode(const KFbxTakeNode& other);
     /// A take node whose root and first channels `maker` makes when they are first asked for:
     /// until then nothing is made.

@@ -207,15 +207,6 @@ KFbxUserProperty* KFbxTakeNodeContainer::NewUserProperty(KProperty* property) {
 
 // ---- take nodes ----------------------------------------------------------------------------
 
-KFbxTakeNode* KFbxTakeNodeContainer::Keep(KFbxTakeNode* takeNode) {
-    if (takeNode && !takeNode->GetRootCurveNode()) {
-        // A copy or a root that memory did not allow: no take node without its root is kept.
-        delete takeNode;
-        return nullptr;
-    }
-    return m_takeNodes.Add(takeNode) ? takeNode : nullptr;
-}
-
 KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
     KFbxTakeNode* takeNode = AddTakeNode(kDefaultTakeName);
     if (takeNode) {
@@ -256,10 +247,17 @@ KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
     }
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     KFbxTakeNode* takeNode =
-        Keep(defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name));
-    if (takeNode && defaultTake) {
+        defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name);
+    if (takeNode && !takeNode->GetRootCurveNode()) {
+        delete takeNode;  // a copy or a root that memory did not allow: no take node without its root is kept
+        return nullptr;
+    }
+    if (!m_takeNodes.Add(takeNode)) {
+        return nullptr;  // disposed of by the list
+    }
+    if (defaultTake) {
         takeNode->SetName(name);
-    } else if (takeNode) {
+    } else {
         CreateTakeNodeChannels(takeNode);
     }
     return takeNode;
@@ -472,13 +470,14 @@ bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
-    const std::unique_ptr<std::vector<OwedUserChannel>> owed = std::move(m_owedUser);
-    for (size_t i = 0; owed && i < owed->size(); ++i) {
-        const OwedUserChannel& user = (*owed)[i];
+    const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
+    for (size_t i = 0; m_owedUser && i < m_owedUser->size(); ++i) {
+        const OwedUserChannel& user = (*m_owedUser)[i];
         KFCurveNode* root = takeNode->GetRootCurveNode();
-        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, true),
+        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, own),
                       user.m_values, user.m_vectorLike ? 3 : 1);
     }
+    m_owedUser = own ? nullptr : std::move(m_owedUser);
 }
 
 void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty) {

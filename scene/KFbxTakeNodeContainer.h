@@ -203,8 +203,6 @@ private:
     // "Default" take node, whose first channels are not made, finds nothing to change; when it
     // may, they are made first.
     bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
-    // A take node with a root, appended; null (and deleted) otherwise.
-    KFbxTakeNode* Keep(KFbxTakeNode* takeNode);
     // A user property's new channel `name` (a vector's with components), bound when `bind`.
     KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);

@@ -176,6 +176,7 @@ TEST_F(MaterialTest, DefaultChannelsMadeLateAsIfMadeAtOnce) {
         object.AddReferenceUserProperties(&manager);
     };
     const Step secondTake = [](KFbxManager&, KFbxTakeNodeContainer& object) { object.AddTakeNode("Walk"); };
+    const Step smallDefault = [](KFbxManager&, KFbxTakeNodeContainer& object) { object.AddTakeNode("default"); };
     const Step setters = material([](KFbxMaterial& m) {
         m.SetAmbient(KFbxColor(0.5, 0.25, 1.0, 1.0));
         m.SetShininess(0.5);
@@ -199,13 +200,16 @@ TEST_F(MaterialTest, DefaultChannelsMadeLateAsIfMadeAtOnce) {
         {"material file entry", false, true, {write("Ambient", false), fileEntry("EmissiveColor"), setters}},
         {"material file entry pushed", false, false, {fileEntry("EmissiveColor"), write("EmissiveColor", true)}},
         {"material entry named like an axis", false, false, {fileEntry("y"), write("y", true)}},
-        {"material second take", false, false, {setters, secondTake, write("Diffuse", true)}},
+        {"material second take", false, true, {setters, secondTake, write("Diffuse", true)}},
+        {"material take after an owed entry", false, true, {write("Ambient", false), fileEntry("Gloss"), secondTake, setters}},
+        {"material take named like the Default", false, true, {setters, fileEntry("Gloss"), smallDefault}},
         {"texture, nothing", true, true, {}},
         {"texture setters, unpushed writes", true, true, {transform, write("Rotation", false), write("Scaling", false)}},
         {"texture writes pushed", true, true, {write("Translation", true), transform, write("Scaling", true)}},
         {"texture user properties", true, true, {transform, write("Rotation", false), userProperties}},
         {"texture entry named like a channel", true, false, {fileEntry("ALPHA"), write("ALPHA", true), transform}},
-        {"texture second take", true, false, {transform, secondTake}},
+        {"texture second take", true, true, {transform, secondTake}},
+        {"texture take after an owed entry", true, false, {fileEntry("Gloss"), transform, secondTake, write("Rotation", true)}},
     };
     for (const auto& c : cases) {
         KFbxTakeNodeContainer* early = c.m_texture ? static_cast<KFbxTakeNodeContainer*>(m_manager->CreateTexture("E"))

@@ -27,14 +27,15 @@ namespace {
 
 using KFbxNodeDefaultTakeTest = scenetest::NodeFixture;
 
-// The channel tree with names, data types, layer types and curve defaults, one line a channel.
+// The channel tree with names, data types, layer types, curve defaults and colours, one line a channel.
 void DumpChannels(const KFCurveNode* node, const std::string& indent, std::string& out) {
     for (int i = 0; node && i < node->GetCount(); ++i) {
         const KFCurveNode* child = node->Get(i);
         out += indent + child->GetName() + " " + (child->GetDataType() ? child->GetDataType()->GetName() : "-") + " " +
                std::to_string(child->GetLayerType());
         if (const KFCurve* curve = child->GetCurve()) {
-            out += " = " + std::to_string(curve->GetValue());
+            out += " = " + std::to_string(curve->GetValue()) + " " + std::to_string(curve->GetColor()[0]) + " " +
+                   std::to_string(curve->GetColor()[2]);
         }
         out += "\n";
         DumpChannels(child, indent + "  ", out);
@@ -96,6 +97,8 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         };
     };
     const Step secondTake = [](KFbxManager&, KFbxNode& node) { node.AddTakeNode("Walk"); };
+    // A name a "Default" take answers to in other letters: a copy's curves still bind nothing.
+    const Step smallDefault = [](KFbxManager&, KFbxNode& node) { node.AddTakeNode("default"); };
     const Step camera = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateCamera()); };
     const Step light = [](KFbxManager& manager, KFbxNode& node) { node.SetNodeAttribute(manager.CreateLight()); };
     // An animatable property of the set, its user property given as a reader gives them (the
@@ -158,6 +161,11 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         {"a user property named like the light's channel", {light, userProperty("intensity", "Real")}},
         {"referenced, then one of its name in other letters", {referenced("Weight", KProperty::kTypeDouble), userProperty("WEIGHT", "Real")}},
         {"a vector user property, then a light", {userProperty("Tint", "Vector"), light}},
+        // Added while the first channels are unmade, with kept values and owed channels.
+        {"a take with what is kept and owed",
+         {rotationUnpushed, light, referenced("Weight", KProperty::kTypeDouble), userProperty("Tint", "Vector"), secondTake,
+          written("Weight", true), scalingPushed, userProperty("Gloss", "Real")}},
+        {"a take named like the Default", {camera, referenced("Tint", KProperty::kTypeVector3D), smallDefault, translation}},
     };
     for (const auto& c : cases) {
         KFbxNode* early = Node("Early");
@@ -271,7 +279,9 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             {"swapped", {attach, write, swap, push}, true},
             {"destroyed", {attach, destroy}, true},
             {"a user property added", {attach, write, userProperty, push}, false},
-            {"a take added", {attach, secondTake, defaults}, false},
+            {"a take added", {attach, secondTake, defaults}, &kind != &kinds[4]},
+            {"a take added, then destroyed", {attach, write, secondTake, destroy}, true},
+            {"a take added, then swapped", {attach, secondTake, write, swap, push}, false},
         };
         for (const auto& c : cases) {
             KFbxNode* early = Node("Early");
@@ -301,6 +311,11 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     // An animatable property given its user property as a reader gives it owes its channel too.
     ASSERT_NE(child->GetPropertyHandler()->CreateProperty("Weight", KProperty::kTypeDouble, nullptr, true, true), nullptr);
     child->AddReferenceUserProperties(m_manager.get());
+    // A take added is made as a copy of the unmade tree would be, the tree left unmade.
+    KFbxTakeNode* walk = child->AddTakeNode("Walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetScaleZ()->GetValue(), 2.0f);
+    EXPECT_NE(walk->GetRootCurveNode()->Find("Weight"), nullptr);
     KTime start(5);
     KTime stop(6);
     EXPECT_FALSE(parent->GetAnimationInterval(start, stop));
