@@ -466,7 +466,8 @@ bool KFbxFile::OpenBody(int kind, const char* name, bool checkCrc, bool selectMa
 
 bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
     CreateStream();
-    if (dataPath == nullptr || !m_ownStream->Open(dataPath, mode)) {
+    // A file to be read is read whole at once: a stdio buffer would only be allocated and freed.
+    if (dataPath == nullptr || !m_ownStream->Open(dataPath, openMode == eOpenRead ? "rbu" : mode)) {
         KString message("Unable to open file ");
         message += dataPath ? dataPath : "";
         Reset();
@@ -1056,7 +1057,9 @@ void KFbxFile::LetGoOfData(KFbxFieldBlock& entered) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (!m_ownStream->Open(m_dataFilePath.Buffer(), "rb")) {
+    // Unbuffered: the windows are read in pieces of their own, and a stdio buffer would be held
+    // through the whole read of the scene.
+    if (!m_ownStream->Open(m_dataFilePath.Buffer(), "rbu")) {
         // The block reads its windows from the copy instead.
         (void)m_ownStream->OpenMemory(m_data.get(), m_dataSize);
         return;

@@ -35,8 +35,9 @@ public:
     /// Reads (and may write within) `size` bytes at `block`, which the caller keeps alive and
     /// frees. Mode 1 on success; false and mode 0 for a null block or a negative size.
     virtual bool OpenMemory(void* block, int64_t size);
-    /// Opens a file by UTF-8 name with a C mode text ("rb", "r+b", "wb", ...). Mode 1 when the
-    /// mode text holds 'r' (so "r+b" too), else 2. False and mode 0 when it cannot be opened.
+    /// Opens a file by UTF-8 name with a C mode text ("rb", "r+b", "wb", "rbu" unbuffered, ...).
+    /// Mode 1 when the mode text holds 'r' (so "r+b" too), else 2. False and mode 0 when it
+    /// cannot be opened.
     virtual bool Open(const char* name, const char* mode);
     /// Opens with access kind 0 read, 1 write, 2 read-write new file, 3 append, in text or binary
     /// form. Mode 2 for a non-zero kind, else 1. False and mode 0 on failure or for another kind.

@@ -21,9 +21,9 @@ public:
     KStdioFile(const KStdioFile&) = delete;
     KStdioFile& operator=(const KStdioFile&) = delete;
 
-    /// Opens `name` with a C mode text ("rb", "w+b", ...; 't' means nothing here). The name is
-    /// stored whatever happens; a file that is still open is closed first. False when either
-    /// text is null or the file cannot be opened.
+    /// Opens `name` with a C mode text ("rb", "w+b", ...; 't' means nothing here, 'u' leaves the
+    /// stream unbuffered). The name is stored whatever happens; a file that is still open is
+    /// closed first. False when either text is null or the file cannot be opened.
     virtual bool Open(const char* name, const char* mode);
     /// Opens with mode "r" (kind 0), "w" (1), "w+" (2) or "a" (3), followed by "t" when `text`
     /// is set and "b" otherwise. Any other kind opens nothing and returns false.

@@ -332,8 +332,10 @@ std::FILE* OpenFile(const char* name, const char* mode) {
     // Modes are a handful of letters; a longer one is no mode at all.
     char systemMode[16];
     size_t length = 0;
+    bool unbuffered = false;
     for (const char* p = mode; *p; ++p) {
-        if (*p == 't') {
+        if (*p == 't' || *p == 'u') {
+            unbuffered = unbuffered || *p == 'u';
             continue;
         }
         if (length + 1 >= sizeof systemMode) {
@@ -342,7 +344,12 @@ std::FILE* OpenFile(const char* name, const char* mode) {
         systemMode[length++] = *p;
     }
     systemMode[length] = '\0';
-    return std::fopen(name, systemMode);
+    std::FILE* stream = std::fopen(name, systemMode);
+    if (stream != nullptr && unbuffered) {
+        // Before any read: the stream then holds no buffer of its own.
+        (void)std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    return stream;
 }
 
 bool SeekFile(std::FILE* stream, int64_t offset, int origin) {

@@ -17,8 +17,9 @@ struct SystemTextDeleter {
 using SystemText = std::unique_ptr<char, SystemTextDeleter>;
 
 /// Opens a file by its UTF-8 name (names on this platform are UTF-8 already) with a C mode text.
-/// A 't' in the mode is dropped: text and binary files are the same here. Null when either
-/// argument is null or the file cannot be opened.
+/// A 't' in the mode is dropped: text and binary files are the same here. A 'u' opens the stream
+/// without a stdio buffer, for callers that read in large pieces of their own (each read is then
+/// a system call). Null when either argument is null or the file cannot be opened.
 std::FILE* OpenFile(const char* name, const char* mode);
 
 /// Creates `name` for writing in binary only when nothing of that name exists, never through a

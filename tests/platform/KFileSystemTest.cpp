@@ -175,6 +175,32 @@ TEST_F(FileSystemTest, OpenDropsTextModeAndSizeChanges) {
     EXPECT_EQ(nullptr, platform::OpenFile(Path("missing").c_str(), "rb"));
 }
 
+TEST_F(FileSystemTest, UnbufferedModeReadsOnlyWhatIsAsked) {
+    std::string name = Path("data.bin");
+    const std::string bytes(10000, 'x');
+    std::FILE* file = platform::OpenFile(name.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    // How far the descriptor has read after one byte: a buffered stream reads ahead, an
+    // unbuffered one ('u', dropped from the mode as 't' is) does not.
+    for (const char* mode : {"rb", "rbu", "rub"}) {
+        SCOPED_TRACE(mode);
+        file = platform::OpenFile(name.c_str(), mode);
+        ASSERT_NE(nullptr, file);
+        char byte = 0;
+        ASSERT_EQ(1u, std::fread(&byte, 1, 1, file));
+        EXPECT_EQ('x', byte);
+        const off_t read = lseek(fileno(file), 0, SEEK_CUR);
+        EXPECT_EQ(std::strchr(mode, 'u') != nullptr, read == 1) << read;
+        ASSERT_TRUE(platform::SeekFile(file, 9999, 0));
+        ASSERT_EQ(1u, std::fread(&byte, 1, 1, file));
+        EXPECT_EQ(0u, std::fread(&byte, 1, 1, file));
+        EXPECT_TRUE(std::feof(file));
+        std::fclose(file);
+    }
+}
+
 TEST_F(FileSystemTest, AttributesMakeAndRemove) {
     MakeFile("file.txt");
     std::string file = Path("file.txt");
