@@ -89,7 +89,7 @@ KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
 
 double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
     const KFCurve* curve = m_owed ? nullptr : DefaultCurve(index);
-    return m_owed ? m_owed[index] : curve ? curve->GetValue() : missing;
+    return m_owed ? m_owed.get()[index] : curve ? curve->GetValue() : missing;
 }
 
 void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
@@ -98,7 +98,7 @@ void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
         curve->SetValue(value);
     } else if (m_owed && index < GetChannels(channels)) {
         // The property follows as the binding of its curve would have it.
-        m_owed[index] = value;
+        m_owed.get()[index] = value;
         KFbxTakeNodeContainer::WriteBoundComponent(channels[index].m_property, channels[index].m_component, value);
     }
 }
@@ -123,7 +123,7 @@ void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
         if (fresh && !m_owed) {
             m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
         }
-        const float value = m_owed ? m_owed[i] : channel.m_value;
+        const float value = m_owed ? m_owed.get()[i] : channel.m_value;
         if (curve) {
             curve->SetValue(value == value ? value : static_cast<float>(GetDefaultValue(i, 0.0)));
             curve->SetColor(channel.m_color);
@@ -202,7 +202,7 @@ bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char*
             // As the push writes: a number into the channel's own curve, a colour into its children's.
             double values[4] = {};
             if (owed.m_component < owed.m_property->GetValues(values, 4)) {
-                m_owed[i] = static_cast<float>(values[owed.m_component]);
+                m_owed.get()[i] = static_cast<float>(values[owed.m_component]);
             }
             found = true;
         }
