@@ -490,12 +490,12 @@ KObject::PropertyIndex* KObject::MakeIndex() const {
         // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
         // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
         auto index = std::make_unique<PropertyIndex>();
-        for (int i = 0; i < m_properties.GetCount(); ++i) {
+        for (int i = 0; i < GetPropertyCount(); ++i) {
             if (KProperty* property = MadeProperty(i)) {
                 index->m_byAddress[property] = i;
             }
             if (i < m_taggedSlots && SlotName(i)) {
-                index->m_byTag.Insert(m_properties[i].m_tag, i);
+                index->m_byTag.Insert(SlotTag(i), i);
             }
         }
         m_index = std::move(index);
@@ -507,7 +507,7 @@ KObject::PropertyIndex* KObject::MakeIndex() const {
 
 // Inline: every property a set adds passes here, and the index is rare.
 inline void KObject::SlotAppended(int slot) {
-    const uint32_t bit = SlotAddressBit(m_properties[slot].m_property);
+    const uint32_t bit = SlotAddressBit(SlotAt(slot).m_property);
     m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (m_index) {
         IndexAppended(slot);  // else made when first wanted
@@ -533,7 +533,7 @@ void KObject::IndexRemoving(int slot) {
     // The last slot leaves without moving any other, and takes its own entries along. Elsewhere
     // every slot after it moves up one place: the index is made again when next wanted.
     const KProperty* property = MadeProperty(slot);
-    if (!property || slot != m_properties.GetCount() - 1) {
+    if (!property || slot != GetPropertyCount() - 1) {
         m_index.reset();
         return;
     }
@@ -541,9 +541,9 @@ void KObject::IndexRemoving(int slot) {
     if (taken && *taken == slot) {
         m_index->m_byAddress.Erase(property);
     }
-    const int* first = m_index->m_byTag.Find(m_properties[slot].m_tag);
+    const int* first = m_index->m_byTag.Find(SlotAt(slot).m_tag);
     if (slot < m_taggedSlots && first && *first == slot) {
-        m_index->m_byTag.Erase(m_properties[slot].m_tag);
+        m_index->m_byTag.Erase(SlotAt(slot).m_tag);
     }
 }
 
@@ -554,7 +554,7 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (const PropertyIndex* index = GetIndex()) {
         // A live property holds one slot, the last one its address took.
         const int* slot = index->m_byAddress.Find(property);
-        return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot]) ? *slot : -1;
+        return slot && MadeProperty(*slot) == property ? *slot : -1;
     }
     const uint32_t bit = SlotAddressBit(property);
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
@@ -562,11 +562,21 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
         if (m_properties[i].m_property == property && IsLive(m_properties[i])) {
-            return i;
+            return PositionOf(i);
         }
     }
     return -1;
 }
+
+int KObject::PositionOf(int slot) const {
+    // Each slotless row at or before the place found so far comes before the slot.
+    for (uint64_t bits = m_slotlessRows; bits && __builtin_ctzll(bits) <= slot; bits &= bits - 1) {
+        ++slot;
+    }
+    return slot;
+}
+
+uint32_t KObject::SlotTag(int index) const { return IsSlotless(index) ? RowTag(m_rows[index]) : SlotAt(index).m_tag; }
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
@@ -596,16 +606,22 @@ void KObject::RemoveAllProperties() {
 }
 
 int KObject::EndQuietly() {
-    int count = m_properties.GetCount();
+    int count = GetPropertyCount();
     if (!GetFlag(kFlagDestroying)) {
         return count;
     }
+    const int before = count;
     // The removal's events reach the hooks, the peer and the owner chain; a property's end
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
     // Nothing can hear a row not made.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
     for (; count > 0; --count) {
-        const PropertySlot& slot = m_properties[count - 1];
+        if (IsSlotless(count - 1)) {
+            m_slotlessRows &= ~(uint64_t{1} << (count - 1));
+            --m_unmadeRows;
+            continue;
+        }
+        const PropertySlot& slot = SlotAt(count - 1);
         if (!slot.m_property) {
             --m_unmadeRows;
             continue;
@@ -619,9 +635,9 @@ int KObject::EndQuietly() {
             delete property;
         }
     }
-    if (count < m_properties.GetCount()) {
+    if (count < before) {
         m_index.reset();
-        m_properties.SetCount(count);
+        m_properties.SetCount(count - (GetPropertyCount() - m_properties.GetCount()));
         m_taggedSlots = std::min(m_taggedSlots, count);
         m_intactRows = std::min(m_intactRows, count);
     }
@@ -711,9 +727,9 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
         return nullptr;
     }
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
-    if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
+    if (index == m_taggedSlots && index < GetPropertyCount() && MadeProperty(index) == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        m_properties[index].m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
+        SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
@@ -740,8 +756,9 @@ int KObject::AppendProperty(KProperty& property) {
     const PropertySlot slot = {&property, property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
-    const int index = m_properties.GetCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
-                                                                       : m_properties.Add(slot);
+    const int added = GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
+                                                                   : m_properties.Add(slot);
+    const int index = added < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
         SlotAppended(index);
         OnPropertyEvent(11, &property, dynamic, 0);
@@ -750,10 +767,10 @@ int KObject::AppendProperty(KProperty& property) {
 }
 
 int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code) {
-    const int index = m_properties.Add(PropertySlot{&property, KPlugHandle()});
-    if (index < 0) {
+    if (m_properties.Add(PropertySlot{&property, KPlugHandle()}) < 0) {
         return -1;
     }
+    const int index = GetPropertyCount() - 1;
     SlotAppended(index);
     property.SetDataTypeCode(code);
     property.PropertyInitStatic(name, this);
@@ -761,12 +778,21 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
 }
 
 bool KObject::AddRows(int from, int end) {
-    if (m_properties.GetCount() != from) {
+    if (GetPropertyCount() != from || end > m_rowCount || end < from) {
         return false;
     }
-    const bool added = end <= m_rowCount && m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
-        std::fill(slots, slots + (end - from), PropertySlot{nullptr, KPlugHandle()});
+    // The rows below 64 hold no slot; the rest hold one without a property.
+    const int slotless = std::min(end, 64);
+    for (int i = from; i < slotless; ++i) {
+        m_slotlessRows |= uint64_t{1} << i;
+    }
+    const int from2 = std::max(from, slotless);
+    const bool added = end == from2 || m_properties.AppendFilled(end - from2, [&](PropertySlot* slots) {
+        std::fill(slots, slots + (end - from2), PropertySlot{nullptr, KPlugHandle()});
     });
+    if (!added) {
+        m_slotlessRows &= from < 64 ? (uint64_t{1} << from) - 1 : ~uint64_t{0};
+    }
     m_unmadeRows += added ? end - from : 0;
     m_index.reset();  // made again, with the rows' names, when next wanted
     return added;
@@ -777,10 +803,18 @@ KProperty* KObject::MakeRow(int slot) const {
     KObject& self = const_cast<KObject&>(*this);
     Rare* rare = GetRare();
     KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
-    if (!property || rare->m_madeRows.Add(property->GetHandle()) < 0) {
+    const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
+    // A slotless row takes its slot now, among the others in order.
+    const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle(), RowTag(row)};
+    const uint64_t bit = IsSlotless(slot) ? uint64_t{1} << slot : 0;
+    if (made < 0 || (bit && self.m_properties.InsertAt(SlotIndex(slot), taken) < 0)) {
+        if (made >= 0) {
+            rare->m_madeRows.SetCount(made);
+        }
         delete property;
         return nullptr;
     }
+    self.m_slotlessRows &= ~bit;
     // As AddBuiltInProperty leaves a set's own property.
     property->SetDataTypeCode(row.m_code);
     property->PropertyInitStatic(row.m_name, &self);
@@ -790,16 +824,16 @@ KProperty* KObject::MakeRow(int slot) const {
     }
     property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
-    self.m_properties[slot].m_property = property;
-    self.m_properties[slot].m_handle = property->GetHandle();
+    self.SlotAt(slot).m_property = property;
+    self.SlotAt(slot).m_handle = property->GetHandle();
     --self.m_unmadeRows;
     self.SlotAppended(slot);
     return property;
 }
 
 bool KObject::MakeRows() {
-    for (int i = 0; m_unmadeRows > 0 && i < m_properties.GetCount(); ++i) {
-        if (!m_properties[i].m_property && !MakeRow(i)) {
+    for (int i = 0; m_unmadeRows > 0 && i < GetPropertyCount(); ++i) {
+        if ((IsSlotless(i) || !SlotAt(i).m_property) && !MakeRow(i)) {
             return false;
         }
     }
@@ -826,16 +860,16 @@ KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType*
 }
 
 int KObject::RemovePropertyAt(int index) {
-    if (index < 0 || index >= m_properties.GetCount()) {
+    if (index < 0 || index >= GetPropertyCount()) {
         return 1;
     }
     // A row's cell is found by its slot: the rows are made before any slot moves (the last
     // one leaves the others in place, and is made here).
-    if (m_unmadeRows > 0 && index < m_properties.GetCount() - 1 && !MakeRows()) {
+    if (m_unmadeRows > 0 && index < GetPropertyCount() - 1 && !MakeRows()) {
         return 1;
     }
     KProperty* property = GetProperty(index);
-    if (!m_properties[index].m_property) {
+    if (IsSlotless(index) || !SlotAt(index).m_property) {
         return 1;
     }
     OnPropertySlotLeaving(index);
@@ -851,8 +885,7 @@ int KObject::RemovePropertyAt(int index) {
     OnPropertyRemoved(property);
     // The handlers may have moved it; where they did not, its slot is still `index` (a live
     // property has one valid slot), which spares a search from the front on every removal.
-    const bool inPlace = index < m_properties.GetCount() && m_properties[index].m_property == property &&
-                         IsLive(m_properties[index]);
+    const bool inPlace = index < GetPropertyCount() && MadeProperty(index) == property;
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
         RemoveSlot(at);
@@ -865,14 +898,14 @@ void KObject::RemoveSlot(int slot) {
     if (m_index) {
         IndexRemoving(slot);
     }
-    m_properties.RemoveAt(slot);
+    m_properties.RemoveAt(SlotIndex(slot));
     m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
     m_intactRows = std::min(m_intactRows, slot);
 }
 
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
-    const PropertySlot slot = {property, property ? m_properties[index].m_handle : KPlugHandle()};
+    const PropertySlot slot = {property, property ? SlotAt(index).m_handle : KPlugHandle()};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
@@ -972,13 +1005,20 @@ int KObject::TagSlots() const {
         }
     }
     m_missedTag = 0;
-    const int count = m_properties.GetCount();
+    const int count = GetPropertyCount();
     PropertySlot* slots = const_cast<PropertySlot*>(m_properties.GetArray());
     const KPropertyRow* rows = m_rows;
     PropertyIndex* index = m_index.get();
     int intact = m_intactRows;
-    for (int i = m_taggedSlots; i < count; ++i) {
-        PropertySlot& slot = slots[i];
+    for (int i = m_taggedSlots, at = m_taggedSlots < count ? SlotIndex(m_taggedSlots) : 0; i < count; ++i) {
+        if (IsSlotless(i)) {
+            intact += intact == i ? 1 : 0;
+            if (index && !InsertTag(index, RowTag(rows[i]), i)) {
+                index = nullptr;
+            }
+            continue;
+        }
+        PropertySlot& slot = slots[at++];
         if (!slot.m_property) {
             slot.m_tag = RowTag(rows[i]);
             intact += intact == i ? 1 : 0;
@@ -990,18 +1030,23 @@ int KObject::TagSlots() const {
             slot.m_tag = asRow ? RowTag(rows[i]) : HashName(name);
             intact += asRow && intact == i ? 1 : 0;
         }
-        if (index && SlotName(i)) {
-            try {
-                index->m_byTag.Insert(slot.m_tag, i);
-            } catch (const std::bad_alloc&) {
-                m_index.reset();  // made again, from the tags, when next wanted
-                index = nullptr;
-            }
+        if (index && SlotName(i) && !InsertTag(index, slot.m_tag, i)) {
+            index = nullptr;
         }
     }
     m_taggedSlots = count;
     m_intactRows = intact;
     return count;
+}
+
+bool KObject::InsertTag(PropertyIndex* index, uint32_t tag, int slot) const {
+    try {
+        index->m_byTag.Insert(tag, slot);
+    } catch (const std::bad_alloc&) {
+        m_index.reset();  // made again, from the tags, when next wanted
+        return false;
+    }
+    return true;
 }
 
 uint32_t KObject::HashName(const char* name, size_t length) {
@@ -1010,7 +1055,7 @@ uint32_t KObject::HashName(const char* name, size_t length) {
 
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
-    const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
+    const bool tagged = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();
     // A name just sought in vain, as a reader's search before it creates the property, is not
     // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
@@ -1039,15 +1084,25 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         const int* slot = index->m_byTag.Find(tag);
         from = slot ? std::max(from, *slot) : count;
     }
+    const auto holds = [&](uint32_t held, int i) {
+        seen = seen || held == tag;
+        const char* slotName = held == tag ? SlotName(i) : nullptr;
+        return slotName && std::strcmp(slotName, name) == 0;
+    };
+    // Up to the last slotless row, rows and slots are met in turn; past it, each slot's index is
+    // its place plus the count of those rows.
     const PropertySlot* slots = m_properties.GetArray();
-    const PropertySlot* end = slots + count;
-    for (const PropertySlot* slot = slots + from; slot < end; ++slot) {
-        if (slot->m_tag == tag) {
-            seen = true;
-            const char* slotName = SlotName(static_cast<int>(slot - slots));
-            if (slotName && std::strcmp(slotName, name) == 0) {
-                return static_cast<int>(slot - slots);
-            }
+    int at = from < count ? SlotIndex(from) : m_properties.GetCount();
+    int i = from;
+    for (uint64_t rows = from < 64 ? m_slotlessRows >> from : 0; rows && i < count; rows >>= 1, ++i) {
+        if (holds(rows & 1 ? RowTag(m_rows[i]) : slots[at++].m_tag, i)) {
+            return i;
+        }
+    }
+    const int offset = i - at;
+    for (const PropertySlot* slot = slots + at, *end = slots + m_properties.GetCount(); slot < end; ++slot) {
+        if (holds(slot->m_tag, static_cast<int>(slot - slots) + offset)) {
+            return static_cast<int>(slot - slots) + offset;
         }
     }
     m_missedTag = seen ? 0 : tag;
@@ -1057,17 +1112,17 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
 bool KObject::IsFirstSlotOf(const char* name, int slot) const {
     // While the tags hold, the first slots keep their rows under the rows' names: a slot of
     // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == m_properties.GetCount() &&
+    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == GetPropertyCount() &&
                       m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
     const char* held = rows ? SlotName(slot) : nullptr;
-    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(m_properties[slot].m_tag) : nullptr;
+    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(SlotTag(slot)) : nullptr;
     return first && *first == slot;
 }
 
 int KObject::GetUserPropertyCount() const {
     int count = 0;
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        const KProperty* property = MadeProperty(i);  // a row is no user property
+    for (int i = 0; i < m_properties.GetCount(); ++i) {  // a row is no user property
+        const KProperty* property = m_properties[i].m_property && IsLive(m_properties[i]) ? m_properties[i].m_property : nullptr;
         if (property && property->IsUser()) {
             ++count;
         }
@@ -1080,7 +1135,7 @@ KProperty* KObject::GetUserProperty(int index) const {
         return nullptr;
     }
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KProperty* property = MadeProperty(i);
+        KProperty* property = m_properties[i].m_property && IsLive(m_properties[i]) ? m_properties[i].m_property : nullptr;
         if (property && property->IsUser() && index-- == 0) {
             return property;
         }

@@ -205,12 +205,12 @@ public:
     /// GetProperty's property when it is made already, so a row is not made for it: null too
     /// for a row not asked for as a property yet.
     KProperty* GetPropertyIfMade(int index) const {
-        return index >= 0 && index < m_properties.GetCount() ? MadeProperty(index) : nullptr;
+        return index >= 0 && index < GetPropertyCount() ? MadeProperty(index) : nullptr;
     }
     /// The name of GetProperty's property, read without making a row's, and with `code` its
     /// data-type code; null (code 0) where GetProperty is null but for a row.
     const char* GetPropertyName(int index) const {
-        return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+        return index >= 0 && index < GetPropertyCount() ? SlotName(index) : nullptr;
     }
     const char* GetPropertyName(int index, int* code) const;
     /// Its GetValues' answer, read alike: 0 where the name is null.
@@ -482,16 +482,33 @@ private:
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }
+    // Whether property `index` (0 or more) is a row not made that holds no slot (m_slotlessRows).
+    bool IsSlotless(int index) const { return index < 64 && (m_slotlessRows >> index & 1) != 0; }
+    // The place in m_properties of property `index`'s slot (or of the one it would take): the
+    // slotless rows before it hold none.
+    int SlotIndex(int index) const {
+        const uint64_t below = index < 64 ? (uint64_t{1} << index) - 1 : ~uint64_t{0};
+        return index - (m_slotlessRows ? __builtin_popcountll(m_slotlessRows & below) : 0);
+    }
+    // The index of the property whose slot is at `slot` in m_properties.
+    int PositionOf(int slot) const;
+    const PropertySlot& SlotAt(int index) const { return m_properties[SlotIndex(index)]; }
+    PropertySlot& SlotAt(int index) { return const_cast<PropertySlot&>(static_cast<const KObject&>(*this).SlotAt(index)); }
     // The live property of a slot without making a row's; null for a row not made.
     KProperty* MadeProperty(int index) const {
-        const PropertySlot& slot = m_properties[index];
+        if (IsSlotless(index)) {
+            return nullptr;
+        }
+        const PropertySlot& slot = SlotAt(index);
         return slot.m_property && IsLive(slot) ? slot.m_property : nullptr;
     }
     // The name of a slot's live property or row; null for a property that died.
     const char* SlotName(int index) const {
-        const PropertySlot& slot = m_properties[index];
-        return !slot.m_property ? m_rows[index].m_name : IsLive(slot) ? slot.m_property->GetName() : nullptr;
+        const PropertySlot* slot = IsSlotless(index) ? nullptr : &SlotAt(index);
+        return !slot || !slot->m_property ? m_rows[index].m_name : IsLive(*slot) ? slot->m_property->GetName() : nullptr;
     }
+    // The tag of property `index`, as TagSlots records it.
+    uint32_t SlotTag(int index) const;
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
     KProperty* MakeRow(int slot) const;
     // Makes every row not made yet, as before slots move; false when one could not be made.
@@ -572,6 +589,8 @@ private:
     // Records the tags of the slots that joined since the last call (of every slot after a
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;
+    // Records `tag` of `slot` in the index; false, the index dropped, when memory runs out.
+    bool InsertTag(PropertyIndex* index, uint32_t tag, int slot) const;
 
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
@@ -590,22 +609,30 @@ private:
     // The rows by tag (KObject.cpp), taken when the set is first searched.
     struct RowIndex;
     mutable const RowIndex* m_rowIndex = nullptr;
-    // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
-    // row's index: slots move only once every row is made), and the count of rows.
+    // The class's rows, the base of their cells, the rows not made yet (each at the row's index:
+    // properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
     int m_unmadeRows = 0;
     int m_rowCount = 0;
+    // A bit per property index below 64 that is a row not made: it holds no slot in m_properties
+    // (a set's fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
+    uint64_t m_slotlessRows = 0;
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
-inline int KObject::GetPropertyCount() const { return m_properties.GetCount(); }
+inline int KObject::GetPropertyCount() const {
+    return m_properties.GetCount() + (m_slotlessRows ? __builtin_popcountll(m_slotlessRows) : 0);
+}
 
 inline KProperty* KObject::GetProperty(int index) const {
-    if (index < 0 || index >= m_properties.GetCount()) {
+    if (index < 0 || index >= GetPropertyCount()) {
         return nullptr;
     }
-    const PropertySlot& slot = m_properties[index];
+    if (IsSlotless(index)) {
+        return MakeRow(index);
+    }
+    const PropertySlot& slot = SlotAt(index);
     if (!slot.m_property) {
         return MakeRow(index);
     }
