@@ -560,20 +560,12 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
         return -1;
     }
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        if (m_properties[i].m_property == property && IsLive(m_properties[i])) {
-            return PositionOf(i);
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        if (MadeProperty(i) == property) {
+            return i;
         }
     }
     return -1;
-}
-
-int KObject::PositionOf(int slot) const {
-    // Each slotless row at or before the place found so far comes before the slot.
-    for (uint64_t bits = m_slotlessRows; bits && __builtin_ctzll(bits) <= slot; bits &= bits - 1) {
-        ++slot;
-    }
-    return slot;
 }
 
 uint32_t KObject::SlotTag(int index) const { return IsSlotless(index) ? RowTag(m_rows[index]) : SlotAt(index).m_tag; }
@@ -610,22 +602,17 @@ int KObject::EndQuietly() {
     if (!GetFlag(kFlagDestroying)) {
         return count;
     }
-    const int before = count;
     // The removal's events reach the hooks, the peer and the owner chain; a property's end
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
     // Nothing can hear a row not made.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
     for (; count > 0; --count) {
         if (IsSlotless(count - 1)) {
-            m_slotlessRows &= ~(uint64_t{1} << (count - 1));
+            m_rowBits &= ~(RowBits{1} << (count - 1));
             --m_unmadeRows;
             continue;
         }
         const PropertySlot& slot = SlotAt(count - 1);
-        if (!slot.m_property) {
-            --m_unmadeRows;
-            continue;
-        }
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
         if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
@@ -635,9 +622,9 @@ int KObject::EndQuietly() {
             delete property;
         }
     }
-    if (count < before) {
+    if (count < GetPropertyCount()) {
         m_index.reset();
-        m_properties.SetCount(count - (GetPropertyCount() - m_properties.GetCount()));
+        m_properties.SetCount(count - m_unmadeRows);
         m_taggedSlots = std::min(m_taggedSlots, count);
         m_intactRows = std::min(m_intactRows, count);
     }
@@ -756,9 +743,8 @@ int KObject::AppendProperty(KProperty& property) {
     const PropertySlot slot = {&property, property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
-    const int added = GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
-                                                                   : m_properties.Add(slot);
-    const int index = added < 0 ? -1 : GetPropertyCount() - 1;
+    const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
+                                                                    : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
         SlotAppended(index);
         OnPropertyEvent(11, &property, dynamic, 0);
@@ -778,24 +764,15 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
 }
 
 bool KObject::AddRows(int from, int end) {
-    if (GetPropertyCount() != from || end > m_rowCount || end < from) {
+    if (GetPropertyCount() != from || end > m_rowCount || end < from || end > 128) {
         return false;
     }
-    // The rows below 64 hold no slot; the rest hold one without a property.
-    const int slotless = std::min(end, 64);
-    for (int i = from; i < slotless; ++i) {
-        m_slotlessRows |= uint64_t{1} << i;
+    for (int i = from; i < end; ++i) {
+        m_rowBits |= RowBits{1} << i;
     }
-    const int from2 = std::max(from, slotless);
-    const bool added = end == from2 || m_properties.AppendFilled(end - from2, [&](PropertySlot* slots) {
-        std::fill(slots, slots + (end - from2), PropertySlot{nullptr, KPlugHandle()});
-    });
-    if (!added) {
-        m_slotlessRows &= from < 64 ? (uint64_t{1} << from) - 1 : ~uint64_t{0};
-    }
-    m_unmadeRows += added ? end - from : 0;
+    m_unmadeRows += end - from;
     m_index.reset();  // made again, with the rows' names, when next wanted
-    return added;
+    return true;
 }
 
 KProperty* KObject::MakeRow(int slot) const {
@@ -804,17 +781,16 @@ KProperty* KObject::MakeRow(int slot) const {
     Rare* rare = GetRare();
     KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
     const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
-    // A slotless row takes its slot now, among the others in order.
+    // It takes its slot now, among the others in order.
     const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle(), RowTag(row)};
-    const uint64_t bit = IsSlotless(slot) ? uint64_t{1} << slot : 0;
-    if (made < 0 || (bit && self.m_properties.InsertAt(SlotIndex(slot), taken) < 0)) {
+    if (made < 0 || self.m_properties.InsertAt(SlotIndex(slot), taken) < 0) {
         if (made >= 0) {
             rare->m_madeRows.SetCount(made);
         }
         delete property;
         return nullptr;
     }
-    self.m_slotlessRows &= ~bit;
+    self.m_rowBits &= ~(RowBits{1} << slot);
     // As AddBuiltInProperty leaves a set's own property.
     property->SetDataTypeCode(row.m_code);
     property->PropertyInitStatic(row.m_name, &self);
@@ -824,8 +800,6 @@ KProperty* KObject::MakeRow(int slot) const {
     }
     property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
-    self.SlotAt(slot).m_property = property;
-    self.SlotAt(slot).m_handle = property->GetHandle();
     --self.m_unmadeRows;
     self.SlotAppended(slot);
     return property;
@@ -833,7 +807,7 @@ KProperty* KObject::MakeRow(int slot) const {
 
 bool KObject::MakeRows() {
     for (int i = 0; m_unmadeRows > 0 && i < GetPropertyCount(); ++i) {
-        if ((IsSlotless(i) || !SlotAt(i).m_property) && !MakeRow(i)) {
+        if (IsSlotless(i) && !MakeRow(i)) {
             return false;
         }
     }
@@ -869,7 +843,7 @@ int KObject::RemovePropertyAt(int index) {
         return 1;
     }
     KProperty* property = GetProperty(index);
-    if (IsSlotless(index) || !SlotAt(index).m_property) {
+    if (IsSlotless(index)) {
         return 1;
     }
     OnPropertySlotLeaving(index);
@@ -1010,43 +984,30 @@ int KObject::TagSlots() const {
     const KPropertyRow* rows = m_rows;
     PropertyIndex* index = m_index.get();
     int intact = m_intactRows;
-    for (int i = m_taggedSlots, at = m_taggedSlots < count ? SlotIndex(m_taggedSlots) : 0; i < count; ++i) {
-        if (IsSlotless(i)) {
+    for (int i = m_taggedSlots, at = SlotIndex(m_taggedSlots); i < count; ++i) {
+        PropertySlot* slot = IsSlotless(i) ? nullptr : &slots[at++];  // a slotless row's tag is its row's
+        if (!slot) {
             intact += intact == i ? 1 : 0;
-            if (index && !InsertTag(index, RowTag(rows[i]), i)) {
-                index = nullptr;
-            }
-            continue;
-        }
-        PropertySlot& slot = slots[at++];
-        if (!slot.m_property) {
-            slot.m_tag = RowTag(rows[i]);
-            intact += intact == i ? 1 : 0;
-        } else if (IsLive(slot)) {
-            slot.m_property->GetDef().SetIndexed();  // so that a rename is counted
+        } else if (IsLive(*slot)) {
+            slot->m_property->GetDef().SetIndexed();  // so that a rename is counted
             // A set's own properties are named as their rows: their tags are known.
-            const char* name = slot.m_property->GetName();
+            const char* name = slot->m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            slot.m_tag = asRow ? RowTag(rows[i]) : HashName(name);
+            slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name);
             intact += asRow && intact == i ? 1 : 0;
         }
-        if (index && SlotName(i) && !InsertTag(index, slot.m_tag, i)) {
-            index = nullptr;
+        if (index && SlotName(i)) {
+            try {
+                index->m_byTag.Insert(SlotTag(i), i);
+            } catch (const std::bad_alloc&) {
+                m_index.reset();  // made again, from the tags, when next wanted
+                index = nullptr;
+            }
         }
     }
     m_taggedSlots = count;
     m_intactRows = intact;
     return count;
-}
-
-bool KObject::InsertTag(PropertyIndex* index, uint32_t tag, int slot) const {
-    try {
-        index->m_byTag.Insert(tag, slot);
-    } catch (const std::bad_alloc&) {
-        m_index.reset();  // made again, from the tags, when next wanted
-        return false;
-    }
-    return true;
 }
 
 uint32_t KObject::HashName(const char* name, size_t length) {
@@ -1084,25 +1045,14 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         const int* slot = index->m_byTag.Find(tag);
         from = slot ? std::max(from, *slot) : count;
     }
-    const auto holds = [&](uint32_t held, int i) {
-        seen = seen || held == tag;
-        const char* slotName = held == tag ? SlotName(i) : nullptr;
-        return slotName && std::strcmp(slotName, name) == 0;
-    };
-    // Up to the last slotless row, rows and slots are met in turn; past it, each slot's index is
-    // its place plus the count of those rows.
     const PropertySlot* slots = m_properties.GetArray();
-    int at = from < count ? SlotIndex(from) : m_properties.GetCount();
-    int i = from;
-    for (uint64_t rows = from < 64 ? m_slotlessRows >> from : 0; rows && i < count; rows >>= 1, ++i) {
-        if (holds(rows & 1 ? RowTag(m_rows[i]) : slots[at++].m_tag, i)) {
-            return i;
-        }
-    }
-    const int offset = i - at;
-    for (const PropertySlot* slot = slots + at, *end = slots + m_properties.GetCount(); slot < end; ++slot) {
-        if (holds(slot->m_tag, static_cast<int>(slot - slots) + offset)) {
-            return static_cast<int>(slot - slots) + offset;
+    for (int i = from, at = SlotIndex(from); i < count; ++i) {
+        if ((IsSlotless(i) ? RowTag(m_rows[i]) : slots[at++].m_tag) == tag) {
+            seen = true;
+            const char* slotName = SlotName(i);
+            if (slotName && std::strcmp(slotName, name) == 0) {
+                return i;
+            }
         }
     }
     m_missedTag = seen ? 0 : tag;
@@ -1121,8 +1071,8 @@ bool KObject::IsFirstSlotOf(const char* name, int slot) const {
 
 int KObject::GetUserPropertyCount() const {
     int count = 0;
-    for (int i = 0; i < m_properties.GetCount(); ++i) {  // a row is no user property
-        const KProperty* property = m_properties[i].m_property && IsLive(m_properties[i]) ? m_properties[i].m_property : nullptr;
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        const KProperty* property = MadeProperty(i);  // a row is no user property
         if (property && property->IsUser()) {
             ++count;
         }
@@ -1134,8 +1084,8 @@ KProperty* KObject::GetUserProperty(int index) const {
     if (index < 0) {
         return nullptr;
     }
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KProperty* property = m_properties[i].m_property && IsLive(m_properties[i]) ? m_properties[i].m_property : nullptr;
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        KProperty* property = MadeProperty(i);
         if (property && property->IsUser() && index-- == 0) {
             return property;
         }

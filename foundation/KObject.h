@@ -463,12 +463,12 @@ protected:
         m_rowCount = kRows;
         m_rowCells = static_cast<char*>(cells);
     }
-    /// Appends a slot for each row from `from` (the count of slots) to `end`: it holds the row's
-    /// value cell only. Its property is made when something asks for it as one (GetProperty,
+    /// Appends each row from `from` (the count of properties) to `end` (128 at most): it holds the
+    /// row's value cell only, and no slot. Its property is made when something asks for it as one (GetProperty,
     /// FindPropertyByName), shares the cell, and lives as long as the object; until then the
     /// row has no handle, no connection and no listener, so nothing it does can be heard (for
     /// sets: no library class hears a set's property hooks, and a peer makes every row). False,
-    /// nothing added, when the list is not `from` long; false when memory runs out.
+    /// nothing added, when the list is not `from` long.
     bool AddRows(int from, int end);
 
     /// Lends the property list of an object without properties `room`, which its class holds and
@@ -482,30 +482,22 @@ private:
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }
-    // Whether property `index` (0 or more) is a row not made that holds no slot (m_slotlessRows).
-    bool IsSlotless(int index) const { return index < 64 && (m_slotlessRows >> index & 1) != 0; }
-    // The place in m_properties of property `index`'s slot (or of the one it would take): the
-    // slotless rows before it hold none.
+    // Whether property `index` (0 or more) is a row not made, which holds no slot.
+    bool IsSlotless(int index) const { return index < 128 && (m_rowBits >> index & 1) != 0; }
+    // The place in m_properties of property `index`'s slot (or of the one it would take).
     int SlotIndex(int index) const {
-        const uint64_t below = index < 64 ? (uint64_t{1} << index) - 1 : ~uint64_t{0};
-        return index - (m_slotlessRows ? __builtin_popcountll(m_slotlessRows & below) : 0);
+        const RowBits below = m_rowBits & (index < 128 ? (RowBits{1} << index) - 1 : ~RowBits{0});
+        return index - (m_unmadeRows ? __builtin_popcountll(static_cast<uint64_t>(below)) +
+                                           __builtin_popcountll(static_cast<uint64_t>(below >> 64)) : 0);
     }
-    // The index of the property whose slot is at `slot` in m_properties.
-    int PositionOf(int slot) const;
-    const PropertySlot& SlotAt(int index) const { return m_properties[SlotIndex(index)]; }
-    PropertySlot& SlotAt(int index) { return const_cast<PropertySlot&>(static_cast<const KObject&>(*this).SlotAt(index)); }
+    PropertySlot& SlotAt(int index) const { return const_cast<PropertySlot&>(m_properties[SlotIndex(index)]); }
     // The live property of a slot without making a row's; null for a row not made.
     KProperty* MadeProperty(int index) const {
-        if (IsSlotless(index)) {
-            return nullptr;
-        }
-        const PropertySlot& slot = SlotAt(index);
-        return slot.m_property && IsLive(slot) ? slot.m_property : nullptr;
+        return !IsSlotless(index) && IsLive(SlotAt(index)) ? SlotAt(index).m_property : nullptr;
     }
     // The name of a slot's live property or row; null for a property that died.
     const char* SlotName(int index) const {
-        const PropertySlot* slot = IsSlotless(index) ? nullptr : &SlotAt(index);
-        return !slot || !slot->m_property ? m_rows[index].m_name : IsLive(*slot) ? slot->m_property->GetName() : nullptr;
+        return IsSlotless(index) ? m_rows[index].m_name : MadeProperty(index) ? SlotAt(index).m_property->GetName() : nullptr;
     }
     // The tag of property `index`, as TagSlots records it.
     uint32_t SlotTag(int index) const;
@@ -589,8 +581,6 @@ private:
     // Records the tags of the slots that joined since the last call (of every slot after a
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;
-    // Records `tag` of `slot` in the index; false, the index dropped, when memory runs out.
-    bool InsertTag(PropertyIndex* index, uint32_t tag, int slot) const;
 
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
@@ -609,32 +599,26 @@ private:
     // The rows by tag (KObject.cpp), taken when the set is first searched.
     struct RowIndex;
     mutable const RowIndex* m_rowIndex = nullptr;
-    // The class's rows, the base of their cells, the rows not made yet (each at the row's index:
-    // properties move only once every row is made), and the count of rows.
+    // The class's rows, the base of their cells, the count of rows not made yet (each at the row's
+    // index: properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
     int m_unmadeRows = 0;
     int m_rowCount = 0;
-    // A bit per property index below 64 that is a row not made: it holds no slot in m_properties
-    // (a set's fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
-    uint64_t m_slotlessRows = 0;
+    // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
+    // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
+    using RowBits = unsigned __int128;
+    RowBits m_rowBits = 0;
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
 inline int KObject::GetPropertyCount() const {
-    return m_properties.GetCount() + (m_slotlessRows ? __builtin_popcountll(m_slotlessRows) : 0);
+    return m_properties.GetCount() + m_unmadeRows;
 }
 
 inline KProperty* KObject::GetProperty(int index) const {
     if (index < 0 || index >= GetPropertyCount()) {
         return nullptr;
     }
-    if (IsSlotless(index)) {
-        return MakeRow(index);
-    }
-    const PropertySlot& slot = SlotAt(index);
-    if (!slot.m_property) {
-        return MakeRow(index);
-    }
-    return IsLive(slot) ? slot.m_property : nullptr;
+    return IsSlotless(index) ? MakeRow(index) : MadeProperty(index);
 }
