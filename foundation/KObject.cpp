@@ -606,13 +606,13 @@ int KObject::EndQuietly() {
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
     // Nothing can hear a row not made.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
-    for (; count > 0; --count) {
+    for (int at = m_properties.GetCount(); count > 0; --count) {
         if (IsSlotless(count - 1)) {
             m_rowBits &= ~(RowBits{1} << (count - 1));
             --m_unmadeRows;
             continue;
         }
-        const PropertySlot& slot = SlotAt(count - 1);
+        const PropertySlot& slot = m_properties[--at];
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
         if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
@@ -1045,11 +1045,14 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         const int* slot = index->m_byTag.Find(tag);
         from = slot ? std::max(from, *slot) : count;
     }
+    // Among the rows, rows not made and slots take turns; past them, slots alone.
     const PropertySlot* slots = m_properties.GetArray();
     for (int i = from, at = SlotIndex(from); i < count; ++i) {
-        if ((IsSlotless(i) ? RowTag(m_rows[i]) : slots[at++].m_tag) == tag) {
+        const bool row = i < m_rowCount && IsSlotless(i);
+        if ((row ? RowTag(m_rows[i]) : slots[at++].m_tag) == tag) {
             seen = true;
-            const char* slotName = SlotName(i);
+            const KProperty* property = row ? nullptr : (IsLive(slots[at - 1]) ? slots[at - 1].m_property : nullptr);
+            const char* slotName = row ? m_rows[i].m_name : property ? property->GetName() : nullptr;
             if (slotName && std::strcmp(slotName, name) == 0) {
                 return i;
             }

@@ -486,18 +486,28 @@ private:
     bool IsSlotless(int index) const { return index < 128 && (m_rowBits >> index & 1) != 0; }
     // The place in m_properties of property `index`'s slot (or of the one it would take).
     int SlotIndex(int index) const {
-        const RowBits below = m_rowBits & (index < 128 ? (RowBits{1} << index) - 1 : ~RowBits{0});
-        return index - (m_unmadeRows ? __builtin_popcountll(static_cast<uint64_t>(below)) +
-                                           __builtin_popcountll(static_cast<uint64_t>(below >> 64)) : 0);
+        if (m_unmadeRows == 0 || index >= m_rowCount || index >= 128) {
+            return index - m_unmadeRows;  // every row not made is before it
+        }
+        const auto low = static_cast<uint64_t>(m_rowBits);
+        return index - (index < 64 ? Ones(low & ((uint64_t{1} << index) - 1))
+                                   : Ones(low) + Ones(static_cast<uint64_t>(m_rowBits >> 64) & ((uint64_t{1} << (index - 64)) - 1)));
+    }
+    static int Ones(uint64_t x) {  // inline: the library is built for processors without a count instruction
+        x -= x >> 1 & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+        return static_cast<int>(((x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56);
     }
     PropertySlot& SlotAt(int index) const { return const_cast<PropertySlot&>(m_properties[SlotIndex(index)]); }
     // The live property of a slot without making a row's; null for a row not made.
     KProperty* MadeProperty(int index) const {
-        return !IsSlotless(index) && IsLive(SlotAt(index)) ? SlotAt(index).m_property : nullptr;
+        const PropertySlot* slot = IsSlotless(index) ? nullptr : &SlotAt(index);
+        return slot && IsLive(*slot) ? slot->m_property : nullptr;
     }
     // The name of a slot's live property or row; null for a property that died.
     const char* SlotName(int index) const {
-        return IsSlotless(index) ? m_rows[index].m_name : MadeProperty(index) ? SlotAt(index).m_property->GetName() : nullptr;
+        const KProperty* property = IsSlotless(index) ? nullptr : MadeProperty(index);
+        return IsSlotless(index) ? m_rows[index].m_name : property ? property->GetName() : nullptr;
     }
     // The tag of property `index`, as TagSlots records it.
     uint32_t SlotTag(int index) const;
