@@ -403,57 +403,18 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     }
 
     bool answer = true;
-    if (handle.IsValid() && plug == this) {
-        switch (event) {
-        case kEventAddingSource:
-            answer = OnConnectionEvent(plug, kKindAdding, handle, index) &&
-                     OnSourceEvent(kKindAdding, handle, index);
-            break;
-        case kEventSourceAdded:
-            answer = OnConnectionEvent(plug, kKindAdded, handle, index) &&
-                     OnSourceEvent(kKindAdded, handle, index);
-            break;
-        case kEventRemovingSource:
-            answer = OnConnectionEvent(plug, kKindRemoving, handle, index) &&
-                     OnSourceEvent(kKindRemoving, handle, index);
-            break;
-        case kEventSourceRemoved:
-            answer = OnConnectionEvent(plug, kKindRemoved, handle, index) &&
-                     OnSourceEvent(kKindRemoved, handle, index);
-            break;
-        case kEventAddingDestination:
-            answer = OnDestinationEvent(kKindAdding, handle, index);
-            break;
-        case kEventDestinationAdded:
-            answer = OnDestinationEvent(kKindAdded, handle, index);
-            break;
-        case kEventRemovingDestination:
-            answer = OnDestinationEvent(kKindRemoving, handle, index);
-            break;
-        case kEventDestinationRemoved:
-            answer = OnDestinationEvent(kKindRemoved, handle, index);
-            break;
-        default:
-            break;
-        }
+    // Events 2 to 9: adding, added, removing and removed, each for a source, then a destination.
+    static constexpr int kKinds[] = {kKindAdding, kKindAdded, kKindRemoving, kKindRemoved};
+    const bool paired = event >= kEventAddingSource && event <= kEventDestinationRemoved;
+    const int kind = paired ? kKinds[(event - kEventAddingSource) / 2] : 0;
+    const bool sourceSide = paired && event % 2 == 0;
+    if (handle.IsValid() && plug == this && paired) {
+        answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
+                            : OnDestinationEvent(kind, handle, index);
     } else if (handle.IsValid()) {
-        switch (event) {
-        case kEventAddingSource:
-            answer = OnConnectionEvent(plug, kKindAdding, handle, index);
-            break;
-        case kEventSourceAdded:
-            answer = OnConnectionEvent(plug, kKindAdded, handle, index);
-            break;
-        case kEventRemovingSource:
-            answer = OnConnectionEvent(plug, kKindRemoving, handle, index);
-            break;
-        case kEventSourceRemoved:
-            if (!GetFlag(kFlagDestroying)) {
-                answer = OnConnectionEvent(plug, kKindRemoved, handle, index);
-            }
-            break;
-        default:
-            break;
+        // Only another plug's sources; a removed one goes unheard once the object is being destroyed.
+        if (plug != this && sourceSide && (event != kEventSourceRemoved || !GetFlag(kFlagDestroying))) {
+            answer = OnConnectionEvent(plug, kind, handle, index);
         }
     } else if (event == kEventRemovingDestination) {
         // A reference property dies with its connection to its target, unless the connection
@@ -506,8 +467,8 @@ KObject::PropertyIndex* KObject::MakeIndex() const {
 }
 
 // Inline: every property a set adds passes here, and the index is rare.
-inline void KObject::SlotAppended(int slot) {
-    const uint32_t bit = SlotAddressBit(SlotAt(slot).m_property);
+inline void KObject::SlotAppended(const KProperty& property, int slot) {
+    const uint32_t bit = SlotAddressBit(&property);
     m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (m_index) {
         IndexAppended(slot);  // else made when first wanted
@@ -560,12 +521,34 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
         return -1;
     }
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        if (MadeProperty(i) == property) {
-            return i;
+    const PropertySlot* slots = m_properties.GetArray();
+    for (int at = 0; at < m_properties.GetCount(); ++at) {
+        if (slots[at].m_property == property && IsLive(slots[at])) {
+            return IndexOfSlot(at);
         }
     }
     return -1;
+}
+
+int KObject::IndexOfSlot(int at) const {
+    // Past the rows added every row not made lies before it; among them, the slots are counted.
+    int i = at >= m_slotlessEnd - m_unmadeRows ? at + m_unmadeRows : 0;
+    for (; i < m_slotlessEnd && (IsSlotless(i) || at-- > 0); ++i) {
+    }
+    return i;
+}
+
+int KObject::SlotsBelow(int index) const {
+    // The slots among the rows, where a row not made holds none, counted without a count
+    // instruction (the library is built for processors without one).
+    const auto ones = [](uint64_t x) {
+        x -= x >> 1 & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+        return static_cast<int>(((x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56);
+    };
+    const uint64_t low = m_rowBits[0];
+    return index - (index < 64 ? ones(low & ((uint64_t{1} << index) - 1))
+                               : ones(low) + ones(m_rowBits[1] & ((uint64_t{1} << (index - 64)) - 1)));
 }
 
 uint32_t KObject::SlotTag(int index) const { return IsSlotless(index) ? RowTag(m_rows[index]) : SlotAt(index).m_tag; }
@@ -598,21 +581,17 @@ void KObject::RemoveAllProperties() {
 }
 
 int KObject::EndQuietly() {
-    int count = GetPropertyCount();
+    const int total = GetPropertyCount();
     if (!GetFlag(kFlagDestroying)) {
-        return count;
+        return total;
     }
     // The removal's events reach the hooks, the peer and the owner chain; a property's end
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
-    // Nothing can hear a row not made.
+    // Nothing can hear a row not made: those after the last slot kept go with the slots.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
-    for (int at = m_properties.GetCount(); count > 0; --count) {
-        if (IsSlotless(count - 1)) {
-            m_rowBits &= ~(RowBits{1} << (count - 1));
-            --m_unmadeRows;
-            continue;
-        }
-        const PropertySlot& slot = m_properties[--at];
+    int at = m_properties.GetCount();
+    for (; at > 0; --at) {
+        const PropertySlot& slot = m_properties[at - 1];
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
         if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
@@ -622,9 +601,15 @@ int KObject::EndQuietly() {
             delete property;
         }
     }
-    if (count < GetPropertyCount()) {
+    const int count = at > 0 ? IndexOfSlot(at - 1) + 1 : 0;
+    if (count < total) {
+        m_unmadeRows -= total - count - (m_properties.GetCount() - at);
+        for (int word = 0; word < 2; ++word) {
+            const int kept = count - 64 * word;
+            m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
+        }
         m_index.reset();
-        m_properties.SetCount(count - m_unmadeRows);
+        m_properties.SetCount(at);
         m_taggedSlots = std::min(m_taggedSlots, count);
         m_intactRows = std::min(m_intactRows, count);
     }
@@ -746,7 +731,7 @@ int KObject::AppendProperty(KProperty& property) {
     const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
                                                                     : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
-        SlotAppended(index);
+        SlotAppended(property, index);
         OnPropertyEvent(11, &property, dynamic, 0);
     }
     return index;
@@ -757,20 +742,21 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
         return -1;
     }
     const int index = GetPropertyCount() - 1;
-    SlotAppended(index);
+    SlotAppended(property, index);
     property.SetDataTypeCode(code);
     property.PropertyInitStatic(name, this);
     return index;
 }
 
 bool KObject::AddRows(int from, int end) {
-    if (GetPropertyCount() != from || end > m_rowCount || end < from || end > 128) {
+    if (GetPropertyCount() != from || end > m_rowCount || end < from) {
         return false;
     }
     for (int i = from; i < end; ++i) {
-        m_rowBits |= RowBits{1} << i;
+        m_rowBits[i >> 6] |= uint64_t{1} << (i & 63);
     }
     m_unmadeRows += end - from;
+    m_slotlessEnd = static_cast<uint8_t>(end);
     m_index.reset();  // made again, with the rows' names, when next wanted
     return true;
 }
@@ -790,7 +776,7 @@ KProperty* KObject::MakeRow(int slot) const {
         delete property;
         return nullptr;
     }
-    self.m_rowBits &= ~(RowBits{1} << slot);
+    self.m_rowBits[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
     // As AddBuiltInProperty leaves a set's own property.
     property->SetDataTypeCode(row.m_code);
     property->PropertyInitStatic(row.m_name, &self);
@@ -801,7 +787,7 @@ KProperty* KObject::MakeRow(int slot) const {
     property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
     --self.m_unmadeRows;
-    self.SlotAppended(slot);
+    self.SlotAppended(*property, slot);
     return property;
 }
 
@@ -926,11 +912,12 @@ const char* KObject::GetPropertyName(int index, int* code) const {
 }
 
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {
-    if (!GetPropertyName(index) || !values || capacity <= 0) {
+    if (index < 0 || index >= GetPropertyCount() || !values || capacity <= 0) {
         return 0;
     }
-    if (KProperty* property = MadeProperty(index)) {
-        return property->GetValues(values, capacity);
+    if (!IsSlotless(index)) {
+        KProperty* property = SlotProperty(index);
+        return property ? property->GetValues(values, capacity) : 0;
     }
     int count = 0;
     VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
@@ -944,11 +931,12 @@ int KObject::GetPropertyValues(int index, double* values, int capacity) const {
 }
 
 bool KObject::SetPropertyValues(int index, const double* values, int count) {
-    if (!GetPropertyName(index) || !values || count <= 0) {
+    if (index < 0 || index >= GetPropertyCount() || !values || count <= 0) {
         return false;
     }
-    if (KProperty* property = MadeProperty(index)) {
-        return count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count);
+    if (!IsSlotless(index)) {
+        KProperty* property = SlotProperty(index);
+        return property && (count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count));
     }
     return VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
         using Value = std::remove_reference_t<decltype(cell)>;
@@ -1046,15 +1034,28 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         from = slot ? std::max(from, *slot) : count;
     }
     // Among the rows, rows not made and slots take turns; past them, slots alone.
-    const PropertySlot* slots = m_properties.GetArray();
-    for (int i = from, at = SlotIndex(from); i < count; ++i) {
-        const bool row = i < m_rowCount && IsSlotless(i);
-        if ((row ? RowTag(m_rows[i]) : slots[at++].m_tag) == tag) {
+    const PropertySlot* slot = m_properties.GetArray() + SlotIndex(from);
+    for (int i = from; i < count; ++i) {
+        const bool row = IsSlotless(i);
+        if (!row && i >= m_rowCount) {
+            break;
+        }
+        if ((row ? RowTag(m_rows[i]) : slot->m_tag) == tag) {
             seen = true;
-            const KProperty* property = row ? nullptr : (IsLive(slots[at - 1]) ? slots[at - 1].m_property : nullptr);
-            const char* slotName = row ? m_rows[i].m_name : property ? property->GetName() : nullptr;
-            if (slotName && std::strcmp(slotName, name) == 0) {
+            const char* held = SlotName(i);
+            if (held && std::strcmp(held, name) == 0) {
                 return i;
+            }
+        }
+        slot += row ? 0 : 1;
+    }
+    const PropertySlot* const slots = m_properties.GetArray();
+    for (const PropertySlot* end = slots + m_properties.GetCount(); slot < end; ++slot) {
+        if (slot->m_tag == tag) {
+            seen = true;
+            const char* held = IsLive(*slot) ? slot->m_property->GetName() : nullptr;
+            if (held && std::strcmp(held, name) == 0) {
+                return static_cast<int>(slot - slots) + m_unmadeRows;  // every row not made lies before it
             }
         }
     }
@@ -1068,17 +1069,15 @@ bool KObject::IsFirstSlotOf(const char* name, int slot) const {
     const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == GetPropertyCount() &&
                       m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
     const char* held = rows ? SlotName(slot) : nullptr;
-    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(SlotTag(slot)) : nullptr;
+    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;
     return first && *first == slot;
 }
 
 int KObject::GetUserPropertyCount() const {
     int count = 0;
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        const KProperty* property = MadeProperty(i);  // a row is no user property
-        if (property && property->IsUser()) {
-            ++count;
-        }
+    for (int at = 0; at < m_properties.GetCount(); ++at) {  // a row is no user property
+        const KProperty* property = IsLive(m_properties[at]) ? m_properties[at].m_property : nullptr;
+        count += property && property->IsUser() ? 1 : 0;
     }
     return count;
 }
@@ -1087,8 +1086,8 @@ KProperty* KObject::GetUserProperty(int index) const {
     if (index < 0) {
         return nullptr;
     }
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        KProperty* property = MadeProperty(i);
+    for (int at = 0; at < m_properties.GetCount(); ++at) {
+        KProperty* property = IsLive(m_properties[at]) ? m_properties[at].m_property : nullptr;
         if (property && property->IsUser() && index-- == 0) {
             return property;
         }
@@ -1366,34 +1365,23 @@ bool KObject::SetState(int state) {
     const KPlugHandle& none = KPlugHandle::GetEmpty();
     ScopedLock lock(this);
     const int old = m_state;
-    if (state == old) {
-        if (old & kStateActive) {
-            RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
-        }
-        return false;
-    }
     m_state = state;
-    if ((old ^ state) & kStateActive) {
-        if (state & kStateActive) {
-            m_stateStamp = NextStateStamp();
-            RaiseEvent(kObjectEventActivated, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventActivated, this, nullptr, nullptr, nullptr);
-        } else {
-            RaiseEvent(kObjectEventDeactivated, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventDeactivated, this, nullptr, nullptr, nullptr);
-        }
-    } else if (state & kStateActive) {
-        m_stateStamp = NextStateStamp();
-        RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
-        NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
+    // The active bit set, kept (a change elsewhere takes a new stamp, the same state none) or cleared.
+    const bool active = (state & kStateActive) != 0;
+    if (active || (old & kStateActive)) {
+        const bool again = active && (old & kStateActive);
+        m_stateStamp = active && state != old ? NextStateStamp() : m_stateStamp;
+        RaiseEvent(again ? kObjectEventActivatedAgain : active ? kObjectEventActivated : kObjectEventDeactivated, none,
+                   nullptr, -1);
+        NotifyState(nullptr, again ? kStateEventActivatedAgain : active ? kStateEventActivated : kStateEventDeactivated,
+                    this, nullptr, nullptr, nullptr);
     }
     if ((old ^ state) & kStateSecond) {
         RaiseEvent(state & kStateSecond ? kObjectEventSecondStateSet
                                         : kObjectEventSecondStateCleared,
                    none, nullptr, -1);
     }
-    return true;
+    return state != old;
 }
 
 void KObject::ResetState() { SetState(m_state & ~kStateActive); }
@@ -1409,27 +1397,12 @@ bool KObject::OnConnectionEvent(KPlug* plug, int kind, const KPlugHandle& other,
 }
 
 bool KObject::OnSourceEvent(int kind, const KPlugHandle& other, int index) {
-    switch (kind) {
-    case kKindAdding:
-        if (other.IsValid()) {
-            RaiseEvent(kObjectEventSourceAdding, other, nullptr, -1);
-        }
-        break;
-    case kKindRemoving:
-        if (other.IsValid()) {
-            RaiseEvent(kObjectEventSourceRemoving, other, nullptr, -1);
-        }
-        break;
-    case kKindAdded:
-        RaiseEvent(kObjectEventSourceAdded, other, nullptr, index);
+    if ((kind == kKindAdding || kind == kKindRemoving) && other.IsValid()) {
+        RaiseEvent(kind == kKindAdding ? kObjectEventSourceAdding : kObjectEventSourceRemoving, other, nullptr, -1);
+    } else if (kind == kKindAdded || kind == kKindRemoved) {
+        const bool added = kind == kKindAdded;
+        RaiseEvent(added ? kObjectEventSourceAdded : kObjectEventSourceRemoved, other, nullptr, added ? index : -1);
         RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
-        break;
-    case kKindRemoved:
-        RaiseEvent(kObjectEventSourceRemoved, other, nullptr, -1);
-        RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
-        break;
-    default:
-        break;
     }
     return true;
 }

@@ -459,6 +459,7 @@ protected:
     /// `cells`. Before any slot is added.
     template <int kRows>
     void UseRows(const KPropertyRow (&rows)[kRows], void* cells) {
+        static_assert(kRows <= 128, "a bit per row");
         m_rows = rows;
         m_rowCount = kRows;
         m_rowCells = static_cast<char*>(cells);
@@ -483,31 +484,29 @@ private:
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }
     // Whether property `index` (0 or more) is a row not made, which holds no slot.
-    bool IsSlotless(int index) const { return index < 128 && (m_rowBits >> index & 1) != 0; }
-    // The place in m_properties of property `index`'s slot (or of the one it would take).
-    int SlotIndex(int index) const {
-        if (m_unmadeRows == 0 || index >= m_rowCount || index >= 128) {
-            return index - m_unmadeRows;  // every row not made is before it
-        }
-        const auto low = static_cast<uint64_t>(m_rowBits);
-        return index - (index < 64 ? Ones(low & ((uint64_t{1} << index) - 1))
-                                   : Ones(low) + Ones(static_cast<uint64_t>(m_rowBits >> 64) & ((uint64_t{1} << (index - 64)) - 1)));
-    }
-    static int Ones(uint64_t x) {  // inline: the library is built for processors without a count instruction
-        x -= x >> 1 & 0x5555555555555555u;
-        x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-        return static_cast<int>(((x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56);
-    }
+    bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6 & 1] >> (index & 63) & 1) != 0; }
+    // The place in m_properties of property `index`'s slot (or of the one it would take): past
+    // the rows added, every row not made lies before it; among them, the slots before it are counted.
+    int SlotIndex(int index) const { return index >= m_slotlessEnd ? index - m_unmadeRows : SlotsBelow(index); }
+    int SlotsBelow(int index) const;
+    // The index of the property in slot `at`.
+    int IndexOfSlot(int at) const;
     PropertySlot& SlotAt(int index) const { return const_cast<PropertySlot&>(m_properties[SlotIndex(index)]); }
-    // The live property of a slot without making a row's; null for a row not made.
-    KProperty* MadeProperty(int index) const {
-        const PropertySlot* slot = IsSlotless(index) ? nullptr : &SlotAt(index);
-        return slot && IsLive(*slot) ? slot->m_property : nullptr;
+    // The live property in the slot of property `index`, a row not made excepted.
+    KProperty* SlotProperty(int index) const {
+        const PropertySlot& slot = SlotAt(index);
+        return IsLive(slot) ? slot.m_property : nullptr;
     }
+    // The live property of a slot without making a row's; null for a row not made. These two are
+    // always inlined: the walks over a set ask them per index, and a call costs more than they do.
+    __attribute__((always_inline)) KProperty* MadeProperty(int index) const { return IsSlotless(index) ? nullptr : SlotProperty(index); }
     // The name of a slot's live property or row; null for a property that died.
-    const char* SlotName(int index) const {
-        const KProperty* property = IsSlotless(index) ? nullptr : MadeProperty(index);
-        return IsSlotless(index) ? m_rows[index].m_name : property ? property->GetName() : nullptr;
+    __attribute__((always_inline)) const char* SlotName(int index) const {
+        if (IsSlotless(index)) {
+            return m_rows[index].m_name;
+        }
+        const KProperty* property = SlotProperty(index);
+        return property ? property->GetName() : nullptr;
     }
     // The tag of property `index`, as TagSlots records it.
     uint32_t SlotTag(int index) const;
@@ -552,6 +551,8 @@ private:
     mutable std::unique_ptr<Rare> m_rare;
     bool m_selected;
     bool m_quietEnd = false;
+    // Past the last row added (AddRows) no row lacks its slot: the lookups there count nothing.
+    uint8_t m_slotlessEnd = 0;
     uint32_t m_capabilities;
     uint32_t m_objectFlags;
     int m_state;
@@ -571,7 +572,7 @@ private:
     PropertyIndex* MakeIndex() const;
     // Records the slot just appended in the address bits, and in the index (which holds every
     // slot before it) where one is kept.
-    void SlotAppended(int slot);
+    void SlotAppended(const KProperty& property, int slot);
     // A name (or, with `space`, the name space) becoming `text` with the events of its setter:
     // object event `changing`, state event 27 or 29 (new, old), object event `changed`, state
     // event `stateChanged` (new, and the old text only with `oldAfter`).
@@ -617,18 +618,15 @@ private:
     int m_rowCount = 0;
     // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
     // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
-    using RowBits = unsigned __int128;
-    RowBits m_rowBits = 0;
+    uint64_t m_rowBits[2] = {0, 0};
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
-inline int KObject::GetPropertyCount() const {
-    return m_properties.GetCount() + m_unmadeRows;
-}
+inline int KObject::GetPropertyCount() const { return m_properties.GetCount() + m_unmadeRows; }
 
 inline KProperty* KObject::GetProperty(int index) const {
     if (index < 0 || index >= GetPropertyCount()) {
         return nullptr;
     }
-    return IsSlotless(index) ? MakeRow(index) : MadeProperty(index);
+    return IsSlotless(index) ? MakeRow(index) : SlotProperty(index);
 }
