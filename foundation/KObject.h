@@ -493,7 +493,7 @@ private:
     int IndexOfSlot(int at) const;
     PropertySlot& SlotAt(int index) const { return const_cast<PropertySlot&>(m_properties[SlotIndex(index)]); }
     // The live property in the slot of property `index`, a row not made excepted.
-    KProperty* SlotProperty(int index) const {
+    __attribute__((always_inline)) KProperty* SlotProperty(int index) const {
         const PropertySlot& slot = SlotAt(index);
         return IsLive(slot) ? slot.m_property : nullptr;
     }
