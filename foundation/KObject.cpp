@@ -699,7 +699,7 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
         return nullptr;
     }
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
-    if (index == m_taggedSlots && index < GetPropertyCount() && MadeProperty(index) == property &&
+    if (index == m_taggedSlots && index < GetPropertyCount() && !IsSlotless(index) && SlotAt(index).m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
         SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
         def.SetIndexed();
@@ -1068,8 +1068,9 @@ bool KObject::IsFirstSlotOf(const char* name, int slot) const {
     // them that holds the name is its first when its row is the first of its tag.
     const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == GetPropertyCount() &&
                       m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
-    const char* held = rows ? SlotName(slot) : nullptr;
-    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;
+    // Such a slot holds its row's name unless its property died, which is asked only on a match.
+    const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
+    const int* first = held ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;
     return first && *first == slot;
 }
 

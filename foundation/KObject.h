@@ -213,6 +213,40 @@ public:
         return index >= 0 && index < GetPropertyCount() ? SlotName(index) : nullptr;
     }
     const char* GetPropertyName(int index, int* code) const;
+    /// Calls `visit(index, name, made)` for each property from `from` to `end` (the count when
+    /// less), in order, with GetPropertyName's and GetPropertyIfMade's answers for it; stops, and
+    /// answers false, where `visit` does. Each slot is read as the walk reaches it, not counted
+    /// out per index. A visit may make rows or change the set: the walk goes on at the next index.
+    /// Without `kRows`, rows not made are passed over, not visited.
+    template <bool kRows = true, class Visit>
+    bool VisitProperties(int from, int end, Visit&& visit) const {
+        int slots = m_properties.GetCount();
+        int last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
+        for (int i = from < 0 ? 0 : from, slot = SlotIndex(i); i < last; ++i) {
+            KProperty* made = nullptr;
+            const char* name = nullptr;
+            if (IsSlotless(i)) {
+                if (!kRows) {  // the whole run of rows not made from here, in one step
+                    i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63))) - 1;
+                    continue;
+                }
+                name = m_rows[i].m_name;
+            } else {
+                const PropertySlot& at = m_properties[slot++];
+                made = IsLive(at) ? at.m_property : nullptr;
+                name = made ? made->GetName() : nullptr;
+            }
+            if (!visit(i, name, made)) {
+                return false;
+            }
+            if (m_properties.GetCount() != slots) {  // the visit made a row or changed the set
+                slots = m_properties.GetCount();
+                last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
+                slot = SlotIndex(i + 1);
+            }
+        }
+        return true;
+    }
     /// Its GetValues' answer, read alike: 0 where the name is null.
     int GetPropertyValues(int index, double* values, int capacity) const;
     /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -872,6 +873,23 @@ TEST_F(KObjectTest, RowsMadeInAnyOrderKeepTheirIndicesAndCells) {
             ASSERT_EQ(made.count(i) != 0, property != nullptr) << i;
             ASSERT_EQ(property ? i : -1, set->GetPropertyIndex(property)) << i;
         }
+        // The walks answer as those lookups, the made properties alone without rows.
+        std::vector<int> all;
+        std::vector<int> slotted;
+        EXPECT_TRUE(set->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+            EXPECT_EQ(set->GetPropertyName(i), name) << i;
+            EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
+            all.push_back(i);
+            return true;
+        }));
+        EXPECT_TRUE(set->VisitProperties<false>(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+            EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
+            EXPECT_STREQ(set->GetPropertyName(i), name) << i;
+            slotted.push_back(i);
+            return true;
+        }));
+        EXPECT_EQ(kRowCount + 1, static_cast<int>(all.size()));
+        EXPECT_EQ(std::vector<int>(made.begin(), made.end()), slotted);
     };
     check();
     for (int row : {66, 3, 0, 65, 69, 6, 62, 68, 40}) {
@@ -885,6 +903,24 @@ TEST_F(KObjectTest, RowsMadeInAnyOrderKeepTheirIndicesAndCells) {
         made.insert(row);
         check();
     }
+    // A walk whose visits make the rows they meet goes on at the next index, to its end or to
+    // the visit that stops it.
+    std::vector<int> walked;
+    auto makeEach = [&](int i, const char* name, KProperty* property) {
+        KProperty* now = set->GetProperty(i);
+        EXPECT_TRUE(now && (!property || property == now) && std::string(name) == now->GetName()) << i;
+        walked.push_back(i);
+        return i != 60;
+    };
+    EXPECT_TRUE(set->VisitProperties(20, 45, makeEach));
+    EXPECT_FALSE(set->VisitProperties(45, INT32_MAX, makeEach));
+    ASSERT_EQ(41u, walked.size());
+    EXPECT_EQ(20, walked.front());
+    EXPECT_EQ(60, walked.back());
+    for (int i = 20; i <= 60; ++i) {
+        made.insert(i);
+    }
+    check();
     KObject* other = new KObject;
     KProperty* input = other->CreateProperty("in", KProperty::kTypeInt, nullptr, false, false);
     ASSERT_TRUE(set->m_own[1].ConnectDst(input));
