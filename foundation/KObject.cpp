@@ -1033,13 +1033,10 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         const int* slot = index->m_byTag.Find(tag);
         from = slot ? std::max(from, *slot) : count;
     }
-    // Among the rows, rows not made and slots take turns; past them, slots alone.
+    // Among the rows added, rows not made and slots take turns; past them, slots alone.
     const PropertySlot* slot = m_properties.GetArray() + SlotIndex(from);
-    for (int i = from; i < count; ++i) {
+    for (int i = from, rowsEnd = std::min<int>(count, m_slotlessEnd); i < rowsEnd; ++i) {
         const bool row = IsSlotless(i);
-        if (!row && i >= m_rowCount) {
-            break;
-        }
         if ((row ? RowTag(m_rows[i]) : slot->m_tag) == tag) {
             seen = true;
             const char* held = SlotName(i);
