@@ -331,13 +331,9 @@ bool KObject::HasOwner(int flag) {
     if (GetDstCount() != 0 && !(GetDstCount() == 1 && m_peer.IsValid())) {
         return false;
     }
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        const KProperty* property = MadeProperty(i);
-        if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0)) {
-            return false;
-        }
-    }
-    return true;
+    return VisitProperties<false>(0, INT32_MAX, [](int, const char*, const KProperty* property) {
+        return !property || (property->GetSrcCount() == 0 && property->GetDstCount() == 0);
+    });
 }
 
 KObjectPeer* KObject::GetPeerReceiver() const {
@@ -752,9 +748,10 @@ bool KObject::AddRows(int from, int end) {
     if (GetPropertyCount() != from || end > m_rowCount || end < from) {
         return false;
     }
-    for (int i = from; i < end; ++i) {
-        m_rowBits[i >> 6] |= uint64_t{1} << (i & 63);
-    }
+    // The bits `lo` to `hi` (not included) of a word, set at once.
+    const auto span = [](int lo, int hi) { return lo < hi ? ~uint64_t{0} >> (64 - (hi - lo)) << lo : 0; };
+    m_rowBits[0] |= span(std::min(from, 64), std::min(end, 64));
+    m_rowBits[1] |= span(std::max(from, 64) - 64, std::max(end, 64) - 64);
     m_unmadeRows += end - from;
     m_slotlessEnd = static_cast<uint8_t>(end);
     m_index.reset();  // made again, with the rows' names, when next wanted
@@ -792,12 +789,7 @@ KProperty* KObject::MakeRow(int slot) const {
 }
 
 bool KObject::MakeRows() {
-    for (int i = 0; m_unmadeRows > 0 && i < GetPropertyCount(); ++i) {
-        if (IsSlotless(i) && !MakeRow(i)) {
-            return false;
-        }
-    }
-    return true;
+    return m_unmadeRows == 0 || VisitProperties(0, INT32_MAX, [this](int i, const char*, KProperty*) { return !IsSlotless(i) || MakeRow(i); });
 }
 
 KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable,
@@ -1495,15 +1487,13 @@ void KObject::MoveConnections(int direction, KObject* from, KObject* to,
     ScopedLock lockFrom(from);
     ScopedLock lockTo(to);
     MovePair(direction, from, to, exclusions);
-    for (int i = 0; i < from->GetPropertyCount(); ++i) {
-        KProperty* property = from->MadeProperty(i);  // a row has no connection to move
-        if (!property || property->IsSubPlug()) {
-            continue;
-        }
-        if (KProperty* counterpart = to->FindPropertyByName(property->GetName())) {
+    from->VisitProperties<false>(0, INT32_MAX, [&](int, const char*, KProperty* property) {  // a row has no connection to move
+        KProperty* counterpart = property && !property->IsSubPlug() ? to->FindPropertyByName(property->GetName()) : nullptr;
+        if (counterpart) {
             MovePair(direction, property, counterpart, exclusions);
         }
-    }
+        return true;
+    });
 }
 
 void KObject::OnAbsorbed(int) {}

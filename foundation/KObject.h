@@ -213,30 +213,22 @@ public:
         return index >= 0 && index < GetPropertyCount() ? SlotName(index) : nullptr;
     }
     const char* GetPropertyName(int index, int* code) const;
-    /// Calls `visit(index, name, made)` for each property from `from` to `end` (the count when
-    /// less), in order, with GetPropertyName's and GetPropertyIfMade's answers for it; stops, and
-    /// answers false, where `visit` does. Each slot is read as the walk reaches it, not counted
-    /// out per index. A visit may make rows or change the set: the walk goes on at the next index.
-    /// Without `kRows`, rows not made are passed over, not visited.
+    /// Calls `visit(index, name, made)`, GetPropertyName's and GetPropertyIfMade's answers, for each property
+    /// from `from` to `end` (the count when less) in order, the slot read in step; stops, false, where `visit`
+    /// does. After a visit that changes the set it goes on at the next index. Without `kRows`, only slots.
     template <bool kRows = true, class Visit>
     bool VisitProperties(int from, int end, Visit&& visit) const {
         int slots = m_properties.GetCount();
         int last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
         for (int i = from < 0 ? 0 : from, slot = SlotIndex(i); i < last; ++i) {
-            KProperty* made = nullptr;
-            const char* name = nullptr;
-            if (IsSlotless(i)) {
-                if (!kRows) {  // the whole run of rows not made from here, in one step
-                    i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63))) - 1;
-                    continue;
-                }
-                name = m_rows[i].m_name;
-            } else {
-                const PropertySlot& at = m_properties[slot++];
-                made = IsLive(at) ? at.m_property : nullptr;
-                name = made ? made->GetName() : nullptr;
+            const bool row = IsSlotless(i);
+            if (!kRows && row) {  // the whole run of rows not made from here, at once
+                i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63))) - 1;
+                continue;
             }
-            if (!visit(i, name, made)) {
+            const PropertySlot* at = row ? nullptr : &m_properties[slot++];
+            KProperty* made = at && IsLive(*at) ? at->m_property : nullptr;
+            if (!visit(i, row ? m_rows[i].m_name : made ? made->GetName() : nullptr, made)) {
                 return false;
             }
             if (m_properties.GetCount() != slots) {  // the visit made a row or changed the set
@@ -531,8 +523,7 @@ private:
         const PropertySlot& slot = SlotAt(index);
         return IsLive(slot) ? slot.m_property : nullptr;
     }
-    // The live property of a slot without making a row's; null for a row not made. These two are
-    // always inlined: the walks over a set ask them per index, and a call costs more than they do.
+    // The live property of a slot without making a row's; null for a row not made (inlined: asked per index).
     __attribute__((always_inline)) KProperty* MadeProperty(int index) const { return IsSlotless(index) ? nullptr : SlotProperty(index); }
     // The name of a slot's live property or row; null for a property that died.
     __attribute__((always_inline)) const char* SlotName(int index) const {
