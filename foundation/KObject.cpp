@@ -331,13 +331,9 @@ bool KObject::HasOwner(int flag) {
     if (GetDstCount() != 0 && !(GetDstCount() == 1 && m_peer.IsValid())) {
         return false;
     }
-    for (int i = 0; i < GetPropertyCount(); ++i) {
-        const KProperty* property = MadeProperty(i);
-        if (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0)) {
-            return false;
-        }
-    }
-    return true;
+    return VisitProperties<false>(0, INT32_MAX, [](int, const char*, const KProperty* property) {
+        return !property || (property->GetSrcCount() == 0 && property->GetDstCount() == 0);
+    });
 }
 
 KObjectPeer* KObject::GetPeerReceiver() const {
@@ -403,57 +399,18 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     }
 
     bool answer = true;
-    if (handle.IsValid() && plug == this) {
-        switch (event) {
-        case kEventAddingSource:
-            answer = OnConnectionEvent(plug, kKindAdding, handle, index) &&
-                     OnSourceEvent(kKindAdding, handle, index);
-            break;
-        case kEventSourceAdded:
-            answer = OnConnectionEvent(plug, kKindAdded, handle, index) &&
-                     OnSourceEvent(kKindAdded, handle, index);
-            break;
-        case kEventRemovingSource:
-            answer = OnConnectionEvent(plug, kKindRemoving, handle, index) &&
-                     OnSourceEvent(kKindRemoving, handle, index);
-            break;
-        case kEventSourceRemoved:
-            answer = OnConnectionEvent(plug, kKindRemoved, handle, index) &&
-                     OnSourceEvent(kKindRemoved, handle, index);
-            break;
-        case kEventAddingDestination:
-            answer = OnDestinationEvent(kKindAdding, handle, index);
-            break;
-        case kEventDestinationAdded:
-            answer = OnDestinationEvent(kKindAdded, handle, index);
-            break;
-        case kEventRemovingDestination:
-            answer = OnDestinationEvent(kKindRemoving, handle, index);
-            break;
-        case kEventDestinationRemoved:
-            answer = OnDestinationEvent(kKindRemoved, handle, index);
-            break;
-        default:
-            break;
-        }
+    // Events 2 to 9: adding, added, removing and removed, each for a source, then a destination.
+    static constexpr int kKinds[] = {kKindAdding, kKindAdded, kKindRemoving, kKindRemoved};
+    const bool paired = event >= kEventAddingSource && event <= kEventDestinationRemoved;
+    const int kind = paired ? kKinds[(event - kEventAddingSource) / 2] : 0;
+    const bool sourceSide = paired && event % 2 == 0;
+    if (handle.IsValid() && plug == this && paired) {
+        answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
+                            : OnDestinationEvent(kind, handle, index);
     } else if (handle.IsValid()) {
-        switch (event) {
-        case kEventAddingSource:
-            answer = OnConnectionEvent(plug, kKindAdding, handle, index);
-            break;
-        case kEventSourceAdded:
-            answer = OnConnectionEvent(plug, kKindAdded, handle, index);
-            break;
-        case kEventRemovingSource:
-            answer = OnConnectionEvent(plug, kKindRemoving, handle, index);
-            break;
-        case kEventSourceRemoved:
-            if (!GetFlag(kFlagDestroying)) {
-                answer = OnConnectionEvent(plug, kKindRemoved, handle, index);
-            }
-            break;
-        default:
-            break;
+        // Only another plug's sources; a removed one goes unheard once the object is being destroyed.
+        if (plug != this && sourceSide && (event != kEventSourceRemoved || !GetFlag(kFlagDestroying))) {
+            answer = OnConnectionEvent(plug, kind, handle, index);
         }
     } else if (event == kEventRemovingDestination) {
         // A reference property dies with its connection to its target, unless the connection
@@ -490,12 +447,12 @@ KObject::PropertyIndex* KObject::MakeIndex() const {
         // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
         // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
         auto index = std::make_unique<PropertyIndex>();
-        for (int i = 0; i < m_properties.GetCount(); ++i) {
+        for (int i = 0; i < GetPropertyCount(); ++i) {
             if (KProperty* property = MadeProperty(i)) {
                 index->m_byAddress[property] = i;
             }
             if (i < m_taggedSlots && SlotName(i)) {
-                index->m_byTag.Insert(m_properties[i].m_tag, i);
+                index->m_byTag.Insert(SlotTag(i), i);
             }
         }
         m_index = std::move(index);
@@ -506,8 +463,8 @@ KObject::PropertyIndex* KObject::MakeIndex() const {
 }
 
 // Inline: every property a set adds passes here, and the index is rare.
-inline void KObject::SlotAppended(int slot) {
-    const uint32_t bit = SlotAddressBit(m_properties[slot].m_property);
+inline void KObject::SlotAppended(const KProperty& property, int slot) {
+    const uint32_t bit = SlotAddressBit(&property);
     m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (m_index) {
         IndexAppended(slot);  // else made when first wanted
@@ -533,7 +490,7 @@ void KObject::IndexRemoving(int slot) {
     // The last slot leaves without moving any other, and takes its own entries along. Elsewhere
     // every slot after it moves up one place: the index is made again when next wanted.
     const KProperty* property = MadeProperty(slot);
-    if (!property || slot != m_properties.GetCount() - 1) {
+    if (!property || slot != GetPropertyCount() - 1) {
         m_index.reset();
         return;
     }
@@ -541,9 +498,9 @@ void KObject::IndexRemoving(int slot) {
     if (taken && *taken == slot) {
         m_index->m_byAddress.Erase(property);
     }
-    const int* first = m_index->m_byTag.Find(m_properties[slot].m_tag);
+    const int* first = m_index->m_byTag.Find(SlotAt(slot).m_tag);
     if (slot < m_taggedSlots && first && *first == slot) {
-        m_index->m_byTag.Erase(m_properties[slot].m_tag);
+        m_index->m_byTag.Erase(SlotAt(slot).m_tag);
     }
 }
 
@@ -554,19 +511,43 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (const PropertyIndex* index = GetIndex()) {
         // A live property holds one slot, the last one its address took.
         const int* slot = index->m_byAddress.Find(property);
-        return slot && m_properties[*slot].m_property == property && IsLive(m_properties[*slot]) ? *slot : -1;
+        return slot && MadeProperty(*slot) == property ? *slot : -1;
     }
     const uint32_t bit = SlotAddressBit(property);
     if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
         return -1;
     }
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        if (m_properties[i].m_property == property && IsLive(m_properties[i])) {
-            return i;
+    const PropertySlot* slots = m_properties.GetArray();
+    for (int at = 0; at < m_properties.GetCount(); ++at) {
+        if (slots[at].m_property == property && IsLive(slots[at])) {
+            return IndexOfSlot(at);
         }
     }
     return -1;
 }
+
+int KObject::IndexOfSlot(int at) const {
+    // Past the rows added every row not made lies before it; among them, the slots are counted.
+    int i = at >= m_slotlessEnd - m_unmadeRows ? at + m_unmadeRows : 0;
+    for (; i < m_slotlessEnd && (IsSlotless(i) || at-- > 0); ++i) {
+    }
+    return i;
+}
+
+int KObject::SlotsBelow(int index) const {
+    // The slots among the rows, where a row not made holds none, counted without a count
+    // instruction (the library is built for processors without one).
+    const auto ones = [](uint64_t x) {
+        x -= x >> 1 & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+        return static_cast<int>(((x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56);
+    };
+    const uint64_t low = m_rowBits[0];
+    return index - (index < 64 ? ones(low & ((uint64_t{1} << index) - 1))
+                               : ones(low) + ones(m_rowBits[1] & ((uint64_t{1} << (index - 64)) - 1)));
+}
+
+uint32_t KObject::SlotTag(int index) const { return IsSlotless(index) ? RowTag(m_rows[index]) : SlotAt(index).m_tag; }
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
@@ -596,20 +577,17 @@ void KObject::RemoveAllProperties() {
 }
 
 int KObject::EndQuietly() {
-    int count = m_properties.GetCount();
+    const int total = GetPropertyCount();
     if (!GetFlag(kFlagDestroying)) {
-        return count;
+        return total;
     }
     // The removal's events reach the hooks, the peer and the owner chain; a property's end
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
-    // Nothing can hear a row not made.
+    // Nothing can hear a row not made: those after the last slot kept go with the slots.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
-    for (; count > 0; --count) {
-        const PropertySlot& slot = m_properties[count - 1];
-        if (!slot.m_property) {
-            --m_unmadeRows;
-            continue;
-        }
+    int at = m_properties.GetCount();
+    for (; at > 0; --at) {
+        const PropertySlot& slot = m_properties[at - 1];
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
         if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
@@ -619,9 +597,15 @@ int KObject::EndQuietly() {
             delete property;
         }
     }
-    if (count < m_properties.GetCount()) {
+    const int count = at > 0 ? IndexOfSlot(at - 1) + 1 : 0;
+    if (count < total) {
+        m_unmadeRows -= total - count - (m_properties.GetCount() - at);
+        for (int word = 0; word < 2; ++word) {
+            const int kept = count - 64 * word;
+            m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
+        }
         m_index.reset();
-        m_properties.SetCount(count);
+        m_properties.SetCount(at);
         m_taggedSlots = std::min(m_taggedSlots, count);
         m_intactRows = std::min(m_intactRows, count);
     }
@@ -711,9 +695,9 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
         return nullptr;
     }
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
-    if (index == m_taggedSlots && index < m_properties.GetCount() && m_properties[index].m_property == property &&
+    if (index == m_taggedSlots && index < GetPropertyCount() && !IsSlotless(index) && SlotAt(index).m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        m_properties[index].m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
+        SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
@@ -740,36 +724,38 @@ int KObject::AppendProperty(KProperty& property) {
     const PropertySlot slot = {&property, property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
-    const int index = m_properties.GetCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
-                                                                       : m_properties.Add(slot);
+    const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
+                                                                    : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
-        SlotAppended(index);
+        SlotAppended(property, index);
         OnPropertyEvent(11, &property, dynamic, 0);
     }
     return index;
 }
 
 int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code) {
-    const int index = m_properties.Add(PropertySlot{&property, KPlugHandle()});
-    if (index < 0) {
+    if (m_properties.Add(PropertySlot{&property, KPlugHandle()}) < 0) {
         return -1;
     }
-    SlotAppended(index);
+    const int index = GetPropertyCount() - 1;
+    SlotAppended(property, index);
     property.SetDataTypeCode(code);
     property.PropertyInitStatic(name, this);
     return index;
 }
 
 bool KObject::AddRows(int from, int end) {
-    if (m_properties.GetCount() != from) {
+    if (GetPropertyCount() != from || end > m_rowCount || end < from) {
         return false;
     }
-    const bool added = end <= m_rowCount && m_properties.AppendFilled(end - from, [&](PropertySlot* slots) {
-        std::fill(slots, slots + (end - from), PropertySlot{nullptr, KPlugHandle()});
-    });
-    m_unmadeRows += added ? end - from : 0;
+    // The bits `lo` to `hi` (not included) of a word, set at once.
+    const auto span = [](int lo, int hi) { return lo < hi ? ~uint64_t{0} >> (64 - (hi - lo)) << lo : 0; };
+    m_rowBits[0] |= span(std::min(from, 64), std::min(end, 64));
+    m_rowBits[1] |= span(std::max(from, 64) - 64, std::max(end, 64) - 64);
+    m_unmadeRows += end - from;
+    m_slotlessEnd = static_cast<uint8_t>(end);
     m_index.reset();  // made again, with the rows' names, when next wanted
-    return added;
+    return true;
 }
 
 KProperty* KObject::MakeRow(int slot) const {
@@ -777,10 +763,17 @@ KProperty* KObject::MakeRow(int slot) const {
     KObject& self = const_cast<KObject&>(*this);
     Rare* rare = GetRare();
     KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
-    if (!property || rare->m_madeRows.Add(property->GetHandle()) < 0) {
+    const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
+    // It takes its slot now, among the others in order.
+    const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle(), RowTag(row)};
+    if (made < 0 || self.m_properties.InsertAt(SlotIndex(slot), taken) < 0) {
+        if (made >= 0) {
+            rare->m_madeRows.SetCount(made);
+        }
         delete property;
         return nullptr;
     }
+    self.m_rowBits[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
     // As AddBuiltInProperty leaves a set's own property.
     property->SetDataTypeCode(row.m_code);
     property->PropertyInitStatic(row.m_name, &self);
@@ -790,20 +783,13 @@ KProperty* KObject::MakeRow(int slot) const {
     }
     property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
-    self.m_properties[slot].m_property = property;
-    self.m_properties[slot].m_handle = property->GetHandle();
     --self.m_unmadeRows;
-    self.SlotAppended(slot);
+    self.SlotAppended(*property, slot);
     return property;
 }
 
 bool KObject::MakeRows() {
-    for (int i = 0; m_unmadeRows > 0 && i < m_properties.GetCount(); ++i) {
-        if (!m_properties[i].m_property && !MakeRow(i)) {
-            return false;
-        }
-    }
-    return true;
+    return m_unmadeRows == 0 || VisitProperties(0, INT32_MAX, [this](int i, const char*, KProperty*) { return !IsSlotless(i) || MakeRow(i); });
 }
 
 KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType* dataType, bool animatable,
@@ -826,16 +812,16 @@ KProperty* KObject::CreateBuiltInProperty(const char* name, int code, KDataType*
 }
 
 int KObject::RemovePropertyAt(int index) {
-    if (index < 0 || index >= m_properties.GetCount()) {
+    if (index < 0 || index >= GetPropertyCount()) {
         return 1;
     }
     // A row's cell is found by its slot: the rows are made before any slot moves (the last
     // one leaves the others in place, and is made here).
-    if (m_unmadeRows > 0 && index < m_properties.GetCount() - 1 && !MakeRows()) {
+    if (m_unmadeRows > 0 && index < GetPropertyCount() - 1 && !MakeRows()) {
         return 1;
     }
     KProperty* property = GetProperty(index);
-    if (!m_properties[index].m_property) {
+    if (IsSlotless(index)) {
         return 1;
     }
     OnPropertySlotLeaving(index);
@@ -851,8 +837,7 @@ int KObject::RemovePropertyAt(int index) {
     OnPropertyRemoved(property);
     // The handlers may have moved it; where they did not, its slot is still `index` (a live
     // property has one valid slot), which spares a search from the front on every removal.
-    const bool inPlace = index < m_properties.GetCount() && m_properties[index].m_property == property &&
-                         IsLive(m_properties[index]);
+    const bool inPlace = index < GetPropertyCount() && MadeProperty(index) == property;
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
         RemoveSlot(at);
@@ -865,14 +850,14 @@ void KObject::RemoveSlot(int slot) {
     if (m_index) {
         IndexRemoving(slot);
     }
-    m_properties.RemoveAt(slot);
+    m_properties.RemoveAt(SlotIndex(slot));
     m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
     m_intactRows = std::min(m_intactRows, slot);
 }
 
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
-    const PropertySlot slot = {property, property ? m_properties[index].m_handle : KPlugHandle()};
+    const PropertySlot slot = {property, property ? SlotAt(index).m_handle : KPlugHandle()};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
@@ -919,11 +904,12 @@ const char* KObject::GetPropertyName(int index, int* code) const {
 }
 
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {
-    if (!GetPropertyName(index) || !values || capacity <= 0) {
+    if (index < 0 || index >= GetPropertyCount() || !values || capacity <= 0) {
         return 0;
     }
-    if (KProperty* property = MadeProperty(index)) {
-        return property->GetValues(values, capacity);
+    if (!IsSlotless(index)) {
+        KProperty* property = SlotProperty(index);
+        return property ? property->GetValues(values, capacity) : 0;
     }
     int count = 0;
     VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
@@ -937,11 +923,12 @@ int KObject::GetPropertyValues(int index, double* values, int capacity) const {
 }
 
 bool KObject::SetPropertyValues(int index, const double* values, int count) {
-    if (!GetPropertyName(index) || !values || count <= 0) {
+    if (index < 0 || index >= GetPropertyCount() || !values || count <= 0) {
         return false;
     }
-    if (KProperty* property = MadeProperty(index)) {
-        return count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count);
+    if (!IsSlotless(index)) {
+        KProperty* property = SlotProperty(index);
+        return property && (count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count));
     }
     return VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
         using Value = std::remove_reference_t<decltype(cell)>;
@@ -972,27 +959,26 @@ int KObject::TagSlots() const {
         }
     }
     m_missedTag = 0;
-    const int count = m_properties.GetCount();
+    const int count = GetPropertyCount();
     PropertySlot* slots = const_cast<PropertySlot*>(m_properties.GetArray());
     const KPropertyRow* rows = m_rows;
     PropertyIndex* index = m_index.get();
     int intact = m_intactRows;
-    for (int i = m_taggedSlots; i < count; ++i) {
-        PropertySlot& slot = slots[i];
-        if (!slot.m_property) {
-            slot.m_tag = RowTag(rows[i]);
+    for (int i = m_taggedSlots, at = SlotIndex(m_taggedSlots); i < count; ++i) {
+        PropertySlot* slot = IsSlotless(i) ? nullptr : &slots[at++];  // a slotless row's tag is its row's
+        if (!slot) {
             intact += intact == i ? 1 : 0;
-        } else if (IsLive(slot)) {
-            slot.m_property->GetDef().SetIndexed();  // so that a rename is counted
+        } else if (IsLive(*slot)) {
+            slot->m_property->GetDef().SetIndexed();  // so that a rename is counted
             // A set's own properties are named as their rows: their tags are known.
-            const char* name = slot.m_property->GetName();
+            const char* name = slot->m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            slot.m_tag = asRow ? RowTag(rows[i]) : HashName(name);
+            slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name);
             intact += asRow && intact == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
             try {
-                index->m_byTag.Insert(slot.m_tag, i);
+                index->m_byTag.Insert(SlotTag(i), i);
             } catch (const std::bad_alloc&) {
                 m_index.reset();  // made again, from the tags, when next wanted
                 index = nullptr;
@@ -1010,7 +996,7 @@ uint32_t KObject::HashName(const char* name, size_t length) {
 
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
-    const bool tagged = m_taggedSlots == m_properties.GetCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
+    const bool tagged = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
     const int count = tagged ? m_taggedSlots : TagSlots();
     // A name just sought in vain, as a reader's search before it creates the property, is not
     // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
@@ -1039,14 +1025,26 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         const int* slot = index->m_byTag.Find(tag);
         from = slot ? std::max(from, *slot) : count;
     }
-    const PropertySlot* slots = m_properties.GetArray();
-    const PropertySlot* end = slots + count;
-    for (const PropertySlot* slot = slots + from; slot < end; ++slot) {
+    // Among the rows added, rows not made and slots take turns; past them, slots alone.
+    const PropertySlot* slot = m_properties.GetArray() + SlotIndex(from);
+    for (int i = from, rowsEnd = std::min<int>(count, m_slotlessEnd); i < rowsEnd; ++i) {
+        const bool row = IsSlotless(i);
+        if ((row ? RowTag(m_rows[i]) : slot->m_tag) == tag) {
+            seen = true;
+            const char* held = SlotName(i);
+            if (held && std::strcmp(held, name) == 0) {
+                return i;
+            }
+        }
+        slot += row ? 0 : 1;
+    }
+    const PropertySlot* const slots = m_properties.GetArray();
+    for (const PropertySlot* end = slots + m_properties.GetCount(); slot < end; ++slot) {
         if (slot->m_tag == tag) {
             seen = true;
-            const char* slotName = SlotName(static_cast<int>(slot - slots));
-            if (slotName && std::strcmp(slotName, name) == 0) {
-                return static_cast<int>(slot - slots);
+            const char* held = IsLive(*slot) ? slot->m_property->GetName() : nullptr;
+            if (held && std::strcmp(held, name) == 0) {
+                return static_cast<int>(slot - slots) + m_unmadeRows;  // every row not made lies before it
             }
         }
     }
@@ -1057,20 +1055,19 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
 bool KObject::IsFirstSlotOf(const char* name, int slot) const {
     // While the tags hold, the first slots keep their rows under the rows' names: a slot of
     // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == m_properties.GetCount() &&
+    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == GetPropertyCount() &&
                       m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
-    const char* held = rows ? SlotName(slot) : nullptr;
-    const int* first = held && std::strcmp(held, name) == 0 ? m_rowIndex->m_byTag.Find(m_properties[slot].m_tag) : nullptr;
+    // Such a slot holds its row's name unless its property died, which is asked only on a match.
+    const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
+    const int* first = held ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;
     return first && *first == slot;
 }
 
 int KObject::GetUserPropertyCount() const {
     int count = 0;
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        const KProperty* property = MadeProperty(i);  // a row is no user property
-        if (property && property->IsUser()) {
-            ++count;
-        }
+    for (int at = 0; at < m_properties.GetCount(); ++at) {  // a row is no user property
+        const KProperty* property = IsLive(m_properties[at]) ? m_properties[at].m_property : nullptr;
+        count += property && property->IsUser() ? 1 : 0;
     }
     return count;
 }
@@ -1079,8 +1076,8 @@ KProperty* KObject::GetUserProperty(int index) const {
     if (index < 0) {
         return nullptr;
     }
-    for (int i = 0; i < m_properties.GetCount(); ++i) {
-        KProperty* property = MadeProperty(i);
+    for (int at = 0; at < m_properties.GetCount(); ++at) {
+        KProperty* property = IsLive(m_properties[at]) ? m_properties[at].m_property : nullptr;
         if (property && property->IsUser() && index-- == 0) {
             return property;
         }
@@ -1358,34 +1355,23 @@ bool KObject::SetState(int state) {
     const KPlugHandle& none = KPlugHandle::GetEmpty();
     ScopedLock lock(this);
     const int old = m_state;
-    if (state == old) {
-        if (old & kStateActive) {
-            RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
-        }
-        return false;
-    }
     m_state = state;
-    if ((old ^ state) & kStateActive) {
-        if (state & kStateActive) {
-            m_stateStamp = NextStateStamp();
-            RaiseEvent(kObjectEventActivated, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventActivated, this, nullptr, nullptr, nullptr);
-        } else {
-            RaiseEvent(kObjectEventDeactivated, none, nullptr, -1);
-            NotifyState(nullptr, kStateEventDeactivated, this, nullptr, nullptr, nullptr);
-        }
-    } else if (state & kStateActive) {
-        m_stateStamp = NextStateStamp();
-        RaiseEvent(kObjectEventActivatedAgain, none, nullptr, -1);
-        NotifyState(nullptr, kStateEventActivatedAgain, this, nullptr, nullptr, nullptr);
+    // The active bit set, kept (a change elsewhere takes a new stamp, the same state none) or cleared.
+    const bool active = (state & kStateActive) != 0;
+    if (active || (old & kStateActive)) {
+        const bool again = active && (old & kStateActive);
+        m_stateStamp = active && state != old ? NextStateStamp() : m_stateStamp;
+        RaiseEvent(again ? kObjectEventActivatedAgain : active ? kObjectEventActivated : kObjectEventDeactivated, none,
+                   nullptr, -1);
+        NotifyState(nullptr, again ? kStateEventActivatedAgain : active ? kStateEventActivated : kStateEventDeactivated,
+                    this, nullptr, nullptr, nullptr);
     }
     if ((old ^ state) & kStateSecond) {
         RaiseEvent(state & kStateSecond ? kObjectEventSecondStateSet
                                         : kObjectEventSecondStateCleared,
                    none, nullptr, -1);
     }
-    return true;
+    return state != old;
 }
 
 void KObject::ResetState() { SetState(m_state & ~kStateActive); }
@@ -1401,27 +1387,12 @@ bool KObject::OnConnectionEvent(KPlug* plug, int kind, const KPlugHandle& other,
 }
 
 bool KObject::OnSourceEvent(int kind, const KPlugHandle& other, int index) {
-    switch (kind) {
-    case kKindAdding:
-        if (other.IsValid()) {
-            RaiseEvent(kObjectEventSourceAdding, other, nullptr, -1);
-        }
-        break;
-    case kKindRemoving:
-        if (other.IsValid()) {
-            RaiseEvent(kObjectEventSourceRemoving, other, nullptr, -1);
-        }
-        break;
-    case kKindAdded:
-        RaiseEvent(kObjectEventSourceAdded, other, nullptr, index);
+    if ((kind == kKindAdding || kind == kKindRemoving) && other.IsValid()) {
+        RaiseEvent(kind == kKindAdding ? kObjectEventSourceAdding : kObjectEventSourceRemoving, other, nullptr, -1);
+    } else if (kind == kKindAdded || kind == kKindRemoved) {
+        const bool added = kind == kKindAdded;
+        RaiseEvent(added ? kObjectEventSourceAdded : kObjectEventSourceRemoved, other, nullptr, added ? index : -1);
         RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
-        break;
-    case kKindRemoved:
-        RaiseEvent(kObjectEventSourceRemoved, other, nullptr, -1);
-        RaiseEvent(kObjectEventSourcesChanged, other, nullptr, index);
-        break;
-    default:
-        break;
     }
     return true;
 }
@@ -1516,15 +1487,13 @@ void KObject::MoveConnections(int direction, KObject* from, KObject* to,
     ScopedLock lockFrom(from);
     ScopedLock lockTo(to);
     MovePair(direction, from, to, exclusions);
-    for (int i = 0; i < from->GetPropertyCount(); ++i) {
-        KProperty* property = from->MadeProperty(i);  // a row has no connection to move
-        if (!property || property->IsSubPlug()) {
-            continue;
-        }
-        if (KProperty* counterpart = to->FindPropertyByName(property->GetName())) {
+    from->VisitProperties<false>(0, INT32_MAX, [&](int, const char*, KProperty* property) {  // a row has no connection to move
+        KProperty* counterpart = property && !property->IsSubPlug() ? to->FindPropertyByName(property->GetName()) : nullptr;
+        if (counterpart) {
             MovePair(direction, property, counterpart, exclusions);
         }
-    }
+        return true;
+    });
 }
 
 void KObject::OnAbsorbed(int) {}

@@ -205,14 +205,40 @@ public:
     /// GetProperty's property when it is made already, so a row is not made for it: null too
     /// for a row not asked for as a property yet.
     KProperty* GetPropertyIfMade(int index) const {
-        return index >= 0 && index < m_properties.GetCount() ? MadeProperty(index) : nullptr;
+        return index >= 0 && index < GetPropertyCount() ? MadeProperty(index) : nullptr;
     }
     /// The name of GetProperty's property, read without making a row's, and with `code` its
     /// data-type code; null (code 0) where GetProperty is null but for a row.
     const char* GetPropertyName(int index) const {
-        return index >= 0 && index < m_properties.GetCount() ? SlotName(index) : nullptr;
+        return index >= 0 && index < GetPropertyCount() ? SlotName(index) : nullptr;
     }
     const char* GetPropertyName(int index, int* code) const;
+    /// Calls `visit(index, name, made)`, GetPropertyName's and GetPropertyIfMade's answers, for each property
+    /// from `from` to `end` (the count when less) in order, the slot read in step; stops, false, where `visit`
+    /// does. After a visit that changes the set it goes on at the next index. Without `kRows`, only slots.
+    template <bool kRows = true, class Visit>
+    bool VisitProperties(int from, int end, Visit&& visit) const {
+        int slots = m_properties.GetCount();
+        int last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
+        for (int i = from < 0 ? 0 : from, slot = SlotIndex(i); i < last; ++i) {
+            const bool row = IsSlotless(i);
+            if (!kRows && row) {  // the whole run of rows not made from here, at once
+                i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63))) - 1;
+                continue;
+            }
+            const PropertySlot* at = row ? nullptr : &m_properties[slot++];
+            KProperty* made = at && IsLive(*at) ? at->m_property : nullptr;
+            if (!visit(i, row ? m_rows[i].m_name : made ? made->GetName() : nullptr, made)) {
+                return false;
+            }
+            if (m_properties.GetCount() != slots) {  // the visit made a row or changed the set
+                slots = m_properties.GetCount();
+                last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
+                slot = SlotIndex(i + 1);
+            }
+        }
+        return true;
+    }
     /// Its GetValues' answer, read alike: 0 where the name is null.
     int GetPropertyValues(int index, double* values, int capacity) const;
     /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
@@ -459,16 +485,17 @@ protected:
     /// `cells`. Before any slot is added.
     template <int kRows>
     void UseRows(const KPropertyRow (&rows)[kRows], void* cells) {
+        static_assert(kRows <= 128, "a bit per row");
         m_rows = rows;
         m_rowCount = kRows;
         m_rowCells = static_cast<char*>(cells);
     }
-    /// Appends a slot for each row from `from` (the count of slots) to `end`: it holds the row's
-    /// value cell only. Its property is made when something asks for it as one (GetProperty,
+    /// Appends each row from `from` (the count of properties) to `end` (128 at most): it holds the
+    /// row's value cell only, and no slot. Its property is made when something asks for it as one (GetProperty,
     /// FindPropertyByName), shares the cell, and lives as long as the object; until then the
     /// row has no handle, no connection and no listener, so nothing it does can be heard (for
     /// sets: no library class hears a set's property hooks, and a peer makes every row). False,
-    /// nothing added, when the list is not `from` long; false when memory runs out.
+    /// nothing added, when the list is not `from` long.
     bool AddRows(int from, int end);
 
     /// Lends the property list of an object without properties `room`, which its class holds and
@@ -482,16 +509,32 @@ private:
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
     }
-    // The live property of a slot without making a row's; null for a row not made.
-    KProperty* MadeProperty(int index) const {
-        const PropertySlot& slot = m_properties[index];
-        return slot.m_property && IsLive(slot) ? slot.m_property : nullptr;
+    // Whether property `index` (0 or more) is a row not made, which holds no slot.
+    bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6 & 1] >> (index & 63) & 1) != 0; }
+    // The place in m_properties of property `index`'s slot (or of the one it would take): past
+    // the rows added, every row not made lies before it; among them, the slots before it are counted.
+    int SlotIndex(int index) const { return index >= m_slotlessEnd ? index - m_unmadeRows : SlotsBelow(index); }
+    int SlotsBelow(int index) const;
+    // The index of the property in slot `at`.
+    int IndexOfSlot(int at) const;
+    PropertySlot& SlotAt(int index) const { return const_cast<PropertySlot&>(m_properties[SlotIndex(index)]); }
+    // The live property in the slot of property `index`, a row not made excepted.
+    __attribute__((always_inline)) KProperty* SlotProperty(int index) const {
+        const PropertySlot& slot = SlotAt(index);
+        return IsLive(slot) ? slot.m_property : nullptr;
     }
+    // The live property of a slot without making a row's; null for a row not made (inlined: asked per index).
+    __attribute__((always_inline)) KProperty* MadeProperty(int index) const { return IsSlotless(index) ? nullptr : SlotProperty(index); }
     // The name of a slot's live property or row; null for a property that died.
-    const char* SlotName(int index) const {
-        const PropertySlot& slot = m_properties[index];
-        return !slot.m_property ? m_rows[index].m_name : IsLive(slot) ? slot.m_property->GetName() : nullptr;
+    __attribute__((always_inline)) const char* SlotName(int index) const {
+        if (IsSlotless(index)) {
+            return m_rows[index].m_name;
+        }
+        const KProperty* property = SlotProperty(index);
+        return property ? property->GetName() : nullptr;
     }
+    // The tag of property `index`, as TagSlots records it.
+    uint32_t SlotTag(int index) const;
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
     KProperty* MakeRow(int slot) const;
     // Makes every row not made yet, as before slots move; false when one could not be made.
@@ -533,6 +576,8 @@ private:
     mutable std::unique_ptr<Rare> m_rare;
     bool m_selected;
     bool m_quietEnd = false;
+    // Past the last row added (AddRows) no row lacks its slot: the lookups there count nothing.
+    uint8_t m_slotlessEnd = 0;
     uint32_t m_capabilities;
     uint32_t m_objectFlags;
     int m_state;
@@ -552,7 +597,7 @@ private:
     PropertyIndex* MakeIndex() const;
     // Records the slot just appended in the address bits, and in the index (which holds every
     // slot before it) where one is kept.
-    void SlotAppended(int slot);
+    void SlotAppended(const KProperty& property, int slot);
     // A name (or, with `space`, the name space) becoming `text` with the events of its setter:
     // object event `changing`, state event 27 or 29 (new, old), object event `changed`, state
     // event `stateChanged` (new, and the old text only with `oldAfter`).
@@ -590,24 +635,23 @@ private:
     // The rows by tag (KObject.cpp), taken when the set is first searched.
     struct RowIndex;
     mutable const RowIndex* m_rowIndex = nullptr;
-    // The class's rows, the base of their cells, the slots whose row is not made yet (each at the
-    // row's index: slots move only once every row is made), and the count of rows.
+    // The class's rows, the base of their cells, the count of rows not made yet (each at the row's
+    // index: properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
     int m_unmadeRows = 0;
     int m_rowCount = 0;
+    // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
+    // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
+    uint64_t m_rowBits[2] = {0, 0};
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.
-inline int KObject::GetPropertyCount() const { return m_properties.GetCount(); }
+inline int KObject::GetPropertyCount() const { return m_properties.GetCount() + m_unmadeRows; }
 
 inline KProperty* KObject::GetProperty(int index) const {
-    if (index < 0 || index >= m_properties.GetCount()) {
+    if (index < 0 || index >= GetPropertyCount()) {
         return nullptr;
     }
-    const PropertySlot& slot = m_properties[index];
-    if (!slot.m_property) {
-        return MakeRow(index);
-    }
-    return IsLive(slot) ? slot.m_property : nullptr;
+    return IsSlotless(index) ? MakeRow(index) : SlotProperty(index);
 }

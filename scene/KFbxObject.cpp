@@ -37,9 +37,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     const int count = set->GetPropertyCount();
     bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
                   (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
-    for (int i = from; listed && i < count; ++i) {
-        listed = set->GetPropertyName(i) != nullptr;
-    }
+    listed = listed && set->VisitProperties<false>(from, count, [](int, const char* name, KProperty*) { return name != nullptr; });
     if (!listed || (from > 0 && !m_group->Grow(count - from))) {
         return false;
     }
@@ -53,8 +51,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, read from the property as its user property would answer.
     KFbxTakeNodeContainer* container = AsTakeNodeContainer();
-    for (int i = from; i < count; ++i) {
-        KProperty* property = set->GetPropertyIfMade(i);  // a row is not animatable
+    set->VisitProperties<false>(from, count, [&](int, const char*, KProperty* property) {  // a row is not animatable
         if (property && property->IsAnimatable() && container &&
             KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)) {
             container->AddUserPropertyChannels(property, KFbxUserPropertyView(property, nullptr));
@@ -62,7 +59,8 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
             KFbxUserProperty stand(m_manager, property);
             OnUserPropertyAdded(&stand);
         }
-    }
+        return true;
+    });
     return true;
 }
 

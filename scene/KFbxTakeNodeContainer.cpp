@@ -546,11 +546,10 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& 
         SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
         return root != nullptr;
     };
-    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
-        const char* name = handler->GetPropertyName(i);
-        if (name && !push(name, handler->GetPropertyIfMade(i), i)) {
-            return;
-        }
+    if (handler && !handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* made) {
+            return !name || push(name, made, i);
+        })) {
+        return;
     }
     properties.SetCount(0);
     AppendAttachedProperties(properties);
