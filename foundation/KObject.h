@@ -527,11 +527,8 @@ private:
     __attribute__((always_inline)) KProperty* MadeProperty(int index) const { return IsSlotless(index) ? nullptr : SlotProperty(index); }
     // The name of a slot's live property or row; null for a property that died.
     __attribute__((always_inline)) const char* SlotName(int index) const {
-        if (IsSlotless(index)) {
-            return m_rows[index].m_name;
-        }
-        const KProperty* property = SlotProperty(index);
-        return property ? property->GetName() : nullptr;
+        const KProperty* made = MadeProperty(index);
+        return made ? made->GetName() : IsSlotless(index) ? m_rows[index].m_name : nullptr;
     }
     // The tag of property `index`, as TagSlots records it.
     uint32_t SlotTag(int index) const;

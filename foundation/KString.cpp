@@ -230,11 +230,7 @@ KString& KString::operator=(const KString& other) {
 }
 
 KString& KString::operator=(const char* text) {
-    if (!text) {
-        Invalidate();
-        return *this;
-    }
-    const size_t length = std::strlen(text);
+    const size_t length = text ? std::strlen(text) : SIZE_MAX;  // a null text invalidates too
     if (length > static_cast<size_t>(kMaxLength)) {
         Invalidate();
     } else {
@@ -275,11 +271,7 @@ KString& KString::operator=(float value) {
 // ---- appending --------------------------------------------------------------------------------
 
 KString& KString::operator+=(const char* text) {
-    if (!text) {
-        Invalidate();
-        return *this;
-    }
-    const size_t length = std::strlen(text);
+    const size_t length = text ? std::strlen(text) : SIZE_MAX;  // a null text invalidates too
     if (length > static_cast<size_t>(kMaxLength)) {
         Invalidate();
     } else {
