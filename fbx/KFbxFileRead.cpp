@@ -294,6 +294,10 @@ int KFbxFile::FieldReadIByName(const KFbxFieldName& name, int defaultValue) {
 }
 
 double KFbxFile::FieldReadDByName(const char* name, double defaultValue) {
+    return name != nullptr ? FieldReadDByName(KFbxFieldName(name, std::strlen(name)), defaultValue) : defaultValue;
+}
+
+double KFbxFile::FieldReadDByName(const KFbxFieldName& name, double defaultValue) {
     if (!FieldReadBegin(name)) {
         return defaultValue;
     }
