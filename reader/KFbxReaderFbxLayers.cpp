@@ -120,7 +120,7 @@ void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std
 template <typename T, typename Fill, typename Keep>
 void ReadElementBlocks(KFbxFile& file, const char* name, KFbxReaderFbx::LayerElementList<T>& list, Fill fill,
                        Keep keep) {
-    const KFbxFieldName key(name, std::strlen(name));  // hashed once for all the blocks
+    const KFbxFieldName key = KFbxFieldName::OfText(name);  // hashed once for all the blocks
     while (file.FieldReadBegin(key)) {
         const int number = file.FieldReadI();
         if (file.FieldReadBlockBegin()) {
