@@ -1578,7 +1578,7 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
     if (name == nullptr) {
         return nullptr;
     }
-    int slot = FindSlot(KFbxFieldName(name, std::strlen(name)));
+    int slot = FindSlot(KFbxFieldName::OfText(name));
     if (slot < 0) {
         return nullptr;
     }

@@ -17,6 +17,15 @@ public:
     /// The `length` bytes at `text` (the caller has cut them at a zero byte).
     constexpr KFbxFieldName(const char* text, size_t length)
         : m_text(text), m_length(length), m_id(IdOf(text, length)) {}
+    /// The name of the terminated `text`, measured in the pass that hashes it.
+    static constexpr KFbxFieldName OfText(const char* text) {
+        uint32_t hash = kHashBasis;
+        size_t length = 0;
+        for (; text[length] != '\0'; ++length) {
+            hash = (hash ^ Fold(text[length])) * kHashPrime;
+        }
+        return KFbxFieldName(text, length, hash);
+    }
 
     constexpr const char* GetText() const { return m_text; }
     constexpr size_t GetLength() const { return m_length; }
@@ -29,14 +38,18 @@ public:
     }
     /// The id of the `length` bytes at `text`: the same for names that differ in letter case alone.
     static constexpr uint32_t IdOf(const char* text, size_t length) {
-        uint32_t hash = 2166136261u;
+        uint32_t hash = kHashBasis;
         for (size_t k = 0; k < length; ++k) {
-            hash = (hash ^ Fold(text[k])) * 16777619u;
+            hash = (hash ^ Fold(text[k])) * kHashPrime;
         }
         return hash;
     }
 
 private:
+    static constexpr uint32_t kHashBasis = 2166136261u;
+    static constexpr uint32_t kHashPrime = 16777619u;
+    constexpr KFbxFieldName(const char* text, size_t length, uint32_t id) : m_text(text), m_length(length), m_id(id) {}
+
     const char* m_text;
     size_t m_length;
     uint32_t m_id;

@@ -443,6 +443,7 @@ public:
     int FieldReadIByName(const char* name, int defaultValue = 0);
     int FieldReadIByName(const KFbxFieldName& name, int defaultValue = 0);
     double FieldReadDByName(const char* name, double defaultValue = 0.0);
+    double FieldReadDByName(const KFbxFieldName& name, double defaultValue = 0.0);
     /// 0 when absent.
     KTime FieldReadTByName(const char* name);
     /// The first two values as times; (0, 0) and false when absent.

@@ -71,7 +71,7 @@ int KFbxFile::FieldGetCount() { return m_currentBlock != nullptr ? m_currentBloc
 // name index on first use, which allocates.
 
 int KFbxFile::FieldGetInstanceCount(const char* name) {
-    return name != nullptr ? FieldGetInstanceCount(KFbxFieldName(name, std::strlen(name))) : 0;
+    return name != nullptr ? FieldGetInstanceCount(KFbxFieldName::OfText(name)) : 0;
 }
 
 int KFbxFile::FieldGetInstanceCount(const KFbxFieldName& name) {
@@ -89,7 +89,7 @@ const char* KFbxFile::FieldGetName(int index) {
 }
 
 bool KFbxFile::FieldReadBegin(const char* name) {
-    return name != nullptr && FieldReadBegin(KFbxFieldName(name, std::strlen(name)));
+    return name != nullptr && FieldReadBegin(KFbxFieldName::OfText(name));
 }
 
 bool KFbxFile::FieldReadBegin(const KFbxFieldName& name) {
@@ -98,7 +98,7 @@ bool KFbxFile::FieldReadBegin(const KFbxFieldName& name) {
 }
 
 bool KFbxFile::FieldReadBeginInstance(const char* name, int n) {
-    return name != nullptr && FieldReadBeginInstance(KFbxFieldName(name, std::strlen(name)), n);
+    return name != nullptr && FieldReadBeginInstance(KFbxFieldName::OfText(name), n);
 }
 
 bool KFbxFile::FieldReadBeginInstance(const KFbxFieldName& name, int n) {
@@ -268,7 +268,7 @@ char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
 }
 
 const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValue) {
-    return name != nullptr ? FieldReadSByName(KFbxFieldName(name, std::strlen(name)), defaultValue) : defaultValue;
+    return name != nullptr ? FieldReadSByName(KFbxFieldName::OfText(name), defaultValue) : defaultValue;
 }
 
 const char* KFbxFile::FieldReadSByName(const KFbxFieldName& name, const char* defaultValue) {
@@ -281,7 +281,7 @@ const char* KFbxFile::FieldReadSByName(const KFbxFieldName& name, const char* de
 }
 
 int KFbxFile::FieldReadIByName(const char* name, int defaultValue) {
-    return name != nullptr ? FieldReadIByName(KFbxFieldName(name, std::strlen(name)), defaultValue) : defaultValue;
+    return name != nullptr ? FieldReadIByName(KFbxFieldName::OfText(name), defaultValue) : defaultValue;
 }
 
 int KFbxFile::FieldReadIByName(const KFbxFieldName& name, int defaultValue) {
@@ -294,6 +294,10 @@ int KFbxFile::FieldReadIByName(const KFbxFieldName& name, int defaultValue) {
 }
 
 double KFbxFile::FieldReadDByName(const char* name, double defaultValue) {
+    return name != nullptr ? FieldReadDByName(KFbxFieldName::OfText(name), defaultValue) : defaultValue;
+}
+
+double KFbxFile::FieldReadDByName(const KFbxFieldName& name, double defaultValue) {
     if (!FieldReadBegin(name)) {
         return defaultValue;
     }

@@ -64,11 +64,16 @@ void InEveryBlock(KFbxFile& file, const char* name, Read read) {
     }
 }
 
-// The doubles `prefix` X, Y and Z into the first three components of `offset`.
-void ReadOffset(KFbxFile& file, const char* prefix, double defaultValue, KFbxVector4& offset) {
-    const char* const axes[] = {"X", "Y", "Z"};
+// The X, Y and Z of an offset, read for every link: made once, not hashed at each call.
+using OffsetNames = KFbxFieldName[3];
+constexpr OffsetNames kTOffset = {KFbxFieldName{"TOFFSETX"}, KFbxFieldName{"TOFFSETY"}, KFbxFieldName{"TOFFSETZ"}};
+constexpr OffsetNames kROffset = {KFbxFieldName{"ROFFSETX"}, KFbxFieldName{"ROFFSETY"}, KFbxFieldName{"ROFFSETZ"}};
+constexpr OffsetNames kSOffset = {KFbxFieldName{"SOFFSETX"}, KFbxFieldName{"SOFFSETY"}, KFbxFieldName{"SOFFSETZ"}};
+
+// The doubles of `names` into the first three components of `offset`.
+void ReadOffset(KFbxFile& file, const OffsetNames& names, double defaultValue, KFbxVector4& offset) {
     for (int i = 0; i < 3; ++i) {
-        offset[i] = file.FieldReadDByName((std::string(prefix) + axes[i]).c_str(), defaultValue);
+        offset[i] = file.FieldReadDByName(names[i], defaultValue);
     }
 }
 
@@ -236,9 +241,9 @@ void KFbxReaderFbx::ReadCharacterLink(KFbxCharacter& character, int id) {
     KFbxCharacterLink link;
     // A node name no node carries leaves the link without node; its offsets still count.
     ReadLinkNodeAndName(*this, file, file.IsLayout5(), link);
-    ReadOffset(file, "TOFFSET", 0.0, link.m_offsetT);
-    ReadOffset(file, "ROFFSET", 0.0, link.m_offsetR);
-    ReadOffset(file, "SOFFSET", 1.0, link.m_offsetS);
+    ReadOffset(file, kTOffset, 0.0, link.m_offsetT);
+    ReadOffset(file, kROffset, 0.0, link.m_offsetR);
+    ReadOffset(file, kSOffset, 1.0, link.m_offsetS);
     character.SetCharacterLink(id, link, true);
 }
 

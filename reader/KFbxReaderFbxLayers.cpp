@@ -24,6 +24,15 @@
 
 namespace {
 
+// Asked for once per layer or element: made once, not hashed at each call.
+constexpr KFbxFieldName kVersionField{"Version"};
+constexpr KFbxFieldName kMappingField{"MappingInformationType"};
+constexpr KFbxFieldName kReferenceField{"ReferenceInformationType"};
+constexpr KFbxFieldName kLayerField{"Layer"};
+constexpr KFbxFieldName kLayerElementField{"LayerElement"};
+constexpr KFbxFieldName kTypeField{"Type"};
+constexpr KFbxFieldName kTypedIndexField{"TypedIndex"};
+
 // A fresh element as the file reader starts one: texture elements index their textures.
 template <typename T>
 T* NewElement() {
@@ -111,15 +120,15 @@ void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std
 template <typename T, typename Fill, typename Keep>
 void ReadElementBlocks(KFbxFile& file, const char* name, KFbxReaderFbx::LayerElementList<T>& list, Fill fill,
                        Keep keep) {
-    while (file.FieldReadBegin(name)) {
+    const KFbxFieldName key = KFbxFieldName::OfText(name);  // hashed once for all the blocks
+    while (file.FieldReadBegin(key)) {
         const int number = file.FieldReadI();
         if (file.FieldReadBlockBegin()) {
             std::unique_ptr<T> element(NewElement<T>());
             if (element) {
-                file.FieldReadIByName("Version", 0);
-                element->SetMappingMode(KFbxReaderFbx::ParseMappingMode(file.FieldReadSByName("MappingInformationType", "")));
-                element->SetReferenceMode(
-                    KFbxReaderFbx::ParseReferenceMode(file.FieldReadSByName("ReferenceInformationType", "")));
+                file.FieldReadIByName(kVersionField, 0);
+                element->SetMappingMode(KFbxReaderFbx::ParseMappingMode(file.FieldReadSByName(kMappingField, "")));
+                element->SetReferenceMode(KFbxReaderFbx::ParseReferenceMode(file.FieldReadSByName(kReferenceField, "")));
                 fill(*element);
                 if (keep(*element)) {
                     list.emplace_back(number, std::move(element));
@@ -274,18 +283,18 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
             slots.push_back(LayerSlot{layer, kind, entry, slots.size()});
         }
     };
-    while (file.FieldReadBegin("Layer")) {
+    while (file.FieldReadBegin(kLayerField)) {
         const int number = file.FieldReadI();
         // A layer number from the file may not make the geometry build layers without end.
         const bool valid = number >= 0 && number <= KFbxLayerContainer::kMaxLayerNumber;
         if (valid && file.FieldReadBlockBegin()) {
-            while (file.FieldReadBegin("LayerElement")) {
+            while (file.FieldReadBegin(kLayerElementField)) {
                 if (file.FieldReadBlockBegin()) {
                     while (geometry.GetLayerCount() <= number && geometry.CreateLayer() >= 0) {
                     }
                     // Compared where it lies: the next text read of its record alone replaces it.
-                    const std::string_view type = file.FieldReadSByName("Type", "");
-                    const int typed = file.FieldReadIByName("TypedIndex", 0);
+                    const std::string_view type = file.FieldReadSByName(kTypeField, "");
+                    const int typed = file.FieldReadIByName(kTypedIndexField, 0);
                     if (geometry.GetLayer(number)) {
                         if (type == "LayerElementMaterial") {
                             name(number, KFbxLayer::kMaterials, FindElement(materials, typed));

@@ -165,13 +165,17 @@ unsigned OlderEntriesHeld(KFbxFile& file) {
             }
         }
     };
-    if (!file.FieldReadBeginInstance("Properties60", 0)) {
+    static constexpr KFbxFieldName kProperties60{"Properties60"};
+    static constexpr KFbxFieldName kProperty{"Property"};
+    if (!file.FieldReadBeginInstance(kProperties60, 0)) {
         return held;
     }
     if (file.FieldReadBlockBegin()) {
-        const int entries = file.FieldGetInstanceCount("Property");
+        const int entries = file.FieldGetInstanceCount(kProperty);
+        // Looked up once, while the block is current.
+        const int field = file.FieldFind(kProperty);
         for (int i = 0; i < entries; ++i) {
-            if (file.FieldReadBeginInstance("Property", i)) {
+            if (file.FieldReadBeginInstanceOf(field, i)) {
                 note(file.FieldReadS());
                 file.FieldReadEnd();
             }

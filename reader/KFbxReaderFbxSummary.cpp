@@ -14,6 +14,16 @@
 
 namespace {
 
+// Asked for in every file that has them: made once, not hashed at each call.
+constexpr KFbxFieldName kVersionField{"Version"};
+constexpr KFbxFieldName kMetaDataField{"MetaData"};
+constexpr KFbxFieldName kThumbnailField{"Thumbnail"};
+constexpr KFbxFieldName kMetaTexts[] = {KFbxFieldName{"Title"},    KFbxFieldName{"Subject"},
+                                        KFbxFieldName{"Author"},   KFbxFieldName{"Keywords"},
+                                        KFbxFieldName{"Revision"}, KFbxFieldName{"Comment"}};
+constexpr KFbxFieldName kThumbnailInts[] = {KFbxFieldName{"Format"}, KFbxFieldName{"Size"},
+                                            KFbxFieldName{"ImageEncoding"}};
+
 // Comments and the two time spans of a take, from the current block of `file`.
 void ReadTakeTexts(KFbxFile& file, KFbxTakeInfo& take) {
     take.m_description = file.FieldReadSByName("Comments", "");
@@ -44,12 +54,15 @@ bool KFbxReaderFbx::ReadSummary(int* index) {
     }
     if (file.FieldReadBegin("Summary")) {
         if (file.FieldReadBlockBegin()) {
-            const int version = file.FieldReadIByName("Version", 100);
+            const int version = file.FieldReadIByName(kVersionField, 100);
             m_options->m_template = file.FieldReadIByName("Template", 0) != 0;
             m_options->m_passwordProtected = file.FieldReadIByName("PasswordProtection", 0) != 0;
             if (file.FieldReadBegin("ContentCount")) {
                 if (file.FieldReadBlockBegin()) {
-                    const char* const names[] = {"Model", "Device", "Character", "Actor", "Constraint", "Media"};
+                    static constexpr KFbxFieldName names[] = {
+                        KFbxFieldName{"Model"},      KFbxFieldName{"Device"}, KFbxFieldName{"Character"},
+                        KFbxFieldName{"Actor"},      KFbxFieldName{"Constraint"}, KFbxFieldName{"Media"}};
+                    static_assert(sizeof names / sizeof names[0] == KStreamOptionsFbx::kCountCount, "one name a count");
                     for (int i = 0; i < KStreamOptionsFbx::kCountCount; ++i) {
                         m_options->SetInt(i, file.FieldReadIByName(names[i], 0));
                     }
@@ -247,17 +260,17 @@ KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfoContent(const char* type) {
         throw std::bad_alloc();
     }
     KFbxSceneFile& file = *File();
-    (void)file.FieldReadIByName("Version", 100);
+    (void)file.FieldReadIByName(kVersionField, 100);
     info->SetSceneThumbnail(ReadThumbnail());
-    if (file.FieldReadBegin("MetaData")) {
+    if (file.FieldReadBegin(kMetaDataField)) {
         if (file.FieldReadBlockBegin()) {
-            (void)file.FieldReadIByName("Version", 100);
-            info->m_title = file.FieldReadSByName("Title", "");
-            info->m_subject = file.FieldReadSByName("Subject", "");
-            info->m_author = file.FieldReadSByName("Author", "");
-            info->m_keywords = file.FieldReadSByName("Keywords", "");
-            info->m_revision = file.FieldReadSByName("Revision", "");
-            info->m_comment = file.FieldReadSByName("Comment", "");
+            (void)file.FieldReadIByName(kVersionField, 100);
+            info->m_title = file.FieldReadSByName(kMetaTexts[0], "");
+            info->m_subject = file.FieldReadSByName(kMetaTexts[1], "");
+            info->m_author = file.FieldReadSByName(kMetaTexts[2], "");
+            info->m_keywords = file.FieldReadSByName(kMetaTexts[3], "");
+            info->m_revision = file.FieldReadSByName(kMetaTexts[4], "");
+            info->m_comment = file.FieldReadSByName(kMetaTexts[5], "");
             file.FieldReadBlockEnd();
         }
         file.FieldReadEnd();
@@ -270,7 +283,7 @@ KFbxThumbnail* KFbxReaderFbx::ReadThumbnail() {
         return nullptr;
     }
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Thumbnail")) {
+    if (!file.FieldReadBegin(kThumbnailField)) {
         return nullptr;
     }
     KFbxThumbnail* thumbnail = m_manager->CreateThumbnail();
@@ -280,10 +293,10 @@ KFbxThumbnail* KFbxReaderFbx::ReadThumbnail() {
     }
     bool keep = false;
     if (file.FieldReadBlockBegin()) {
-        (void)file.FieldReadIByName("Version", 100);
-        thumbnail->SetDataFormat(file.FieldReadIByName("Format", 0));
-        thumbnail->SetSize(file.FieldReadIByName("Size", 0));
-        const int encoding = file.FieldReadIByName("ImageEncoding", 0);
+        (void)file.FieldReadIByName(kVersionField, 100);
+        thumbnail->SetDataFormat(file.FieldReadIByName(kThumbnailInts[0], 0));
+        thumbnail->SetSize(file.FieldReadIByName(kThumbnailInts[1], 0));
+        const int encoding = file.FieldReadIByName(kThumbnailInts[2], 0);
         unsigned char* pixels = thumbnail->GetThumbnailImage();
         keep = encoding == 0 && thumbnail->GetSize() != 0 && pixels;
         if (keep && file.FieldReadBegin("ImageData")) {

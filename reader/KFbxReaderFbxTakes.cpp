@@ -95,9 +95,11 @@ bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
     // field file can address: a FIFO would block the open, a link may lead anywhere (a device
     // that never ends, a huge file elsewhere). The folder's own path may go through links, as
     // the file's path did.
+    // Most listed take files are not there: one look at the path (short enough never to be too
+    // long for the system) says so without opening the folder.
     platform::FolderHandle place;
     platform::HeldFile held;
-    if (!inside || !place.Open(prefix.Buffer(), true) ||
+    if (!inside || (path.GetLen() < 1024 && !platform::Exists(path.Buffer())) || !place.Open(prefix.Buffer(), true) ||
         !held.Open(place, path.Buffer() + prefix.GetLen(), kMaxTakeFileSize)) {
         // Refused as a missing file is.
         takeFile.GetError().SetErrorCodeAndMessage(KFbxFile::eFileNotOpened,
