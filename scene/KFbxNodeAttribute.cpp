@@ -58,9 +58,7 @@ KFbxVector4 ColorVector(const KFbxColor& color) { return KFbxVector4(color.m_red
 
 // ---- base -----------------------------------------------------------------------------------
 
-KFbxNodeAttribute::~KFbxNodeAttribute() {
-    DetachFromNode();
-}
+KFbxNodeAttribute::~KFbxNodeAttribute() { DetachFromNode(); }
 
 void KFbxNodeAttribute::DetachFromNode() {
     if (m_node && m_node->GetNodeAttribute() == this) {
