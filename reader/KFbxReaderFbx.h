@@ -565,8 +565,6 @@ private:
                                                                                         &m_readNodeArena};
     // The subtype of the version-6 Model object under way.
     std::string m_subtype;
-    // The properties of the object under way, listed again for each object in the same room.
-    KArray<KProperty*> m_propertyList;
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};

@@ -486,15 +486,12 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    KArray<KProperty*>& known = m_propertyList;
-    known.SetCount(0);
-    // The node's set is asked first, through its own search (which makes none of its rows); with
-    // it as owner, entries that neither the node nor its attribute knows (the user's own, flagged
-    // "U", and the exporters' others) become properties of the node.
-    node.AppendAttachedProperties(known);
+    // The node's set is asked first, then its attribute's, each through its own search (which
+    // makes none of its rows); with it as owner, entries that neither the node nor its attribute
+    // knows (the user's own, flagged "U", and the exporters' others) become properties of the node.
     KFbxPropertyHandler* handler = node.GetPropertyHandler();
-    file.ReadProperties(handler, handler, &known);
-    node.PushPropertiesToDefaultChannels(m_propertyList);
+    file.ReadProperties(handler, handler, node.GetAttachedProperties());
+    node.PushPropertiesToDefaultChannels();
     node.UpdatePivotsAndLimitsFromProperties();
 }
 

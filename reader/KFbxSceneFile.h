@@ -151,8 +151,8 @@ public:
     /// "Properties" (version 5, by property name) or "Properties60" (version 6, by entry).
     /// Entries naming no property are created by `owner` when it is given (definition flag
     /// 128 unless the entry says "U"), else skipped. Version-6 entries may also name a
-    /// property of `known` (a node's attribute properties). Always true.
-    bool ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known = nullptr);
+    /// property of `attached` (a node's attribute's set), asked after `properties`. Always true.
+    bool ReadProperties(KObject* properties, KObject* owner, KObject* attached = nullptr);
     /// Version-5 form: reads the field named like `property` into it. False for a property
     /// flagged 16, an animatable one, an absent field or an unsupported type.
     bool FieldReadProperty(KProperty* property);

@@ -1,6 +1,7 @@
 // KFbxSceneFile, property blocks: "Properties60" entries and version-5 "Properties" fields into an object's properties.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,18 +39,17 @@ constexpr KFbxFieldName kPropertyField{"Property"};
 
 namespace detail {
 
-// Finds an entry's property as a search of the lists would: the first of `properties` named so,
-// else the first of `known`. `known` is made of whole property sets (a node's, then its
-// attribute's) in their order: each is asked through its own look-up, which compares the hashes
-// its slots keep, rather than searched per entry. Entries of `known` that are no whole set are
-// searched.
+// Finds an entry's property as a search of the sets would: the first of the owner's set named so,
+// else the first of the attached set. Each is asked through its own look-up, which compares the
+// hashes its slots keep and makes no row.
 class KPropertyNameIndex {
 public:
-    KPropertyNameIndex(KObject* properties, const KArray<KProperty*>* known)
-        : m_properties(properties), m_known(known) {}
+    KPropertyNameIndex(KObject* properties, KObject* attached) : m_properties(properties), m_attached(attached) {}
 
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
+    /// The attached set, asked next; null without one.
+    KObject* GetAttached() const { return m_attached; }
 
     /// FindPropertyIndex of the owner's set for `name` (no zero byte in its `length`), tried
     /// first at the slot after the last found; `tag` becomes HashName's, or 0 when not needed.
@@ -64,69 +64,19 @@ public:
         return slot;
     }
 
-    /// The property of `name`, of tag `tag` (KObject::HashName). With `ownMissed`, the owner's
-    /// set is known to lack the name.
-    KProperty* Find(const char* name, uint32_t tag, bool ownMissed) {
-        KProperty* property =
-            m_properties && !ownMissed ? m_properties->GetProperty(m_properties->FindPropertyIndex(name, tag)) : nullptr;
-        if (!property && m_known) {
-            // Most entries name a property of the owner's own set: the others' runs are told
-            // apart when an entry first needs them.
-            MakeRuns(m_known);
-            m_known = nullptr;
-        }
-        for (int r = 0; !property && r < m_runCount; ++r) {
-            const Run& run = m_runs[r];
-            if (run.m_set) {
-                // The owner's own set was asked first.
-                property =
-                    run.m_set != m_properties ? run.m_set->GetProperty(run.m_set->FindPropertyIndex(name, tag)) : nullptr;
-                continue;
-            }
-            for (int i = run.m_begin; !property && i < run.m_end; ++i) {
-                KProperty* candidate = run.m_known->GetAt(i);
-                property = candidate && std::strcmp(candidate->GetName(), name) == 0 ? candidate : nullptr;
-            }
+    /// The property of `name`, of tag `tag` (KObject::HashName), made when it is a row.
+    KProperty* Find(const char* name, uint32_t tag) const {
+        KProperty* property = nullptr;
+        for (KObject* set : {m_properties, m_attached}) {
+            property = property || !set ? property : set->GetProperty(set->FindPropertyIndex(name, tag));
         }
         return property;
     }
 
 private:
-    void MakeRuns(const KArray<KProperty*>* known) {
-        const int count = known->GetCount();
-        for (int at = 0; at < count && m_runCount < kRuns;) {
-            Run& run = m_runs[m_runCount++];
-            run.m_begin = at;
-            KProperty* first = known->GetAt(at);
-            run.m_set = first ? first->GetOwnerObject() : nullptr;
-            const int length = run.m_set ? run.m_set->GetPropertyCount() : 0;
-            bool whole = length > 0 && length <= count - at;
-            for (int i = 0; whole && i < length; ++i) {
-                whole = run.m_set->GetProperty(i) == known->GetAt(at + i);
-            }
-            // A set that is not whole, and what follows the last run there is room for, is searched.
-            if (!whole || m_runCount == kRuns) {
-                run.m_set = nullptr;
-            }
-            at = run.m_set ? at + length : m_runCount == kRuns ? count : at + 1;
-            run.m_end = at;
-            run.m_known = known;
-        }
-    }
-
-    struct Run {
-        KObject* m_set;  // null: the entries are searched
-        const KArray<KProperty*>* m_known;
-        int m_begin;
-        int m_end;
-    };
-    static constexpr int kRuns = 4;
-
     KObject* m_properties;
+    KObject* m_attached;
     int m_next = 0;  // the owner's slot after the last found
-    const KArray<KProperty*>* m_known;  // until its runs are made
-    Run m_runs[kRuns] = {};
-    int m_runCount = 0;
 };
 
 }  // namespace detail
@@ -245,15 +195,18 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     }
     const int code = animatable && dataTypeCode != 0 ? dataTypeCode : entryCode;
 
-    // A plain entry naming a row of the set that is not made yet writes the row's cell: the row
-    // stays unmade (a flag or the user's limits make it).
+    // A plain entry naming a row of a set (the owner's, else the attached one) that is not made
+    // yet writes the row's cell: the row stays unmade (a flag or the user's limits make it).
     KObject* rows = lookup.GetProperties();
     const bool asked = rows && !user && !marked;
     uint32_t tag = 0;
-    const int row = asked ? lookup.FindOwn(name, length, tag) : -1;
+    int row = asked ? lookup.FindOwn(name, length, tag) : -1;
     // Past a row found, the tag is wanted: made once for every set the name is sought in.
     tag = row < 0 && !tag ? KObject::HashName(name, length) : tag;
-    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : lookup.Find(name, tag, asked);
+    if (asked && row < 0 && (rows = lookup.GetAttached())) {
+        row = rows->FindPropertyIndex(name, tag);
+    }
+    KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : asked ? nullptr : lookup.Find(name, tag);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
     if (!property && row < 0 && owner) {
         property = owner->CreateProperty(name, code, dataType, animatable, user, nullptr, tag);
@@ -340,7 +293,7 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     }
 }
 
-bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KArray<KProperty*>* known) {
+bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject* attached) {
     if (IsLayout5()) {
         if (FieldReadBegin(kPropertiesField)) {
             if (FieldReadBlockBegin()) {
@@ -362,7 +315,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
         return true;
     }
     if (FieldReadBlockBegin()) {
-        detail::KPropertyNameIndex lookup(properties, known);
+        detail::KPropertyNameIndex lookup(properties, attached);
         const int entries = FieldGetInstanceCount(kPropertyField);
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {

@@ -208,11 +208,7 @@ void KFbxNode::Destroy() {
     }
 }
 
-void KFbxNode::AppendAttachedProperties(KArray<KProperty*>& properties) {
-    if (m_attribute) {
-        m_attribute->AppendProperties(properties);
-    }
-}
+KObject* KFbxNode::GetAttachedProperties() const { return m_attribute ? m_attribute->GetPropertySet() : nullptr; }
 
 KString KFbxNode::GetTypeName() const { return m_attribute ? m_attribute->GetTypeName() : KString("Null"); }
 

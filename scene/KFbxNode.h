@@ -74,8 +74,8 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeNode; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// The attribute's properties, which follow the set's.
-    void AppendAttachedProperties(KArray<KProperty*>& properties) override;
+    /// The attribute's property set, whose properties follow the node's.
+    KObject* GetAttachedProperties() const override;
     /// The attribute's type name; "Null" without one.
     KString GetTypeName() const override;
     /// The attribute's type flags; {"Null"} without one.

@@ -208,7 +208,9 @@ bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char*
     return found;
 }
 
-void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>&) {}
+void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>& properties) {
+    KFbxTakeNodeContainer::AppendPropertiesOf(GetPropertySet(), properties);
+}
 KString KFbxNodeAttribute::GetTypeName() const { return KString(""); }
 KStringList KFbxNodeAttribute::GetTypeFlags() const { return KStringList(); }
 

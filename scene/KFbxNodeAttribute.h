@@ -56,6 +56,7 @@ public:
     virtual void AddChannels(KFbxTakeNode* takeNode);
     /// Deletes the channels of GetChannels (a group with its children) that exist.
     virtual void RemoveChannels(KFbxTakeNode* takeNode);
+    /// Each property of GetPropertySet, in order; none without a set.
     virtual void AppendProperties(KArray<KProperty*>& properties);
     /// For the node making its "Default" take's channels (or a copy's): the owed ones, after its own.
     void MakeOwedChannels(KFbxTakeNode* takeNode);
@@ -73,6 +74,8 @@ public:
     KFbxManager* GetCreator() const { return m_creator; }
     /// Whether the attribute could be fully built (its property set made).
     virtual bool IsComplete() const { return true; }
+    /// The property set whose properties AppendProperties hands out; null without one.
+    virtual KObject* GetPropertySet() const { return nullptr; }
 
 protected:
     /// Takes the attribute off its node, while the derived class can still remove its
@@ -119,14 +122,6 @@ class AttributeSet : public KObject {
 public:
     explicit AttributeSet(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
     const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(m_id); }
-    /// The properties in order.
-    void AppendTo(KArray<KProperty*>& properties) const {
-        for (int i = 0; i < GetPropertyCount(); ++i) {
-            if (KProperty* property = GetProperty(i)) {
-                properties.Add(property);
-            }
-        }
-    }
 
 private:
     KClassId m_id;
@@ -148,12 +143,8 @@ public:
 template <typename Set>
 class AttributeWithSet : public KFbxNodeAttribute {
 public:
-    void AppendProperties(KArray<KProperty*>& properties) override {
-        if (m_properties) {
-            m_properties->AppendTo(properties);
-        }
-    }
     bool IsComplete() const override { return m_properties != nullptr; }
+    KObject* GetPropertySet() const override { return m_properties; }
     /// The property set; null only for an attribute that is not complete.
     Set* GetProperties() const { return m_properties; }
 

@@ -191,13 +191,16 @@ void KFbxTakeNodeContainer::Fail(const char* message) {
 }
 
 void KFbxTakeNodeContainer::AppendProperties(KArray<KProperty*>& properties) {
-    KFbxPropertyHandler* handler = GetPropertyHandler();
-    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
-        if (KProperty* property = handler->GetProperty(i)) {
+    AppendPropertiesOf(GetPropertyHandler(), properties);
+    AppendPropertiesOf(GetAttachedProperties(), properties);
+}
+
+void KFbxTakeNodeContainer::AppendPropertiesOf(const KObject* set, KArray<KProperty*>& properties) {
+    for (int i = 0; set && i < set->GetPropertyCount(); ++i) {
+        if (KProperty* property = set->GetProperty(i)) {
             properties.Add(property);
         }
     }
-    AppendAttachedProperties(properties);
 }
 
 KFbxUserProperty* KFbxTakeNodeContainer::NewUserProperty(KProperty* property) {
@@ -520,43 +523,31 @@ void KFbxTakeNodeContainer::PushUserPropertyToChannels(KFbxUserProperty* userPro
 }
 
 void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
-    KArray<KProperty*> properties;
-    PushPropertiesToDefaultChannels(properties);
-}
-
-void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels(KArray<KProperty*>& properties) {
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     if (!defaultTake) {
         return;
     }
     // Most properties have no channel: the names summed up in the tree turn most of them away
     // without a walk. First channels not made yet hold their properties' values already, and a row of
-    // the set (`row`, without a property) is made a property only for a channel of its name found.
+    // a set (without a property) is made a property only for a channel of its name found.
     // Once made, the tree's names are summed up once: a push adds no channel and renames none.
-    KFbxPropertyHandler* handler = GetPropertyHandler();
     uint64_t names = 0;
-    auto push = [&](const char* name, KProperty* property, int row) {
-        const char* channelName = ChannelOf(name);
-        if (PushedBeforeMade(defaultTake, property, channelName)) {
-            return true;
-        }
-        KFCurveNode* root = defaultTake->GetRootCurveNode();
-        names = root && names == 0 ? PairBitsBelow(root) | 1u : names;
-        KFCurveNode* channel = root && MayFind(names, channelName) ? root->Find(channelName) : nullptr;
-        SetChannelDefaultsFromProperty(channel, channel && !property ? handler->GetProperty(row) : property);
-        return root != nullptr;
+    auto push = [&](const KObject* set) {
+        return !set || set->VisitProperties(0, INT32_MAX, [&](int row, const char* name, KProperty* property) {
+            const char* channelName = name ? ChannelOf(name) : nullptr;
+            if (!name || PushedBeforeMade(defaultTake, property, channelName)) {
+                return true;
+            }
+            KFCurveNode* root = defaultTake->GetRootCurveNode();
+            names = root && names == 0 ? PairBitsBelow(root) | 1u : names;
+            KFCurveNode* channel = root && MayFind(names, channelName) ? root->Find(channelName) : nullptr;
+            SetChannelDefaultsFromProperty(channel, channel && !property ? set->GetProperty(row) : property);
+            return root != nullptr;
+        });
     };
-    if (handler && !handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* made) {
-            return !name || push(name, made, i);
-        })) {
-        return;
-    }
-    properties.SetCount(0);
-    AppendAttachedProperties(properties);
-    for (int i = 0; i < properties.GetCount(); ++i) {
-        if (!push(properties[i]->GetName(), properties[i], -1)) {
-            return;
-        }
+    // The attached set is asked for once the handler's are pushed.
+    if (push(GetPropertyHandler())) {
+        push(GetAttachedProperties());
     }
 }
 

@@ -62,10 +62,13 @@ public:
     ~KFbxTakeNodeContainer() override;
 
     KFbxTakeNodeContainer* AsTakeNodeContainer() override { return this; }
-    /// The property handler's properties, in order, then AppendAttachedProperties'.
+    /// The property handler's properties, in order, then GetAttachedProperties'.
     void AppendProperties(KArray<KProperty*>& properties) override;
-    /// The properties of what the object holds that follow its own (a node's attribute's); none.
-    virtual void AppendAttachedProperties(KArray<KProperty*>&) {}
+    /// The property set of what the object holds, whose properties follow its own (a node's
+    /// attribute's); none.
+    virtual KObject* GetAttachedProperties() const { return nullptr; }
+    /// Each property of `set` (nothing for null), in order.
+    static void AppendPropertiesOf(const KObject* set, KArray<KProperty*>& properties);
     /// Has the handler make the user property's property; for an animatable one, marks the
     /// property (flag word 8) and gives it channels in every take node, bound in "Default".
     void OnUserPropertyAdded(KFbxUserProperty* userProperty) override;
@@ -138,9 +141,6 @@ public:
     void PushUserPropertyToChannels(KFbxUserProperty* userProperty);
     /// Each property's value into the defaults of its channel of the default take node.
     void PushPropertiesToDefaultChannels();
-    /// The same, listing the attached properties in `scratch` (emptied first; its room is
-    /// kept), so that a reader of many objects lists them without an allocation each.
-    void PushPropertiesToDefaultChannels(KArray<KProperty*>& scratch);
 
     /// Binds `component` (0 to 3) of `property` to `curve`. Null arguments, a component
     /// outside 0 to 3, or no memory: nothing.

@@ -27,6 +27,7 @@
 #include "foundation/KStringList.h"
 #include "foundation/KTime.h"
 #include "reader/KFbxImporter.h"
+#include "scene/KFbxLight.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
@@ -258,9 +259,8 @@ TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwn
     KProperty* second = m_object->CreateProperty("Later", KProperty::kTypeDouble, nullptr, false, false);
     ASSERT_TRUE(second && second->Rename("Twin", false));  // two properties of one name
     Object other = NewObject("Other");
-    KArray<KProperty*> known;
-    known.Add(other->CreateProperty("Known", KProperty::kTypeDouble, nullptr, false, false));
-    known.Add(other->CreateProperty("Twin", KProperty::kTypeDouble, nullptr, false, false));
+    KProperty* known = other->CreateProperty("Known", KProperty::kTypeDouble, nullptr, false, false);
+    KProperty* knownTwin = other->CreateProperty("Twin", KProperty::kTypeDouble, nullptr, false, false);
     OpenModel("; FBX 6.1.0 project file\n"
               "Model: \"Model::Cube\" {\n"
               "    Properties60:  {\n"
@@ -271,7 +271,7 @@ TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwn
               "    }\n"
               "}\n");
     const int before = m_object->GetPropertyCount();
-    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get(), &known));
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get(), other.get()));
 
     // A property an entry made is the one a later entry of its name reaches.
     EXPECT_EQ(before + 1, m_object->GetPropertyCount());
@@ -280,7 +280,7 @@ TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwn
         KProperty* m_property;
         double m_value;
     } expected[] = {
-        {twin, 1}, {second, 0}, {known.GetAt(0), 2}, {known.GetAt(1), 0}, {Property("Fresh"), 4},
+        {twin, 1}, {second, 0}, {known, 2}, {knownTwin, 0}, {Property("Fresh"), 4},
     };
     for (const auto& entry : expected) {
         ASSERT_NE(nullptr, entry.m_property);
@@ -326,6 +326,42 @@ TEST_F(KFbxSceneFilePropertiesTest, EntriesInAnyOrderReachTheRowsOfTheirNames) {
     double offset[4] = {};
     ASSERT_EQ(3, set->FindPropertyByName("RotationOffset")->GetValues(offset, 4));
     EXPECT_EQ(8.0, offset[2]);
+    node->Destroy();
+}
+
+// Entries naming rows of the attribute's set land in their cells and leave every row unmade,
+// but for one a flag makes; names neither set knows become the node's.
+TEST_F(KFbxSceneFilePropertiesTest, AttributeRowsTakeTheirEntriesUnmade) {
+    KFbxNode* node = m_manager->CreateNode("Lamp");
+    KFbxLight* light = m_manager->CreateLight();
+    ASSERT_TRUE(node && light);
+    node->SetNodeAttribute(light);
+    KObject* set = node->GetPropertyHandler();
+    KObject* attached = node->GetAttachedProperties();
+    ASSERT_EQ(light->GetPropertySet(), attached);
+    OpenModel("; FBX 6.1.0 project file\n"
+              "Model: \"Model::Lamp\" {\n"
+              "    Properties60:  {\n"
+              "        Property: \"LightType\", \"enum\", \"\",2\n"
+              "        Property: \"CastLightOnObject\", \"bool\", \"\",0\n"
+              "        Property: \"DrawGroundProjection\", \"bool\", \"+\",0\n"
+              "        Property: \"Fresh\", \"double\", \"\",5\n"
+              "    }\n"
+              "}\n");
+    const int before = attached->GetPropertyCount();
+    EXPECT_TRUE(m_file.ReadProperties(set, set, attached));
+    EXPECT_EQ(before, attached->GetPropertyCount());
+    EXPECT_EQ(2, light->GetLightType());
+    EXPECT_FALSE(light->GetCastLight());
+    EXPECT_FALSE(light->GetGroundProjection());
+    for (const char* name : {"LightType", "CastLightOnObject", "DrawVolumetricLight"}) {
+        EXPECT_EQ(nullptr, attached->GetPropertyIfMade(attached->FindPropertyIndex(name))) << name;
+    }
+    KProperty* marked = attached->GetPropertyIfMade(attached->FindPropertyIndex("DrawGroundProjection"));
+    ASSERT_NE(nullptr, marked);
+    EXPECT_TRUE(marked->GetFlag(KProperty::kFlagMarked));
+    ASSERT_NE(nullptr, set->FindPropertyByName("Fresh"));
+    EXPECT_EQ(5.0, set->FindPropertyByName("Fresh")->GetAsDouble());
     node->Destroy();
 }
 

@@ -182,7 +182,7 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
 // The attached properties' values, one line each.
 std::string DumpAttached(KFbxNode& node) {
     KArray<KProperty*> properties;
-    node.AppendAttachedProperties(properties);
+    KFbxTakeNodeContainer::AppendPropertiesOf(node.GetAttachedProperties(), properties);
     std::string out;
     for (int i = 0; i < properties.GetCount(); ++i) {
         double values[4] = {};
@@ -226,7 +226,7 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
         // Written into the property alone, then pushed with all the others.
         const Step write = [&kind](KFbxManager&, KFbxNode& node, std::string&) {
             KArray<KProperty*> properties;
-            node.AppendAttachedProperties(properties);
+            KFbxTakeNodeContainer::AppendPropertiesOf(node.GetAttachedProperties(), properties);
             for (int i = 0; kind.m_property && i < properties.GetCount(); ++i) {
                 if (std::string(properties[i]->GetName()) == kind.m_property) {
                     properties[i]->Set(12.5);
