@@ -329,7 +329,7 @@ TEST_F(KFbxSceneFilePropertiesTest, EntriesInAnyOrderReachTheRowsOfTheirNames) {
     node->Destroy();
 }
 
-// Entries naming rows of the attribute's set land in their cells and leave every row unmade,
+// Entries naming rows of the attribute's set land in their cells and leave every row unmade (a push too),
 // but for one a flag makes; names neither set knows become the node's.
 TEST_F(KFbxSceneFilePropertiesTest, AttributeRowsTakeTheirEntriesUnmade) {
     KFbxNode* node = m_manager->CreateNode("Lamp");
@@ -354,6 +354,7 @@ TEST_F(KFbxSceneFilePropertiesTest, AttributeRowsTakeTheirEntriesUnmade) {
     EXPECT_EQ(2, light->GetLightType());
     EXPECT_FALSE(light->GetCastLight());
     EXPECT_FALSE(light->GetGroundProjection());
+    node->PushPropertiesToDefaultChannels();  // no channel has a row's name: none is made
     for (const char* name : {"LightType", "CastLightOnObject", "DrawVolumetricLight"}) {
         EXPECT_EQ(nullptr, attached->GetPropertyIfMade(attached->FindPropertyIndex(name))) << name;
     }
