@@ -515,7 +515,7 @@ public:
     /// How many holders keep the node as their time warp.
     int GetReferenceCount() const { return m_referenceCount; }
     /// Raised by each notification that finds a change record.
-    int GetChangeCounter() const { return m_changeCounter; }
+    int GetChangeCounter() const { return m_extras != nullptr ? m_extras->m_changeCounter : 0; }
 
     /// Registers a change callback, creating the change record on first use. False when memory
     /// runs out or for a null function.
@@ -523,7 +523,7 @@ public:
     /// Unregisters the latest registration with this function and user value; false when none.
     bool RemoveCallback(KFCurveNodeCallback function, void* userValue);
     /// The change record, or null when no callback was ever registered.
-    KFCurveNodeChange* GetChangeRecord() const { return m_change.get(); }
+    KFCurveNodeChange* GetChangeRecord() const { return m_extras != nullptr ? m_extras->m_change.get() : nullptr; }
     /// Without a change record nothing happens. Otherwise ORs `event` into the record, raises
     /// its count and the node's change counter and, when the record is enabled, calls the
     /// callbacks registered at that moment, the last registered first (one removed meanwhile is
@@ -594,18 +594,25 @@ private:
     KFCurveNode* m_layerRoot;
     KFCurveNode* m_parent;
     int m_layerId;
-    int m_changeCounter;
-    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 128 bytes.
+    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 112 bytes.
     signed char m_layerType;
     signed char m_rotationOrder;
     signed char m_cacheState;
     bool m_quaternionInterpolation;
-    // The evaluation cache, made at its first store: an import evaluates no node, and 40 bytes
-    // in each of a scene's thousands of nodes would be held for nothing. Valid only with a block.
+    // What few nodes use, in a block made at its first use: the evaluation cache (an import
+    // evaluates no node), the change record and its counter (few clients hear nodes). Held in
+    // each of a scene's thousands of nodes they were 24 bytes each for nothing. The cache is
+    // valid only with a block.
     struct Cache {
         double m_values[4] = {0.0, 0.0, 0.0, 0.0};
         KTime m_time = KTime::PlusInfinity();
     };
-    std::unique_ptr<Cache> m_cache;
-    std::unique_ptr<KFCurveNodeChange> m_change;
+    struct Extras {
+        Cache m_cache;
+        int m_changeCounter = 0;
+        std::unique_ptr<KFCurveNodeChange> m_change;
+    };
+    // The block, made when missing; null when memory runs out.
+    Extras* MakeExtras();
+    std::unique_ptr<Extras> m_extras;
 };

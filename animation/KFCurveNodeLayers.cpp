@@ -297,10 +297,10 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     const bool cached = useCache && m_layerId == 0;
-    if (cached && IsCacheValid() && (m_cache->m_time == time || (m_flags & kFlagCacheAnyTime) != 0)) {
+    if (cached && IsCacheValid() && (m_extras->m_cache.m_time == time || (m_flags & kFlagCacheAnyTime) != 0)) {
         const int count = GetValueCount();
         if (count <= 4) {
-            std::copy(m_cache->m_values, m_cache->m_values + count, values);
+            std::copy(m_extras->m_cache.m_values, m_extras->m_cache.m_values + count, values);
             return values + count;
         }
     }
@@ -457,8 +457,8 @@ void KFCurveNode::InvalidateCache(int layerId, bool followingLayers)
     if (m_curve != nullptr) {
         m_curve->ClearHeldValue();
     }
-    if (m_cache != nullptr) {
-        m_cache->m_time = KTime::PlusInfinity();
+    if (m_extras != nullptr) {
+        m_extras->m_cache.m_time = KTime::PlusInfinity();
     }
     m_cacheState = kCacheInvalid;
     for (int i = 0; i < GetCount(); ++i) {
@@ -480,34 +480,40 @@ void KFCurveNode::StoreChannelCache(KTime time, double value) { StoreCache(time,
 
 void KFCurveNode::StoreCache(KTime time, const double* values, int count)
 {
-    if (m_cache == nullptr) {
-        m_cache.reset(new (std::nothrow) Cache());
-        if (m_cache == nullptr) {
-            m_cacheState = kCacheInvalid;
-            return;
-        }
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
+        m_cacheState = kCacheInvalid;
+        return;
     }
-    std::copy(values, values + count, m_cache->m_values);
-    m_cache->m_time = time;
+    std::copy(values, values + count, extras->m_cache.m_values);
+    extras->m_cache.m_time = time;
     m_cacheState = kCacheValid;
 }
 
 void KFCurveNode::CopyCacheFrom(const KFCurveNode& source)
 {
-    if (source.m_cache == nullptr) {
-        m_cache.reset();
+    if (source.m_extras == nullptr) {
+        if (m_extras != nullptr) {
+            m_extras->m_cache = Cache();
+        }
         m_cacheState = source.m_cacheState;
         return;
     }
-    if (m_cache == nullptr) {
-        m_cache.reset(new (std::nothrow) Cache());
-    }
-    if (m_cache == nullptr) {
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
         m_cacheState = kCacheInvalid;
         return;
     }
-    *m_cache = *source.m_cache;
+    extras->m_cache = source.m_extras->m_cache;
     m_cacheState = source.m_cacheState;
+}
+
+KFCurveNode::Extras* KFCurveNode::MakeExtras()
+{
+    if (m_extras == nullptr) {
+        m_extras.reset(new (std::nothrow) Extras());
+    }
+    return m_extras.get();
 }
 
 // ---- copies ---------------------------------------------------------------------------------------------

@@ -374,6 +374,32 @@ TEST(KFCurveNodeLayersTest, CopiesTakeTheCache)
     EXPECT_FALSE(KFCurveNode(*uncached).IsCacheValid());
 }
 
+// A node both heard and cached keeps each whatever happens to the other: the cache answers after
+// a callback is registered, and callbacks and the change counter survive a copy that uncaches.
+TEST(KFCurveNodeLayersTest, CacheAndCallbacksLiveSideBySide)
+{
+    auto node = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+    Evaluate(*node, Sec(1), true);
+    int heard = 0;
+    const KFCurveNodeCallback hear = [](KFCurveNode*, KFCurveNodeChange*, void* count) { ++*static_cast<int*>(count); };
+    ASSERT_TRUE(node->AddCallback(hear, &heard));
+    EXPECT_EQ(0, node->GetChangeCounter());
+    node->Get(0)->GetCurve()->GetKey(0).SetValue(50.0f);
+    EXPECT_DOUBLE_EQ(1.0, Evaluate(*node, Sec(1), true)[0]);
+
+    auto uncached = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+    node->CopyFrom(uncached.get(), false);
+    EXPECT_FALSE(node->IsCacheValid());
+    const int counter = node->GetChangeCounter();
+    const int before = heard;
+    node->NotifyChange(1);
+    EXPECT_EQ(before + 1, heard);
+    EXPECT_EQ(counter + 1, node->GetChangeCounter());
+    EXPECT_TRUE(node->RemoveCallback(hear, &heard));
+    EXPECT_EQ(0, uncached->GetChangeCounter());
+    EXPECT_EQ(nullptr, uncached->GetChangeRecord());
+}
+
 TEST(KFCurveNodeLayersTest, CopyFromMakesTheLayerChainLikeTheSources)
 {
     auto source = MakeNode(1, {"X"}, {1});
