@@ -167,9 +167,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
       m_referenceCount(0),
       m_names(OwnNameBits()),
       m_curve(),
-      m_timeWarp(nullptr),
       m_nextLayer(nullptr),
-      m_layerRoot(this),
       m_parent(nullptr),
       m_layerId(0),
       m_layerType(0),
@@ -188,9 +186,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_referenceCount(0),
       m_names(source.OwnNameBits()),
       m_curve(),
-      m_timeWarp(nullptr),
       m_nextLayer(nullptr),
-      m_layerRoot(this),
       m_parent(nullptr),
       m_layerId(0),
       m_layerType(0),
@@ -283,8 +279,10 @@ void KFCurveNode::Clear()
     // Detach before deleting, so the curve's destroy callbacks never see it through the node.
     m_curve.reset();
 
-    m_layerRoot = this;
-    if (m_nextLayer == nullptr && m_timeWarp == nullptr) {
+    if (m_extras != nullptr) {
+        m_extras->m_layerRoot = this;
+    }
+    if (m_nextLayer == nullptr && GetTimeWarp() == nullptr) {
         return;
     }
     // Held while letting go: a time warp that (through its own warps) holds this node would
@@ -294,8 +292,10 @@ void KFCurveNode::Clear()
     m_nextLayer = nullptr;
     Release(nextLayer);
 
-    KFCurveNode* timeWarp = m_timeWarp;
-    m_timeWarp = nullptr;
+    KFCurveNode* timeWarp = GetTimeWarp();
+    if (timeWarp != nullptr) {
+        m_extras->m_timeWarp = nullptr;
+    }
     Release(timeWarp);
     --m_referenceCount;
 }
@@ -634,7 +634,7 @@ KFCurveNode* KFCurveNode::CloneTree(bool useCopyConstructor, bool copyCurves, bo
             copy->m_rotationOrder = m_rotationOrder;
             copy->m_flags |= m_flags & kFlagKeptByClone;
             if (id != 0) {
-                copy->m_layerRoot = m_layerRoot;
+                copy->SetLayerRoot(GetLayerRoot());
             }
         }
         childLayerId = id;
@@ -744,7 +744,7 @@ void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
                 } else {
                     w->m_curve.reset(KFCurve::Create());
                     if (layerRoot != nullptr) {
-                        w->m_layerRoot = layerRoot;
+                        w->SetLayerRoot(layerRoot);
                     }
                 }
             }

@@ -254,7 +254,7 @@ public:
     /// The layer id (0 for the base layer).
     int GetLayerId() const { return m_layerId; }
     /// The base-layer node this node belongs to (itself for a base node).
-    KFCurveNode* GetLayerRoot() const { return m_layerRoot; }
+    KFCurveNode* GetLayerRoot() const { return m_extras != nullptr ? m_extras->m_layerRoot : const_cast<KFCurveNode*>(this); }
     /// Cache states.
     static constexpr int kCacheInvalid = 1;
     static constexpr int kCacheValid = 2;
@@ -272,8 +272,9 @@ public:
     /// layer is deleted with `deleteOld` (null returned), else handed back to the caller, who then
     /// owns it. The present layer itself, or this node, changes nothing and returns null.
     KFCurveNode* SetNextLayer(KFCurveNode* layer, bool deleteOld);
-    /// Stores the layer root (the base-layer node of the chain); not owned.
-    void SetLayerRoot(KFCurveNode* root) { m_layerRoot = root; }
+    /// Stores the layer root (the base-layer node of the chain); not owned. Nothing changes when
+    /// memory runs out for another node than this one.
+    void SetLayerRoot(KFCurveNode* root);
     /// The node of the chain, from this one on, whose layer id is `layerId`; null when the chain
     /// ends or passes that id.
     KFCurveNode* FindLayer(int layerId) const;
@@ -300,10 +301,10 @@ public:
     void SetQuaternionInterpolation(bool on);
     /// Holds `timeWarp` (a node whose value is a time in seconds; counted, shared) in place of the
     /// present one, which is let go, and notifies event 8. The same node, or this node itself,
-    /// changes nothing.
+    /// changes nothing; nor does a warp when memory runs out for holding it.
     void SetTimeWarp(KFCurveNode* timeWarp);
     /// The time-warp node, or null.
-    KFCurveNode* GetTimeWarp() const { return m_timeWarp; }
+    KFCurveNode* GetTimeWarp() const { return m_extras != nullptr ? m_extras->m_timeWarp : nullptr; }
 
     // ---- evaluation and cache (KFCurveNodeLayers.cpp) --------------------------------------------
 
@@ -589,20 +590,19 @@ private:
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{3};
     std::unique_ptr<KFCurve> m_curve;
-    KFCurveNode* m_timeWarp;
     KFCurveNode* m_nextLayer;
-    KFCurveNode* m_layerRoot;
     KFCurveNode* m_parent;
     int m_layerId;
-    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 112 bytes.
+    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 96 bytes.
     signed char m_layerType;
     signed char m_rotationOrder;
     signed char m_cacheState;
     bool m_quaternionInterpolation;
     // What few nodes use, in a block made at its first use: the evaluation cache (an import
-    // evaluates no node), the change record and its counter (few clients hear nodes). Held in
-    // each of a scene's thousands of nodes they were 24 bytes each for nothing. The cache is
-    // valid only with a block.
+    // evaluates no node), the change record and its counter (few clients hear nodes), the time
+    // warp and a layer root other than the node itself (few files have either). Held in each of
+    // a scene's thousands of nodes they were 40 bytes each for nothing. The cache is valid only
+    // with a block.
     struct Cache {
         double m_values[4] = {0.0, 0.0, 0.0, 0.0};
         KTime m_time = KTime::PlusInfinity();
@@ -611,8 +611,10 @@ private:
         Cache m_cache;
         int m_changeCounter = 0;
         std::unique_ptr<KFCurveNodeChange> m_change;
+        KFCurveNode* m_timeWarp = nullptr;
+        KFCurveNode* m_layerRoot = nullptr;  // the node itself until set
     };
-    // The block, made when missing; null when memory runs out.
+    // The block (its layer root this node), made when missing; null when memory runs out.
     Extras* MakeExtras();
     std::unique_ptr<Extras> m_extras;
 };

@@ -48,7 +48,8 @@ KFCurveNode* KFCurveNode::SetNextLayer(KFCurveNode* layer, bool deleteOld)
         Release(previous);
         previous = nullptr;
     }
-    (m_layerRoot != nullptr ? m_layerRoot : this)->NotifyChange(kEventLayersChanged);
+    KFCurveNode* root = GetLayerRoot();
+    (root != nullptr ? root : this)->NotifyChange(kEventLayersChanged);
     return previous;
 }
 
@@ -164,7 +165,7 @@ void KFCurveNode::SetQuaternionInterpolation(bool on)
     for (KFCurveNode* layer = this; layer != nullptr; layer = layer->m_nextLayer) {
         layer->m_quaternionInterpolation = on;
     }
-    KFCurveNode* root = m_layerRoot != nullptr ? m_layerRoot : this;
+    KFCurveNode* root = GetLayerRoot() != nullptr ? GetLayerRoot() : this;
     root->InvalidateCache(0, true);
     root->NotifyChange(kEventLayersChanged);
 }
@@ -174,11 +175,15 @@ void KFCurveNode::SetQuaternionInterpolation(bool on)
 void KFCurveNode::SetTimeWarp(KFCurveNode* timeWarp)
 {
     // A node warping its own time would evaluate itself without end.
-    if (timeWarp == m_timeWarp || timeWarp == this) {
+    KFCurveNode* previous = GetTimeWarp();
+    if (timeWarp == previous || timeWarp == this) {
         return;
     }
-    KFCurveNode* previous = m_timeWarp;
-    m_timeWarp = timeWarp;
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
+        return;
+    }
+    extras->m_timeWarp = timeWarp;
     if (timeWarp != nullptr) {
         ++timeWarp->m_referenceCount;
     }
@@ -283,12 +288,13 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     // The time warp's value, in seconds, is the time this node is evaluated at.
-    if (m_timeWarp != nullptr && g_timeWarpDepth < kMaxTimeWarpDepth) {
-        detail::KNodeValueBuffer warped(m_timeWarp->GetValueCount());
+    KFCurveNode* const timeWarp = GetTimeWarp();
+    if (timeWarp != nullptr && g_timeWarpDepth < kMaxTimeWarpDepth) {
+        detail::KNodeValueBuffer warped(timeWarp->GetValueCount());
         int warpHint = 0;
         double* warpValues = warped.Get();
         ++g_timeWarpDepth;
-        double* warpEnd = warpValues != nullptr ? m_timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache)
+        double* warpEnd = warpValues != nullptr ? timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache)
                                                 : nullptr;
         --g_timeWarpDepth;
         if (warpValues != nullptr && warpEnd > warpValues) {
@@ -512,8 +518,22 @@ KFCurveNode::Extras* KFCurveNode::MakeExtras()
 {
     if (m_extras == nullptr) {
         m_extras.reset(new (std::nothrow) Extras());
+        if (m_extras != nullptr) {
+            m_extras->m_layerRoot = this;
+        }
     }
     return m_extras.get();
+}
+
+void KFCurveNode::SetLayerRoot(KFCurveNode* root)
+{
+    // A node is its own root without a block.
+    if (m_extras == nullptr && root == this) {
+        return;
+    }
+    if (Extras* extras = MakeExtras()) {
+        extras->m_layerRoot = root;
+    }
 }
 
 // ---- copies ---------------------------------------------------------------------------------------------

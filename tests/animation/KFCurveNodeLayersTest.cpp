@@ -374,9 +374,10 @@ TEST(KFCurveNodeLayersTest, CopiesTakeTheCache)
     EXPECT_FALSE(KFCurveNode(*uncached).IsCacheValid());
 }
 
-// A node both heard and cached keeps each whatever happens to the other: the cache answers after
-// a callback is registered, and callbacks and the change counter survive a copy that uncaches.
-TEST(KFCurveNodeLayersTest, CacheAndCallbacksLiveSideBySide)
+// What a node holds aside (cache, callbacks, time warp, layer root) lives side by side: the cache
+// answers after a callback is registered, callbacks and the change counter survive a copy that
+// uncaches, and Clear gives back the node's own root and lets go of its warp.
+TEST(KFCurveNodeLayersTest, WhatANodeHoldsAsideLivesSideBySide)
 {
     auto node = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
     Evaluate(*node, Sec(1), true);
@@ -398,6 +399,21 @@ TEST(KFCurveNodeLayersTest, CacheAndCallbacksLiveSideBySide)
     EXPECT_TRUE(node->RemoveCallback(hear, &heard));
     EXPECT_EQ(0, uncached->GetChangeCounter());
     EXPECT_EQ(nullptr, uncached->GetChangeRecord());
+
+    // A node is its own layer root until told otherwise, and again after Clear, which also lets
+    // go of its time warp.
+    EXPECT_EQ(uncached.get(), uncached->GetLayerRoot());
+    uncached->SetLayerRoot(node.get());
+    EXPECT_EQ(node.get(), uncached->GetLayerRoot());
+    KFCurveNode* warp = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    uncached->SetTimeWarp(warp);
+    node->SetTimeWarp(warp);  // the last holder, which deletes it
+    EXPECT_EQ(warp, uncached->GetTimeWarp());
+    EXPECT_EQ(2, warp->GetReferenceCount());
+    uncached->Clear();
+    EXPECT_EQ(uncached.get(), uncached->GetLayerRoot());
+    EXPECT_EQ(nullptr, uncached->GetTimeWarp());
+    EXPECT_EQ(1, warp->GetReferenceCount());
 }
 
 TEST(KFCurveNodeLayersTest, CopyFromMakesTheLayerChainLikeTheSources)
