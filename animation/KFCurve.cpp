@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
 std::size_t g_keyMemoryInUse = 0;
 
 // Every page and page table goes through this pair so that the bytes held can be watched.
+// A page's zeros are already cleared keys: they are not constructed again.
+static_assert(std::is_trivially_copyable_v<KFCurveKey> && std::is_trivially_destructible_v<KFCurveKey>,
+              "keys are plain bytes");
 void* AllocateKeyMemory(std::size_t size) {
     void* block = std::calloc(1, size);
     if (block) {
@@ -99,10 +103,8 @@ KFCurve::KFCurve()
       m_color{1.0f, 1.0f, 1.0f},
       m_value(0.0f),
       m_updateCounter(0),
-      m_onlyPageKeys(0),
+      m_room(-1),
       m_keyCount(0),
-      m_capacity(0),
-      m_lastPage(-1),
       m_preExtrapolation(kExtrapolationConstant),
       m_preExtrapolationCount(0),
       m_postExtrapolation(kExtrapolationConstant),
@@ -167,7 +169,7 @@ void KFCurve::SetPostExtrapolationCount(int count) {
 namespace {
 
 // The scratch key of every curve of a thread: a curve holding one of its own made each of a
-// scene's thousands of curves 40 bytes larger. It is cleared whenever it is handed out.
+// scene's thousands of curves a key larger. It is cleared whenever it is handed out.
 KFCurveKey& ClearedScratchKey() {
     thread_local KFCurveKey scratch;
     scratch = KFCurveKey();
@@ -200,9 +202,10 @@ bool KFCurve::GetKeyCopy(KFCurveKey& key, int index) const {
 
 void KFCurve::ReserveKeys(int count) {
     const int wantedLastPage = count > 0 ? (count - 1) / kKeysPerPage : -1;
-    if (count > m_capacity || (m_pages == &m_onlyPage && wantedLastPage > 0)) {
+    const int capacity = GetCapacity();
+    if (count > capacity || (m_pages == &m_onlyPage && wantedLastPage > 0)) {
         const int64_t blocks =
-            (static_cast<int64_t>(std::max(count, m_capacity)) + kKeysPerTableBlock - 1) / kKeysPerTableBlock;
+            (static_cast<int64_t>(std::max(count, capacity)) + kKeysPerTableBlock - 1) / kKeysPerTableBlock;
         const int64_t newCapacity = blocks * kKeysPerTableBlock;
         if (newCapacity > INT32_MAX) {
             return;  // beyond what an int key index can address
@@ -212,6 +215,8 @@ void KFCurve::ReserveKeys(int count) {
             // holds just the keys asked for and its pointer lives in the curve; the table, and
             // whole pages, come with the second page.
             m_pages = &m_onlyPage;
+            m_onlyPage = nullptr;
+            m_room = 0;
         } else {
             if (m_pages == &m_onlyPage && !GrowOnlyPage(kKeysPerPage)) {
                 return;
@@ -223,83 +228,79 @@ void KFCurve::ReserveKeys(int count) {
             }
             if (m_pages == &m_onlyPage) {
                 table[0] = m_onlyPage;
-                m_onlyPage = nullptr;
-                m_onlyPageKeys = 0;
+                m_room = 0;  // the grown page is the table's first
             } else if (m_pages) {
-                const int oldPointers = m_capacity / kKeysPerPage;
+                const int oldPointers = m_tableCapacity / kKeysPerPage;
                 std::memcpy(table, m_pages, static_cast<std::size_t>(oldPointers) * sizeof(KFCurveKey*));
                 ReleaseKeyMemory(m_pages,
                                  static_cast<std::size_t>(oldPointers / kPagePointersPerBlock) * kTableBlockBytes);
             }
             m_pages = table;
+            m_tableCapacity = static_cast<int>(newCapacity);
         }
-        m_capacity = static_cast<int>(newCapacity);
     }
     if (m_pages == &m_onlyPage) {
         // Doubled, so that keys added one by one are not copied at every step.
-        if (count > m_onlyPageKeys) {
-            (void)GrowOnlyPage(std::min(kKeysPerPage, std::max(count, 2 * m_onlyPageKeys)));
+        if (count > m_room) {
+            (void)GrowOnlyPage(std::min(kKeysPerPage, std::max(count, 2 * m_room)));
         }
     } else if (m_pages && count > 0) {
-        while (m_lastPage < wantedLastPage) {
+        while (m_room < wantedLastPage) {
             void* block = AllocateKeyMemory(kPageBytes);
             if (!block) {
                 break;
             }
-            auto* page = static_cast<KFCurveKey*>(block);
-            for (int slot = 0; slot < kKeysPerPage; ++slot) {
-                new (page + slot) KFCurveKey();
-            }
-            m_pages[++m_lastPage] = page;
+            m_pages[++m_room] = static_cast<KFCurveKey*>(block);
         }
     }
     EmptyHeldTime();
 }
 
 std::size_t KFCurve::OnlyPageBytes(int keys) {
-    return keys == kKeysPerPage ? kPageBytes : static_cast<std::size_t>(keys) * sizeof(KFCurveKey);
+    return static_cast<std::size_t>(keys) * sizeof(KFCurveKey);
 }
 
 bool KFCurve::GrowOnlyPage(int keys) {
-    if (keys <= m_onlyPageKeys) {
+    if (keys <= m_room) {
         return true;
     }
     auto* page = static_cast<KFCurveKey*>(AllocateKeyMemory(OnlyPageBytes(keys)));
     if (!page) {
         return false;
     }
-    for (int slot = 0; slot < keys; ++slot) {
-        new (page + slot) KFCurveKey();
-    }
     if (m_onlyPage) {
-        std::memcpy(static_cast<void*>(page), m_onlyPage, static_cast<std::size_t>(m_onlyPageKeys) * sizeof(KFCurveKey));
-        ReleaseKeyMemory(m_onlyPage, OnlyPageBytes(m_onlyPageKeys));
+        std::memcpy(static_cast<void*>(page), m_onlyPage, static_cast<std::size_t>(m_room) * sizeof(KFCurveKey));
+        ReleaseKeyMemory(m_onlyPage, OnlyPageBytes(m_room));
     }
     m_onlyPage = page;
-    m_onlyPageKeys = keys;
-    m_lastPage = 0;
+    m_room = keys;
     return true;
 }
 
 void KFCurve::FreeStorage() {
     ReleasePagesAfter(0);
     if (m_pages && m_pages != &m_onlyPage) {
-        ReleaseKeyMemory(m_pages, static_cast<std::size_t>(m_capacity / kKeysPerTableBlock) * kTableBlockBytes);
+        ReleaseKeyMemory(m_pages, static_cast<std::size_t>(m_tableCapacity / kKeysPerTableBlock) * kTableBlockBytes);
     }
     m_pages = nullptr;
+    m_onlyPage = nullptr;
+    m_room = -1;
     m_keyCount = 0;
-    m_capacity = 0;
 }
 
 void KFCurve::ReleasePagesAfter(int keyCount) {
-    const int keepLastPage = keyCount > 0 ? (keyCount - 1) / kKeysPerPage : -1;
-    while (m_lastPage > keepLastPage) {
-        const bool only = m_pages == &m_onlyPage;
-        ReleaseKeyMemory(m_pages[m_lastPage], only ? OnlyPageBytes(m_onlyPageKeys) : kPageBytes);
-        m_pages[m_lastPage--] = nullptr;
-        if (only) {
-            m_onlyPageKeys = 0;
+    if (m_pages == &m_onlyPage) {
+        if (keyCount <= 0 && m_onlyPage) {
+            ReleaseKeyMemory(m_onlyPage, OnlyPageBytes(m_room));
+            m_onlyPage = nullptr;
+            m_room = 0;
         }
+        return;
+    }
+    const int keepLastPage = keyCount > 0 ? (keyCount - 1) / kKeysPerPage : -1;
+    while (m_room > keepLastPage) {
+        ReleaseKeyMemory(m_pages[m_room], kPageBytes);
+        m_pages[m_room--] = nullptr;
     }
 }
 

@@ -65,7 +65,7 @@ public:
     static constexpr int kExtrapolationKeepSlope = 4;
 
     static constexpr int kKeysPerPage = 25;
-    static constexpr int kPageBytes = 1024;
+    static constexpr int kPageBytes = kKeysPerPage * static_cast<int>(sizeof(KFCurveKey));
     static constexpr int kPagePointersPerBlock = 64;
     static constexpr int kKeysPerTableBlock = kKeysPerPage * kPagePointersPerBlock;  // 1600
 
@@ -80,7 +80,7 @@ public:
     /// pending, while the keys are still there; then frees the keys without further events. The
     /// destroy event is the first thing callbacks hear of the curve's end; they must not delete
     /// the curve from it.
-    virtual ~KFCurve();
+    ~KFCurve();
     KFCurve(const KFCurve&) = delete;
     KFCurve& operator=(const KFCurve&) = delete;
 
@@ -135,7 +135,7 @@ public:
     /// Frees all keys; notifies event 16 (index -1).
     void ClearKeys();
     /// Number of keys the page table can address (a multiple of 1600).
-    int GetCapacity() const { return m_capacity; }
+    int GetCapacity() const { return m_pages == &m_onlyPage ? kKeysPerTableBlock : m_pages ? m_tableCapacity : 0; }
 
     /// Callbacks off for an edit of many keys.
     void BeginKeyEdit();
@@ -338,7 +338,7 @@ private:
 
     KFCurveKey* KeyAt(int index) const { return m_pages[index / kKeysPerPage] + index % kKeysPerPage; }
     bool IsValidIndex(int index) const { return index >= 0 && index < m_keyCount; }
-    int AllocatedKeys() const { return m_pages == &m_onlyPage ? m_onlyPageKeys : (m_lastPage + 1) * kKeysPerPage; }
+    int AllocatedKeys() const { return m_pages == &m_onlyPage ? m_room : (m_room + 1) * kKeysPerPage; }
     // The one page's bytes for `keys` keys, and its growth to `keys` (false: no room, nothing changed).
     static std::size_t OnlyPageBytes(int keys);
     [[nodiscard]] bool GrowOnlyPage(int keys);
@@ -399,17 +399,20 @@ private:
     float EvaluateSegmentDerivative(int lo, int hi, double fraction);
 
     // The 8-byte members first, the flag last of the 4-byte ones: no padding between them, and
-    // the curve fits its 160 bytes.
-    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page
-    KFCurveKey* m_onlyPage;
+    // the curve fits 144 bytes.
+    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page, else the page table or null
+    union {
+        KFCurveKey* m_onlyPage;  // while m_pages is &m_onlyPage
+        int m_tableCapacity;     // while m_pages is a table: the keys it can address
+    };
     KTime m_heldTime;
     float m_color[3];
     float m_value;
     int m_updateCounter;
-    int m_onlyPageKeys;  // the keys m_onlyPage holds (1 to a page), 0 without it
+    // While m_pages is &m_onlyPage, the keys m_onlyPage holds (1 to a page, 0 without it);
+    // otherwise the last page allocated (-1 for none).
+    int m_room;
     int m_keyCount;
-    int m_capacity;
-    int m_lastPage;
     int m_preExtrapolation;
     int m_preExtrapolationCount;
     int m_postExtrapolation;

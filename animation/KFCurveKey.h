@@ -1,4 +1,4 @@
-// KFCurveKey: one 40-byte key of an animation curve: value, time, flag word and packed tangent data.
+// KFCurveKey: one 32-byte key of an animation curve: time, value, flag word and packed tangent data.
 #pragma once
 
 #include "foundation/KTime.h"
@@ -64,8 +64,8 @@ public:
     /// The weight of an unweighted side.
     static constexpr float kDefaultWeight = 1.0f / 3.0f;
 
-    /// Value 0, time 0, flags 0 (no interpolation), tangent data 0.
-    KFCurveKey() : m_value(0.0f), m_time(0), m_flags(0), m_data{0.0f, 0.0f}, m_fixed{0, 0, 0, 0} {}
+    /// Value 0, time 0, flags 0 (no interpolation), tangent data 0: all bytes zero, as key pages start.
+    KFCurveKey() : m_time(0), m_value(0.0f), m_flags(0), m_data{0.0f, 0.0f}, m_fixed{0, 0, 0, 0} {}
 
     float GetValue() const { return m_value; }
     void SetValue(float value) { m_value = value; }
@@ -144,14 +144,15 @@ private:
     // SetDataFloat of slots 2 to 5.
     void SetFixedSlot(int index, float value);
 
-    float m_value;
+    // The time first: after the value it left four bytes of padding in each of a scene's keys.
     KTime m_time;
+    float m_value;
     unsigned int m_flags;
     float m_data[2];
     int16_t m_fixed[4];
 };
 
-static_assert(sizeof(KFCurveKey) == 40, "a key page of 1024 bytes holds 25 keys of 40 bytes");
+static_assert(sizeof(KFCurveKey) == 32, "a key has no padding");
 
 namespace detail {
 /// Truncates toward zero and keeps the low 16 bits as a signed number; NaN gives 0 and infinities

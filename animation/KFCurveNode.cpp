@@ -167,18 +167,14 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
       m_referenceCount(0),
       m_names(OwnNameBits()),
       m_curve(),
-      m_timeWarp(nullptr),
       m_nextLayer(nullptr),
-      m_layerRoot(this),
       m_parent(nullptr),
       m_layerId(0),
-      m_changeCounter(0),
       m_layerType(0),
       m_rotationOrder(0),
       m_cacheState(kCacheInvalid),
       m_quaternionInterpolation(false),
-      m_cache(),
-      m_change()
+      m_extras()
 {
     SetLayerType(layerType, nullptr);
     m_layerId = layerId;
@@ -190,18 +186,14 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
       m_referenceCount(0),
       m_names(source.OwnNameBits()),
       m_curve(),
-      m_timeWarp(nullptr),
       m_nextLayer(nullptr),
-      m_layerRoot(this),
       m_parent(nullptr),
       m_layerId(0),
-      m_changeCounter(0),
       m_layerType(0),
       m_rotationOrder(source.m_rotationOrder),
       m_cacheState(kCacheInvalid),
       m_quaternionInterpolation(source.m_quaternionInterpolation),
-      m_cache(),
-      m_change()
+      m_extras()
 {
     if (m_nameRecord != nullptr) {
         ++m_nameRecord->m_referenceCount;
@@ -212,11 +204,11 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
 
 KFCurveNode::~KFCurveNode()
 {
-    if (m_change != nullptr) {
+    if (GetChangeRecord() != nullptr) {
         NotifyChange(kEventNodeDestroyed);
         // Its callback list tells a dispatch further up the stack (one whose callback deleted us)
         // to stop touching us.
-        m_change.reset();
+        m_extras->m_change.reset();
     }
     KFCurveNode::Clear();
     if (m_parent != nullptr) {
@@ -287,8 +279,10 @@ void KFCurveNode::Clear()
     // Detach before deleting, so the curve's destroy callbacks never see it through the node.
     m_curve.reset();
 
-    m_layerRoot = this;
-    if (m_nextLayer == nullptr && m_timeWarp == nullptr) {
+    if (m_extras != nullptr) {
+        m_extras->m_layerRoot = this;
+    }
+    if (m_nextLayer == nullptr && GetTimeWarp() == nullptr) {
         return;
     }
     // Held while letting go: a time warp that (through its own warps) holds this node would
@@ -298,8 +292,10 @@ void KFCurveNode::Clear()
     m_nextLayer = nullptr;
     Release(nextLayer);
 
-    KFCurveNode* timeWarp = m_timeWarp;
-    m_timeWarp = nullptr;
+    KFCurveNode* timeWarp = GetTimeWarp();
+    if (timeWarp != nullptr) {
+        m_extras->m_timeWarp = nullptr;
+    }
     Release(timeWarp);
     --m_referenceCount;
 }
@@ -638,7 +634,7 @@ KFCurveNode* KFCurveNode::CloneTree(bool useCopyConstructor, bool copyCurves, bo
             copy->m_rotationOrder = m_rotationOrder;
             copy->m_flags |= m_flags & kFlagKeptByClone;
             if (id != 0) {
-                copy->m_layerRoot = m_layerRoot;
+                copy->SetLayerRoot(GetLayerRoot());
             }
         }
         childLayerId = id;
@@ -748,7 +744,7 @@ void KFCurveNode::SetLayerType(int layerType, KFCurveNode* layerRoot)
                 } else {
                     w->m_curve.reset(KFCurve::Create());
                     if (layerRoot != nullptr) {
-                        w->m_layerRoot = layerRoot;
+                        w->SetLayerRoot(layerRoot);
                     }
                 }
             }
@@ -873,31 +869,36 @@ bool KFCurveNode::AddCallback(KFCurveNodeCallback function, void* userValue)
     if (function == nullptr) {
         return false;
     }
-    if (m_change == nullptr) {
-        m_change.reset(new (std::nothrow) KFCurveNodeChange());
-        if (m_change == nullptr) {
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
+        return false;
+    }
+    if (extras->m_change == nullptr) {
+        extras->m_change.reset(new (std::nothrow) KFCurveNodeChange());
+        if (extras->m_change == nullptr) {
             return false;
         }
     }
-    return m_change->m_callbacks.Add(KFCurveNodeChange::Callback{function, userValue});
+    return extras->m_change->m_callbacks.Add(KFCurveNodeChange::Callback{function, userValue});
 }
 
 bool KFCurveNode::RemoveCallback(KFCurveNodeCallback function, void* userValue)
 {
-    return m_change != nullptr && m_change->m_callbacks.RemoveNewest([&](const KFCurveNodeChange::Callback& entry) {
+    KFCurveNodeChange* change = GetChangeRecord();
+    return change != nullptr && change->m_callbacks.RemoveNewest([&](const KFCurveNodeChange::Callback& entry) {
         return entry.m_function == function && entry.m_userValue == userValue;
     });
 }
 
 void KFCurveNode::NotifyChange(unsigned int event)
 {
-    KFCurveNodeChange* change = m_change.get();
+    KFCurveNodeChange* change = GetChangeRecord();
     if (change == nullptr) {
         return;
     }
     change->m_eventMask |= event;
     ++change->m_changeCount;
-    ++m_changeCounter;
+    ++m_extras->m_changeCounter;
     if (!change->m_enabled) {
         return;
     }

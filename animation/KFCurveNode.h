@@ -254,7 +254,7 @@ public:
     /// The layer id (0 for the base layer).
     int GetLayerId() const { return m_layerId; }
     /// The base-layer node this node belongs to (itself for a base node).
-    KFCurveNode* GetLayerRoot() const { return m_layerRoot; }
+    KFCurveNode* GetLayerRoot() const { return m_extras != nullptr ? m_extras->m_layerRoot : const_cast<KFCurveNode*>(this); }
     /// Cache states.
     static constexpr int kCacheInvalid = 1;
     static constexpr int kCacheValid = 2;
@@ -272,8 +272,9 @@ public:
     /// layer is deleted with `deleteOld` (null returned), else handed back to the caller, who then
     /// owns it. The present layer itself, or this node, changes nothing and returns null.
     KFCurveNode* SetNextLayer(KFCurveNode* layer, bool deleteOld);
-    /// Stores the layer root (the base-layer node of the chain); not owned.
-    void SetLayerRoot(KFCurveNode* root) { m_layerRoot = root; }
+    /// Stores the layer root (the base-layer node of the chain); not owned. Nothing changes when
+    /// memory runs out for another node than this one.
+    void SetLayerRoot(KFCurveNode* root);
     /// The node of the chain, from this one on, whose layer id is `layerId`; null when the chain
     /// ends or passes that id.
     KFCurveNode* FindLayer(int layerId) const;
@@ -300,10 +301,10 @@ public:
     void SetQuaternionInterpolation(bool on);
     /// Holds `timeWarp` (a node whose value is a time in seconds; counted, shared) in place of the
     /// present one, which is let go, and notifies event 8. The same node, or this node itself,
-    /// changes nothing.
+    /// changes nothing; nor does a warp when memory runs out for holding it.
     void SetTimeWarp(KFCurveNode* timeWarp);
     /// The time-warp node, or null.
-    KFCurveNode* GetTimeWarp() const { return m_timeWarp; }
+    KFCurveNode* GetTimeWarp() const { return m_extras != nullptr ? m_extras->m_timeWarp : nullptr; }
 
     // ---- evaluation and cache (KFCurveNodeLayers.cpp) --------------------------------------------
 
@@ -515,7 +516,7 @@ public:
     /// How many holders keep the node as their time warp.
     int GetReferenceCount() const { return m_referenceCount; }
     /// Raised by each notification that finds a change record.
-    int GetChangeCounter() const { return m_changeCounter; }
+    int GetChangeCounter() const { return m_extras != nullptr ? m_extras->m_changeCounter : 0; }
 
     /// Registers a change callback, creating the change record on first use. False when memory
     /// runs out or for a null function.
@@ -523,7 +524,7 @@ public:
     /// Unregisters the latest registration with this function and user value; false when none.
     bool RemoveCallback(KFCurveNodeCallback function, void* userValue);
     /// The change record, or null when no callback was ever registered.
-    KFCurveNodeChange* GetChangeRecord() const { return m_change.get(); }
+    KFCurveNodeChange* GetChangeRecord() const { return m_extras != nullptr ? m_extras->m_change.get() : nullptr; }
     /// Without a change record nothing happens. Otherwise ORs `event` into the record, raises
     /// its count and the node's change counter and, when the record is enabled, calls the
     /// callbacks registered at that moment, the last registered first (one removed meanwhile is
@@ -589,23 +590,31 @@ private:
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{3};
     std::unique_ptr<KFCurve> m_curve;
-    KFCurveNode* m_timeWarp;
     KFCurveNode* m_nextLayer;
-    KFCurveNode* m_layerRoot;
     KFCurveNode* m_parent;
     int m_layerId;
-    int m_changeCounter;
-    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 128 bytes.
+    // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 96 bytes.
     signed char m_layerType;
     signed char m_rotationOrder;
     signed char m_cacheState;
     bool m_quaternionInterpolation;
-    // The evaluation cache, made at its first store: an import evaluates no node, and 40 bytes
-    // in each of a scene's thousands of nodes would be held for nothing. Valid only with a block.
+    // What few nodes use, in a block made at its first use: the evaluation cache (an import
+    // evaluates no node), the change record and its counter (few clients hear nodes), the time
+    // warp and a layer root other than the node itself (few files have either). Held in each of
+    // a scene's thousands of nodes they were 40 bytes each for nothing. The cache is valid only
+    // with a block.
     struct Cache {
         double m_values[4] = {0.0, 0.0, 0.0, 0.0};
         KTime m_time = KTime::PlusInfinity();
     };
-    std::unique_ptr<Cache> m_cache;
-    std::unique_ptr<KFCurveNodeChange> m_change;
+    struct Extras {
+        Cache m_cache;
+        int m_changeCounter = 0;
+        std::unique_ptr<KFCurveNodeChange> m_change;
+        KFCurveNode* m_timeWarp = nullptr;
+        KFCurveNode* m_layerRoot = nullptr;  // the node itself until set
+    };
+    // The block (its layer root this node), made when missing; null when memory runs out.
+    Extras* MakeExtras();
+    std::unique_ptr<Extras> m_extras;
 };

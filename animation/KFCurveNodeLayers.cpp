@@ -48,7 +48,8 @@ KFCurveNode* KFCurveNode::SetNextLayer(KFCurveNode* layer, bool deleteOld)
         Release(previous);
         previous = nullptr;
     }
-    (m_layerRoot != nullptr ? m_layerRoot : this)->NotifyChange(kEventLayersChanged);
+    KFCurveNode* root = GetLayerRoot();
+    (root != nullptr ? root : this)->NotifyChange(kEventLayersChanged);
     return previous;
 }
 
@@ -164,7 +165,7 @@ void KFCurveNode::SetQuaternionInterpolation(bool on)
     for (KFCurveNode* layer = this; layer != nullptr; layer = layer->m_nextLayer) {
         layer->m_quaternionInterpolation = on;
     }
-    KFCurveNode* root = m_layerRoot != nullptr ? m_layerRoot : this;
+    KFCurveNode* root = GetLayerRoot() != nullptr ? GetLayerRoot() : this;
     root->InvalidateCache(0, true);
     root->NotifyChange(kEventLayersChanged);
 }
@@ -174,11 +175,15 @@ void KFCurveNode::SetQuaternionInterpolation(bool on)
 void KFCurveNode::SetTimeWarp(KFCurveNode* timeWarp)
 {
     // A node warping its own time would evaluate itself without end.
-    if (timeWarp == m_timeWarp || timeWarp == this) {
+    KFCurveNode* previous = GetTimeWarp();
+    if (timeWarp == previous || timeWarp == this) {
         return;
     }
-    KFCurveNode* previous = m_timeWarp;
-    m_timeWarp = timeWarp;
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
+        return;
+    }
+    extras->m_timeWarp = timeWarp;
     if (timeWarp != nullptr) {
         ++timeWarp->m_referenceCount;
     }
@@ -283,12 +288,13 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     // The time warp's value, in seconds, is the time this node is evaluated at.
-    if (m_timeWarp != nullptr && g_timeWarpDepth < kMaxTimeWarpDepth) {
-        detail::KNodeValueBuffer warped(m_timeWarp->GetValueCount());
+    KFCurveNode* const timeWarp = GetTimeWarp();
+    if (timeWarp != nullptr && g_timeWarpDepth < kMaxTimeWarpDepth) {
+        detail::KNodeValueBuffer warped(timeWarp->GetValueCount());
         int warpHint = 0;
         double* warpValues = warped.Get();
         ++g_timeWarpDepth;
-        double* warpEnd = warpValues != nullptr ? m_timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache)
+        double* warpEnd = warpValues != nullptr ? timeWarp->EvaluateLayered(warpValues, time, &warpHint, useCache)
                                                 : nullptr;
         --g_timeWarpDepth;
         if (warpValues != nullptr && warpEnd > warpValues) {
@@ -297,10 +303,10 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     }
 
     const bool cached = useCache && m_layerId == 0;
-    if (cached && IsCacheValid() && (m_cache->m_time == time || (m_flags & kFlagCacheAnyTime) != 0)) {
+    if (cached && IsCacheValid() && (m_extras->m_cache.m_time == time || (m_flags & kFlagCacheAnyTime) != 0)) {
         const int count = GetValueCount();
         if (count <= 4) {
-            std::copy(m_cache->m_values, m_cache->m_values + count, values);
+            std::copy(m_extras->m_cache.m_values, m_extras->m_cache.m_values + count, values);
             return values + count;
         }
     }
@@ -457,8 +463,8 @@ void KFCurveNode::InvalidateCache(int layerId, bool followingLayers)
     if (m_curve != nullptr) {
         m_curve->ClearHeldValue();
     }
-    if (m_cache != nullptr) {
-        m_cache->m_time = KTime::PlusInfinity();
+    if (m_extras != nullptr) {
+        m_extras->m_cache.m_time = KTime::PlusInfinity();
     }
     m_cacheState = kCacheInvalid;
     for (int i = 0; i < GetCount(); ++i) {
@@ -480,34 +486,54 @@ void KFCurveNode::StoreChannelCache(KTime time, double value) { StoreCache(time,
 
 void KFCurveNode::StoreCache(KTime time, const double* values, int count)
 {
-    if (m_cache == nullptr) {
-        m_cache.reset(new (std::nothrow) Cache());
-        if (m_cache == nullptr) {
-            m_cacheState = kCacheInvalid;
-            return;
-        }
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
+        m_cacheState = kCacheInvalid;
+        return;
     }
-    std::copy(values, values + count, m_cache->m_values);
-    m_cache->m_time = time;
+    std::copy(values, values + count, extras->m_cache.m_values);
+    extras->m_cache.m_time = time;
     m_cacheState = kCacheValid;
 }
 
 void KFCurveNode::CopyCacheFrom(const KFCurveNode& source)
 {
-    if (source.m_cache == nullptr) {
-        m_cache.reset();
+    if (source.m_extras == nullptr) {
+        if (m_extras != nullptr) {
+            m_extras->m_cache = Cache();
+        }
         m_cacheState = source.m_cacheState;
         return;
     }
-    if (m_cache == nullptr) {
-        m_cache.reset(new (std::nothrow) Cache());
-    }
-    if (m_cache == nullptr) {
+    Extras* extras = MakeExtras();
+    if (extras == nullptr) {
         m_cacheState = kCacheInvalid;
         return;
     }
-    *m_cache = *source.m_cache;
+    extras->m_cache = source.m_extras->m_cache;
     m_cacheState = source.m_cacheState;
+}
+
+KFCurveNode::Extras* KFCurveNode::MakeExtras()
+{
+    if (m_extras == nullptr) {
+        m_extras.reset(new (std::nothrow) Extras());
+        if (m_extras != nullptr) {
+            m_extras->m_layerRoot = this;
+        }
+    }
+    return m_extras.get();
+}
+
+void KFCurveNode::SetLayerRoot(KFCurveNode* root)
+{
+    // A node is its own root without a block.
+    if (m_extras == nullptr && root == this) {
+        return;
+    }
+    if (Extras* extras = MakeExtras()) {
+        extras->m_layerRoot = root;
+    }
 }
 
 // ---- copies ---------------------------------------------------------------------------------------------

@@ -407,7 +407,7 @@ KFCurveNode* KFCurveNode::ReadChannelInto(KFbxFile& file, ChannelTargets* target
             KFCurveNode* base =
                 parentRoot != nullptr ? parentRoot->Get(targets->FindInLayerRoot(parentRoot, name.Buffer())) : nullptr;
             if (base != nullptr && base != node) {
-                node->m_layerRoot = base;
+                node->SetLayerRoot(base);
                 node->ShareNameRecord(*base);
                 targets->m_children.Changed(position);
             }

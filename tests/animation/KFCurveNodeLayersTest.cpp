@@ -374,6 +374,48 @@ TEST(KFCurveNodeLayersTest, CopiesTakeTheCache)
     EXPECT_FALSE(KFCurveNode(*uncached).IsCacheValid());
 }
 
+// What a node holds aside (cache, callbacks, time warp, layer root) lives side by side: the cache
+// answers after a callback is registered, callbacks and the change counter survive a copy that
+// uncaches, and Clear gives back the node's own root and lets go of its warp.
+TEST(KFCurveNodeLayersTest, WhatANodeHoldsAsideLivesSideBySide)
+{
+    auto node = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+    Evaluate(*node, Sec(1), true);
+    int heard = 0;
+    const KFCurveNodeCallback hear = [](KFCurveNode*, KFCurveNodeChange*, void* count) { ++*static_cast<int*>(count); };
+    ASSERT_TRUE(node->AddCallback(hear, &heard));
+    EXPECT_EQ(0, node->GetChangeCounter());
+    node->Get(0)->GetCurve()->GetKey(0).SetValue(50.0f);
+    EXPECT_DOUBLE_EQ(1.0, Evaluate(*node, Sec(1), true)[0]);
+
+    auto uncached = MakeNode(1, {"X", "Y", "Z"}, {1, 2, 3});
+    node->CopyFrom(uncached.get(), false);
+    EXPECT_FALSE(node->IsCacheValid());
+    const int counter = node->GetChangeCounter();
+    const int before = heard;
+    node->NotifyChange(1);
+    EXPECT_EQ(before + 1, heard);
+    EXPECT_EQ(counter + 1, node->GetChangeCounter());
+    EXPECT_TRUE(node->RemoveCallback(hear, &heard));
+    EXPECT_EQ(0, uncached->GetChangeCounter());
+    EXPECT_EQ(nullptr, uncached->GetChangeRecord());
+
+    // A node is its own layer root until told otherwise, and again after Clear, which also lets
+    // go of its time warp.
+    EXPECT_EQ(uncached.get(), uncached->GetLayerRoot());
+    uncached->SetLayerRoot(node.get());
+    EXPECT_EQ(node.get(), uncached->GetLayerRoot());
+    KFCurveNode* warp = KFCurveNode::Create("TimeWarp", KDataType::DTTimeWarp(), 0, 0);
+    uncached->SetTimeWarp(warp);
+    node->SetTimeWarp(warp);  // the last holder, which deletes it
+    EXPECT_EQ(warp, uncached->GetTimeWarp());
+    EXPECT_EQ(2, warp->GetReferenceCount());
+    uncached->Clear();
+    EXPECT_EQ(uncached.get(), uncached->GetLayerRoot());
+    EXPECT_EQ(nullptr, uncached->GetTimeWarp());
+    EXPECT_EQ(1, warp->GetReferenceCount());
+}
+
 TEST(KFCurveNodeLayersTest, CopyFromMakesTheLayerChainLikeTheSources)
 {
     auto source = MakeNode(1, {"X"}, {1});

@@ -146,6 +146,41 @@ TEST(KFCurveStorage, OnePageGrowsIntoATable) {
     }
 }
 
+// Pages given back by a removal, in one page or in a table, come again as keys return; the
+// table (and its capacity) stays until the keys are cleared.
+TEST(KFCurveStorage, PagesGivenBackByRemovalsComeAgain) {
+    const size_t baseline = detail::KFCurveKeyMemoryInUse();
+    for (const int start : {3, 25, 70}) {
+        {
+            KFCurve curve;
+            for (int i = 0; i < start; ++i) {
+                curve.AppendKeyFast(KTime(i + 1), static_cast<float>(i));
+            }
+            const size_t full = detail::KFCurveKeyMemoryInUse();
+            EXPECT_TRUE(curve.RemoveKeys(1, start - 1));
+            ASSERT_EQ(1, curve.GetKeyCount());
+            EXPECT_EQ(1600, curve.GetCapacity());
+            EXPECT_EQ(0.0f, curve.GetKey(0).GetValue());
+            if (start > KFCurve::kKeysPerPage) {
+                EXPECT_LT(detail::KFCurveKeyMemoryInUse(), full) << start;
+            }
+            EXPECT_EQ(0, curve.RemoveKey(0));
+            EXPECT_EQ(0, curve.GetKeyCount());
+            for (int i = 0; i < 60; ++i) {
+                curve.AppendKeyFast(KTime(100 + i), static_cast<float>(-i));
+            }
+            ASSERT_EQ(60, curve.GetKeyCount()) << start;
+            EXPECT_EQ(1600, curve.GetCapacity());
+            for (int i = 0; i < 60; ++i) {
+                EXPECT_EQ(static_cast<float>(-i), curve.GetKey(i).GetValue()) << start;
+            }
+            curve.ClearKeys();
+            EXPECT_EQ(0, curve.GetCapacity());
+        }
+        EXPECT_EQ(baseline, detail::KFCurveKeyMemoryInUse());
+    }
+}
+
 // Copies between curves of every storage form (no key, a short page, a whole page, pages in a
 // table) carry every key, and every byte comes back.
 TEST(KFCurveStorage, CopiesBetweenEveryStorageForm) {
