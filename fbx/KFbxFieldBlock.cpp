@@ -1359,6 +1359,11 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     return field;
 }
 
+void KFbxFieldBlock::GiveBackUnusedRoom() {
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(m_chunksUsed), m_recordChunks.end());
+    m_room.m_tokens.ShrinkToFit();
+}
+
 void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known gets one array of that size.
