@@ -488,6 +488,7 @@ private:
         bool m_entered = false;
     };
     std::vector<SubBlock> m_subBlocks;
+    void AddSubBlock(const SubBlock& block);
 
     // The whole file in memory when the block parses from there (SetMemory), else null. Under a
     // root that let go of memory it is the base that file offsets index in the window of the
