@@ -718,8 +718,19 @@ void KFbxFieldBlock::ReadRecordInPlace(const RecordHeader& record, bool* damaged
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);
-        m_subBlocks.push_back(SubBlock{listEnd, record.m_end, record.m_start});
+        AddSubBlock(SubBlock{listEnd, record.m_end, record.m_start});
     }
+}
+
+void KFbxFieldBlock::AddSubBlock(const SubBlock& block) {
+    if (m_subBlocks.size() == m_subBlocks.capacity()) {
+        // A level whose records were counted makes room for those still to come at once, not
+        // one doubling after another (up to as many as an array of records holds).
+        const size_t taken = m_recordsTaken + m_chunkUsed;
+        const size_t left = m_recordsCounted > taken ? std::min<size_t>(m_recordsCounted - taken, 1024) : 0;
+        m_subBlocks.reserve(std::max({m_subBlocks.size() * 2, m_subBlocks.size() + 1 + left, size_t{4}}));
+    }
+    m_subBlocks.push_back(block);
 }
 
 bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* instance, bool* damaged) {
@@ -782,7 +793,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
     }
     if (listEnd < record.m_end) {
         instance->SetSubBlockOffset(listEnd);
-        m_subBlocks.push_back(SubBlock{listEnd, record.m_end, record.m_start});
+        AddSubBlock(SubBlock{listEnd, record.m_end, record.m_start});
     }
     return true;
 }
@@ -1357,6 +1368,11 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
     // A record taken but not linked (the field's list failed to grow) is only unused room.
     field->AddInstance(NewRecord(1, name));
     return field;
+}
+
+void KFbxFieldBlock::GiveBackUnusedRoom() {
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(m_chunksUsed), m_recordChunks.end());
+    m_room.m_tokens.ShrinkToFit();
 }
 
 void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {

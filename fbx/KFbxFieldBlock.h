@@ -394,6 +394,9 @@ private:
     // for as many more tokens as the rest of the scope's text holds at the density so far (the
     // first room, of a few, is not sized so). May throw std::bad_alloc with nothing changed.
     void ExpectAsciiTokens(const char* at);
+    // After an ASCII parse: the record arrays that it left unused (kept from a longer level
+    // before) and token room well beyond its tokens go, as the block is held while it is read.
+    void GiveBackUnusedRoom();
     // Where the scope being parsed from memory ends (found once per parse).
     int64_t AsciiScopeEnd();
     // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
@@ -485,6 +488,7 @@ private:
         bool m_entered = false;
     };
     std::vector<SubBlock> m_subBlocks;
+    void AddSubBlock(const SubBlock& block);
 
     // The whole file in memory when the block parses from there (SetMemory), else null. Under a
     // root that let go of memory it is the base that file offsets index in the window of the

@@ -105,6 +105,7 @@ bool KFbxFieldBlock::ParseAscii() {
         NoteCut(parser.GetOpenBlockAtEnd(), nullptr, 0, kOpenAtEnd);  // this scope's own brace
     }
     m_closingBrace = parser.GetClosingBrace();
+    GiveBackUnusedRoom();
     return true;
 }
 

@@ -331,6 +331,21 @@ void detail::KFbxTokenStore::ReserveExactly(size_t count) {
     m_capacity = static_cast<uint32_t>(capacity);
 }
 
+void detail::KFbxTokenStore::ShrinkToFit() {
+    if (m_capacity - m_size <= m_size / 8 + 64) {
+        return;  // little to gain for a copy
+    }
+    KFbxTokenSpan* spans = m_size != 0 ? new (std::nothrow) KFbxTokenSpan[m_size] : nullptr;
+    if (spans == nullptr && m_size != 0) {
+        return;
+    }
+    if (m_size != 0) {
+        std::memcpy(spans, m_spans.get(), m_size * sizeof(KFbxTokenSpan));
+    }
+    m_spans.reset(spans);
+    m_capacity = m_size;
+}
+
 void detail::KFbxTokenStore::GiveBackRoom(bool keepRoom) {
     if (m_capacity > (keepRoom ? kKeptSpans : 0)) {
         m_spans.reset();

@@ -251,6 +251,9 @@ public:
     void Reserve(size_t count);
     /// Room for `count` spans in all, no more; throws like `Reserve`.
     void ReserveExactly(size_t count);
+    /// Gives back the room past the spans held when it is well beyond them (nothing when the
+    /// smaller room cannot be had).
+    void ShrinkToFit();
     /// Empties the store for another level; room beyond a few thousand spans and 8 KB of texts
     /// is given back (all of it when `keepRoom` is false), so that a long level does not stay
     /// held.

@@ -320,3 +320,36 @@ TEST(KFbxFieldBlockAscii, ABlockLeftOpenAtTheEndIsReadAsFarAsItGoesAndTold) {
     MemoryRoot topLevel(whole.substr(0, whole.find("B: 4")));
     EXPECT_FALSE(topLevel.m_root.IsCutShort());
 }
+
+TEST(KFbxFieldBlockAscii, AReusedChildReadsLongAndShortScopesInTurnAsAFreshBlock) {
+    // One child object parses the scopes in turn: a short one after a long one takes back only
+    // part of the room the long one left, and a long one after a short one grows it again.
+    auto scope = [](int records, int values) {
+        std::string text;
+        for (int i = 0; i < records; ++i) {
+            text += "P" + std::to_string(i % 3) + ": " + std::to_string(i);
+            for (int v = 0; v < values; ++v) {
+                text += "," + std::to_string(v);
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    const std::vector<std::string> scopes = {scope(300, 40), scope(2, 1), scope(40, 3), scope(300, 1), scope(1, 0),
+                                             scope(500, 20)};
+    std::string whole;
+    for (size_t k = 0; k < scopes.size(); ++k) {
+        whole += "S: " + std::to_string(k) + " {\n" + scopes[k] + "}\n";
+    }
+    MemoryRoot root(whole);
+    KFbxField* field = root.m_root.FindField("S");
+    ASSERT_NE(nullptr, field);
+    ASSERT_EQ(static_cast<int>(scopes.size()), field->GetInstanceCount());
+    for (size_t k = 0; k < scopes.size(); ++k) {
+        SCOPED_TRACE(k);
+        KFbxFieldBlock* child = root.m_root.CreateChild(field->GetInstance(static_cast<int>(k))->GetSubBlockOffset());
+        ASSERT_NE(nullptr, child);
+        ASSERT_TRUE(child->Parse());
+        EXPECT_EQ(ParseAndDump(scopes[k]), Dump(*child));
+    }
+}
