@@ -364,6 +364,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, const KA
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, known);
         const int entries = FieldGetInstanceCount(kPropertyField);
+        if (properties) properties->ExpectEntries(entries, known ? known->GetCount() : 0);  // room for the new ones
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
