@@ -75,10 +75,7 @@ template <typename T>
 int InsertGrowing(KArray<T>& items, int index, const T& item) {
     const int count = items.GetCount();
     if (count >= 64 && count >= items.GetCapacity()) {
-        // When the larger room cannot be had, the one block of InsertAt may still do.
-        if (items.SetCount(count + count / 2)) {
-            items.SetCount(count);
-        }
+        items.ReserveRoom(count + count / 2);  // when it cannot be had, the one block of InsertAt may still do
     }
     return items.InsertAt(index, item);
 }

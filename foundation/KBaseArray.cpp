@@ -94,23 +94,16 @@ long long KBaseArray::RoomFor(int n, long long* itemsUsed) {
     if (newCount > INT_MAX) {
         return -1;
     }
-    long long blocksNeeded = (newCount + m_blockSize - 1) / m_blockSize;
-    if (blocksNeeded < 1) {
-        blocksNeeded = 1;
-    }
-    if (newCount > GetCapacity() && !Reserve(blocksNeeded)) {
+    if (!ReserveRoom(static_cast<int>(newCount))) {
         return -1;
     }
-    *itemsUsed = std::min(blocksNeeded * m_blockSize, static_cast<long long>(GetCapacity()));
+    *itemsUsed = std::min((newCount + m_blockSize - 1) / m_blockSize * m_blockSize, static_cast<long long>(GetCapacity()));
     return static_cast<long long>(m_count) * m_itemSize;
 }
 
 int KBaseArray::Grow(int n) {
-    if (n == 0) {
-        return 0;
-    }
-    if (n < 0) {
-        return -1;
+    if (n <= 0) {
+        return n == 0 ? 0 : -1;
     }
     long long itemsUsed = 0;
     const long long from = RoomFor(n, &itemsUsed);

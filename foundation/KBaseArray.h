@@ -41,6 +41,9 @@ public:
     /// or when growing fails.
     bool SetCount(int count);
 
+    /// Storage for `items` items in all, in whole blocks taken in one step; false, nothing changed, when it cannot be had.
+    bool ReserveRoom(int items) { return items <= GetCapacity() || Reserve((items + static_cast<long long>(m_blockSize) - 1) / m_blockSize); }
+
     /// Lends an array that holds no storage yet room for `items` items in its holder's memory,
     /// which must outlive it: the items live there until they outgrow it (then they move to
     /// storage of the array's own, in blocks), and neither growth nor `Clear` gives it back.

@@ -248,7 +248,7 @@ struct KObject::RowIndex {
 
 KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_selected(false), m_capabilities(kDefaultCapabilities),
-      m_objectFlags(0), m_state(0), m_stateStamp(0), m_properties(16) {}
+      m_objectFlags(0), m_state(0), m_stateStamp(0), m_properties(4) {}
 
 KObject::~KObject() {
     // Handlers of the teardown's events may ask for a destroy: the object is already going, so
@@ -789,6 +789,7 @@ KProperty* KObject::MakeRow(int slot) const {
 }
 
 bool KObject::MakeRows() {
+    m_properties.ReserveRoom(m_properties.GetCount() + m_unmadeRows);  // in one step, not a block a row
     return m_unmadeRows == 0 || VisitProperties(0, INT32_MAX, [this](int i, const char*, KProperty*) { return !IsSlotless(i) || MakeRow(i); });
 }
 

@@ -256,6 +256,12 @@ public:
     /// reader meeting a set's names in the set's order asks at the slot after the last it found.
     bool IsFirstSlotOf(const char* name, int slot) const;
     static uint32_t HashName(const char* name, size_t length = SIZE_MAX);
+    /// A reader is about to give the set `entries` named values, `known` of them for properties held elsewhere: the
+    /// rest beyond its count, and a couple it leaves out, will be created, their slots taken at once (a short list's).
+    void ExpectEntries(int entries, int known) {
+        const long long more = 2LL + entries - known - GetPropertyCount();
+        m_properties.ReserveRoom(m_properties.GetCount() + static_cast<int>(more < kIndexedPropertyCount ? more : kIndexedPropertyCount));
+    }
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an

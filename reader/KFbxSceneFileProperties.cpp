@@ -317,6 +317,7 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject*
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, attached);
         const int entries = FieldGetInstanceCount(kPropertyField);
+        if (properties) properties->ExpectEntries(entries, known ? known->GetCount() : 0);  // room for the new ones
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {

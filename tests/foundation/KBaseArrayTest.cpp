@@ -213,6 +213,24 @@ TEST(KBaseArray, LentRoomHoldsTheFirstItemsUntilTheyOutgrowIt) {
     EXPECT_NE(room, array.GetArray());
 }
 
+TEST(KBaseArray, ReserveRoomTakesWholeBlocksOnceAndKeepsTheItems) {
+    int32_t room[2] = {};
+    KBaseArray array(4, 4);
+    array.UseRoom(room, 2);
+    Fill(array, {1, 2});
+    EXPECT_TRUE(array.ReserveRoom(2));  // held already: nothing moves
+    EXPECT_EQ(room, static_cast<void*>(array.GetArray()));
+    EXPECT_TRUE(array.ReserveRoom(9));  // out of the lent room, in whole blocks
+    EXPECT_EQ(12, array.GetCapacity());
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), Items(array));
+    const void* storage = array.GetArray();
+    Fill(array, {3, 4, 5, 6, 7, 8, 9, 10});  // appends within the room taken stay put
+    EXPECT_EQ(storage, array.GetArray());
+    EXPECT_FALSE(array.ReserveRoom(INT_MAX));  // more than the counts hold: nothing changed
+    EXPECT_EQ(12, array.GetCapacity());
+    EXPECT_EQ(10, array.GetCount());
+}
+
 TEST(KBaseArray, InitIntArrayStartsOverWithIntItems) {
     KBaseArray array(16, 32);
     char wide[32] = {};

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KCallbackList.h"
@@ -734,6 +736,28 @@ TEST_F(KObjectTest, ARowIsMadeWhenAskedForAndSharesItsCell) {
     EXPECT_EQ(3, set->FindPropertyIndex("Member", KObject::HashName("Member", 6)));
     EXPECT_EQ(-1, set->FindPropertyIndex("Coun", KObject::HashName("Coun", 4)));
     set->Destroy();
+}
+
+// A reader's count of entries only takes room for slots: whatever it says, nonsense included, the
+// set answers as without it, through creations and the making of every row (which takes room too).
+TEST_F(KObjectTest, AReadersCountOfEntriesChangesNoAnswer) {
+    const int hints[][2] = {{0, 0}, {9, 0}, {40, 3}, {3, 50}, {INT_MAX, 0}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    for (const auto& hint : hints) {
+        RowSet* set = new RowSet;
+        set->ExpectEntries(hint[0], hint[1]);
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_NE(nullptr, set->CreateProperty(("p" + std::to_string(i)).c_str(), KProperty::kTypeDouble, nullptr, false, false));
+        }
+        EXPECT_STREQ("Gain", set->GetProperty(2)->GetName());
+        EXPECT_EQ(0, set->RemovePropertyAt(0));  // every row made first
+        ASSERT_EQ(24, set->GetPropertyCount());
+        const std::pair<int, const char*> expected[] = {{0, "Count"}, {1, "Gain"}, {2, "Member"}, {3, "Offset"}, {4, "p0"}, {23, "p19"}};
+        for (const auto& [index, name] : expected) {
+            EXPECT_STREQ(name, set->GetProperty(index)->GetName());
+            EXPECT_EQ(index, set->FindPropertyIndex(name));
+        }
+        set->Destroy();
+    }
 }
 
 // A slot a reader expects a name at is taken only where a search gives it: a row under its own
