@@ -317,7 +317,10 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject*
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, attached);
         const int entries = FieldGetInstanceCount(kPropertyField);
-        if (properties) properties->ExpectEntries(entries, known ? known->GetCount() : 0);  // room for the new ones
+        if (properties) {
+            // Room at once for the entries that will become new properties.
+            properties->ExpectEntries(entries, attached ? attached->GetPropertyCount() : 0);
+        }
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {
             for (int i = 0; i < entries; ++i) {
