@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/KDataType.h"
@@ -42,10 +43,10 @@ struct KPropertyDef::Extras {
 };
 
 KPropertyDef::KPropertyDef()
-    : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(), m_entityIndex(-1), m_dataTypeIndex(0),
-      m_ownsName(false), m_indexed(false), m_bound(false) {}
+    : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(nullptr), m_entityIndex(-1), m_dataTypeIndex(0),
+      m_ownsName(false), m_indexed(false), m_bound(false), m_functionOnly(false) {}
 
-KPropertyDef::~KPropertyDef() { AdoptName("", false); }
+KPropertyDef::~KPropertyDef() { AdoptName("", false); delete GetExtras(); }
 
 void KPropertyDef::AdoptName(const char* name, bool owned) {
     if (m_ownsName) {
@@ -128,28 +129,25 @@ KString KPropertyDef::WithoutQuotes(const char* text) {
 }
 
 KPropertyDef::Extras* KPropertyDef::MakeExtras() {
-    if (!m_extras) {
-        m_extras.reset(new (std::nothrow) Extras);
+    // Out of memory, a function kept alone stays where it is.
+    Extras* extras = GetExtras() ? m_extras : new (std::nothrow) Extras;
+    if (extras && !GetExtras()) {
+        extras->m_enumFunction = m_functionOnly ? m_function : nullptr;
+        m_extras = extras, m_functionOnly = false;
     }
-    return m_extras.get();
+    return extras;
 }
 
 const char* KPropertyDef::GetLabel() const {
-    return m_extras && m_extras->m_label ? m_extras->m_label->Buffer() : "";
+    return GetExtras() && m_extras->m_label ? m_extras->m_label->Buffer() : "";
 }
 
 void KPropertyDef::SetLabel(const char* text) {
-    if (!text || !*text) {
-        if (m_extras) {
-            m_extras->m_label.reset();
-        }
-        return;
+    // Without room for the extras there is no label.
+    const bool none = !text || !*text;
+    if (Extras* extras = none ? GetExtras() : MakeExtras()) {
+        extras->m_label.reset(none ? nullptr : new (std::nothrow) KString(text));
     }
-    Extras* extras = MakeExtras();
-    if (!extras) {
-        return;  // no room for the copy: no label
-    }
-    extras->m_label.reset(new (std::nothrow) KString(text));
 }
 
 KDataType* KPropertyDef::GetDataType() const {
@@ -165,12 +163,12 @@ void KPropertyDef::SetDataType(KDataType* dataType) {
     }
 }
 
-double KPropertyDef::GetMinimum() const { return m_extras ? m_extras->m_minimum : kDefaultMinimum; }
+double KPropertyDef::GetMinimum() const { return GetExtras() ? m_extras->m_minimum : kDefaultMinimum; }
 
-double KPropertyDef::GetMaximum() const { return m_extras ? m_extras->m_maximum : kDefaultMaximum; }
+double KPropertyDef::GetMaximum() const { return GetExtras() ? m_extras->m_maximum : kDefaultMaximum; }
 
 void KPropertyDef::SetRange(double minimum, double maximum) {
-    if (!m_extras && minimum == kDefaultMinimum && maximum == kDefaultMaximum) {
+    if (!GetExtras() && minimum == kDefaultMinimum && maximum == kDefaultMaximum) {
         return;
     }
     if (Extras* extras = MakeExtras()) {
@@ -181,39 +179,31 @@ void KPropertyDef::SetRange(double minimum, double maximum) {
 
 void KPropertyDef::SetEnumNameFunction(EnumNameFunction function) {
     SetFlag(kEnumFunction, function != nullptr);
-    if (!function && !m_extras) {
-        return;
-    }
-    if (Extras* extras = MakeExtras()) {
+    if (Extras* extras = GetExtras()) {
         extras->m_enumFunction = function;
     } else {
-        SetFlag(kEnumFunction, false);  // no room for it: none is set
+        m_function = function;  // kept alone, no block needed
+        m_functionOnly = function != nullptr;
     }
 }
 
 KPropertyDef::EnumNameFunction KPropertyDef::GetEnumNameFunction() const {
-    return m_extras ? m_extras->m_enumFunction : nullptr;
+    return m_functionOnly ? m_function : m_extras ? m_extras->m_enumFunction : nullptr;
 }
 
 KStringList* KPropertyDef::GetEnumList(bool create) {
-    Extras* extras = create ? MakeExtras() : m_extras.get();
-    if (!extras) {
-        return nullptr;
-    }
-    if (!extras->m_enumList && create) {
+    Extras* extras = create ? MakeExtras() : GetExtras();
+    if (extras && !extras->m_enumList && create) {
         extras->m_enumList.reset(new (std::nothrow) KStringList);
     }
-    return extras->m_enumList.get();
+    return extras ? extras->m_enumList.get() : nullptr;
 }
 
 const char* KPropertyDef::GetEnumName(int value) const {
-    if (!m_extras) {
-        return nullptr;
+    if (const EnumNameFunction function = GetEnumNameFunction()) {
+        return function(value);
     }
-    if (m_extras->m_enumFunction) {
-        return m_extras->m_enumFunction(value);
-    }
-    const KStringList* list = m_extras->m_enumList.get();
+    const KStringList* list = GetExtras() ? m_extras->m_enumList.get() : nullptr;
     if (list && value >= 0 && value < list->GetCount()) {
         return list->GetStringAt(value);
     }

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "foundation/KString.h"
 
@@ -128,8 +127,10 @@ private:
     }
 
     static inline uint64_t s_indexedRenames = 0;
-    // The extras, made when absent; null when memory runs out.
+    // The extras, made when absent (taking a function kept alone in); null when memory runs out.
     Extras* MakeExtras();
+    // The extras; null when there are none, or only a naming function.
+    Extras* GetExtras() const { return m_functionOnly ? nullptr : m_extras; }
 
     // A node holds dozens of definitions and few have a label, a range of their own or
     // enumeration names: those are made when set, the small fields share words, the data type is
@@ -138,12 +139,18 @@ private:
     uint32_t m_flags;
     int m_dataTypeCode;
     const char* m_name;
-    std::unique_ptr<Extras> m_extras;
+    // The extras, or the naming function alone (m_functionOnly): most definitions with an extra
+    // have only that one (the built-in enumerations), and keep it without a block.
+    union {
+        Extras* m_extras;
+        EnumNameFunction m_function;
+    };
     int16_t m_entityIndex;
     uint8_t m_dataTypeIndex;  // 0 none; else 1 + its index among the static types, or kOtherType
     bool m_ownsName : 1;
     bool m_indexed : 1;
     bool m_bound : 1;  // the typed property keeps accessors (KTypedProperty)
+    bool m_functionOnly : 1;
     // The flag word of the property holding the definition, in the room left at its end.
     uint32_t m_flagWord = 0;
     friend class KProperty;

@@ -155,6 +155,33 @@ TEST(KPropertyDefTest, EnumNamesComeFromTheFunctionOrFromTheList) {
     EXPECT_EQ(def.GetEnumName(-1), nullptr);
 }
 
+// A naming function set before or after the other extras (label, range, a type of the program's
+// own, list) names the values either way, and the extras keep theirs.
+TEST(KPropertyDefTest, NamingFunctionLivesBesideTheOtherExtras) {
+    KDataType own("PropertyDefTestFunctionType");
+    for (const bool functionFirst : {true, false}) {
+        KPropertyDef def;
+        if (functionFirst) {
+            def.SetEnumNameFunction(&RotationName);
+        }
+        def.SetLabel("Rotation");
+        def.SetRange(-1.0, 1.0);
+        def.SetDataType(&own);
+        ASSERT_NE(def.GetEnumList(true), nullptr);
+        if (!functionFirst) {
+            def.SetEnumNameFunction(&RotationName);
+        }
+        EXPECT_EQ(def.GetEnumNameFunction(), &RotationName) << functionFirst;
+        EXPECT_STREQ(def.GetEnumName(0), "Euler XYZ");
+        EXPECT_STREQ(def.GetLabel(), "Rotation");
+        EXPECT_EQ(def.GetMinimum(), -1.0);
+        EXPECT_EQ(def.GetDataType(), &own);
+        def.SetEnumNameFunction(nullptr);
+        EXPECT_EQ(def.GetEnumName(0), nullptr);
+        EXPECT_STREQ(def.GetLabel(), "Rotation");
+    }
+}
+
 // Every static type, a type of the program's own and none are given back as set, in any order,
 // and the extras a range made keep theirs.
 TEST(KPropertyDefTest, DataTypesAreGivenBackAsSet) {
