@@ -290,7 +290,7 @@ bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
         return m_attribute && m_attribute->FollowOwedChannel(property, channel);
     }
-    m_kept &= ~(1u << index);
+    m_kept &= static_cast<unsigned char>(~(1u << index));
     return true;
 }
 
@@ -347,7 +347,7 @@ void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
     const int index = defaultTake && !defaultTake->IsMade() ? FirstChannelOf(property) : -1;
     if (index >= 0 && !(m_kept & (1u << index))) {
         FirstChannelValues(index, m_keptValues + index * 3);
-        m_kept |= 1u << index;
+        m_kept |= static_cast<unsigned char>(1u << index);
     }
 }
 
