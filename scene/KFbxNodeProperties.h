@@ -143,7 +143,7 @@ private:
     void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 
-    SlotRoom<8> m_slotRoom;  // its rows below 64 take no slot until made: room for the six others and two
+    SlotRoom<6> m_slotRoom;  // its rows below 64 take no slot until made: room for the six others
     KPropertyRoom<KPropertyVector3D> m_transformRooms[3];
     KPropertyRoom<KPropertyDouble> m_visibilityRoom;
 };
