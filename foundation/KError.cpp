@@ -8,12 +8,7 @@
 KError::KError(const char* const* messageTable, int messageCount)
     : m_messageTable(messageTable), m_messageCount(static_cast<int16_t>(std::clamp(messageCount, 0, INT16_MAX))) {}
 
-KError::~KError() { Point("", false); }
-
-void KError::Clear() {
-    m_code = -1;
-    Point("", false);
-}
+void KError::Clear() { SetErrorCode(-1); }
 
 void KError::Point(const char* text, bool copy) {
     char* made = copy ? new (std::nothrow) char[std::strlen(text) + 1] : nullptr;
@@ -32,14 +27,14 @@ void KError::SetErrorCode(int code) {
     Point(known ? m_messageTable[code] : "", false);
 }
 
-void KError::SetMessage(const char* text) {
+void KError::SetMessage(const char* text, bool lasting) {
     // Owners report the same failure over and over: a message is not copied again.
     if (!text || std::strcmp(m_message, text) != 0) {
-        Point(text ? text : "", text != nullptr);
+        Point(text ? text : "", text && !lasting);
     }
 }
 
-void KError::SetErrorCodeAndMessage(int code, const char* text) {
+void KError::SetErrorCodeAndMessage(int code, const char* text, bool lasting) {
     m_code = code;  // the code's own text would be replaced at once
-    SetMessage(text);
+    SetMessage(text, lasting);
 }

@@ -9,7 +9,7 @@ class KError {
 public:
     /// Keeps the owner's table of `messageCount` texts; code -1, message "".
     KError(const char* const* messageTable, int messageCount);
-    ~KError();
+    ~KError() { Point("", false); }
     KError(const KError&) = delete;
     KError& operator=(const KError&) = delete;
 
@@ -18,10 +18,11 @@ public:
     /// Sets the code and copies that code's text from the table into the message. A code outside
     /// 0 to count - 1 (or a missing table entry) is kept with an empty message.
     void SetErrorCode(int code);
-    /// Replaces the message and keeps the code; a null text reads as "".
-    void SetMessage(const char* text);
+    /// Replaces the message and keeps the code; a null text reads as "". A `lasting` text (a
+    /// literal: it outlives the error) is pointed at rather than copied.
+    void SetMessage(const char* text, bool lasting = false);
     /// `SetErrorCode` with the code, then `SetMessage` with the text.
-    void SetErrorCodeAndMessage(int code, const char* text);
+    void SetErrorCodeAndMessage(int code, const char* text, bool lasting = false);
 
     /// The last error's code, -1 when there is none.
     int GetErrorCode() const { return m_code; }
