@@ -669,9 +669,7 @@ KFbxVector4 KFbxNode::GetLclTranslation() const { return GetLclVector("Lcl Trans
 KFbxVector4 KFbxNode::GetLclRotation() const { return GetLclVector("Lcl Rotation", 0.0); }
 KFbxVector4 KFbxNode::GetLclScaling() const { return GetLclVector("Lcl Scaling", 1.0); }
 
-int KFbxNode::GetTransformInheritType() const {
-    return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0;
-}
+int KFbxNode::GetTransformInheritType() const { return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0; }
 
 void KFbxNode::SetTransformInheritType(int type) {
     if (m_properties) {
