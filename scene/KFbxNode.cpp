@@ -286,7 +286,7 @@ bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
         return m_attribute && m_attribute->FollowOwedChannel(property, channel);
     }
-    m_kept &= ~(1u << index);
+    m_kept &= static_cast<unsigned char>(~(1u << index));
     return true;
 }
 
@@ -343,7 +343,7 @@ void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
     const int index = defaultTake && !defaultTake->IsMade() ? FirstChannelOf(property) : -1;
     if (index >= 0 && !(m_kept & (1u << index))) {
         FirstChannelValues(index, m_keptValues + index * 3);
-        m_kept |= 1u << index;
+        m_kept |= static_cast<unsigned char>(1u << index);
     }
 }
 
@@ -665,9 +665,7 @@ KFbxVector4 KFbxNode::GetLclTranslation() const { return GetLclVector("Lcl Trans
 KFbxVector4 KFbxNode::GetLclRotation() const { return GetLclVector("Lcl Rotation", 0.0); }
 KFbxVector4 KFbxNode::GetLclScaling() const { return GetLclVector("Lcl Scaling", 1.0); }
 
-int KFbxNode::GetTransformInheritType() const {
-    return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0;
-}
+int KFbxNode::GetTransformInheritType() const { return m_properties ? m_properties->m_inheritType.GetCachedValue() : 0; }
 
 void KFbxNode::SetTransformInheritType(int type) {
     if (m_properties) {

@@ -355,6 +355,6 @@ private:
     unsigned char m_limitFlags = 0;  // while the limits are not made: their three on/off flags, bit by kind
     // The curve defaults of the first channels, not made yet, whose property was written
     // without a push since (bit k of m_kept for first channel k).
-    unsigned m_kept = 0;
+    unsigned char m_kept = 0;
     float m_keptValues[10] = {};
 };

@@ -40,36 +40,37 @@ struct KFbxPivotSet {
 /// The value cells of a node set's 50 plain properties: each property is made, sharing its cell,
 /// only when something asks for it as one.
 struct KFbxNodeValues {
-    KPropertyBoolValue m_quaternionInterpolate;
+    // Widest first, so that no cell leaves a hole before the next: every node carries them all.
     KPropertyVector3DValue m_rotationOffset;
     KPropertyVector3DValue m_rotationPivot;
     KPropertyVector3DValue m_rotationPivotUpdateOffset;
     KPropertyVector3DValue m_scalingOffset;
     KPropertyVector3DValue m_scalingPivot;
     KPropertyVector3DValue m_scalingPivotUpdateOffset;
-    KPropertyBoolValue m_translationActive;
     KPropertyVector3DValue m_translationMin;
     KPropertyVector3DValue m_translationMax;
-    /// Min X, Y, Z, then max X, Y, Z.
-    KPropertyBoolValue m_translationMinMax[6];
-    KPropertyIntValue m_rotationOrder;
-    KPropertyBoolValue m_rotationSpaceForLimitOnly;
-    KPropertyDoubleValue m_rotationStiffness[3];
-    KPropertyDoubleValue m_axisLen;
     KPropertyVector3DValue m_preRotation;
     KPropertyVector3DValue m_postRotation;
-    KPropertyBoolValue m_rotationActive;
     KPropertyVector3DValue m_rotationMin;
     KPropertyVector3DValue m_rotationMax;
-    KPropertyBoolValue m_rotationMinMax[6];
-    KPropertyIntValue m_inheritType;
-    KPropertyBoolValue m_scalingActive;
     KPropertyVector3DValue m_scalingMin;
     KPropertyVector3DValue m_scalingMax;
-    KPropertyBoolValue m_scalingMinMax[6];
     KPropertyVector3DValue m_geometricTranslation;
     KPropertyVector3DValue m_geometricRotation;
     KPropertyVector3DValue m_geometricScaling;
+    KPropertyDoubleValue m_rotationStiffness[3];
+    KPropertyDoubleValue m_axisLen;
+    KPropertyIntValue m_rotationOrder;
+    KPropertyIntValue m_inheritType;
+    KPropertyBoolValue m_quaternionInterpolate;
+    KPropertyBoolValue m_translationActive;
+    KPropertyBoolValue m_rotationActive;
+    KPropertyBoolValue m_scalingActive;
+    /// Min X, Y, Z, then max X, Y, Z.
+    KPropertyBoolValue m_translationMinMax[6];
+    KPropertyBoolValue m_rotationMinMax[6];
+    KPropertyBoolValue m_scalingMinMax[6];
+    KPropertyBoolValue m_rotationSpaceForLimitOnly;
     KPropertyBoolValue m_show;
     KPropertyBoolValue m_negativePercentShapeSupport;
 };
@@ -142,7 +143,7 @@ private:
     void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 
-    SlotRoom<8> m_slotRoom;  // its rows below 64 take no slot until made: room for the six others and two
+    SlotRoom<6> m_slotRoom;  // its rows below 64 take no slot until made: room for the six others
     KPropertyRoom<KPropertyVector3D> m_transformRooms[3];
     KPropertyRoom<KPropertyDouble> m_visibilityRoom;
 };

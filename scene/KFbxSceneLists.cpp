@@ -25,13 +25,7 @@ const char* const kListMessages[] = {
     "Video still in use.",
     "Video not found.",
     "Video name clash.",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
+};  // the codes after these have no text: past the table, they read as ""
 
 // The first of every scene's lists of the process (single-threaded, as the library is).
 KFbxSceneLists* s_firstLive = nullptr;
@@ -39,7 +33,7 @@ KFbxSceneLists* s_firstLive = nullptr;
 }  // namespace
 
 KFbxSceneLists::KFbxSceneLists(KFbxManager* manager)
-    : m_root(nullptr), m_nodes(16), m_linkedGenericNodes(16), m_error(kListMessages, 17) {
+    : m_root(nullptr), m_nodes(16), m_linkedGenericNodes(16), m_error(kListMessages, 11) {
     m_nextLive = s_firstLive;
     if (s_firstLive) {
         s_firstLive->m_previousLive = this;

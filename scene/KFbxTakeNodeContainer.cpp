@@ -186,7 +186,7 @@ KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
 
 void KFbxTakeNodeContainer::Fail(const char* message) {
     if (m_error) {
-        m_error->SetErrorCodeAndMessage(0, message);
+        m_error->SetErrorCodeAndMessage(0, message, true);  // each a literal
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -51,6 +52,27 @@ TEST(KError, CodeOutsideTheTableKeepsTheCodeWithAnEmptyMessage) {
     EXPECT_STREQ("Given.", noTable.GetMessage());
     noTable.SetErrorCode(0);
     EXPECT_STREQ("", noTable.GetMessage());
+}
+
+// A given text is the error's own copy: its owner may change or free it at once, and it may even
+// lie inside the current message.
+TEST(KError, GivenTextIsCopied) {
+    KError error(kGeometryMessages, kGeometryMessageCount);
+    {
+        std::string given = "Read failed at block 7.";
+        error.SetMessage(given.c_str());
+        given.assign(given.size(), 'x');
+    }
+    EXPECT_STREQ("Read failed at block 7.", error.GetMessage());
+    error.SetMessage(error.GetMessage() + 5);
+    EXPECT_STREQ("failed at block 7.", error.GetMessage());
+    error.SetErrorCode(2);
+    EXPECT_STREQ("Out of memory.", error.GetMessage());
+    error.SetErrorCodeAndMessage(0, "Out of memory.");
+    EXPECT_EQ(0, error.GetErrorCode());
+    EXPECT_STREQ("Out of memory.", error.GetMessage());
+    error.SetErrorCode(0);
+    EXPECT_STREQ("Parameter out of range.", error.GetMessage());
 }
 
 }  // namespace
