@@ -69,7 +69,9 @@ bool KFbxReaderFbx::FileOpen(const char* fileName) {
     }
     m_renderResolution = detail::RenderResolution();
     m_file->ResetExtraction();
-    const KString path = KPathJoin(KPathGetCurrentDirectory().Buffer(), fileName);
+    // An absolute name needs no working folder: asking the system for it is a call per file.
+    const bool absolute = fileName && fileName[0] == '/';
+    const KString path = absolute ? KPathClean(fileName) : KPathJoin(KPathGetCurrentDirectory().Buffer(), fileName);
     KFbxHeaderInfo header;
     if (!m_file->Open(path.Buffer(), false, false, &header)) {
         const int code = m_file->GetLastErrorID();
