@@ -466,8 +466,11 @@ bool KFbxFile::OpenBody(int kind, const char* name, bool checkCrc, bool selectMa
 
 bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
     CreateStream();
-    // A file to be read is read whole at once: a stdio buffer would only be allocated and freed.
-    if (dataPath == nullptr || !m_ownStream->Open(dataPath, openMode == eOpenRead ? "rbu" : mode)) {
+    // A regular file to be read is read whole at once without a stream (no seek, no stdio
+    // buffer); anything else to be read goes through an unbuffered stream, then whole too.
+    const int whole = dataPath && openMode == eOpenRead ? platform::ReadWholeFile(dataPath, m_data, m_dataSize) : -1;
+    if (whole == 0 || (whole < 0 && (dataPath == nullptr ||
+                                     !m_ownStream->Open(dataPath, openMode == eOpenRead ? "rbu" : mode)))) {
         KString message("Unable to open file ");
         message += dataPath ? dataPath : "";
         Reset();
@@ -475,7 +478,7 @@ bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
     }
     m_openMode = openMode;
     m_dataFilePath = dataPath;
-    if (openMode == eOpenRead && !LoadIntoMemory()) {
+    if (openMode == eOpenRead && !(whole > 0 ? m_ownStream->OpenMemory(m_data.get(), m_dataSize) : LoadIntoMemory())) {
         KString message("Unable to open file ");
         message += dataPath;
         Reset();

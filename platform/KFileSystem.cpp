@@ -7,8 +7,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace platform {
 namespace {
@@ -350,6 +352,38 @@ std::FILE* OpenFile(const char* name, const char* mode) {
         (void)std::setvbuf(stream, nullptr, _IONBF, 0);
     }
     return stream;
+}
+
+int ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size) {
+    // Not blocking: a pipe opened here must not wait for a writer before it is turned away.
+    const int descriptor = name ? open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat status;
+    if (descriptor < 0) {
+        return 0;
+    }
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        close(descriptor);
+        return -1;
+    }
+    const size_t length = static_cast<size_t>(status.st_size);
+    // Left uninitialised: every byte is read over at once.
+    char* block = new (std::nothrow) char[length > 0 ? length : 1];
+    if (!block) {
+        close(descriptor);
+        throw std::bad_alloc();
+    }
+    data.reset(block);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = read(descriptor, block + done, std::min<size_t>(length - done, size_t{1} << 30));
+        if (got <= 0 && !(got < 0 && errno == EINTR)) {
+            break;  // a file that shrank while it was read is what was read of it
+        }
+        done += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    close(descriptor);
+    size = static_cast<int64_t>(done);
+    return 1;
 }
 
 bool SeekFile(std::FILE* stream, int64_t offset, int origin) {

@@ -22,6 +22,12 @@ using SystemText = std::unique_ptr<char, SystemTextDeleter>;
 /// a system call). Null when either argument is null or the file cannot be opened.
 std::FILE* OpenFile(const char* name, const char* mode);
 
+/// Reads the whole of the regular file `name` into `data` (a block of at least one byte) and
+/// its length into `size`: one open, one status, the reads, no stream and no seek. 1 when read;
+/// 0 when it does not open; -1, `data` untouched, when it is not a regular file (a pipe or a
+/// device is read some other way). Throws std::bad_alloc when the block cannot be had.
+int ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size);
+
 /// Creates `name` for writing in binary only when nothing of that name exists, never through a
 /// symbolic link there (mode 0644). Null when something of that name exists (a dangling link
 /// included) or the file cannot be made.
