@@ -1264,6 +1264,26 @@ bool KFbxFile::ParseCreationTime(const char* text, TimeStamp* stamp) {
         return false;
     }
     TimeStamp parsed;
+    // The form writers use, plain digits between single separators, is read by hand (a section
+    // selection reads one); any other form gets the full scan.
+    int* const fields[] = {&parsed.m_year,   &parsed.m_month,  &parsed.m_day,        &parsed.m_hour,
+                           &parsed.m_minute, &parsed.m_second, &parsed.m_millisecond};
+    const char* p = text;
+    for (int i = 0; i < 7; ++i) {
+        int value = 0;
+        const char* first = p;
+        for (; *p >= '0' && *p <= '9' && p - first < 9; ++p) {
+            value = value * 10 + (*p - '0');
+        }
+        if (p == first || (*p >= '0' && *p <= '9') || (i < 6 && *p++ != "-- :::"[i])) {
+            break;
+        }
+        *fields[i] = value;
+        if (i == 6) {
+            *stamp = parsed;
+            return true;
+        }
+    }
     if (std::sscanf(text, "%d-%d-%d %d:%d:%d:%d", &parsed.m_year, &parsed.m_month, &parsed.m_day, &parsed.m_hour,
                     &parsed.m_minute, &parsed.m_second, &parsed.m_millisecond) != 7) {
         return false;
@@ -1274,6 +1294,18 @@ bool KFbxFile::ParseCreationTime(const char* text, TimeStamp* stamp) {
 
 void KFbxFile::FormatTimeStampKey(const TimeStamp& stamp, char key[kIdSize + 1]) {
     // Numbers out of their range make a longer text; only its first 16 characters count.
+    const int fields[] = {stamp.m_second, stamp.m_month, stamp.m_hour, stamp.m_day, stamp.m_millisecond / 10,
+                          stamp.m_year / 100, stamp.m_year % 100, stamp.m_minute};
+    bool plain = stamp.m_year >= 0 && stamp.m_year <= 9999;
+    for (int i = 0; i < 8 && plain; ++i) {
+        plain = fields[i] >= 0 && fields[i] <= 99;
+        key[2 * i] = static_cast<char>('0' + fields[i] / 10);
+        key[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
+    }
+    if (plain) {
+        key[kIdSize] = 0;  // every number in its width: the text, digit for digit, without a format
+        return;
+    }
     char text[96];
     platform::FormatC(text, sizeof text, "%02d%02d%02d%02d%02d%04d%02d", stamp.m_second, stamp.m_month, stamp.m_hour,
                       stamp.m_day, stamp.m_millisecond / 10, stamp.m_year, stamp.m_minute);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -505,6 +506,39 @@ TEST_F(KFbxFileTest, IdsMixWithTheTimeStampKey) {
     EXPECT_EQ(16u, std::strlen(key));
     EXPECT_FALSE(KFbxFile::ParseCreationTime("2005-02-23 10:20", &huge));
     EXPECT_EQ(INT32_MIN, huge.m_year) << "unchanged on failure";
+}
+
+// Times in the written form are read and keyed without the C library's scan and format: every
+// text and stamp, written form or not, gives what the scan and the format give.
+TEST_F(KFbxFileTest, TimeStampsReadAndKeyAsTheScanAndFormatDo) {
+    const char* const texts[] = {"2005-02-23 10:20:30:400", "2024-11-05 08:09:10:120 trailing", "0-0-0 0:0:0:0",
+                                 "999999999-1-1 1:1:1:999999999", "1234567890-1-1 1:1:1:1", "2005-02-23 10:20:30:4000000000",
+                                 " 2005-02-23 10:20:30:400", "2005-02-23  10:20:30:400", "2005- 02-23 10:20:30:400",
+                                 "2005-02-23\t10:20:30:400", "-2005-+02-23 10:20:30:-5", "2005-02-23 10:20:30:",
+                                 "2005-02-23 10:20:30", "2005/02/23 10:20:30:400", ""};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        KFbxFile::TimeStamp scanned;
+        KFbxFile::TimeStamp read;
+        const bool scannedOk = std::sscanf(text, "%d-%d-%d %d:%d:%d:%d", &scanned.m_year, &scanned.m_month,
+                                           &scanned.m_day, &scanned.m_hour, &scanned.m_minute, &scanned.m_second,
+                                           &scanned.m_millisecond) == 7;
+        ASSERT_EQ(scannedOk, KFbxFile::ParseCreationTime(text, &read));
+        if (!scannedOk) {
+            continue;
+        }
+        EXPECT_EQ(0, std::memcmp(&scanned, &read, sizeof read));
+        for (int year : {read.m_year, 0, 99, 9999, 10000, -1}) {
+            read.m_year = year;
+            char formatted[96];
+            std::snprintf(formatted, sizeof formatted, "%02d%02d%02d%02d%02d%04d%02d", read.m_second, read.m_month,
+                          read.m_hour, read.m_day, read.m_millisecond / 10, read.m_year, read.m_minute);
+            formatted[KFbxFile::kIdSize] = 0;
+            char key[KFbxFile::kIdSize + 1];
+            KFbxFile::FormatTimeStampKey(read, key);
+            EXPECT_STREQ(formatted, key) << "year " << year;
+        }
+    }
 }
 
 TEST_F(KFbxFileTest, PasswordScrambling) {
