@@ -991,10 +991,6 @@ int KObject::TagSlots() const {
     return count;
 }
 
-uint32_t KObject::HashName(const char* name, size_t length) {
-    return static_cast<uint32_t>(KPropertyDef::HashName(name, length == SIZE_MAX ? std::strlen(name) : length, false));
-}
-
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
     const bool tagged = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
@@ -1053,11 +1049,10 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     return -1;
 }
 
-bool KObject::IsFirstSlotOf(const char* name, int slot) const {
+bool KObject::IsFirstRowOf(const char* name, int slot) const {
     // While the tags hold, the first slots keep their rows under the rows' names: a slot of
     // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = slot >= 0 && slot < m_intactRows && m_taggedSlots == GetPropertyCount() &&
-                      m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
+    const bool rows = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
     // Such a slot holds its row's name unless its property died, which is asked only on a match.
     const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
     const int* first = held ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;

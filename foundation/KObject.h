@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "foundation/KArray.h"
@@ -254,8 +255,13 @@ public:
     /// True when slot `slot` is known, without a search or a hash of `name`, to be what
     /// FindPropertyIndex gives for `name`; false when it is not, or only a search could tell. A
     /// reader meeting a set's names in the set's order asks at the slot after the last it found.
-    bool IsFirstSlotOf(const char* name, int slot) const;
-    static uint32_t HashName(const char* name, size_t length = SIZE_MAX);
+    bool IsFirstSlotOf(const char* name, int slot) const {
+        // Inline, the refusals a reader meets most: a slot past the whole rows, a name unlike at once.
+        return slot >= 0 && slot < m_intactRows && *m_rows[slot].m_name == *name && IsFirstRowOf(name, slot);
+    }
+    static uint32_t HashName(const char* name, size_t length = SIZE_MAX) {
+        return static_cast<uint32_t>(KPropertyDef::HashName(name, length == SIZE_MAX ? std::strlen(name) : length, false));
+    }
     /// A reader is about to give the set `entries` named values, `known` of them for properties held elsewhere: the
     /// rest beyond its count, and a couple it leaves out, will be created, their slots taken at once (a short list's).
     void ExpectEntries(int entries, int known) {
@@ -538,6 +544,8 @@ private:
     }
     // The tag of property `index`, as TagSlots records it.
     uint32_t SlotTag(int index) const;
+    // IsFirstSlotOf past its inline refusals.
+    bool IsFirstRowOf(const char* name, int slot) const;
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
     KProperty* MakeRow(int slot) const;
     // Makes every row not made yet, as before slots move; false when one could not be made.
