@@ -1310,8 +1310,10 @@ void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, i
     }
     // The receivers are taken first: a receiver may connect, disconnect or destroy. One that
     // has died or left since is skipped, and the walk goes on. This object stays locked, so a
-    // destroy asked meanwhile waits until the walk is over.
+    // destroy asked meanwhile waits until the walk is over. A few fit on the stack.
+    KPlugHandle room[4];
     detail::KDispatchList<KPlugHandle> receivers(8);
+    receivers.UseRoom(room, 4);
     for (int i = 0; i < GetDstCount(); ++i) {
         if (AsObject(GetDst(i))) {
             receivers.Add(GetDstHandle(i));

@@ -399,7 +399,9 @@ struct KPlugInternals {
         if (!owner) {
             return;
         }
-        const int index = owner->m_children.Find(plug);
+        // Children mostly leave newest first, as an ending object's properties do.
+        const int last = owner->m_children.GetCount() - 1;
+        const int index = last >= 0 && owner->m_children[last] == plug ? last : owner->m_children.Find(plug);
         if (index >= 0) {
             owner->m_children.RemoveAt(index);
             plug->m_sources.Clear();

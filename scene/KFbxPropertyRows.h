@@ -31,6 +31,7 @@ struct PropertyRow {
 /// Appends, names and types each row's property in order. False when memory ran out; the set
 /// is then emptied, so that an incomplete set counts as none.
 inline bool AddPropertyRows(KObject& set, const PropertyRow* rows, int count) {
+    set.ExpectEntries(set.GetPropertyCount() + count - 2, 0);  // their slots taken at once
     for (int i = 0; i < count; ++i) {
         const PropertyRow& row = rows[i];
         if (set.AddBuiltInProperty(*row.m_property, row.m_name, row.m_code) < 0) {

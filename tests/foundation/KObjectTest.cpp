@@ -358,6 +358,29 @@ TEST_F(KObjectTest, ObjectEventsReachEveryDestinationObjectInConnectionOrder) {
     }
 }
 
+TEST_F(KObjectTest, ObjectEventsReachMoreReceiversThanTheWalkKeepsOnTheStack) {
+    // Past the first few receivers the walk's list moves to the heap; one connected during an
+    // event hears the next one only.
+    TestObject* a = new TestObject(&journal, "A");
+    std::vector<TestObject*> receivers;
+    for (const char* name : {"B", "C", "D", "E", "F", "G"}) {
+        receivers.push_back(new TestObject(&journal, name));
+        ASSERT_TRUE(a->ConnectDst(receivers.back()));
+    }
+    TestObject* late = new TestObject(&journal, "H");
+    receivers[0]->onObjectEvent = [&](int) { a->ConnectDst(late); };
+    journal.clear();
+    a->RaiseEvent23();
+    a->RaiseEvent24();
+    EXPECT_EQ("B<o23 C<o23 D<o23 E<o23 F<o23 G<o23 B<o24 C<o24 D<o24 E<o24 F<o24 G<o24 H<o24", Join(journal));
+
+    receivers.push_back(late);
+    for (KObject* object : receivers) {
+        object->Destroy();
+    }
+    a->Destroy();
+}
+
 TEST_F(KObjectTest, TheEventWalkSkipsAReceiverThatDiedAndGoesOn) {
     TestObject* a = new TestObject(&journal, "A");
     TestObject* b = new TestObject(&journal, "B");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -577,6 +578,30 @@ TEST_F(TypedChildTest, SubPlugsJoinAndLeaveTheirOwners) {
     // A sub-plug deleted directly leaves its owner's children.
     delete manual;
     EXPECT_EQ(0, owner.GetChildCount());
+}
+
+TEST_F(KPlugTest, SubPlugsLeaveTheirOwnerInAnyOrder) {
+    // The newest child leaves at once; any other is sought, and the rest keep their order.
+    TestPlug owner(journal, "O");
+    std::vector<TestPlug*> children;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        children.push_back(new TestPlug(journal, name));
+        ASSERT_TRUE(owner.AddChild(children.back()));
+        children.back()->SetTypeById(KClassIds::KProperty, KPlug::kSubPlug);
+    }
+    const auto names = [&] {
+        std::string text;
+        for (int i = 0; i < owner.GetChildCount(); ++i) {
+            const auto at = std::find(children.begin(), children.end(), owner.GetChild(i));
+            text += static_cast<char>('A' + (at - children.begin()));
+        }
+        return text;
+    };
+    ASSERT_EQ("ABCD", names());
+    for (const auto& [leaving, left] : {std::pair{1, "ACD"}, {3, "AC"}, {0, "C"}, {2, ""}}) {
+        delete children[static_cast<size_t>(leaving)];
+        EXPECT_EQ(left, names());
+    }
 }
 
 TEST_F(TypedChildTest, DestroyReleasesTheChildren) {
