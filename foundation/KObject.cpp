@@ -133,7 +133,7 @@ KProperty* NewProperty(void* cell, const char* name) {
         const size_t size = std::strlen(name) + 1;
         NamedProperty<Property>* named = new (typename NamedProperty<Property>::NameBytes{size}) NamedProperty<Property>;
         if (named) {
-            named->GetDef().SetName(name, named->NameRoom(), size);
+            named->GetDef().SetStaticName(static_cast<char*>(std::memcpy(named->NameRoom(), name, size)));
         }
         return named;
     }

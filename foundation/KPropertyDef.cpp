@@ -91,15 +91,15 @@ uint64_t KPropertyDef::HashName(const char* name, size_t length, bool foldCase) 
     return hash ^ (hash >> 29);
 }
 
-void KPropertyDef::SetName(const char* text, char* room, size_t roomSize) {
+void KPropertyDef::SetName(const char* text) {
     // Copied before the old name goes: `text` may be the name itself.
     const char* from = text ? text : "";
     const size_t size = std::strlen(from) + 1;
-    char* copy = size <= roomSize ? room : size > 1 ? static_cast<char*>(std::malloc(size)) : nullptr;
+    char* copy = size > 1 ? static_cast<char*>(std::malloc(size)) : nullptr;
     if (copy) {
         std::memcpy(copy, from, size);
     }
-    AdoptName(copy ? copy : "", copy != nullptr && copy != room);
+    AdoptName(copy ? copy : "", copy != nullptr);
     CountRename();
 }
 

@@ -51,13 +51,13 @@ public:
 
     /// The name; never null.
     const char* GetName() const { return m_name; }
-    /// Stores a copy of `text` (null counts as empty) as the name, as it is: in `room`, of
-    /// `roomSize` bytes, when it fits there (a room that outlives the definition), else in a block
-    /// of its own; the empty name when memory runs out. Each of the three name setters counts a
-    /// change of an indexed definition's name (GetIndexedRenames).
-    void SetName(const char* text, char* room = nullptr, size_t roomSize = 0);
+    /// Stores a copy of `text` (null counts as empty) as the name, as it is, in a block of its
+    /// own; the empty name when memory runs out. Each of the three name setters counts a change
+    /// of an indexed definition's name (GetIndexedRenames).
+    void SetName(const char* text);
     /// Keeps `text` itself as the name, uncopied: only for texts that outlive the definition
-    /// (literals and static tables, as the built-in property sets name their properties).
+    /// (literals and static tables, as the built-in property sets name their properties, or the
+    /// room after a property in its own block).
     void SetStaticName(const char* text);
     /// Stores a copy of `text` with every double quote removed and sets kNameCopy; the empty
     /// name when memory runs out.
