@@ -55,8 +55,10 @@ public:
     static constexpr int kUserUser = 2;
     static constexpr int kUserTemporary = 4;
 
-    /// No set overrides the removal hooks: its end may be quiet (SetQuietEnd).
-    KFbxPropertyHandler() { SetQuietEnd(); }
+    /// No set overrides the removal hooks: its end may be quiet (SetQuietEnd). A set that hears
+    /// writes of properties in NotifyValue gives them kHeardWrites; until it has a peer, the
+    /// others' writes raise no events.
+    KFbxPropertyHandler() { SetQuietEnd(), SetHiddenFlag(kQuietValues, true); }
 
     const KClassInfo* GetClassInfo() const override;
 

@@ -1519,6 +1519,7 @@ void KObject::SetPeer(const KPlugHandle& peer) {
     m_peer = peer;
     // A peer hears every property's events: the rows become properties that raise them.
     if (peer.IsValid()) {
+        SetHiddenFlag(kQuietValues, false);
         MakeRows();
     }
 }

@@ -252,8 +252,13 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected); }
+    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites); }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
+    /// Hidden bits for KProperty's writes: kQuietValues on a plug whose value events reach only
+    /// its owner plug, but from its properties with kHeardWrites.
+    static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u;
+    void SetHiddenFlag(uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
+    bool GetHiddenFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
     /// Whether a plug this one owns (its properties, at any depth) has ever had a connection.
     bool OwnsConnected() const { return (m_flags & kOwnsConnected) != 0; }
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)

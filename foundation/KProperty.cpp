@@ -13,27 +13,6 @@
 #include "foundation/KTime.h"
 #include "platform/KCFormat.h"
 
-namespace {
-
-const char* const kTypeNames[KProperty::kTypeCodeCount] = {
-    "unknown", "int",    "bool",       "float",     "double",   "charptr",   "enum",
-    "KTime",   "KString", "object",    "event",     "stringlist", "Vector4D", "Vector3D",
-    "ColorRGB", "ColorRGBA", "Action", "Reference", "VectorElement"};
-
-// Keeps a property and its owner alive while a handler of their events runs; a destroy
-// asked meanwhile is carried out when the guard ends, the property's first.
-class EventGuard {
-public:
-    explicit EventGuard(KPlug* property) : m_owner(property->GetOwner()), m_property(property) {}
-
-private:
-    // In this order: the owner is locked first and let go last.
-    detail::ScopedPlugLock m_owner;
-    detail::ScopedPlugLock m_property;
-};
-
-}  // namespace
-
 int KProperty::ClampToInt(double value) {
     if (std::isnan(value)) {
         return 0;
@@ -48,6 +27,11 @@ int KProperty::ClampToInt(double value) {
 }
 
 namespace {
+
+const char* const kTypeNames[KProperty::kTypeCodeCount] = {
+    "unknown", "int",    "bool",       "float",     "double",   "charptr",   "enum",
+    "KTime",   "KString", "object",    "event",     "stringlist", "Vector4D", "Vector3D",
+    "ColorRGB", "ColorRGBA", "Action", "Reference", "VectorElement"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -276,7 +260,8 @@ bool KProperty::Rename(const char* text, bool makeUnique) {
         name = UniqueName(GetOwner(), this, name);
     }
     const KString old(GetName());
-    EventGuard guard(this);
+    // The property and its owner outlive the handlers; a destroy they ask waits, the owner's last.
+    detail::ScopedPlugLock lockOwner(GetOwner()), lockProperty(this);
     if (!NotifyState(nullptr, kEventRenaming, this, name.Buffer(), old.Buffer(), nullptr)) {
         return false;
     }
@@ -337,8 +322,13 @@ void KProperty::SetMinMax(double minimum, double maximum) {
         return;
     }
     m_def.SetRange(minimum, maximum);
-    EventGuard guard(this);
+    detail::ScopedPlugLock lockOwner(GetOwner()), lockProperty(this);
     NotifyState(nullptr, kEventRangeChanged, this, nullptr, nullptr, nullptr);
+}
+
+bool KProperty::IsWriteUnheard(const KPlug* owner) const {
+    return !IsBound() && (!owner || (GetPlugFlags() & kAutoDestroy) ||
+                          (owner->GetHiddenFlag(kQuietValues) && !GetHiddenFlag(kHeardWrites) && !owner->GetOwner()));
 }
 
 KObject* KProperty::GetOwnerObject() const {

@@ -219,21 +219,25 @@ protected:
     void SetBound(bool on) { m_def.m_bound = on; }
 
     /// Runs a write: event 20 (the new value, the store), `apply(owner)`, event 21, whose
-    /// answer it returns. The owner and the property stay locked meanwhile, so a destroy
+    /// answer it returns (true, without events, when nobody can hear them). The owner and the property stay locked meanwhile, so a destroy
     /// asked by a handler waits until the write is over. The events go to the owner as a
     /// plug's do (KPlug::NotifyValue), told here without a virtual call of the property's own.
     template <typename Apply>
     bool NotifyWrite(const void* value, const void* store, Apply&& apply) {
         KPlug* owner = GetOwner();
+        if (IsWriteUnheard(owner)) {
+            return apply(owner), true;
+        }
         // The property is let go first, then the owner; either may then carry out a destroy.
-        detail::ScopedPlugLock lockOwner(owner);
-        detail::ScopedPlugLock lockProperty(this);
+        detail::ScopedPlugLock lockOwner(owner), lockProperty(this);
         TellOwner(kEventValueChanging, value, store);
         apply(owner);
         return TellOwner(kEventValueChanged, value, nullptr);
     }
 
 private:
+    // A free property's write that no handler hears runs no code but the store's: no events, no locks.
+    bool IsWriteUnheard(const KPlug* owner) const;
     // The owner of the moment hears the event, locked while it does.
     bool TellOwner(int event, const void* value, const void* store) {
         KPlug* owner = GetOwner();

@@ -87,6 +87,9 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     m_lclRotation = AddAnimatable(kRows[at + 1].m_name, KDataType::DTLclRotation(), m_transformRooms[1].Make());
     m_lclScaling = AddAnimatable(kRows[at + 2].m_name, KDataType::DTLclScaling(), m_transformRooms[2].Make());
     m_visibility = AddAnimatable(kRows[at + 3].m_name, KDataType::DTVisibility(), m_visibilityRoom.Make());
+    for (KProperty* heard : {m_lclTranslation, m_lclRotation, m_lclScaling, m_visibility}) {
+        heard ? heard->SetHiddenFlag(kHeardWrites, true) : void();
+    }
     if (m_lclScaling) {
         m_lclScaling->Set(KFbxVector4(1.0, 1.0, 1.0, 1.0));
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/KDataType.h"
 #include "foundation/KLibrary.h"
@@ -252,6 +253,44 @@ TEST_F(KFbxPropertyHandlerTest, ASetsEndIsHeardWhereSomeoneListens) {
     EXPECT_FALSE(translation.IsValid());
     EXPECT_FALSE(extraHandle.IsValid());
     EXPECT_EQ(target.GetSrcCount(), 0);
+}
+
+// Records the value events that reach it, as a set's peer or as its owner plug.
+class ValueListener : public KPlug, public KObjectPeer {
+public:
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KPlug::QueryInterface(id, extra);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int event, KPlug*, const void*, const void*, const void*) override {
+        m_events.push_back(event);
+    }
+    bool NotifyValue(const KPlugChain*, int event, KPlug*, const void*, const void*, const void*) override {
+        m_events.push_back(event);
+        return true;
+    }
+    void OnPeerStateEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+    void OnPeerObjectEvent(const KPlugHandle&, int, const KPlugHandle&, const char*, int) override {}
+    std::vector<int> m_events;
+};
+
+// A set's writes go straight to the store while nobody hears them; a peer or an owner plug
+// given to the set later hears each write's two events again.
+TEST_F(KFbxPropertyHandlerTest, ASetsWritesAreHeardOnceSomeoneListens) {
+    enum Listening { kNobody, kPeer, kOwnerPlug };
+    for (Listening listening : {kNobody, kPeer, kOwnerPlug}) {
+        ValueListener listener;
+        LampProperties set;
+        if (listening == kPeer) {
+            set.SetPeer(listener.GetHandle());
+        } else if (listening == kOwnerPlug) {
+            ASSERT_TRUE(set.SetOwner(&listener));
+        }
+        ASSERT_TRUE(set.m_color.Set(KFbxVector4(0.5, 0.25, 1.0, 1.0)));
+        EXPECT_EQ(set.m_color.GetCachedValue()[1], 0.25) << listening;
+        const std::vector<int> heard{KProperty::kEventValueChanging, KProperty::kEventValueChanged};
+        EXPECT_EQ(listener.m_events, listening == kNobody ? std::vector<int>{} : heard) << listening;
+    }
 }
 
 }  // namespace
