@@ -70,7 +70,10 @@ public:
     bool GetOption(int option) const;
     /// Whether names are also compared with the objects collected earlier in the walk (on by
     /// default). Moving a subtree between scene lists compares with the target lists only.
-    void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; }
+    void SetCompareWithinWalk(bool on) {
+        m_indexedNodes = on && !m_compareWithinWalk ? 0 : m_indexedNodes;  // the names were not kept
+        m_compareWithinWalk = on;
+    }
 
     void Reset() override;
     void VisitNode(KFbxNode* node) override;
@@ -110,6 +113,7 @@ private:
 
     bool m_options[4];
     bool m_compareWithinWalk = true;
+    KFbxNode* m_nodeRoom[16];  // m_nodes' first entries: a walk is mostly a small subtree
     KArray<KFbxNode*> m_nodes;
     std::unordered_set<const KFbxNode*> m_nodeSet;
     std::unordered_set<std::string> m_nodeNames;
