@@ -70,10 +70,7 @@ public:
     bool GetOption(int option) const;
     /// Whether names are also compared with the objects collected earlier in the walk (on by
     /// default). Moving a subtree between scene lists compares with the target lists only.
-    void SetCompareWithinWalk(bool on) {
-        m_indexedNodes = on && !m_compareWithinWalk ? 0 : m_indexedNodes;  // the names were not kept
-        m_compareWithinWalk = on;
-    }
+    void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; m_indexedNodes = 0; }  // names are kept only when on
 
     void Reset() override;
     void VisitNode(KFbxNode* node) override;

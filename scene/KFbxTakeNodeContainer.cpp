@@ -180,11 +180,9 @@ KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* n
 KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
     // The bindings are taken off their curves first: the curves then end with no one to tell.
     RemoveAllChannelBindings();
-    KFbxTakeNode* defaultTake = m_takeNodes.Get(0) == DefaultRoom() ? m_takeNodes.Take(0) : nullptr;
+    KFbxTakeNode* defaultTake = m_takeNodes.Take(0);  // ended last, as the list would have
     m_takeNodes.DisposeAllLastFirst();
-    if (defaultTake) {
-        Drop(defaultTake);  // last, as the list would have
-    }
+    Drop(defaultTake);
     m_current = -1;
 }
 
