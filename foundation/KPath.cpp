@@ -5,6 +5,8 @@
 #include "platform/KFileSystem.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -48,27 +50,29 @@ bool EndsWithSeparator(const char* path) {
     return length > 0 && IsSeparator(path[length - 1]);
 }
 
+// The next run of non-separators from `p` on, which `p` then passes; `count` is 0 at the end.
+const char* NextComponent(const char*& p, int& count) {
+    while (IsSeparator(*p)) {
+        ++p;
+    }
+    const char* start = p;
+    while (*p && !IsSeparator(*p)) {
+        ++p;
+    }
+    count = static_cast<int>(p - start);
+    return start;
+}
+
 // The runs of non-separators of `path` from `from` on; false when memory runs out.
 [[nodiscard]] bool Split(const char* path, int from, KArray<Token>& tokens) {
-    int i = from;
-    while (path[i]) {
-        while (IsSeparator(path[i])) {
-            ++i;
-        }
-        int start = i;
-        while (path[i] && !IsSeparator(path[i])) {
-            ++i;
-        }
-        if (i > start && tokens.Add(Token{start, i - start}) < 0) {
+    int count = 0;
+    const char* p = path + from;
+    for (const char* start = NextComponent(p, count); count > 0; start = NextComponent(p, count)) {
+        if (tokens.Add(Token{static_cast<int>(start - path), count}) < 0) {
             return false;
         }
     }
     return true;
-}
-
-bool TokenIs(const char* path, const Token& token, const char* text) {
-    return std::strlen(text) == static_cast<size_t>(token.length) &&
-           std::memcmp(path + token.start, text, static_cast<size_t>(token.length)) == 0;
 }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -91,10 +95,13 @@ void AppendToken(KString& out, const char* path, const Token& token) {
     out += KString(path + token.start, token.length);
 }
 
-int LastSeparator(const KString& path) {
-    int slash = path.ReverseFind('/');
-    int backslash = path.ReverseFind('\\');
-    return slash > backslash ? slash : backslash;
+// Index of the last separator of either form in `path`, or -1.
+int LastSeparator(const char* path) {
+    int last = -1;
+    for (int i = 0; path[i]; ++i) {
+        last = IsSeparator(path[i]) ? i : last;
+    }
+    return last;
 }
 
 // The full path of `path`: drive and network paths are already rooted and are only cleaned;
@@ -151,72 +158,59 @@ bool KFileExists(const char* path) {
 
 KString KPathClean(const char* path) {
     path = OrEmpty(path);
-    PathForm form = Classify(path);
-    KArray<Token> tokens;
-    KArray<int> kept;
-    if (!Split(path, 0, tokens)) {
+    const PathForm form = Classify(path);
+    // Built in one buffer, which a cleaned path never outgrows by more than its root's separator:
+    // the result is then the only allocation, and short paths have none.
+    const size_t size = std::strlen(path) + 2;
+    char stack[256];
+    std::unique_ptr<char[]> heap(size > sizeof stack ? new (std::nothrow) char[size] : nullptr);
+    char* out = size > sizeof stack ? heap.get() : stack;
+    if (!out) {
         return KString(nullptr);
     }
-
-    int first = 0;
-    KString result;
-    char separator = '/';
-    switch (form) {
-        case PathForm::Drive:
-            // The drive text is the first component, whatever else it holds.
-            AppendToken(result, path, tokens[0]);
-            result += '\\';
-            first = 1;
-            separator = '\\';
-            break;
-        case PathForm::Network:
-            result = "\\\\";
-            separator = '\\';
-            break;
-        case PathForm::Posix:
-            result = "/";
-            break;
-        case PathForm::Relative:
-            break;
+    const char separator = IsWindowsForm(form) ? '\\' : '/';
+    int length = form == PathForm::Network ? 2 : form == PathForm::Posix ? 1 : 0;
+    std::memset(out, separator, static_cast<size_t>(length));
+    const char* p = path;
+    int count = 0;
+    if (form == PathForm::Drive) {
+        // The drive text is the first component, whatever else it holds.
+        const char* drive = NextComponent(p, count);
+        std::memcpy(out, drive, static_cast<size_t>(count));
+        length = count;
+        out[length++] = '\\';
     }
-
+    const int root = length;
+    int kept = 0;
     int leadingUps = 0;
-    for (int i = first; i < tokens.GetCount(); ++i) {
-        if (TokenIs(path, tokens[i], ".")) {
+    for (const char* start = NextComponent(p, count); count > 0; start = NextComponent(p, count)) {
+        const bool up = count == 2 && start[0] == '.' && start[1] == '.';
+        if (count == 1 && start[0] == '.') {
             continue;
         }
-        if (TokenIs(path, tokens[i], "..")) {
-            if (kept.GetCount() > 0) {
-                kept.SetCount(kept.GetCount() - 1);
-            } else {
-                ++leadingUps;
+        if (up && kept > 0) {
+            --kept;  // the last kept component leaves with the separator before it
+            while (length > root && out[length - 1] != separator) {
+                --length;
             }
+            length -= length > root ? 1 : 0;
             continue;
         }
-        if (kept.Add(i) < 0) {
-            return KString(nullptr);
+        leadingUps += up ? 1 : 0;
+        if (up && form != PathForm::Relative) {
+            continue;
         }
+        if (length > root) {
+            out[length++] = separator;
+        }
+        std::memcpy(out + length, start, static_cast<size_t>(count));
+        length += count;
+        kept += up ? 0 : 1;
     }
     if (form != PathForm::Relative && leadingUps > 0) {
         return KString();  // above the root: there is no such path
     }
-
-    bool needSeparator = false;
-    for (int i = 0; i < leadingUps; ++i) {
-        if (needSeparator) {
-            result += separator;
-        }
-        result += "..";
-        needSeparator = true;
-    }
-    for (int i = 0; i < kept.GetCount(); ++i) {
-        if (needSeparator) {
-            result += separator;
-        }
-        AppendToken(result, path, tokens[kept[i]]);
-        needSeparator = true;
-    }
-    return result;
+    return KString(out, length);
 }
 
 void KPathClean(KString& out, const char* path) { out = KPathClean(path); }
@@ -242,7 +236,7 @@ KString KPathJoin(const char* directory, const char* name) {
 KString KPathChangeExtension(const char* path, const char* suffix) {
     KString result(OrEmpty(path));
     int dot = result.ReverseFind('.');
-    if (dot >= 0 && dot > LastSeparator(result)) {
+    if (dot >= 0 && dot > LastSeparator(result.Buffer())) {
         result = result.Left(dot);
     }
     result += OrEmpty(suffix);
@@ -250,39 +244,28 @@ KString KPathChangeExtension(const char* path, const char* suffix) {
 }
 
 KString KPathGetFileName(const char* path, bool keepExtension) {
-    KString whole(OrEmpty(path));
-    KString name = whole.Mid(LastSeparator(whole) + 1);
-    if (!keepExtension) {
-        int dot = name.ReverseFind('.');
-        if (dot >= 0) {
-            name = name.Left(dot);
-        }
-    }
-    return name;
+    path = OrEmpty(path);
+    const char* name = path + LastSeparator(path) + 1;
+    const char* dot = keepExtension ? nullptr : std::strrchr(name, '.');
+    return dot ? KString(name, static_cast<int>(dot - name)) : KString(name);
 }
 
 KString KPathGetExtension(const char* path) {
-    KString whole(OrEmpty(path));
-    int dot = whole.ReverseFind('.');
-    if (dot < 0 || dot < LastSeparator(whole)) {
-        return KString();
-    }
-    return whole.Mid(dot + 1);
+    path = OrEmpty(path);
+    const char* dot = std::strrchr(path, '.');
+    return dot && dot - path > LastSeparator(path) ? KString(dot + 1) : KString();
 }
 
 void KPathGetExtension(KString& out, const char* path) { out = KPathGetExtension(path); }
 
 KString KPathGetDirectory(const char* path) {
-    KString whole(OrEmpty(path));
-    int slash = whole.ReverseFind('/');
-    if (slash == 0) {
+    path = OrEmpty(path);
+    const char* slash = std::strrchr(path, '/');
+    if (slash == path) {
         return KString("/");  // the root is a folder too; "" would mean the current one
     }
-    if (slash > 0) {
-        return whole.Left(slash);
-    }
-    int backslash = whole.ReverseFind('\\');
-    return backslash >= 0 ? whole.Left(backslash) : KString();
+    const char* end = slash ? slash : std::strrchr(path, '\\');
+    return end ? KString(path, static_cast<int>(end - path)) : KString();
 }
 
 KString KPathGetRoot(const char* path) {

@@ -24,16 +24,18 @@ class KFbxUserPropertyGroup;
 }  // namespace detail
 
 /// The two names of an object: the initial one, given at construction or by SetNames, and the
-/// current full name (prefix included) that every look-up by name uses.
+/// current full name (prefix included) that every look-up by name uses. While equal they share one copy: the current
+/// one is then held empty, which it never is otherwise (one made without memory is invalid, and reads "" as such).
 class KFbxObjectNames {
 public:
     void SetBoth(const char* name) {
         m_initial = name;
-        m_current = name;
+        m_current.Clear();
     }
-    void SetCurrent(const char* name) { m_current = name; }
-    void SetCurrent(const KString& name) { m_current = name; }
-    const char* GetCurrent() const { return m_current.Buffer(); }
+    void SetCurrent(const KString& name) {
+        name.IsOK() && name == m_initial ? (void)m_current.Clear() : (void)(m_current = name);
+    }
+    const char* GetCurrent() const { return m_current.IsEmpty() && m_current.IsOK() ? m_initial.Buffer() : m_current.Buffer(); }
     const char* GetInitial() const { return m_initial.Buffer(); }
 
 private:

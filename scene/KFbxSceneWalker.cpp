@@ -31,6 +31,8 @@ void KFbxNodeWalker::VisitNode(KFbxNode* node) {
     // An explicit stack in place of recursion, so that any depth fits. `node` is the root, then
     // each child met (null ones passed over).
     KArray<VisitFrame> stack;
+    VisitFrame room[16];  // most trees are shallower
+    stack.UseRoom(room, 16);
     for (;;) {
         if (node && AcceptNode(node)) {
             Append(m_accepted, node);
@@ -53,7 +55,9 @@ void KFbxNodeWalker::VisitNode(KFbxNode* node) {
 KFbxSceneWalker::KFbxSceneWalker(KFbxSceneLists* reference)
     : m_options{true, false, false, false}, m_nodes(16), m_clashingNodes(16), m_materials(16),
       m_clashingMaterials(16), m_textures(16), m_clashingTextures(16), m_videos(16), m_clashingVideos(16),
-      m_reference(reference) {}
+      m_reference(reference) {
+    m_nodes.UseRoom(m_nodeRoom, 16);
+}
 
 void KFbxSceneWalker::SetOption(int option, bool on) {
     if (option >= 0 && option < 4) {
@@ -118,7 +122,9 @@ bool KFbxSceneWalker::IndexNodes() {
         for (; m_indexedNodes < m_nodes.GetCount(); ++m_indexedNodes) {
             const KFbxNode* node = m_nodes[m_indexedNodes];
             m_nodeSet.insert(node);
-            m_nodeNames.insert(node->GetName());
+            if (m_compareWithinWalk) {
+                m_nodeNames.insert(node->GetName());
+            }
         }
     } catch (const std::bad_alloc&) {
         MarkIncomplete();

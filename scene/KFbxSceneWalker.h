@@ -70,7 +70,7 @@ public:
     bool GetOption(int option) const;
     /// Whether names are also compared with the objects collected earlier in the walk (on by
     /// default). Moving a subtree between scene lists compares with the target lists only.
-    void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; }
+    void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; m_indexedNodes = 0; }  // names are kept only when on
 
     void Reset() override;
     void VisitNode(KFbxNode* node) override;
@@ -110,6 +110,7 @@ private:
 
     bool m_options[4];
     bool m_compareWithinWalk = true;
+    KFbxNode* m_nodeRoom[16];  // m_nodes' first entries: a walk is mostly a small subtree
     KArray<KFbxNode*> m_nodes;
     std::unordered_set<const KFbxNode*> m_nodeSet;
     std::unordered_set<std::string> m_nodeNames;

@@ -180,7 +180,9 @@ KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* n
 KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
     // The bindings are taken off their curves first: the curves then end with no one to tell.
     RemoveAllChannelBindings();
+    KFbxTakeNode* defaultTake = m_takeNodes.Take(0);  // ended last, as the list would have
     m_takeNodes.DisposeAllLastFirst();
+    Drop(defaultTake);
     m_current = -1;
 }
 
@@ -219,12 +221,12 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateDefaultTakeNode() {
 }
 
 KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels* maker) {
-    KFbxTakeNode* takeNode = new (std::nothrow) KFbxTakeNode(kDefaultTakeName, maker);
-    if (!takeNode || !m_takeNodes.Add(takeNode)) {
-        return nullptr;  // disposed of by the list
+    if (m_takeNodes.GetCount() > 0) {
+        return nullptr;  // made only as the first
     }
+    m_takeNodes.Add(new (m_defaultRoom) KFbxTakeNode(kDefaultTakeName, maker));  // into the list's own room
     m_current = 0;
-    return takeNode;
+    return DefaultRoom();
 }
 
 void KFbxTakeNodeContainer::MakeDefaultChannels() const {
@@ -250,9 +252,9 @@ KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
     }
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     KFbxTakeNode* takeNode =
-        defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (std::nothrow) KFbxTakeNode(name);
+        defaultTake ? new (std::nothrow) KFbxTakeNode(*defaultTake) : new (m_defaultRoom) KFbxTakeNode(name);
     if (takeNode && !takeNode->GetRootCurveNode()) {
-        delete takeNode;  // a copy or a root that memory did not allow: no take node without its root is kept
+        Drop(takeNode);  // a copy or a root that memory did not allow: no take node without its root is kept
         return nullptr;
     }
     if (!m_takeNodes.Add(takeNode)) {

@@ -207,6 +207,12 @@ private:
     KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
 
+    // The first take node, "Default", which nearly every object makes in its constructor and keeps
+    // to its end, lives in the object rather than in a block of its own.
+    KFbxTakeNode* DefaultRoom() { return reinterpret_cast<KFbxTakeNode*>(m_defaultRoom); }
+    void Drop(KFbxTakeNode* takeNode) { takeNode == DefaultRoom() ? takeNode->~KFbxTakeNode() : delete takeNode; }
+
+    alignas(KFbxTakeNode) unsigned char m_defaultRoom[sizeof(KFbxTakeNode)];
     KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;

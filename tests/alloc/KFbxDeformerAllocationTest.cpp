@@ -85,7 +85,8 @@ TEST(KFbxDeformerAllocation, SkinnedMeshesWithPosesInAScene) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 40u);  // curves and channel nodes come by slab chunks
+    // Curves and channel nodes come by slab chunks; default take nodes live in their objects.
+    EXPECT_GT(allocations, 35u);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(KFbxGeometryAllocation, GeometryWithSharedObjectsInAScene) {
             manager->DestroyTexture(texture);
             // Deleted with whatever is still listed.
         });
-        EXPECT_GT(allocations, 40u);  // curves and channel nodes come by slab chunks
+        // Curves and channel nodes come by slab chunks; default take nodes live in their objects.
+        EXPECT_GT(allocations, 35u);
     }
 }
 

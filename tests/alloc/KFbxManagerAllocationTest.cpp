@@ -74,7 +74,8 @@ TEST(KFbxManagerAllocation, ManagerWithObjectsAndAnAnimatableObject) {
         manager->CreateUserPropertyFromProperty(nullptr);
         // Deleted with everything still listed.
     });
-    EXPECT_GT(allocations, 15u);  // curves and channel nodes come by slab chunks
+    // Curves and channel nodes come by slab chunks; default take nodes live in their objects.
+    EXPECT_GT(allocations, 13u);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
         // Deleted with whatever is still listed.
     });
     // The sweep reaches into every part: nodes, a marker, links, targets and takes (whose curves
-    // and channel nodes come by slab chunks).
-    EXPECT_GT(allocations, 20u);
+    // and channel nodes come by slab chunks; default take nodes and short walks need no block).
+    EXPECT_GT(allocations, 14u);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ TEST(KFbxNodeAllocation, DefaultTakeChannelsMadeWhenAskedFor) {
         }
         manager->DestroyNode(node);
     });
-    EXPECT_GT(allocations, 8u);
+    EXPECT_GT(allocations, 6u);  // the default take node lives in its node
 }
 
 }  // namespace

@@ -44,6 +44,31 @@ TEST(KFbxObject, NamesKeepTheirOwnPrefix) {
     EXPECT_STREQ("Texture::", texture.GetTypePrefix().Buffer());
 }
 
+TEST(KFbxObject, NamesRenamedBackAndForthStayTheirOwn) {
+    // Names long enough to live outside the string objects.
+    TestObject texture(nullptr, "Texture::A rather long texture name", KFbxObject::kTypeTexture);
+    const char* steps[][3] = {
+        {"A rather long texture name", "Texture::A rather long texture name", "Texture::A rather long texture name"},
+        {"Another long texture name here", "Texture::Another long texture name here", "Texture::A rather long texture name"},
+        {"A rather long texture name", "Texture::A rather long texture name", "Texture::A rather long texture name"},
+        {"", "Texture::Name", "Texture::A rather long texture name"},
+    };
+    for (const auto& step : steps) {
+        texture.SetName(step[0]);
+        EXPECT_STREQ(step[1], texture.GetName()) << step[0];
+        EXPECT_STREQ(step[2], texture.GetInitialName()) << step[0];
+    }
+    texture.SetNames(texture.GetName());
+    EXPECT_STREQ("Texture::Name", texture.GetInitialName());
+    texture.SetNames(texture.GetInitialName());
+    EXPECT_STREQ("Texture::Name", texture.GetName());
+    texture.SetNames("");
+    EXPECT_STREQ("", texture.GetName());
+    texture.SetName("Texture::");
+    EXPECT_STREQ("Texture::Name", texture.GetName());
+    EXPECT_STREQ("", texture.GetInitialName());
+}
+
 TEST(KFbxObject, NameWithoutPrefix) {
     struct Case {
         int type;
