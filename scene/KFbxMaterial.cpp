@@ -93,12 +93,6 @@ void KFbxMaterial::Destroy() {
     }
 }
 
-void KFbxMaterial::AppendProperties(KArray<KProperty*>& properties) {
-    for (int i = 0; m_properties && i < m_properties->GetPropertyCount(); ++i) {
-        properties.Add(m_properties->GetProperty(i));
-    }
-}
-
 void KFbxMaterial::Reset() {
     m_shadingModel = "phong";
     m_multiLayer = false;

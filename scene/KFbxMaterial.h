@@ -89,7 +89,6 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeMaterial; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// The colour and scalar channels with their defaults; bound in a "Default" take.
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { m_channels.CreateFirstChannels(takeNode); }
 

@@ -134,12 +134,6 @@ bool KFbxTexture::IsComplete() const {
     return m_properties && m_properties->IsComplete() && GetDefaultTakeNode() && !m_typeName.IsEmpty();
 }
 
-void KFbxTexture::AppendProperties(KArray<KProperty*>& properties) {
-    for (int i = 0; m_properties && i < m_properties->GetPropertyCount(); ++i) {
-        properties.Add(m_properties->GetProperty(i));
-    }
-}
-
 void KFbxTexture::Reset() {
     SetCropping(0, 0, 0, 0);
     m_alphaSource = 0;

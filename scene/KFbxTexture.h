@@ -89,7 +89,6 @@ public:
 
     int GetType() const override { return kTypeTexture; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     KString GetTypeName() const override { return m_typeName; }
     KStringList GetTypeFlags() const override { return KStringList(); }
     /// "Translation", "Rotation", "Scaling" (X, Y, Z) and "Alpha" with their defaults; no bindings.

@@ -116,12 +116,6 @@ bool KFbxVideo::IsComplete() const {
            GetDefaultTakeNode();
 }
 
-void KFbxVideo::AppendProperties(KArray<KProperty*>& properties) {
-    for (int i = 0; m_properties && i < m_properties->GetPropertyCount(); ++i) {
-        properties.Add(m_properties->GetProperty(i));
-    }
-}
-
 KString KFbxVideo::GetTypeName() const { return KString("Clip"); }
 
 KStringList KFbxVideo::GetTypeFlags() const {

@@ -66,7 +66,6 @@ public:
 
     int GetType() const override { return kTypeVideo; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    void AppendProperties(KArray<KProperty*>& properties) override;
     /// "Clip".
     KString GetTypeName() const override;
     /// {"Clip"}.
