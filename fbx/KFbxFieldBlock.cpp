@@ -1463,7 +1463,8 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         }
         if (m_fieldRoomLeft == 0) {
             m_fieldRoom.reserve(m_fieldRoom.size() + 1);
-            const size_t size = m_fields.size() / 2 + 4;
+            // Capped, so that a room's byte count cannot overflow (and the optimiser sees it cannot).
+            const size_t size = std::min<size_t>(m_fields.size() / 2, 4096) + 4;
             m_fieldRoom.emplace_back(new KFbxField[size]);
             m_fieldRoomLeft = size;
         }
