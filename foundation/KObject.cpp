@@ -220,6 +220,7 @@ struct KObject::PropertyIndex {
 struct KObject::RowIndex {
     const KPropertyRow* m_rows;
     KFlatMap<uint32_t, int> m_byTag;  // a tag taken keeps its first row
+    uint64_t m_firstOfTag[2] = {0, 0};  // a bit per row that is the first of its tag
 
     // The index of `rows`; null when memory runs out. Indexes live as long as the program.
     static const RowIndex* Of(const KPropertyRow* rows, int count) {
@@ -236,7 +237,7 @@ struct KObject::RowIndex {
             auto index = std::make_unique<RowIndex>();
             index->m_rows = rows;
             for (int i = 0; i < count; ++i) {
-                index->m_byTag.Insert(RowTag(rows[i]), i);
+                index->m_firstOfTag[i >> 6 & 1] |= uint64_t{index->m_byTag.Insert(RowTag(rows[i]), i)} << (i & 63);
             }
             indexes->push_back(std::move(index));
         } catch (const std::bad_alloc&) {
@@ -966,6 +967,13 @@ int KObject::TagSlots() const {
     PropertyIndex* index = m_index.get();
     int intact = m_intactRows;
     for (int i = m_taggedSlots, at = SlotIndex(m_taggedSlots); i < count; ++i) {
+        if (!index && IsSlotless(i)) {  // a run of rows not made (63 at most), at once: each tag is its row's
+            const uint64_t rest = ~(m_rowBits[i >> 6 & 1] >> (i & 63)) | uint64_t{1} << 63;
+            const int run = std::min(__builtin_ctzll(rest), std::min<int>(count, m_slotlessEnd) - i);
+            intact += intact == i ? run : 0;
+            i += run - 1;
+            continue;
+        }
         PropertySlot* slot = IsSlotless(i) ? nullptr : &slots[at++];  // a slotless row's tag is its row's
         if (!slot) {
             intact += intact == i ? 1 : 0;
@@ -1055,8 +1063,7 @@ bool KObject::IsFirstRowOf(const char* name, int slot) const {
     const bool rows = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
     // Such a slot holds its row's name unless its property died, which is asked only on a match.
     const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
-    const int* first = held ? m_rowIndex->m_byTag.Find(RowTag(m_rows[slot])) : nullptr;
-    return first && *first == slot;
+    return held && (m_rowIndex->m_firstOfTag[slot >> 6 & 1] >> (slot & 63) & 1) != 0;
 }
 
 int KObject::GetUserPropertyCount() const {

@@ -820,6 +820,37 @@ TEST_F(KObjectTest, TheExpectedSlotOfANameIsTakenOnlyWhereASearchGivesIt) {
     set->Destroy();
 }
 
+// A name two rows share belongs to the first of them: the second's slot is never taken for it,
+// whether the rows around it are made or not.
+TEST_F(KObjectTest, ANameTwoRowsShareIsTakenAtTheFirstOnly) {
+    static const KPropertyRow rows[] = {
+        {"Gain", KProperty::kTypeDouble, 0, offsetof(RowCells, m_gain)},
+        {"Flag", KProperty::kTypeBool, 0, offsetof(RowCells, m_flag)},
+        {"Gain", KProperty::kTypeInt, 0, offsetof(RowCells, m_count)},
+        {"Count", KProperty::kTypeEnum, 0, offsetof(RowCells, m_count)},
+    };
+    struct SharedSet : TestObject, RowCells {
+        SharedSet() : TestObject(nullptr, "S") {
+            UseRows(rows, static_cast<RowCells*>(this));
+            AddRows(0, 4);
+        }
+        ~SharedSet() override { PrepareDestroy(); }
+    };
+    SharedSet* set = new SharedSet;
+    for (const bool flagMade : {false, true}) {
+        ASSERT_TRUE(!flagMade || set->GetProperty(1));
+        EXPECT_EQ(0, set->FindPropertyIndex("Gain")) << flagMade;
+        EXPECT_EQ(3, set->FindPropertyIndex("Count")) << flagMade;
+        const std::pair<int, bool> gain[] = {{0, true}, {2, false}};
+        for (const auto& [slot, taken] : gain) {
+            EXPECT_EQ(taken, set->IsFirstSlotOf("Gain", slot)) << slot << " " << flagMade;
+        }
+        EXPECT_TRUE(set->IsFirstSlotOf("Flag", 1)) << flagMade;
+        EXPECT_TRUE(set->IsFirstSlotOf("Count", 3)) << flagMade;
+    }
+    set->Destroy();
+}
+
 // Before the slots move (a built-in removed) every row is made, so each keeps its cell; a set that
 // ends with rows never made, or gets a peer (which makes them all, to hear their events), ends
 // cleanly.
