@@ -223,8 +223,8 @@ public:
         int last = end < slots + m_unmadeRows ? end : slots + m_unmadeRows;
         for (int i = from < 0 ? 0 : from, slot = SlotIndex(i); i < last; ++i) {
             const bool row = IsSlotless(i);
-            if (!kRows && row) {  // the whole run of rows not made from here, at once
-                i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63))) - 1;
+            if (!kRows && row) {  // the run of rows not made from here, at once (63 at most: never a count of 0's zeros)
+                i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63)) | 1ull << 63) - 1;
                 continue;
             }
             const PropertySlot* at = row ? nullptr : &m_properties[slot++];

@@ -911,7 +911,6 @@ TEST_F(KObjectTest, RowsMadeInAnyOrderKeepTheirIndicesAndCells) {
     };
     static std::string names[kRowCount];
     static KPropertyRow rows[kRowCount];
-    const std::set<int> own = {5, 63, 64, 67};
     for (int i = 0; i < kRowCount; ++i) {
         names[i] = "r" + std::to_string(i);
         rows[i] = {names[i].c_str(), KProperty::kTypeDouble, 0, offsetof(Cells, m_cells) + i * sizeof(KPropertyDoubleValue)};
@@ -933,78 +932,82 @@ TEST_F(KObjectTest, RowsMadeInAnyOrderKeepTheirIndicesAndCells) {
         ~Rows() override { PrepareDestroy(); }
         KPropertyInt m_own[4];
     };
-    Rows* set = new Rows(own);
-    ASSERT_EQ(kRowCount, set->GetPropertyCount());
-    ASSERT_NE(nullptr, set->CreateProperty("after", KProperty::kTypeInt, nullptr, false, false));
-    for (int i = 0; i < kRowCount; ++i) {
-        const double value = i;
-        EXPECT_TRUE(set->SetPropertyValues(i, &value, 1)) << i;
-    }
-    std::set<int> made = own;
-    made.insert(kRowCount);
-    auto check = [&]() {
-        for (int i = 0; i <= kRowCount; ++i) {
-            const char* name = set->GetPropertyName(i);
-            ASSERT_STREQ(i < kRowCount ? names[i].c_str() : "after", name) << i;
-            ASSERT_EQ(i, set->FindPropertyIndex(name)) << i;
-            KProperty* property = set->GetPropertyIfMade(i);
-            ASSERT_EQ(made.count(i) != 0, property != nullptr) << i;
-            ASSERT_EQ(property ? i : -1, set->GetPropertyIndex(property)) << i;
+    // The second leaves the whole first word of row bits (rows 0-63) not made.
+    for (const std::set<int>& own : {std::set<int>{5, 63, 64, 67}, std::set<int>{64, 66, 67, 69}}) {
+        SCOPED_TRACE(*own.begin());
+        Rows* set = new Rows(own);
+        ASSERT_EQ(kRowCount, set->GetPropertyCount());
+        ASSERT_NE(nullptr, set->CreateProperty("after", KProperty::kTypeInt, nullptr, false, false));
+        for (int i = 0; i < kRowCount; ++i) {
+            const double value = i;
+            EXPECT_TRUE(set->SetPropertyValues(i, &value, 1)) << i;
         }
-        // The walks answer as those lookups, the made properties alone without rows.
-        std::vector<int> all;
-        std::vector<int> slotted;
-        EXPECT_TRUE(set->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
-            EXPECT_EQ(set->GetPropertyName(i), name) << i;
-            EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
-            all.push_back(i);
-            return true;
-        }));
-        EXPECT_TRUE(set->VisitProperties<false>(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
-            EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
-            EXPECT_STREQ(set->GetPropertyName(i), name) << i;
-            slotted.push_back(i);
-            return true;
-        }));
-        EXPECT_EQ(kRowCount + 1, static_cast<int>(all.size()));
-        EXPECT_EQ(std::vector<int>(made.begin(), made.end()), slotted);
-    };
-    check();
-    for (int row : {66, 3, 0, 65, 69, 6, 62, 68, 40}) {
-        SCOPED_TRACE(row);
-        KProperty* property = set->GetProperty(row);
-        ASSERT_NE(nullptr, property);
-        EXPECT_STREQ(names[row].c_str(), property->GetName());
-        double value = -1;
-        EXPECT_EQ(1, property->GetValues(&value, 1));
-        EXPECT_EQ(row, value);
-        made.insert(row);
+        std::set<int> made = own;
+        made.insert(kRowCount);
+        auto check = [&]() {
+            for (int i = 0; i <= kRowCount; ++i) {
+                const char* name = set->GetPropertyName(i);
+                ASSERT_STREQ(i < kRowCount ? names[i].c_str() : "after", name) << i;
+                ASSERT_EQ(i, set->FindPropertyIndex(name)) << i;
+                KProperty* property = set->GetPropertyIfMade(i);
+                ASSERT_EQ(made.count(i) != 0, property != nullptr) << i;
+                ASSERT_EQ(property ? i : -1, set->GetPropertyIndex(property)) << i;
+            }
+            // The walks answer as those lookups, the made properties alone without rows.
+            std::vector<int> all;
+            std::vector<int> slotted;
+            EXPECT_TRUE(set->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+                EXPECT_EQ(set->GetPropertyName(i), name) << i;
+                EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
+                all.push_back(i);
+                return true;
+            }));
+            EXPECT_TRUE(set->VisitProperties<false>(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+                EXPECT_EQ(set->GetPropertyIfMade(i), property) << i;
+                EXPECT_STREQ(set->GetPropertyName(i), name) << i;
+                slotted.push_back(i);
+                return true;
+            }));
+            EXPECT_EQ(kRowCount + 1, static_cast<int>(all.size()));
+            EXPECT_EQ(std::vector<int>(made.begin(), made.end()), slotted);
+        };
         check();
+        for (int row : {66, 3, 0, 65, 69, 6, 62, 68, 40}) {
+            SCOPED_TRACE(row);
+            KProperty* property = set->GetProperty(row);
+            ASSERT_NE(nullptr, property);
+            EXPECT_STREQ(names[row].c_str(), property->GetName());
+            double value = -1;
+            EXPECT_EQ(1, property->GetValues(&value, 1));
+            EXPECT_EQ(row, value);
+            made.insert(row);
+            check();
+        }
+        // A walk whose visits make the rows they meet goes on at the next index, to its end or to
+        // the visit that stops it.
+        std::vector<int> walked;
+        auto makeEach = [&](int i, const char* name, KProperty* property) {
+            KProperty* now = set->GetProperty(i);
+            EXPECT_TRUE(now && (!property || property == now) && std::string(name) == now->GetName()) << i;
+            walked.push_back(i);
+            return i != 60;
+        };
+        EXPECT_TRUE(set->VisitProperties(20, 45, makeEach));
+        EXPECT_FALSE(set->VisitProperties(45, INT32_MAX, makeEach));
+        ASSERT_EQ(41u, walked.size());
+        EXPECT_EQ(20, walked.front());
+        EXPECT_EQ(60, walked.back());
+        for (int i = 20; i <= 60; ++i) {
+            made.insert(i);
+        }
+        check();
+        KObject* other = new KObject;
+        KProperty* input = other->CreateProperty("in", KProperty::kTypeInt, nullptr, false, false);
+        ASSERT_TRUE(set->m_own[1].ConnectDst(input));
+        set->Destroy();
+        EXPECT_EQ(0, input->GetSrcCount());
+        other->Destroy();
     }
-    // A walk whose visits make the rows they meet goes on at the next index, to its end or to
-    // the visit that stops it.
-    std::vector<int> walked;
-    auto makeEach = [&](int i, const char* name, KProperty* property) {
-        KProperty* now = set->GetProperty(i);
-        EXPECT_TRUE(now && (!property || property == now) && std::string(name) == now->GetName()) << i;
-        walked.push_back(i);
-        return i != 60;
-    };
-    EXPECT_TRUE(set->VisitProperties(20, 45, makeEach));
-    EXPECT_FALSE(set->VisitProperties(45, INT32_MAX, makeEach));
-    ASSERT_EQ(41u, walked.size());
-    EXPECT_EQ(20, walked.front());
-    EXPECT_EQ(60, walked.back());
-    for (int i = 20; i <= 60; ++i) {
-        made.insert(i);
-    }
-    check();
-    KObject* other = new KObject;
-    KProperty* input = other->CreateProperty("in", KProperty::kTypeInt, nullptr, false, false);
-    ASSERT_TRUE(set->m_own[1].ConnectDst(input));
-    set->Destroy();
-    EXPECT_EQ(0, input->GetSrcCount());
-    other->Destroy();
 }
 
 // Names a long list has counted past are found free again once the property that held one goes,
