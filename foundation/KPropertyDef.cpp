@@ -42,10 +42,6 @@ struct KPropertyDef::Extras {
     KDataType* m_dataType = nullptr;  // one that is not static
 };
 
-KPropertyDef::KPropertyDef()
-    : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(nullptr), m_entityIndex(-1), m_dataTypeIndex(0),
-      m_ownsName(false), m_indexed(false), m_bound(false), m_functionOnly(false) {}
-
 KPropertyDef::~KPropertyDef() { AdoptName("", false); delete GetExtras(); }
 
 void KPropertyDef::AdoptName(const char* name, bool owned) {

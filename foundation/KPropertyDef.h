@@ -35,8 +35,10 @@ public:
     using EnumNameFunction = const char* (*)(int value);
 
     /// Flags 0, empty name, no label, no data type, range 0 to 100, code 0, no enum names,
-    /// entity index -1.
-    KPropertyDef();
+    /// entity index -1. Inline: every property, made or created, starts with one.
+    KPropertyDef()
+        : m_flags(0), m_dataTypeCode(0), m_name(""), m_extras(nullptr), m_entityIndex(-1), m_dataTypeIndex(0),
+          m_ownsName(false), m_indexed(false), m_bound(false), m_functionOnly(false) {}
     /// Frees the texts and the enumeration-name list.
     ~KPropertyDef();
 
