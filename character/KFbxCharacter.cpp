@@ -1,6 +1,7 @@
 // KFbxCharacter: the character, its links and the link template; installs the character layer into the scene.
 #include "character/KFbxCharacter.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -132,6 +133,21 @@ constexpr LinkGroup kGroups[kCharacterGroupCount] = {
     Group(kGroup0), Group(kGroup1), Group(kGroup2), Group(kGroup3), Group(kGroup4),  Group(kGroup5),
     Group(kGroup6), Group(kGroup7), Group(kGroup8), Group(kGroup9), Group(kGroup10), Group(kGroup11),
 };
+
+// The names by link id, gathered at compile time: every character and control set makes a list
+// per link name, and a search of the groups for each cost more than making the list.
+constexpr std::array<const char*, KFbxCharacter::kLinkCount> NamesById() {
+    std::array<const char*, KFbxCharacter::kLinkCount> names{};
+    names[kReferenceLinkId] = "Reference";
+    for (const LinkGroup& group : kGroups) {
+        for (int e = 0; e < group.m_count; ++e) {
+            const char*& name = names[static_cast<std::size_t>(group.m_rows[e].m_id)];
+            name = name ? name : group.m_rows[e].m_name;
+        }
+    }
+    return names;
+}
+constexpr std::array<const char*, KFbxCharacter::kLinkCount> kNamesById = NamesById();
 
 const LinkRow* RowOf(int group, int entry) {
     if (group < 0 || group >= kCharacterGroupCount || entry < 0 || entry >= kGroups[group].m_count) {
@@ -368,15 +384,9 @@ bool FindCharacterLinkById(int id, int& group, int& entry) {
 }
 
 bool GetCharacterLinkName(int id, KString& name) {
-    if (id == kReferenceLinkId) {
-        name = "Reference";
-        return true;
-    }
-    int group = 0;
-    int entry = 0;
-    if (!FindCharacterLinkById(id, group, entry)) {
+    if (id < 0 || id >= KFbxCharacter::kLinkCount || !kNamesById[static_cast<std::size_t>(id)]) {
         return false;
     }
-    name = GetCharacterGroupLinkName(group, entry);
+    name = kNamesById[static_cast<std::size_t>(id)];
     return true;
 }

@@ -1304,6 +1304,9 @@ void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, i
     if (code == kObjectEventDestroying) {
         NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
     }
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && GetDstCount() == 0) {
+        return;  // no peer and no destination: nobody to tell, as for most sources-changed events
+    }
     if (KObjectPeer* peer = GetPeerReceiver()) {
         ScopedLock lockPeer(m_peer.GetPlug());
         peer->OnPeerObjectEvent(GetHandle(), code, other, text, index);

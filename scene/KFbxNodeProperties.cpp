@@ -139,10 +139,11 @@ KFbxNode* KFbxNodeProperties::NodeOfPlug(KPlug* plug) {
 
 bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                           KPlug* other, uint32_t flags, KPlug* extra) {
-    KFbxNode* const node = GetNode();
-    if (plug == this) {
-        KFbxNode* child = NodeOfPlug(other);
-        if (child) {
+    // Only the three events below look at the other end: the rest skip finding its node.
+    const bool parenting = event == kEventRequestSource || event == kEventSourceAdded || event == kEventSourceRemoved;
+    if (plug == this && parenting) {
+        KFbxNode* const node = GetNode();
+        if (KFbxNode* child = NodeOfPlug(other)) {
             switch (event) {
                 case kEventRequestSource: {
                     // A node has one parent, and a link that closes a cycle would send every
