@@ -149,6 +149,25 @@ constexpr std::array<const char*, KFbxCharacter::kLinkCount> NamesById() {
 }
 constexpr std::array<const char*, KFbxCharacter::kLinkCount> kNamesById = NamesById();
 
+// The characters' link-list names, each link's name and "Link", made at compile time too.
+struct LinkListNames {
+    char m_text[KFbxCharacter::kLinkCount][40];
+};
+constexpr LinkListNames MakeLinkListNames() {
+    LinkListNames names{};
+    for (std::size_t id = 0; id < kNamesById.size(); ++id) {
+        std::size_t n = 0;
+        for (const char* from = kNamesById[id]; from && *from; ++from) {
+            names.m_text[id][n++] = *from;
+        }
+        for (const char* from = kNamesById[id] ? "Link" : ""; *from; ++from) {
+            names.m_text[id][n++] = *from;
+        }
+    }
+    return names;
+}
+constexpr LinkListNames kLinkListNames = MakeLinkListNames();
+
 const LinkRow* RowOf(int group, int entry) {
     if (group < 0 || group >= kCharacterGroupCount || entry < 0 || entry >= kGroups[group].m_count) {
         return nullptr;
@@ -383,10 +402,18 @@ bool FindCharacterLinkById(int id, int& group, int& entry) {
     return false;
 }
 
+const char* CharacterLinkName(int id) {
+    return id >= 0 && id < KFbxCharacter::kLinkCount ? kNamesById[static_cast<std::size_t>(id)] : nullptr;
+}
+
+const char* CharacterLinkListName(int id) {
+    return CharacterLinkName(id) ? kLinkListNames.m_text[static_cast<std::size_t>(id)] : nullptr;
+}
+
 bool GetCharacterLinkName(int id, KString& name) {
-    if (id < 0 || id >= KFbxCharacter::kLinkCount || !kNamesById[static_cast<std::size_t>(id)]) {
-        return false;
+    const char* text = CharacterLinkName(id);
+    if (text) {
+        name = text;
     }
-    name = kNamesById[static_cast<std::size_t>(id)];
-    return true;
+    return text != nullptr;
 }

@@ -132,3 +132,8 @@ bool FindCharacterLinkByName(const char* name, bool restrict, int& group, int& e
 bool FindCharacterLinkById(int id, int& group, int& entry);
 /// The link's name: its template name, "Reference" for 67; false (untouched) otherwise.
 bool GetCharacterLinkName(int id, KString& name);
+/// The same name as a text that lives as long as the program; null when `id` has none.
+const char* CharacterLinkName(int id);
+/// The name of the link's list in a character's properties (the link's name and "Link"); null
+/// when `id` has no name.
+const char* CharacterLinkListName(int id);

@@ -370,9 +370,6 @@ bool KObject::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const
 
 bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                KPlug* other, uint32_t flags, KPlug* extra) {
-    KObject* otherObject = AsObject(other);
-    const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
-
     switch (event) {
     case kEventSourceSideMoveBegin:
     case kEventDestinationSideMoveBegin: {
@@ -404,10 +401,14 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     const bool paired = event >= kEventAddingSource && event <= kEventDestinationRemoved;
     const int kind = paired ? kKinds[(event - kEventAddingSource) / 2] : 0;
     const bool sourceSide = paired && event % 2 == 0;
-    if (handle.IsValid() && plug == this && paired) {
+    // Requests and moves hear nothing of the other end: only the events below look for its object.
+    KObject* otherObject = paired || event == kEvent16 || event == kEvent17 ? AsObject(other) : nullptr;
+    const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
+    const bool heard = handle.IsValid();
+    if (heard && plug == this && paired) {
         answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
                             : OnDestinationEvent(kind, handle, index);
-    } else if (handle.IsValid()) {
+    } else if (heard) {
         // Only another plug's sources; a removed one goes unheard once the object is being destroyed.
         if (plug != this && sourceSide && (event != kEventSourceRemoved || !GetFlag(kFlagDestroying))) {
             answer = OnConnectionEvent(plug, kind, handle, index);
