@@ -307,13 +307,10 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
         return false;
     }
     KFbxCharacterLink& slot = m_links[id];
-    if (slot.m_node) {
-        slot.m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
-    }
-    slot = link;
-    if (slot.m_node) {
-        slot.m_node->AddCharacterLink(this, kRecordLink, id, 0);
-    }
+    KFbxNode* const old = slot.m_node;
+    slot = link;  // name and offsets; the node changes below, with its records
+    slot.m_node = old;
+    SetLinkNode(id, link.m_node);
     if (updateProperty && slot.m_property) {
         // The property's connection events store the link again, without the flag: no loop.
         KFbxPropertyHandler* handler = slot.m_node ? slot.m_node->GetPropertyHandler() : nullptr;
@@ -324,6 +321,17 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
         }
     }
     return true;
+}
+
+void KFbxCharacter::SetLinkNode(int id, KFbxNode* node) {
+    KFbxCharacterLink& slot = m_links[id];
+    if (slot.m_node) {
+        slot.m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
+    }
+    slot.m_node = node;
+    if (node) {
+        node->AddCharacterLink(this, kRecordLink, id, 0);
+    }
 }
 
 bool KFbxCharacter::GetCharacterLink(int id, KFbxCharacterLink* link) const {
@@ -379,7 +387,9 @@ bool FindCharacterLinkByName(const char* name, bool restrict, int& group, int& e
     const int last = restrict ? group : kCharacterGroupCount - 1;
     for (int g = 0; g <= last && g < kCharacterGroupCount; ++g) {
         for (int e = 0; e < kGroups[g].m_count; ++e) {
-            if (std::strcmp(kGroups[g].m_rows[e].m_name, name) == 0) {
+            // The first letters tell most names apart without a call.
+            const char* row = kGroups[g].m_rows[e].m_name;
+            if (row[0] == name[0] && std::strcmp(row, name) == 0) {
                 group = g;
                 entry = e;
                 return true;

@@ -104,6 +104,8 @@ private:
     friend class KFbxCharacterProperties;
     // The property set fills the link-property pointers.
     void SetLinkProperty(int id, KPropertyObjectList* property);
+    // Moves link `id` (a valid id) to `node` (may be null) with the nodes' records, the rest kept.
+    void SetLinkNode(int id, KFbxNode* node);
 
     KError m_error;
     int m_inputType = kInputNone;

@@ -444,13 +444,9 @@ bool KFbxCharacterProperties::NotifyConnection(const KPlugChain* chain, int even
                     }
                     break;
                 case kEventSourceAdded:
-                case kEventRemovingSource: {
-                    KFbxCharacterLink link;
-                    m_character->GetCharacterLink(id, &link);
-                    link.m_node = event == kEventSourceAdded ? NodeOfPlug(other) : nullptr;
-                    m_character->SetCharacterLink(id, link, false);
+                case kEventRemovingSource:
+                    m_character->SetLinkNode(id, event == kEventSourceAdded ? NodeOfPlug(other) : nullptr);
                     return false;
-                }
                 default:
                     break;
             }
