@@ -401,14 +401,12 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     const bool paired = event >= kEventAddingSource && event <= kEventDestinationRemoved;
     const int kind = paired ? kKinds[(event - kEventAddingSource) / 2] : 0;
     const bool sourceSide = paired && event % 2 == 0;
-    // Requests and moves hear nothing of the other end: only the events below look for its object.
-    KObject* otherObject = paired || event == kEvent16 || event == kEvent17 ? AsObject(other) : nullptr;
+    KObject* otherObject = paired || event == kEvent16 || event == kEvent17 ? AsObject(other) : nullptr;  // only they use it
     const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
-    const bool heard = handle.IsValid();
-    if (heard && plug == this && paired) {
+    if (handle.IsValid() && plug == this && paired) {
         answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
                             : OnDestinationEvent(kind, handle, index);
-    } else if (heard) {
+    } else if (handle.IsValid()) {
         // Only another plug's sources; a removed one goes unheard once the object is being destroyed.
         if (plug != this && sourceSide && (event != kEventSourceRemoved || !GetFlag(kFlagDestroying))) {
             answer = OnConnectionEvent(plug, kind, handle, index);
@@ -1305,8 +1303,12 @@ void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, i
     if (code == kObjectEventDestroying) {
         NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
     }
-    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && GetDstCount() == 0) {
-        return;  // no peer and no destination: nobody to tell, as for most sources-changed events
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && GetDstCount() <= 1) {  // no peer, one receiver at most
+        if (KObject* receiver = GetDstCount() == 1 ? AsObject(GetDst(0)) : nullptr) {
+            ScopedLock lockReceiver(receiver);
+            receiver->OnObjectEvent(code, GetHandle(), other, text);
+        }
+        return;
     }
     if (KObjectPeer* peer = GetPeerReceiver()) {
         ScopedLock lockPeer(m_peer.GetPlug());

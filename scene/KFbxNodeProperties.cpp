@@ -139,9 +139,7 @@ KFbxNode* KFbxNodeProperties::NodeOfPlug(KPlug* plug) {
 
 bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                           KPlug* other, uint32_t flags, KPlug* extra) {
-    // Only the three events below look at the other end: the rest skip finding its node.
-    const bool parenting = event == kEventRequestSource || event == kEventSourceAdded || event == kEventSourceRemoved;
-    if (plug == this && parenting) {
+    if (plug == this && (event == kEventRequestSource || event == kEventSourceAdded || event == kEventSourceRemoved)) {
         KFbxNode* const node = GetNode();
         if (KFbxNode* child = NodeOfPlug(other)) {
             switch (event) {
