@@ -1,6 +1,7 @@
 // KFbxCharacter: the character, its links and the link template; installs the character layer into the scene.
 #include "character/KFbxCharacter.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -132,6 +133,40 @@ constexpr LinkGroup kGroups[kCharacterGroupCount] = {
     Group(kGroup0), Group(kGroup1), Group(kGroup2), Group(kGroup3), Group(kGroup4),  Group(kGroup5),
     Group(kGroup6), Group(kGroup7), Group(kGroup8), Group(kGroup9), Group(kGroup10), Group(kGroup11),
 };
+
+// The names by link id, gathered at compile time: every character and control set makes a list
+// per link name, and a search of the groups for each cost more than making the list.
+constexpr std::array<const char*, KFbxCharacter::kLinkCount> NamesById() {
+    std::array<const char*, KFbxCharacter::kLinkCount> names{};
+    names[kReferenceLinkId] = "Reference";
+    for (const LinkGroup& group : kGroups) {
+        for (int e = 0; e < group.m_count; ++e) {
+            const char*& name = names[static_cast<std::size_t>(group.m_rows[e].m_id)];
+            name = name ? name : group.m_rows[e].m_name;
+        }
+    }
+    return names;
+}
+constexpr std::array<const char*, KFbxCharacter::kLinkCount> kNamesById = NamesById();
+
+// The characters' link-list names, each link's name and "Link", made at compile time too.
+struct LinkListNames {
+    char m_text[KFbxCharacter::kLinkCount][40];
+};
+constexpr LinkListNames MakeLinkListNames() {
+    LinkListNames names{};
+    for (std::size_t id = 0; id < kNamesById.size(); ++id) {
+        std::size_t n = 0;
+        for (const char* from = kNamesById[id]; from && *from; ++from) {
+            names.m_text[id][n++] = *from;
+        }
+        for (const char* from = kNamesById[id] ? "Link" : ""; *from; ++from) {
+            names.m_text[id][n++] = *from;
+        }
+    }
+    return names;
+}
+constexpr LinkListNames kLinkListNames = MakeLinkListNames();
 
 const LinkRow* RowOf(int group, int entry) {
     if (group < 0 || group >= kCharacterGroupCount || entry < 0 || entry >= kGroups[group].m_count) {
@@ -272,13 +307,10 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
         return false;
     }
     KFbxCharacterLink& slot = m_links[id];
-    if (slot.m_node) {
-        slot.m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
-    }
-    slot = link;
-    if (slot.m_node) {
-        slot.m_node->AddCharacterLink(this, kRecordLink, id, 0);
-    }
+    KFbxNode* const old = slot.m_node;
+    slot = link;  // name and offsets; the node changes below, with its records
+    slot.m_node = old;
+    SetLinkNode(id, link.m_node);
     if (updateProperty && slot.m_property) {
         // The property's connection events store the link again, without the flag: no loop.
         KFbxPropertyHandler* handler = slot.m_node ? slot.m_node->GetPropertyHandler() : nullptr;
@@ -289,6 +321,17 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
         }
     }
     return true;
+}
+
+void KFbxCharacter::SetLinkNode(int id, KFbxNode* node) {
+    KFbxCharacterLink& slot = m_links[id];
+    if (slot.m_node) {
+        slot.m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
+    }
+    slot.m_node = node;
+    if (node) {
+        node->AddCharacterLink(this, kRecordLink, id, 0);
+    }
 }
 
 bool KFbxCharacter::GetCharacterLink(int id, KFbxCharacterLink* link) const {
@@ -344,7 +387,9 @@ bool FindCharacterLinkByName(const char* name, bool restrict, int& group, int& e
     const int last = restrict ? group : kCharacterGroupCount - 1;
     for (int g = 0; g <= last && g < kCharacterGroupCount; ++g) {
         for (int e = 0; e < kGroups[g].m_count; ++e) {
-            if (std::strcmp(kGroups[g].m_rows[e].m_name, name) == 0) {
+            // The first letters tell most names apart without a call.
+            const char* row = kGroups[g].m_rows[e].m_name;
+            if (row[0] == name[0] && std::strcmp(row, name) == 0) {
                 group = g;
                 entry = e;
                 return true;
@@ -367,16 +412,18 @@ bool FindCharacterLinkById(int id, int& group, int& entry) {
     return false;
 }
 
+const char* CharacterLinkName(int id) {
+    return id >= 0 && id < KFbxCharacter::kLinkCount ? kNamesById[static_cast<std::size_t>(id)] : nullptr;
+}
+
+const char* CharacterLinkListName(int id) {
+    return CharacterLinkName(id) ? kLinkListNames.m_text[static_cast<std::size_t>(id)] : nullptr;
+}
+
 bool GetCharacterLinkName(int id, KString& name) {
-    if (id == kReferenceLinkId) {
-        name = "Reference";
-        return true;
+    const char* text = CharacterLinkName(id);
+    if (text) {
+        name = text;
     }
-    int group = 0;
-    int entry = 0;
-    if (!FindCharacterLinkById(id, group, entry)) {
-        return false;
-    }
-    name = GetCharacterGroupLinkName(group, entry);
-    return true;
+    return text != nullptr;
 }

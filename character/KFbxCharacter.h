@@ -104,6 +104,8 @@ private:
     friend class KFbxCharacterProperties;
     // The property set fills the link-property pointers.
     void SetLinkProperty(int id, KPropertyObjectList* property);
+    // Moves link `id` (a valid id) to `node` (may be null) with the nodes' records, the rest kept.
+    void SetLinkNode(int id, KFbxNode* node);
 
     KError m_error;
     int m_inputType = kInputNone;
@@ -132,3 +134,8 @@ bool FindCharacterLinkByName(const char* name, bool restrict, int& group, int& e
 bool FindCharacterLinkById(int id, int& group, int& entry);
 /// The link's name: its template name, "Reference" for 67; false (untouched) otherwise.
 bool GetCharacterLinkName(int id, KString& name);
+/// The same name as a text that lives as long as the program; null when `id` has none.
+const char* CharacterLinkName(int id);
+/// The name of the link's list in a character's properties (the link's name and "Link"); null
+/// when `id` has no name.
+const char* CharacterLinkListName(int id);

@@ -256,16 +256,15 @@ bool KFbxCharacterProperties::AddTyped() {
 }
 
 bool KFbxCharacterProperties::AddLinkLists() {
-    KString name;
     for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
         m_character->SetLinkProperty(id, nullptr);
-        if (!GetCharacterLinkName(id, name)) {
+        const char* name = CharacterLinkListName(id);
+        if (!name) {
             continue;
         }
-        name += "Link";
         KPropertyObjectList* list =
-            KPropertyObjectList::Create(this, name.Buffer(), 0, KClassId(-1), kListSetting,
-                                        KPlug::kTakesSources | KPlug::kTakesDestinations, 0);
+            KPropertyObjectList::Create(this, name, 0, KClassId(-1), kListSetting,
+                                        KPlug::kTakesSources | KPlug::kTakesDestinations, 0, true);
         if (!list) {
             return false;
         }
@@ -445,13 +444,9 @@ bool KFbxCharacterProperties::NotifyConnection(const KPlugChain* chain, int even
                     }
                     break;
                 case kEventSourceAdded:
-                case kEventRemovingSource: {
-                    KFbxCharacterLink link;
-                    m_character->GetCharacterLink(id, &link);
-                    link.m_node = event == kEventSourceAdded ? NodeOfPlug(other) : nullptr;
-                    m_character->SetCharacterLink(id, link, false);
+                case kEventRemovingSource:
+                    m_character->SetLinkNode(id, event == kEventSourceAdded ? NodeOfPlug(other) : nullptr);
                     return false;
-                }
                 default:
                     break;
             }

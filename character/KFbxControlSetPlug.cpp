@@ -18,7 +18,7 @@ const char* NoName(int) { return nullptr; }
 
 KPropertyObjectList* MakeList(KObject* owner, const char* name, int listSetting, int tag) {
     KPropertyObjectList* list = KPropertyObjectList::Create(owner, name, 0, KClassId(-1), listSetting,
-                                                            KPlug::kTakesSources | KPlug::kTakesDestinations, 0);
+                                                            KPlug::kTakesSources | KPlug::kTakesDestinations, 0, true);
     if (list) {
         list->SetTag(static_cast<uint32_t>(tag));
     }
@@ -44,10 +44,9 @@ KFbxControlSetPlugProperties::KFbxControlSetPlugProperties(KFbxControlSetPlug* o
         m_typeProperty.GetDef().SetEnumNameFunction(&NoName);
     }
     int made = 0;
-    KString name;
     for (int id = 0; complete && id < KFbxCharacter::kLinkCount; ++id) {
-        if (GetCharacterLinkName(id, name)) {
-            m_linkLists[made] = MakeList(this, name.Buffer(), kLinkListSetting, id);
+        if (const char* name = CharacterLinkName(id)) {
+            m_linkLists[made] = MakeList(this, name, kLinkListSetting, id);
             complete = m_linkLists[made++] != nullptr;
         }
     }

@@ -371,9 +371,6 @@ bool KObject::NotifyState(const KPlugChain* chain, int event, KPlug* plug, const
 
 bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                KPlug* other, uint32_t flags, KPlug* extra) {
-    KObject* otherObject = AsObject(other);
-    const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
-
     switch (event) {
     case kEventSourceSideMoveBegin:
     case kEventDestinationSideMoveBegin: {
@@ -405,6 +402,8 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     const bool paired = event >= kEventAddingSource && event <= kEventDestinationRemoved;
     const int kind = paired ? kKinds[(event - kEventAddingSource) / 2] : 0;
     const bool sourceSide = paired && event % 2 == 0;
+    KObject* otherObject = paired || event == kEvent16 || event == kEvent17 ? AsObject(other) : nullptr;  // only they use it
+    const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
     if (handle.IsValid() && plug == this && paired) {
         answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
                             : OnDestinationEvent(kind, handle, index);
@@ -1310,6 +1309,13 @@ void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, i
     ScopedLock lock(this);
     if (code == kObjectEventDestroying) {
         NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);
+    }
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && GetDstCount() <= 1) {  // no peer, one receiver at most
+        if (KObject* receiver = GetDstCount() == 1 ? AsObject(GetDst(0)) : nullptr) {
+            ScopedLock lockReceiver(receiver);
+            receiver->OnObjectEvent(code, GetHandle(), other, text);
+        }
+        return;
     }
     if (KObjectPeer* peer = GetPeerReceiver()) {
         ScopedLock lockPeer(m_peer.GetPlug());

@@ -16,7 +16,7 @@ KPropertyObjectList::KPropertyObjectList()
 KPropertyObjectList* KPropertyObjectList::Create(KObject* owner, const char* name,
                                                  uint32_t subPlugBit, KClassId classId,
                                                  int listSetting, uint32_t plugFlags,
-                                                 uint32_t flagWord) {
+                                                 uint32_t flagWord, bool keptName) {
     if (!owner) {
         return nullptr;
     }
@@ -26,14 +26,14 @@ KPropertyObjectList* KPropertyObjectList::Create(KObject* owner, const char* nam
     }
     list->SetFlag(flagWord, true);
     list->InitFlags();
-    // Named by the caller's text until the copy below is stored.
+    // Named by the caller's text until the copy below is stored (a kept name is never copied).
     list->KProperty::PropertyInitStatic(name, owner);
     list->SetFilter(listSetting, classId);
     list->SetType(KClassId::GetClassTypeObject(classId), subPlugBit);
     list->SetDirectionFlags(plugFlags);
     list->SetDataTypeCode(kTypeObject);
-    list->GetDef().SetNameCopy(name);
-    list->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+    keptName ? void() : list->GetDef().SetNameCopy(name);
+    list->GetDef().SetFlag(KPropertyDef::kNameCopy | KPropertyDef::kDynamic, true);
     if (owner->AddProperty(list) < 0) {
         list->Destroy();
         return nullptr;

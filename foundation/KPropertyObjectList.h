@@ -28,10 +28,10 @@ public:
     /// with flag word `flagWord`, definition flags 4 and 8, the class filter `classId` with
     /// `listSetting`, the sub-plug bit `subPlugBit` (0 or KPlug::kSubPlug) and the direction
     /// bits `plugFlags`, appended to the owner's properties. Null for no owner, when the
-    /// owner does not take it, or when memory runs out.
+    /// owner does not take it, or when memory runs out. A `keptName` (lasting, unquoted) is not copied.
     static KPropertyObjectList* Create(KObject* owner, const char* name, uint32_t subPlugBit,
                                        KClassId classId, int listSetting, uint32_t plugFlags,
-                                       uint32_t flagWord);
+                                       uint32_t flagWord, bool keptName = false);
 
     const KClassInfo* GetClassInfo() const override;
 

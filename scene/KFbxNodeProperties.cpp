@@ -139,10 +139,9 @@ KFbxNode* KFbxNodeProperties::NodeOfPlug(KPlug* plug) {
 
 bool KFbxNodeProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                           KPlug* other, uint32_t flags, KPlug* extra) {
-    KFbxNode* const node = GetNode();
-    if (plug == this) {
-        KFbxNode* child = NodeOfPlug(other);
-        if (child) {
+    if (plug == this && (event == kEventRequestSource || event == kEventSourceAdded || event == kEventSourceRemoved)) {
+        KFbxNode* const node = GetNode();
+        if (KFbxNode* child = NodeOfPlug(other)) {
             switch (event) {
                 case kEventRequestSource: {
                     // A node has one parent, and a link that closes a cycle would send every

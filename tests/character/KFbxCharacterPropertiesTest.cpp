@@ -131,6 +131,8 @@ TEST_F(KFbxCharacterPropertiesTest, LinkPropertiesByLinkId) {
         EXPECT_EQ(m_set->GetProperty(191 + made), property);
         EXPECT_EQ(property->GetTag(), static_cast<uint32_t>(id));
         EXPECT_EQ(std::string(property->GetName()), std::string(name.Buffer()) + "Link");
+        EXPECT_TRUE(property->GetDef().GetFlag(KPropertyDef::kNameCopy) && property->GetDef().GetFlag(KPropertyDef::kDynamic))
+            << id;
         ++made;
     }
     EXPECT_EQ(made, 187);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "character/KFbxCharacterPose.h"
 #include "character/KFbxCharacterProperties.h"
@@ -274,6 +275,14 @@ TEST(KFbxCharacterTemplateTest, LinkNamesById) {
     }
     EXPECT_TRUE(GetCharacterLinkName(12, name));
     EXPECT_STREQ(name.Buffer(), "LeftArm");
+    // The names by id and the link-list names agree with the groups for every id.
+    for (int id = -1; id <= KFbxCharacter::kLinkCount; ++id) {
+        const bool found = FindCharacterLinkById(id, group, entry);
+        const char* expected = id == 67 ? "Reference" : found ? GetCharacterGroupLinkName(group, entry) : nullptr;
+        EXPECT_STREQ(CharacterLinkName(id), expected) << id;
+        EXPECT_EQ(GetCharacterLinkName(id, name), expected != nullptr) << id;
+        EXPECT_STREQ(CharacterLinkListName(id), expected ? (std::string(expected) + "Link").c_str() : nullptr) << id;
+    }
 }
 
 TEST(KFbxCharacterTemplateTest, SearchByNameNarrowsToTheGroupFound) {

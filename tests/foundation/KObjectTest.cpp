@@ -358,6 +358,27 @@ TEST_F(KObjectTest, ObjectEventsReachEveryDestinationObjectInConnectionOrder) {
     }
 }
 
+TEST_F(KObjectTest, ALoneReceiverHearsEachEventOnceEvenWhenItEndsTheSender) {
+    // One destination takes a shorter way than the walk's list: the same answers, the same ends.
+    TestObject* a = new TestObject(&journal, "A");
+    TestObject* b = new TestObject(&journal, "B");
+    ASSERT_TRUE(a->ConnectDst(b));
+    const KPlugHandle aHandle = a->GetHandle();
+    b->onObjectEvent = [&](int code) {
+        if (code == KObject::kObjectEvent24) {
+            a->Destroy();  // the sender is locked while it raises: it ends once the event is over
+        }
+    };
+    journal.clear();
+    a->RaiseEvent23();
+    EXPECT_TRUE(b->lastSender.IsSameHandle(aHandle));
+    a->RaiseEvent24();
+    EXPECT_EQ("B<o23 B<o24 B<o1", Join(journal));  // the sender's end is an event of its own
+    EXPECT_FALSE(aHandle.IsValid());
+    EXPECT_EQ(b->GetSrcCount(), 0);
+    b->Destroy();
+}
+
 TEST_F(KObjectTest, ObjectEventsReachMoreReceiversThanTheWalkKeepsOnTheStack) {
     // Past the first few receivers the walk's list moves to the heap; one connected during an
     // event hears the next one only.
