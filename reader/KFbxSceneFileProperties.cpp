@@ -323,11 +323,17 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject*
         }
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {
+            // Opening an entry moves the field's counter to it: closing the last one read leaves
+            // the counter where closing each would.
+            bool read = false;
             for (int i = 0; i < entries; ++i) {
                 if (FieldReadBeginInstanceOf(field, i)) {
                     ReadPropertyEntry(lookup, owner, nullptr, true);
-                    FieldReadEnd();
+                    read = true;
                 }
+            }
+            if (read) {
+                FieldReadEnd();
             }
         } else {
             // An older form: each field of the block is one property, named by the field.
