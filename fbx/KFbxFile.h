@@ -400,6 +400,15 @@ public:
     /// `FieldReadD`, but a binary 'I' or 'L' value reads as the integer it holds: a number
     /// whatever numeric type the file wrote it in, asked once.
     double FieldReadNumber() { return ReadValueD<true>(); }
+    /// `count` FieldReadNumber calls into `out`, the record looked up once: for readers of a few
+    /// numbers in a row, such as a property entry's.
+    void FieldReadNumbers(double* out, int count) {
+        KFbxFieldValues* values = OpenValues();
+        const bool binary = values != nullptr && values->IsBinary();
+        for (int i = 0; i < count; ++i) {
+            out[i] = binary ? values->TakeD<true>(m_openSwap) : FieldReadTextAsDouble(values);
+        }
+    }
     /// The raw bytes of an 'R' value and their count through `count` (may be null); null and 0
     /// for an empty value, another type, an ASCII file or no field.
     const char* FieldReadR(int* count);

@@ -229,17 +229,10 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     switch (code) {
     case KProperty::kTypeInt:
     case KProperty::kTypeEnum:
-        values[0] = FieldReadNumber();
-        count = 1;
-        break;
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        values[0] = FieldReadNumber() != 0.0 ? 1.0 : 0.0;
-        count = 1;
-        break;
     case KProperty::kTypeFloat:
     case KProperty::kTypeDouble:
-        values[0] = FieldReadNumber();
         count = 1;
         break;
     case KProperty::kTypeCharPtr:
@@ -255,15 +248,18 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
         break;
     case KProperty::kTypeVector3D:
     case KProperty::kTypeColorRGB:
+        count = 3;
+        break;
     case KProperty::kTypeColorRGBA:
-        count = code == KProperty::kTypeColorRGBA ? 4 : 3;
-        for (int i = 0; i < count; ++i) {
-            values[i] = FieldReadNumber();
-        }
+        count = 4;
         break;
     default:
         // Objects and references carry no value here; the other codes hold none we keep.
         break;
+    }
+    FieldReadNumbers(values, count);
+    if (code == KProperty::kTypeBool || code == KProperty::kTypeAction) {
+        values[0] = values[0] != 0.0 ? 1.0 : 0.0;
     }
     if (count > 0 && !property) {
         rows->SetPropertyValues(row, values, count);
@@ -323,11 +319,17 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject*
         }
         const int field = FieldFind(kPropertyField);
         if (entries > 0) {
+            // Opening an entry moves the field's counter to it: closing the last one read leaves
+            // the counter where closing each would.
+            bool read = false;
             for (int i = 0; i < entries; ++i) {
                 if (FieldReadBeginInstanceOf(field, i)) {
                     ReadPropertyEntry(lookup, owner, nullptr, true);
-                    FieldReadEnd();
+                    read = true;
                 }
+            }
+            if (read) {
+                FieldReadEnd();
             }
         } else {
             // An older form: each field of the block is one property, named by the field.
