@@ -594,7 +594,7 @@ int KObject::EndQuietly() {
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
             break;
         }
-        if (property && property->IsDynamic()) {
+        if (property && (property->SetHiddenFlag(kKeptSlot, false), property->IsDynamic())) {
             delete property;
         }
     }
@@ -722,12 +722,15 @@ int KObject::AppendProperty(KProperty& property) {
     ScopedLock lock(this);
     const bool dynamic = property.IsDynamic();
     OnPropertyEvent(8, &property, dynamic, 0);
-    const PropertySlot slot = {&property, property.GetHandle()};
+    // A property this object owns tells it of its end (kKeptSlot), and takes no handle for that.
+    const bool kept = property.GetOwner() == this;
+    const PropertySlot slot = {&property, kept ? KPlugHandle() : property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
     const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
                                                                     : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
+        property.SetHiddenFlag(kKeptSlot, kept || property.GetHiddenFlag(kKeptSlot));
         SlotAppended(property, index);
         OnPropertyEvent(11, &property, dynamic, 0);
     }
@@ -852,6 +855,10 @@ void KObject::RemoveSlot(int slot) {
     if (m_index) {
         IndexRemoving(slot);
     }
+    const PropertySlot& leaving = m_properties[SlotIndex(slot)];
+    if (leaving.m_property && leaving.m_handle.GetEntry() == KPlugHandle::kNoEntry) {
+        leaving.m_property->SetHiddenFlag(kKeptSlot, false);
+    }
     m_properties.RemoveAt(SlotIndex(slot));
     m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
     m_intactRows = std::min(m_intactRows, slot);
@@ -859,7 +866,10 @@ void KObject::RemoveSlot(int slot) {
 
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
-    const PropertySlot slot = {property, property ? SlotAt(index).m_handle : KPlugHandle()};
+    // A kept property's handle, to tell whether the removal's handlers ended it.
+    const PropertySlot slot = {property, !property                           ? KPlugHandle()
+                                         : property->GetHiddenFlag(kKeptSlot) ? property->GetHandle()
+                                                                              : SlotAt(index).m_handle};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
@@ -872,6 +882,26 @@ int KObject::DestroyPropertyAt(int index) {
         DisconnectProperty(property);
     }
     return 0;
+}
+
+void KObject::OnKeptPlugLeaving(KPlug* plug, bool ending) {
+    // Sought by address alone, in the index if there is one (not made for this: that reads the
+    // names), as an ending property is a property no more. Without a handle to take, a property
+    // leaving alive reads as dead here rather than as one that cannot end.
+    const KProperty* property = reinterpret_cast<const KProperty*>(plug);
+    const auto kept = [&](int at) {
+        return at >= 0 && m_properties[at].m_property == property && m_properties[at].m_handle.GetEntry() == KPlugHandle::kNoEntry;
+    };
+    const int* indexed = m_index ? m_index->m_byAddress.Find(property) : nullptr;
+    int at = indexed && *indexed < GetPropertyCount() && !IsSlotless(*indexed) ? SlotIndex(*indexed) : -1;
+    for (int i = m_properties.GetCount() - 1; !kept(at) && i >= 0; --i) {
+        at = i;
+    }
+    if (kept(at)) {
+        PropertySlot& slot = m_properties[at];
+        slot.m_handle = ending ? KPlugHandle() : plug->GetHandle();
+        slot.m_property = slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? nullptr : slot.m_property;
+    }
 }
 
 void KObject::OnPropertyRemoved(KProperty* property) {

@@ -588,6 +588,7 @@ KPlug::~KPlug() {
     KPlugInternals::CutAll(this);
     if (m_owner) {
         KPlugInternals::LeaveOwner(this);
+        (m_flags & kKeptSlot) ? m_owner->OnKeptPlugLeaving(this, true) : void();
         m_owner = nullptr;
     }
     KPlugHandlePool::Leave(this, m_handle);
@@ -696,6 +697,10 @@ bool KPlug::SetOwner(KPlug* owner) {
     }
     if (m_owner && IsSubPlug()) {
         KPlugInternals::LeaveOwner(this);
+    }
+    if (m_flags & kKeptSlot) {
+        m_flags &= ~kKeptSlot;
+        m_owner->OnKeptPlugLeaving(this, false);
     }
     m_owner = owner;
     if (m_owner && IsSubPlug()) {
