@@ -845,6 +845,7 @@ int KObject::RemovePropertyAt(int index) {
     const bool inPlace = index < GetPropertyCount() && MadeProperty(index) == property;
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
+        property->SetHiddenFlag(kKeptSlot, property->GetHiddenFlag(kKeptSlot) && SlotAt(at).m_handle.GetEntry() != KPlugHandle::kNoEntry);
         RemoveSlot(at);
     }
     OnPropertyEvent(12, property, dynamic, 0);
@@ -855,10 +856,6 @@ void KObject::RemoveSlot(int slot) {
     if (m_index) {
         IndexRemoving(slot);
     }
-    const PropertySlot& leaving = m_properties[SlotIndex(slot)];
-    if (leaving.m_property && leaving.m_handle.GetEntry() == KPlugHandle::kNoEntry) {
-        leaving.m_property->SetHiddenFlag(kKeptSlot, false);
-    }
     m_properties.RemoveAt(SlotIndex(slot));
     m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
     m_intactRows = std::min(m_intactRows, slot);
@@ -867,9 +864,7 @@ void KObject::RemoveSlot(int slot) {
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
     // A kept property's handle, to tell whether the removal's handlers ended it.
-    const PropertySlot slot = {property, !property                           ? KPlugHandle()
-                                         : property->GetHiddenFlag(kKeptSlot) ? property->GetHandle()
-                                                                              : SlotAt(index).m_handle};
+    const PropertySlot slot = {property, !property ? KPlugHandle() : property->GetHiddenFlag(kKeptSlot) ? property->GetHandle() : SlotAt(index).m_handle};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
@@ -885,22 +880,16 @@ int KObject::DestroyPropertyAt(int index) {
 }
 
 void KObject::OnKeptPlugLeaving(KPlug* plug, bool ending) {
-    // Sought by address alone, in the index if there is one (not made for this: that reads the
-    // names), as an ending property is a property no more. Without a handle to take, a property
-    // leaving alive reads as dead here rather than as one that cannot end.
-    const KProperty* property = reinterpret_cast<const KProperty*>(plug);
-    const auto kept = [&](int at) {
-        return at >= 0 && m_properties[at].m_property == property && m_properties[at].m_handle.GetEntry() == KPlugHandle::kNoEntry;
-    };
-    const int* indexed = m_index ? m_index->m_byAddress.Find(property) : nullptr;
-    int at = indexed && *indexed < GetPropertyCount() && !IsSlotless(*indexed) ? SlotIndex(*indexed) : -1;
-    for (int i = m_properties.GetCount() - 1; !kept(at) && i >= 0; --i) {
-        at = i;
-    }
-    if (kept(at)) {
+    // Sought by address alone, as an ending property is a property no more (nor made an index
+    // for: that reads names). Without a handle to take, one leaving alive reads as dead here.
+    const int* indexed = m_index ? m_index->m_byAddress.Find(reinterpret_cast<const KProperty*>(plug)) : nullptr;
+    for (int at = indexed && *indexed < GetPropertyCount() && !IsSlotless(*indexed) ? SlotIndex(*indexed) : m_properties.GetCount() - 1; at >= 0; --at) {
         PropertySlot& slot = m_properties[at];
-        slot.m_handle = ending ? KPlugHandle() : plug->GetHandle();
-        slot.m_property = slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? nullptr : slot.m_property;
+        if (static_cast<KPlug*>(slot.m_property) == plug && slot.m_handle.GetEntry() == KPlugHandle::kNoEntry) {
+            slot.m_handle = ending ? KPlugHandle() : plug->GetHandle();
+            slot.m_property = slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? nullptr : slot.m_property;
+            return;
+        }
     }
 }
 

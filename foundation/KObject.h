@@ -194,8 +194,7 @@ public:
     /// peer's answer decides, then the plug forwarding. False refuses a request.
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                           KPlug* other, uint32_t flags, KPlug* extra) override;
-    /// A kept property's slot reads as dead once it ends, and takes its handle when it leaves.
-    void OnKeptPlugLeaving(KPlug* plug, bool ending) override;
+    void OnKeptPlugLeaving(KPlug* plug, bool ending) override;  ///< the slot reads as dead, or takes the handle
 
     // Properties.
 
@@ -520,11 +519,9 @@ protected:
 private:
     friend class KEntityList;
 
-    // A slot without a handle is a built-in property's or a kept one's (kKeptSlot), whose end
-    // clears m_property (OnKeptPlugLeaving).
+    // A kept property's end clears its slot's m_property (OnKeptPlugLeaving).
     static bool IsLive(const PropertySlot& slot) {
-        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? slot.m_property != nullptr
-                                                                  : KPlugHandlePool::Resolve(slot.m_handle) != nullptr;
+        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? slot.m_property != nullptr : KPlugHandlePool::Resolve(slot.m_handle) != nullptr;
     }
     // Whether property `index` (0 or more) is a row not made, which holds no slot.
     bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6 & 1] >> (index & 63) & 1) != 0; }

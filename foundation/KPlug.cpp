@@ -698,10 +698,7 @@ bool KPlug::SetOwner(KPlug* owner) {
     if (m_owner && IsSubPlug()) {
         KPlugInternals::LeaveOwner(this);
     }
-    if (m_flags & kKeptSlot) {
-        m_flags &= ~kKeptSlot;
-        m_owner->OnKeptPlugLeaving(this, false);
-    }
+    (m_flags & kKeptSlot) ? (m_flags &= ~kKeptSlot, m_owner->OnKeptPlugLeaving(this, false)) : void();
     m_owner = owner;
     if (m_owner && IsSubPlug()) {
         KPlugInternals::Attach(this);

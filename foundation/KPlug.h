@@ -257,10 +257,9 @@ public:
     uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites | kKeptSlot); }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
     /// Hidden bits for KProperty's writes: kQuietValues on a plug whose value events reach only
-    /// its owner plug, but from its properties with kHeardWrites.
-    static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u;
-    /// Hidden bit of a plug whose owner keeps a slot of it without a handle: the owner hears of its leaving.
-    static constexpr uint32_t kKeptSlot = 0x08000000u;
+    /// its owner plug, but from its properties with kHeardWrites; kKeptSlot on one whose owner
+    /// keeps its slot without a handle, and hears of its leaving instead (OnKeptPlugLeaving).
+    static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u, kKeptSlot = 0x08000000u;
     void SetHiddenFlag(uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
     bool GetHiddenFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
     /// Whether a plug this one owns (its properties, at any depth) has ever had a connection.
