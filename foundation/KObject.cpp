@@ -593,7 +593,7 @@ int KObject::EndQuietly() {
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
             break;
         }
-        if (property && property->IsDynamic()) {
+        if (property && (property->SetHiddenFlag(kKeptSlot, false), property->IsDynamic())) {
             delete property;
         }
     }
@@ -721,12 +721,15 @@ int KObject::AppendProperty(KProperty& property) {
     ScopedLock lock(this);
     const bool dynamic = property.IsDynamic();
     OnPropertyEvent(8, &property, dynamic, 0);
-    const PropertySlot slot = {&property, property.GetHandle()};
+    // A property this object owns tells it of its end (kKeptSlot), and takes no handle for that.
+    const bool kept = property.GetOwner() == this;
+    const PropertySlot slot = {&property, kept ? KPlugHandle() : property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
     const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
                                                                     : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
+        property.SetHiddenFlag(kKeptSlot, kept || property.GetHiddenFlag(kKeptSlot));
         SlotAppended(property, index);
         OnPropertyEvent(11, &property, dynamic, 0);
     }
@@ -841,6 +844,7 @@ int KObject::RemovePropertyAt(int index) {
     const bool inPlace = index < GetPropertyCount() && MadeProperty(index) == property;
     const int at = inPlace ? index : GetPropertyIndex(property);
     if (at >= 0) {
+        property->SetHiddenFlag(kKeptSlot, property->GetHiddenFlag(kKeptSlot) && SlotAt(at).m_handle.GetEntry() != KPlugHandle::kNoEntry);
         RemoveSlot(at);
     }
     OnPropertyEvent(12, property, dynamic, 0);
@@ -858,7 +862,8 @@ void KObject::RemoveSlot(int slot) {
 
 int KObject::DestroyPropertyAt(int index) {
     KProperty* property = GetProperty(index);
-    const PropertySlot slot = {property, property ? SlotAt(index).m_handle : KPlugHandle()};
+    // A kept property's handle, to tell whether the removal's handlers ended it.
+    const PropertySlot slot = {property, !property ? KPlugHandle() : property->GetHiddenFlag(kKeptSlot) ? property->GetHandle() : SlotAt(index).m_handle};
     if (RemovePropertyAt(index) != 0) {
         return 1;
     }
@@ -871,6 +876,20 @@ int KObject::DestroyPropertyAt(int index) {
         DisconnectProperty(property);
     }
     return 0;
+}
+
+void KObject::OnKeptPlugLeaving(KPlug* plug, bool ending) {
+    // Sought by address alone, as an ending property is a property no more (nor made an index
+    // for: that reads names). Without a handle to take, one leaving alive reads as dead here.
+    const int* indexed = m_index ? m_index->m_byAddress.Find(reinterpret_cast<const KProperty*>(plug)) : nullptr;
+    for (int at = indexed && *indexed < GetPropertyCount() && !IsSlotless(*indexed) ? SlotIndex(*indexed) : m_properties.GetCount() - 1; at >= 0; --at) {
+        PropertySlot& slot = m_properties[at];
+        if (static_cast<KPlug*>(slot.m_property) == plug && slot.m_handle.GetEntry() == KPlugHandle::kNoEntry) {
+            slot.m_handle = ending ? KPlugHandle() : plug->GetHandle();
+            slot.m_property = slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? nullptr : slot.m_property;
+            return;
+        }
+    }
 }
 
 void KObject::OnPropertyRemoved(KProperty* property) {

@@ -194,6 +194,7 @@ public:
     /// peer's answer decides, then the plug forwarding. False refuses a request.
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                           KPlug* other, uint32_t flags, KPlug* extra) override;
+    void OnKeptPlugLeaving(KPlug* plug, bool ending) override;  ///< the slot reads as dead, or takes the handle
 
     // Properties.
 
@@ -482,7 +483,7 @@ protected:
     struct PropertySlot {
         KProperty* m_property;
         // Tells a property that has died from a live one; empty for a built-in property, which
-        // lives as long as the object.
+        // lives as long as the object, and for one this object owns, which tells it of its end.
         KPlugHandle m_handle;
         // A hash of the name, once the search has recorded it (TagSlots): it turns other names
         // away without a look into the property, in room the handle leaves free.
@@ -518,8 +519,9 @@ protected:
 private:
     friend class KEntityList;
 
+    // A kept property's end clears its slot's m_property (OnKeptPlugLeaving).
     static bool IsLive(const PropertySlot& slot) {
-        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry || KPlugHandlePool::Resolve(slot.m_handle);
+        return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? slot.m_property != nullptr : KPlugHandlePool::Resolve(slot.m_handle) != nullptr;
     }
     // Whether property `index` (0 or more) is a row not made, which holds no slot.
     bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6 & 1] >> (index & 63) & 1) != 0; }

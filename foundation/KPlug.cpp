@@ -588,6 +588,7 @@ KPlug::~KPlug() {
     KPlugInternals::CutAll(this);
     if (m_owner) {
         KPlugInternals::LeaveOwner(this);
+        (m_flags & kKeptSlot) ? m_owner->OnKeptPlugLeaving(this, true) : void();
         m_owner = nullptr;
     }
     KPlugHandlePool::Leave(this, m_handle);
@@ -697,6 +698,7 @@ bool KPlug::SetOwner(KPlug* owner) {
     if (m_owner && IsSubPlug()) {
         KPlugInternals::LeaveOwner(this);
     }
+    (m_flags & kKeptSlot) ? (m_flags &= ~kKeptSlot, m_owner->OnKeptPlugLeaving(this, false)) : void();
     m_owner = owner;
     if (m_owner && IsSubPlug()) {
         KPlugInternals::Attach(this);

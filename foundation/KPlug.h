@@ -140,6 +140,8 @@ public:
     /// accepts. False, nothing changed, when the owner is the same, or when the new owner is
     /// this plug or one of the plugs it owns (owners never form a cycle).
     virtual bool SetOwner(KPlug* owner);
+    /// Called on the owner of a plug with kKeptSlot as the plug ends (`ending`) or leaves it.
+    virtual void OnKeptPlugLeaving(KPlug* plug, bool ending) { (void)plug, (void)ending; }
 
     /// 0 and null for a plug (objects have properties).
     virtual int GetPropertyCount() const;
@@ -252,11 +254,12 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites); }
+    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites | kKeptSlot); }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
     /// Hidden bits for KProperty's writes: kQuietValues on a plug whose value events reach only
-    /// its owner plug, but from its properties with kHeardWrites.
-    static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u;
+    /// its owner plug, but from its properties with kHeardWrites; kKeptSlot on one whose owner
+    /// keeps its slot without a handle, and hears of its leaving instead (OnKeptPlugLeaving).
+    static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u, kKeptSlot = 0x08000000u;
     void SetHiddenFlag(uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
     bool GetHiddenFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
     /// Whether a plug this one owns (its properties, at any depth) has ever had a connection.

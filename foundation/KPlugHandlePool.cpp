@@ -108,7 +108,7 @@ bool KPlugHandlePool::Pop(uint64_t serial, KPlug* plug, uint32_t* index) {
     }
 }
 
-KPlugHandle KPlugHandlePool::AcquireSlowly(KPlug* plug) {
+KPlugHandle KPlugHandlePool::Acquire(KPlug* plug) {
     if (!plug || (!s_liveCountHoldsStart && !(s_liveCountHoldsStart = Start()))) {
         return KPlugHandle();
     }

@@ -38,24 +38,7 @@ public:
     /// Called when a plug's handle is first needed: takes the next serial and an entry (the
     /// first of the live plugs to take one starts the pool for them). Returns the plug's
     /// handle; the empty handle when no entry can be had (null plug, out of memory).
-    static KPlugHandle Acquire(KPlug* plug) {
-        // Inline for the common case: the pool runs for the live plugs, and its first free entry
-        // takes the next serial, which is no reserved one.
-        const uint64_t serial = s_lastSerial + 1;
-        if (plug && s_liveCountHoldsStart && serial != kFreeEntrySerial && serial != 0) {
-            platform::KCriticalSection::Scope lock(s_pool->m_lock);
-            const uint32_t head = s_pool->m_freeHead;
-            Entry* entry = s_pool->GetEntry(head);  // null for an empty free list
-            if (entry && entry->serial < serial) {
-                s_pool->m_freeHead = entry->GetNext();
-                entry->serial = serial;
-                entry->SetPlug(plug);
-                s_lastSerial = serial;
-                return KPlugHandle(serial, head);
-            }
-        }
-        return AcquireSlowly(plug);
-    }
+    static KPlugHandle Acquire(KPlug* plug);
     /// Called by a plug's destruction: frees its entry when it still holds the plug, and
     /// counts the plug off (the last live plug stops the pool again unless a start is held).
     static void Leave(KPlug* plug, const KPlugHandle& handle) {
@@ -104,8 +87,6 @@ private:
     static uint64_t s_lastSerial;
 
     static void Release(KPlug* plug, const KPlugHandle& handle);
-    // Acquire when the pool must start, grow, or retire an entry first.
-    static KPlugHandle AcquireSlowly(KPlug* plug);
     // Puts the entry of `handle` back on the free list when it still holds `plug`.
     static void FreeEntry(KPlug* plug, const KPlugHandle& handle) {
         if (s_pool && handle.m_entry != KPlugHandle::kNoEntry) {

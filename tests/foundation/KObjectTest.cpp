@@ -1311,6 +1311,52 @@ TEST_F(KObjectTest, AddingAndRemovingPropertiesRaisesTheirEvents) {
     object->Destroy();
 }
 
+// A created property's slot follows it however it ends or leaves, in a short list and in a
+// long one searched through its index: dead, the slot holds nothing a search can find; alive
+// under another owner, it is still the set's.
+TEST_F(KObjectTest, ASlotFollowsItsCreatedPropertyHoweverItEndsOrLeaves) {
+    enum class Way { Destroyed, Deleted, OwnedElsewhereThenDestroyed, ReleasedThenDestroyed, DestroyedWhileRemoved };
+    for (const int count : {3, 200}) {
+        for (const Way way : {Way::Destroyed, Way::Deleted, Way::OwnedElsewhereThenDestroyed, Way::ReleasedThenDestroyed,
+                              Way::DestroyedWhileRemoved}) {
+            SCOPED_TRACE(std::to_string(count) + " properties, way " + std::to_string(static_cast<int>(way)));
+            TestObject* object = new TestObject(nullptr, "A");
+            KObject* other = new KObject;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_NE(nullptr, object->CreateProperty(("P" + std::to_string(i)).c_str(), KProperty::kTypeInt, nullptr,
+                                                          false, false));
+            }
+            const int at = count / 2;
+            KProperty* property = object->GetProperty(at);
+            const std::string name = "P" + std::to_string(at);
+            ASSERT_EQ(property, object->FindPropertyByName(name.c_str()));  // the long list's index made
+            if (way == Way::OwnedElsewhereThenDestroyed || way == Way::ReleasedThenDestroyed) {
+                ASSERT_TRUE(way == Way::ReleasedThenDestroyed ? object->RemoveChild(property) : property->SetOwner(other));
+                EXPECT_EQ(property, object->GetProperty(at));  // alive, still in the set
+                EXPECT_EQ(at, object->GetPropertyIndex(property));
+            }
+            if (way == Way::DestroyedWhileRemoved) {
+                object->onPropertyEvent = [](int code, KProperty* removed) { code == 9 ? removed->Destroy() : void(); };
+                EXPECT_EQ(0, object->RemoveProperty(property));
+                EXPECT_EQ(count - 1, object->GetPropertyCount());
+            } else {
+                way == Way::Deleted ? delete property : property->Destroy();
+                EXPECT_EQ(count, object->GetPropertyCount());
+                EXPECT_EQ(nullptr, object->GetProperty(at));
+            }
+            EXPECT_EQ(nullptr, object->FindPropertyByName(name.c_str()));
+            EXPECT_EQ(-1, object->GetPropertyIndex(property));  // compared by address only
+            // The one made after it may take its address: it is found, and the dead slot is not it.
+            KProperty* next = object->CreateProperty(name.c_str(), KProperty::kTypeInt, nullptr, false, false);
+            ASSERT_NE(nullptr, next);
+            EXPECT_EQ(next, object->FindPropertyByName(name.c_str()));
+            EXPECT_EQ(object->GetPropertyCount() - 1, object->GetPropertyIndex(next));
+            object->Destroy();
+            other->Destroy();
+        }
+    }
+}
+
 TEST_F(KObjectTest, AReferencePropertyVanishesWithItsTarget) {
     TestObject* a = new TestObject(nullptr, "A");
     TestObject* b = new TestObject(nullptr, "B");
