@@ -593,7 +593,10 @@ int KObject::EndQuietly() {
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
             break;
         }
-        if (property && (property->SetHiddenFlag(kKeptSlot, false), property->IsDynamic())) {
+        if (property) {
+            property->SetHiddenFlag(kKeptSlot, false);  // its slot goes here: nothing to tell at its end
+        }
+        if (property && property->IsDynamic()) {
             delete property;
         }
     }

@@ -588,7 +588,9 @@ KPlug::~KPlug() {
     KPlugInternals::CutAll(this);
     if (m_owner) {
         KPlugInternals::LeaveOwner(this);
-        (m_flags & kKeptSlot) ? m_owner->OnKeptPlugLeaving(this, true) : void();
+        if (m_flags & kKeptSlot) {
+            m_owner->OnKeptPlugLeaving(this, true);
+        }
         m_owner = nullptr;
     }
     KPlugHandlePool::Leave(this, m_handle);
@@ -698,7 +700,10 @@ bool KPlug::SetOwner(KPlug* owner) {
     if (m_owner && IsSubPlug()) {
         KPlugInternals::LeaveOwner(this);
     }
-    (m_flags & kKeptSlot) ? (m_flags &= ~kKeptSlot, m_owner->OnKeptPlugLeaving(this, false)) : void();
+    if (m_flags & kKeptSlot) {
+        m_flags &= ~kKeptSlot;
+        m_owner->OnKeptPlugLeaving(this, false);
+    }
     m_owner = owner;
     if (m_owner && IsSubPlug()) {
         KPlugInternals::Attach(this);
