@@ -2,6 +2,10 @@
 #pragma once
 
 #include <atomic>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define VELMORA_ONE_THREAD_KNOWN 1
+#endif
 
 namespace platform {
 
@@ -11,8 +15,9 @@ namespace platform {
 /// The sections it guards (a pool's free list, a handle table) are held for a few instructions
 /// and, in this library, by one thread: entering is one atomic exchange on a flag of the
 /// section's own, inline, instead of a system mutex's lock and unlock calls on every block a
-/// pool hands out. A thread that finds the section held yields until it is free. Constant-
-/// initialised, so pools defined at namespace scope can use it at any time.
+/// pool hands out, and in a process of one thread a plain store. A thread that finds the section
+/// held yields until it is free. Constant-initialised, so pools defined at namespace scope can use
+/// it at any time.
 class KCriticalSection {
 public:
     constexpr KCriticalSection() noexcept = default;
@@ -23,6 +28,15 @@ public:
 
     /// Waits until no other thread holds the section, then holds it.
     void Enter() {
+#ifdef VELMORA_ONE_THREAD_KNOWN
+        // While the process has one thread there is no one to keep out, and the exchange's full
+        // barrier costs more than the few instructions it guards. The C library clears the flag
+        // for good before a second thread starts, which then finds the section as this one left it.
+        if (__libc_single_threaded) {
+            m_held.store(true, std::memory_order_relaxed);
+            return;
+        }
+#endif
         while (m_held.exchange(true, std::memory_order_acquire)) {
             WaitWhileHeld();
         }

@@ -11,6 +11,34 @@ namespace {
 
 using platform::KCriticalSection;
 
+bool TryFromOtherThread(KCriticalSection& section);
+
+// First, while the process has one thread: a section held then is held for the first thread
+// started after, and free for it once left.
+TEST(KCriticalSection, HeldWithOneThreadIsHeldForTheNext) {
+    KCriticalSection section;
+    section.Enter();
+    std::atomic<int> tries{0};
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        for (; !section.TryEnter(); ++tries) {
+            std::this_thread::yield();
+        }
+        entered = true;
+        section.Leave();
+    });
+    while (tries.load() < 3 && !entered.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(entered.load());
+    section.Leave();
+    other.join();
+    EXPECT_TRUE(entered.load());
+    section.Enter();  // no longer alone: the exchange's road
+    EXPECT_FALSE(TryFromOtherThread(section));
+    section.Leave();
+}
+
 // A read-modify-write split by a yield loses updates unless the section keeps threads apart.
 TEST(KCriticalSection, KeepsThreadsApart) {
     KCriticalSection section;
