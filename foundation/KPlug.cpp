@@ -585,14 +585,17 @@ KPlug::KPlug()
 KPlug::~KPlug() {
     // Handlers of the events below may ask for a destroy: it is already under way.
     m_flags |= kDestroying;
-    KPlugInternals::CutAll(this);
-    if (m_owner) {
-        KPlugInternals::LeaveOwner(this);
-        if (m_flags & kKeptSlot) {
-            m_owner->OnKeptPlugLeaving(this, true);
-        }
-        m_owner = nullptr;
+    // Most plugs (a set's properties) end unconnected, owning nothing, and not among the children.
+    if (m_sources.GetCount() + m_destinations.GetCount() + m_children.GetCount() != 0) {
+        KPlugInternals::CutAll(this);
     }
+    if (m_owner && IsSubPlug()) {
+        KPlugInternals::LeaveOwner(this);
+    }
+    if (m_owner && (m_flags & kKeptSlot)) {
+        m_owner->OnKeptPlugLeaving(this, true);
+    }
+    m_owner = nullptr;
     KPlugHandlePool::Leave(this, m_handle);
     s_none = s_none == this ? nullptr : s_none;
 }
