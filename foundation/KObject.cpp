@@ -622,12 +622,12 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     // The name is stored without double quotes, so uniqueness is tested on that form; a name
     // without any, as good as every one, is used where it lies, and one not taken yet (as a
-    // reader's, just sought in vain) needs no text of its own.
+    // reader's, just sought in vain: free without a call) needs no text of its own.
     const char* text = name ? name : "";
     const bool quoted = std::strchr(text, '"') != nullptr;
     if (!quoted) {
         tag = tag == 0 ? HashName(text) : tag;
-        if (FindPropertyIndex(text, tag) < 0) {
+        if ((tag != 0 && tag == m_missedTag && TagsHold()) || FindPropertyIndex(text, tag) < 0) {
             return MakeProperty(text, tag, code, dataType, animatable, user, target);
         }
     }
@@ -1023,8 +1023,7 @@ int KObject::TagSlots() const {
 
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
-    const bool tagged = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
-    const int count = tagged ? m_taggedSlots : TagSlots();
+    const int count = TagsHold() ? m_taggedSlots : TagSlots();
     // A name just sought in vain, as a reader's search before it creates the property, is not
     // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
     // or other, held its tag.
@@ -1082,7 +1081,7 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
 bool KObject::IsFirstRowOf(const char* name, int slot) const {
     // While the tags hold, the first slots keep their rows under the rows' names: a slot of
     // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
+    const bool rows = TagsHold() && m_rowIndex;
     // Such a slot holds its row's name unless its property died, which is asked only on a match.
     const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
     return held && (m_rowIndex->m_firstOfTag[slot >> 6 & 1] >> (slot & 63) & 1) != 0;

@@ -630,6 +630,7 @@ private:
     // Records the tags of the slots that joined since the last call (of every slot after a
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;
+    bool TagsHold() const { return m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames(); }  // nothing for TagSlots
 
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
