@@ -602,7 +602,7 @@ int KObject::EndQuietly() {
     }
     const int count = at > 0 ? IndexOfSlot(at - 1) + 1 : 0;
     if (count < total) {
-        m_unmadeRows -= total - count - (m_properties.GetCount() - at);
+        m_unmadeRows = static_cast<uint8_t>(m_unmadeRows - (total - count - (m_properties.GetCount() - at)));
         for (int word = 0; word < 2; ++word) {
             const int kept = count - 64 * word;
             m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
@@ -622,12 +622,12 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     }
     // The name is stored without double quotes, so uniqueness is tested on that form; a name
     // without any, as good as every one, is used where it lies, and one not taken yet (as a
-    // reader's, just sought in vain) needs no text of its own.
+    // reader's, just sought in vain: free without a call) needs no text of its own.
     const char* text = name ? name : "";
     const bool quoted = std::strchr(text, '"') != nullptr;
     if (!quoted) {
         tag = tag == 0 ? HashName(text) : tag;
-        if (FindPropertyIndex(text, tag) < 0) {
+        if ((tag != 0 && tag == m_missedTag && TagsHold()) || FindPropertyIndex(text, tag) < 0) {
             return MakeProperty(text, tag, code, dataType, animatable, user, target);
         }
     }
@@ -700,7 +700,7 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
     if (index == m_taggedSlots && index < GetPropertyCount() && !IsSlotless(index) && SlotAt(index).m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
+        m_slotTagBits |= TagBit(SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName()));
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
@@ -758,7 +758,7 @@ bool KObject::AddRows(int from, int end) {
     const auto span = [](int lo, int hi) { return lo < hi ? ~uint64_t{0} >> (64 - (hi - lo)) << lo : 0; };
     m_rowBits[0] |= span(std::min(from, 64), std::min(end, 64));
     m_rowBits[1] |= span(std::max(from, 64) - 64, std::max(end, 64) - 64);
-    m_unmadeRows += end - from;
+    m_unmadeRows = static_cast<uint8_t>(m_unmadeRows + end - from);
     m_slotlessEnd = static_cast<uint8_t>(end);
     m_index.reset();  // made again, with the rows' names, when next wanted
     return true;
@@ -772,6 +772,7 @@ KProperty* KObject::MakeRow(int slot) const {
     const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
     // It takes its slot now, among the others in order.
     const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle(), RowTag(row)};
+    self.m_slotTagBits |= TagBit(taken.m_tag);
     if (made < 0 || self.m_properties.InsertAt(SlotIndex(slot), taken) < 0) {
         if (made >= 0) {
             rare->m_madeRows.SetCount(made);
@@ -1003,7 +1004,7 @@ int KObject::TagSlots() const {
             // A set's own properties are named as their rows: their tags are known.
             const char* name = slot->m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name);
+            m_slotTagBits |= TagBit(slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name));
             intact += asRow && intact == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
@@ -1022,8 +1023,7 @@ int KObject::TagSlots() const {
 
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     // Most searches find every slot tagged: the call is spared them.
-    const bool tagged = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames();
-    const int count = tagged ? m_taggedSlots : TagSlots();
+    const int count = TagsHold() ? m_taggedSlots : TagSlots();
     // A name just sought in vain, as a reader's search before it creates the property, is not
     // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
     // or other, held its tag.
@@ -1065,7 +1065,7 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
         slot += row ? 0 : 1;
     }
     const PropertySlot* const slots = m_properties.GetArray();
-    for (const PropertySlot* end = slots + m_properties.GetCount(); slot < end; ++slot) {
+    for (const PropertySlot* end = m_slotTagBits & TagBit(tag) ? slots + m_properties.GetCount() : slot; slot < end; ++slot) {
         if (slot->m_tag == tag) {
             seen = true;
             const char* held = IsLive(*slot) ? slot->m_property->GetName() : nullptr;
@@ -1081,7 +1081,7 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
 bool KObject::IsFirstRowOf(const char* name, int slot) const {
     // While the tags hold, the first slots keep their rows under the rows' names: a slot of
     // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames() && m_rowIndex;
+    const bool rows = TagsHold() && m_rowIndex;
     // Such a slot holds its row's name unless its property died, which is asked only on a match.
     const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
     return held && (m_rowIndex->m_firstOfTag[slot >> 6 & 1] >> (slot & 63) & 1) != 0;

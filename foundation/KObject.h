@@ -206,7 +206,7 @@ public:
     KProperty* GetProperty(int index) const final;
     /// GetProperty's property when it is made already, so a row is not made for it: null too
     /// for a row not asked for as a property yet.
-    KProperty* GetPropertyIfMade(int index) const {
+    __attribute__((always_inline)) KProperty* GetPropertyIfMade(int index) const {
         return index >= 0 && index < GetPropertyCount() ? MadeProperty(index) : nullptr;
     }
     /// The name of GetProperty's property, read without making a row's, and with `code` its
@@ -630,6 +630,7 @@ private:
     // Records the tags of the slots that joined since the last call (of every slot after a
     // rename, which changes a tag), in the index too where one is kept; the count of slots.
     int TagSlots() const;
+    bool TagsHold() const { return m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames(); }  // nothing for TagSlots
 
     KArray<PropertySlot> m_properties;
     // A bit per hash of every property address that ever took a slot: a clear bit answers "not
@@ -652,8 +653,11 @@ private:
     // index: properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
-    int m_unmadeRows = 0;
-    int m_rowCount = 0;
+    uint8_t m_unmadeRows = 0;  // 128 rows at most: bytes, so that the word holds m_slotTagBits too
+    uint8_t m_rowCount = 0;
+    // A bit (TagBit) per tag a slot ever held: a clear one spares the search its pass over the slots.
+    mutable uint32_t m_slotTagBits = 0;
+    static uint32_t TagBit(uint32_t tag) { return uint32_t{1} << (tag & 31); }
     // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
     // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
     uint64_t m_rowBits[2] = {0, 0};
