@@ -700,7 +700,8 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
     // Its slot is tagged here, as the next search would tag it, where every slot before it is.
     if (index == m_taggedSlots && index < GetPropertyCount() && !IsSlotless(index) && SlotAt(index).m_property == property &&
         m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        m_slotTagBits |= TagBit(SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName()));
+        SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
+        m_slotTagBits |= TagBit(SlotAt(index).m_tag);
         def.SetIndexed();
         m_taggedSlots = index + 1;
         m_missedTag = 0;  // a tag sought in vain may be this one
@@ -1004,7 +1005,8 @@ int KObject::TagSlots() const {
             // A set's own properties are named as their rows: their tags are known.
             const char* name = slot->m_property->GetName();
             const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            m_slotTagBits |= TagBit(slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name));
+            slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name);
+            m_slotTagBits |= TagBit(slot->m_tag);
             intact += asRow && intact == i ? 1 : 0;
         }
         if (index && SlotName(i)) {
