@@ -194,7 +194,6 @@ public:
     /// peer's answer decides, then the plug forwarding. False refuses a request.
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                           KPlug* other, uint32_t flags, KPlug* extra) override;
-    void OnKeptPlugLeaving(KPlug* plug, bool ending) override;  ///< the slot reads as dead, or takes the handle
 
     // Properties.
 
@@ -518,6 +517,7 @@ protected:
 
 private:
     friend class KEntityList;
+    void OnKeptPlugLeaving(KPlug* plug, bool ending) override;  // the slot reads as dead, or takes the handle
 
     // A kept property's end clears its slot's m_property (OnKeptPlugLeaving).
     static bool IsLive(const PropertySlot& slot) {

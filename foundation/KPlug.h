@@ -140,8 +140,6 @@ public:
     /// accepts. False, nothing changed, when the owner is the same, or when the new owner is
     /// this plug or one of the plugs it owns (owners never form a cycle).
     virtual bool SetOwner(KPlug* owner);
-    /// Called on the owner of a plug with kKeptSlot as the plug ends (`ending`) or leaves it.
-    virtual void OnKeptPlugLeaving(KPlug* plug, bool ending) { (void)plug, (void)ending; }
 
     /// 0 and null for a plug (objects have properties).
     virtual int GetPropertyCount() const;
@@ -303,6 +301,8 @@ public:
 
 private:
     friend struct detail::KPlugInternals;
+    // Called on the owner of a plug with kKeptSlot as the plug ends (`ending`) or leaves it.
+    virtual void OnKeptPlugLeaving(KPlug* plug, bool ending) { (void)plug, (void)ending; }
 
     static constexpr uint32_t kDestroying = 0x80000000u;  // a flag GetPlugFlags does not show
     static constexpr uint32_t kOwnsConnected = 0x40000000u;  // OwnsConnected; nor does it show
