@@ -13,6 +13,7 @@
 #include "fbx/KFbxFile.h"
 #include "foundation/KArray.h"
 #include "foundation/KPlugHandle.h"
+#include "platform/KFileSystem.h"
 
 class KDataType;
 class KObject;
@@ -236,6 +237,13 @@ private:
         std::unordered_map<std::string, bool> m_paths;
         // Folder + name -> the number FreeNumber last found free for it (every lower one is taken).
         std::unordered_map<std::string, int> m_freeNumbers;
+        // The media folder beside the file, looked for once; the folder last written into, held
+        // open (by the path and link rule it was opened with) for the items that follow.
+        bool m_besideKnown = false;
+        std::string m_beside;
+        std::string m_heldPath;
+        bool m_heldFollowsLink = false;
+        platform::FolderHandle m_held;
     };
     std::unique_ptr<Extraction> m_extraction;
     // Resolved type names, in slots chosen by their length, ends and middle (two names of one

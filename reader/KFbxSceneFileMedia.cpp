@@ -87,13 +87,17 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
         platform::MakeDirectory(folder.c_str());
         followLink = true;
     } else if (!GetFileName().IsEmpty()) {
-        const int code = GetLastErrorID();
-        const KString fbm = GetEmbeddedMediaFolder(true);
-        if (GetLastErrorID() != code) {
-            // A folder that cannot be made beside the file sends the media to the temporary one.
-            GetError().Clear();
+        if (!m_extraction->m_besideKnown) {
+            const int code = GetLastErrorID();
+            const KString fbm = GetEmbeddedMediaFolder(true);
+            if (GetLastErrorID() != code) {
+                // A folder that cannot be made beside the file sends the media to the temporary one.
+                GetError().Clear();
+            }
+            m_extraction->m_beside = fbm.Buffer();
+            m_extraction->m_besideKnown = true;
         }
-        folder = fbm.Buffer();
+        folder = m_extraction->m_beside;
     }
     const char* temporary = platform::GetTemporaryFolder();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -104,9 +108,14 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
             folder = temporary;
             followLink = false;
         }
-        platform::FolderHandle place;
-        if (folder.empty() || !place.Open(folder.c_str(), followLink)) {
-            continue;  // a link, or no folder: the next place
+        platform::FolderHandle& place = m_extraction->m_held;
+        if (!place.IsOpen() || folder != m_extraction->m_heldPath || followLink != m_extraction->m_heldFollowsLink) {
+            m_extraction->m_heldPath.clear();
+            if (folder.empty() || !place.Open(folder.c_str(), followLink)) {
+                continue;  // a link, or no folder: the next place
+            }
+            m_extraction->m_heldPath = folder;
+            m_extraction->m_heldFollowsLink = followLink;
         }
         // Files are made through the open folder, so nothing made in it follows a link.
         const int number = FreeNumber(folder, name);
@@ -116,11 +125,13 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
         }
         const platform::FolderHandle& into = number > 0 ? numbered : place;
         const std::string candidate = number > 0 ? folder + std::to_string(number) + "/" + name : folder + name;
-        const int result = WriteNew(into, name);
+        // A file already there (a file read again) is used as it is, without an attempt to make it.
+        const bool there = into.IsRegularFile(name.c_str());
+        const int result = there ? 0 : WriteNew(into, name);
         if (result == -2) {
             return false;
         }
-        if (result == 1 || (result == 0 && into.IsRegularFile(name.c_str()))) {
+        if (result == 1 || there || (result == 0 && into.IsRegularFile(name.c_str()))) {
             written = result == 1;
             path = candidate;
             m_extraction->m_paths.emplace(candidate, written);
