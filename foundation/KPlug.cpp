@@ -108,8 +108,8 @@ struct KPlugInternals {
 
     // Children of `end` that may mirror `other`: asked with the request event when `ask`
     // is set, else by flag and filter alone.
-    static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
-                               KArray<ChildSlot>& slots) {
+    [[gnu::always_inline]] static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
+                                                      KArray<ChildSlot>& slots) {
         // Handles first: the requests' handlers may change the children.
         for (int i = 0; i < end->m_children.GetCount(); ++i) {
             slots.Add(ChildSlot{end->m_children[i]->m_handle, false, -1});
