@@ -338,7 +338,7 @@ bool KObject::HasOwner(int flag) {
 }
 
 KObjectPeer* KObject::GetPeerReceiver() const {
-    KPlug* peer = m_peer.GetPlug();
+    KPlug* peer = m_peer.GetEntry() == KPlugHandle::kNoEntry ? nullptr : m_peer.GetPlug();
     return peer ? static_cast<KObjectPeer*>(peer->QueryInterface(KObjectPeer::kInterfaceId))
                 : nullptr;
 }
@@ -404,10 +404,11 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
     const bool sourceSide = paired && event % 2 == 0;
     KObject* otherObject = paired || event == kEvent16 || event == kEvent17 ? AsObject(other) : nullptr;  // only they use it
     const KPlugHandle handle = otherObject ? otherObject->GetHandle() : KPlugHandle();
-    if (handle.IsValid() && plug == this && paired) {
+    const bool valid = otherObject && handle.IsValid();
+    if (valid && plug == this && paired) {
         answer = sourceSide ? OnConnectionEvent(plug, kind, handle, index) && OnSourceEvent(kind, handle, index)
                             : OnDestinationEvent(kind, handle, index);
-    } else if (handle.IsValid()) {
+    } else if (valid) {
         // Only another plug's sources; a removed one goes unheard once the object is being destroyed.
         if (plug != this && sourceSide && (event != kEventSourceRemoved || !GetFlag(kFlagDestroying))) {
             answer = OnConnectionEvent(plug, kind, handle, index);
@@ -1330,6 +1331,9 @@ KString KObject::GetNameWithNameSpace(bool) const {
 // Object events.
 
 void KObject::RaiseEvent(int code, const KPlugHandle& other, const char* text, int index) {
+    if (m_peer.GetEntry() == KPlugHandle::kNoEntry && GetDstCount() == 0 && code != kObjectEventDestroying) {
+        return;  // nobody to hear it
+    }
     ScopedLock lock(this);
     if (code == kObjectEventDestroying) {
         NotifyState(nullptr, kEventDestroying, this, nullptr, nullptr, nullptr);

@@ -29,6 +29,11 @@ bool Send(KPlug* target, int event, KPlug* plug, int index, KPlug* other, uint32
     return target->NotifyConnection(nullptr, event, plug, index, other, flags, extra);
 }
 
+// The same for an end of the connection, which the caller already holds locked.
+bool Notify(KPlug* end, int event, int index, KPlug* other, uint32_t flags) {
+    return end->NotifyConnection(nullptr, event, end, index, other, flags, nullptr);
+}
+
 // A child of a connection's end, as chosen before the events: its handle (children may go
 // away inside handlers), whether it takes part, and later its position.
 struct ChildSlot {
@@ -103,8 +108,8 @@ struct KPlugInternals {
 
     // Children of `end` that may mirror `other`: asked with the request event when `ask`
     // is set, else by flag and filter alone.
-    static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
-                               KArray<ChildSlot>& slots) {
+    [[gnu::always_inline]] static void SelectChildren(KPlug* end, KPlug* other, bool endIsDestination, bool ask,
+                                                      KArray<ChildSlot>& slots) {
         // Handles first: the requests' handlers may change the children.
         for (int i = 0; i < end->m_children.GetCount(); ++i) {
             slots.Add(ChildSlot{end->m_children[i]->m_handle, false, -1});
@@ -166,7 +171,7 @@ struct KPlugInternals {
         }
     }
 
-    static void SendToChildren(const KArray<ChildSlot>& slots, const KPlug* end, int event,
+    [[gnu::always_inline]] static void SendToChildren(const KArray<ChildSlot>& slots, const KPlug* end, int event,
                                KPlug* other, uint32_t flags, bool withPosition) {
         for (int i = 0; i < slots.GetCount(); ++i) {
             if (!slots[i].takesPart || (withPosition && slots[i].position < 0)) {
@@ -199,11 +204,11 @@ struct KPlugInternals {
         // The destination's request carries the connection's flags: a one-way link is one its
         // source will not record, which a destination may refuse.
         if (!TakesSource(dst, src) ||
-            !Send(dst, KPlug::kEventRequestSource, dst, -1, src, flags, nullptr)) {
+            !Notify(dst, KPlug::kEventRequestSource, -1, src, flags)) {
             return false;
         }
         if (!oneWay && (!TakesDestination(src, dst) ||
-                        !Send(src, KPlug::kEventRequestDestination, src, -1, dst, 0, nullptr))) {
+                        !Notify(src, KPlug::kEventRequestDestination, -1, dst, 0))) {
             return false;
         }
         if (src->IsSubPlug() || dst->IsSubPlug()) {
@@ -221,9 +226,9 @@ struct KPlugInternals {
                        uint32_t flags) {
         const bool oneWay = (flags & KPlug::kOneWayConnection) != 0;
 
-        Send(dst, KPlug::kEventAddingSource, dst, -1, src, flags, nullptr);
+        Notify(dst, KPlug::kEventAddingSource, -1, src, flags);
         if (!oneWay) {
-            Send(src, KPlug::kEventAddingDestination, src, -1, dst, flags, nullptr);
+            Notify(src, KPlug::kEventAddingDestination, -1, dst, flags);
         }
 
         KArray<ChildSlot> dstChildren(4);
@@ -266,9 +271,9 @@ struct KPlugInternals {
             InsertIntoChildren(src, dst, false, flags, srcChildren);
         }
 
-        Send(dst, KPlug::kEventSourceAdded, dst, dstPosition, src, flags, nullptr);
+        Notify(dst, KPlug::kEventSourceAdded, dstPosition, src, flags);
         if (!oneWay) {
-            Send(src, KPlug::kEventDestinationAdded, src, srcPosition, dst, flags, nullptr);
+            Notify(src, KPlug::kEventDestinationAdded, srcPosition, dst, flags);
         }
         SendToChildren(dstChildren, dst, KPlug::kEventSourceAdded, src, flags, true);
         SendToChildren(srcChildren, src, KPlug::kEventDestinationAdded, dst, flags, true);
@@ -337,10 +342,10 @@ struct KPlugInternals {
         dst->BeginChange();
         src->BeginChange();
         if (inDst) {
-            Send(dst, KPlug::kEventRemovingSource, dst, -1, src, 0, nullptr);
+            Notify(dst, KPlug::kEventRemovingSource, -1, src, 0);
         }
         if (inSrc) {
-            Send(src, KPlug::kEventRemovingDestination, src, -1, dst, 0, nullptr);
+            Notify(src, KPlug::kEventRemovingDestination, -1, dst, 0);
         }
         SendToChildren(dstChildren, dst, KPlug::kEventRemovingSource, src, 0, false);
         SendToChildren(srcChildren, src, KPlug::kEventRemovingDestination, dst, 0, false);
@@ -364,10 +369,10 @@ struct KPlugInternals {
         RemoveFromChildren(src, false, srcChildren);
 
         if (dstPosition >= 0) {
-            Send(dst, KPlug::kEventSourceRemoved, dst, dstPosition, src, 0, nullptr);
+            Notify(dst, KPlug::kEventSourceRemoved, dstPosition, src, 0);
         }
         if (srcPosition >= 0) {
-            Send(src, KPlug::kEventDestinationRemoved, src, srcPosition, dst, 0, nullptr);
+            Notify(src, KPlug::kEventDestinationRemoved, srcPosition, dst, 0);
         }
         SendToChildren(dstChildren, dst, KPlug::kEventSourceRemoved, src, 0, true);
         SendToChildren(srcChildren, src, KPlug::kEventDestinationRemoved, dst, 0, true);
@@ -741,20 +746,15 @@ void KPlug::BeginChange() {}
 
 void KPlug::EndChange() {}
 
-bool KPlug::Connect(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore,
-                    uint32_t flags) {
+bool KPlug::Connect(KPlug* src, KPlug* srcBefore, KPlug* dst, KPlug* dstBefore, uint32_t flags) {
     return KPlugInternals::Connect(src, srcBefore, dst, dstBefore, flags);
 }
 
 bool KPlug::Disconnect(KPlug* src, KPlug* dst) { return KPlugInternals::Disconnect(src, dst); }
 
-bool KPlug::ConnectSrc(KPlug* plug, uint32_t flags) {
-    return Connect(plug, nullptr, this, nullptr, flags);
-}
+bool KPlug::ConnectSrc(KPlug* plug, uint32_t flags) { return Connect(plug, nullptr, this, nullptr, flags); }
 
-bool KPlug::ConnectDst(KPlug* plug, uint32_t flags) {
-    return Connect(this, nullptr, plug, nullptr, flags);
-}
+bool KPlug::ConnectDst(KPlug* plug, uint32_t flags) { return Connect(this, nullptr, plug, nullptr, flags); }
 
 bool KPlug::ConnectSrcAt(int index, KPlug* plug, uint32_t flags) {
     return Connect(plug, nullptr, this, GetSrc(index), flags);
@@ -798,13 +798,9 @@ bool KPlug::SetDstAt(int index, KPlug* plug) {
     return index >= 0 && (index >= GetDstCount() ? ConnectDst(plug, 0) : MoveDst(GetDst(index), plug, -1));
 }
 
-bool KPlug::IsConnectedSrc(const KPlug* plug) const {
-    return KPlugInternals::FindLast(m_sources, plug) >= 0;
-}
+bool KPlug::IsConnectedSrc(const KPlug* plug) const { return KPlugInternals::FindLast(m_sources, plug) >= 0; }
 
-bool KPlug::IsConnectedDst(const KPlug* plug) const {
-    return KPlugInternals::FindLast(m_destinations, plug) >= 0;
-}
+bool KPlug::IsConnectedDst(const KPlug* plug) const { return KPlugInternals::FindLast(m_destinations, plug) >= 0; }
 
 void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {
     const KClassId id = filter && filter->IsA(KClassIds::KClassIdFilter)
@@ -828,9 +824,7 @@ void KPlug::SetType(KPlugFilter* filter, uint32_t subPlugBit) {
     }
 }
 
-void KPlug::SetTypeById(KClassId id, uint32_t subPlugBit) {
-    SetType(KClassId::GetClassTypeObject(id), subPlugBit);
-}
+void KPlug::SetTypeById(KClassId id, uint32_t subPlugBit) { SetType(KClassId::GetClassTypeObject(id), subPlugBit); }
 
 KPlugFilter* KPlug::GetFilter() const {
     return m_filterClass != 0 ? KClassId::GetClassTypeObject(KClassId(m_filterClass - 2))
