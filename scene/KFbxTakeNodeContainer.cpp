@@ -460,7 +460,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
         m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
-        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike});
+        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike, static_cast<uint32_t>(std::strlen(name))});
         return true;
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
@@ -470,7 +470,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
     const size_t length = std::strcspn(path, "/");
     return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
-               return IsFirstSegment(owed.m_property->GetName(), path, length);
+               return owed.m_length == length && IsFirstSegment(owed.m_property->GetName(), path, length);
            });
 }
 
