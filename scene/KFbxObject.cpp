@@ -52,8 +52,7 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     // nothing); done now, in order, read from the property as its user property would answer.
     KFbxTakeNodeContainer* container = AsTakeNodeContainer();
     set->VisitProperties<false>(from, count, [&](int, const char*, KProperty* property) {  // a row is not animatable
-        if (property && property->IsAnimatable() && container &&
-            KFbxUserProperty::PropertyHasFlag(property, KFbxUserProperty::kAnimatable)) {
+        if (property && property->IsAnimatable() && container) {  // the user property's animatable flag
             container->AddUserPropertyChannels(property, KFbxUserPropertyView(property, nullptr));
         } else if (property && property->IsAnimatable()) {
             KFbxUserProperty stand(m_manager, property);

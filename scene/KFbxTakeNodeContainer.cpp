@@ -411,7 +411,6 @@ void KFbxTakeNodeContainer::AddUserPropertyChannels(KProperty* property, const K
     }
     // Read in place once: adding channels changes neither the name nor the value.
     const char* name = view.GetName() ? view.GetName() : "";
-    const bool vectorLike = IsVectorLike(view.GetType());
     const char* transformChannel = TransformChannelOf(name);
     for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
         KFbxTakeNode* takeNode = m_takeNodes.Get(i);
@@ -426,7 +425,7 @@ void KFbxTakeNodeContainer::AddUserPropertyChannels(KProperty* property, const K
         // The node's own transform channels get their defaults only.
         KFCurveNode* channel = root->Find(transformChannel ? transformChannel : name);
         if (!channel && !transformChannel) {
-            channel = NewUserChannel(root, name, property, vectorLike, i == 0);
+            channel = NewUserChannel(root, name, property, IsVectorLike(view.GetType()), i == 0);  // rarely asked
         }
         WriteUserDefaults(channel, view);
     }
@@ -453,14 +452,14 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     // Only a property of the object's own set under its own plain name: a rename or its slot
     // leaving makes the channels first, so both hold until then.
     double values[3] = {0.0, 0.0, 0.0};
-    if (!property || property->GetOwner() != GetPropertyHandler() || std::strcmp(name, property->GetName()) != 0 ||
-        std::strchr(name, '/')) {
+    if (!property || property->GetOwner() != GetPropertyHandler() ||
+        (name != property->GetName() && std::strcmp(name, property->GetName()) != 0) || std::strchr(name, '/')) {
         return false;
     }
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
         m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
-        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike});
+        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike, static_cast<uint32_t>(std::strlen(name))});
         return true;
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
@@ -470,7 +469,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
     const size_t length = std::strcspn(path, "/");
     return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
-               return IsFirstSegment(owed.m_property->GetName(), path, length);
+               return owed.m_length == length && IsFirstSegment(owed.m_property->GetName(), path, length);
            });
 }
 

@@ -218,7 +218,8 @@ private:
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
     int m_current;
     KError* m_error;
-    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; };  // its curves' defaults
+    // Its curves' defaults and its name's length, kept (a rename makes it first): names are compared only where they agree.
+    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; uint32_t m_length; };
     std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
 };
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/KFCurve.h"
@@ -327,6 +328,25 @@ TEST_F(KFbxNodeDefaultTakeTest, LeftUnmadeWhileNothingAsks) {
     EXPECT_EQ(child->GetDefaultTakeNode()->GetRootCurveNode()->Find("Visibility")->GetCurve()->GetValue(), 0.0f);
     EXPECT_TRUE(child->GetDefaultTakeNode()->IsMade());
     EXPECT_EQ(child->GetChannelBindingCount(), 11);
+}
+
+// A search finds an owed user channel by its path's whole first segment, ASCII case ignored: a
+// name of another length, or the same length with other letters, is not it.
+TEST_F(KFbxNodeDefaultTakeTest, OwedUserChannelsAnswerByTheWholeFirstSegment) {
+    KFbxNode* node = Node("Node");
+    for (const char* name : {"Weight", "Wt"}) {
+        ASSERT_NE(node->GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, nullptr, true, true), nullptr);
+    }
+    node->AddReferenceUserProperties(m_manager.get());
+    ASSERT_TRUE(node->OwesUserChannels());
+    const std::pair<const char*, bool> cases[] = {
+        {"Weight", true}, {"wEIGHT/X", true}, {"Wt", true},      {"wt/", true},    {"Weigh", false},
+        {"Weights", false}, {"Weighx", false}, {"W/eight", false}, {"/Weight", false}, {"", false}};
+    for (const auto& [path, found] : cases) {
+        EXPECT_EQ(node->MayFindOwedUserChannel(path), found) << path;
+    }
+    EXPECT_FALSE(node->GetDefaultTakeNode()->IsMade());
+    EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "wt"), nullptr);
 }
 
 TEST_F(KFbxNodeDefaultTakeTest, PushMakesARowAPropertyOnlyForAChannelOfItsName) {
