@@ -379,6 +379,9 @@ private:
     // not hold them.
     void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
                       int64_t aheadTo = KFbxFieldBlock::kNoLimit);
+    // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`; `checked` and
+    // `nextEntered` carry a windowed level's read-ahead from one block to the next.
+    void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch, Window& checked, int64_t& nextEntered);
     // The same for an ASCII scope whose text begins at `offset`; small scopes share a window
     // that reads on past the scope by this much at most (texts under one are mostly short).
     void WindowScope(int64_t offset, KFbxFieldBlock& block);
