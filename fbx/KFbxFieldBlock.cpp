@@ -1346,6 +1346,27 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     }
 }
 
+bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
+    if (!m_binary || m_memory == nullptr || m_windowed || m_parent != nullptr || m_buffer != nullptr) {
+        return false;
+    }
+    for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
+        block->m_unreadChecked = true;
+    }
+    Recycle(startOffset);
+    m_memory = nullptr;
+    m_memorySize = 0;
+    m_windowStart = 0;
+    m_dataEnd = -1;
+    m_unreadChecked = false;
+    m_unreadText = nullptr;
+    m_unreadOffset = -1;
+    if (m_recordNames) {
+        m_recordNames->m_unread.clear();
+    }
+    return true;
+}
+
 void KFbxFieldBlock::EmptyRecords() {
     // The fields stay, emptied, with their names: the next level of a reused block usually has
     // the same names in the same order, which then cost no new field, name or sort.

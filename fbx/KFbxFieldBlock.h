@@ -66,6 +66,12 @@ public:
     /// -1 when they lie in no bytes the block knows.
     int64_t FileOffsetOf(const char* bytes) const;
 
+    /// Binary, a root block that parsed from memory and whose section is done with: back to a root
+    /// block at `startOffset` with nothing parsed and no memory set, keeping its room and the
+    /// blocks kept under it (no longer checked: their records are another section's), so that the
+    /// next section's root costs no new room. False, nothing changed, for any other block.
+    bool RecycleAsRoot(int64_t startOffset);
+
     KFbxFieldBlock(const KFbxFieldBlock&) = delete;
     KFbxFieldBlock& operator=(const KFbxFieldBlock&) = delete;
 
