@@ -1124,46 +1124,21 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     const int64_t position = m_memory == nullptr ? m_stream->Tell() : -1;
     Window checked;  // under a block that let go of its bytes: the stretch read last
     int64_t nextEntered = -1;  // where the next block a reader entered begins (-1: not looked for)
+    // Blocks a reader entered need no check here: their parse looked at their level, and their
+    // own child checks the rest. One scratch block serves the others (a check that finds nothing
+    // leaves no fault, damage or name on it, and the first finding ends the walk).
+    size_t k = 0;
+    while (k < m_subBlocks.size() && m_subBlocks[k].m_entered) {
+        ++k;
+    }
     try {
-        for (size_t k = 0; k < m_subBlocks.size(); ++k) {
-            const SubBlock& block = m_subBlocks[k];
-            if (root->m_unreadText != nullptr) {
-                break;  // the first finding is the one told
-            }
-            if (block.m_entered) {
-                continue;  // its parse looked at its level, and its own child checks the rest
-            }
-            KFbxFieldBlock scratch(m_stream, block.m_offset, true, m_swap);
-            if (m_windowed) {
-                // Read ahead over the blocks to check, not over those entered.
-                if (nextEntered <= block.m_record) {
-                    nextEntered = m_endLimit;
-                    for (size_t next = k + 1; next < m_subBlocks.size(); ++next) {
-                        if (m_subBlocks[next].m_entered) {
-                            nextEntered = m_subBlocks[next].m_record;
-                            break;
-                        }
-                    }
+        if (k < m_subBlocks.size() && root->m_unreadText == nullptr) {
+            KFbxFieldBlock scratch(m_stream, m_subBlocks[k].m_offset, true, m_swap);
+            for (; k < m_subBlocks.size() && root->m_unreadText == nullptr; ++k) {
+                const SubBlock& block = m_subBlocks[k];
+                if (!block.m_entered) {
+                    CheckUnreadBlock(k, scratch, checked, nextEntered);
                 }
-                WindowRecord(block.m_record, block.m_end, scratch, checked, nextEntered);
-                scratch.m_dataEnd = -1;  // as every scratch block
-            } else {
-                scratch.m_memory = m_memory;
-                scratch.m_memorySize = m_memorySize;
-                scratch.m_windowStart = m_windowStart;
-            }
-            bool clean = m_depth < KFbxBinaryFormat::kMaxDepth;
-            if (!clean) {
-                scratch.NoteRecordDamage(block.m_record, kNestsTooDeep);
-            } else {
-                clean = scratch.CheckNestedRecords(block.m_offset, block.m_end, block.m_record, m_depth + 1);
-            }
-            if (!clean) {
-                const bool fault = scratch.m_errorText != nullptr;
-                root->m_unreadText = fault ? scratch.m_errorText : scratch.m_damageText;
-                root->m_unreadOffset = fault ? scratch.m_errorOffset : scratch.m_damageOffset;
-                const char* record = fault ? "" : scratch.GetDamageRecord();
-                root->SetRecordName(&RecordNames::m_unread, record, std::strlen(record));
             }
         }
     } catch (const std::bad_alloc&) {
@@ -1172,6 +1147,43 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     if (position >= 0) {
         m_stream->ClearError();
         (void)m_stream->SeekTo(position);
+    }
+}
+
+void KFbxFieldBlock::CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch, Window& checked, int64_t& nextEntered) {
+    const SubBlock& block = m_subBlocks[k];
+    scratch.m_window = Window();  // a large record's bytes go before the next are read
+    if (m_windowed) {
+        // Read ahead over the blocks to check, not over those entered.
+        if (nextEntered <= block.m_record) {
+            nextEntered = m_endLimit;
+            for (size_t next = k + 1; next < m_subBlocks.size(); ++next) {
+                if (m_subBlocks[next].m_entered) {
+                    nextEntered = m_subBlocks[next].m_record;
+                    break;
+                }
+            }
+        }
+        WindowRecord(block.m_record, block.m_end, scratch, checked, nextEntered);
+        scratch.m_dataEnd = -1;  // as every scratch block
+    } else {
+        scratch.m_memory = m_memory;
+        scratch.m_memorySize = m_memorySize;
+        scratch.m_windowStart = m_windowStart;
+    }
+    bool clean = m_depth < KFbxBinaryFormat::kMaxDepth;
+    if (!clean) {
+        scratch.NoteRecordDamage(block.m_record, kNestsTooDeep);
+    } else {
+        clean = scratch.CheckNestedRecords(block.m_offset, block.m_end, block.m_record, m_depth + 1);
+    }
+    if (!clean) {
+        KFbxFieldBlock* root = Root();
+        const bool fault = scratch.m_errorText != nullptr;
+        root->m_unreadText = fault ? scratch.m_errorText : scratch.m_damageText;
+        root->m_unreadOffset = fault ? scratch.m_errorOffset : scratch.m_damageOffset;
+        const char* record = fault ? "" : scratch.GetDamageRecord();
+        root->SetRecordName(&RecordNames::m_unread, record, std::strlen(record));
     }
 }
 
@@ -1189,7 +1201,11 @@ bool KFbxFieldBlock::CheckNestedRecords(int64_t start, int64_t end, int64_t reco
     RecordHeader header{};
     while (top >= 0) {
         Level& level = levels[top];
-        if (!ReadRecordHeader(level.m_position, level.m_end, &header) || m_damageText != nullptr) {
+        // The usual record, well formed and in memory, is read where it lies; any other (the null
+        // record too) is left to the full read, which tells what is wrong with it.
+        const bool usual = m_memory != nullptr && level.m_position >= m_windowStart &&
+                           ReadRecordHeaderInPlace(level.m_position, &header) && header.m_end <= level.m_end;
+        if (!usual && (!ReadRecordHeader(level.m_position, level.m_end, &header) || m_damageText != nullptr)) {
             return false;
         }
         if (header.m_end == 0) {
@@ -1328,6 +1344,27 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
         m_recordNames->m_cut.clear();
         m_recordNames->m_damage.clear();
     }
+}
+
+bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
+    if (!m_binary || m_memory == nullptr || m_windowed || m_parent != nullptr || m_buffer != nullptr) {
+        return false;
+    }
+    for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
+        block->m_unreadChecked = true;
+    }
+    Recycle(startOffset);
+    m_memory = nullptr;
+    m_memorySize = 0;
+    m_windowStart = 0;
+    m_dataEnd = -1;
+    m_unreadChecked = false;
+    m_unreadText = nullptr;
+    m_unreadOffset = -1;
+    if (m_recordNames) {
+        m_recordNames->m_unread.clear();
+    }
+    return true;
 }
 
 void KFbxFieldBlock::EmptyRecords() {

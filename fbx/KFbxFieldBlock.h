@@ -66,6 +66,12 @@ public:
     /// -1 when they lie in no bytes the block knows.
     int64_t FileOffsetOf(const char* bytes) const;
 
+    /// Binary, a root block that parsed from memory and whose section is done with: back to a root
+    /// block at `startOffset` with nothing parsed and no memory set, keeping its room and the
+    /// blocks kept under it (no longer checked: their records are another section's), so that the
+    /// next section's root costs no new room. False, nothing changed, for any other block.
+    bool RecycleAsRoot(int64_t startOffset);
+
     KFbxFieldBlock(const KFbxFieldBlock&) = delete;
     KFbxFieldBlock& operator=(const KFbxFieldBlock&) = delete;
 
@@ -379,6 +385,9 @@ private:
     // not hold them.
     void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
                       int64_t aheadTo = KFbxFieldBlock::kNoLimit);
+    // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`; `checked` and
+    // `nextEntered` carry a windowed level's read-ahead from one block to the next.
+    void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch, Window& checked, int64_t& nextEntered);
     // The same for an ASCII scope whose text begins at `offset`; small scopes share a window
     // that reads on past the scope by this much at most (texts under one are mostly short).
     void WindowScope(int64_t offset, KFbxFieldBlock& block);

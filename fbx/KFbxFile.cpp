@@ -321,6 +321,7 @@ bool KFbxFile::FailOutOfMemory() {
     SetCurrentBlock(nullptr);
     m_selectedSection = -1;
     m_sectionBlock.reset();
+    m_spareBlock.reset();
     m_mainBlock.reset();
     m_writing = false;
     m_error.SetErrorCode(eReadError);
@@ -330,6 +331,7 @@ bool KFbxFile::FailOutOfMemory() {
 
 void KFbxFile::DeleteBlocks() {
     DropSection();
+    m_spareBlock.reset();
     m_mainBlock.reset();
 }
 
@@ -984,7 +986,10 @@ bool KFbxFile::SelectSectionBody(int n) {
         if (m_data == nullptr && m_openMode == eOpenRead && m_mainBlock && !LoadIntoMemory()) {
             return Fail(eFileCorrupted);
         }
-        auto parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        std::unique_ptr<KFbxFieldBlock> parsed = std::move(m_spareBlock);
+        if (parsed == nullptr || !parsed->RecycleAsRoot(m_sectionStarts[index])) {
+            parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        }
         UseMemory(*parsed);
         const bool last = n == GetSectionCount() - 1;
         if (m_binary) {
@@ -1080,6 +1085,9 @@ void KFbxFile::CloseSection() {
 void KFbxFile::DropSection() {
     if (m_rootBlock && m_rootBlock == m_mainBlock.get()) {
         m_mainBlock->Rewind();
+    }
+    if (m_sectionBlock != nullptr && m_sectionBlock->ReadsFromMemory()) {
+        m_spareBlock = std::move(m_sectionBlock);
     }
     m_sectionBlock.reset();
     m_rootBlock = nullptr;

@@ -697,6 +697,9 @@ private:
     std::unique_ptr<KFbxFieldBlock> m_mainBlock;
     // The selected extension section's block.
     std::unique_ptr<KFbxFieldBlock> m_sectionBlock;
+    // The last extension section's block once closed, when it parsed from memory: its room
+    // serves the next section's root (`KFbxFieldBlock::RecycleAsRoot`).
+    std::unique_ptr<KFbxFieldBlock> m_spareBlock;
 
     bool m_writing = false;
 

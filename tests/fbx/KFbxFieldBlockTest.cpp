@@ -577,6 +577,7 @@ TEST(KFbxFieldBlock, ALevelNoReaderEnteredIsCheckedAsItsParseTakesIt) {
     };
     const size_t list = KFbxBinaryFormat::kRecordHeaderSize + 4;
     const size_t text = list + 700 * 9;  // the long text's code byte
+    const size_t tail = text + 5 + 5000 + 5 + 8;  // the record after Data, the last of its level
     const Row rows[] = {
         {"whole", [](auto&, size_t, bool) {}, 0, "", nullptr},
         {"fewer values claimed than held", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 400, big); }, 0, "",
@@ -588,6 +589,9 @@ TEST(KFbxFieldBlock, ALevelNoReaderEnteredIsCheckedAsItsParseTakesIt) {
          "its bytes hold fewer values than it claims"},
         {"an unknown code in the middle", [list](auto& v, size_t at, bool) { v[at + list + 500 * 9] = 'X'; }, list,
          "", "value list holds an unknown type code or a value cut short"},
+        {"a record ending past its enclosing record, in the file",
+         [tail](auto& v, size_t at, bool big) { Put32In(v, at + tail, static_cast<uint32_t>(at + tail + 22 + 13 + 1), big); },
+         tail, "", "record end offset lies beyond its enclosing record"},
     };
     for (const Row& row : rows) {
         for (const bool bigEndian : {false, true}) {

@@ -788,3 +788,102 @@ TEST_F(KFbxFileTest, SectionAppendedToARealFileCarriesOurIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of the current scope and under it, with each instance's values read as texts of
+// their types (numbers as integers), as a reader that reads everything sees them.
+std::string DumpScope(KFbxFile& file) {
+    std::string dump;
+    for (int i = 0; i < file.FieldGetCount(); ++i) {
+        for (int n = 0; file.FieldReadBeginByIndex(i, n); ++n) {
+            dump += file.FieldGetName(i);
+            while (file.FieldReadGetRemain() > 0) {
+                dump += file.FieldReadGetType() == 'S' ? std::string(" ") + file.FieldReadS()
+                                                       : " " + std::to_string(file.FieldReadI());
+            }
+            if (file.FieldReadBlockBegin()) {
+                dump += " {" + DumpScope(file) + "}";
+                file.FieldReadBlockEnd();
+            }
+            dump += ";";
+            file.FieldReadEnd();
+        }
+    }
+    return dump;
+}
+
+}  // namespace
+
+// The main section reads the same whether or not an extension section was read and left before
+// it (whose blocks, some entered, some not, make room that the main section's blocks take over),
+// and neither section's damage check finds anything in a whole file.
+TEST_F(KFbxFileTest, TheMainSectionReadsTheSameAfterAnExtensionSection) {
+    const std::string path = PathOf("sections.fbx");
+    {
+        KFbxFile writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), true, 6100));
+        writer.FieldWriteBegin("Objects");
+        writer.FieldWriteBlockBegin();
+        for (int version : {232, 233}) {
+            writer.FieldWriteBegin("Model");
+            writer.FieldWriteS("Model::m");
+            writer.FieldWriteBlockBegin();
+            writer.FieldWriteBegin("Version");
+            writer.FieldWriteI(version);
+            writer.FieldWriteEnd();
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+        }
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        writer.FieldWriteBegin("Count");
+        writer.FieldWriteI(7);
+        writer.FieldWriteEnd();
+        writer.FinishSection();
+        ASSERT_TRUE(writer.CreateExtensionSection(false));
+        writer.FieldWriteBegin("Summary");
+        writer.FieldWriteBlockBegin();
+        for (const char* name : {"Takes", "ContentCount", "Unread"}) {
+            writer.FieldWriteBegin(name);
+            writer.FieldWriteBlockBegin();
+            writer.FieldWriteBegin("Take");
+            writer.FieldWriteS(name);
+            writer.FieldWriteBlockBegin();
+            writer.FieldWriteBegin("Comment");
+            writer.FieldWriteS("deep");
+            writer.FieldWriteEnd();
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+        }
+        writer.FieldWriteBlockEnd();
+        writer.FieldWriteEnd();
+        ASSERT_TRUE(writer.Close()) << writer.GetLastErrorString();
+    }
+    KFbxFile first;
+    ASSERT_TRUE(first.Open(path.c_str())) << first.GetLastErrorString();
+    ASSERT_TRUE(first.SelectMainSection());
+    const std::string expected = DumpScope(first);
+    EXPECT_NE(std::string::npos, expected.find("Version 233")) << expected;
+    KFbxFile after;
+    ASSERT_TRUE(after.Open(path.c_str())) << after.GetLastErrorString();
+    ASSERT_EQ(1, after.GetExtensionSectionCount());
+    ASSERT_TRUE(after.SelectExtensionSection(0));
+    ASSERT_TRUE(after.FieldReadBegin("Summary") && after.FieldReadBlockBegin());
+    for (const char* name : {"Takes", "ContentCount"}) {
+        ASSERT_TRUE(after.FieldReadBegin(name) && after.FieldReadBlockBegin());
+        ASSERT_TRUE(after.FieldReadBegin("Take") && after.FieldReadBlockBegin());
+        EXPECT_STREQ("deep", after.FieldReadSByName("Comment", ""));
+        after.FieldReadBlockEnd();
+        after.FieldReadEnd();
+        after.FieldReadBlockEnd();
+        after.FieldReadEnd();
+    }
+    after.CloseSection();
+    ASSERT_TRUE(after.SelectMainSection()) << after.GetLastErrorString();
+    EXPECT_EQ(expected, DumpScope(after));
+    EXPECT_FALSE(after.HasDamage()) << after.GetDamageDetail();
+    EXPECT_FALSE(first.HasDamage()) << first.GetDamageDetail();
+}
