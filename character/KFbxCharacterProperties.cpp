@@ -230,22 +230,24 @@ bool KFbxCharacterProperties::AddTyped() {
         if (AddProperty(property) < 0) {
             return false;
         }
+        // The names are the table's, which lasts: kept, not copied (binding under "" copies nothing).
         switch (row.m_kind) {
             case Kind::kByte:
-                m_bytes[slot].PropertyInit(row.m_name, this, settable ? SetterOf<unsigned char>(i) : nullptr);
+                m_bytes[slot].PropertyInit("", this, settable ? SetterOf<unsigned char>(i) : nullptr);
                 break;
             case Kind::kEnum:
                 m_enums[slot].SetDataTypeCode(KProperty::kTypeEnum);
-                m_enums[slot].PropertyInit(row.m_name, this, nullptr, settable ? SetterOf<int>(i) : nullptr);
+                m_enums[slot].PropertyInit("", this, nullptr, settable ? SetterOf<int>(i) : nullptr);
                 m_enums[slot].GetDef().SetEnumNameFunction(row.m_names);
                 break;
             case Kind::kDouble:
-                m_doubles[slot].PropertyInit(row.m_name, this, nullptr, settable ? SetterOf<double>(i) : nullptr);
+                m_doubles[slot].PropertyInit("", this, nullptr, settable ? SetterOf<double>(i) : nullptr);
                 break;
             case Kind::kVector:
-                m_vectors[slot].PropertyInit(row.m_name, this, nullptr, nullptr);
+                m_vectors[slot].PropertyInit("", this, nullptr, nullptr);
                 break;
         }
+        property->GetDef().SetStaticName(row.m_name);
         if (!settable) {
             property->SetReadOnly(true);
         }
@@ -281,8 +283,9 @@ bool KFbxCharacterProperties::AddObjectLists() {
             return false;
         }
         list.InitFlags();
-        list.PropertyInit(kListRows[k].m_name, this, kListAccessors[static_cast<std::size_t>(k)].first,
+        list.PropertyInit("", this, kListAccessors[static_cast<std::size_t>(k)].first,
                           kListAccessors[static_cast<std::size_t>(k)].second);
+        list.GetDef().SetStaticName(kListRows[k].m_name);
         list.SetTypeById(KClassId(-1), kListRows[k].m_subPlug);
         list.SetDataTypeCode(KProperty::kTypeObject);
         list.SetFilter(kListSetting, KClassId(-1));

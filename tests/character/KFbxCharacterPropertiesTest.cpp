@@ -118,6 +118,24 @@ TEST_F(KFbxCharacterPropertiesTest, LayoutOfTheSet) {
     EXPECT_TRUE(Property("SyncMode")->GetFlag(1));
 }
 
+// The names the set keeps are shared by every character: a rename copies, and leaves the other
+// characters' names (and the set's end) alone.
+TEST_F(KFbxCharacterPropertiesTest, RenamesLeaveOtherCharactersNames) {
+    auto* other = static_cast<KFbxCharacter*>(m_scene->GetCharacter(m_scene->CreateCharacter("Other")));
+    ASSERT_NE(other, nullptr);
+    KProperty* renamed[] = {Property("Weight"), Property("Posture"), Property("Active"),
+                            m_set->GetObjectList(KFbxCharacterProperties::kActor)};
+    for (KProperty* property : renamed) {
+        ASSERT_TRUE(property->Rename("Renamed", true));
+        EXPECT_STREQ(property->GetName(), "Renamed");
+        property->Rename("Again", true);
+    }
+    for (const char* name : {"Weight", "Posture", "Active"}) {
+        EXPECT_STREQ(other->GetProperties()->GetProperty(Index(name))->GetName(), name);
+    }
+    EXPECT_STREQ(other->GetProperties()->GetObjectList(KFbxCharacterProperties::kActor)->GetName(), "Actor");
+}
+
 TEST_F(KFbxCharacterPropertiesTest, LinkPropertiesByLinkId) {
     KString name;
     int made = 0;
