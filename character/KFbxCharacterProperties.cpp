@@ -237,11 +237,11 @@ bool KFbxCharacterProperties::AddTyped() {
                 break;
             case Kind::kEnum:
                 m_enums[slot].SetDataTypeCode(KProperty::kTypeEnum);
-                m_enums[slot].PropertyInit("", this, nullptr, settable ? SetterOf<int>(i) : nullptr);
+                m_enums[slot].PropertyInit("", this, settable ? SetterOf<int>(i) : nullptr);
                 m_enums[slot].GetDef().SetEnumNameFunction(row.m_names);
                 break;
             case Kind::kDouble:
-                m_doubles[slot].PropertyInit("", this, nullptr, settable ? SetterOf<double>(i) : nullptr);
+                m_doubles[slot].PropertyInit("", this, settable ? SetterOf<double>(i) : nullptr);
                 break;
             case Kind::kVector:
                 m_vectors[slot].PropertyInit("", this, nullptr, nullptr);

@@ -54,6 +54,36 @@ private:
     Setter m_setter = nullptr;
 };
 
+/// A typed property whose setter is kept in the property itself (none: writes go to the store)
+/// rather than in accessors allocated apart for each: a character has a hundred setters.
+template <typename Base, typename T>
+class KPropertyMirror : public Base {
+public:
+    using Setter = void (*)(KPlug* owner, const T& value);
+
+    using Base::PropertyInit;
+    /// Binds the property to `owner` under a copy of `name`, writing through `setter`.
+    void PropertyInit(const char* name, KPlug* owner, Setter setter) {
+        KProperty::PropertyInit(name, owner);
+        m_setter = setter;
+    }
+
+protected:
+    bool WriteValue(const void* in) override {
+        const T sent = *static_cast<const T*>(in);
+        return this->NotifyWrite(&sent, &this->GetCachedValue(), [this, &sent](KPlug* owner) {
+            if (m_setter && owner) {
+                m_setter(owner, sent);
+            } else {
+                this->SetCachedValue(sent);
+            }
+        });
+    }
+
+private:
+    Setter m_setter = nullptr;
+};
+
 }  // namespace detail
 
 /// The property set of a character. It lists 383 properties: 191 typed ones (indices 0 to 190,
@@ -151,8 +181,8 @@ private:
 
     KFbxCharacter* m_character;
     detail::KPropertyByte m_bytes[26];
-    KPropertyInt m_enums[26];
-    KPropertyDouble m_doubles[137];
+    detail::KPropertyMirror<KPropertyInt, int> m_enums[26];
+    detail::KPropertyMirror<KPropertyDouble, double> m_doubles[137];
     KPropertyVector3D m_vectors[2];
     KPropertyObjectList m_lists[kListCount];
     // The member of each typed property, by index.
