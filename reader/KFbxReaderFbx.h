@@ -507,8 +507,9 @@ private:
     void ReadNewCharacterPose(KFbxScene& scene, const char* name);
     void ReadNewPose(KFbxScene& scene, const char* name, bool bindPose);
     // The "LINK" fields of the entered group block: `readLink` with the link id, inside the
-    // block of each link taken.
-    void ReadLinkGroup(int group, const std::function<void(int id)>& readLink);
+    // block of each link taken (defined where read).
+    template <typename ReadLink>
+    void ReadLinkGroup(int group, ReadLink readLink);
     // The effector number "NAME" gives (-1 when unknown) and the node "MODEL" names, in the
     // entered block; null when either is unknown.
     KFbxNode* ReadEffectorNode(int& number);

@@ -1,5 +1,5 @@
 // KFbxReaderFbx, characters: character blocks of both layouts into characters, their links, parameters and control sets.
-#include <functional>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,15 +191,8 @@ void KFbxReaderFbx::ReadCharacter(KFbxCharacter& character, int& inputIndex) {
     InFirstBlock(file, controlSet, [&] { ReadControlSet(character.GetControlSet()); });
 }
 
-void KFbxReaderFbx::ReadCharacterLinkGroup(KFbxCharacter& character, int group) {
-    ReadLinkGroup(group, [&](int id) { ReadCharacterLink(character, id); });
-}
-
-void KFbxReaderFbx::ReadControlSetLinkGroup(KFbxControlSet& controlSet, int group) {
-    ReadLinkGroup(group, [&](int id) { ReadControlSetLink(controlSet, id); });
-}
-
-void KFbxReaderFbx::ReadLinkGroup(int group, const std::function<void(int id)>& readLink) {
+template <typename ReadLink>
+void KFbxReaderFbx::ReadLinkGroup(int group, ReadLink readLink) {
     KFbxSceneFile& file = *File();
     const int count = file.FieldGetInstanceCount("LINK");
     if (count == 0) {
@@ -212,8 +205,11 @@ void KFbxReaderFbx::ReadLinkGroup(int group, const std::function<void(int id)>& 
         file.FieldReadEnd();
     }
     file.FieldReadResetPosition();
-    // Named form: each name found narrows the search of the following ones to its group.
+    // Named form: each name found narrows the search of the following ones to its group. Files
+    // list links in template order, so the entry after the last found is tried first: a name is
+    // in the template once, so a match there is what the search would find.
     int searched = group;
+    int last = -1;
     const int entries = GetCharacterGroupCount(group);
     for (int i = 0; i < count; ++i) {
         if (!named && i >= entries) {
@@ -224,8 +220,13 @@ void KFbxReaderFbx::ReadLinkGroup(int group, const std::function<void(int id)>& 
         }
         int entryGroup = group;
         int entry = i;
-        const bool found = !named || FindCharacterLinkByName(file.FieldReadS(), true, searched, entry);
+        bool found = !named;
         if (named) {
+            const char* name = file.FieldReadS();
+            const char* next = GetCharacterGroupLinkName(searched, last + 1);
+            found = next && name && std::strcmp(next, name) == 0 ? (entry = last + 1, true)
+                                                                 : FindCharacterLinkByName(name, true, searched, entry);
+            last = found ? entry : last;
             entryGroup = searched;
         }
         if (found && file.FieldReadBlockBegin()) {
@@ -234,6 +235,14 @@ void KFbxReaderFbx::ReadLinkGroup(int group, const std::function<void(int id)>& 
         }
         file.FieldReadEnd();
     }
+}
+
+void KFbxReaderFbx::ReadCharacterLinkGroup(KFbxCharacter& character, int group) {
+    ReadLinkGroup(group, [&](int id) { ReadCharacterLink(character, id); });
+}
+
+void KFbxReaderFbx::ReadControlSetLinkGroup(KFbxControlSet& controlSet, int group) {
+    ReadLinkGroup(group, [&](int id) { ReadControlSetLink(controlSet, id); });
 }
 
 void KFbxReaderFbx::ReadCharacterLink(KFbxCharacter& character, int id) {

@@ -304,4 +304,17 @@ TEST(KFbxCharacterTemplateTest, SearchByNameNarrowsToTheGroupFound) {
     EXPECT_FALSE(FindCharacterLinkByName(nullptr, false, group, entry));
 }
 
+// Readers try the entry after the last found before searching: that holds only while every name
+// is in the template once, so that the search finds each at its own place.
+TEST(KFbxCharacterTemplateTest, EveryNameIsFoundAtItsOwnPlace) {
+    for (int g = 0; g < kCharacterGroupCount; ++g) {
+        for (int e = 0; e < GetCharacterGroupCount(g); ++e) {
+            int group = -1;
+            int entry = -1;
+            ASSERT_TRUE(FindCharacterLinkByName(GetCharacterGroupLinkName(g, e), false, group, entry));
+            EXPECT_EQ(group * 1000 + entry, g * 1000 + e) << GetCharacterGroupLinkName(g, e);
+        }
+    }
+}
+
 }  // namespace
