@@ -224,9 +224,15 @@ void KFbxReaderFbx::ReadLinkGroup(int group, ReadLink readLink) {
         if (named) {
             const char* name = file.FieldReadS();
             const char* next = GetCharacterGroupLinkName(searched, last + 1);
-            found = next && name && std::strcmp(next, name) == 0 ? (entry = last + 1, true)
-                                                                 : FindCharacterLinkByName(name, true, searched, entry);
-            last = found ? entry : last;
+            if (next && name && std::strcmp(next, name) == 0) {
+                entry = last + 1;
+                found = true;
+            } else {
+                found = FindCharacterLinkByName(name, true, searched, entry);
+            }
+            if (found) {
+                last = entry;
+            }
             entryGroup = searched;
         }
         if (found && file.FieldReadBlockBegin()) {
