@@ -180,11 +180,9 @@ bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, co
 }
 
 bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
-    // The first segment, ASCII case folded loosely: an axis' name, one letter, is told at once.
-    if (!path || (static_cast<unsigned>((path[0] | 0x20) - 'x') < 3u && (path[1] == '\0' || path[1] == '/'))) {
-        return path != nullptr;
-    }
-    for (int k = 0; k < m_count; ++k) {  // else every channel's name
+    // The first segment, ASCII case folded loosely: an axis' name, one letter, is told at once, else every channel's.
+    const bool axis = path && static_cast<unsigned>((path[0] | 0x20) - 'x') < 3u && (path[1] == '\0' || path[1] == '/');
+    for (int k = 0; path && !axis && k < m_count; ++k) {
         size_t at = 0;
         while (m_names[k][at] != '\0' && (path[at] | 0x20) == (m_names[k][at] | 0x20)) {
             ++at;
@@ -193,7 +191,7 @@ bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
             return true;
         }
     }
-    return m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path);  // or a user channel owed
+    return axis || (path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path));  // or a user channel owed
 }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {
