@@ -171,7 +171,7 @@ void detail::FlatFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
 
 bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
     for (int k = 0; k < m_count; ++k) {
-        if (property == PropertyOf(k) && std::strcmp(channel, m_names[k]) == 0) {
+        if (channel[0] == m_names[k][0] && property == PropertyOf(k) && std::strcmp(channel, m_names[k]) == 0) {
             Keep(k);
             return true;
         }
@@ -180,18 +180,18 @@ bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, co
 }
 
 bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
-    // The first segment against every channel's name and the axes', ASCII case folded loosely.
-    for (int k = 0; path && k < m_count + 3; ++k) {
-        const char* name = k < m_count ? m_names[k] : kComponents[k - m_count];
+    // The first segment, ASCII case folded loosely: an axis' name, one letter, is told at once, else every channel's.
+    const bool axis = path && static_cast<unsigned>((path[0] | 0x20) - 'x') < 3u && (path[1] == '\0' || path[1] == '/');
+    for (int k = 0; path && !axis && k < m_count; ++k) {
         size_t at = 0;
-        while (name[at] != '\0' && (path[at] | 0x20) == (name[at] | 0x20)) {
+        while (m_names[k][at] != '\0' && (path[at] | 0x20) == (m_names[k][at] | 0x20)) {
             ++at;
         }
-        if (name[at] == '\0' && (path[at] == '\0' || path[at] == '/')) {
+        if (m_names[k][at] == '\0' && (path[at] == '\0' || path[at] == '/')) {
             return true;
         }
     }
-    return path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path);  // or a user channel owed
+    return axis || (path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path));  // or a user channel owed
 }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {

@@ -179,10 +179,10 @@ void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
 bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
     Channel channels[kMaxChannels];
     const int count = GetChannels(channels);
-    const size_t length = std::strcspn(path, "/");
     for (int i = 0; i < count; ++i) {
         for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
-            if (name && KFbxTakeNodeContainer::IsFirstSegment(name, path, length)) {
+            // Most names differ from the path in their first letter: the whole segment is compared only then.
+            if (name && (name[0] | 0x20) == (path[0] | 0x20) && KFbxTakeNodeContainer::IsFirstSegment(name, path, std::strcspn(path, "/"))) {
                 return true;
             }
         }

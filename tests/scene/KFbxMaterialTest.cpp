@@ -172,6 +172,12 @@ TEST_F(MaterialTest, DefaultChannelsMadeLateAsIfMadeAtOnce) {
             object.AddReferenceUserProperties(&manager);
         });
     };
+    // A property of the set that no file entry made a user channel of: only its name can make the channels.
+    auto plain = [](const char* name) {
+        return Step([name](KFbxManager&, KFbxTakeNodeContainer& object) {
+            object.GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, KDataType::FindByName("Number"), true, false);
+        });
+    };
     const Step userProperties = [](KFbxManager& manager, KFbxTakeNodeContainer& object) {
         object.AddReferenceUserProperties(&manager);
     };
@@ -200,6 +206,9 @@ TEST_F(MaterialTest, DefaultChannelsMadeLateAsIfMadeAtOnce) {
         {"material file entry", false, true, {write("Ambient", false), fileEntry("EmissiveColor"), setters}},
         {"material file entry pushed", false, false, {fileEntry("EmissiveColor"), write("EmissiveColor", true)}},
         {"material entry named like an axis", false, false, {fileEntry("y"), write("y", true)}},
+        {"material property named like an axis", false, false, {plain("z"), write("z", true)}},
+        {"material property named like an axis and more", false, true, {plain("Xylem"), write("Xylem", true)}},
+        {"material property named like a channel and more", false, true, {plain("DiffuseX"), write("DiffuseX", true)}},
         {"material second take", false, true, {setters, secondTake, write("Diffuse", true)}},
         {"material take after an owed entry", false, true, {write("Ambient", false), fileEntry("Gloss"), secondTake, setters}},
         {"material take named like the Default", false, true, {setters, fileEntry("Gloss"), smallDefault}},
