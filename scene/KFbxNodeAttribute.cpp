@@ -181,8 +181,9 @@ bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
     const int count = GetChannels(channels);
     for (int i = 0; i < count; ++i) {
         for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
-            // Most names differ from the path in their first letter: the whole segment is compared only then.
-            if (name && (name[0] | 0x20) == (path[0] | 0x20) && KFbxTakeNodeContainer::IsFirstSegment(name, path, std::strcspn(path, "/"))) {
+            // Most names differ from the path in their first letter: the segment is compared only then.
+            if (name && (name[0] | 0x20) == (path[0] | 0x20) &&
+                KFbxTakeNodeContainer::IsFirstSegment(name, path, std::strcspn(path, "/"))) {
                 return true;
             }
         }
