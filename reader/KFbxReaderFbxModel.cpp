@@ -1,6 +1,7 @@
 // KFbxReaderFbx, models: a Model block into a node (visibility, shading, targets, child names, attribute, limits, pivots, properties).
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -314,6 +315,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
         type = "CameraSwitcher";
         absent = false;
     }
+    const std::string_view word = type;  // compared inline, not by a call per word
     KFbxNodeAttribute* attribute = nullptr;
     if (absent) {
         KFbxMesh* mesh = manager.CreateMesh();
@@ -321,23 +323,23 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
             ReadMesh(*mesh);
         }
         attribute = mesh;
-    } else if (type == "Null") {
+    } else if (word == "Null") {
         KFbxNull* null = manager.CreateNull();
         double size = 0.0;
         if (null && ReadPropertiesSize(file, size)) {
             null->SetSize(size);
         }
         attribute = null;
-    } else if (type == "Marker" || type == "OpticalMarker" || type == "IKEffector" || type == "FKEffector") {
+    } else if (word == "Marker" || word == "OpticalMarker" || word == "IKEffector" || word == "FKEffector") {
         KFbxMarker* marker = manager.CreateMarker();
         if (marker) {
-            marker->SetType(type == "Marker" ? 0 : type == "OpticalMarker" ? 1 : type == "IKEffector" ? 2 : 3);
+            marker->SetType(word == "Marker" ? 0 : word == "OpticalMarker" ? 1 : word == "IKEffector" ? 2 : 3);
         }
         attribute = marker;
-    } else if (type == "Root" || type == "Limb" || type == "LimbNode" || type == "Effector") {
+    } else if (word == "Root" || word == "Limb" || word == "LimbNode" || word == "Effector") {
         KFbxSkeleton* skeleton = manager.CreateSkeleton();
         if (skeleton) {
-            const int kind = type == "Root" ? 0 : type == "Limb" ? 1 : type == "LimbNode" ? 2 : 3;
+            const int kind = word == "Root" ? 0 : word == "Limb" ? 1 : word == "LimbNode" ? 2 : 3;
             skeleton->SetSkeletonType(kind);
             if (kind == 0) {
                 double size = 0.0;
@@ -358,29 +360,29 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
             }
         }
         attribute = skeleton;
-    } else if (type == "Nurb") {
+    } else if (word == "Nurb") {
         KFbxNurb* nurb = manager.CreateNurb();
         if (nurb) {
             ReadNurb(*nurb);
         }
         attribute = nurb;
-    } else if (type == "Patch") {
+    } else if (word == "Patch") {
         KFbxPatch* patch = manager.CreatePatch();
         if (patch) {
             ReadPatch(*patch);
         }
         attribute = patch;
-    } else if (type == "Light") {
+    } else if (word == "Light") {
         attribute = manager.CreateLight();
-    } else if (type == "Camera") {
+    } else if (word == "Camera") {
         KFbxCamera* camera = manager.CreateCamera();
         if (camera && !file.IsLayout5()) {
             ReadCamera(*camera);
         }
         attribute = camera;
-    } else if (type == "CameraSwitcher") {
+    } else if (word == "CameraSwitcher") {
         attribute = manager.CreateCameraSwitcher();
-    } else if (type == "Optical") {
+    } else if (word == "Optical") {
         attribute = manager.CreateOpticalMarker();
     }
     if (attribute) {
@@ -396,7 +398,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
         } else if (kind == KFbxNodeAttribute::kCamera && file.IsLayout5()) {
             ReadCamera(*static_cast<KFbxCamera*>(attribute));
         }
-        if (type == "CameraSwitcher") {
+        if (word == "CameraSwitcher") {
             ReadCameraSwitcherContent(*static_cast<KFbxCameraSwitcher*>(attribute));
         } else {
             ReadUserProperties(node);
