@@ -15,6 +15,11 @@
 
 namespace {
 
+// Asked for by every mesh: made once, not hashed at each call.
+constexpr KFbxFieldName kGeometryVersionField{"GeometryVersion"};
+constexpr KFbxFieldName kVerticesField{"Vertices"};
+constexpr KFbxFieldName kPolygonVertexIndexField{"PolygonVertexIndex"};
+
 // Layer 0, made when the geometry has none; null when memory ran out.
 KFbxLayer* Layer0(KFbxLayerContainer& geometry) {
     if (geometry.GetLayerCount() == 0) {
@@ -55,7 +60,7 @@ int ParseNurbForm(const char* text, bool& known) {
 
 void KFbxReaderFbx::ReadVertices(KFbxGeometryBase& geometry) {
     KFbxFile& file = *File();
-    if (!file.FieldReadBegin("Vertices")) {
+    if (!file.FieldReadBegin(kVerticesField)) {
         return;
     }
     KArray<KFbxVector4>& points = geometry.GetControlPointArray();
@@ -66,7 +71,7 @@ void KFbxReaderFbx::ReadVertices(KFbxGeometryBase& geometry) {
 
 void KFbxReaderFbx::ReadPolygonVertexIndex(KFbxMesh& mesh) {
     KFbxFile& file = *File();
-    if (!file.FieldReadBegin("PolygonVertexIndex")) {
+    if (!file.FieldReadBegin(kPolygonVertexIndexField)) {
         return;
     }
     const int count = file.FieldReadGetCount();
@@ -299,7 +304,7 @@ void KFbxReaderFbx::ReadUVIndices5(KFbxMesh& mesh) {
 
 bool KFbxReaderFbx::ReadMesh(KFbxMesh& mesh) {
     KFbxSceneFile& file = *File();
-    const int version = file.FieldReadIByName("GeometryVersion", 0);
+    const int version = file.FieldReadIByName(kGeometryVersionField, 0);
     ReadVertices(mesh);
     ReadPolygonVertexIndex(mesh);
     if (!file.IsLayout5()) {

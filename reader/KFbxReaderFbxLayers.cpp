@@ -32,6 +32,8 @@ constexpr KFbxFieldName kLayerField{"Layer"};
 constexpr KFbxFieldName kLayerElementField{"LayerElement"};
 constexpr KFbxFieldName kTypeField{"Type"};
 constexpr KFbxFieldName kTypedIndexField{"TypedIndex"};
+constexpr KFbxFieldName kLinkField{"Link"};
+constexpr KFbxFieldName kShapeField{"Shape"};
 
 // A fresh element as the file reader starts one: texture elements index their textures.
 template <typename T>
@@ -395,7 +397,7 @@ bool KFbxReaderFbx::ReadLinks(KFbxGeometry& geometry) {
         return true;
     }
     KFbxFile& file = *File();
-    while (file.FieldReadBegin("Link")) {
+    while (file.FieldReadBegin(kLinkField)) {
         KFbxCluster* cluster = m_manager->CreateCluster();
         if (cluster && !(ReadLink5(*cluster) && geometry.AddCluster(cluster) >= 0)) {
             m_manager->DestroyCluster(cluster);
@@ -410,7 +412,7 @@ bool KFbxReaderFbx::ReadShapes(KFbxGeometry& geometry) {
         return true;
     }
     KFbxFile& file = *File();
-    while (file.FieldReadBegin("Shape")) {
+    while (file.FieldReadBegin(kShapeField)) {
         const std::string name = file.FieldReadS();
         KFbxShape* shape = m_manager->CreateShape();
         if (shape && !(ReadShape(*shape, geometry) && geometry.AddShape(shape, name.c_str()) >= 0)) {

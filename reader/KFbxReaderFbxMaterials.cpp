@@ -50,9 +50,26 @@ int Keyword(const std::string& text, std::initializer_list<const char*> names, i
 
 int AlphaSource(const std::string& text) { return Keyword(text, {"None", "RGB_Intensity", "Alpha_Black"}); }
 
+// Names read once per texture, material or video: made once, not hashed at each call.
+constexpr KFbxFieldName kVersionField{"Version"};
+constexpr KFbxFieldName kShadingModelField{"ShadingModel"};
+constexpr KFbxFieldName kMultiLayerField{"MultiLayer"};
+constexpr KFbxFieldName kTextureNameField{"TextureName"};
+constexpr KFbxFieldName kFileNameField{"FileName"};
+constexpr KFbxFieldName kRelativeFilenameField{"RelativeFilename"};
+constexpr KFbxFieldName kMediaField{"Media"};
+constexpr KFbxFieldName kAlphaSourceField{"Texture_Alpha_Source"};
+constexpr KFbxFieldName kUVTranslationField{"ModelUVTranslation"};
+constexpr KFbxFieldName kUVScalingField{"ModelUVScaling"};
+constexpr KFbxFieldName kCroppingField{"Cropping"};
+constexpr KFbxFieldName kUseMipMapField{"UseMipMap"};
+constexpr KFbxFieldName kOriginalFormatField{"OriginalFormat"};
+constexpr KFbxFieldName kOriginalFilenameField{"OriginalFilename"};
+constexpr KFbxFieldName kContentField{"Content"};
+
 // The open field's next `count` doubles; false (nothing read) when it holds fewer.
-template <size_t N>
-bool ReadDoubles(KFbxFile& file, const char* name, double (&values)[N]) {
+template <typename Name, size_t N>
+bool ReadDoubles(KFbxFile& file, const Name& name, double (&values)[N]) {
     if (!file.FieldReadBegin(name)) {
         return false;
     }
@@ -80,17 +97,17 @@ void InFieldBlock(KFbxFile& file, const char* name, Body body) {
 // "ModelUVTranslation" and "ModelUVScaling" store V first.
 void ReadModelUV(KFbxFile& file, KFbxTexture& texture) {
     double pair[2];
-    if (ReadDoubles(file, "ModelUVTranslation", pair)) {
+    if (ReadDoubles(file, kUVTranslationField, pair)) {
         texture.SetUVTranslation(KFbxVector2(pair[1], pair[0]));
     }
-    if (ReadDoubles(file, "ModelUVScaling", pair)) {
+    if (ReadDoubles(file, kUVScalingField, pair)) {
         texture.SetUVScaling(KFbxVector2(pair[1], pair[0]));
     }
 }
 
 // "Cropping" stores bottom, right, top, left.
 void ReadCropping(KFbxFile& file, KFbxTexture& texture) {
-    if (!file.FieldReadBegin("Cropping")) {
+    if (!file.FieldReadBegin(kCroppingField)) {
         return;
     }
     if (file.FieldReadGetCount() >= 4) {
@@ -568,9 +585,9 @@ bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {
         file.FieldReadBlockEnd();
         return true;
     }
-    file.FieldReadIByName("Version", 100);
-    material.SetShadingModel(LowerCase(file.FieldReadSByName("ShadingModel", "phong")).c_str());
-    material.SetMultiLayer(file.FieldReadIByName("MultiLayer", 0) != 0);
+    file.FieldReadIByName(kVersionField, 100);
+    material.SetShadingModel(LowerCase(file.FieldReadSByName(kShadingModelField, "phong")).c_str());
+    material.SetMultiLayer(file.FieldReadIByName(kMultiLayerField, 0) != 0);
     ReadObjectProperties(material, [&] {
         if (KFbxPropertyHandler* set = material.GetPropertyHandler()) {
             DeriveOlderMaterialProperties(file, *set);
@@ -620,16 +637,16 @@ bool KFbxReaderFbx::ReadTexture(KFbxTexture& texture) {
         file.FieldReadBlockEnd();
         return true;
     }
-    const std::string name = file.FieldReadSByName("TextureName", "");
+    const std::string name = file.FieldReadSByName(kTextureNameField, "");
     if (!name.empty()) {
         texture.SetName(name.c_str());
     }
-    texture.SetFileName(file.FieldReadSByName("FileName", ""));
-    texture.SetRelativeFileName(file.FieldReadSByName("RelativeFilename", ""));
-    texture.SetMediaName(file.FieldReadSByName("Media", ""));
+    texture.SetFileName(file.FieldReadSByName(kFileNameField, ""));
+    texture.SetRelativeFileName(file.FieldReadSByName(kRelativeFilenameField, ""));
+    texture.SetMediaName(file.FieldReadSByName(kMediaField, ""));
     ReadObjectProperties(texture);
     ReadModelUV(file, texture);
-    texture.SetAlphaSource(AlphaSource(file.FieldReadSByName("Texture_Alpha_Source", "")));
+    texture.SetAlphaSource(AlphaSource(file.FieldReadSByName(kAlphaSourceField, "")));
     ReadCropping(file, texture);
     return true;
 }
@@ -642,14 +659,14 @@ bool KFbxReaderFbx::ReadVideo(KFbxVideo& video) {
         return true;
     }
     ReadObjectProperties(video);
-    video.SetUseMipMap(file.FieldReadIByName("UseMipMap", 0) != 0);
-    if (file.FieldReadIByName("Version", 0) > 100) {
-        video.SetOriginalFormat(file.FieldReadIByName("OriginalFormat", 0) != 0);
-        video.SetOriginalFilename(file.FieldReadSByName("OriginalFilename", ""));
+    video.SetUseMipMap(file.FieldReadIByName(kUseMipMapField, 0) != 0);
+    if (file.FieldReadIByName(kVersionField, 0) > 100) {
+        video.SetOriginalFormat(file.FieldReadIByName(kOriginalFormatField, 0) != 0);
+        video.SetOriginalFilename(file.FieldReadSByName(kOriginalFilenameField, ""));
     }
     KString name = VideoPath(video).c_str();
-    KString relative = file.FieldReadSByName("RelativeFilename", "");
-    if (file.FieldReadBegin("Content")) {
+    KString relative = file.FieldReadSByName(kRelativeFilenameField, "");
+    if (file.FieldReadBegin(kContentField)) {
         bool written = false;
         if (file.ExtractEmbeddedMedia(name, relative, "", &written)) {
             if (written) {
