@@ -103,8 +103,8 @@ void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std
                    KFbxLayerContainer& geometry, void (KFbxLayer::*set)(T*)) {
     for (size_t s = 0; s < slots.size(); ++s) {
         const LayerSlot& slot = slots[s];
-        KFbxLayer* layer = geometry.GetLayer(slot.m_layer);
-        if (slot.m_kind != kind || !layer) {
+        KFbxLayer* layer = slot.m_kind == kind ? geometry.GetLayer(slot.m_layer) : nullptr;
+        if (!layer) {
             continue;
         }
         std::unique_ptr<T>& element = list[static_cast<size_t>(slot.m_entry)].second;
