@@ -191,7 +191,12 @@ unsigned OlderEntriesHeld(KFbxFile& file) {
         const int entries = file.FieldGetInstanceCount(kProperty);
         // Looked up once, while the block is current.
         const int field = file.FieldFind(kProperty);
-        for (int i = 0; i < entries; ++i) {
+        // A row whose own entry is held is read as it stands, whatever else the block holds:
+        // once every own entry is seen the rest tell nothing. Exporters write the older names
+        // last, so they are looked for from the end.
+        constexpr unsigned kOwnEntries = 0b001001001001001001u;
+        static_assert(kOlderCount == 6, "one own bit per row");
+        for (int i = entries - 1; i >= 0 && (held & kOwnEntries) != kOwnEntries; --i) {
             if (file.FieldReadBeginInstanceOf(field, i)) {
                 note(file.FieldReadS());
                 file.FieldReadEnd();
