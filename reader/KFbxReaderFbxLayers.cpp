@@ -25,7 +25,6 @@
 namespace {
 
 // Asked for once per layer or element: made once, not hashed at each call.
-constexpr KFbxFieldName kVersionField{"Version"};
 constexpr KFbxFieldName kMappingField{"MappingInformationType"};
 constexpr KFbxFieldName kReferenceField{"ReferenceInformationType"};
 constexpr KFbxFieldName kLayerField{"Layer"};
@@ -128,7 +127,7 @@ void ReadElementBlocks(KFbxFile& file, const char* name, KFbxReaderFbx::LayerEle
         if (file.FieldReadBlockBegin()) {
             std::unique_ptr<T> element(NewElement<T>());
             if (element) {
-                file.FieldReadIByName(kVersionField, 0);
+                // Its "Version" changes nothing read here.
                 element->SetMappingMode(KFbxReaderFbx::ParseMappingMode(file.FieldReadSByName(kMappingField, "")));
                 element->SetReferenceMode(KFbxReaderFbx::ParseReferenceMode(file.FieldReadSByName(kReferenceField, "")));
                 fill(*element);

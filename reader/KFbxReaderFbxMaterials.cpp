@@ -590,7 +590,6 @@ bool KFbxReaderFbx::ReadMaterial(KFbxMaterial& material) {
         file.FieldReadBlockEnd();
         return true;
     }
-    file.FieldReadIByName(kVersionField, 100);
     material.SetShadingModel(LowerCase(file.FieldReadSByName(kShadingModelField, "phong")).c_str());
     material.SetMultiLayer(file.FieldReadIByName(kMultiLayerField, 0) != 0);
     ReadObjectProperties(material, [&] {
