@@ -641,9 +641,10 @@ bool KFbxReaderFbx::ReadTexture(KFbxTexture& texture) {
         file.FieldReadBlockEnd();
         return true;
     }
-    const std::string name = file.FieldReadSByName(kTextureNameField, "");
-    if (!name.empty()) {
-        texture.SetName(name.c_str());
+    // Used before the next text read replaces it: no copy.
+    const char* name = file.FieldReadSByName(kTextureNameField, "");
+    if (name && *name) {
+        texture.SetName(name);
     }
     texture.SetFileName(file.FieldReadSByName(kFileNameField, ""));
     texture.SetRelativeFileName(file.FieldReadSByName(kRelativeFilenameField, ""));
