@@ -228,7 +228,8 @@ TEST_F(KFbxReaderFbxMaterialsTest, AVersion6MaterialKeepsItsPropertiesSoLinksToT
 
 TEST_F(KFbxReaderFbxMaterialsTest, LaterExportersColoursAndFactorsStandInForTheOlderPropertiesTheyLack) {
     // A block with only the later properties, one whose colours have no factor, one in the older
-    // form of a field per property, and one holding both kinds: the older ones it holds win.
+    // form of a field per property, and ones holding both kinds: the older ones they hold win,
+    // and an older one missing after all the others is still derived.
     const std::string later = "Property: \"AmbientColor\", \"ColorRGB\", \"\",1,0,0\n"
                               "Property: \"AmbientFactor\", \"double\", \"\",0.5\n"
                               "Property: \"DiffuseColor\", \"Color\", \"A\",0,0,1\n"
@@ -239,15 +240,20 @@ TEST_F(KFbxReaderFbxMaterialsTest, LaterExportersColoursAndFactorsStandInForTheO
                               "Property: \"EmissiveFactor\", \"double\", \"\",2\n"
                               "Property: \"ShininessExponent\", \"double\", \"\",32\n"
                               "Property: \"TransparencyFactor\", \"double\", \"\",0.25\n";
+    // Every older one but "Opacity", after the later ones.
+    const std::string older = "Property: \"Ambient\", \"ColorRGB\", \"\",0,1,0\n"
+                              "Property: \"Diffuse\", \"ColorRGB\", \"\",1,1,0\n"
+                              "Property: \"Specular\", \"ColorRGB\", \"\",0,0,0\n"
+                              "Property: \"Emissive\", \"ColorRGB\", \"\",0,0,1\n"
+                              "Property: \"Shininess\", \"double\", \"\",64\n";
     Read(File6("Material: \"Material::Later\", \"\" {\nProperties60: {\n" + later + "}\n}\n"
                "Material: \"Material::NoFactor\", \"\" {\nProperties60: {\n"
                "Property: \"DiffuseColor\", \"ColorRGB\", \"\",1,0,0\n}\n}\n"
                "Material: \"Material::Fields\", \"\" {\nProperties60: {\n"
                "DiffuseColor: \"ColorRGB\", \"\",0,1,0\nDiffuseFactor: \"double\", \"\",0.5\n}\n}\n"
-               "Material: \"Material::Both\", \"\" {\nProperties60: {\n" + later +
-               "Property: \"Ambient\", \"ColorRGB\", \"\",0,1,0\nProperty: \"Diffuse\", \"ColorRGB\", \"\",1,1,0\n"
-               "Property: \"Specular\", \"ColorRGB\", \"\",0,0,0\nProperty: \"Emissive\", \"ColorRGB\", \"\",0,0,1\n"
-               "Property: \"Shininess\", \"double\", \"\",64\nProperty: \"Opacity\", \"double\", \"\",0.5\n}\n}\n"));
+               "Material: \"Material::Both\", \"\" {\nProperties60: {\n" + later + older +
+               "Property: \"Opacity\", \"double\", \"\",0.5\n}\n}\n"
+               "Material: \"Material::Partial\", \"\" {\nProperties60: {\n" + later + older + "}\n}\n"));
     struct Expected {
         const char* m_name;
         KFbxColor m_ambient, m_diffuse, m_specular, m_emissive;
@@ -261,6 +267,7 @@ TEST_F(KFbxReaderFbxMaterialsTest, LaterExportersColoursAndFactorsStandInForTheO
         {"Fields", plain->GetAmbient(), {0, 0.5, 0}, plain->GetSpecular(), plain->GetEmissive(), plain->GetShininess(),
          plain->GetOpacity()},
         {"Both", {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, 0.5, 0.5},
+        {"Partial", {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 1}, 0.5, 0.75},
     };
     auto near = [](const KFbxColor& a, const KFbxColor& b) {
         return std::abs(a.m_red - b.m_red) < 1e-6 && std::abs(a.m_green - b.m_green) < 1e-6 &&
