@@ -280,6 +280,32 @@ int MatchChild(ChildFinder& children, const char* name)
     return index;
 }
 
+// A channel's name kept while its block is read, which reuses the file's text room: on the
+// stack when it fits, as nearly all do.
+class ChannelName {
+public:
+    explicit ChannelName(const char* text)
+    {
+        text = text != nullptr ? text : "";
+        const size_t length = std::strlen(text);
+        if (length < sizeof m_short) {
+            std::memcpy(m_short, text, length + 1);
+        } else {
+            m_long = text;
+        }
+        m_text = length < sizeof m_short ? m_short : m_long.Buffer();
+    }
+    ChannelName(const ChannelName&) = delete;
+    ChannelName& operator=(const ChannelName&) = delete;
+
+    const char* Buffer() const { return m_text; }
+
+private:
+    char m_short[64];
+    KString m_long;
+    const char* m_text;
+};
+
 }  // namespace
 
 KFCurveNode::TimeWarpSetScope::TimeWarpSetScope(KIntMap* set) : m_previous(g_timeWarpSet)
@@ -373,8 +399,7 @@ KFCurveNode* KFCurveNode::ReadChannelInto(KFbxFile& file, ChannelTargets* target
     // Channels that match nothing are stepped over in this loop, so a long run of them costs no
     // stack.
     while (file.FieldReadBegin(kChannelField)) {
-        // The name is copied: reading the block reuses the file's text room.
-        const KString name(file.FieldReadS());
+        const ChannelName name(file.FieldReadS());
         int position = parent != nullptr ? MatchChild(targets->m_children, name.Buffer()) : -1;
         KFCurveNode* node = parent != nullptr ? parent->Get(position) : nullptr;
         if (node == nullptr && parent != nullptr && parent->GetCurve() != nullptr) {

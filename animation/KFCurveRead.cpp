@@ -21,6 +21,8 @@ constexpr KFbxFieldName kKeyVerField{"KeyVer"};
 constexpr KFbxFieldName kKeyCountField{"KeyCount"};
 constexpr KFbxFieldName kColorField{"Color"};
 constexpr KFbxFieldName kKeyField{"Key"};
+constexpr KFbxFieldName kExtrapolationFields[2] = {KFbxFieldName{"Pre-Extrapolation"},
+                                                   KFbxFieldName{"Post-Extrapolation"}};
 
 constexpr unsigned int kCubic = KFCurveKey::kInterpolationCubic;
 constexpr unsigned int kLinear = KFCurveKey::kInterpolationLinear;
@@ -583,8 +585,7 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
 
     if (fileCount > 0) {
         for (int side = 0; side < 2; ++side) {
-            const char* name = side == 0 ? "Pre-Extrapolation" : "Post-Extrapolation";
-            if (!file.FieldReadBegin(name)) {
+            if (!file.FieldReadBegin(kExtrapolationFields[side])) {
                 continue;
             }
             int mode = 0;

@@ -30,8 +30,14 @@
 namespace {
 
 constexpr const char* kSwitcherName = "Camera Switcher";
-// Asked for at every model of a take: made once, not hashed at each call.
+// Asked for at every take or every model of one: made once, not hashed at each call.
 constexpr KFbxFieldName kModelField{"Model"};
+constexpr KFbxFieldName kTakeField{"Take"};
+constexpr KFbxFieldName kFileNameField{"FileName"};
+constexpr KFbxFieldName kTimeWarpsField{"TimeWarps"};
+constexpr KFbxFieldName kGenericNodeField{"GenericNode"};
+constexpr KFbxFieldName kTextureField{"Texture"};
+constexpr KFbxFieldName kMaterialField{"Material"};
 
 // Records of either form are placed by 32-bit offsets, so no byte past these can belong to a
 // take: a larger file is no take file.
@@ -84,7 +90,7 @@ struct TakeTimeWarps {
 bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
     KFbxSceneFile& file = *File();
     // Take files are read, never written, and only from inside the file's folder.
-    const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName("FileName", "")));
+    const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName(kFileNameField, "")));
     KString prefix = KPathClean(file.GetReferenceFolder().Buffer());
     if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
         prefix += "/";
@@ -101,9 +107,12 @@ bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
     platform::HeldFile held;
     if (!inside || (path.GetLen() < 1024 && !platform::Exists(path.Buffer())) || !place.Open(prefix.Buffer(), true) ||
         !held.Open(place, path.Buffer() + prefix.GetLen(), kMaxTakeFileSize)) {
-        // Refused as a missing file is.
-        takeFile.GetError().SetErrorCodeAndMessage(KFbxFile::eFileNotOpened,
-                                                   (KString("Unable to open file ") + path).Buffer());
+        // Refused as a missing file is; only a file before 2000 reports it (later ones fall back
+        // on their own take), so only it has the message made.
+        if (!file.IsVersion2000OrLater()) {
+            takeFile.GetError().SetErrorCodeAndMessage(KFbxFile::eFileNotOpened,
+                                                       (KString("Unable to open file ") + path).Buffer());
+        }
         return false;
     }
     if (takeFile.OpenDirect(held.GetReopenName(), false, true)) {
@@ -126,9 +135,9 @@ bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
     m_takeModels.clear();
     if (file.FieldReadBegin("Takes")) {
         if (file.FieldReadBlockBegin()) {
-            const int takes = file.FieldGetInstanceCount("Take");
+            const int takes = file.FieldGetInstanceCount(kTakeField);
             for (int i = 0; i < takes; ++i) {
-                if (!file.FieldReadBeginInstance("Take", i)) {
+                if (!file.FieldReadBeginInstance(kTakeField, i)) {
                     continue;
                 }
                 const KString name(file.FieldReadS());
@@ -163,7 +172,7 @@ bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
 
 bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
     KFbxSceneFile& file = *File();
-    if (file.FieldGetInstanceCount("FileName") > 0) {
+    if (file.FieldGetInstanceCount(kFileNameField) > 0) {
         KFbxFile takeFile;
         if (OpenTakeFile(takeFile)) {
             ReadTake(takeFile, scene, take);
@@ -182,7 +191,7 @@ bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
 }
 
 void KFbxReaderFbx::ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps) {
-    if (!file.FieldReadBegin("TimeWarps")) {
+    if (!file.FieldReadBegin(kTimeWarpsField)) {
         return;
     }
     if (file.FieldReadBlockBegin()) {
@@ -283,7 +292,7 @@ bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& tak
 
     const KString takeName = take.m_importName;
     const int models = file.FieldGetInstanceCount(kModelField);
-    const int steps = models + file.FieldGetInstanceCount("Texture") + file.FieldGetInstanceCount("Material");
+    const int steps = models + file.FieldGetInstanceCount(kTextureField) + file.FieldGetInstanceCount(kMaterialField);
     int done = 0;
     ReportStatus((KString("Retrieving take ") + takeName).Buffer(), 0.0f);
     // Keeps what the take list gave when the block holds none.
@@ -311,7 +320,7 @@ bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& tak
         return true;
     }
     // Generic nodes are neither reported nor post-processed; textures and materials are both.
-    auto readObjects = [&](const char* field, auto find, bool step) {
+    auto readObjects = [&](const KFbxFieldName& field, auto find, bool step) {
         const int count = file.FieldGetInstanceCount(field);
         for (int i = 0; i < count; ++i) {
             if (step) {
@@ -324,9 +333,9 @@ bool KFbxReaderFbx::ReadTake(KFbxFile& file, KFbxScene& scene, KFbxTakeInfo& tak
             }
         }
     };
-    readObjects("GenericNode", [lists](const char* name) { return lists->FindGenericNode(name); }, false);
-    readObjects("Texture", [lists](const char* name) { return lists->FindTexture(name); }, true);
-    readObjects("Material", [lists](const char* name) { return lists->FindMaterial(name); }, true);
+    readObjects(kGenericNodeField, [lists](const char* name) { return lists->FindGenericNode(name); }, false);
+    readObjects(kTextureField, [lists](const char* name) { return lists->FindTexture(name); }, true);
+    readObjects(kMaterialField, [lists](const char* name) { return lists->FindMaterial(name); }, true);
     return true;
 }
 

@@ -271,6 +271,8 @@ TEST_F(KFbxReaderFbxTakesTest, TakeFilesMissingOrOutsideTheFolder) {
         EXPECT_EQ(c.m_ok ? 1 : 0, scene->GetTakeInfoCount());
         if (!c.m_ok) {
             EXPECT_EQ(c.m_error, m_reader.GetLastErrorID());
+            // The message of the refused take file is the one the read reports.
+            EXPECT_NE(std::string::npos, std::string(m_reader.GetLastErrorString()).find("walk.tak"));
         } else {
             EXPECT_NE(nullptr, TranslationXOf(FindNode(scene, "A"), "Walk"));
         }
