@@ -116,28 +116,50 @@ void AppendIntRecord(std::vector<unsigned char>& out, int64_t base, const char* 
 }
 
 // The first instance's values of a top-level field of `block`, or null.
-KFbxFieldValues* FirstInstance(KFbxFieldBlock* block, const char* name) {
-    KFbxField* field = block ? block->FindField(name) : nullptr;
-    return field ? field->GetInstance(0) : nullptr;
+KFbxFieldValues* FirstInstance(KFbxFieldBlock* block, const KFbxFieldName& name) {
+    const int slot = block ? block->FindSlot(name) : -1;
+    return slot >= 0 ? block->GetSlotField(slot)->GetInstance(0) : nullptr;
 }
 
-int ReadInt(KFbxFieldBlock* block, const char* name, int defaultValue) {
+KFbxFieldValues* FirstInstance(KFbxFieldBlock* block, const char* name) {
+    return FirstInstance(block, KFbxFieldName::OfText(name));
+}
+
+int ReadInt(KFbxFieldBlock* block, const KFbxFieldName& name, int defaultValue) {
     KFbxFieldValues* values = FirstInstance(block, name);
     return values ? values->GetI(0, block->IsSwapped()) : defaultValue;
 }
 
-double ReadDouble(KFbxFieldBlock* block, const char* name, double defaultValue) {
+double ReadDouble(KFbxFieldBlock* block, const KFbxFieldName& name, double defaultValue) {
     KFbxFieldValues* values = FirstInstance(block, name);
     return values ? values->GetD(0, block->IsSwapped()) : defaultValue;
 }
 
-KString ReadText(KFbxFieldBlock* block, const char* name) {
+KString ReadText(KFbxFieldBlock* block, const KFbxFieldName& name) {
     KFbxFieldValues* values = FirstInstance(block, name);
     return KString(values ? values->GetS(0, block->IsSwapped()) : "");
 }
 
+// The header extension's names, read in every file: made once, not hashed at each open.
+constexpr KFbxFieldName kHeaderVersion{"FBXHeaderVersion"}, kFbxVersion{"FBXVersion"},
+    kEncryptionType{"EncryptionType"}, kCameraResolution{"CurrentCameraResolution"}, kCameraName{"CameraName"},
+    kCameraResolutionMode{"CameraResolutionMode"}, kCameraResolutionW{"CameraResolutionW"},
+    kCameraResolutionH{"CameraResolutionH"}, kCreationTimeStamp{"CreationTimeStamp"}, kStampVersion{"Version"},
+    kCreator{"Creator"}, kOtherFlags{"OtherFlags"}, kFlagPLE{"FlagPLE"};
+// The fields of the creation time stamp, in the order the header information keeps them.
+const struct {
+    KFbxFieldName m_name;
+    int KFbxHeaderInfo::*m_member;
+} kStampFields[] = {{KFbxFieldName{"Year"}, &KFbxHeaderInfo::m_year},
+                    {KFbxFieldName{"Month"}, &KFbxHeaderInfo::m_month},
+                    {KFbxFieldName{"Day"}, &KFbxHeaderInfo::m_day},
+                    {KFbxFieldName{"Hour"}, &KFbxHeaderInfo::m_hour},
+                    {KFbxFieldName{"Minute"}, &KFbxHeaderInfo::m_minute},
+                    {KFbxFieldName{"Second"}, &KFbxHeaderInfo::m_second},
+                    {KFbxFieldName{"Millisecond"}, &KFbxHeaderInfo::m_millisecond}};
+
 // The parsed sub-block of a top-level field (owned by `block` as its child), or null.
-KFbxFieldBlock* EnterGroup(KFbxFieldBlock* block, const char* name) {
+KFbxFieldBlock* EnterGroup(KFbxFieldBlock* block, const KFbxFieldName& name) {
     KFbxFieldValues* values = FirstInstance(block, name);
     if (values == nullptr || values->GetSubBlockOffset() == 0) {
         return nullptr;
@@ -725,43 +747,39 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     }
     m_hasHeaderExtension = true;
     NoteBlockDamage(extension);
-    int headerVersion = ReadInt(&extension, "FBXHeaderVersion", 0);
-    m_version = ReadInt(&extension, "FBXVersion", 0);
+    int headerVersion = ReadInt(&extension, kHeaderVersion, 0);
+    m_version = ReadInt(&extension, kFbxVersion, 0);
     bool encryptionKnown = true;
     if (m_binary) {
-        int encryption = ReadInt(&extension, "EncryptionType", 0);
+        int encryption = ReadInt(&extension, kEncryptionType, 0);
         m_encrypted = encryption == 1;
         encryptionKnown = encryption == 0 || encryption == 1;
     }
     if (headerInfo && headerVersion > 1000) {
-        if (KFbxFieldBlock* group = EnterGroup(&extension, "CurrentCameraResolution")) {
-            headerInfo->m_cameraName = ReadText(group, "CameraName");
-            headerInfo->m_cameraResolutionMode = ReadText(group, "CameraResolutionMode");
-            headerInfo->m_cameraResolutionW = ReadDouble(group, "CameraResolutionW", 0.0);
-            headerInfo->m_cameraResolutionH = ReadDouble(group, "CameraResolutionH", 0.0);
+        if (KFbxFieldBlock* group = EnterGroup(&extension, kCameraResolution)) {
+            headerInfo->m_cameraName = ReadText(group, kCameraName);
+            headerInfo->m_cameraResolutionMode = ReadText(group, kCameraResolutionMode);
+            headerInfo->m_cameraResolutionW = ReadDouble(group, kCameraResolutionW, 0.0);
+            headerInfo->m_cameraResolutionH = ReadDouble(group, kCameraResolutionH, 0.0);
             headerInfo->m_hasCameraResolution = true;
             extension.DestroyChild();
         }
     }
     if (headerInfo && headerVersion > 1001) {
-        if (KFbxFieldBlock* group = EnterGroup(&extension, "CreationTimeStamp")) {
-            if (ReadInt(group, "Version", 0) > 999) {
+        if (KFbxFieldBlock* group = EnterGroup(&extension, kCreationTimeStamp)) {
+            if (ReadInt(group, kStampVersion, 0) > 999) {
                 headerInfo->m_hasTimeStamp = true;
-                headerInfo->m_year = ReadInt(group, "Year", 0);
-                headerInfo->m_month = ReadInt(group, "Month", 0);
-                headerInfo->m_day = ReadInt(group, "Day", 0);
-                headerInfo->m_hour = ReadInt(group, "Hour", 0);
-                headerInfo->m_minute = ReadInt(group, "Minute", 0);
-                headerInfo->m_second = ReadInt(group, "Second", 0);
-                headerInfo->m_millisecond = ReadInt(group, "Millisecond", 0);
+                for (const auto& field : kStampFields) {
+                    headerInfo->*field.m_member = ReadInt(group, field.m_name, 0);
+                }
             }
             extension.DestroyChild();
         }
-        headerInfo->m_creator = ReadText(&extension, "Creator");
+        headerInfo->m_creator = ReadText(&extension, kCreator);
     }
     if (headerInfo && headerVersion > 1002) {
-        if (KFbxFieldBlock* group = EnterGroup(&extension, "OtherFlags")) {
-            headerInfo->m_flagPLE = ReadInt(group, "FlagPLE", 0) == 1;
+        if (KFbxFieldBlock* group = EnterGroup(&extension, kOtherFlags)) {
+            headerInfo->m_flagPLE = ReadInt(group, kFlagPLE, 0) == 1;
             extension.DestroyChild();
         }
     }

@@ -674,8 +674,9 @@ private:
     // Builds the current block's sorted name index; false (error 12) when memory runs out.
     bool SortCurrentBlock();
     // Makes instance `n` of the current block's field at slot `slot` the open record; false, with
-    // nothing changed, when there is no such instance (or `slot` is -1).
-    bool OpenRecord(int slot, int n) {
+    // nothing changed, when there is no such instance (or `slot` is -1). Always inline: the
+    // property reader opens every record through it, and a call there costs more than its body.
+    __attribute__((always_inline)) bool OpenRecord(int slot, int n) {
         KFbxFieldBlock* block = m_currentBlock;
         if (slot < 0) {
             return false;

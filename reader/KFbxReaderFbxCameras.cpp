@@ -11,6 +11,55 @@
 
 namespace {
 
+// Names a camera is read by: made once, not hashed at each call.
+constexpr KFbxFieldName kCameraAndLensField{"CameraAndLens"};
+constexpr KFbxFieldName kDepthOfFieldField{"DepthOfField"};
+constexpr KFbxFieldName kAntialiasingField{"Antialiasing"};
+constexpr KFbxFieldName kOverSamplingField{"OverSampling"};
+constexpr KFbxFieldName kUseOverSamplingTimeField{"UseOverSamplingTime"};
+constexpr KFbxFieldName kPropertiesField{"Properties"};
+constexpr KFbxFieldName kIKReachTranslationField{"IKReachTranslation"};
+constexpr KFbxFieldName kIKReachRotationField{"IKReachRotation"};
+constexpr KFbxFieldName kPositionField{"Position"};
+constexpr KFbxFieldName kUpField{"Up"};
+constexpr KFbxFieldName kLookAtField{"LookAt"};
+constexpr KFbxFieldName kShowInfoOnMovingField{"ShowInfoOnMoving"};
+constexpr KFbxFieldName kShowAudioField{"ShowAudio"};
+constexpr KFbxFieldName kUseFrameColorField{"UseFrameColor"};
+constexpr KFbxFieldName kRollField{"Roll"};
+constexpr KFbxFieldName kTypeField{"Type"};
+constexpr KFbxFieldName kAspectTypeField{"AspectType"};
+constexpr KFbxFieldName kAspectHField{"AspectH"};
+constexpr KFbxFieldName kAspectWField{"AspectW"};
+constexpr KFbxFieldName kPixelRatioField{"PixelRatio"};
+constexpr KFbxFieldName kFormatNameField{"FormatName"};
+constexpr KFbxFieldName kCameraLockField{"CameraLock"};
+constexpr KFbxFieldName kApertureModeField{"ApertureMode"};
+constexpr KFbxFieldName kCameraApertureField{"CameraAperture"};
+constexpr KFbxFieldName kSqueezeRatioField{"SqueezeRatio"};
+constexpr KFbxFieldName kApertureFormatField{"ApertureFormat"};
+constexpr KFbxFieldName kNearPlaneField{"NearPlane"};
+constexpr KFbxFieldName kFarPlaneField{"FarPlane"};
+constexpr KFbxFieldName kApertureField{"Aperture"};
+constexpr KFbxFieldName kFocalLengthField{"FocalLength"};
+constexpr KFbxFieldName kMediaField{"Media"};
+constexpr KFbxFieldName kViewFrustumPlaneField{"ViewFrustumPlane"};
+constexpr KFbxFieldName kBackgroundModeField{"BackgroundMode"};
+constexpr KFbxFieldName kForegroundTransparentField{"ForegroundTransparent"};
+constexpr KFbxFieldName kBackgroundTresholdField{"BackgroundTreshold"};
+constexpr KFbxFieldName kDisplayModeField{"DisplayMode"};
+constexpr KFbxFieldName kViewFrustumPlaneDistanceField{"ViewFrustumPlaneDistance"};
+constexpr KFbxFieldName kViewFrustumPlaneDistanceModeField{"ViewFrustumPlaneDistanceMode"};
+constexpr KFbxFieldName kViewLookAtField{"ViewLookAt"};
+constexpr KFbxFieldName kViewFrustumField{"ViewFrustum"};
+constexpr KFbxFieldName kShowGridField{"ShowGrid"};
+constexpr KFbxFieldName kShowAzimutField{"ShowAzimut"};
+constexpr KFbxFieldName kShowNameField{"ShowName"};
+constexpr KFbxFieldName kShowTimeCodeField{"ShowTimeCode"};
+constexpr KFbxFieldName kDisplaySafeAreaField{"DisplaySafeArea"};
+constexpr KFbxFieldName kSafeAreaStyleField{"SafeAreaStyle"};
+constexpr KFbxFieldName kDisplaySafeAreaOnRenderField{"DisplaySafeAreaOnRender"};
+
 // Three doubles of the open field.
 KFbxVector4 ReadVector3(KFbxSceneFile& file, double w) {
     const double x = file.FieldReadD();
@@ -126,30 +175,30 @@ void EnsureIKReachProperty(KFbxMarker& marker, const char* name) {
 
 // The "CameraAndLens" block of a version-5 camera: depth of field, antialiasing, oversampling.
 void ReadCameraAndLens(KFbxSceneFile& file, KFbxCamera& camera) {
-    if (!file.FieldReadBegin("CameraAndLens")) {
+    if (!file.FieldReadBegin(kCameraAndLensField)) {
         return;
     }
     if (file.FieldReadBlockBegin()) {
-        if (file.FieldReadBegin("DepthOfField")) {
+        if (file.FieldReadBegin(kDepthOfFieldField)) {
             camera.SetUseDepthOfField(file.FieldReadI() != 0);
             camera.SetFocusSource(file.FieldReadI());
             camera.SetFocusAngle(file.FieldReadD());
             camera.SetFocusDistance(file.FieldReadD());
             file.FieldReadEnd();
         }
-        if (file.FieldReadBegin("Antialiasing")) {
+        if (file.FieldReadBegin(kAntialiasingField)) {
             camera.SetUseAntialiasing(file.FieldReadI() != 0);
             camera.SetAntialiasingMethod(file.FieldReadI());
             camera.SetAntialiasingIntensity(file.FieldReadD());
             file.FieldReadEnd();
         }
-        if (file.FieldReadBegin("OverSampling")) {
+        if (file.FieldReadBegin(kOverSamplingField)) {
             camera.SetNumberOfSamples(file.FieldReadI());
             camera.SetSamplingType(file.FieldReadI());
             camera.SetUseAccumulationBuffer(file.FieldReadI() != 0);
             file.FieldReadEnd();
         }
-        camera.SetRenderOptionsUsageTime(file.FieldReadIByName("UseOverSamplingTime", 1));
+        camera.SetRenderOptionsUsageTime(file.FieldReadIByName(kUseOverSamplingTimeField, 1));
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
@@ -161,7 +210,7 @@ bool KFbxReaderFbx::ReadMarker(KFbxMarker& marker) {
     KFbxSceneFile& file = *File();
     KFbxColor color = marker.GetColor();
     bool properties = false;
-    if (file.FieldReadBegin("Properties")) {
+    if (file.FieldReadBegin(kPropertiesField)) {
         if (file.FieldReadBlockBegin()) {
             properties = true;
             ReadMarkerProperties(file, marker, color);
@@ -174,8 +223,8 @@ bool KFbxReaderFbx::ReadMarker(KFbxMarker& marker) {
     }
     marker.SetColor(color);
     if (marker.GetType() == KFbxMarker::kIKEffector) {
-        marker.SetDefaultIKReachTranslation(file.FieldReadDByName("IKReachTranslation", 0.0));
-        marker.SetDefaultIKReachRotation(file.FieldReadDByName("IKReachRotation", 0.0));
+        marker.SetDefaultIKReachTranslation(file.FieldReadDByName(kIKReachTranslationField, 0.0));
+        marker.SetDefaultIKReachRotation(file.FieldReadDByName(kIKReachRotationField, 0.0));
         EnsureIKReachProperty(marker, "IK Reach Translation");
         EnsureIKReachProperty(marker, "IK Reach Rotation");
     }
@@ -186,29 +235,29 @@ bool KFbxReaderFbx::ReadCamera(KFbxCamera& camera) {
     KFbxSceneFile& file = *File();
     const bool layout5 = file.IsLayout5();
     const int version = ReadLastVersion(file);
-    if (file.FieldReadBegin("Position")) {
+    if (file.FieldReadBegin(kPositionField)) {
         camera.SetPosition(ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("Up")) {
+    if (file.FieldReadBegin(kUpField)) {
         camera.SetUpVector(ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("LookAt")) {
+    if (file.FieldReadBegin(kLookAtField)) {
         camera.SetDefaultCameraInterestPosition(ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (layout5) {
         ReadCameraSettings5(camera, version);
     }
-    camera.SetShowInfoOnMoving(file.FieldReadIByName("ShowInfoOnMoving", 1) != 0);
-    camera.SetShowAudio(file.FieldReadIByName("ShowAudio", 0) != 0);
+    camera.SetShowInfoOnMoving(file.FieldReadIByName(kShowInfoOnMovingField, 1) != 0);
+    camera.SetShowAudio(file.FieldReadIByName(kShowAudioField, 0) != 0);
     if (layout5) {
         camera.SetBackgroundColor(ReadColorByName(file, "BackGroundColor", KFbxColor(0.0, 0.0, 0.0, 1.0)));
     }
     camera.SetAudioColor(ReadColorByName(file, "AudioColor", KFbxColor(0.0, 1.0, 0.0, 1.0)));
     if (layout5) {
-        camera.SetUseFrameColor(file.FieldReadIByName("UseFrameColor", 0) != 0);
+        camera.SetUseFrameColor(file.FieldReadIByName(kUseFrameColorField, 0) != 0);
         camera.SetFrameColor(ReadColorByName(file, "FrameColor", KFbxColor(0.3, 0.3, 0.3, 1.0)));
         ReadCameraAndLens(file, camera);
     }
@@ -217,39 +266,39 @@ bool KFbxReaderFbx::ReadCamera(KFbxCamera& camera) {
 
 void KFbxReaderFbx::ReadCameraSettings5(KFbxCamera& camera, int version) {
     KFbxSceneFile& file = *File();
-    camera.SetRoll(file.FieldReadDByName("Roll", 0.0));
-    camera.SetProjectionType(file.FieldReadIByName("Type", 0));
+    camera.SetRoll(file.FieldReadDByName(kRollField, 0.0));
+    camera.SetProjectionType(file.FieldReadIByName(kTypeField, 0));
     // Older cameras keep their aspect as whole numbers.
-    const int aspectType = file.FieldReadIByName("AspectType", 0);
+    const int aspectType = file.FieldReadIByName(kAspectTypeField, 0);
     double aspectW = 0.0;
     double aspectH = 0.0;
     if (version > 116) {
-        aspectH = file.FieldReadDByName("AspectH", 0.0);
-        aspectW = file.FieldReadDByName("AspectW", 0.0);
+        aspectH = file.FieldReadDByName(kAspectHField, 0.0);
+        aspectW = file.FieldReadDByName(kAspectWField, 0.0);
     } else {
-        aspectH = file.FieldReadIByName("AspectH", 0);
-        aspectW = file.FieldReadIByName("AspectW", 0);
+        aspectH = file.FieldReadIByName(kAspectHField, 0);
+        aspectW = file.FieldReadIByName(kAspectWField, 0);
     }
     camera.SetAspect(aspectType, aspectW, aspectH);
-    camera.SetPixelRatio(file.FieldReadDByName("PixelRatio", 1.0));
-    camera.SetFormat(CameraFormatNumber(file.FieldReadSByName("FormatName", "")));
-    camera.SetLockMode(file.FieldReadIByName("CameraLock", 0) != 0);
-    camera.SetApertureMode(file.FieldReadIByName("ApertureMode", 0));
-    if (file.FieldReadBegin("CameraAperture")) {
+    camera.SetPixelRatio(file.FieldReadDByName(kPixelRatioField, 1.0));
+    camera.SetFormat(CameraFormatNumber(file.FieldReadSByName(kFormatNameField, "")));
+    camera.SetLockMode(file.FieldReadIByName(kCameraLockField, 0) != 0);
+    camera.SetApertureMode(file.FieldReadIByName(kApertureModeField, 0));
+    if (file.FieldReadBegin(kCameraApertureField)) {
         const double width = file.FieldReadD();
         const double height = file.FieldReadD();
         camera.SetApertureWidth(width);
         camera.SetApertureHeight(height);
         file.FieldReadEnd();
     }
-    camera.SetSqueezeRatio(file.FieldReadDByName("SqueezeRatio", 0.0));
-    camera.SetApertureFormat(ApertureFormatNumber(file.FieldReadSByName("ApertureFormat", "")));
-    camera.SetNearPlane(file.FieldReadDByName("NearPlane", 10.0));
-    camera.SetFarPlane(file.FieldReadDByName("FarPlane", 4000.0));
+    camera.SetSqueezeRatio(file.FieldReadDByName(kSqueezeRatioField, 0.0));
+    camera.SetApertureFormat(ApertureFormatNumber(file.FieldReadSByName(kApertureFormatField, "")));
+    camera.SetNearPlane(file.FieldReadDByName(kNearPlaneField, 10.0));
+    camera.SetFarPlane(file.FieldReadDByName(kFarPlaneField, 4000.0));
     if (version < 210) {
-        camera.SetAngleOfView(file.FieldReadDByName("Aperture", 0.0));
+        camera.SetAngleOfView(file.FieldReadDByName(kApertureField, 0.0));
     } else {
-        camera.SetFocalLength(file.FieldReadDByName("FocalLength", 35.0));
+        camera.SetFocalLength(file.FieldReadDByName(kFocalLengthField, 35.0));
     }
     // These change nothing when absent.
     struct Scalar {
@@ -277,24 +326,24 @@ void KFbxReaderFbx::ReadCameraSettings5(KFbxCamera& camera, int version) {
         }
         AddCameraBackground(camera.GetBackgroundFileName(), &camera);
     } else {
-        camera.SetBackgroundMediaName(file.FieldReadSByName("Media", ""));
+        camera.SetBackgroundMediaName(file.FieldReadSByName(kMediaField, ""));
     }
-    camera.SetBackgroundDisplayMode(file.FieldReadIByName("ViewFrustumPlane", 2));
-    camera.SetBackgroundDrawingMode(file.FieldReadIByName("BackgroundMode", 0));
-    camera.SetForegroundMatteThresholdEnable(file.FieldReadIByName("ForegroundTransparent", 1) != 0);
-    camera.SetForegroundMatteThreshold(file.FieldReadDByName("BackgroundTreshold", 0.5));
-    camera.SetBackgroundPlacementOptions(file.FieldReadIByName("DisplayMode", 6));
-    camera.SetBackgroundDistance(file.FieldReadDByName("ViewFrustumPlaneDistance", 100.0));
-    camera.SetBackgroundDistanceMode(file.FieldReadIByName("ViewFrustumPlaneDistanceMode", 0));
-    camera.SetViewCameraInterest(file.FieldReadIByName("ViewLookAt", 1) != 0);
-    camera.SetViewNearFarPlanes(file.FieldReadIByName("ViewFrustum", 0) != 0);
-    camera.SetShowGrid(file.FieldReadIByName("ShowGrid", 1) != 0);
-    camera.SetShowAxis(file.FieldReadIByName("ShowAzimut", 1) != 0);
-    camera.SetShowName(file.FieldReadIByName("ShowName", 1) != 0);
-    camera.SetShowTimeCode(file.FieldReadIByName("ShowTimeCode", 0) != 0);
-    camera.SetDisplaySafeArea(file.FieldReadIByName("DisplaySafeArea", 0) != 0);
-    camera.SetSafeAreaStyle(file.FieldReadIByName("SafeAreaStyle", 1));
-    camera.SetDisplaySafeAreaOnRender(file.FieldReadIByName("DisplaySafeAreaOnRender", 0) != 0);
+    camera.SetBackgroundDisplayMode(file.FieldReadIByName(kViewFrustumPlaneField, 2));
+    camera.SetBackgroundDrawingMode(file.FieldReadIByName(kBackgroundModeField, 0));
+    camera.SetForegroundMatteThresholdEnable(file.FieldReadIByName(kForegroundTransparentField, 1) != 0);
+    camera.SetForegroundMatteThreshold(file.FieldReadDByName(kBackgroundTresholdField, 0.5));
+    camera.SetBackgroundPlacementOptions(file.FieldReadIByName(kDisplayModeField, 6));
+    camera.SetBackgroundDistance(file.FieldReadDByName(kViewFrustumPlaneDistanceField, 100.0));
+    camera.SetBackgroundDistanceMode(file.FieldReadIByName(kViewFrustumPlaneDistanceModeField, 0));
+    camera.SetViewCameraInterest(file.FieldReadIByName(kViewLookAtField, 1) != 0);
+    camera.SetViewNearFarPlanes(file.FieldReadIByName(kViewFrustumField, 0) != 0);
+    camera.SetShowGrid(file.FieldReadIByName(kShowGridField, 1) != 0);
+    camera.SetShowAxis(file.FieldReadIByName(kShowAzimutField, 1) != 0);
+    camera.SetShowName(file.FieldReadIByName(kShowNameField, 1) != 0);
+    camera.SetShowTimeCode(file.FieldReadIByName(kShowTimeCodeField, 0) != 0);
+    camera.SetDisplaySafeArea(file.FieldReadIByName(kDisplaySafeAreaField, 0) != 0);
+    camera.SetSafeAreaStyle(file.FieldReadIByName(kSafeAreaStyleField, 1));
+    camera.SetDisplaySafeAreaOnRender(file.FieldReadIByName(kDisplaySafeAreaOnRenderField, 0) != 0);
 }
 
 bool KFbxReaderFbx::ReadLight(KFbxLight& light) {

@@ -30,6 +30,11 @@ const char* const kKnownObjectTypes[] = {"SceneInfo", "Model",      "Material", 
 
 constexpr int kResolveClusterLinksOption = 4;
 
+// Names asked for in every file: made once, not hashed at each call.
+constexpr KFbxFieldName kDefinitionsField{"Definitions"};
+constexpr KFbxFieldName kObjectTypeField{"ObjectType"};
+constexpr KFbxFieldName kModelField{"Model"};
+
 }  // namespace
 
 int KFbxReaderFbx::FindObjectType(const char* typeName, const std::vector<std::string>& types) {
@@ -44,13 +49,13 @@ int KFbxReaderFbx::FindObjectType(const char* typeName, const std::vector<std::s
 
 bool KFbxReaderFbx::ReadDefinitions(std::vector<std::string>& types) {
     KFbxSceneFile& file = *File();
-    if (file.IsLayout5() || !file.FieldReadBegin("Definitions")) {
+    if (file.IsLayout5() || !file.FieldReadBegin(kDefinitionsField)) {
         return true;
     }
     if (file.FieldReadBlockBegin()) {
-        const int count = file.FieldGetInstanceCount("ObjectType");
+        const int count = file.FieldGetInstanceCount(kObjectTypeField);
         for (int i = 0; i < count; ++i) {
-            if (file.FieldReadBeginInstance("ObjectType", i)) {
+            if (file.FieldReadBeginInstance(kObjectTypeField, i)) {
                 const char* name = file.FieldReadS();
                 if (FindObjectType(name, types) < 0) {
                     types.emplace_back(name);
@@ -213,14 +218,14 @@ void KFbxReaderFbx::ReportStatus(const char* text, float percent) {
 
 bool KFbxReaderFbx::ReadModels5() {
     KFbxSceneFile& file = *File();
-    const int count = file.FieldGetInstanceCount("Model");
+    const int count = file.FieldGetInstanceCount(kModelField);
     if (count > 0) {
         ReserveReadNodes(count);
     }
     ReportStatus("Retrieving models", 0.0f);
     for (int i = 0; i < count; ++i) {
         ReportStatus("", static_cast<float>(i) * 100.0f / static_cast<float>(count));
-        if (!file.FieldReadBeginInstance("Model", i)) {
+        if (!file.FieldReadBeginInstance(kModelField, i)) {
             continue;
         }
         KFbxNode* node = CreateReadNode(file.FieldReadS());

@@ -41,6 +41,39 @@ namespace {
 
 const char* const kCameraIndex = "Camera Index";
 
+// Names asked for in every file: made once, not hashed at each call.
+constexpr KFbxFieldName kFrameRateField{"FrameRate"};
+constexpr KFbxFieldName kTimeModeField{"TimeMode"};
+constexpr KFbxFieldName kTimeFormatField{"TimeFormat"};
+constexpr KFbxFieldName kSnapOnFramesField{"SnapOnFrames"};
+constexpr KFbxFieldName kTimeMarkerField{"TimeMarker"};
+constexpr KFbxFieldName kAmbientRenderSettingsField{"AmbientRenderSettings"};
+constexpr KFbxFieldName kAmbientLightColorField{"AmbientLightColor"};
+constexpr KFbxFieldName kFogOptionsField{"FogOptions"};
+constexpr KFbxFieldName kFogEnableField{"FogEnable"};
+constexpr KFbxFieldName kFlogEnableField{"FlogEnable"};
+constexpr KFbxFieldName kFogModeField{"FogMode"};
+constexpr KFbxFieldName kFogDensityField{"FogDensity"};
+constexpr KFbxFieldName kFogStartField{"FogStart"};
+constexpr KFbxFieldName kFogEndField{"FogEnd"};
+constexpr KFbxFieldName kFogColorField{"FogColor"};
+constexpr KFbxFieldName kShadowPlanesField{"ShadowPlanes"};
+constexpr KFbxFieldName kCountField{"Count"};
+constexpr KFbxFieldName kSettingsField{"Settings"};
+constexpr KFbxFieldName kRendererSettingField{"RendererSetting"};
+constexpr KFbxFieldName kDefaultCameraField{"DefaultCamera"};
+constexpr KFbxFieldName kDefaultViewingModeField{"DefaultViewingMode"};
+constexpr KFbxFieldName kReferenceTimeIndexField{"ReferenceTimeIndex"};
+constexpr KFbxFieldName kLoopField{"Loop"};
+constexpr KFbxFieldName kPlaneField{"Plane"};
+constexpr KFbxFieldName kUseShadowField{"UseShadow"};
+constexpr KFbxFieldName kShadowIntensityField{"ShadowIntensity"};
+constexpr KFbxFieldName kCameraField{"Camera"};
+constexpr KFbxFieldName kSwitcherField{"Switcher"};
+constexpr KFbxFieldName kCameraIdField{"CameraId"};
+constexpr KFbxFieldName kCameraIndexNameField{"CameraIndexName"};
+constexpr KFbxFieldName kGoboManagerField{"GoboManager"};
+
 // The producer camera `name` (without "Model::") stands for; null for any other name.
 KFbxCamera* ProducerCamera(KFbxGlobalCameraSettings& settings, const KString& name) {
     const char* text = name.Buffer();
@@ -56,8 +89,8 @@ KFbxCamera* ProducerCamera(KFbxGlobalCameraSettings& settings, const KString& na
 
 // Opens the next `name` field of the current block and runs `read` inside its block, if it has
 // one; false when there is no such field.
-template <typename Read>
-bool InBlock(KFbxFile& file, const char* name, Read read) {
+template <typename Name, typename Read>
+bool InBlock(KFbxFile& file, const Name& name, Read read) {
     if (!file.FieldReadBegin(name)) {
         return false;
     }
@@ -91,28 +124,28 @@ int RemappedIndex(float value, const std::vector<int>& map) {
 
 // The time fields of the current "Settings" block, shared by both layouts.
 void ReadTimeFields(KFbxFile& file, KFbxGlobalTimeSettings& settings) {
-    const std::string frameRate = file.FieldReadSByName("FrameRate", "0.0");
+    const std::string frameRate = file.FieldReadSByName(kFrameRateField, "0.0");
     if (frameRate == "0.0") {
         // Without a stored code the mode stays: the current mode is no file code.
-        if (file.FieldReadBegin("TimeMode")) {
+        if (file.FieldReadBegin(kTimeModeField)) {
             settings.SetTimeMode(KTime::GetTimeModeFromFileCode(file.FieldReadI()));
             file.FieldReadEnd();
         }
     } else {
         settings.SetTimeMode(KTime::GetTimeModeFromName(frameRate.c_str()));
     }
-    settings.SetTimeProtocol(file.FieldReadIByName("TimeFormat", settings.GetTimeProtocol()));
-    settings.SetSnapOnFrameMode(file.FieldReadIByName("SnapOnFrames", settings.GetSnapOnFrameMode()));
+    settings.SetTimeProtocol(file.FieldReadIByName(kTimeFormatField, settings.GetTimeProtocol()));
+    settings.SetSnapOnFrameMode(file.FieldReadIByName(kSnapOnFramesField, settings.GetSnapOnFrameMode()));
     bool added = false;
-    for (int remain = file.FieldGetInstanceCount("TimeMarker"); remain > 0; --remain) {
-        if (!file.FieldReadBegin("TimeMarker")) {
+    for (int remain = file.FieldGetInstanceCount(kTimeMarkerField); remain > 0; --remain) {
+        if (!file.FieldReadBegin(kTimeMarkerField)) {
             break;
         }
         KFbxTimeMarker marker;
         marker.m_name = file.FieldReadS();
         if (file.FieldReadBlockBegin()) {
             marker.m_time = file.FieldReadTByName("Time");
-            marker.m_loop = file.FieldReadIByName("Loop", 0) != 0;
+            marker.m_loop = file.FieldReadIByName(kLoopField, 0) != 0;
             file.FieldReadBlockEnd();
             settings.AddTimeMarker(marker);
             added = true;
@@ -120,7 +153,7 @@ void ReadTimeFields(KFbxFile& file, KFbxGlobalTimeSettings& settings) {
         file.FieldReadEnd();
     }
     if (added) {
-        settings.SetCurrentTimeMarker(file.FieldReadIByName("ReferenceTimeIndex", settings.GetCurrentTimeMarker()));
+        settings.SetCurrentTimeMarker(file.FieldReadIByName(kReferenceTimeIndexField, settings.GetCurrentTimeMarker()));
     }
 }
 
@@ -131,15 +164,15 @@ void KFbxReaderFbx::ReadCameraSwitcher(KFbxScene& scene) {
     KFbxNode* node = scene.GetCameraSwitcher();
     KFbxCameraSwitcher* switcher = node ? node->GetCameraSwitcher() : nullptr;
     if (switcher) {
-        InBlock(file, "Switcher", [&] { ReadCameraSwitcherContent(*switcher); });
+        InBlock(file, kSwitcherField, [&] { ReadCameraSwitcherContent(*switcher); });
     }
 }
 
 void KFbxReaderFbx::ReadCameraSwitcherContent(KFbxCameraSwitcher& switcher) {
     KFbxSceneFile& file = *File();
-    switcher.SetDefaultCameraIndex(file.FieldReadIByName("CameraId", 0));
+    switcher.SetDefaultCameraIndex(file.FieldReadIByName(kCameraIdField, 0));
     switcher.ClearCameraNames();
-    if (file.FieldReadBegin("CameraIndexName")) {
+    if (file.FieldReadBegin(kCameraIndexNameField)) {
         for (int remain = file.FieldReadGetCount(); remain > 0; --remain) {
             switcher.AddCameraName(file.FieldReadS());
         }
@@ -200,8 +233,8 @@ void KFbxReaderFbx::ReadAmbientRenderSettings(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     // A block without a colour, or without its field, gives white.
     KFbxColor color(1.0, 1.0, 1.0, 1.0);
-    const bool present = InBlock(file, "AmbientRenderSettings", [&] {
-        if (file.FieldReadBegin("AmbientLightColor")) {
+    const bool present = InBlock(file, kAmbientRenderSettingsField, [&] {
+        if (file.FieldReadBegin(kAmbientLightColorField)) {
             const KFbxVector4 rgba = ReadVector4(file);
             color = KFbxColor(rgba[0], rgba[1], rgba[2], rgba[3]);
             file.FieldReadEnd();
@@ -214,17 +247,17 @@ void KFbxReaderFbx::ReadAmbientRenderSettings(KFbxScene& scene) {
 
 void KFbxReaderFbx::ReadFogOptions(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
-    InBlock(file, "FogOptions", [&] {
+    InBlock(file, kFogOptionsField, [&] {
         KFbxGlobalLightSettings& settings = scene.GetGlobalLightSettings();
         // Some exporters spell the switch "FogEnable"; the misspelt name wins when both are there.
-        const int enable = file.FieldReadIByName("FogEnable", 0);
-        settings.SetFogEnable(file.FieldReadIByName("FlogEnable", enable) != 0);
-        settings.SetFogMode(file.FieldReadIByName("FogMode", 0));
-        settings.SetFogDensity(file.FieldReadDByName("FogDensity", 0.0));
-        settings.SetFogStart(file.FieldReadDByName("FogStart", 0.0));
-        settings.SetFogEnd(file.FieldReadDByName("FogEnd", 0.0));
+        const int enable = file.FieldReadIByName(kFogEnableField, 0);
+        settings.SetFogEnable(file.FieldReadIByName(kFlogEnableField, enable) != 0);
+        settings.SetFogMode(file.FieldReadIByName(kFogModeField, 0));
+        settings.SetFogDensity(file.FieldReadDByName(kFogDensityField, 0.0));
+        settings.SetFogStart(file.FieldReadDByName(kFogStartField, 0.0));
+        settings.SetFogEnd(file.FieldReadDByName(kFogEndField, 0.0));
         KFbxColor color(1.0, 1.0, 1.0, 1.0);
-        if (file.FieldReadBegin("FogColor")) {
+        if (file.FieldReadBegin(kFogColorField)) {
             // The stored alpha is not used: fog is opaque.
             const KFbxVector4 rgba = ReadVector4(file);
             color = KFbxColor(rgba[0], rgba[1], rgba[2], 1.0);
@@ -238,13 +271,13 @@ void KFbxReaderFbx::ReadShadowPlanes(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     KFbxGlobalLightSettings& settings = scene.GetGlobalLightSettings();
     settings.RemoveAllShadowPlanes();
-    InBlock(file, "ShadowPlanes", [&] {
-        const int count = file.FieldReadIByName("Count", 0);
+    InBlock(file, kShadowPlanesField, [&] {
+        const int count = file.FieldReadIByName(kCountField, 0);
         if (count > 0) {
             // The count comes from the file: only planes that are there are read.
-            const int present = file.FieldGetInstanceCount("Plane");
+            const int present = file.FieldGetInstanceCount(kPlaneField);
             for (int i = 0; i < count && i < present; ++i) {
-                if (!file.FieldReadBegin("Plane")) {
+                if (!file.FieldReadBegin(kPlaneField)) {
                     break;
                 }
                 KFbxShadowPlane plane;
@@ -254,8 +287,8 @@ void KFbxReaderFbx::ReadShadowPlanes(KFbxScene& scene) {
                 file.FieldReadEnd();
                 settings.AddShadowPlane(plane);
             }
-            settings.SetShadowEnable(file.FieldReadIByName("UseShadow", 0) != 0);
-            settings.SetShadowIntensity(file.FieldReadDByName("ShadowIntensity", 0.0));
+            settings.SetShadowEnable(file.FieldReadIByName(kUseShadowField, 0) != 0);
+            settings.SetShadowIntensity(file.FieldReadDByName(kShadowIntensityField, 0.0));
         }
     });
 }
@@ -264,17 +297,17 @@ void KFbxReaderFbx::ReadTimeSettings(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
     KFbxGlobalTimeSettings& settings = scene.GetGlobalTimeSettings();
     settings.RestoreDefaultSettings();
-    InBlock(file, "Settings", [&] { ReadTimeFields(file, settings); });
+    InBlock(file, kSettingsField, [&] { ReadTimeFields(file, settings); });
 }
 
 void KFbxReaderFbx::ReadRendererSettings(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
-    InBlock(file, "RendererSetting", [&] {
+    InBlock(file, kRendererSettingField, [&] {
         KFbxGlobalCameraSettings& settings = scene.GetGlobalCameraSettings();
         const KString current(settings.GetDefaultCamera());
-        const KString camera = GetProducerCameraName(file.FieldReadSByName("DefaultCamera", current.Buffer()));
+        const KString camera = GetProducerCameraName(file.FieldReadSByName(kDefaultCameraField, current.Buffer()));
         settings.SetDefaultCamera(camera.Buffer());
-        settings.SetDefaultViewingMode(file.FieldReadIByName("DefaultViewingMode", settings.GetDefaultViewingMode()));
+        settings.SetDefaultViewingMode(file.FieldReadIByName(kDefaultViewingModeField, settings.GetDefaultViewingMode()));
     });
 }
 
@@ -284,9 +317,9 @@ void KFbxReaderFbx::ReadGlobalSettings5(KFbxScene& scene) {
     cameras.RestoreDefaultSettings();
     scene.GetGlobalTimeSettings().RestoreDefaultSettings();
     ReadRendererSettings(scene);
-    InBlock(file, "Settings", [&] {
-        for (int remain = file.FieldGetInstanceCount("Camera"); remain > 0; --remain) {
-            if (!file.FieldReadBegin("Camera")) {
+    InBlock(file, kSettingsField, [&] {
+        for (int remain = file.FieldGetInstanceCount(kCameraField); remain > 0; --remain) {
+            if (!file.FieldReadBegin(kCameraField)) {
                 break;
             }
             KFbxCamera* producer = ProducerCamera(cameras, GetProducerCameraName(file.FieldReadS()));
@@ -318,7 +351,7 @@ KString KFbxReaderFbx::GetProducerCameraName(const char* name) {
 
 void KFbxReaderFbx::ReadGoboManager(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
-    InBlock(file, "GoboManager", [&] { ReadGobos(scene); });
+    InBlock(file, kGoboManagerField, [&] { ReadGobos(scene); });
 }
 
 void KFbxReaderFbx::ReadGobos(KFbxScene& scene) {

@@ -18,6 +18,16 @@ namespace {
 constexpr KFbxFieldName kVersionField{"Version"};
 constexpr KFbxFieldName kMetaDataField{"MetaData"};
 constexpr KFbxFieldName kThumbnailField{"Thumbnail"};
+constexpr KFbxFieldName kSummaryField{"Summary"};
+constexpr KFbxFieldName kTemplateField{"Template"};
+constexpr KFbxFieldName kPasswordProtectionField{"PasswordProtection"};
+constexpr KFbxFieldName kContentCountField{"ContentCount"};
+constexpr KFbxFieldName kTakesField{"Takes"};
+constexpr KFbxFieldName kCurrentField{"Current"};
+constexpr KFbxFieldName kTakeField{"Take"};
+constexpr KFbxFieldName kFileNameField{"FileName"};
+constexpr KFbxFieldName kSceneInfoField{"SceneInfo"};
+constexpr KFbxFieldName kTypeField{"Type"};
 constexpr KFbxFieldName kMetaTexts[] = {KFbxFieldName{"Title"},    KFbxFieldName{"Subject"},
                                         KFbxFieldName{"Author"},   KFbxFieldName{"Keywords"},
                                         KFbxFieldName{"Revision"}, KFbxFieldName{"Comment"}};
@@ -43,7 +53,7 @@ bool KFbxReaderFbx::ReadSummary(int* index) {
         if (!file.SelectExtensionSection(s)) {
             continue;
         }
-        if (file.FieldGetInstanceCount("Summary") > 0) {
+        if (file.FieldGetInstanceCount(kSummaryField) > 0) {
             found = s;
         } else {
             file.CloseSection();
@@ -52,12 +62,12 @@ bool KFbxReaderFbx::ReadSummary(int* index) {
     if (found < 0) {
         return false;
     }
-    if (file.FieldReadBegin("Summary")) {
+    if (file.FieldReadBegin(kSummaryField)) {
         if (file.FieldReadBlockBegin()) {
             const int version = file.FieldReadIByName(kVersionField, 100);
-            m_options->m_template = file.FieldReadIByName("Template", 0) != 0;
-            m_options->m_passwordProtected = file.FieldReadIByName("PasswordProtection", 0) != 0;
-            if (file.FieldReadBegin("ContentCount")) {
+            m_options->m_template = file.FieldReadIByName(kTemplateField, 0) != 0;
+            m_options->m_passwordProtected = file.FieldReadIByName(kPasswordProtectionField, 0) != 0;
+            if (file.FieldReadBegin(kContentCountField)) {
                 if (file.FieldReadBlockBegin()) {
                     static constexpr KFbxFieldName names[] = {
                         KFbxFieldName{"Model"},      KFbxFieldName{"Device"}, KFbxFieldName{"Character"},
@@ -95,22 +105,22 @@ void KFbxReaderFbx::ReadTakesInformation() {
     KFbxSceneFile& file = *File();
     m_options->ClearTakes();
     m_options->m_currentTakeName.Clear();
-    if (!file.FieldReadBegin("Takes")) {
+    if (!file.FieldReadBegin(kTakesField)) {
         return;
     }
     bool currentFound = false;
     if (file.FieldReadBlockBegin()) {
-        m_options->m_currentTakeName = file.FieldReadSByName("Current", "");
-        const int takes = file.FieldGetInstanceCount("Take");
+        m_options->m_currentTakeName = file.FieldReadSByName(kCurrentField, "");
+        const int takes = file.FieldGetInstanceCount(kTakeField);
         for (int i = 0; i < takes; ++i) {
-            if (!file.FieldReadBeginInstance("Take", i)) {
+            if (!file.FieldReadBeginInstance(kTakeField, i)) {
                 continue;
             }
             std::unique_ptr<KFbxTakeInfo> take(new KFbxTakeInfo());
             take->m_name = file.FieldReadS();
             if (file.FieldReadBlockBegin()) {
                 bool fromBlock = true;
-                if (file.FieldGetInstanceCount("FileName") > 0) {
+                if (file.FieldGetInstanceCount(kFileNameField) > 0) {
                     KFbxFile takeFile;
                     if (OpenTakeFile(takeFile)) {
                         ReadTakeTexts(takeFile, *take);
@@ -238,12 +248,12 @@ KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfo() {
         return nullptr;
     }
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("SceneInfo")) {
+    if (!file.FieldReadBegin(kSceneInfoField)) {
         return nullptr;
     }
     KFbxSceneInfo* info = nullptr;
     if (file.FieldReadBlockBegin()) {
-        const KString type(file.FieldReadSByName("Type", ""));
+        const KString type(file.FieldReadSByName(kTypeField, ""));
         info = ReadSceneInfoContent(type.Buffer());
         file.FieldReadBlockEnd();
     }

@@ -367,6 +367,9 @@ TEST_F(KFbxFileTest, AsciiHeaderExtensionFillsTheHeaderInfo) {
     EXPECT_EQ(2005, info.m_year);
     EXPECT_EQ(2, info.m_month);
     EXPECT_EQ(23, info.m_day);
+    EXPECT_EQ(10, info.m_hour);
+    EXPECT_EQ(20, info.m_minute);
+    EXPECT_EQ(30, info.m_second);
     EXPECT_EQ(400, info.m_millisecond);
     EXPECT_STREQ("a test", info.m_creator.Buffer());
     EXPECT_TRUE(info.m_flagPLE);
