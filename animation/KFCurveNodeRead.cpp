@@ -293,17 +293,16 @@ public:
         } else {
             m_long = text;
         }
-        m_text = length < sizeof m_short ? m_short : m_long.Buffer();
     }
     ChannelName(const ChannelName&) = delete;
     ChannelName& operator=(const ChannelName&) = delete;
 
-    const char* Buffer() const { return m_text; }
+    // A long name is never empty: an empty copy means the name is on the stack.
+    const char* Buffer() const { return m_long.IsEmpty() ? m_short : m_long.Buffer(); }
 
 private:
     char m_short[64];
     KString m_long;
-    const char* m_text;
 };
 
 }  // namespace
