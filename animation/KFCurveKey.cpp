@@ -98,7 +98,9 @@ void KFCurveKey::SetFixedSlot(int index, float value) {
             value = kMinWeight;
         }
     }
-    m_fixed[index - 2] = detail::WrapToInt16(static_cast<double>(value) * kFloatToFixed);
+    // Rounded to the nearest step: a slot read back (times 0.00010001) and written again lands a
+    // hair under its integer, which truncation would drop by one step at every round trip.
+    m_fixed[index - 2] = detail::WrapToInt16(std::round(static_cast<double>(value) * kFloatToFixed));
 }
 
 int16_t KFCurveKey::GetDataFixed(int index) const {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 /// One key. The right side of a key's tangent is stored in the key itself, the left side in the
-/// previous key's "next left" slots. Slots 2 to 5 are 16-bit fixed point (value x 9999, read back
-/// x 0.00010001); a Tcb key keeps its bias as a float over slots 2 and 3 (so it has no weights).
+/// previous key's "next left" slots. Slots 2 to 5 are 16-bit fixed point (value x 9999 rounded, read
+/// back x 0.00010001); a Tcb key keeps its bias as a float over slots 2 and 3 (so it has no weights).
 class KFCurveKey {
 public:
     // Flag-word values. Interpolation lives in 0x0e; bit 0x100 is both the constant mode Next
@@ -56,7 +56,7 @@ public:
 
     /// The single-precision factor that turns a fixed-point slot back into a number.
     static constexpr float kFixedToFloat = 0.00010001f;
-    /// The factor that turns a number into a fixed-point slot (truncated toward zero).
+    /// The factor that turns a number into a fixed-point slot (rounded to the nearest step).
     static constexpr double kFloatToFixed = 9999.0;
     /// Weights are clamped into [kMinWeight, kMaxWeight] when set.
     static constexpr float kMinWeight = 0.00010001f;

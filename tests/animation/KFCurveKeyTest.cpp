@@ -43,7 +43,11 @@ TEST(KFCurveKeyFields, FixedPointSlotsRoundAndClamp) {
     key.SetDataFloat(5, -5.0f);
     EXPECT_EQ(15541, key.GetDataFixed(5));
     key.SetDataFloat(5, -0.5f);
-    EXPECT_EQ(-4999, key.GetDataFixed(5));  // truncated toward zero
+    EXPECT_EQ(-5000, key.GetDataFixed(5));  // a half step rounds away from zero
+
+    // A weight as exporters write it lands on its nearest step, not the one below.
+    key.SetDataFloat(2, 0.722972274f);
+    EXPECT_EQ(7229, key.GetDataFixed(2));
 
     // Values with no sensible 16-bit form never reach undefined behaviour.
     key.SetDataFloat(4, std::numeric_limits<float>::quiet_NaN());
@@ -63,6 +67,23 @@ TEST(KFCurveKeyFields, FixedPointSlotsRoundAndClamp) {
     EXPECT_EQ(-7.25f, key.GetDataFloat(0));
     EXPECT_EQ(1e30f, key.GetDataFloat(1));
     EXPECT_EQ(0.0f, key.GetDataFloat(6));
+}
+
+// Every slot value read and written again is unchanged: weights over their whole clamped range,
+// aux values over the whole 16-bit range.
+TEST(KFCurveKeyFields, FixedPointSlotsRoundTrip) {
+    KFCurveKey key;
+    key.SetInterpolation(KFCurveKey::kInterpolationCubic);
+    for (int fixed = 1; fixed <= 9899; ++fixed) {
+        key.SetDataFloat(2, static_cast<float>(fixed) * KFCurveKey::kFixedToFloat);
+        ASSERT_EQ(fixed, key.GetDataFixed(2));
+        key.SetDataFloat(3, key.GetDataFloat(2));
+        ASSERT_EQ(fixed, key.GetDataFixed(3));
+    }
+    for (int fixed = -32768; fixed <= 32767; ++fixed) {
+        key.SetDataFloat(4, static_cast<float>(fixed) * KFCurveKey::kFixedToFloat);
+        ASSERT_EQ(fixed, key.GetDataFixed(4));
+    }
 }
 
 TEST(KFCurveKeyFields, WrapHelpersKeepLowBits) {
@@ -88,11 +109,11 @@ TEST(KFCurveKeyFlags, InterpolationResetsCubicDataOnlyWhenBecomingCubic) {
 
     key.SetInterpolation(KFCurveKey::kInterpolationCubic);  // cubic to cubic: untouched
     EXPECT_EQ(KFCurveKey::kWeightedMask, key.GetTangentWeightMode());
-    EXPECT_EQ(4999, key.GetDataFixed(2));
+    EXPECT_EQ(5000, key.GetDataFixed(2));
     EXPECT_EQ(KFCurveKey::kAuxRight, key.GetTangentAuxMode());
 
     key.SetInterpolation(KFCurveKey::kInterpolationLinear);  // to linear: untouched too
-    EXPECT_EQ(4999, key.GetDataFixed(2));
+    EXPECT_EQ(5000, key.GetDataFixed(2));
 
     key.SetInterpolation(0x108u);  // from linear to cubic: reset; only the low byte counts
     EXPECT_EQ(KFCurveKey::kInterpolationCubic, key.GetInterpolation());
@@ -146,9 +167,9 @@ TEST(KFCurveKeySet, WholeKeyAndTcbOverlay) {
     EXPECT_EQ(-2.5f, key.GetDataFloat(1));
     EXPECT_EQ(KFCurveKey::kWeightedRight, key.GetTangentWeightMode());
     EXPECT_EQ(9899, key.GetDataFixed(2));
-    EXPECT_EQ(2499, key.GetDataFixed(3));
-    EXPECT_EQ(4999, key.GetDataFixed(4));
-    EXPECT_EQ(-4999, key.GetDataFixed(5));
+    EXPECT_EQ(2500, key.GetDataFixed(3));
+    EXPECT_EQ(5000, key.GetDataFixed(4));
+    EXPECT_EQ(-5000, key.GetDataFixed(5));
     EXPECT_EQ(0u, key.GetFlags() & (KFCurveKey::kStateMask | KFCurveKey::kReservedMask));
     // The key became cubic from nothing, which resets the aux mode before Set keeps it.
     EXPECT_EQ(0u, key.GetTangentAuxMode());
