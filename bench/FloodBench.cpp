@@ -1,4 +1,4 @@
-// Hostile-shape benchmark: files of many models sharing one name, and of 100,000 models as siblings and as one chain: import and listing time and peak memory per model, beside reading the file.
+// Hostile-shape benchmark: files of many models sharing one name, and of 100,000 models as siblings and as one chain: import and listing time and peak memory per model, beside reading the file; every test file's peak memory beside its size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "bench/FloodMemory.h"
+#include "bench/TestFileSets.h"
 #include "bench/TimesReporter.h"
 #include "fbx/KFbxFile.h"
 #include "reader/KFbxImporter.h"
@@ -38,6 +41,7 @@ struct ImportedFile {
     std::unique_ptr<KFbxManager> m_manager;
     KFbxImporter* m_importer = nullptr;
     KFbxScene* m_scene = nullptr;
+    bool m_opened = false;
     bool m_ok = false;
 };
 
@@ -47,7 +51,8 @@ std::unique_ptr<ImportedFile> ImportFile(const std::string& path) {
     imported->m_scene = imported->m_manager->CreateScene();
     imported->m_importer = imported->m_manager->CreateImporter();
     KFbxImporter& importer = *imported->m_importer;
-    if (importer.Initialize(path.c_str())) {
+    imported->m_opened = importer.Initialize(path.c_str());
+    if (imported->m_opened) {
         benchmark::DoNotOptimize(importer.GetTakeCount());
         for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
             importer.SetImportOption(flag, true);
@@ -58,7 +63,7 @@ std::unique_ptr<ImportedFile> ImportFile(const std::string& path) {
 }
 
 // The listing of an imported file into `sink`, as the viewer lists it.
-void ListInto(viewer::TextLineSink& sink, const ImportedFile& imported, const std::string& path) {
+void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const std::string& path) {
     const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
     viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
     viewer::DisplayScene(sink, branch, *imported.m_scene);
@@ -642,6 +647,79 @@ void PrintPropertyBlockTable(const char* measure, const std::map<std::string, do
 
 }  // namespace
 
+// ---- Every test file's peak memory ----------------------------------------------------------
+// Each test file imported and listed into a sink that keeps nothing, once, counting the heap: the
+// peaks up to the import's end and up to the listing's end against the file's size and the bound
+// 50 x file + 64 MB (a text listing holds what it lists, so only the import and the walk are
+// bounded by the file). Measured before the benchmarks, printed after them.
+
+floodmemory::Peaks floodmemory::MeasurePeaks(const std::string& path) {
+    Peaks peaks;
+    std::error_code error;
+    peaks.m_fileBytes = std::filesystem::file_size(path, error);
+    if (error) {
+        return peaks;
+    }
+    StartHeapCount();
+    {
+        const auto imported = ImportFile(path);
+        peaks.m_import = g_peakBytes;
+        peaks.m_imported = imported->m_ok;
+        DiscardLineSink sink;
+        if (imported->m_opened) {
+            ListInto(sink, *imported, path);
+        }
+        peaks.m_listing = g_peakBytes;
+        peaks.m_lines = sink.GetLineCount();
+    }
+    StopHeapCount();
+    return peaks;
+}
+
+namespace testfilepeaks {
+
+struct Row {
+    std::string m_label;  // the path under the test data
+    floodmemory::Peaks m_peaks;
+};
+
+std::vector<Row>& Rows() {
+    static std::vector<Row> rows;
+    return rows;
+}
+
+void Measure() {
+    const std::string folder = testsupport::TestDataDir().string() + "/";
+    for (const benchsupport::TestFile& file : benchsupport::TestFilesNamed(std::regex("\\.fbx$", std::regex::icase))) {
+        const std::string label = file.m_path.rfind(folder, 0) == 0 ? file.m_path.substr(folder.size()) : file.m_path;
+        Rows().push_back({label, floodmemory::MeasurePeaks(file.m_path)});
+    }
+}
+
+void PrintTable() {
+    int width = 4;
+    for (const Row& row : Rows()) {
+        width = std::max(width, static_cast<int>(row.m_label.size()));
+    }
+    floodmemory::PrintPeakHeading("every test file", width);
+    size_t within = 0;
+    double worstImport = 0;
+    double worstListing = 0;
+    for (const Row& row : Rows()) {
+        floodmemory::PrintPeakRow(row.m_label, width, row.m_peaks);
+        within += floodmemory::WithinBound(row.m_peaks);
+        const double file = static_cast<double>(row.m_peaks.m_fileBytes);
+        if (file > 0) {
+            worstImport = std::max(worstImport, static_cast<double>(row.m_peaks.m_import) / file);
+            worstListing = std::max(worstListing, static_cast<double>(row.m_peaks.m_listing) / file);
+        }
+    }
+    std::printf("%zu of %zu test files within the bound; the most per file byte: import %.1f, listed %.1f\n", within,
+                Rows().size(), worstImport, worstListing);
+}
+
+}  // namespace testfilepeaks
+
 // The whole road of the 100,000 siblings, at the end of the file.
 namespace wholeroad {
 void Register(const std::vector<Shape>& shapes);
@@ -683,6 +761,7 @@ int main(int argc, char** argv) {
         MeasureMemory(shape);
         std::fprintf(stderr, "%-16s %zu bytes\n", shape.m_label.c_str(), shape.m_file->Size());
     }
+    testfilepeaks::Measure();
     for (const Shape& shape : shapes) {
         benchmark::RegisterBenchmark(("ReadIntoMemory/" + shape.m_label).c_str(), BM_ReadIntoMemory, &shape)
             ->Unit(benchmark::kMillisecond);
@@ -708,6 +787,7 @@ int main(int argc, char** argv) {
     linkflood::PrintTables();
     searchflood::PrintTables();
     wholeroad::PrintTables();
+    testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;
 }

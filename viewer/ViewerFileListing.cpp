@@ -15,6 +15,25 @@ namespace {
 // The import flags the listing switches on; 0, 7, 9 and 10 stay as initialisation left them (on).
 constexpr int kImportFlagsSwitchedOn[] = {1, 2, 3, 4, 5, 6, 8};
 
+// The lines of an opened file under `branch`: its information, then its import and the scene.
+void ListImport(LineSink& sink, LineId branch, KFbxImporter& importer, KFbxScene& scene) {
+    DisplayFileInformation(sink, branch, importer);
+    for (const int flag : kImportFlagsSwitchedOn) {
+        importer.SetImportOption(flag, true);
+    }
+    const bool imported = importer.Import(&scene);
+    if (!imported && importer.GetLastErrorID() == KFbxIO::ePasswordError) {
+        sink.AppendLine(branch, kPasswordLine);
+        return;
+    }
+    if (!imported) {
+        // A file cut short or damaged part-way still lists what was read before the fault,
+        // but says first that the read did not finish.
+        sink.AppendFormat(branch, "Error: %s", importer.GetLastErrorString());
+    }
+    DisplayScene(sink, branch, scene);
+}
+
 }  // namespace
 
 void DisplayFileInformation(LineSink& sink, LineId branch, KFbxImporter& importer) {
@@ -56,6 +75,7 @@ LineId ListFile(LineSink& sink, LineId& root, const char* path) {
     importer->SetFileFormat(KFbxImporter::kFormatFbxBinary);
     const bool opened = importer->Initialize(path);
 
+    const size_t lostBefore = sink.GetLostLineCount();
     if (!root.IsOk()) {
         root = sink.AddRoot("Root");
     }
@@ -63,25 +83,12 @@ LineId ListFile(LineSink& sink, LineId& root, const char* path) {
     if (!opened) {
         // A file that does not open still gets its branch, so the user sees why nothing is listed.
         sink.AppendFormat(branch, "Error: %s", importer->GetLastErrorString());
-        return branch;
-    }
-    DisplayFileInformation(sink, branch, *importer);
-
-    for (const int flag : kImportFlagsSwitchedOn) {
-        importer->SetImportOption(flag, true);
-    }
-    const bool imported = importer->Import(scene);
-    if (!imported && importer->GetLastErrorID() == KFbxIO::ePasswordError) {
-        sink.AppendLine(branch, kPasswordLine);
     } else {
-        if (!imported) {
-            // A file cut short or damaged part-way still lists what was read before the fault,
-            // but says first that the read did not finish.
-            sink.AppendFormat(branch, "Error: %s", importer->GetLastErrorString());
-        }
-        DisplayScene(sink, branch, *scene);
+        ListImport(sink, branch, *importer, *scene);
+        manager->DestroyImporter(importer);
     }
-    manager->DestroyImporter(importer);
+    // Lines that memory ran out for are never missing unsaid: the branch says so first.
+    sink.ShowLostLines(branch, sink.GetLostLineCount() - lostBefore);
     return branch;
 }
 

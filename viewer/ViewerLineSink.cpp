@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -138,6 +139,17 @@ std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noe
     return DecodeToUtf8(bytes, scratch);
 }
 
+std::string_view LostLinesLine(size_t count, char (&buffer)[64]) noexcept {
+    const int length = std::snprintf(buffer, sizeof buffer, "Error: %zu %s lost for lack of memory", count,
+                                     count == 1 ? "line" : "lines");
+    return std::string_view(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+inline LineId LineSink::Lose() noexcept {
+    ++m_lostLines;
+    return LineId{LineId::kLost};
+}
+
 inline LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {
     try {
         const std::string_view utf8 = ToDisplayUtf8(bytes, m_decoded);
@@ -147,8 +159,7 @@ inline LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexce
     } catch (const std::bad_alloc&) {
         // The sink's own storage (blocks, a tree control's item): the line is not there.
     }
-    m_lostLines = true;
-    return LineId();
+    return Lose();
 }
 
 LineId LineSink::AddRoot(const char* text) { return Add(nullptr, text ? text : ""); }
@@ -159,25 +170,24 @@ LineId LineSink::AppendLine(LineId parent, const char* text) {
 
 LineId LineSink::AppendLine(LineId parent, std::string_view text) {
     if (!parent.IsOk()) {
-        return LineId();
+        return parent.IsLost() ? Lose() : LineId();
     }
     return Add(&parent, text);
 }
 
 LineId LineSink::AppendLine(LineId parent, const LineText& text) {
     if (!parent.IsOk()) {
-        return LineId();
+        return parent.IsLost() ? Lose() : LineId();
     }
     if (text.Failed()) {
-        m_lostLines = true;
-        return LineId();
+        return Lose();
     }
     return Add(&parent, text.View());
 }
 
 LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
     if (!parent.IsOk()) {
-        return LineId();
+        return parent.IsLost() ? Lose() : LineId();
     }
     LineText text;
     va_list args;
@@ -186,6 +196,20 @@ LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
     va_end(args);
     return AppendLine(parent, text);
 }
+
+void LineSink::ShowLostLines(LineId branch, size_t count) noexcept {
+    if (count == 0) {
+        return;
+    }
+    char buffer[64];
+    try {
+        DoShowLostLines(branch, LostLinesLine(count, buffer));
+    } catch (const std::bad_alloc&) {
+        // The error line was the last thing the listing could still say.
+    }
+}
+
+void LineSink::DoShowLostLines(LineId /*branch*/, std::string_view /*utf8*/) {}
 
 // ---- TextLineSink ------------------------------------------------------------------------------
 
@@ -459,10 +483,16 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 }
 
 std::string TextLineSink::Text() const {
+    char lost[64];
     try {
         // `m_textBytes` is what the lines take.
         std::string text;
-        text.reserve(m_textBytes);
+        const std::string_view head = HasLostLines() ? LostLinesLine(GetLostLineCount(), lost) : std::string_view();
+        text.reserve(head.size() + 1 + m_textBytes);
+        if (!head.empty()) {
+            text.append(head);
+            text += '\n';
+        }
         TextWriter out(text);
         if (m_nodes.empty()) {
             ForEachRecord([&out](const char* at) {
@@ -496,7 +526,14 @@ std::string TextLineSink::Text() const {
     } catch (const std::length_error&) {
         // Longer than a string can be: no text either.
     }
-    return std::string();
+    // No memory for the text: it says that every line is lost.
+    try {
+        std::string text(LostLinesLine(m_lineCount + GetLostLineCount(), lost));
+        text += '\n';
+        return text;
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
 }
 
 }  // namespace viewer

@@ -13,8 +13,12 @@ class LineText;
 
 /// A line appended to a sink; the default value is no line.
 struct LineId {
+    /// The value of a line lost for lack of memory: a line appended under it is lost with it.
+    static constexpr std::uintptr_t kLost = UINTPTR_MAX;
+
     std::uintptr_t m_value = 0;
-    bool IsOk() const { return m_value != 0; }
+    bool IsOk() const { return m_value != 0 && m_value != kLost; }
+    bool IsLost() const { return m_value == kLost; }
 };
 
 /// Receives the lines of a listing. Every line is appended as the last child of a line already
@@ -23,15 +27,18 @@ struct LineId {
 /// sink always gets valid UTF-8 and a line is never lost to its encoding.
 ///
 /// Nothing throws out of these calls: a line that memory cannot be had for (the sink's own, a
-/// decoded text's, or a long line's in a `LineText`) is not appended, its id is invalid (so
-/// nothing is appended under it either), and `HasLostLines` tells that the listing lacks lines.
+/// decoded text's, or a long line's in a `LineText`) is not appended and its id is a lost one;
+/// a line appended under a lost line is lost too. The sink counts every lost line, and the
+/// listing says how many in an error line (`LostLinesLine`): the text sink at the head of its
+/// text, the tree first under the file's branch (`ShowLostLines`).
 class LineSink {
 public:
     virtual ~LineSink() = default;
 
     /// Adds the root line; an invalid id when the sink cannot hold it.
     LineId AddRoot(const char* text);
-    /// Appends `text` under `parent`; an invalid id (and nothing appended) for an invalid parent.
+    /// Appends `text` under `parent`; an invalid id (and nothing appended) for an invalid parent,
+    /// a lost one for a lost parent.
     LineId AppendLine(LineId parent, const char* text);
     LineId AppendLine(LineId parent, std::string_view text);
     /// Appends a line built in a `LineText`; a text whose memory ran out is a lost line.
@@ -40,26 +47,43 @@ public:
     /// point whatever the locale); a format that fails gives an empty line.
     LineId AppendFormat(LineId parent, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    /// Whether a line was refused because memory ran out (here or, through `MarkLinesLost`, in
-    /// a display function): the listing then lacks that line and whatever belonged under it.
-    bool HasLostLines() const { return m_lostLines; }
-    /// Records that lines are missing: for a display function whose own memory ran out.
-    void MarkLinesLost() { m_lostLines = true; }
+    /// The lines lost because memory ran out: each line refused, each line appended under a
+    /// lost one, and one for each display function that stopped short (`MarkLinesLost`).
+    size_t GetLostLineCount() const { return m_lostLines; }
+    bool HasLostLines() const { return m_lostLines != 0; }
+    /// Records that lines are missing, counted as one: for a display function whose own memory
+    /// ran out, which cannot tell how many lines it would have listed.
+    void MarkLinesLost() { ++m_lostLines; }
+
+    /// Shows that `count` lines of the listing under `branch` were lost, in the line that
+    /// `LostLinesLine` writes: first under `branch`, or in its place when it was lost itself.
+    /// Nothing when `count` is 0, and nothing in a sink that says it otherwise (the text sink
+    /// heads its text with it). Nothing throws; the line itself may be lost.
+    void ShowLostLines(LineId branch, size_t count) noexcept;
 
 protected:
     /// `utf8` is valid UTF-8; `parent` is valid. May throw std::bad_alloc, which the public
     /// calls above turn into a lost line.
     virtual LineId DoAddRoot(std::string_view utf8) = 0;
     virtual LineId DoAppendLine(LineId parent, std::string_view utf8) = 0;
+    /// Puts the error line `utf8` first under `branch`, or in its place when `branch` is lost
+    /// (or invalid); by default nowhere. May throw std::bad_alloc.
+    virtual void DoShowLostLines(LineId branch, std::string_view utf8);
 
 private:
     // `DoAppendLine` under `*parent` (`DoAddRoot` for a null `parent`) with the bytes shown as
     // UTF-8; a lost line when memory runs out.
     LineId Add(const LineId* parent, std::string_view bytes) noexcept;
+    // Counts one more lost line and gives its id.
+    LineId Lose() noexcept;
 
     std::string m_decoded;  // reused for texts that are not UTF-8
-    bool m_lostLines = false;
+    size_t m_lostLines = 0;
 };
+
+/// The line that tells that `count` lines were lost, written into `buffer`: "Error: 12 lines
+/// lost for lack of memory" ("1 line" for one).
+std::string_view LostLinesLine(size_t count, char (&buffer)[64]) noexcept;
 
 /// Bytes shown as text: `bytes` when they are valid UTF-8, else their code page 932 reading,
 /// else their Latin-1 reading (which always succeeds). `scratch` holds a decoded text. When
@@ -80,8 +104,10 @@ public:
     /// The deepest level that is written as blanks alone.
     static constexpr uint32_t kIndentLevels = 256;
 
-    /// The listing; "" when nothing was appended, and also when memory for the text runs out
-    /// (the text of one line or more is never empty: each line ends in a line feed).
+    /// The listing; "" when nothing was appended. When lines were lost its first line says how
+    /// many (`LostLinesLine`). When memory for the text itself runs out that line is the whole
+    /// text, every line counted as lost; "" only when even that line finds no memory (the text
+    /// of one line or more is never empty otherwise: each line ends in a line feed).
     std::string Text() const;
     /// The number of lines held.
     size_t GetLineCount() const { return m_lineCount; }

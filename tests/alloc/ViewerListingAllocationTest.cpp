@@ -1,11 +1,13 @@
 // The viewer's listing while allocations fail in turn: nothing escapes the sinks or the listing,
-// and a sink's run ends in the whole listing or in a failure it reports (a lost line, an empty
-// text).
+// and a sink's run ends in the whole listing or in one whose first line says how many lines it
+// lacks.
 #include "viewer/ViewerLineSink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/FailingAllocation.h"
@@ -14,9 +16,34 @@
 
 namespace {
 
-// Whether a sink's run ended as it should: its whole text, or a failure it tells.
-bool WholeOrReported(const viewer::TextLineSink& sink, const std::string& text, const std::string& whole) {
-    return text == whole || sink.HasLostLines() || (text.empty() && sink.GetLineCount() > 0);
+// Whether `text` starts with the line that tells `count` lost lines, that line alone with `alone`.
+// Allocates nothing: it runs while allocations fail.
+bool StartsWithLostLines(std::string_view text, size_t count, bool alone = false) {
+    char buffer[64];
+    const std::string_view line = viewer::LostLinesLine(count, buffer);
+    return text.size() > line.size() && text.substr(0, line.size()) == line && text[line.size()] == '\n' &&
+           (!alone || text.size() == line.size() + 1);
+}
+
+// Whether a sink's text says first how many lines it lacks, when it lacks any: the sink's count,
+// or every line when memory for the text itself ran out (that line is then the whole text).
+bool TellsItsLostLines(const viewer::TextLineSink& sink, std::string_view text) {
+    if (StartsWithLostLines(text, sink.GetLineCount() + sink.GetLostLineCount(), true)) {
+        return true;
+    }
+    return sink.HasLostLines() ? StartsWithLostLines(text, sink.GetLostLineCount())
+                               : text.substr(0, 7) != "Error: ";
+}
+
+// Whether a run's text is the whole one, or lacks lines and says first how many: that number and
+// the lines shown make the whole text's lines.
+bool WholeOrTold(std::string_view text, std::string_view whole) {
+    if (text == whole) {
+        return true;
+    }
+    const auto shown = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+    const auto lines = static_cast<size_t>(std::count(whole.begin(), whole.end(), '\n'));
+    return shown < lines && StartsWithLostLines(text, lines - shown);
 }
 
 TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
@@ -52,15 +79,19 @@ TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
     ASSERT_FALSE(reference.HasLostLines());
 
     size_t failures = 0;
+    size_t textsLost = 0;  // runs where the text itself found no memory
     const std::size_t allocations = testsupport::ForEachAllocationFailure([&] {
         viewer::TextLineSink sink;
         fill(sink);
         const std::string text = sink.Text();
-        EXPECT_TRUE(WholeOrReported(sink, text, whole));
+        EXPECT_TRUE(WholeOrTold(text, whole)) << text.substr(0, 80);
+        EXPECT_TRUE(TellsItsLostLines(sink, text)) << text.substr(0, 80);
         failures += text != whole;
+        textsLost += StartsWithLostLines(text, sink.GetLineCount() + sink.GetLostLineCount(), true);
     });
     EXPECT_GT(allocations, 10u);
     EXPECT_GT(failures, 0u) << "the failed allocations reached the listing";
+    EXPECT_GT(textsLost, 0u) << "no run failed the text itself";
 }
 
 TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
@@ -69,12 +100,16 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
     // theirs to report, so a run here may list less without a lost line.
     const std::string path = (testsupport::TestDataDir() / "ufbx" / "maya_game_sausage_6100_ascii.fbx").string();
     size_t listed = 0;
+    size_t told = 0;
     const std::size_t allocations = testsupport::ForSpreadAllocationFailures(
         [&] {
             viewer::TextLineSink sink;
             viewer::LineId root;
             viewer::ListFile(sink, root, path.c_str());
-            listed += !sink.Text().empty();
+            const std::string text = sink.Text();
+            listed += !text.empty();
+            told += sink.HasLostLines();
+            EXPECT_TRUE(TellsItsLostLines(sink, text)) << text.substr(0, 80);
         },
         250);
     // A property that a file's block creates takes one block, its name inside; a parsed field
@@ -82,6 +117,7 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
     // first texts lie in its arena, and the ASCII pass keeps no list of its open blocks.
     EXPECT_GT(allocations, 320u);
     EXPECT_GT(listed, 0u);
+    EXPECT_GT(told, 0u) << "no run lost a line of the listing";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "tests/support/CommaLocale.h"
 
@@ -150,3 +152,57 @@ TEST(ViewerLineSink, NumbersKeepTheirPointInAnyLocaleAndLongLinesAreWhole) {
 }
 
 }  // namespace
+
+// A text sink that finds no memory for the lines whose text starts with '!'.
+class RefusingTextSink : public viewer::TextLineSink {
+protected:
+    viewer::LineId DoAddRoot(std::string_view utf8) override { return TextLineSink::DoAddRoot(Checked(utf8)); }
+    viewer::LineId DoAppendLine(viewer::LineId parent, std::string_view utf8) override {
+        return TextLineSink::DoAppendLine(parent, Checked(utf8));
+    }
+
+private:
+    static std::string_view Checked(std::string_view utf8) {
+        if (!utf8.empty() && utf8[0] == '!') {
+            throw std::bad_alloc();
+        }
+        return utf8;
+    }
+};
+
+TEST(ViewerLineSink, LostLinesAreCountedWithThoseUnderThemAndHeadTheText) {
+    RefusingTextSink sink;
+    const viewer::LineId root = sink.AddRoot("Root");
+    sink.AppendLine(root, "kept");
+    const viewer::LineId lost = sink.AppendLine(root, "!heading");
+    EXPECT_TRUE(lost.IsLost());
+    EXPECT_FALSE(lost.IsOk());
+    // Every way of appending under a lost line loses one more line.
+    EXPECT_TRUE(sink.AppendLine(lost, "detail").IsLost());
+    EXPECT_TRUE(sink.AppendFormat(sink.AppendLine(lost, "group"), "%d", 1).IsLost());
+    // No parent at all is the caller's doing, not a lost line.
+    EXPECT_FALSE(sink.AppendLine(viewer::LineId(), "none").IsLost());
+    sink.AppendLine(sink.AppendLine(root, "after"), "!last");
+    EXPECT_EQ(5u, sink.GetLostLineCount());
+    EXPECT_EQ(3u, sink.GetLineCount());
+    // The text sink says it at its head, whatever a branch is told.
+    sink.ShowLostLines(root, sink.GetLostLineCount());
+    EXPECT_EQ("Error: 5 lines lost for lack of memory\nRoot\n  kept\n  after\n", sink.Text());
+
+    // A display function that stopped short counts as one line.
+    RefusingTextSink walk;
+    walk.AddRoot("Root");
+    walk.MarkLinesLost();
+    EXPECT_EQ("Error: 1 line lost for lack of memory\nRoot\n", walk.Text());
+
+    RefusingTextSink rootless;
+    EXPECT_TRUE(rootless.AppendLine(rootless.AddRoot("!Root"), "child").IsLost());
+    EXPECT_EQ("Error: 2 lines lost for lack of memory\n", rootless.Text());
+}
+
+TEST(ViewerLineSink, TheLostLinesLineNamesItsCount) {
+    char buffer[64];
+    EXPECT_EQ("Error: 1 line lost for lack of memory", viewer::LostLinesLine(1, buffer));
+    EXPECT_EQ("Error: 2 lines lost for lack of memory", viewer::LostLinesLine(2, buffer));
+    EXPECT_EQ("Error: 18446744073709551615 lines lost for lack of memory", viewer::LostLinesLine(SIZE_MAX, buffer));
+}

@@ -39,4 +39,12 @@ LineId TreeLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
     return ToLine(m_tree.AppendItem(ToItem(parent), ToItemText(utf8), -1, -1, nullptr));
 }
 
+void TreeLineSink::DoShowLostLines(LineId branch, std::string_view utf8) {
+    if (branch.IsOk()) {
+        m_tree.PrependItem(ToItem(branch), ToItemText(utf8), -1, -1, nullptr);
+    } else if (m_tree.GetRootItem().IsOk()) {
+        m_tree.AppendItem(m_tree.GetRootItem(), ToItemText(utf8), -1, -1, nullptr);
+    }
+}
+
 }  // namespace viewer

@@ -10,11 +10,16 @@
 
 namespace viewer {
 
-/// An item's id as a line and back (a tree item id is the control's pointer to the item).
+/// An item's id as a line and back (a tree item id is the control's pointer to the item); a
+/// lost line is no item.
 inline LineId ToLine(const wxTreeItemId& item) { return LineId{reinterpret_cast<std::uintptr_t>(item.GetID())}; }
-inline wxTreeItemId ToItem(LineId line) { return wxTreeItemId(reinterpret_cast<void*>(line.m_value)); }
+inline wxTreeItemId ToItem(LineId line) {
+    return line.IsOk() ? wxTreeItemId(reinterpret_cast<void*>(line.m_value)) : wxTreeItemId();
+}
 
 /// Appends lines as tree items with no image and no client data. The control is not owned.
+/// Lines lost for lack of memory are told by an item first under the file's branch, or in the
+/// branch's place under the root when the branch itself was lost.
 class TreeLineSink : public LineSink {
 public:
     explicit TreeLineSink(wxTreeCtrl& tree) : m_tree(tree) {}
@@ -22,6 +27,7 @@ public:
 protected:
     LineId DoAddRoot(std::string_view utf8) override;
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
+    void DoShowLostLines(LineId branch, std::string_view utf8) override;
 
 private:
     // The item text of a line, in room kept from line to line.
