@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/FloodBenchShared.h"
 #include "bench/FloodMemory.h"
 #include "bench/TestFileSets.h"
 #include "bench/TimesReporter.h"
@@ -36,38 +37,9 @@ namespace {
 using testsupport::GeneratedFbxFile;
 using testsupport::GeneratedFbxOptions;
 
-// A scene read from a file the way the viewer reads it, with a manager of its own.
-struct ImportedFile {
-    std::unique_ptr<KFbxManager> m_manager;
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    bool m_opened = false;
-    bool m_ok = false;
-};
-
-std::unique_ptr<ImportedFile> ImportFile(const std::string& path) {
-    auto imported = std::make_unique<ImportedFile>();
-    imported->m_manager.reset(KFbxManager::Create());
-    imported->m_scene = imported->m_manager->CreateScene();
-    imported->m_importer = imported->m_manager->CreateImporter();
-    KFbxImporter& importer = *imported->m_importer;
-    imported->m_opened = importer.Initialize(path.c_str());
-    if (imported->m_opened) {
-        benchmark::DoNotOptimize(importer.GetTakeCount());
-        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
-            importer.SetImportOption(flag, true);
-        }
-        imported->m_ok = importer.Import(imported->m_scene);
-    }
-    return imported;
-}
-
-// The listing of an imported file into `sink`, as the viewer lists it.
-void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const std::string& path) {
-    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-    viewer::DisplayScene(sink, branch, *imported.m_scene);
-}
+using floodbench::ImportedFile;
+using floodbench::ImportFile;
+using floodbench::ListInto;
 
 // The listing of a scene through the text sink, without writing its text (the chains' text is
 // ChainText's, below).
@@ -726,6 +698,13 @@ void Register(const std::vector<Shape>& shapes);
 void PrintTables();
 }  // namespace wholeroad
 
+void floodbench::StartHeapPeak() { StartHeapCount(); }
+
+int64_t floodbench::StopHeapPeak() {
+    StopHeapCount();
+    return g_peakBytes;
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Shape> shapes;
@@ -782,11 +761,13 @@ int main(int argc, char** argv) {
     RegisterPropertyBlockBenchmarks();
     searchflood::Register();
     wholeroad::Register(shapes);
+    takeflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
     wholeroad::PrintTables();
+    takeflood::PrintTables();
     testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;
@@ -846,24 +827,7 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
-// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        if (!pass()) {
-            state.SkipWithError("the pass failed");
-            return;
-        }
-    }
-    const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
-    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
-    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
+using floodbench::Timed;
 
 void BM_LinkRead(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);

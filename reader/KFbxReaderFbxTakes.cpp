@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,16 +60,9 @@ KFbxTakeNode* EnterTakeNode(KFbxTakeNodeContainer& object, const char* name) {
 
 // The root channel of `object`'s take node named `name`; null when it has none.
 KFCurveNode* TakeRoot(KFbxTakeNodeContainer* object, const char* name) {
-    if (!object) {
-        return nullptr;
-    }
-    for (int i = 0; i < object->GetTakeNodeCount(); ++i) {
-        KFbxTakeNode* take = object->GetTakeNode(i);
-        if (take && std::strcmp(take->GetName(), name) == 0) {
-            return take->GetRootCurveNode();
-        }
-    }
-    return nullptr;
+    const int index = object ? object->FindTakeNode(name) : -1;
+    KFbxTakeNode* take = index >= 0 ? object->GetTakeNode(index) : nullptr;
+    return take ? take->GetRootCurveNode() : nullptr;
 }
 
 KFbxTakeNodeContainer* AsContainer(KFbxObject* object) { return object ? object->AsTakeNodeContainer() : nullptr; }
@@ -136,16 +130,21 @@ bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
     if (file.FieldReadBegin("Takes")) {
         if (file.FieldReadBlockBegin()) {
             const int takes = file.FieldGetInstanceCount(kTakeField);
+            // The options' take information by name, the first of a name winning: each take of
+            // the file finds its own without a walk over the list.
+            std::unordered_map<std::string_view, KFbxTakeInfo*> infos;
+            for (int t = 0; t < m_options->GetTakeCount(); ++t) {
+                if (KFbxTakeInfo* info = m_options->GetTakeInfo(t)) {
+                    infos.emplace(info->m_name.Buffer(), info);
+                }
+            }
             for (int i = 0; i < takes; ++i) {
                 if (!file.FieldReadBeginInstance(kTakeField, i)) {
                     continue;
                 }
                 const KString name(file.FieldReadS());
-                KFbxTakeInfo* take = nullptr;
-                for (int t = 0; !name.IsEmpty() && t < m_options->GetTakeCount() && !take; ++t) {
-                    KFbxTakeInfo* candidate = m_options->GetTakeInfo(t);
-                    take = candidate && candidate->m_name == name ? candidate : nullptr;
-                }
+                const auto found = name.IsEmpty() ? infos.end() : infos.find(name.Buffer());
+                KFbxTakeInfo* take = found != infos.end() ? found->second : nullptr;
                 if (take && take->m_importFlag && file.FieldReadBlockBegin()) {
                     if (ReadTakeFromFile(scene, *take)) {
                         if (!scene.AddTakeInfo(*take)) {

@@ -2,6 +2,8 @@
 #include "scene/KFbxScene.h"
 
 #include <new>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/KFbxCameraSwitcher.h"
@@ -290,19 +292,19 @@ void KFbxScene::FillTakeNameArray(KArray<KString*>& names) {
         delete names[i];
     }
     names.Clear();
+    // The names listed so far, so that a scene of many takes finds each without a walk.
+    std::unordered_set<std::string_view> listed;
     ForEachAnimatedObject([&](KFbxTakeNodeContainer* object) {
         for (int i = 0; i < object->GetTakeNodeCount(); ++i) {
             const char* takeName = object->GetTakeNodeName(i);
-            bool known = !takeName;
-            for (int j = 0; j < names.GetCount() && !known; ++j) {
-                known = names[j]->Compare(takeName) == 0;
-            }
-            if (known) {
+            if (!takeName || listed.count(takeName) > 0) {
                 continue;
             }
             KString* copy = new (std::nothrow) KString(takeName);
             if (copy && detail::AppendGrowing(names, copy) < 0) {
                 delete copy;
+            } else if (copy) {
+                listed.insert(copy->Buffer());
             }
         }
     });

@@ -7,6 +7,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KDataType.h"
+#include "scene/KFbxTakeNodeContainer.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
 
 KFbxTakeNode::KFbxTakeNode(const char* name, KFbxLateChannels* maker)
     : m_name(name), m_error(kTakeNodeMessages, 1), m_maker(maker) {}
+
+void KFbxTakeNode::SetName(const char* name) {
+    m_name = name;
+    if (m_owner) {
+        m_owner->IndexTakeNodes();
+    }
+}
 
 void KFbxTakeNode::MakeChannels() const {
     m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));

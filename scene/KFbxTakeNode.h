@@ -11,6 +11,7 @@ class KFCurve;
 class KFCurveNode;
 class KProperty;
 class KFbxTakeNode;
+class KFbxTakeNodeContainer;
 
 /// What makes a take node's first channels when they are first asked for, and answers for
 /// them until then from what it will make them from.
@@ -57,7 +58,8 @@ public:
     ~KFbxTakeNode();
 
     const char* GetName() const { return m_name.Buffer(); }
-    void SetName(const char* name) { m_name = name; }
+    /// Renames the take node; a container that holds it finds it by the new name from then on.
+    void SetName(const char* name);
     /// Whether the take node is a "Default" take (ASCII case ignored), whose channels bind.
     bool IsDefaultTake() const { return m_name.CompareNoCase("Default") == 0; }
     /// The root channel "Defaults"; null only after an allocation failure (for a take node
@@ -169,4 +171,7 @@ private:
     KError m_error;
     // What makes the channels; null once made (and for every other take node).
     mutable KFbxLateChannels* m_maker = nullptr;
+    // The container whose list holds the take node, told of a rename; null outside one.
+    KFbxTakeNodeContainer* m_owner = nullptr;
+    friend class KFbxTakeNodeContainer;
 };

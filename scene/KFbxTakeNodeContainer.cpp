@@ -178,6 +178,7 @@ KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* n
 }
 
 KFbxTakeNodeContainer::~KFbxTakeNodeContainer() {
+    m_takeIndex.reset();
     // The bindings are taken off their curves first: the curves then end with no one to tell.
     RemoveAllChannelBindings();
     KFbxTakeNode* defaultTake = m_takeNodes.Take(0);  // ended last, as the list would have
@@ -224,7 +225,7 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels*
     if (m_takeNodes.GetCount() > 0) {
         return nullptr;  // made only as the first
     }
-    m_takeNodes.Add(new (m_defaultRoom) KFbxTakeNode(kDefaultTakeName, maker));  // into the list's own room
+    AppendTakeNode(new (m_defaultRoom) KFbxTakeNode(kDefaultTakeName, maker));  // into the list's own room
     m_current = 0;
     return DefaultRoom();
 }
@@ -244,11 +245,9 @@ bool KFbxTakeNodeContainer::PushedBeforeMade(KFbxTakeNode* takeNode, const KProp
 }
 
 KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
-    for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
-        if (std::strcmp(m_takeNodes.Get(i)->GetName(), name ? name : "") == 0) {
-            Fail("Take node already exists");
-            return nullptr;
-        }
+    if (FindTakeNode(name ? name : "") >= 0) {
+        Fail("Take node already exists");
+        return nullptr;
     }
     KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     KFbxTakeNode* takeNode =
@@ -257,15 +256,70 @@ KFbxTakeNode* KFbxTakeNodeContainer::AddTakeNode(const char* name) {
         Drop(takeNode);  // a copy or a root that memory did not allow: no take node without its root is kept
         return nullptr;
     }
-    if (!m_takeNodes.Add(takeNode)) {
+    // Named before it is listed: the index takes it under its own name.
+    if (takeNode && defaultTake) {
+        takeNode->SetName(name);
+    }
+    if (!AppendTakeNode(takeNode)) {
         return nullptr;  // disposed of by the list
     }
-    if (defaultTake) {
-        takeNode->SetName(name);
-    } else {
+    if (!defaultTake) {
         CreateTakeNodeChannels(takeNode);
     }
     return takeNode;
+}
+
+bool KFbxTakeNodeContainer::AppendTakeNode(KFbxTakeNode* takeNode) {
+    if (!m_takeNodes.Add(takeNode)) {
+        return false;
+    }
+    takeNode->m_owner = this;
+    const int count = m_takeNodes.GetCount();
+    if (!m_takeIndex) {
+        IndexTakeNodes();
+        return true;
+    }
+    try {
+        m_takeIndex->emplace(takeNode->GetName(), count - 1);  // a name listed before keeps its first place
+    } catch (const std::bad_alloc&) {
+        m_takeIndex.reset();  // the list is read through until it grows again
+    }
+    return true;
+}
+
+void KFbxTakeNodeContainer::IndexTakeNodes() {
+    const int count = m_takeNodes.GetCount();
+    if (count < kIndexedTakeNodes) {
+        m_takeIndex.reset();
+        return;
+    }
+    m_takeIndex.reset();
+    try {
+        auto index = std::make_unique<std::unordered_map<std::string_view, int>>();
+        index->reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            index->emplace(m_takeNodes.Get(i)->GetName(), i);
+        }
+        m_takeIndex = std::move(index);
+    } catch (const std::bad_alloc&) {
+        // Without memory for it the list is read through.
+    }
+}
+
+int KFbxTakeNodeContainer::FindTakeNode(const char* name) const {
+    if (!name) {
+        return -1;
+    }
+    if (m_takeIndex) {
+        const auto found = m_takeIndex->find(name);
+        return found != m_takeIndex->end() ? found->second : -1;
+    }
+    for (int i = 0; i < m_takeNodes.GetCount(); ++i) {
+        if (std::strcmp(m_takeNodes.Get(i)->GetName(), name) == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool KFbxTakeNodeContainer::RemoveTakeNode(int index) {
@@ -283,6 +337,9 @@ bool KFbxTakeNodeContainer::RemoveTakeNode(int index) {
         --m_current;
     }
     m_takeNodes.DisposeAt(index);
+    if (m_takeIndex) {
+        IndexTakeNodes();  // the places after it have moved
+    }
     return true;
 }
 
@@ -302,11 +359,10 @@ const char* KFbxTakeNodeContainer::GetTakeNodeName(int index) {
 KFbxTakeNode* KFbxTakeNodeContainer::GetCurrentTakeNode() { return GetTakeNode(m_current); }
 
 bool KFbxTakeNodeContainer::SetCurrentTakeNode(const char* name) {
-    for (int i = 0; name && i < m_takeNodes.GetCount(); ++i) {
-        if (std::strcmp(m_takeNodes.Get(i)->GetName(), name) == 0) {
-            m_current = i;
-            return true;
-        }
+    const int index = FindTakeNode(name);
+    if (index >= 0) {
+        m_current = index;
+        return true;
     }
     Fail("Unknown take node name");
     m_current = 0;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/KArray.h"
@@ -82,6 +84,8 @@ public:
     /// The first take node named exactly `name` becomes current. Unknown name: "Unknown take
     /// node name", current index 0, false.
     virtual bool SetCurrentTakeNode(const char* name);
+    /// The index of the first take node named exactly `name`; -1 when none (or for null).
+    int FindTakeNode(const char* name) const;
     /// Out of range: "Index out of range", current index 0, false.
     virtual bool SetCurrentTakeNodeByIndex(int index);
     /// Widens start and stop by the key span of the current take node's channels. False, both
@@ -125,6 +129,8 @@ public:
     KFbxTakeNode* GetCurrentTakeNode();
     /// The current index (-1 before the default take node exists).
     int GetCurrentTakeNodeIndex() const { return m_current; }
+    /// Remakes the index of the take nodes by name from the list (a take node of the list renamed).
+    void IndexTakeNodes();
 
     /// Gives every property of the property handler that has none a user property (made as
     /// NewUserProperty makes one), added with the handler as its owner; a new object's are
@@ -212,10 +218,17 @@ private:
     KFbxTakeNode* DefaultRoom() { return reinterpret_cast<KFbxTakeNode*>(m_defaultRoom); }
     void Drop(KFbxTakeNode* takeNode) { takeNode == DefaultRoom() ? takeNode->~KFbxTakeNode() : delete takeNode; }
 
+    // Appends a take node to the list and to the index; false (disposed of) when memory runs out.
+    bool AppendTakeNode(KFbxTakeNode* takeNode);
+
     alignas(KFbxTakeNode) unsigned char m_defaultRoom[sizeof(KFbxTakeNode)];
     KFbxTakeNode* m_takeNodeRoom;  // m_takeNodes' first entry: most objects have only "Default"
     detail::KOwnedPointerList<KFbxTakeNode> m_takeNodes;
     detail::KOwnedPointerList<KFbxChannelBinding> m_bindings;
+    // Where each name of a long list of take nodes is first found (an object animated in many
+    // takes is looked for by take name at every take); a short list is read through instead.
+    static constexpr int kIndexedTakeNodes = 8;
+    std::unique_ptr<std::unordered_map<std::string_view, int>> m_takeIndex;
     int m_current;
     KError* m_error;
     // Its curves' defaults and its name's length, kept (a rename makes it first): names are compared only where they agree.

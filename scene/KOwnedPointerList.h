@@ -138,6 +138,9 @@ public:
     }
     /// DisposeAll from the last object to the first.
     void DisposeAllLastFirst() {
+        // Without the places the last object leaves without a hole, which the next take would close.
+        m_places.reset();
+        CloseHoles();
         while (GetCount() > 0) {
             DisposeAt(GetCount() - 1);
         }

@@ -1,0 +1,84 @@
+// Hostile-shape benchmark: what FloodBench's sections in files of their own share with FloodBench.cpp.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "viewer/viewer.h"
+
+namespace floodbench {
+
+// A scene read from a file the way the viewer reads it, with a manager of its own.
+struct ImportedFile {
+    std::unique_ptr<KFbxManager> m_manager;
+    KFbxImporter* m_importer = nullptr;
+    KFbxScene* m_scene = nullptr;
+    bool m_opened = false;
+    bool m_ok = false;
+};
+
+inline std::unique_ptr<ImportedFile> ImportFile(const std::string& path) {
+    auto imported = std::make_unique<ImportedFile>();
+    imported->m_manager.reset(KFbxManager::Create());
+    imported->m_scene = imported->m_manager->CreateScene();
+    imported->m_importer = imported->m_manager->CreateImporter();
+    KFbxImporter& importer = *imported->m_importer;
+    imported->m_opened = importer.Initialize(path.c_str());
+    if (imported->m_opened) {
+        benchmark::DoNotOptimize(importer.GetTakeCount());
+        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
+            importer.SetImportOption(flag, true);
+        }
+        imported->m_ok = importer.Import(imported->m_scene);
+    }
+    return imported;
+}
+
+// The listing of an imported file into `sink`, as the viewer lists it.
+inline void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const std::string& path) {
+    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
+    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
+    viewer::DisplayScene(sink, branch, *imported.m_scene);
+}
+
+// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
+// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        if (!pass()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+    }
+    const double passes = static_cast<double>(state.iterations());
+    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
+    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
+}
+
+// The binary's count of live heap bytes (bench/HeapCount.h, taken over in FloodBench.cpp): from
+// the start, the peak added until the stop.
+void StartHeapPeak();
+int64_t StopHeapPeak();
+
+}  // namespace floodbench
+
+// Wide animation: a version-5 model of many user properties with a channel each, and many
+// takes (FloodBenchTakes.cpp): registered before the run, their tables printed after it.
+namespace takeflood {
+void Register();
+void PrintTables();
+}  // namespace takeflood
