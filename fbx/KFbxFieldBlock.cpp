@@ -946,7 +946,8 @@ bool KFbxFieldBlock::CheckNestedRecords(int64_t start, int64_t end, int64_t reco
         Level& level = levels[top];
         // The usual record, well formed and in memory, is read where it lies; any other (the null
         // record too) is left to the full read, which tells what is wrong with it.
-        const bool usual = m_memory != nullptr && ReadRecordHeaderInPlace(level.m_position, &header) && header.m_end <= level.m_end;
+        const bool usual =
+            m_memory != nullptr && ReadRecordHeaderInPlace(level.m_position, &header) && header.m_end <= level.m_end;
         if (!usual && (!ReadRecordHeader(level.m_position, level.m_end, &header) || m_damageText != nullptr)) {
             return false;
         }
