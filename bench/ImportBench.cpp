@@ -20,6 +20,7 @@
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
+#include "tests/support/FileReads.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -62,10 +63,20 @@ int64_t PeakAddedBytes(const std::string& path) {
     return imported ? g_peakBytes : -1;
 }
 
+// The bytes one import road of `path` reads from files (the take list and the import: the file,
+// and any take file it names), after one road to warm what is read once a process; -1 when the
+// file does not import or the system does not count.
+int64_t ImportReadBytes(const std::string& path) {
+    bool imported = ImportFile(path);
+    const int64_t bytes = testsupport::BytesReadBy([&]() { imported = imported && ImportFile(path); });
+    return imported ? bytes : -1;
+}
+
 // A set of files measured together: the largest file of a form, or every file of it.
 struct FileSet {
     benchsupport::TestFileSet m_files;
     double m_peakBytes = 0;  // summed over the files
+    double m_readBytes = 0;  // summed over the files; negative when one could not be counted
 };
 
 // A generated file, written the first time a selected benchmark needs it, so that a run filtered
@@ -137,6 +148,8 @@ void BM_ImportModels(benchmark::State& state, const std::shared_ptr<GeneratedFil
 // The target of peak added memory, a multiple of the files' size (those of the import against its
 // record walk come with each set).
 constexpr double kPeakTarget = 3.0;
+// The target of the bytes an import road reads, a multiple of the files' size: each file once.
+constexpr double kReadTarget = 1.1;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
 // Prints, after the usual output, each generated file's import beside its read into memory, and
@@ -171,6 +184,18 @@ public:
                         benchsupport::WalkTargetText(files).c_str(), set.m_peakBytes / kMegabyte,
                         files.m_bytes / kMegabyte, set.m_peakBytes / files.m_bytes, kPeakTarget);
         }
+        std::printf("\n%-14s %5s %12s %12s %7s %6s\n", "files", "count", "bytes read", "file bytes", "x file",
+                    "target");
+        for (const FileSet& set : m_sets) {
+            const benchsupport::TestFileSet& files = set.m_files;
+            if (set.m_readBytes < 0) {
+                std::printf("%-14s %5zu %12s\n", files.m_label.c_str(), files.m_paths.size(), "not counted");
+                continue;
+            }
+            std::printf("%-14s %5zu %9.2f MB %9.2f MB %7.2f %6.1f\n", files.m_label.c_str(), files.m_paths.size(),
+                        set.m_readBytes / kMegabyte, files.m_bytes / kMegabyte, set.m_readBytes / files.m_bytes,
+                        kReadTarget);
+        }
     }
 
     std::vector<FileSet> m_sets;
@@ -184,15 +209,18 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::map<std::string, double> peaks;  // by path
+    std::map<std::string, double> reads;  // by path
     std::vector<FileSet> sets;
-    for (const benchsupport::TestFileSet& files : benchsupport::ImportSets([&peaks](const std::string& path) {
+    for (const benchsupport::TestFileSet& files : benchsupport::ImportSets([&peaks, &reads](const std::string& path) {
              const int64_t peak = PeakAddedBytes(path);
              peaks[path] = static_cast<double>(peak);
+             reads[path] = peak >= 0 ? static_cast<double>(ImportReadBytes(path)) : 0.0;
              return peak >= 0;
          })) {
-        FileSet set{files, 0};
+        FileSet set{files, 0, 0};
         for (const std::string& path : files.m_paths) {
             set.m_peakBytes += std::max(peaks[path], 0.0);
+            set.m_readBytes = set.m_readBytes < 0 || reads[path] < 0 ? -1.0 : set.m_readBytes + reads[path];
         }
         sets.push_back(set);
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <new>
 
 #include "fbx/KFbxAsciiParser.h"
@@ -154,192 +153,6 @@ void KFbxFieldBlock::SetMemory(const char* data, int64_t size) {
     m_memorySize = data != nullptr && size > 0 ? size : 0;
 }
 
-bool KFbxFieldBlock::LetGoOfMemory() {
-    if (m_windowed) {
-        return true;
-    }
-    // A child that reads the same bytes would lose them.
-    if (m_memory == nullptr || (m_childActive && !m_child->m_windowed)) {
-        return false;
-    }
-    if (!m_binary) {
-        return LetGoOfText();
-    }
-    auto inMemory = [this](const char* list) {
-        return list != nullptr && list >= m_memory + m_windowStart && list < m_memory + m_memorySize;
-    };
-    size_t records = 0;
-    size_t bytes = 0;
-    for (size_t k = 0; k < m_fieldCount; ++k) {
-        const KFbxField& field = *m_fields[k];
-        for (int n = 0; n < field.GetInstanceCount(); ++n) {
-            const KFbxFieldValues* values = field.GetInstance(n);
-            if (inMemory(values->GetFirstBytes())) {
-                ++records;
-                bytes += values->GetListBytes();
-            }
-        }
-    }
-    // A block whose bytes are mostly its own records' values (a mesh's arrays) gains nothing.
-    if (bytes > static_cast<size_t>((m_memorySize - m_windowStart) / 4)) {
-        return false;
-    }
-    // Everything that can fail comes before anything changes.
-    std::unique_ptr<char[]> room(new char[bytes > 0 ? bytes : 1]);
-    m_listOrigins.reserve(records);
-    char* at = room.get();
-    for (size_t k = 0; k < m_fieldCount; ++k) {
-        KFbxField& field = *m_fields[k];
-        for (int n = 0; n < field.GetInstanceCount(); ++n) {
-            KFbxFieldValues* values = field.GetInstance(n);
-            const char* list = values->GetFirstBytes();
-            if (inMemory(list)) {
-                values->MoveList(at);
-                m_listOrigins.emplace_back(at, list - m_memory);
-                at += values->GetListBytes();
-            }
-        }
-    }
-    m_listRoom = std::move(room);
-    LeaveMemory();
-    return true;
-}
-
-bool KFbxFieldBlock::LetGoOfText() {
-    // The tokens of the block's records view its text: they are copied one after another into
-    // one room, the store's spans moved there with them.
-    const uint32_t spans = m_room.m_tokens.Size();
-    // An empty token takes a byte too: each record's first token keeps an address of its own,
-    // by which its file offset is found again.
-    size_t bytes = 0;
-    for (uint32_t i = 0; i < spans; ++i) {
-        bytes += std::max<uint32_t>(m_room.m_tokens[i].m_length, 1);
-    }
-    size_t records = 0;
-    for (size_t k = 0; k < m_fieldCount; ++k) {
-        const KFbxField& field = *m_fields[k];
-        for (int n = 0; n < field.GetInstanceCount(); ++n) {
-            const KFbxFieldValues* values = field.GetInstance(n);
-            const char* first = values->GetFirstBytes();
-            if (values->GetCount() != 0 &&
-                (first == nullptr || first < m_memory + m_windowStart || first >= m_memory + m_memorySize)) {
-                return false;  // a token copied on its own: no record of this kind is moved
-            }
-            records += first != nullptr ? 1 : 0;
-        }
-    }
-    if (bytes > static_cast<size_t>((m_memorySize - m_windowStart) / 4)) {
-        return false;
-    }
-    std::unique_ptr<char[]> room(new char[bytes > 0 ? bytes : 1]);
-    m_listOrigins.reserve(records);
-    std::vector<int64_t> firstOffsets;
-    firstOffsets.reserve(records);
-    for (size_t k = 0; k < m_fieldCount; ++k) {
-        const KFbxField& field = *m_fields[k];
-        for (int n = 0; n < field.GetInstanceCount(); ++n) {
-            if (const char* first = field.GetInstance(n)->GetFirstBytes()) {
-                firstOffsets.push_back(first - m_memory);
-            }
-        }
-    }
-    size_t at = 0;
-    for (uint32_t i = 0; i < spans; ++i) {
-        detail::KFbxTokenSpan& span = m_room.m_tokens[i];
-        std::memcpy(room.get() + at, m_memory + span.m_start, span.m_length);
-        span.m_start = static_cast<uint32_t>(at);
-        at += std::max<uint32_t>(span.m_length, 1);
-    }
-    size_t next = 0;
-    for (size_t k = 0; k < m_fieldCount; ++k) {
-        KFbxField& field = *m_fields[k];
-        for (int n = 0; n < field.GetInstanceCount(); ++n) {
-            KFbxFieldValues* values = field.GetInstance(n);
-            if (values->GetFirstBytes() != nullptr) {
-                values->RebaseTokens(room.get());
-                m_listOrigins.emplace_back(values->GetFirstBytes(), firstOffsets[next++]);
-            }
-        }
-    }
-    // Records of one field need not lie in the room in field order.
-    std::sort(m_listOrigins.begin(), m_listOrigins.end(),
-              [](const std::pair<const char*, int64_t>& a, const std::pair<const char*, int64_t>& b) {
-                  return std::less<const char*>()(a.first, b.first);
-              });
-    m_listRoom = std::move(room);
-    LeaveMemory();
-    return true;
-}
-
-void KFbxFieldBlock::LeaveMemory() {
-    // m_memorySize stays: where the bytes end, which the windows under the block do not pass.
-    m_memory = nullptr;
-    m_window = Window();
-    m_windowed = true;
-}
-
-int64_t KFbxFieldBlock::FileOffsetOf(const char* bytes) const {
-    if (bytes == nullptr) {
-        return -1;
-    }
-    if (m_memory != nullptr && bytes >= m_memory + m_windowStart && bytes < m_memory + m_memorySize) {
-        return bytes - m_memory;
-    }
-    // The copies lie in the order of the list.
-    auto found = std::lower_bound(m_listOrigins.begin(), m_listOrigins.end(), bytes,
-                                  [](const std::pair<const char*, int64_t>& origin, const char* at) {
-                                      return std::less<const char*>()(origin.first, at);
-                                  });
-    return found != m_listOrigins.end() && found->first == bytes ? found->second : -1;
-}
-
-void KFbxFieldBlock::ReadWindow(int64_t start, int64_t stop, Window& window) {
-    start = std::max<int64_t>(start, 0);
-    stop = std::min(stop, m_memorySize);
-    const int64_t size = stop > start ? stop - start : 0;
-    window.m_bytes.reset();  // the old bytes go first
-    window.m_bytes.reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
-    int64_t done = 0;
-    if (size > 0 && m_stream->SeekTo(start)) {
-        while (done < size) {
-            int got = m_stream->Read(window.m_bytes.get() + done, static_cast<int>(std::min<int64_t>(size - done, int64_t{1} << 30)));
-            if (got <= 0) {
-                break;
-            }
-            done += got;
-        }
-    }
-    m_stream->ClearError();
-    window.m_start = start;
-    window.m_end = start + done;
-}
-
-void KFbxFieldBlock::UseWindow(const Window& window, bool nearDataEnd, KFbxFieldBlock& block) const {
-    block.m_memory = window.m_bytes.get() - window.m_start;
-    block.m_memorySize = window.m_end;
-    block.m_windowStart = window.m_start;
-    block.m_dataEnd = nearDataEnd ? m_dataEnd : -1;
-}
-
-void KFbxFieldBlock::WindowScope(int64_t offset, KFbxFieldBlock& block) {
-    // From the scope's opening brace (the parse looks at the line it ends) to its closing brace,
-    // which the root's pass found; a scope still open at the end of the text reads to its end.
-    const int64_t end = ScopeEnd(offset);
-    const int64_t stop = end >= 0 ? std::min(end + 1, m_memorySize) : m_memorySize;
-    const int64_t start = offset > 0 ? offset - 1 : 0;
-    if (stop - start >= kLetGoTextBytes) {
-        ReadWindow(start, stop, block.m_window);
-        UseWindow(block.m_window, false, block);
-        return;
-    }
-    if (m_childWindow.m_bytes == nullptr || start < m_childWindow.m_start || stop > m_childWindow.m_end) {
-        // What follows this scope's closing brace is no scope's under it.
-        const int64_t scopeEnd = m_closingBrace >= 0 ? m_closingBrace + 1 : m_memorySize;
-        ReadWindow(start, std::max(stop, std::min(start + kTextAheadBytes, scopeEnd)), m_childWindow);
-    }
-    UseWindow(m_childWindow, false, block);
-}
-
 int64_t KFbxFieldBlock::ScopeEnd(int64_t offset) const {
     return m_blockEnds != nullptr ? KFbxAsciiParser::FindBlockEnd(*m_blockEnds, offset) : -1;
 }
@@ -385,25 +198,6 @@ void KFbxFieldBlock::ExpectAsciiTokens(const char* at) {
     tokens.ReserveExactly(std::max<size_t>(size + 1, std::min<size_t>(size + more, UINT32_MAX)));
 }
 
-void KFbxFieldBlock::WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared, int64_t aheadTo) {
-    // Nothing under a record that ends a header's length or more before the end of the data is
-    // cut by it; a record nearer the end (or cut) reads on to the end of the data, as from memory.
-    const bool nearDataEnd =
-        m_dataEnd >= 0 && end > m_dataEnd - static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
-    const int64_t stop = nearDataEnd ? m_memorySize : end;
-    if (end - record >= kLetGoBytes) {
-        ReadWindow(record, stop, block.m_window);
-        UseWindow(block.m_window, nearDataEnd, block);
-        return;
-    }
-    // Blocks are mostly entered in file order: one read serves the small ones that follow, as
-    // far as this block's own records go.
-    if (shared.m_bytes == nullptr || record < shared.m_start || std::min(stop, m_memorySize) > shared.m_end) {
-        ReadWindow(record, std::max(stop, std::min({record + kLetGoBytes, m_endLimit, aheadTo})), shared);
-    }
-    UseWindow(shared, nearDataEnd, block);
-}
-
 bool KFbxFieldBlock::Parse() {
     m_errorText = nullptr;
     m_errorOffset = -1;
@@ -418,9 +212,7 @@ bool KFbxFieldBlock::Parse() {
     }
     if (!m_binary) {
         m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
-        const bool parsed = ParseAscii();
-        LetGoOfLargeWindow();
-        return parsed;
+        return ParseAscii();
     }
     const bool parsed = ParseBinary();
     // Records that end before their enclosing record does leave bytes that nothing reads.
@@ -429,22 +221,8 @@ bool KFbxFieldBlock::Parse() {
     }
     if (!parsed) {
         m_unreadChecked = true;  // a level that fails is damage enough
-    } else {
-        LetGoOfLargeWindow();
     }
     return parsed;
-}
-
-void KFbxFieldBlock::LetGoOfLargeWindow() {
-    // A large block holds on to its records alone: each block under it reads its own bytes when
-    // it is entered, and the next one entered takes their place.
-    if (m_window.m_bytes != nullptr && m_memorySize - m_windowStart >= LetGoBytes(m_binary)) {
-        try {
-            (void)LetGoOfMemory();
-        } catch (const std::bad_alloc&) {
-            // It keeps its window.
-        }
-    }
 }
 
 void KFbxFieldBlock::NoteDamage(int64_t offset, const char* name, size_t nameLength, const char* text) {
@@ -510,7 +288,7 @@ bool KFbxFieldBlock::Fail(int64_t offset, const char* text) {
 
 bool KFbxFieldBlock::ReadBytes(int64_t offset, void* buffer, uint32_t count) {
     if (m_memory != nullptr) {
-        if (offset < m_windowStart || offset > m_memorySize || static_cast<int64_t>(count) > m_memorySize - offset) {
+        if (offset < 0 || offset > m_memorySize || static_cast<int64_t>(count) > m_memorySize - offset) {
             return false;
         }
         std::memcpy(buffer, m_memory + offset, count);
@@ -538,7 +316,7 @@ bool KFbxFieldBlock::ReadRecordHeader(int64_t offset, int64_t limit, RecordHeade
     }
     unsigned char copy[KFbxBinaryFormat::kRecordHeaderSize];
     const unsigned char* bytes = copy;
-    if (m_memory != nullptr && offset >= m_windowStart && offset <= m_memorySize &&
+    if (m_memory != nullptr && offset >= 0 && offset <= m_memorySize &&
         m_memorySize - offset >= static_cast<int64_t>(sizeof copy)) {
         bytes = reinterpret_cast<const unsigned char*>(m_memory + offset);  // read where it lies
     } else if (!ReadBytes(offset, copy, sizeof copy)) {
@@ -918,7 +696,7 @@ size_t KFbxFieldBlock::CountRecordsInPlace() const {
 bool KFbxFieldBlock::ReadCutRecord(int64_t position, bool* damaged) {
     constexpr int64_t kHeaderSize = static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
     const int64_t dataEnd = std::min(m_dataEnd, m_memorySize);
-    if (position < m_windowStart || position > dataEnd) {
+    if (position < 0 || position > dataEnd) {
         return false;
     }
     if (dataEnd - position < kHeaderSize) {
@@ -1011,7 +789,7 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
         return nullptr;
     }
     KFbxFieldBlock* child = nullptr;
-    if ((m_memory != nullptr || m_windowed) && m_child != nullptr) {
+    if (m_memory != nullptr && m_child != nullptr) {
         // Blocks from memory are entered by the thousand: the last one's room is reused, once
         // what no reader entered under it is checked.
         m_childActive = false;
@@ -1027,16 +805,9 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
     auto found = std::lower_bound(m_subBlocks.begin(), m_subBlocks.end(), offset,
                                   [](const SubBlock& block, int64_t at) { return block.m_offset < at; });
     const bool enclosed = found != m_subBlocks.end() && found->m_offset == offset;
-    if (m_windowed && !m_binary) {
-        WindowScope(offset, *child);
-    } else if (m_windowed) {
-        WindowRecord(enclosed ? found->m_record : offset, enclosed ? found->m_end : m_endLimit, *child, m_childWindow);
-    } else {
-        child->m_memory = m_memory;
-        child->m_memorySize = m_memorySize;
-        child->m_windowStart = m_windowStart;
-        child->m_dataEnd = m_memory != nullptr ? m_dataEnd : -1;
-    }
+    child->m_memory = m_memory;
+    child->m_memorySize = m_memorySize;
+    child->m_dataEnd = m_memory != nullptr ? m_dataEnd : -1;
     child->m_blockEnds = m_blockEnds;
     child->m_parent = this;
     child->m_depth = m_depth + 1;
@@ -1058,7 +829,7 @@ KFbxFieldBlock* KFbxFieldBlock::CreateChild(int64_t offset) {
 
 void KFbxFieldBlock::DestroyChild() {
     m_childActive = false;
-    if (m_memory == nullptr && !m_windowed && m_child != nullptr) {
+    if (m_memory == nullptr && m_child != nullptr) {
         m_child->CheckUnreadBlocks();  // its records go with it
         m_child.reset();
     }
@@ -1077,15 +848,6 @@ void KFbxFieldBlock::ReleaseChild() {
         block->m_recordChunks.clear();
         block->m_room.m_texts.Reset(0);
         block->m_room.m_tokens.Reset(false);
-    }
-    if (m_windowed) {
-        // The window goes with the records that read it; the next block entered loads its own.
-        for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
-            block->m_memory = nullptr;
-            block->m_memorySize = 0;
-        }
-        m_child->m_window = Window();
-        m_childWindow = Window();
     }
 }
 
@@ -1122,8 +884,6 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     }
     KFbxFieldBlock* root = Root();
     const int64_t position = m_memory == nullptr ? m_stream->Tell() : -1;
-    Window checked;  // under a block that let go of its bytes: the stretch read last
-    int64_t nextEntered = -1;  // where the next block a reader entered begins (-1: not looked for)
     // Blocks a reader entered need no check here: their parse looked at their level, and their
     // own child checks the rest. One scratch block serves the others (a check that finds nothing
     // leaves no fault, damage or name on it, and the first finding ends the walk).
@@ -1137,7 +897,7 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
             for (; k < m_subBlocks.size() && root->m_unreadText == nullptr; ++k) {
                 const SubBlock& block = m_subBlocks[k];
                 if (!block.m_entered) {
-                    CheckUnreadBlock(k, scratch, checked, nextEntered);
+                    CheckUnreadBlock(k, scratch);
                 }
             }
         }
@@ -1150,27 +910,10 @@ void KFbxFieldBlock::CheckOwnUnreadBlocks() {
     }
 }
 
-void KFbxFieldBlock::CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch, Window& checked, int64_t& nextEntered) {
+void KFbxFieldBlock::CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch) {
     const SubBlock& block = m_subBlocks[k];
-    scratch.m_window = Window();  // a large record's bytes go before the next are read
-    if (m_windowed) {
-        // Read ahead over the blocks to check, not over those entered.
-        if (nextEntered <= block.m_record) {
-            nextEntered = m_endLimit;
-            for (size_t next = k + 1; next < m_subBlocks.size(); ++next) {
-                if (m_subBlocks[next].m_entered) {
-                    nextEntered = m_subBlocks[next].m_record;
-                    break;
-                }
-            }
-        }
-        WindowRecord(block.m_record, block.m_end, scratch, checked, nextEntered);
-        scratch.m_dataEnd = -1;  // as every scratch block
-    } else {
-        scratch.m_memory = m_memory;
-        scratch.m_memorySize = m_memorySize;
-        scratch.m_windowStart = m_windowStart;
-    }
+    scratch.m_memory = m_memory;
+    scratch.m_memorySize = m_memorySize;
     bool clean = m_depth < KFbxBinaryFormat::kMaxDepth;
     if (!clean) {
         scratch.NoteRecordDamage(block.m_record, kNestsTooDeep);
@@ -1203,8 +946,8 @@ bool KFbxFieldBlock::CheckNestedRecords(int64_t start, int64_t end, int64_t reco
         Level& level = levels[top];
         // The usual record, well formed and in memory, is read where it lies; any other (the null
         // record too) is left to the full read, which tells what is wrong with it.
-        const bool usual = m_memory != nullptr && level.m_position >= m_windowStart &&
-                           ReadRecordHeaderInPlace(level.m_position, &header) && header.m_end <= level.m_end;
+        const bool usual =
+            m_memory != nullptr && ReadRecordHeaderInPlace(level.m_position, &header) && header.m_end <= level.m_end;
         if (!usual && (!ReadRecordHeader(level.m_position, level.m_end, &header) || m_damageText != nullptr)) {
             return false;
         }
@@ -1271,7 +1014,7 @@ bool KFbxFieldBlock::CountListValues(int64_t listStart, uint32_t length, uint32_
     *whole = 0;
     *end = 0;
     if (m_memory != nullptr) {
-        if (listStart < m_windowStart || listStart > m_memorySize || static_cast<int64_t>(length) > m_memorySize - listStart) {
+        if (listStart < 0 || listStart > m_memorySize || static_cast<int64_t>(length) > m_memorySize - listStart) {
             return false;
         }
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_memory + listStart);
@@ -1318,10 +1061,6 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_endLimit = kNoLimit;
     m_parsed = false;
     EmptyRecords();
-    // The bytes it read go; the block that reads next is given its own.
-    m_window = Window();
-    m_childWindow = Window();
-    m_windowed = false;
     // The records of a long level are given back: the next block is usually short.
     size_t keptRecords = 0;
     size_t keptChunks = 0;
@@ -1347,7 +1086,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
 }
 
 bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
-    if (!m_binary || m_memory == nullptr || m_windowed || m_parent != nullptr || m_buffer != nullptr) {
+    if (!m_binary || m_memory == nullptr || m_parent != nullptr || m_buffer != nullptr) {
         return false;
     }
     for (KFbxFieldBlock* block = m_child.get(); block != nullptr; block = block->m_child.get()) {
@@ -1356,7 +1095,6 @@ bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
     Recycle(startOffset);
     m_memory = nullptr;
     m_memorySize = 0;
-    m_windowStart = 0;
     m_dataEnd = -1;
     m_unreadChecked = false;
     m_unreadText = nullptr;
@@ -1389,8 +1127,6 @@ void KFbxFieldBlock::EmptyRecords() {
     m_room.m_texts.Reset();
     m_room.m_tokens.Reset();
     m_subBlocks.clear();
-    m_listOrigins.clear();
-    m_listRoom.reset();
 }
 
 KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name) {

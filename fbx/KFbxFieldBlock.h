@@ -43,29 +43,6 @@ public:
     /// created later parse from the same bytes.
     void SetMemory(const char* data, int64_t size);
 
-    /// Binary, a block parsed from memory (no child of it reading the same bytes): lets go of
-    /// them, so that their owner may free them. Its records' value lists become copies in room
-    /// of its own; the bytes of one of its records are read through the stream (which must give
-    /// the same bytes as the memory did) when a block under it is entered, into a window (the
-    /// child's own for a large record, else one that the small blocks after it share), given
-    /// back when the reader leaves a block of the root (`ReleaseChild`) or enters another block
-    /// there, and when a block that no reader entered is checked (`CheckUnreadBlocks`). A block
-    /// under it whose own window holds `LetGoBytes` or more lets go of it the same way once it
-    /// is parsed. True once the block reads no bytes of the caller's; false, with nothing
-    /// changed, for a block that cannot, or whose own records' values are more than a quarter
-    /// of its bytes (copying them would gain nothing). Throws std::bad_alloc with nothing
-    /// changed.
-    bool LetGoOfMemory();
-    /// The size of a window from which a block lets go of its bytes once parsed.
-    static constexpr int64_t kLetGoBytes = 16 * 1024;
-    /// The same for an ASCII scope: its records keep a few short tokens of its text, so a
-    /// smaller text is worth reading again rather than holding.
-    static constexpr int64_t kLetGoTextBytes = 8 * 1024;
-    static constexpr int64_t LetGoBytes(bool binary) { return binary ? kLetGoBytes : kLetGoTextBytes; }
-    /// The file offset of `bytes`, a first value byte that one of the block's records holds;
-    /// -1 when they lie in no bytes the block knows.
-    int64_t FileOffsetOf(const char* bytes) const;
-
     /// Binary, a root block that parsed from memory and whose section is done with: back to a root
     /// block at `startOffset` with nothing parsed and no memory set, keeping its room and the
     /// blocks kept under it (no longer checked: their records are another section's), so that the
@@ -116,8 +93,8 @@ public:
     void ReleaseChild();
     /// The child made by the last `CreateChild`; null when there is none or it was destroyed.
     KFbxFieldBlock* GetChild() const { return m_childActive ? m_child.get() : nullptr; }
-    /// True when the block parses the file's bytes in memory (`SetMemory`, or windows of them).
-    bool ReadsFromMemory() const { return m_memory != nullptr || m_windowed; }
+    /// True when the block parses the file's bytes in memory (`SetMemory`).
+    bool ReadsFromMemory() const { return m_memory != nullptr; }
     KFbxFieldBlock* GetParent() const { return m_parent; }
     /// 0 for a root block, the parent's depth + 1 for a child.
     int GetDepth() const { return m_depth; }
@@ -368,30 +345,8 @@ private:
     void Recycle(int64_t startOffset);
     // Drops every field, record, text and sub-block span, keeping their room for reuse.
     void EmptyRecords();
-    // A stretch of the file's bytes, from m_start to m_end, read through the stream.
-    struct Window {
-        std::unique_ptr<char[]> m_bytes;
-        int64_t m_start = 0;
-        int64_t m_end = 0;
-    };
-    // For a block that let go of its bytes: the bytes from `start` to `stop` (no further than
-    // its own bytes go; fewer when the stream ends before) read into `window`.
-    void ReadWindow(int64_t start, int64_t stop, Window& window);
-    // Lets `block` read `window`; one over a record near the end of the data keeps the data end.
-    void UseWindow(const Window& window, bool nearDataEnd, KFbxFieldBlock& block) const;
-    // Makes `block` read the bytes of the record from `record` to `end`: a large record gets a
-    // window of its own (which it may let go of in turn), a small one shares `shared`, read
-    // again from the record on, with the records after it up to `aheadTo` at most, when it does
-    // not hold them.
-    void WindowRecord(int64_t record, int64_t end, KFbxFieldBlock& block, Window& shared,
-                      int64_t aheadTo = KFbxFieldBlock::kNoLimit);
-    // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`; `checked` and
-    // `nextEntered` carry a windowed level's read-ahead from one block to the next.
-    void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch, Window& checked, int64_t& nextEntered);
-    // The same for an ASCII scope whose text begins at `offset`; small scopes share a window
-    // that reads on past the scope by this much at most (texts under one are mostly short).
-    void WindowScope(int64_t offset, KFbxFieldBlock& block);
-    static constexpr int64_t kTextAheadBytes = 2 * 1024;
+    // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`.
+    void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch);
     // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;
     // -1 when it is not known.
     int64_t ScopeEnd(int64_t offset) const;
@@ -408,12 +363,6 @@ private:
     void GiveBackUnusedRoom();
     // Where the scope being parsed from memory ends (found once per parse).
     int64_t AsciiScopeEnd();
-    // LetGoOfMemory of an ASCII block: its records' tokens moved into room of its own.
-    bool LetGoOfText();
-    // The end of LetGoOfMemory: the block reads windows from now on.
-    void LeaveMemory();
-    // After a parse: LetGoOfMemory for a block with a large window of its own.
-    void LetGoOfLargeWindow();
 
     KStreamWrapper* m_stream;
     int64_t m_startOffset;
@@ -499,23 +448,10 @@ private:
     std::vector<SubBlock> m_subBlocks;
     void AddSubBlock(const SubBlock& block);
 
-    // The whole file in memory when the block parses from there (SetMemory), else null. Under a
-    // root that let go of memory it is the base that file offsets index in the window of the
-    // bytes from m_windowStart on (those before it are not there, and no block under the window's
-    // record reads them); m_memorySize is where the bytes end, as a file offset.
+    // The whole file in memory when the block parses from there (SetMemory), else null, and
+    // where its bytes end.
     const char* m_memory = nullptr;
     int64_t m_memorySize = 0;
-    int64_t m_windowStart = 0;
-    // The window of the block's own record, under a block that let go of its bytes (the blocks
-    // under it read it too), and the window that small blocks under this one share once it let
-    // go of its own.
-    Window m_window;
-    Window m_childWindow;
-    // On a block that let go of its bytes (LetGoOfMemory): set; its records' lists, copied into
-    // one room, and where each lay in the file, in the room's order.
-    bool m_windowed = false;
-    std::unique_ptr<char[]> m_listRoom;
-    std::vector<std::pair<const char*, int64_t>> m_listOrigins;
     // ASCII from memory: where each nested block of the root's text ends, found by the root's
     // pass and shared with every block under it, so that no scope's text is read twice.
     std::shared_ptr<std::vector<std::pair<int32_t, int32_t>>> m_blockEnds;

@@ -569,27 +569,6 @@ public:
         return m_count == wanted;
     }
 
-    /// Binary: how many bytes the value list and those that may be read after it take (0 for
-    /// no list).
-    uint32_t GetListBytes() const { return m_binary && m_list != nullptr ? m_readable : 0; }
-    /// Binary, a list the instance does not own: copies those bytes to `room` (kept alive by the
-    /// caller while this instance lives) and reads the list there, so that the bytes it lay in
-    /// may go.
-    void MoveList(char* room) {
-        if (GetListBytes() != 0 && !m_ownsList) {
-            std::memcpy(room, m_list, m_readable);
-            m_list = room;
-        }
-    }
-
-    /// ASCII, tokens that view a text: the text they view is now `base` (their spans in the
-    /// store moved with it).
-    void RebaseTokens(const char* base) {
-        if (!m_binary && m_list != nullptr) {
-            m_list = base;
-        }
-    }
-
     /// Texts that `GetS` hands out are put in `room`'s arena and ASCII tokens in its store,
     /// shared by the records of a level (kept alive by the caller while this instance lives, the
     /// store emptied by it only with every record that uses it). Set on an instance without

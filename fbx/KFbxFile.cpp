@@ -427,32 +427,39 @@ void KFbxFile::AppendCrcTrailer() {
 }
 
 bool KFbxFile::Open(const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
-    return OpenAny(eKindByName, name, checkCrc, selectMainSection, headerInfo);
+    return OpenAny(eKindByName, name, nullptr, checkCrc, selectMainSection, headerInfo);
 }
 
 bool KFbxFile::OpenDirect(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
-    return OpenAny(eKindDirect, path, checkCrc, selectMainSection, headerInfo);
+    return OpenAny(eKindDirect, path, nullptr, checkCrc, selectMainSection, headerInfo);
+}
+
+bool KFbxFile::OpenDirect(const platform::HeldFile& held, const char* path, bool checkCrc, bool selectMainSection,
+                          KFbxHeaderInfo* headerInfo) {
+    return OpenAny(eKindDirect, path, &held, checkCrc, selectMainSection, headerInfo);
 }
 
 bool KFbxFile::OpenForUpdate(const char* path, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
-    return OpenAny(eKindUpdate, path, checkCrc, selectMainSection, headerInfo);
+    return OpenAny(eKindUpdate, path, nullptr, checkCrc, selectMainSection, headerInfo);
 }
 
-bool KFbxFile::OpenAny(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+bool KFbxFile::OpenAny(int kind, const char* name, const platform::HeldFile* held, bool checkCrc,
+                       bool selectMainSection, KFbxHeaderInfo* headerInfo) {
     try {
-        return OpenBody(kind, name, checkCrc, selectMainSection, headerInfo);
+        return OpenBody(kind, name, held, checkCrc, selectMainSection, headerInfo);
     } catch (const std::bad_alloc&) {
         return FailOutOfMemory();
     }
 }
 
-bool KFbxFile::OpenBody(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo) {
+bool KFbxFile::OpenBody(int kind, const char* name, const platform::HeldFile* held, bool checkCrc,
+                        bool selectMainSection, KFbxHeaderInfo* headerInfo) {
     Reset();
     m_error.Clear();
     m_errorDetail.Clear();
     if (kind == eKindDirect || kind == eKindUpdate) {
         bool update = kind == eKindUpdate;
-        if (!OpenPath(name, update ? "r+b" : "rb", update ? eOpenUpdate : eOpenRead)) {
+        if (!OpenPath(name, update ? "r+b" : "rb", update ? eOpenUpdate : eOpenRead, held)) {
             return false;
         }
         m_fullFileName = name;
@@ -488,56 +495,36 @@ bool KFbxFile::OpenBody(int kind, const char* name, bool checkCrc, bool selectMa
     return ReadHeader(true, checkCrc, selectMainSection, headerInfo);
 }
 
-bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode) {
+bool KFbxFile::OpenPath(const char* dataPath, const char* mode, int openMode, const platform::HeldFile* held) {
     CreateStream();
-    // A regular file to be read is read whole at once without a stream (no seek, no stdio
-    // buffer); anything else to be read goes through an unbuffered stream, then whole too.
-    const int whole = dataPath && openMode == eOpenRead ? platform::ReadWholeFile(dataPath, m_data, m_dataSize) : -1;
-    if (whole == 0 || (whole < 0 && (dataPath == nullptr ||
-                                     !m_ownStream->Open(dataPath, openMode == eOpenRead ? "rbu" : mode)))) {
-        KString message("Unable to open file ");
-        message += dataPath ? dataPath : "";
-        Reset();
-        return Fail(eFileNotOpened, message.Buffer());
+    KString message("Unable to open file ");
+    message += dataPath ? dataPath : "";
+    if (openMode != eOpenRead) {
+        if (dataPath == nullptr || !m_ownStream->Open(dataPath, mode)) {
+            Reset();
+            return Fail(eFileNotOpened, message.Buffer());
+        }
+    } else {
+        // Read whole at once from the descriptor that was checked, never opened again: every
+        // parse after this works from memory, with no read call per record.
+        const platform::WholeRead read = held != nullptr ? held->ReadWhole(m_data, m_dataSize)
+                                                         : platform::ReadWholeFile(dataPath, m_data, m_dataSize);
+        if (read == platform::WholeRead::eReadFailed) {
+            Reset();
+            bool result = Fail(eReadError);
+            m_errorDetail = "the system failed a read of ";
+            m_errorDetail += dataPath ? dataPath : "";
+            return result;
+        }
+        if (dataPath == nullptr || read != platform::WholeRead::eRead ||
+            !m_ownStream->OpenMemory(m_data.get(), m_dataSize)) {
+            Reset();
+            return Fail(eFileNotOpened, message.Buffer());
+        }
     }
     m_openMode = openMode;
     m_dataFilePath = dataPath;
-    if (openMode == eOpenRead && !(whole > 0 ? m_ownStream->OpenMemory(m_data.get(), m_dataSize) : LoadIntoMemory())) {
-        KString message("Unable to open file ");
-        message += dataPath;
-        Reset();
-        return Fail(eFileNotOpened, message.Buffer());
-    }
     return true;
-}
-
-bool KFbxFile::LoadIntoMemory() {
-    // One read of the whole file: every parse after this works from memory, with no seek or
-    // read call per record.
-    KStreamWrapper& file = *m_ownStream;
-    if (!file.Seek(2, 0)) {
-        return false;
-    }
-    int64_t size = file.Tell();
-    if (size < 0 || !file.SeekTo(0)) {
-        return false;
-    }
-    // An empty file still needs a block to stand for it.
-    // Left uninitialised: every byte is read over at once.
-    m_data.reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
-    int64_t done = 0;
-    while (done < size) {
-        int chunk = static_cast<int>(std::min<int64_t>(size - done, int64_t{1} << 30));
-        int got = file.Read(m_data.get() + done, chunk);
-        if (got <= 0) {
-            break;
-        }
-        done += got;
-    }
-    // A file that shrank while it was read is what was read of it.
-    file.Close();
-    m_dataSize = done;
-    return m_ownStream->OpenMemory(m_data.get(), done);
 }
 
 bool KFbxFile::Create(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key) {
@@ -1001,9 +988,6 @@ bool KFbxFile::SelectSectionBody(int n) {
     if (n == 0 && m_mainBlock) {
         block = m_mainBlock.get();
     } else {
-        if (m_data == nullptr && m_openMode == eOpenRead && m_mainBlock && !LoadIntoMemory()) {
-            return Fail(eFileCorrupted);
-        }
         std::unique_ptr<KFbxFieldBlock> parsed = std::move(m_spareBlock);
         if (parsed == nullptr || !parsed->RecycleAsRoot(m_sectionStarts[index])) {
             parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
@@ -1059,38 +1043,6 @@ bool KFbxFile::SelectSectionBody(int n) {
     }
     m_writing = false;
     return true;
-}
-
-void KFbxFile::LetGoOfData(KFbxFieldBlock& entered) {
-    // The copy of the whole file is not held while the scene is made from a large block: once
-    // it is parsed where it lies, it and the root hold on to their records alone, and the bytes
-    // of the blocks under them are read again when they are entered. An encrypted file keeps
-    // the copy (its bytes are deciphered there), as do files read through their stream.
-    if (m_data == nullptr || m_dataSize < (m_binary ? kLetGoFileBytes : kLetGoTextFileBytes) || m_encrypted ||
-        m_openMode != eOpenRead || m_rootBlock == nullptr || m_rootBlock != m_mainBlock.get() ||
-        entered.GetParent() != m_rootBlock || m_stream != m_ownStream.get()) {
-        return;
-    }
-    // An ASCII scope ends at its closing brace (none: at the end of the text).
-    const int64_t end = m_binary ? entered.GetEndLimit() : entered.GetClosingBrace();
-    if (end >= 0 && end - entered.GetStartOffset() < KFbxFieldBlock::LetGoBytes(m_binary)) {
-        return;
-    }
-    try {
-        if (!entered.LetGoOfMemory() || !m_mainBlock->LetGoOfMemory()) {
-            return;  // what still reads the copy keeps it; a block that let go reads it through the stream
-        }
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    // Unbuffered: the windows are read in pieces of their own, and a stdio buffer would be held
-    // through the whole read of the scene.
-    if (!m_ownStream->Open(m_dataFilePath.Buffer(), "rbu")) {
-        // The block reads its windows from the copy instead.
-        (void)m_ownStream->OpenMemory(m_data.get(), m_dataSize);
-        return;
-    }
-    m_data.reset();
 }
 
 void KFbxFile::CloseSection() {

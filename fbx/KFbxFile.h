@@ -16,14 +16,19 @@
 
 class KStreamWrapper;
 
+namespace platform {
+class HeldFile;
+}
+
 /// One FBX file (binary, ASCII or encrypted) or project folder. Opening reads the header, the
 /// version and the header extension, sets up deciphering and lists the sections; one section at
 /// a time is then selected as the scope of the field read and write interfaces.
 ///
 /// Files opened to be read are opened with "rb" and never written: only a file opened for
 /// update (`OpenForUpdate`) or created (`Create`) by an explicit caller is ever changed. A file
-/// opened to be read is read whole into memory at opening (an encrypted one deciphered there
-/// once), and every later parse works from that memory. Every failure returns false (or null,
+/// opened to be read is read whole into memory at opening, from the one descriptor it was opened
+/// through (an encrypted one deciphered there once); every later parse works from that memory,
+/// which stays until the file is closed, and nothing opens the file again. Every failure returns false (or null,
 /// -1, the empty text) and sets the error holder, with the parser's fault and its byte offset
 /// in `GetLastErrorDetail`; nothing throws: running out of memory while a file is read or parsed
 /// is the call's failure (error 12, detail "out of memory"), and the object stays usable.
@@ -92,7 +97,9 @@ public:
     /// Opens `name` for reading ("rb"): ".fbx" is appended unless the extension is fbx (any
     /// letter case); a project folder (the name with ".fbd") is read through its "Project.txt"
     /// or "Project.bin". The header is required. False with error 3 ("Unable to open file
-    /// ...") when nothing opens, 0 for a missing header or a damaged section table, 1 for
+    /// ...") when nothing opens or what opens is no regular file, 12 when the system fails a
+    /// read of it (the detail names it) or its bytes find no room ("out of memory"), 0 for a
+    /// missing header or a damaged section table, 1 for
     /// versions 7 and later or an unknown encryption, 6 for a failed CRC check, and the
     /// selection's error when `selectMainSection` is set.
     bool Open(const char* name, bool checkCrc = false, bool selectMainSection = false,
@@ -101,6 +108,11 @@ public:
     /// ASCII first line reads as ASCII version 1000. Failures as `Open`.
     bool OpenDirect(const char* path, bool checkCrc = false, bool selectMainSection = false,
                     KFbxHeaderInfo* headerInfo = nullptr);
+    /// `OpenDirect` of the file held by `held`, which `path` named when it was opened (the name
+    /// the file goes by: its folder, its messages): the bytes are read from the held descriptor,
+    /// whatever `path` names meanwhile.
+    bool OpenDirect(const platform::HeldFile& held, const char* path, bool checkCrc = false,
+                    bool selectMainSection = false, KFbxHeaderInfo* headerInfo = nullptr);
     /// Opens exactly `path` for update ("r+b", open mode 2), so that sections can be completed
     /// and appended (`CreateExtensionSection`, `FinishSection`). Failures as `Open`; false with
     /// error 3 when the file cannot be opened for update (nothing falls back to "rb").
@@ -523,8 +535,11 @@ protected:
     KFbxFieldBlock* GetCurrentBlock() const { return m_currentBlock; }
 
 private:
-    // Opens the data file into a new own stream; error 3 when it cannot be opened.
-    [[nodiscard]] bool OpenPath(const char* dataPath, const char* mode, int openMode);
+    // Opens the data file into a new own stream: to be read, its bytes read whole from `held`
+    // when given, else from the one open of `dataPath`; error 3 when it cannot be opened, 12
+    // when a read fails.
+    [[nodiscard]] bool OpenPath(const char* dataPath, const char* mode, int openMode,
+                                const platform::HeldFile* held = nullptr);
     bool ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, KFbxHeaderInfo* headerInfo);
     // 1 binary header read, 0 no signature (position unchanged), -1 a signature cut short.
     int ReadBinaryMagic();
@@ -577,25 +592,16 @@ private:
     // Error 12 with the detail "out of memory": what every public entry point reports when an
     // allocation fails while it reads or parses.
     [[nodiscard]] bool FailOutOfMemory();
-    // The open operations' shared body; `OpenAny` turns a failed allocation into FailOutOfMemory.
-    bool OpenAny(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
-    bool OpenBody(int kind, const char* name, bool checkCrc, bool selectMainSection, KFbxHeaderInfo* headerInfo);
+    // The open operations' shared body (`held`, when given, is the file `name` opened); `OpenAny`
+    // turns a failed allocation into FailOutOfMemory.
+    bool OpenAny(int kind, const char* name, const platform::HeldFile* held, bool checkCrc, bool selectMainSection,
+                 KFbxHeaderInfo* headerInfo);
+    bool OpenBody(int kind, const char* name, const platform::HeldFile* held, bool checkCrc, bool selectMainSection,
+                  KFbxHeaderInfo* headerInfo);
     bool SelectSectionBody(int n);
     bool CreateBody(const char* path, bool binary, int version, bool bigEndian, const unsigned char* key);
     // Lets `block` parse from the memory copy of a file opened to be read.
     void UseMemory(KFbxFieldBlock& block) const;
-    // Reads the whole data file into memory and puts the own stream over that copy.
-    [[nodiscard]] bool LoadIntoMemory();
-    // When `entered`, a large top-level block of the main section of a file read from memory
-    // (not an encrypted one), is parsed: it and the root block read the bytes under their records through
-    // the own stream, now over the file again, and the copy goes (read again whole when another
-    // section is parsed).
-    void LetGoOfData(KFbxFieldBlock& entered);
-    // The size from which a file's copy is let go of: a smaller one costs less than the reads
-    // of its blocks again would.
-    static constexpr int64_t kLetGoFileBytes = 32 * 1024;
-    // An ASCII file's blocks keep fewer of its bytes once parsed and read smaller windows.
-    static constexpr int64_t kLetGoTextFileBytes = 8 * 1024;
     // Deciphers the content after the key block in the memory copy, whole blocks, once.
     void DecipherInMemory(const unsigned char* key, int64_t contentStart);
     // Appends the checksum trailer to a created encrypted file once its content is written.

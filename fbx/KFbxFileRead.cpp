@@ -110,9 +110,9 @@ int64_t KFbxFile::FieldReadGetOffset() {
     if (values == nullptr) {
         return -1;
     }
-    const int64_t offset = m_currentBlock->FileOffsetOf(values->GetFirstBytes());
-    if (offset >= 0) {
-        return offset;
+    const char* bytes = values->GetFirstBytes();
+    if (bytes != nullptr && m_data != nullptr && bytes >= m_data.get() && bytes - m_data.get() < m_dataSize) {
+        return bytes - m_data.get();
     }
     return values->GetSubBlockOffset() != 0 ? values->GetSubBlockOffset() : -1;
 }
@@ -151,7 +151,6 @@ bool KFbxFile::EnterSubBlock(KFbxFieldValues* values) {
             return false;
         }
         NoteBlockDamage(*child);
-        LetGoOfData(*child);
         SetCurrentBlock(child);
         return true;
     } catch (const std::bad_alloc&) {

@@ -35,7 +35,7 @@ public:
     /// Reads (and may write within) `size` bytes at `block`, which the caller keeps alive and
     /// frees. Mode 1 on success; false and mode 0 for a null block or a negative size.
     virtual bool OpenMemory(void* block, int64_t size);
-    /// Opens a file by UTF-8 name with a C mode text ("rb", "r+b", "wb", "rbu" unbuffered, ...).
+    /// Opens a file by UTF-8 name with a C mode text ("rb", "r+b", "wb", ...).
     /// Mode 1 when the mode text holds 'r' (so "r+b" too), else 2. False and mode 0 when it
     /// cannot be opened.
     virtual bool Open(const char* name, const char* mode);

@@ -75,10 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "parsing from memory differs from parsing through the stream\n");
         std::abort();
     }
-    // Blocks that read windows of bytes their root let go of give what the copy gives.
-    if (testing_fbx::DumpFile(text, true, true, true) != testing_fbx::DumpFile(text, true, true, true, true)) {
-        std::fprintf(stderr, "reading windows differs from reading the copy\n");
-        std::abort();
-    }
     return 0;
 }

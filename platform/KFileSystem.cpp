@@ -119,6 +119,33 @@ private:
     int m_descriptor;
 };
 
+// Reads the `length` bytes that the regular file open at `descriptor` had when it was looked at,
+// from its start whatever the descriptor's position, into a new block (at least one byte). Fewer
+// when the file was shortened meanwhile; never more.
+WholeRead ReadDescriptor(int descriptor, int64_t length, std::unique_ptr<char[]>& data, int64_t& size) {
+    const size_t wanted = static_cast<size_t>(std::max<int64_t>(length, 0));
+    // Left uninitialised: every byte kept is read over.
+    std::unique_ptr<char[]> block(new char[wanted > 0 ? wanted : 1]);
+    size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = pread(descriptor, block.get() + done, std::min<size_t>(wanted - done, size_t{1} << 30),
+                                  static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return WholeRead::eReadFailed;  // a file that ends here is no file that fails here
+        }
+        if (got == 0) {
+            break;  // shortened while it was read: what was read of it
+        }
+        done += static_cast<size_t>(got);
+    }
+    data = std::move(block);
+    size = static_cast<int64_t>(done);
+    return WholeRead::eRead;
+}
+
 bool IsRegularWithin(const struct stat& info, int64_t maxSize) {
     return S_ISREG(info.st_mode) && static_cast<int64_t>(info.st_size) <= maxSize;
 }
@@ -304,7 +331,6 @@ void HeldFile::Close() {
         m_descriptor = -1;
     }
     m_size = 0;
-    m_reopenName[0] = '\0';
 }
 
 bool HeldFile::Open(const FolderHandle& folder, const char* path, int64_t maxSize) {
@@ -319,12 +345,11 @@ bool HeldFile::Open(const FolderHandle& folder, const char* path, int64_t maxSiz
     }
     m_descriptor = descriptor;
     m_size = static_cast<int64_t>(info.st_size);
-#ifdef __linux__
-    std::snprintf(m_reopenName, sizeof m_reopenName, "/proc/self/fd/%d", descriptor);
-#else
-    std::snprintf(m_reopenName, sizeof m_reopenName, "/dev/fd/%d", descriptor);
-#endif
     return true;
+}
+
+WholeRead HeldFile::ReadWhole(std::unique_ptr<char[]>& data, int64_t& size) const {
+    return m_descriptor >= 0 ? ReadDescriptor(m_descriptor, m_size, data, size) : WholeRead::eNotOpened;
 }
 
 std::FILE* OpenFile(const char* name, const char* mode) {
@@ -334,10 +359,8 @@ std::FILE* OpenFile(const char* name, const char* mode) {
     // Modes are a handful of letters; a longer one is no mode at all.
     char systemMode[16];
     size_t length = 0;
-    bool unbuffered = false;
     for (const char* p = mode; *p; ++p) {
-        if (*p == 't' || *p == 'u') {
-            unbuffered = unbuffered || *p == 'u';
+        if (*p == 't') {
             continue;
         }
         if (length + 1 >= sizeof systemMode) {
@@ -346,44 +369,20 @@ std::FILE* OpenFile(const char* name, const char* mode) {
         systemMode[length++] = *p;
     }
     systemMode[length] = '\0';
-    std::FILE* stream = std::fopen(name, systemMode);
-    if (stream != nullptr && unbuffered) {
-        // Before any read: the stream then holds no buffer of its own.
-        (void)std::setvbuf(stream, nullptr, _IONBF, 0);
-    }
-    return stream;
+    return std::fopen(name, systemMode);
 }
 
-int ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size) {
+WholeRead ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size) {
     // Not blocking: a pipe opened here must not wait for a writer before it is turned away.
-    const int descriptor = name ? open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    Descriptor file(name ? open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
     struct stat status;
-    if (descriptor < 0) {
-        return 0;
+    if (file.Get() < 0) {
+        return WholeRead::eNotOpened;
     }
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
-        close(descriptor);
-        return -1;
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return WholeRead::eNotRegular;
     }
-    const size_t length = static_cast<size_t>(status.st_size);
-    // Left uninitialised: every byte is read over at once.
-    char* block = new (std::nothrow) char[length > 0 ? length : 1];
-    if (!block) {
-        close(descriptor);
-        throw std::bad_alloc();
-    }
-    data.reset(block);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = read(descriptor, block + done, std::min<size_t>(length - done, size_t{1} << 30));
-        if (got <= 0 && !(got < 0 && errno == EINTR)) {
-            break;  // a file that shrank while it was read is what was read of it
-        }
-        done += got > 0 ? static_cast<size_t>(got) : 0;
-    }
-    close(descriptor);
-    size = static_cast<int64_t>(done);
-    return 1;
+    return ReadDescriptor(file.Get(), static_cast<int64_t>(status.st_size), data, size);
 }
 
 bool SeekFile(std::FILE* stream, int64_t offset, int origin) {

@@ -17,16 +17,24 @@ struct SystemTextDeleter {
 using SystemText = std::unique_ptr<char, SystemTextDeleter>;
 
 /// Opens a file by its UTF-8 name (names on this platform are UTF-8 already) with a C mode text.
-/// A 't' in the mode is dropped: text and binary files are the same here. A 'u' opens the stream
-/// without a stdio buffer, for callers that read in large pieces of their own (each read is then
-/// a system call). Null when either argument is null or the file cannot be opened.
+/// A 't' in the mode is dropped: text and binary files are the same here. Null when either
+/// argument is null or the file cannot be opened.
 std::FILE* OpenFile(const char* name, const char* mode);
 
+/// What a read of a whole file gave.
+enum class WholeRead {
+    eRead,        ///< read: the block holds the file's bytes, as many as its size gives
+    eNotOpened,   ///< the file does not open (or nothing is held)
+    eNotRegular,  ///< no regular file (a pipe, a device, a folder): nothing read
+    eReadFailed,  ///< the system failed a read: nothing kept
+};
+
 /// Reads the whole of the regular file `name` into `data` (a block of at least one byte) and
-/// its length into `size`: one open, one status, the reads, no stream and no seek. 1 when read;
-/// 0 when it does not open; -1, `data` untouched, when it is not a regular file (a pipe or a
-/// device is read some other way). Throws std::bad_alloc when the block cannot be had.
-int ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size);
+/// its length into `size`: one open, one status, the reads from that descriptor, no stream and
+/// no seek. A file that another program shortens while it is read gives what was read of it;
+/// one it lengthens, the length it had when looked at. `data` and `size` are untouched unless
+/// the result is `eRead`. Throws std::bad_alloc when the block cannot be had.
+WholeRead ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size);
 
 /// Creates `name` for writing in binary only when nothing of that name exists, never through a
 /// symbolic link there (mode 0644). Null when something of that name exists (a dangling link
@@ -116,9 +124,9 @@ private:
 };
 
 /// A regular file held open to be read, reached from a held folder without a symbolic link.
-/// While it is held, `GetReopenName` names this very file, whatever its path comes to name
-/// meanwhile, so that code which opens files by name reads exactly the file checked here. Not
-/// copyable; closed with the object.
+/// Its bytes are read from the descriptor opened here (`ReadWhole`), so they are those of the
+/// file checked here, whatever its path comes to name meanwhile. Not copyable; closed with the
+/// object.
 class HeldFile {
 public:
     HeldFile() = default;
@@ -137,15 +145,14 @@ public:
     void Close();
     /// The file's size in bytes when it was opened; 0 when nothing is held.
     int64_t GetSize() const { return m_size; }
-    /// A name that opens the held file again (a name of the process's own descriptor: on Linux
-    /// "/proc/self/fd/N", elsewhere "/dev/fd/N"); "" when nothing is held. Opening it fails
-    /// where the system does not provide such names.
-    const char* GetReopenName() const { return m_reopenName; }
+    /// Reads the held file whole from its start, as `ReadWholeFile` reads a file: `eRead`,
+    /// `eReadFailed`, or `eNotOpened` when nothing is held. Throws std::bad_alloc when the
+    /// block cannot be had.
+    WholeRead ReadWhole(std::unique_ptr<char[]>& data, int64_t& size) const;
 
 private:
     int m_descriptor = -1;
     int64_t m_size = 0;
-    char m_reopenName[32] = "";
 };
 
 /// One listing of a folder's entries, in the order the file system gives them ("." and ".."

@@ -68,6 +68,7 @@ bool KFbxReaderFbx::FileOpen(const char* fileName) {
         }
     }
     m_renderResolution = detail::RenderResolution();
+    m_takeFiles.clear();
     m_file->ResetExtraction();
     // An absolute name needs no working folder: asking the system for it is a call per file.
     const bool absolute = fileName && fileName[0] == '/';
@@ -93,6 +94,7 @@ bool KFbxReaderFbx::FileClose() {
     if (!m_file) {
         return Fail(eFileNotOpened);
     }
+    m_takeFiles.clear();
     const bool closed = m_file->Close();
     if (!closed) {
         const int code = m_file->GetLastErrorID();
@@ -205,6 +207,8 @@ bool KFbxReaderFbx::ReadFromFile(KFbxScene* scene, KStreamOptions* options, KFbx
     }
     m_current = nullptr;
     m_options = nullptr;
+    // The take files that the take list and the read shared go with the read.
+    m_takeFiles.clear();
     if (external) {
         external->ClearRegistry();
         external->SwapRegistry(setAside);

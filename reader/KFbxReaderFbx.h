@@ -457,8 +457,11 @@ private:
     // Every "Channel" of the entered block into `root` (null: nothing), defaults only or whole.
     void ReadChannels(KFCurveNode* root, bool defaultOnly);
     static void ReadChannelsFrom(KFbxFile& file, KFCurveNode* root, bool defaultOnly);
-    // Opens the take file the current "Take" block names, when it lies inside the file's folder.
-    bool OpenTakeFile(KFbxFile& takeFile);
+    // The take file the current "Take" block names, opened when it lies inside the file's
+    // folder (open, its main section selected from its root; else closed, with the error of
+    // its refusal): one file of the reader's own per path, kept until the read ends, so that
+    // the take list and the read take a take file from one read of it. Throws std::bad_alloc.
+    KFbxFile& OpenTakeFile();
     // The time warps of the current block of `file` into `warps`.
     static void ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps);
     // The node a take's "Model" names ("Camera Switcher" the scene's switcher); null when none.
@@ -571,6 +574,8 @@ private:
     KStringMap m_backgroundMap{20, true};
     // The nodes under the root by full name while takes are read (built on first use).
     std::unordered_map<std::string, KFbxNode*> m_takeModels;
+    // The take files opened (or refused) since the file was opened, by full path (OpenTakeFile).
+    std::unordered_map<std::string, std::unique_ptr<KFbxFile>> m_takeFiles;
 
     detail::RenderResolution m_renderResolution;
     // Media files this reader wrote (the only ones it may remove), and extracted paths that

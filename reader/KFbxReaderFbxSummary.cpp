@@ -121,10 +121,9 @@ void KFbxReaderFbx::ReadTakesInformation() {
             if (file.FieldReadBlockBegin()) {
                 bool fromBlock = true;
                 if (file.FieldGetInstanceCount(kFileNameField) > 0) {
-                    KFbxFile takeFile;
-                    if (OpenTakeFile(takeFile)) {
+                    KFbxFile& takeFile = OpenTakeFile();
+                    if (takeFile.IsOpen()) {
                         ReadTakeTexts(takeFile, *take);
-                        takeFile.Close();
                         fromBlock = false;
                     } else {
                         fromBlock = file.IsVersion2000OrLater();

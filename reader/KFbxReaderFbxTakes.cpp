@@ -81,10 +81,21 @@ struct TakeTimeWarps {
 
 }  // namespace detail
 
-bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
+KFbxFile& KFbxReaderFbx::OpenTakeFile() {
     KFbxSceneFile& file = *File();
     // Take files are read, never written, and only from inside the file's folder.
     const KString path = KPathClean(file.GetFullFileName(file.FieldReadSByName(kFileNameField, "")));
+    std::unique_ptr<KFbxFile>& kept = m_takeFiles[path.Buffer()];
+    if (kept != nullptr) {
+        // Read again from the start: its bytes were read once, when it was opened.
+        if (kept->IsOpen()) {
+            kept->CloseSection();
+            (void)kept->SelectMainSection();
+        }
+        return *kept;
+    }
+    kept = std::make_unique<KFbxFile>();
+    KFbxFile& takeFile = *kept;
     KString prefix = KPathClean(file.GetReferenceFolder().Buffer());
     if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
         prefix += "/";
@@ -107,20 +118,13 @@ bool KFbxReaderFbx::OpenTakeFile(KFbxFile& takeFile) {
             takeFile.GetError().SetErrorCodeAndMessage(KFbxFile::eFileNotOpened,
                                                        (KString("Unable to open file ") + path).Buffer());
         }
-        return false;
+        return takeFile;
     }
-    if (takeFile.OpenDirect(held.GetReopenName(), false, true)) {
-        return true;
+    // Read whole from the descriptor checked here: nothing opens the file again by its name.
+    if (!takeFile.OpenDirect(held, path.Buffer(), false, true)) {
+        takeFile.Reset();  // closed, its error kept, its bytes given back
     }
-    // The file's messages name it as the take list does, not by the name it was opened under.
-    std::string message = takeFile.GetLastErrorString();
-    const std::string reopened = held.GetReopenName();
-    const size_t at = message.find(reopened);
-    if (at != std::string::npos) {
-        message.replace(at, reopened.size(), path.Buffer());
-        takeFile.GetError().SetMessage(message.c_str());
-    }
-    return false;
+    return takeFile;
 }
 
 bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
@@ -172,10 +176,9 @@ bool KFbxReaderFbx::ReadTakes(KFbxScene& scene) {
 bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
     KFbxSceneFile& file = *File();
     if (file.FieldGetInstanceCount(kFileNameField) > 0) {
-        KFbxFile takeFile;
-        if (OpenTakeFile(takeFile)) {
+        KFbxFile& takeFile = OpenTakeFile();
+        if (takeFile.IsOpen()) {
             ReadTake(takeFile, scene, take);
-            takeFile.Close();
         } else if (file.IsVersion2000OrLater()) {
             ReadTake(file, scene, take);
         } else {

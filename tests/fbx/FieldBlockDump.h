@@ -1,7 +1,6 @@
 // Test helper: a parsed record tree as text, one line per record, sub-blocks entered depth first.
 #pragma once
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,9 +12,8 @@ namespace testing_fbx {
 
 /// Fields in sorted order, each instance's values typed ("I5", "D0.5", "S'text'", "R16" for 16
 /// raw bytes) and the offset of a damaged record; a sub-block that cannot be entered or parsed adds "<child failed>" and ends the
-/// dump. With `offsets`, each record also tells the file offset of its values ("@81"), and each
-/// sub-block where it was cut short and its closing brace.
-inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) {
+/// dump.
+inline std::string Dump(KFbxFieldBlock& block, bool swap) {
     std::string out;
     for (int f = 0; f < block.GetFieldCount(); ++f) {
         KFbxField* field = block.GetField(f);
@@ -43,20 +41,13 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) 
             if (values->GetDamageOffset() != 0) {
                 out += " <damaged at " + std::to_string(values->GetDamageOffset()) + ">";
             }
-            if (offsets) {
-                out += " @" + std::to_string(block.FileOffsetOf(values->GetFirstBytes()));
-            }
             out += "\n";
             if (values->GetSubBlockOffset() != 0) {
                 KFbxFieldBlock* child = block.CreateChild(values->GetSubBlockOffset());
                 if (child == nullptr || !child->Parse()) {
                     return out + "<child failed>\n";
                 }
-                if (offsets) {
-                    out += "<cut " + std::to_string(child->GetCutOffset()) + ", brace " +
-                           std::to_string(child->GetClosingBrace()) + ">\n";
-                }
-                out += Dump(*child, swap, offsets);
+                out += Dump(*child, swap);
                 block.DestroyChild();
             }
         }
@@ -67,13 +58,9 @@ inline std::string Dump(KFbxFieldBlock& block, bool swap, bool offsets = false) 
 /// The dump of a whole file's records (binary: header extension and the section after it;
 /// ASCII: the root scope from the file's start), parsed through a stream over `bytes` or, with
 /// `fromMemory`, from the bytes in place. A root that does not parse adds "<root failed>".
-/// With `offsets` the dump tells where each record's values lie; with `letGo` (from
-/// memory) the root lets go of the bytes once parsed, which are then overwritten, and the
-/// blocks under it read windows of them through the stream (over a copy of its own).
-inline std::string DumpFile(std::string bytes, bool binary, bool fromMemory, bool offsets = false, bool letGo = false) {
+inline std::string DumpFile(std::string bytes, bool binary, bool fromMemory) {
     KStreamWrapper stream;
-    std::string streamBytes = bytes;
-    if (!stream.OpenMemory(streamBytes.data(), static_cast<int64_t>(streamBytes.size()))) {
+    if (!stream.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()))) {
         return "<no stream>";
     }
     bool swap = binary && bytes.size() > KFbxBinaryFormat::kByteOrderOffset &&
@@ -95,10 +82,7 @@ inline std::string DumpFile(std::string bytes, bool binary, bool fromMemory, boo
     KFbxFieldBlock root(&stream, start, binary, swap);
     parse(root);
     bool parsed = root.Parse();
-    if (letGo && root.LetGoOfMemory()) {
-        std::fill(bytes.begin(), bytes.end(), '\xee');
-    }
-    out += Dump(root, swap, offsets);
+    out += Dump(root, swap);
     return parsed ? out : out + "<root failed>\n";
 }
 

@@ -219,7 +219,6 @@ TEST(KFbxFieldBlockAscii, ParsingFromMemoryGivesTheStreamsTree) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(testing_fbx::DumpFile(text, false, false), testing_fbx::DumpFile(text, false, true));
-        EXPECT_EQ(testing_fbx::DumpFile(text, false, true, true), testing_fbx::DumpFile(text, false, true, true, true));
     }
 }
 
@@ -274,7 +273,6 @@ TEST(KFbxFieldBlockAscii, LevelsWhoseRecordsChangeLengthKeepEveryRecord) {
                 SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(count) + " records");
                 const std::string dump = testing_fbx::DumpFile(text, false, false);
                 EXPECT_EQ(dump, testing_fbx::DumpFile(text, false, true));
-                EXPECT_EQ(dump, testing_fbx::DumpFile(text, false, true, false, true));
             }
         }
     }

@@ -751,8 +751,7 @@ TEST(KFbxFieldBlock, ReusedChildsKeptNamesServeOnlyTheSameNames) {
 }  // namespace
 
 // Parsing from the file's bytes in place (value lists read where they lie) gives the tree that
-// the stream gives, for every real binary file and for cuts of some; so does a root that lets go
-// of the bytes, its blocks reading windows of them, down to where each value lies.
+// the stream gives, for every real binary file and for cuts of some.
 TEST(KFbxFieldBlock, ParsingFromMemoryGivesTheStreamsTree) {
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
@@ -770,64 +769,8 @@ TEST(KFbxFieldBlock, ParsingFromMemoryGivesTheStreamsTree) {
         }
         for (const std::string& part : parts) {
             EXPECT_EQ(testing_fbx::DumpFile(part, true, false), testing_fbx::DumpFile(part, true, true));
-            EXPECT_EQ(testing_fbx::DumpFile(part, true, true, true), testing_fbx::DumpFile(part, true, true, true, true));
         }
     }
     EXPECT_GT(files, 50);
 }
 
-// A large block parsed where it lies, then the root, let go of the file's bytes (overwritten then):
-// the blocks under them read their bytes again, and the damage under blocks that no reader
-// entered is found as the whole bytes show it, with the same text, offset and record.
-TEST(KFbxFieldBlock, BlocksThatLetGoOfTheirBytesFindDamageWhereNoReaderEntered) {
-    struct Case {
-        const char* name;
-        std::function<void(RecordBuilder&)> damage;  // the records of the object no reader enters
-    };
-    const Case cases[] = {
-        {"unknown value code", [](RecordBuilder& b) { b.Begin("Vertices").D(1.0).Junk("Z").End(); }},
-        {"level closed early", [](RecordBuilder& b) { b.Begin("Vertices").D(1.0).End().Null(); }},
-        {"values cut short", [](RecordBuilder& b) { b.Begin("Vertices").Junk("D\x01\x02").End(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordBuilder b;
-        b.Begin("Objects");
-        // Nested bytes enough for a block to let go of: a large block under it reads its own.
-        b.Begin("Model").Object("Model", "Large");
-        b.Begin("Padding").R(std::string(static_cast<size_t>(KFbxFieldBlock::kLetGoBytes), 'p')).End().End();
-        b.Begin("Model").Object("Model", "Read").Begin("Visibility").D(1.0).End().End();
-        b.Begin("Model").Object("Model", "Unread");
-        c.damage(b);
-        b.End();
-        b.End();
-        b.Begin("Takes").S("Take 001").End();
-        b.Null();
-        auto findings = [&](bool letGo) {
-            std::unique_ptr<KStreamWrapper> stream = Open(b.Bytes());
-            std::vector<char> memory(b.Bytes().begin(), b.Bytes().end());
-            KFbxFieldBlock root(stream.get(), 0, true, false);
-            root.SetMemory(memory.data(), static_cast<int64_t>(memory.size()));
-            EXPECT_TRUE(root.Parse());
-            KFbxFieldBlock* objects = root.CreateChild(root.FindField("Objects")->GetInstance(0)->GetSubBlockOffset());
-            EXPECT_TRUE(objects != nullptr && objects->Parse());
-            if (letGo) {
-                EXPECT_FALSE(root.LetGoOfMemory()) << "its child reads the same bytes";
-                EXPECT_TRUE(objects->LetGoOfMemory());
-                EXPECT_TRUE(root.LetGoOfMemory());
-                std::fill(memory.begin(), memory.end(), '\xee');
-            }
-            KFbxFieldValues* model = objects->FindField("Model")->GetInstance(1);
-            KFbxFieldBlock* read = objects->CreateChild(model->GetSubBlockOffset());
-            EXPECT_TRUE(read != nullptr && read->Parse());
-            EXPECT_EQ(1.0, read->FindField("Visibility")->GetInstance(0)->GetD(0, false));
-            root.CheckUnreadBlocks();
-            return "model values at " + std::to_string(objects->FileOffsetOf(model->GetFirstBytes())) + ", " +
-                   std::to_string(root.GetUnreadDamageOffset()) + " " + root.GetUnreadDamageRecord() + ": " +
-                   (root.HasUnreadDamage() ? root.GetUnreadDamageText() : "none");
-        };
-        const std::string whole = findings(false);
-        EXPECT_EQ(std::string::npos, whole.find("none")) << whole;
-        EXPECT_EQ(whole, findings(true));
-    }
-}

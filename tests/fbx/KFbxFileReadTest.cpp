@@ -18,6 +18,7 @@
 #include "fbx/KFbxFile.h"
 #include "tests/fbx/BinaryRecordBuilder.h"
 #include "tests/support/FbxFilePairs.h"
+#include "tests/support/FileReads.h"
 
 namespace {
 
@@ -702,6 +703,121 @@ TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
         EXPECT_EQ(0, m_file.FieldReadIByName("Node", -1));
         EXPECT_NE(std::string::npos, std::string(m_file.GetDamageDetail()).find("nest deeper"));
         m_file.Close();
+    }
+}
+
+// A chain of blocks nested past the depth a reader follows, with bytes enough at its bottom for
+// every level to be large, is refused where the reader stops, having read the file once: no
+// level reads the rest of the file again.
+TEST_F(KFbxFileReadTest, AChainNestedPastTheDepthIsRefusedHavingReadTheFileOnce) {
+    const int levels = KFbxBinaryFormat::kMaxDepth + 20;
+    for (const size_t padding : {size_t{64 * 1024}, size_t{1024 * 1024}}) {
+        for (const Form& form : kForms) {
+            SCOPED_TRACE(std::string(form.m_name) + ", " + std::to_string(padding) + " bytes at the bottom");
+            RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+            std::string ascii = "; FBX 6.1.0 project file\n";
+            for (int i = 0; i < levels; ++i) {
+                body.Begin("Node").I(i);
+                ascii += "Node: " + std::to_string(i) + " {\n";
+            }
+            body.Begin("Data").R(std::string(padding, 'p')).End();
+            ascii += "Data: \"" + std::string(padding, 'p') + "\"\n";
+            for (int i = 0; i < levels; ++i) {
+                body.End();
+                ascii += "}\n";
+            }
+            const std::string bytes = form.m_binary ? BinaryFile(body) : ascii;
+            const std::string path = WriteFile("chain.fbx", bytes);
+            int depth = 0;
+            const int64_t read = testsupport::BytesReadBy([&]() {
+                ASSERT_TRUE(m_file.Open(path.c_str()));
+                ASSERT_TRUE(m_file.SelectMainSection());
+                while (m_file.FieldReadBegin("Node") && m_file.FieldReadBlockBegin()) {
+                    ++depth;
+                }
+            });
+            EXPECT_EQ(KFbxBinaryFormat::kMaxDepth, depth);
+            EXPECT_EQ(KFbxFile::eFileCorrupted, m_file.GetLastErrorID());
+            EXPECT_EQ(KFbxBinaryFormat::kMaxDepth, m_file.FieldReadI());
+            if (read >= 0) {
+                EXPECT_NEAR(static_cast<double>(bytes.size()), static_cast<double>(read), testsupport::kCountSlack);
+            }
+            m_file.Close();
+        }
+    }
+}
+
+// What a reader of the fixture below reads: every model's name and its "Version", and "Count".
+std::string ReadModelsAndCount(KFbxFile& file) {
+    std::string out;
+    if (file.FieldReadBegin("Objects") && file.FieldReadBlockBegin()) {
+        while (file.FieldReadBegin("Model")) {
+            out += file.FieldReadS();
+            if (file.FieldReadBlockBegin()) {
+                out += " " + std::to_string(file.FieldReadIByName("Version", -1));
+                file.FieldReadBlockEnd();
+            } else {
+                out += " <no block>";
+            }
+            out += "\n";
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+    }
+    return out + "Count " + std::to_string(file.FieldReadIByName("Count", -1)) + "\n";
+}
+
+// A file of `models` models named `prefix` and a number under "Objects", each with a "Version"
+// and `padding` bytes of data, then "Count" `count`.
+std::string ModelsFile(bool binary, const std::string& prefix, int models, size_t padding, int count) {
+    RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
+    std::string ascii = "; FBX 6.1.0 project file\nObjects: {\n";
+    body.Begin("Objects");
+    for (int i = 0; i < models; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        body.Begin("Model").S(name).Begin("Data").R(std::string(padding, 'd')).End();
+        body.Begin("Version").I(1000 + i).End().End();
+        ascii += "    Model: \"" + name + "\" {\n        Data: \"" + std::string(padding, 'd') +
+                 "\"\n        Version: " + std::to_string(1000 + i) + "\n    }\n";
+    }
+    body.End();
+    body.Begin("Count").I(count).End();
+    ascii += "}\nCount: " + std::to_string(count) + "\n";
+    return binary ? BinaryFile(body) : ascii;
+}
+
+// A file is read once, whole, from the descriptor it was opened through: another file renamed
+// over its path (as an editor saves a new version) or written there in place changes nothing of
+// what is read from it, and nothing reads a byte more.
+TEST_F(KFbxFileReadTest, AFileIsReadOnceWhateverItsPathNamesAfterwards) {
+    for (const Form& form : kForms) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(form.m_name) + (inPlace ? ", written over in place" : ", renamed over"));
+            const std::string first = ModelsFile(form.m_binary, "First", 300, 200, 7);
+            const std::string second = ModelsFile(form.m_binary, "Second", 500, 150, 9);
+            ASSERT_TRUE(m_file.Open(WriteFile("first.fbx", first).c_str(), false, true));
+            const std::string expected = ReadModelsAndCount(m_file);
+            m_file.Close();
+            ASSERT_NE(std::string::npos, expected.find("First299 1299\nCount 7\n")) << expected;
+
+            const std::string path = WriteFile("scene.fbx", first);
+            int64_t read = testsupport::BytesReadBy([&]() { ASSERT_TRUE(m_file.Open(path.c_str(), false, true)); });
+            if (read >= 0) {
+                EXPECT_NEAR(static_cast<double>(first.size()), static_cast<double>(read), testsupport::kCountSlack);
+            }
+            if (inPlace) {
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << second;
+            } else {
+                std::filesystem::rename(WriteFile("second.fbx", second), path);
+            }
+            std::string got;
+            read = testsupport::BytesReadBy([&]() { got = ReadModelsAndCount(m_file); });
+            EXPECT_EQ(expected, got);
+            EXPECT_FALSE(m_file.HasDamage()) << m_file.GetDamageDetail();
+            EXPECT_LE(read, testsupport::kCountSlack);
+            m_file.Close();
+        }
     }
 }
 

@@ -232,6 +232,31 @@ TEST_F(KFbxFileTest, ReadOnlyCopyOpensForReadingOnly) {
     EXPECT_EQ(stampBefore, fs::last_write_time(copy));
 }
 
+// What is no regular file is not opened, and a read that the system fails is a read error that
+// names the file, never a file that ends early (as an empty one would be).
+TEST_F(KFbxFileTest, WhatIsNoRegularFileIsNotOpenedAndAFailedReadIsAReadError) {
+    KFbxFile file;
+    EXPECT_FALSE(file.OpenDirect(m_folder.string().c_str()));
+    EXPECT_EQ(KFbxFile::eFileNotOpened, file.GetLastErrorID());
+    EXPECT_FALSE(file.IsOpen());
+
+    // A power attribute of a device that has no such control: a regular file whose read fails.
+    const char* failing = "/sys/devices/system/cpu/power/autosuspend_delay_ms";
+    std::FILE* probe = std::fopen(failing, "rb");
+    char byte = 0;
+    const bool fails = probe != nullptr && std::fread(&byte, 1, 1, probe) == 0 && std::ferror(probe) != 0;
+    if (probe != nullptr) {
+        std::fclose(probe);
+    }
+    if (!fails) {
+        GTEST_SKIP() << "no file here whose read fails: " << failing;
+    }
+    EXPECT_FALSE(file.OpenDirect(failing));
+    EXPECT_EQ(KFbxFile::eReadError, file.GetLastErrorID());
+    EXPECT_EQ("the system failed a read of " + std::string(failing), file.GetLastErrorDetail());
+    EXPECT_FALSE(file.IsOpen());
+}
+
 // -------------------------------------------------------------------------------------------
 // ASCII first lines and header extension
 

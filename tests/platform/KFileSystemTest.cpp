@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -175,30 +176,57 @@ TEST_F(FileSystemTest, OpenDropsTextModeAndSizeChanges) {
     EXPECT_EQ(nullptr, platform::OpenFile(Path("missing").c_str(), "rb"));
 }
 
-TEST_F(FileSystemTest, UnbufferedModeReadsOnlyWhatIsAsked) {
-    std::string name = Path("data.bin");
-    const std::string bytes(10000, 'x');
-    std::FILE* file = platform::OpenFile(name.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    // How far the descriptor has read after one byte: a buffered stream reads ahead, an
-    // unbuffered one ('u', dropped from the mode as 't' is) does not.
-    for (const char* mode : {"rb", "rbu", "rub"}) {
-        SCOPED_TRACE(mode);
-        file = platform::OpenFile(name.c_str(), mode);
-        ASSERT_NE(nullptr, file);
-        char byte = 0;
-        ASSERT_EQ(1u, std::fread(&byte, 1, 1, file));
-        EXPECT_EQ('x', byte);
-        const off_t read = lseek(fileno(file), 0, SEEK_CUR);
-        EXPECT_EQ(std::strchr(mode, 'u') != nullptr, read == 1) << read;
-        ASSERT_TRUE(platform::SeekFile(file, 9999, 0));
-        ASSERT_EQ(1u, std::fread(&byte, 1, 1, file));
-        EXPECT_EQ(0u, std::fread(&byte, 1, 1, file));
-        EXPECT_TRUE(std::feof(file));
-        std::fclose(file);
+TEST_F(FileSystemTest, AWholeFileIsReadOnceFromItsOneOpenAndAFailedReadIsNoShortFile) {
+    namespace fs = std::filesystem;
+    const std::string large(3 * 1024 * 1024 + 17, 'L');
+    MakeFile("data.bin", large.c_str());
+    MakeFile("empty.bin", "");
+    fs::create_directory(Path("folder"));
+    ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0600));
+    const struct {
+        std::string m_name;
+        platform::WholeRead m_result;
+        size_t m_size;
+    } cases[] = {
+        {Path("data.bin"), platform::WholeRead::eRead, large.size()},
+        {Path("empty.bin"), platform::WholeRead::eRead, 0},
+        {Path("missing.bin"), platform::WholeRead::eNotOpened, 0},
+        {Path("folder"), platform::WholeRead::eNotRegular, 0},
+        {Path("fifo"), platform::WholeRead::eNotRegular, 0},  // turned away, not waited on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        std::unique_ptr<char[]> data;
+        int64_t size = -1;
+        EXPECT_EQ(c.m_result, platform::ReadWholeFile(c.m_name.c_str(), data, size));
+        if (c.m_result == platform::WholeRead::eRead) {
+            ASSERT_NE(nullptr, data);
+            EXPECT_EQ(c.m_size, static_cast<size_t>(size));
+            EXPECT_TRUE(std::string(data.get(), static_cast<size_t>(size)) == large.substr(0, c.m_size));
+        } else {
+            EXPECT_EQ(nullptr, data);
+            EXPECT_EQ(-1, size);
+        }
     }
+    std::unique_ptr<char[]> data;
+    int64_t size = -1;
+    EXPECT_EQ(platform::WholeRead::eNotOpened, platform::ReadWholeFile(nullptr, data, size));
+
+    // A regular file whose read the system fails (a power attribute of a device that has no
+    // such control) is a failed read, not a file that ends early.
+    const char* failing = "/sys/devices/system/cpu/power/autosuspend_delay_ms";
+    const int probe = open(failing, O_RDONLY);
+    char byte = 0;
+    const bool fails = probe >= 0 && read(probe, &byte, 1) < 0;
+    if (probe >= 0) {
+        close(probe);
+    }
+    if (!fails) {
+        GTEST_SKIP() << "no file here whose read fails: " << failing;
+    }
+    EXPECT_EQ(platform::WholeRead::eReadFailed, platform::ReadWholeFile(failing, data, size));
+    EXPECT_EQ(nullptr, data);
+    EXPECT_EQ(-1, size);
 }
 
 TEST_F(FileSystemTest, AttributesMakeAndRemove) {
@@ -324,7 +352,7 @@ TEST_F(FileSystemTest, AFolderHandleMakesFilesInItsFolderNeverThroughALink) {
     EXPECT_EQ(nullptr, folder.CreateNewFile("closed.bin"));
 }
 
-TEST_F(FileSystemTest, AHeldFileIsARegularFileReachedWithoutALinkAndItsReopenNameReachesIt) {
+TEST_F(FileSystemTest, AHeldFileIsARegularFileReachedWithoutALinkAndReadsAsItWasWhenOpened) {
     namespace fs = std::filesystem;
     MakeFile("take.tak", "abc");
     fs::create_directory(Path("sub"));
@@ -365,25 +393,29 @@ TEST_F(FileSystemTest, AHeldFileIsARegularFileReachedWithoutALinkAndItsReopenNam
         SCOPED_TRACE(c.m_path ? c.m_path : "(null)");
         EXPECT_EQ(c.m_opens, held.Open(folder, c.m_path, c.m_maxSize));
         EXPECT_EQ(c.m_opens, held.IsOpen());
-        EXPECT_EQ(c.m_opens, *held.GetReopenName() != '\0');
     }
     EXPECT_FALSE(held.Open(folder, Path("take.tak").c_str(), 100));  // absolute
     platform::FolderHandle closed;
     EXPECT_FALSE(held.Open(closed, "take.tak", 100));
 
-    // The reopen name reaches the file held, not what its path names later.
+    // The bytes are those of the file held, not of what its path names later, however often
+    // they are read.
     ASSERT_TRUE(held.Open(folder, "take.tak", 100));
     EXPECT_EQ(3, held.GetSize());
     fs::rename(Path("take.tak"), Path("moved.tak"));
     MakeFile("take.tak", "replaced");
-    std::FILE* again = platform::OpenFile(held.GetReopenName(), "rb");
-    ASSERT_NE(nullptr, again);
-    char bytes[16] = {};
-    EXPECT_EQ(3u, std::fread(bytes, 1, sizeof bytes, again));
-    std::fclose(again);
-    EXPECT_STREQ("abc", bytes);
+    for (int read = 0; read < 2; ++read) {
+        std::unique_ptr<char[]> data;
+        int64_t size = -1;
+        ASSERT_EQ(platform::WholeRead::eRead, held.ReadWhole(data, size));
+        EXPECT_EQ("abc", std::string(data.get(), static_cast<size_t>(size)));
+    }
     held.Close();
-    EXPECT_STREQ("", held.GetReopenName());
+    std::unique_ptr<char[]> data;
+    int64_t size = -1;
+    EXPECT_EQ(platform::WholeRead::eNotOpened, held.ReadWhole(data, size));
+    EXPECT_EQ(nullptr, data);
+    EXPECT_EQ(-1, size);
     EXPECT_EQ(0, held.GetSize());
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "animation/KFCurveNode.h"
 #include "character/KFbxCharacter.h"
 #include "fbx/KFbxBinaryFormat.h"
+#include "reader/KFbxImporter.h"
 #include "reader/KStreamOptions.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
@@ -28,6 +31,7 @@
 #include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxThumbnail.h"
 #include "tests/reader/TestFileRead.h"
+#include "tests/support/FileReads.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/SceneCounts.h"
 #include "tests/support/TestPaths.h"
@@ -349,6 +353,91 @@ TEST_F(KFbxReaderFbxTakesTest, TakeFilesAreRegularFilesReachedWithoutALinkElseTh
     const std::string message = m_reader.GetLastErrorString();
     EXPECT_NE(std::string::npos, message.find(m_folder.Path() + "/damaged.tak")) << message;
     EXPECT_EQ(std::string::npos, message.find("/fd/")) << message;
+}
+
+// What the import's status reports do in the test below: once the take is about to be read,
+// files are opened, which take the descriptors just given back, and they stay open.
+struct TakeReadDuringImport {
+    std::string m_decoy;
+    std::vector<int> m_opened;
+    bool m_takeBegun = false;
+};
+TakeReadDuringImport* g_takeRead = nullptr;
+
+void OpenFilesAsTheTakeBegins(int, const char* text, float) {
+    if (g_takeRead == nullptr || g_takeRead->m_takeBegun || std::string(text).rfind("Retrieving take", 0) != 0) {
+        return;
+    }
+    g_takeRead->m_takeBegun = true;
+    for (int k = 0; k < 16; ++k) {
+        g_takeRead->m_opened.push_back(open(g_takeRead->m_decoy.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+}
+
+// A take file and its main file are each read once, whole, from the descriptor checked when
+// they were opened: a new version of the main file renamed over its path after it was opened,
+// and other files opened while the take is read (which take the numbers of the descriptors the
+// take file was opened through), change nothing of what the import gives. The take's model
+// block is larger than a block once read again through a window was.
+TEST_F(KFbxReaderFbxTakesTest, ATakeFileAndItsMainFileAreReadOnceFromTheFilesChecked) {
+    std::vector<std::pair<double, double>> keys;
+    for (int k = 0; k < 1000; ++k) {
+        keys.emplace_back(k / 30.0, k % 17);
+    }
+    const std::string takeText = "; FBX 6.1.0 project file\n" + ModelTake("Model::A", TranslationX(keys));
+    ASSERT_GT(takeText.size(), size_t{16 * 1024});
+    Write("walk.tak", takeText);
+    // Versions of the main file: models A and B and `extra` more, each linked under the root.
+    auto mainFile = [](const char* prefix, int extra) {
+        std::string objects;
+        std::string links;
+        for (int k = 0; k < extra; ++k) {
+            const std::string name = "Model::" + std::string(prefix) + std::to_string(k);
+            objects += "Model: \"" + name + "\", \"Null\" {\n    Properties60: {\n        Property: \"Size\", "
+                       "\"double\", \"\",100\n    }\n}\n";
+            links += "Connect: \"OO\", \"" + name + "\", \"Model::Scene\"\n";
+        }
+        std::string text = File6(Take("Walk", "FileName: \"walk.tak\"\n" + ModelTake("Model::A", kTwoKeys)));
+        text.replace(text.find("Objects: {\n") + 11, 0, objects);
+        text.replace(text.find("Connections: {\n") + 15, 0, links);
+        return text;
+    };
+    const std::string first = mainFile("First", 200);
+    const std::string path = Write("main.fbx", first);
+    const std::string decoy = Write("decoy.fbx", mainFile("Decoy", 50));
+
+    TakeReadDuringImport during;
+    during.m_decoy = decoy;
+    g_takeRead = &during;
+    KFbxImporter* importer = m_manager->CreateImporter();
+    KFbxScene* scene = m_manager->CreateScene();
+    bool imported = false;
+    const int64_t read = testsupport::BytesReadBy([&]() {
+        ASSERT_TRUE(importer->Initialize(path.c_str())) << importer->GetLastErrorString();
+        std::filesystem::rename(Write("second.fbx", mainFile("Second", 300)), path);
+        Options options(importer->GetReadOptions(false));
+        ASSERT_NE(nullptr, options);
+        options->m_statusCallback = &OpenFilesAsTheTakeBegins;
+        imported = importer->Import(scene, options.get());
+    });
+    g_takeRead = nullptr;
+    for (int descriptor : during.m_opened) {
+        EXPECT_GE(descriptor, 0);
+        close(descriptor);
+    }
+    EXPECT_TRUE(during.m_takeBegun);
+    ASSERT_TRUE(imported) << importer->GetLastErrorString();
+    const KFCurve* x = TranslationXOf(FindNode(scene, "A"), "Walk");
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(1000, x->GetKeyCount());
+    EXPECT_NE(nullptr, FindNode(scene, "First199"));
+    EXPECT_EQ(nullptr, FindNode(scene, "Second0"));
+    EXPECT_EQ(nullptr, FindNode(scene, "Decoy0"));
+    EXPECT_EQ(202, scene->GetRootNode()->GetChildCount(true));
+    if (read >= 0) {
+        EXPECT_LE(read, static_cast<int64_t>(first.size() + takeText.size()) + testsupport::kCountSlack);
+    }
+    m_manager->DestroyImporter(importer);
 }
 
 // Key lists of linear keys (ticks, value).
