@@ -506,8 +506,12 @@ int KFCurveNode::FindIndex(const char* name) const
         return -1;
     }
     if (const ChildIndex* index = TrustedIndex()) {
-        const auto found = index->m_children.find(FoldedKey(name, std::strlen(name)));
-        return found != index->m_children.end() ? found->second.m_first : -1;
+        try {
+            const auto found = index->m_children.find(FoldedKey(name, std::strlen(name)));
+            return found != index->m_children.end() ? found->second.m_first : -1;
+        } catch (const std::bad_alloc&) {
+            // Without room for the folded key the children are read through.
+        }
     }
     // The first letter, folded once, rules out most children without a compare.
     const unsigned char first = FoldAscii(name[0]);
@@ -571,9 +575,13 @@ KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, unsign
                 answer = direct->second.m_first;
             }
         };
-        consider(FoldedKey(segment, length));
-        if (const char* key = TransformKey(transformType)) {
-            consider(key);
+        try {
+            consider(FoldedKey(segment, length));
+            if (const char* key = TransformKey(transformType)) {
+                consider(key);
+            }
+        } catch (const std::bad_alloc&) {
+            deeper = true;  // without room for the folded key the tree is searched
         }
         if (!deeper) {
             return answer >= 0 ? m_children[answer] : nullptr;

@@ -304,7 +304,11 @@ void KFbxScene::FillTakeNameArray(KArray<KString*>& names) {
             if (copy && detail::AppendGrowing(names, copy) < 0) {
                 delete copy;
             } else if (copy) {
-                listed.insert(copy->Buffer());
+                try {
+                    listed.insert(copy->Buffer());
+                } catch (const std::bad_alloc&) {
+                    // Only the memory of what was listed is lost: a later name may repeat.
+                }
             }
         }
     });
