@@ -28,6 +28,19 @@
 // Memory: every allocation of the process is counted while a figure is taken.
 #include "bench/HeapCount.h"
 
+// The heap count for the sections of this binary kept in files of their own.
+namespace floodheap {
+void Start() { StartHeapCount(); }
+int64_t Peak() { return g_peakBytes; }
+void Stop() { StopHeapCount(); }
+}  // namespace floodheap
+
+// Characters and control-set plugs (FloodBenchCharacters.cpp).
+namespace characterflood {
+void Register();
+void PrintTables();
+}  // namespace characterflood
+
 namespace {
 
 using testsupport::GeneratedFbxFile;
@@ -703,11 +716,13 @@ int main(int argc, char** argv) {
     RegisterPropertyBlockBenchmarks();
     searchflood::Register();
     wholeroad::Register(shapes);
+    characterflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
     wholeroad::PrintTables();
+    characterflood::PrintTables();
     benchmark::Shutdown();
     return 0;
 }
@@ -766,24 +781,7 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
-// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        if (!pass()) {
-            state.SkipWithError("the pass failed");
-            return;
-        }
-    }
-    const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
-    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
-    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
+using benchsupport::Timed;
 
 void BM_LinkRead(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
