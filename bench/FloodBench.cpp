@@ -32,6 +32,19 @@
 // Memory: every allocation of the process is counted while a figure is taken.
 #include "bench/HeapCount.h"
 
+// The heap count for the sections of this binary kept in files of their own.
+namespace floodheap {
+void Start() { StartHeapCount(); }
+int64_t Peak() { return g_peakBytes; }
+void Stop() { StopHeapCount(); }
+}  // namespace floodheap
+
+// Characters and control-set plugs (FloodBenchCharacters.cpp).
+namespace characterflood {
+void Register();
+void PrintTables();
+}  // namespace characterflood
+
 namespace {
 
 using testsupport::GeneratedFbxFile;
@@ -762,12 +775,14 @@ int main(int argc, char** argv) {
     searchflood::Register();
     wholeroad::Register(shapes);
     takeflood::Register();
+    characterflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
     wholeroad::PrintTables();
     takeflood::PrintTables();
+    characterflood::PrintTables();
     testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;
@@ -827,7 +842,7 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-using floodbench::Timed;
+using benchsupport::Timed;
 
 void BM_LinkRead(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
@@ -50,24 +51,7 @@ inline void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const
     viewer::DisplayScene(sink, branch, *imported.m_scene);
 }
 
-// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
-// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        if (!pass()) {
-            state.SkipWithError("the pass failed");
-            return;
-        }
-    }
-    const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
-    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
-    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
+using benchsupport::Timed;
 
 // The binary's count of live heap bytes (bench/HeapCount.h, taken over in FloodBench.cpp): from
 // the start, the peak added until the stop.

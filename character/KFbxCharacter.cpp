@@ -1,8 +1,11 @@
 // KFbxCharacter: the character, its links and the link template; installs the character layer into the scene.
 #include "character/KFbxCharacter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "character/KFbxCharacterPose.h"
@@ -177,6 +180,16 @@ const LinkRow* RowOf(int group, int entry) {
 
 bool IsLinkId(int id) { return id >= 0 && id < KFbxCharacter::kLinkCount; }
 
+// Whether the vectors hold the same doubles, bit for bit: -0 is kept apart from 0.
+bool SameBits(const KFbxVector4& a, const KFbxVector4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether `link` is a new link: no node, no name, the default offsets.
+bool IsNewLink(const KFbxCharacterLink& link) {
+    static const KFbxCharacterLink fresh;
+    return !link.m_node && link.m_name.IsEmpty() && SameBits(link.m_offsetT, fresh.m_offsetT) &&
+           SameBits(link.m_offsetR, fresh.m_offsetR) && SameBits(link.m_offsetS, fresh.m_offsetS);
+}
+
 // ---- the character layer in the scene ---------------------------------------------------------
 
 template <typename T, typename Base>
@@ -284,12 +297,13 @@ void KFbxCharacter::Reset() {
     SetNames("");
     m_inputType = kInputNone;
     m_inputSource = nullptr;
-    for (int id = 0; id < kLinkCount; ++id) {
-        if (m_links[id].m_node) {
-            m_links[id].m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
+    for (const HeldLink& held : m_heldLinks) {
+        if (held.m_link.m_node) {
+            held.m_link.m_node->RemoveCharacterLink(this, kRecordLink, held.m_id, 0);
         }
-        m_links[id].Reset();
     }
+    m_heldLinks.clear();
+    std::fill(std::begin(m_linkProperties), std::end(m_linkProperties), nullptr);
     if (m_controlSet) {
         m_controlSet->Reset();
     }
@@ -302,56 +316,109 @@ void KFbxCharacter::SetInput(int type, KFbxObject* source) {
     m_inputSource = actor || character ? source : nullptr;
 }
 
+size_t KFbxCharacter::LinkPlace(int id) const {
+    const auto at = std::lower_bound(m_heldLinks.begin(), m_heldLinks.end(), id,
+                                     [](const HeldLink& held, int key) { return held.m_id < key; });
+    return static_cast<size_t>(at - m_heldLinks.begin());
+}
+
+KFbxCharacterLink* KFbxCharacter::FindLink(int id) const {
+    const size_t at = LinkPlace(id);
+    return at < m_heldLinks.size() && m_heldLinks[at].m_id == id ? const_cast<KFbxCharacterLink*>(&m_heldLinks[at].m_link)
+                                                                 : nullptr;
+}
+
+KFbxCharacterLink* KFbxCharacter::HoldLink(int id) {
+    const size_t at = LinkPlace(id);
+    if (at < m_heldLinks.size() && m_heldLinks[at].m_id == id) {
+        return &m_heldLinks[at].m_link;
+    }
+    try {
+        return &m_heldLinks.insert(m_heldLinks.begin() + static_cast<std::ptrdiff_t>(at), HeldLink{id, KFbxCharacterLink()})
+                    ->m_link;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void KFbxCharacter::DropLinkIfDefault(int id) {
+    const size_t at = LinkPlace(id);
+    if (at < m_heldLinks.size() && m_heldLinks[at].m_id == id && IsNewLink(m_heldLinks[at].m_link)) {
+        m_heldLinks.erase(m_heldLinks.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
 bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool updateProperty) {
     if (!IsLinkId(id)) {
         return false;
     }
-    KFbxCharacterLink& slot = m_links[id];
-    KFbxNode* const old = slot.m_node;
-    slot = link;  // name and offsets; the node changes below, with its records
-    slot.m_node = old;
-    SetLinkNode(id, link.m_node);
-    if (updateProperty && slot.m_property) {
+    KFbxCharacterLink values(link);  // name and offsets; the node changes below, with its records
+    values.m_node = GetCharacterLinkNode(id);
+    if (!IsNewLink(values) || link.m_node) {
+        KFbxCharacterLink* slot = HoldLink(id);
+        if (!slot) {
+            return false;
+        }
+        *slot = values;
+    } else if (KFbxCharacterLink* slot = FindLink(id)) {
+        *slot = values;
+    }
+    if (!SetLinkNode(id, link.m_node)) {
+        return false;
+    }
+    KPropertyObjectList* property = m_linkProperties[id];
+    if (updateProperty && property) {
         // The property's connection events store the link again, without the flag: no loop.
-        KFbxPropertyHandler* handler = slot.m_node ? slot.m_node->GetPropertyHandler() : nullptr;
+        KFbxNode* node = GetCharacterLinkNode(id);
+        KFbxPropertyHandler* handler = node ? node->GetPropertyHandler() : nullptr;
         if (handler) {
-            slot.m_property->SetObjectAt(0, handler);
+            property->SetObjectAt(0, handler);
         } else {
-            slot.m_property->DisconnectAll();
+            property->DisconnectAll();
         }
     }
     return true;
 }
 
-void KFbxCharacter::SetLinkNode(int id, KFbxNode* node) {
-    KFbxCharacterLink& slot = m_links[id];
-    if (slot.m_node) {
-        slot.m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
+bool KFbxCharacter::SetLinkNode(int id, KFbxNode* node) {
+    KFbxCharacterLink* slot = node ? HoldLink(id) : FindLink(id);
+    if (!slot) {
+        return !node;
     }
-    slot.m_node = node;
+    if (slot->m_node) {
+        slot->m_node->RemoveCharacterLink(this, kRecordLink, id, 0);
+    }
+    slot->m_node = node;
     if (node) {
         node->AddCharacterLink(this, kRecordLink, id, 0);
     }
+    DropLinkIfDefault(id);
+    return true;
 }
 
 bool KFbxCharacter::GetCharacterLink(int id, KFbxCharacterLink* link) const {
     if (!IsLinkId(id) || !link) {
         return false;
     }
-    *link = m_links[id];
+    const KFbxCharacterLink* held = FindLink(id);
+    *link = held ? *held : KFbxCharacterLink();
     return true;
 }
 
-KFbxNode* KFbxCharacter::GetCharacterLinkNode(int id) const { return IsLinkId(id) ? m_links[id].m_node : nullptr; }
+KFbxNode* KFbxCharacter::GetCharacterLinkNode(int id) const {
+    const KFbxCharacterLink* held = IsLinkId(id) ? FindLink(id) : nullptr;
+    return held ? held->m_node : nullptr;
+}
 
 KPropertyObjectList* KFbxCharacter::GetLinkProperty(int id) const {
-    return IsLinkId(id) ? m_links[id].m_property : nullptr;
+    return IsLinkId(id) ? m_linkProperties[id] : nullptr;
 }
 
 void KFbxCharacter::ClearSlot(int kind, int index, int subIndex) {
     if (kind == kRecordLink) {
-        if (IsLinkId(index)) {
-            m_links[index].m_node = nullptr;
+        if (KFbxCharacterLink* held = IsLinkId(index) ? FindLink(index) : nullptr) {
+            held->m_node = nullptr;
+            DropLinkIfDefault(index);
         }
     } else if (m_controlSet) {
         m_controlSet->ClearSlot(kind, index, subIndex);
@@ -360,7 +427,7 @@ void KFbxCharacter::ClearSlot(int kind, int index, int subIndex) {
 
 void KFbxCharacter::SetLinkProperty(int id, KPropertyObjectList* property) {
     if (IsLinkId(id)) {
-        m_links[id].m_property = property;
+        m_linkProperties[id] = property;
     }
 }
 

@@ -1,7 +1,9 @@
 // KFbxCharacter: nodes mapped onto a fixed template of body links, with parameters, a control set and a property set.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "character/KFbxCharacterParameters.h"
 #include "character/KFbxControlSet.h"
@@ -38,7 +40,8 @@ struct KFbxCharacterLink {
 /// solves or animates: the rig is kept.
 ///
 /// Nodes are not owned. Each node stored in a link carries a back-reference record {this
-/// character, 0, id, 0}; a node destroyed first clears its link through it.
+/// character, 0, id, 0}; a node destroyed first clears its link through it. Only the links that
+/// differ from a new one are held: a file names a handful of the 191.
 class KFbxCharacter : public KFbxTakeNodeContainer {
 public:
     static constexpr int kLinkCount = 191;
@@ -82,7 +85,8 @@ public:
 
     /// Stores node, name and offsets of `link` at `id`, moving the back-reference record from
     /// the old node to the new one. With `updateProperty`, the link property then lists the new
-    /// node's property set (or nothing). False outside 0 to 190.
+    /// node's property set (or nothing). False outside 0 to 190, and when memory for the link
+    /// runs out (nothing changed).
     bool SetCharacterLink(int id, const KFbxCharacterLink& link, bool updateProperty);
     /// Copies the link out. False outside 0 to 190 or for a null output.
     bool GetCharacterLink(int id, KFbxCharacterLink* link) const;
@@ -104,13 +108,30 @@ private:
     friend class KFbxCharacterProperties;
     // The property set fills the link-property pointers.
     void SetLinkProperty(int id, KPropertyObjectList* property);
-    // Moves link `id` (a valid id) to `node` (may be null) with the nodes' records, the rest kept.
-    void SetLinkNode(int id, KFbxNode* node);
+    // Moves link `id` (a valid id) to `node` (may be null) with the nodes' records, the rest kept;
+    // false, nothing changed, when memory for the link runs out.
+    bool SetLinkNode(int id, KFbxNode* node);
+
+    // A held link: one that differs from a new link.
+    struct HeldLink {
+        int m_id;
+        KFbxCharacterLink m_link;
+    };
+    // Where link `id` is held, or would be.
+    size_t LinkPlace(int id) const;
+    // The held link of `id`; null when the link is a new one's.
+    KFbxCharacterLink* FindLink(int id) const;
+    // The held link of `id`, held as a new one's when it is not; null when memory runs out.
+    KFbxCharacterLink* HoldLink(int id);
+    // Lets link `id` go when it is a new link's again.
+    void DropLinkIfDefault(int id);
 
     KError m_error;
     int m_inputType = kInputNone;
     KFbxObject* m_inputSource = nullptr;
-    KFbxCharacterLink m_links[kLinkCount];
+    // By increasing id.
+    std::vector<HeldLink> m_heldLinks;
+    KPropertyObjectList* m_linkProperties[kLinkCount] = {};
     std::unique_ptr<KFbxControlSet> m_controlSet;
     std::unique_ptr<KFbxCharacterParameters> m_parameters;
     std::unique_ptr<KFbxCharacterProperties, detail::PropertySetEnd> m_properties;

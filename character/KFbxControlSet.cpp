@@ -1,7 +1,10 @@
 // KFbxControlSet: control links, effectors and auxiliary nodes, kept in step with the nodes' back-references.
 #include "character/KFbxControlSet.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "character/KFbxCharacter.h"
 #include "character/KFbxControlSetPlug.h"
@@ -82,33 +85,65 @@ void KFbxControlSet::Reset() {
     m_type = 0;
     m_lockTransform = false;
     m_lockPick = false;
-    for (int id = 0; id < kLinkCount; ++id) {
-        if (m_links[id].m_node) {
-            Release(m_links[id].m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
-            m_links[id].Reset();
-        }
-    }
+    // A link without node keeps its name.
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [this](const HeldLink& held) {
+                                     Release(held.m_link.m_node, KFbxCharacter::kRecordControlSetLink, held.m_id, 0);
+                                     return held.m_link.m_node != nullptr;
+                                 }),
+                  m_links.end());
     for (int number = 0; number < kEffectorCount; ++number) {
         Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
         m_effectors[number].Reset();
-        for (int i = 0; i < kAuxiliaryCount; ++i) {
-            Release(m_auxiliary[number][i], KFbxCharacter::kRecordEffectorAux, number, i);
-            m_auxiliary[number][i] = nullptr;
-        }
     }
+    for (const HeldAuxiliary& held : m_auxiliary) {
+        Release(held.m_node, KFbxCharacter::kRecordEffectorAux, held.m_key / kAuxiliaryCount, held.m_key % kAuxiliaryCount);
+    }
+    m_auxiliary.clear();
     SetDefaultEffectorFlags();
+}
+
+size_t KFbxControlSet::LinkPlace(int id) const {
+    const auto at = std::lower_bound(m_links.begin(), m_links.end(), id,
+                                     [](const HeldLink& held, int key) { return held.m_id < key; });
+    return static_cast<size_t>(at - m_links.begin());
+}
+
+const KFbxControlSetLink* KFbxControlSet::FindLink(int id) const {
+    const size_t at = LinkPlace(id);
+    return at < m_links.size() && m_links[at].m_id == id ? &m_links[at].m_link : nullptr;
+}
+
+size_t KFbxControlSet::AuxiliaryPlace(int key) const {
+    const auto at = std::lower_bound(m_auxiliary.begin(), m_auxiliary.end(), key,
+                                     [](const HeldAuxiliary& held, int wanted) { return held.m_key < wanted; });
+    return static_cast<size_t>(at - m_auxiliary.begin());
 }
 
 bool KFbxControlSet::SetControlSetLink(int id, const KFbxControlSetLink& link) {
     if (!IsLinkId(id)) {
         return false;
     }
-    Release(m_links[id].m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
-    if (!link.m_node && link.m_name.IsEmpty()) {
-        m_links[id].Reset();
+    const size_t at = LinkPlace(id);
+    const bool held = at < m_links.size() && m_links[at].m_id == id;
+    const bool hold = link.m_node || !link.m_name.IsEmpty();
+    if (hold && !held) {
+        try {
+            m_links.insert(m_links.begin() + static_cast<std::ptrdiff_t>(at), HeldLink{id, KFbxControlSetLink()});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (held) {
+        Release(m_links[at].m_link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+    }
+    if (!hold) {
+        if (held) {
+            m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(at));
+        }
         return true;
     }
-    m_links[id] = link;
+    m_links[at].m_link = link;
     Hold(link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
     return true;
 }
@@ -117,7 +152,8 @@ bool KFbxControlSet::GetControlSetLink(int id, KFbxControlSetLink* link) const {
     if (!IsLinkId(id) || !link) {
         return false;
     }
-    *link = m_links[id];
+    const KFbxControlSetLink* held = FindLink(id);
+    *link = held ? *held : KFbxControlSetLink();
     return true;
 }
 
@@ -153,15 +189,37 @@ bool KFbxControlSet::SetEffectorAux(int number, KFbxNode* node, int slot) {
     if (!IsEffector(number) || !IsAuxiliarySlot(slot)) {
         return false;
     }
-    KFbxNode*& stored = m_auxiliary[number][slot - 1];
-    Release(stored, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
-    stored = node;
+    const int key = number * kAuxiliaryCount + slot - 1;
+    const size_t at = AuxiliaryPlace(key);
+    const bool held = at < m_auxiliary.size() && m_auxiliary[at].m_key == key;
+    if (node && !held) {
+        try {
+            m_auxiliary.insert(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at), HeldAuxiliary{key, nullptr});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (held) {
+        Release(m_auxiliary[at].m_node, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
+    }
+    if (!node) {
+        if (held) {
+            m_auxiliary.erase(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        return true;
+    }
+    m_auxiliary[at].m_node = node;
     Hold(node, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
     return true;
 }
 
 KFbxNode* KFbxControlSet::GetEffectorAux(int number, int slot) const {
-    return IsEffector(number) && IsAuxiliarySlot(slot) ? m_auxiliary[number][slot - 1] : nullptr;
+    if (!IsEffector(number) || !IsAuxiliarySlot(slot)) {
+        return nullptr;
+    }
+    const int key = number * kAuxiliaryCount + slot - 1;
+    const size_t at = AuxiliaryPlace(key);
+    return at < m_auxiliary.size() && m_auxiliary[at].m_key == key ? m_auxiliary[at].m_node : nullptr;
 }
 
 void KFbxControlSet::SetFromPlug(KFbxControlSetPlug* plug) {
@@ -201,7 +259,14 @@ void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
     switch (kind) {
         case KFbxCharacter::kRecordControlSetLink:
             if (IsLinkId(index)) {
-                m_links[index].m_node = nullptr;
+                // The link keeps its name; one without name is held no more.
+                const size_t at = LinkPlace(index);
+                if (at < m_links.size() && m_links[at].m_id == index) {
+                    m_links[at].m_link.m_node = nullptr;
+                    if (m_links[at].m_link.m_name.IsEmpty()) {
+                        m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(at));
+                    }
+                }
             }
             break;
         case KFbxCharacter::kRecordEffector:
@@ -211,7 +276,11 @@ void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
             break;
         case KFbxCharacter::kRecordEffectorAux:
             if (IsEffector(index) && subIndex >= 0 && subIndex < kAuxiliaryCount) {
-                m_auxiliary[index][subIndex] = nullptr;
+                const int key = index * kAuxiliaryCount + subIndex;
+                const size_t at = AuxiliaryPlace(key);
+                if (at < m_auxiliary.size() && m_auxiliary[at].m_key == key) {
+                    m_auxiliary.erase(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at));
+                }
             }
             break;
         default:

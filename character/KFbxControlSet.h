@@ -1,6 +1,9 @@
 // KFbxControlSet: the rig that drives a character: control nodes per link, effectors and auxiliary effector nodes.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "foundation/KString.h"
 
 class KFbxCharacter;
@@ -35,7 +38,8 @@ struct KFbxControlSetEffector {
 /// every node stored carries a back-reference record whose owner is the character (kind 1 link,
 /// 2 effector, 3 auxiliary with sub-index slot - 1), by which a node destroyed first clears its
 /// slot. Indices are checked: outside their range the operations answer false and change
-/// nothing.
+/// nothing. Only the links and auxiliary nodes that are set are held: a rig names a few dozen of
+/// the 191 links and 616 auxiliary slots.
 class KFbxControlSet {
 public:
     static constexpr int kLinkCount = 191;
@@ -66,7 +70,7 @@ public:
     bool GetLockPick() const { return m_lockPick; }
 
     /// Stores `link` at `id`; a link without node and name resets the slot. False outside 0 to
-    /// 190.
+    /// 190, and when memory for the link runs out (nothing changed).
     bool SetControlSetLink(int id, const KFbxControlSetLink& link);
     /// Copies the link out. False outside 0 to 190.
     bool GetControlSetLink(int id, KFbxControlSetLink* link) const;
@@ -78,7 +82,7 @@ public:
     /// The effector as stored, node or not; null outside 0 to 43.
     const KFbxControlSetEffector* GetEffectorAt(int number) const;
     /// Stores `node` (null clears) in auxiliary `slot` of effector `number`. False for a number
-    /// outside 0 to 43 or a slot outside 1 to 14.
+    /// outside 0 to 43 or a slot outside 1 to 14, and when memory for the node runs out.
     bool SetEffectorAux(int number, KFbxNode* node, int slot);
     /// The node of auxiliary `slot`; null when empty or out of range.
     KFbxNode* GetEffectorAux(int number, int slot) const;
@@ -99,14 +103,31 @@ private:
     void Hold(KFbxNode* node, int kind, int index, int subIndex);
     void SetDefaultEffectorFlags();
 
+    struct HeldLink {
+        int m_id;
+        KFbxControlSetLink m_link;
+    };
+    // An auxiliary node, at its key: effector number times the slot count, plus slot - 1.
+    struct HeldAuxiliary {
+        int m_key;
+        KFbxNode* m_node;
+    };
+    // Where the held link of `id` is, or would be.
+    size_t LinkPlace(int id) const;
+    // The held link of `id`; null when none.
+    const KFbxControlSetLink* FindLink(int id) const;
+    size_t AuxiliaryPlace(int key) const;
+
     KFbxCharacter* m_owner = nullptr;
     int m_type = 0;
     bool m_useAxis = false;
     bool m_lockTransform = false;
     bool m_lockPick = false;
-    KFbxControlSetLink m_links[kLinkCount];
+    // The links with a node or a name, by increasing id.
+    std::vector<HeldLink> m_links;
     KFbxControlSetEffector m_effectors[kEffectorCount];
-    KFbxNode* m_auxiliary[kEffectorCount][kAuxiliaryCount] = {};
+    // The auxiliary nodes set, by increasing key.
+    std::vector<HeldAuxiliary> m_auxiliary;
 };
 
 /// The effector's name ("HipsEffector" for 0); null outside 0 to 43.

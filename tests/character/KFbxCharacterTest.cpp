@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,38 @@ TEST_F(KFbxCharacterTest, ADestroyedNodeLeavesItsLinkEmpty) {
     ASSERT_TRUE(m_character->GetCharacterLink(0, &after));
     EXPECT_EQ(after.m_node, nullptr);
     EXPECT_STREQ(after.m_name.Buffer(), "Hips");
+}
+
+TEST_F(KFbxCharacterTest, LinksReadBackWhateverOrderTheyAreSetInAndANewLinksValuesClearThem) {
+    KFbxNode* node = m_manager->CreateNode("Spine");
+    // Set out of id order; one offset is -0, which is kept apart from 0.
+    const int ids[] = {120, 9, 67, 0, 190};
+    for (const int id : ids) {
+        KFbxCharacterLink link;
+        link.m_offsetT = KFbxVector4(id, -0.0, 0, 1);
+        ASSERT_TRUE(m_character->SetCharacterLink(id, link, false)) << id;
+    }
+    ASSERT_TRUE(m_character->SetCharacterLink(9, LinkTo(node), false));
+    for (const int id : ids) {
+        KFbxCharacterLink link;
+        ASSERT_TRUE(m_character->GetCharacterLink(id, &link));
+        EXPECT_EQ(link.m_node, id == 9 ? node : nullptr) << id;
+        EXPECT_EQ(link.m_offsetT[0], id == 9 ? 0.0 : id) << id;
+        EXPECT_EQ(std::signbit(link.m_offsetT[1]), id != 9) << id;
+    }
+    // A link given a new link's values reads as one; its node's record goes.
+    for (const int id : ids) {
+        ASSERT_TRUE(m_character->SetCharacterLink(id, KFbxCharacterLink(), true));
+    }
+    EXPECT_EQ(node->GetCharacterLinkCount(), 0);
+    EXPECT_EQ(m_character->GetLinkProperty(9)->GetCount(), 0);
+    for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
+        KFbxCharacterLink link;
+        ASSERT_TRUE(m_character->GetCharacterLink(id, &link));
+        EXPECT_TRUE(link.m_node == nullptr && link.m_name.IsEmpty() && !std::signbit(link.m_offsetT[1]) &&
+                    link.m_offsetT == KFbxVector4(0, 0, 0, 1))
+            << id;
+    }
 }
 
 TEST_F(KFbxCharacterTest, SetInputKeepsOnlyAnotherCharacter) {

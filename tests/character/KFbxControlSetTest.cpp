@@ -143,6 +143,55 @@ TEST_F(KFbxControlSetTest, ADestroyedNodeLeavesEverySlotItFilledEmpty) {
     EXPECT_EQ(other->GetCharacterLinkCount(), 0);
 }
 
+TEST_F(KFbxControlSetTest, LinksAndAuxiliaryNodesReadBackWhateverOrderTheyAreSetIn) {
+    KFbxNode* a = m_manager->CreateNode("A");
+    KFbxNode* b = m_manager->CreateNode("B");
+    // Links out of id order, a name alone, then one emptied again.
+    const struct {
+        int m_id;
+        KFbxNode* m_node;
+        const char* m_name;
+    } links[] = {{150, a, ""}, {3, nullptr, "Foot"}, {77, b, "Knee"}, {0, a, ""}, {77, nullptr, ""}};
+    for (const auto& l : links) {
+        KFbxControlSetLink link;
+        link.m_node = l.m_node;
+        link.m_name = l.m_name;
+        ASSERT_TRUE(m_set->SetControlSetLink(l.m_id, link));
+    }
+    std::string held;
+    for (int id = 0; id < KFbxControlSet::kLinkCount; ++id) {
+        KFbxControlSetLink link;
+        ASSERT_TRUE(m_set->GetControlSetLink(id, &link));
+        if (link.m_node || !link.m_name.IsEmpty()) {
+            held += std::to_string(id) + (link.m_node ? link.m_node->GetName() : "-") + link.m_name.Buffer() + " ";
+        }
+    }
+    EXPECT_EQ(held, "0Model::A 3-Foot 150Model::A ");
+    EXPECT_EQ(b->GetCharacterLinkCount(), 0);
+    // Auxiliary slots of several effectors, set backwards, and one cleared.
+    for (int number = 43; number >= 0; number -= 7) {
+        for (int slot = 14; slot >= 1; slot -= 5) {
+            ASSERT_TRUE(m_set->SetEffectorAux(number, (number + slot) % 2 ? a : b, slot));
+        }
+    }
+    ASSERT_TRUE(m_set->SetEffectorAux(36, nullptr, 9));
+    int count = 0;
+    for (int number = 0; number < KFbxControlSet::kEffectorCount; ++number) {
+        for (int slot = 1; slot <= KFbxControlSet::kAuxiliaryCount; ++slot) {
+            KFbxNode* node = m_set->GetEffectorAux(number, slot);
+            const bool set = (43 - number) % 7 == 0 && (14 - slot) % 5 == 0 && !(number == 36 && slot == 9);
+            EXPECT_EQ(node, set ? ((number + slot) % 2 ? a : b) : nullptr) << number << " " << slot;
+            count += node ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(count, 7 * 3 - 1);
+    // Each node carries a record per slot it fills; a reset gives them all back.
+    EXPECT_EQ(a->GetCharacterLinkCount() + b->GetCharacterLinkCount(), count + 2);
+    m_set->Reset();
+    EXPECT_EQ(a->GetCharacterLinkCount() + b->GetCharacterLinkCount(), 0);
+    EXPECT_EQ(m_set->GetEffectorAux(43, 14), nullptr);
+}
+
 TEST_F(KFbxControlSetTest, SetFromPlugCopiesTypeAxisLinksAndEffectors) {
     KFbxControlSetPlug* plug = NewPlug();
     ASSERT_NE(plug, nullptr);

@@ -18,7 +18,9 @@
 #include "scene/KFbxManager.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
+#include "character/KFbxControlSetPlug.h"
 #include "tests/reader/TestFileRead.h"
+#include "tests/support/GeneratedCharacters.h"
 #include "tests/support/ReferenceCounts.h"
 #include "tests/support/TestPaths.h"
 
@@ -411,6 +413,87 @@ TEST_F(KFbxReaderFbxCharactersTest, Version6CharactersTakePropertiesAndConnectio
     EXPECT_DOUBLE_EQ(KFbxCharacterParameters().GetValue(FindCharacterParameter("HandBackToWrist")),
                      Parameter(character, "HandBackToWrist"));
     EXPECT_EQ(0, character->GetControlSet().GetType());
+}
+
+TEST_F(KFbxReaderFbxCharactersTest, GeneratedFilesOfManyItemsKeepEachItemsValuesAndTheDefaults) {
+    using testsupport::GeneratedCharacterOptions;
+    constexpr int kItems = 7;
+    const KFbxCharacterParameters defaults;
+    const KFbxControlSet newControlSet;
+    for (const auto kind : {GeneratedCharacterOptions::kCharacters6, GeneratedCharacterOptions::kCharacters5,
+                            GeneratedCharacterOptions::kPlugs}) {
+        SCOPED_TRACE(kind);
+        GeneratedCharacterOptions options;
+        options.m_kind = kind;
+        options.m_items = kItems;
+        KFbxScene* scene = ReadText(testsupport::GeneratedCharacterText(options));
+        if (kind == GeneratedCharacterOptions::kPlugs) {
+            ASSERT_EQ(kItems, scene->GetControlSetPlugCount());
+            for (int i = 0; i < kItems; ++i) {
+                SCOPED_TRACE(i);
+                auto* plug = static_cast<KFbxControlSetPlug*>(scene->GetControlSetPlug(i));
+                EXPECT_EQ(testsupport::GeneratedCharacterName(options, i), plug->GetName());
+                KFbxControlSetPlugProperties* set = plug->GetProperties();
+                EXPECT_TRUE(set->IsComplete());
+                EXPECT_EQ(testsupport::GeneratedPlugUseAxis(i), set->GetUseAxis());
+                EXPECT_EQ(testsupport::GeneratedPlugControlSetType(i), set->GetControlSetType());
+                // The lists are there, empty.
+                EXPECT_STREQ("Hips", set->GetLinkList(0)->GetName());
+                EXPECT_EQ(0, set->GetEffectorList(43)->GetCount());
+            }
+            continue;
+        }
+        ASSERT_EQ(kItems, scene->GetCharacterCount());
+        for (int i = 0; i < kItems; ++i) {
+            SCOPED_TRACE(i);
+            KFbxCharacter* character = Character(scene, i);
+            EXPECT_EQ(testsupport::GeneratedCharacterName(options, i), character->GetName());
+            KFbxCharacterProperties* set = character->GetProperties();
+            ASSERT_TRUE(set->IsComplete());
+            // The values the item carries.
+            const double pulls = testsupport::GeneratedCharacterPullIterations(i);
+            EXPECT_EQ(pulls, Parameter(character, "PullIterationCount"));
+            KFbxCharacterLink link;
+            ASSERT_TRUE(character->GetCharacterLink(0, &link));
+            EXPECT_EQ((std::vector<double>{0, testsupport::GeneratedCharacterHipsOffsetY(i), 0, 1}),
+                      Xyzw(link.m_offsetT));
+            if (kind == GeneratedCharacterOptions::kCharacters6) {
+                EXPECT_EQ(testsupport::GeneratedCharacterWeight(i), set->GetWeight());
+                EXPECT_EQ(pulls, set->GetPullIterationCount());
+                EXPECT_EQ(0, character->GetControlSet().GetType());
+            } else {
+                // Version 5 keeps the parameters, not the properties pulled before them.
+                EXPECT_EQ(100.0, set->GetWeight());
+                EXPECT_EQ(10.0, set->GetPullIterationCount());
+                EXPECT_EQ(testsupport::GeneratedControlSetType(i), character->GetControlSet().GetType());
+            }
+            // Everything else is as a new character has it.
+            EXPECT_EQ(1, set->GetActive());
+            EXPECT_EQ(7.5, set->GetFootBottomToAnkle());
+            EXPECT_EQ(60.0, set->GetLeftUpLegRoll());
+            for (int row = 1; row < KFbxCharacterParameterTable::kRowCount; ++row) {
+                EXPECT_EQ(defaults.GetValue(row), character->GetParameters().GetValue(row)) << row;
+                EXPECT_EQ(defaults.GetMode(row), character->GetParameters().GetMode(row)) << row;
+            }
+            const KFbxCharacterLink fresh;
+            std::vector<int> unlike;  // the links other than "Hips" that differ from a new one
+            for (int id = 1; id < KFbxCharacter::kLinkCount; ++id) {
+                ASSERT_TRUE(character->GetCharacterLink(id, &link));
+                if (link.m_node || !link.m_name.IsEmpty() || Xyzw(link.m_offsetT) != Xyzw(fresh.m_offsetT) ||
+                    Xyzw(link.m_offsetR) != Xyzw(fresh.m_offsetR) || Xyzw(link.m_offsetS) != Xyzw(fresh.m_offsetS)) {
+                    unlike.push_back(id);
+                }
+            }
+            EXPECT_EQ(std::vector<int>{}, unlike);
+            const KFbxControlSet& controls = character->GetControlSet();
+            for (int number = 0; number < KFbxControlSet::kEffectorCount; ++number) {
+                EXPECT_FALSE(controls.GetEffector(number, nullptr));
+                EXPECT_EQ(newControlSet.GetEffectorAt(number)->m_translationActive,
+                          controls.GetEffectorAt(number)->m_translationActive);
+                EXPECT_EQ(nullptr, controls.GetEffectorAux(number, 1));
+            }
+        }
+    }
 }
 
 TEST_F(KFbxReaderFbxCharactersTest, CutCharacterFilesReadOrFailCleanly) {

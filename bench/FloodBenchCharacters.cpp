@@ -1,0 +1,219 @@
+// FloodBench, characters: files of many characters (version 6.x and 5.x) and of many control-set plugs: import and listing time per item, and peak memory against the file's size.
+//
+// Three classes of file, each at four sizes growing four times. An item's file entry is a couple
+// of hundred bytes, while a character stands for 383 properties, 191 links and a control set: what
+// the scene keeps per item beyond what the file gives should be the defaults all items share.
+// Before the timed runs each file is imported once counting the heap: the peak of live bytes the
+// import adds, and the peak a listing of the imported scene adds into a sink that keeps nothing,
+// each against the file's size and against its bound, 50 times the file plus 64 MB. Per item,
+// each time beside the smallest size's of its class and beside reading the file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/TimesReporter.h"
+#include "reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "tests/support/GeneratedCharacters.h"
+#include "tests/support/GeneratedFbx.h"
+#include "viewer/viewer.h"
+
+// The heap count of this binary (bench/HeapCount.h, taken in FloodBench.cpp).
+namespace floodheap {
+void Start();
+// The peak of live bytes added since Start.
+int64_t Peak();
+void Stop();
+}  // namespace floodheap
+
+namespace characterflood {
+
+using testsupport::GeneratedCharacterOptions;
+
+namespace {
+
+struct Case {
+    GeneratedCharacterOptions m_options;
+    std::string m_class;
+    std::string m_label;
+    std::unique_ptr<testsupport::GeneratedFbxFile> m_file;
+    int64_t m_importPeak = -1;   // peak live bytes added by the import
+    int64_t m_listingPeak = -1;  // the same up to the end of the listing that follows it
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_importWall = 0, m_importCpu = 0, m_listWall = 0, m_listCpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+// A listing's lines, kept nowhere: the figures are the scene's and the display functions'.
+class NullSink : public viewer::LineSink {
+protected:
+    viewer::LineId DoAddRoot(std::string_view) override { return viewer::LineId{++m_lines}; }
+    viewer::LineId DoAppendLine(viewer::LineId, std::string_view) override { return viewer::LineId{++m_lines}; }
+
+private:
+    std::uintptr_t m_lines = 0;
+};
+
+struct Imported {
+    std::unique_ptr<KFbxManager> m_manager;
+    KFbxImporter* m_importer = nullptr;
+    KFbxScene* m_scene = nullptr;
+    bool m_ok = false;
+};
+
+// The file read as the viewer reads it, into a manager of its own.
+std::unique_ptr<Imported> Import(const std::string& path) {
+    auto imported = std::make_unique<Imported>();
+    imported->m_manager.reset(KFbxManager::Create());
+    imported->m_scene = imported->m_manager->CreateScene();
+    imported->m_importer = imported->m_manager->CreateImporter();
+    if (imported->m_importer->Initialize(path.c_str())) {
+        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
+            imported->m_importer->SetImportOption(flag, true);
+        }
+        imported->m_ok = imported->m_importer->Import(imported->m_scene);
+    }
+    return imported;
+}
+
+bool List(const Imported& imported, const std::string& path) {
+    NullSink sink;
+    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
+    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
+    viewer::DisplayScene(sink, branch, *imported.m_scene);
+    return !sink.HasLostLines();
+}
+
+// The number of items the scene holds of the case's kind.
+int ItemCount(const Case& c, const KFbxScene& scene) {
+    return c.m_options.m_kind == GeneratedCharacterOptions::kPlugs ? scene.GetControlSetPlugCount()
+                                                                   : scene.GetCharacterCount();
+}
+
+// The file, written and counted for memory when first asked for.
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        c.m_file = std::make_unique<testsupport::GeneratedFbxFile>(testsupport::GeneratedCharacterText(c.m_options),
+                                                                   c.m_label + ".fbx");
+        floodheap::Start();
+        {
+            const auto imported = Import(c.m_file->Path());
+            if (imported->m_ok && ItemCount(c, *imported->m_scene) == c.m_options.m_items) {
+                c.m_importPeak = floodheap::Peak();
+                benchmark::DoNotOptimize(List(*imported, c.m_file->Path()));
+                c.m_listingPeak = floodheap::Peak();
+            }
+        }
+        floodheap::Stop();
+        std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+using benchsupport::Timed;
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+// The whole road of an import: initialise, import, destroy everything.
+void BM_Import(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_importWall, c->m_importCpu, [&path] { return Import(path)->m_ok; });
+    state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
+}
+
+void BM_List(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    const auto imported = Import(path);
+    if (!imported->m_ok) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    Timed(state, c->m_listWall, c->m_listCpu, [&] { return List(*imported, path); });
+    state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
+}
+
+}  // namespace
+
+void Register() {
+    const struct {
+        GeneratedCharacterOptions::Kind m_kind;
+        const char* m_class;
+    } classes[] = {{GeneratedCharacterOptions::kCharacters6, "characters6"},
+                   {GeneratedCharacterOptions::kCharacters5, "characters5"},
+                   {GeneratedCharacterOptions::kPlugs, "control_set_plugs"}};
+    for (const auto& kind : classes) {
+        for (int items = 250, step = 0; step < 4; ++step, items *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_options.m_kind = kind.m_kind;
+            c->m_options.m_items = items;
+            c->m_class = kind.m_class;
+            c->m_label = c->m_class + "_" + std::to_string(items);
+            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Import/" + c->m_label).c_str(), BM_Import, c.get())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("List/" + c->m_label).c_str(), BM_List, c.get())
+                ->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+void PrintTables() {
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    for (const bool wallClock : {true, false}) {
+        std::printf("\ncharacters and control-set plugs: %s\n%-24s %8s %10s %12s %8s %8s %12s %8s %8s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "import/item", "x first",
+                    "x read", "listing/item", "x first", "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            const double import = wallClock ? c->m_importWall : c->m_importCpu;
+            const double list = wallClock ? c->m_listWall : c->m_listCpu;
+            if (import <= 0) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double items = c->m_options.m_items;
+            const double firstItems = first->m_options.m_items;
+            const double firstImport = (wallClock ? first->m_importWall : first->m_importCpu) / firstItems;
+            const double firstList = (wallClock ? first->m_listWall : first->m_listCpu) / firstItems;
+            std::printf("%-24s %8.0f %7.2f ms %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f\n", c->m_label.c_str(), items,
+                        read * 1e3, import / items * 1e6, firstImport > 0 ? import / items / firstImport : 0.0,
+                        read > 0 ? import / read : 0.0, list / items * 1e6,
+                        firstList > 0 ? list / items / firstList : 0.0, read > 0 ? list / read : 0.0);
+        }
+    }
+    std::printf("\ncharacters and control-set plugs: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
+                "%-24s %9s %11s %11s %8s %11s %8s %10s\n",
+                "figure", "file KB", "import MB", "import/item", "x file", "listing MB", "x file", "bound MB");
+    for (const auto& c : Cases()) {
+        if (!c->m_file) {
+            continue;
+        }
+        const double file = static_cast<double>(c->m_file->Size());
+        const double import = static_cast<double>(c->m_importPeak);
+        const double listing = static_cast<double>(c->m_listingPeak);
+        std::printf("%-24s %9.1f %11.1f %9.0f B %8.1f %11.1f %8.1f %10.1f%s\n", c->m_label.c_str(), file / 1024,
+                    import / kMegabyte, import / c->m_options.m_items, import / file, listing / kMegabyte,
+                    listing / file, (50 * file) / kMegabyte + 64,
+                    std::max(import, listing) > 50 * file + 64 * kMegabyte ? "  over" : "");
+    }
+}
+
+}  // namespace characterflood
