@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -74,31 +72,6 @@ bool MatchesTransformSegment(const KDataType* dataType, const char* segment, siz
     return dataType != nullptr && dataType == TransformDataType(segment, length);
 }
 
-// A name as the index keeps it: ASCII letters folded, as names compare.
-std::string FoldedKey(const char* text, size_t length)
-{
-    std::string key(text, length);
-    for (char& c : key) {
-        c = static_cast<char>(FoldAscii(c));
-    }
-    return key;
-}
-
-// The name under which the index keeps the "T", "R" or "S" data type: no folded name has a
-// capital letter.
-const char* TransformKey(const KDataType* dataType)
-{
-    if (dataType == nullptr) {
-        return nullptr;
-    }
-    for (const char* letter : {"T", "R", "S"}) {
-        if (dataType == TransformDataType(letter, 1)) {
-            return letter[0] == 'T' ? "\x01T" : letter[0] == 'R' ? "\x01R" : "\x01S";
-        }
-    }
-    return nullptr;
-}
-
 // How many name records answer a bound property's name: a property is renamed without any tree
 // hearing of it, so while one is bound the names below a node rule nothing out.
 std::atomic<int> s_boundNames{0};
@@ -159,21 +132,6 @@ void CollectKeyTimes(const KFCurve* curve, bool& found, KTime& earliest, KTime& 
 }
 
 }  // namespace
-
-struct KFCurveNode::ChildIndex {
-    struct Direct {
-        int m_first;  // the first child of the name
-        int m_count;  // the children of the name
-    };
-    std::unordered_map<std::string, Direct> m_children;
-    std::unordered_map<std::string, int> m_below;  // nodes below of each name, children included
-    bool m_trusted = true;
-};
-
-void KFCurveNode::ChildIndexEnd::operator()(ChildIndex* index) const
-{
-    delete index;
-}
 
 // ---- creation and destruction ------------------------------------------------------------------
 
@@ -256,9 +214,7 @@ KFCurveNode::~KFCurveNode()
     if (m_parent != nullptr) {
         int index = m_parent->m_children.Find(this);
         if (index >= 0) {
-            m_parent->CountSubtree(this, true, false, -1);  // what was below left with Clear
             m_parent->m_children.RemoveAt(index);
-            m_parent->IndexChildrenAgain();
         }
     }
     ReleaseNameRecord(m_nameRecord);
@@ -291,17 +247,10 @@ void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
     if (other.m_nameRecord == m_nameRecord || other.m_nameRecord == nullptr) {
         return;
     }
-    if (m_parent != nullptr) {
-        m_parent->CountSubtree(this, true, false, -1);
-    }
     ReleaseNameRecord(m_nameRecord);
     m_nameRecord = other.m_nameRecord;
     ++m_nameRecord->m_referenceCount;
     NoteNames(OwnNameBits());
-    if (m_parent != nullptr) {
-        m_parent->CountSubtree(this, true, false, 1);
-        m_parent->IndexChildrenAgain();
-    }
 }
 
 void KFCurveNode::Release(KFCurveNode* node)
@@ -315,19 +264,6 @@ void KFCurveNode::Release(KFCurveNode* node)
 
 void KFCurveNode::Clear()
 {
-    // What is below leaves the counts of the parents; this node's own index goes with its children.
-    if (m_children.GetCount() > 0) {
-        if (IsReferenceOnly()) {
-            Untrust(this);
-        } else if (m_parent != nullptr && IndexedFrom(m_parent)) {
-            for (int i = 0; i < m_children.GetCount(); ++i) {
-                CountSubtree(m_children[i], true, true, -1);
-            }
-        }
-        if (m_extras != nullptr) {
-            m_extras->m_index.reset();
-        }
-    }
     // Last child first; re-read the count each time, since a deleted child's callbacks may touch us.
     // Remove's and Delete's steps for the last child, without their calls: whole trees end here.
     for (int last = m_children.GetCount() - 1; last >= 0; last = m_children.GetCount() - 1) {
@@ -378,26 +314,9 @@ int KFCurveNode::Add(KFCurveNode* child)
         if (IsReferenceOnly()) {
             // Its children do not tell it of names made below them: it rules nothing out.
             NoteNames(~uint64_t{0});
-            Untrust(this);
         } else {
             child->SetParent(this);
             NoteNames(child->m_names);
-            ChildIndex* own = m_extras != nullptr ? m_extras->m_index.get() : nullptr;
-            if (own != nullptr && own->m_trusted) {
-                try {
-                    std::vector<std::string> keys;
-                    CollectKeys(child, true, false, keys);
-                    for (const std::string& key : keys) {
-                        ++own->m_children.try_emplace(key, ChildIndex::Direct{index, 0}).first->second.m_count;
-                    }
-                } catch (const std::bad_alloc&) {
-                    Untrust(this);
-                }
-            }
-            CountSubtree(child, true, true, 1);
-            if (own == nullptr && m_children.GetCount() >= kIndexedChildren) {
-                BuildIndex();
-            }
         }
     }
     return index;
@@ -408,16 +327,10 @@ int KFCurveNode::Remove(int index)
     if (index < 0 || index >= GetCount()) {
         return GetCount();
     }
-    if (IsReferenceOnly()) {
-        Untrust(this);
-        return m_children.RemoveAt(index);
+    if (!IsReferenceOnly()) {
+        m_children[index]->m_parent = nullptr;  // it leaves: its names stay counted here, which is safe
     }
-    KFCurveNode* child = m_children[index];
-    CountSubtree(child, true, true, -1);
-    child->m_parent = nullptr;  // it leaves: its names stay counted in the bits here, which is safe
-    const int count = m_children.RemoveAt(index);
-    IndexChildrenAgain();
-    return count;
+    return m_children.RemoveAt(index);
 }
 
 void KFCurveNode::Delete(int index)
@@ -426,14 +339,10 @@ void KFCurveNode::Delete(int index)
         return;
     }
     KFCurveNode* child = m_children[index];
-    if (IsReferenceOnly()) {
-        Untrust(this);
-    } else {
-        CountSubtree(child, true, true, -1);
+    if (!IsReferenceOnly()) {
         child->m_parent = nullptr;
     }
     m_children.RemoveAt(index);
-    IndexChildrenAgain();
     // A reference-only node does not own the child, but deleting it is what was asked; its
     // destructor takes it out of its real parent.
     delete child;
@@ -505,14 +414,6 @@ int KFCurveNode::FindIndex(const char* name) const
     if (name == nullptr) {
         return -1;
     }
-    if (const ChildIndex* index = TrustedIndex()) {
-        try {
-            const auto found = index->m_children.find(FoldedKey(name, std::strlen(name)));
-            return found != index->m_children.end() ? found->second.m_first : -1;
-        } catch (const std::bad_alloc&) {
-            // Without room for the folded key the children are read through.
-        }
-    }
     // The first letter, folded once, rules out most children without a compare.
     const unsigned char first = FoldAscii(name[0]);
     const int count = m_children.GetCount();
@@ -530,7 +431,6 @@ void KFCurveNode::SetParent(KFCurveNode* parent)
     if (m_parent != nullptr && m_parent != parent) {
         // The old parent may still hold this node, but no longer hears of the names made below it.
         m_parent->NoteNames(~uint64_t{0});
-        Untrust(m_parent);
     }
     m_parent = parent;
 }
@@ -552,7 +452,6 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
     }
     // The child's parent is not set, so names made below it later are not heard of here.
     NoteNames(~uint64_t{0});
-    Untrust(this);
     return m_children.InsertAt(index, child);
 }
 
@@ -561,32 +460,6 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
 KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, unsigned char first,
                                       const KDataType* transformType, uint64_t bit) const
 {
-    if (const ChildIndex* index = TrustedIndex()) {
-        // Answered here when no node below a child has the name: the first child of it wins.
-        int answer = -1;
-        bool deeper = false;
-        auto consider = [&](const std::string& key) {
-            const auto direct = index->m_children.find(key);
-            const auto below = index->m_below.find(key);
-            const int children = direct != index->m_children.end() ? direct->second.m_count : 0;
-            if ((below != index->m_below.end() ? below->second : 0) != children) {
-                deeper = true;
-            } else if (children > 0 && (answer < 0 || direct->second.m_first < answer)) {
-                answer = direct->second.m_first;
-            }
-        };
-        try {
-            consider(FoldedKey(segment, length));
-            if (const char* key = TransformKey(transformType)) {
-                consider(key);
-            }
-        } catch (const std::bad_alloc&) {
-            deeper = true;  // without room for the folded key the tree is searched
-        }
-        if (!deeper) {
-            return answer >= 0 ? m_children[answer] : nullptr;
-        }
-    }
     const int count = m_children.GetCount();
     for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
@@ -630,151 +503,6 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
         }
         current = taken;
         segment = slash + 1;
-    }
-}
-
-const KFCurveNode::ChildIndex* KFCurveNode::TrustedIndex() const
-{
-    const ChildIndex* index = m_extras != nullptr ? m_extras->m_index.get() : nullptr;
-    return index != nullptr && index->m_trusted && s_boundNames.load(std::memory_order_relaxed) == 0 ? index : nullptr;
-}
-
-void KFCurveNode::CollectKeys(const KFCurveNode* node, bool self, bool below, std::vector<std::string>& keys)
-{
-    std::vector<const KFCurveNode*> stack;
-    if (self) {
-        stack.push_back(node);
-    } else if (below) {
-        for (int i = 0; i < node->m_children.GetCount(); ++i) {
-            stack.push_back(node->m_children[i]);
-        }
-    }
-    while (!stack.empty()) {
-        const KFCurveNode* visited = stack.back();
-        stack.pop_back();
-        const char* name = visited->m_nameRecord != nullptr ? visited->m_nameRecord->GetName() : "";
-        keys.push_back(FoldedKey(name, std::strlen(name)));
-        if (const char* key = TransformKey(visited->GetDataType())) {
-            keys.emplace_back(key);
-        }
-        for (int i = 0; below && i < visited->m_children.GetCount(); ++i) {
-            stack.push_back(visited->m_children[i]);
-        }
-    }
-}
-
-bool KFCurveNode::IndexedFrom(const KFCurveNode* from)
-{
-    for (const KFCurveNode* node = from; node != nullptr; node = node->m_parent) {
-        if (node->m_extras != nullptr && node->m_extras->m_index != nullptr && node->m_extras->m_index->m_trusted) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void KFCurveNode::CountBelow(KFCurveNode* from, const std::vector<std::string>& keys, int delta)
-{
-    for (KFCurveNode* node = from; node != nullptr; node = node->m_parent) {
-        ChildIndex* index = node->m_extras != nullptr ? node->m_extras->m_index.get() : nullptr;
-        if (index == nullptr || !index->m_trusted) {
-            continue;
-        }
-        for (const std::string& key : keys) {
-            int& count = index->m_below[key];
-            count += delta;
-            if (count < 0) {
-                Untrust(node);  // a count the tree never made: nothing it says holds
-                break;
-            }
-            if (count == 0) {
-                index->m_below.erase(key);
-            }
-        }
-    }
-}
-
-void KFCurveNode::CountSubtree(const KFCurveNode* child, bool self, bool below, int delta)
-{
-    if (!IndexedFrom(this)) {
-        return;
-    }
-    try {
-        std::vector<std::string> keys;
-        CollectKeys(child, self, below, keys);
-        CountBelow(this, keys, delta);
-    } catch (const std::bad_alloc&) {
-        Untrust(this);
-    }
-}
-
-void KFCurveNode::Untrust(KFCurveNode* from)
-{
-    for (KFCurveNode* node = from; node != nullptr; node = node->m_parent) {
-        if (ChildIndex* index = node->m_extras != nullptr ? node->m_extras->m_index.get() : nullptr) {
-            index->m_trusted = false;
-            index->m_children.clear();
-            index->m_below.clear();
-        }
-    }
-}
-
-void KFCurveNode::BuildIndex()
-{
-    Extras* extras = MakeExtras();
-    if (extras == nullptr) {
-        return;
-    }
-    try {
-        std::unique_ptr<ChildIndex, ChildIndexEnd> index(new ChildIndex());
-        bool trusted = !IsReferenceOnly();
-        std::vector<std::string> keys;
-        // Every node below, and whether each is held where its parent link says.
-        std::vector<const KFCurveNode*> stack{this};
-        while (!stack.empty() && trusted) {
-            const KFCurveNode* holder = stack.back();
-            stack.pop_back();
-            trusted = holder == this || !holder->IsReferenceOnly() || holder->m_children.GetCount() == 0;
-            for (int i = 0; trusted && i < holder->m_children.GetCount(); ++i) {
-                const KFCurveNode* child = holder->m_children[i];
-                trusted = child->m_parent == holder;
-                keys.clear();
-                CollectKeys(child, true, false, keys);
-                for (const std::string& key : keys) {
-                    ++index->m_below[key];
-                }
-                stack.push_back(child);
-            }
-        }
-        if (!trusted) {
-            index->m_below.clear();
-            index->m_trusted = false;
-        }
-        extras->m_index = std::move(index);
-    } catch (const std::bad_alloc&) {
-        extras->m_index.reset();
-    }
-    IndexChildrenAgain();
-}
-
-void KFCurveNode::IndexChildrenAgain()
-{
-    ChildIndex* index = m_extras != nullptr ? m_extras->m_index.get() : nullptr;
-    if (index == nullptr || !index->m_trusted) {
-        return;
-    }
-    try {
-        index->m_children.clear();
-        std::vector<std::string> keys;
-        for (int i = 0; i < m_children.GetCount(); ++i) {
-            keys.clear();
-            CollectKeys(m_children[i], true, false, keys);
-            for (const std::string& key : keys) {
-                ++index->m_children.try_emplace(key, ChildIndex::Direct{i, 0}).first->second.m_count;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        Untrust(this);
     }
 }
 

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <string>
-#include <vector>
 
 #include "foundation/KArray.h"
 #include "foundation/KDispatchList.h"
@@ -512,13 +510,7 @@ public:
     /// The flag bits (0x60 for a new node).
     int GetFlags() const { return m_flags; }
     /// Replaces the flag bits; for clients that make reference-only nodes.
-    void SetFlags(int flags)
-    {
-        if (((flags ^ m_flags) & kFlagReferenceOnly) != 0) {
-            Untrust(this);  // its children's names are no longer heard the way they were
-        }
-        m_flags = flags;
-    }
+    void SetFlags(int flags) { m_flags = flags; }
     /// Flag 0x08.
     bool IsReferenceOnly() const { return (m_flags & kFlagReferenceOnly) != 0; }
     /// How many holders keep the node as their time warp.
@@ -560,37 +552,6 @@ private:
                              const KDataType* transformType, uint64_t bit) const;
     // The bits of this node's own name and of the "T", "R" or "S" its data type answers to.
     uint64_t OwnNameBits() const;
-
-    // ---- the index of a node of many children ----------------------------------------------------
-    // From kIndexedChildren children on, a node keeps where each name (ASCII case folded) is
-    // first found among its children and how many of its children have it, and how many nodes
-    // below it (children included) have each name: a name found only among the children is
-    // answered from the index, a name found deeper is searched. "T", "R" and "S" data types are
-    // kept as names of their own. Each change below the node reaches it through the parents,
-    // which every tree operation keeps; where a change cannot be heard (a reference-only node,
-    // a child whose parent is elsewhere, a sorted insertion), the index is given up for good.
-    struct ChildIndex;
-    struct ChildIndexEnd {
-        void operator()(ChildIndex* index) const;
-    };
-    static constexpr int kIndexedChildren = 64;
-    // The index, when kept and trusted (and no node answers a bound property's name); null.
-    const ChildIndex* TrustedIndex() const;
-    // Builds the index from the subtree.
-    void BuildIndex();
-    // Remakes where each name is first found among the children (their places have moved).
-    void IndexChildrenAgain();
-    // The names of `node`, and with `below` of every node under it, into `keys`.
-    static void CollectKeys(const KFCurveNode* node, bool self, bool below, std::vector<std::string>& keys);
-    // Whether `from` or a parent of it keeps an index.
-    static bool IndexedFrom(const KFCurveNode* from);
-    // `keys` appear (+1) or vanish (-1) below `from` and each of its parents.
-    static void CountBelow(KFCurveNode* from, const std::vector<std::string>& keys, int delta);
-    // The subtree of `child`, a child of this node, joins the counts (`delta` +1) or leaves them
-    // (-1) of this node and its parents; `self`: the child's own names too.
-    void CountSubtree(const KFCurveNode* child, bool self, bool below, int delta);
-    // Gives up the index of `from` and of each of its parents.
-    static void Untrust(KFCurveNode* from);
     // Adds `bits` to m_names of this node and of its parents.
     void NoteNames(uint64_t bits);
     // Widens earliest and latest over the key times of the subtree and of each visited node's layers.
@@ -652,7 +613,6 @@ private:
         std::unique_ptr<KFCurveNodeChange> m_change;
         KFCurveNode* m_timeWarp = nullptr;
         KFCurveNode* m_layerRoot = nullptr;  // the node itself until set
-        std::unique_ptr<ChildIndex, ChildIndexEnd> m_index;  // a node of many children
     };
     // The block (its layer root this node), made when missing; null when memory runs out.
     Extras* MakeExtras();
