@@ -28,6 +28,19 @@
 // Memory: every allocation of the process is counted while a figure is taken.
 #include "bench/HeapCount.h"
 
+// The heap count for the sections of this binary kept in files of their own.
+namespace floodheap {
+void Start() { StartHeapCount(); }
+int64_t Peak() { return g_peakBytes; }
+void Stop() { StopHeapCount(); }
+}  // namespace floodheap
+
+// Shapes, layer elements and shared corners of one mesh (FloodBenchGeometry.cpp).
+namespace geometryflood {
+void Register();
+void PrintTables();
+}  // namespace geometryflood
+
 namespace {
 
 using testsupport::GeneratedFbxFile;
@@ -703,11 +716,13 @@ int main(int argc, char** argv) {
     RegisterPropertyBlockBenchmarks();
     searchflood::Register();
     wholeroad::Register(shapes);
+    geometryflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
     wholeroad::PrintTables();
+    geometryflood::PrintTables();
     benchmark::Shutdown();
     return 0;
 }

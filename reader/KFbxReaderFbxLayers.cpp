@@ -103,7 +103,6 @@ struct LayerSlot {
     int m_layer;
     int m_kind;
     int m_entry;
-    size_t m_order;  // the naming's place in the file
 };
 
 // Places each element of a kind in the layers that name it. Elements of values named by several
@@ -303,15 +302,21 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
     const NamedElements<KFbxLayerElementUV> namedUvs(uvs);
 
     // The slots are set once the "Layer" fields are read, so that a material or texture element
-    // is known to be named once (moved) or more (copied); a slot named twice keeps the last
-    // element named.
-    // Namings are kept in file order and reduced to the last of each slot after: a geometry
-    // names a few, which then cost one allocation.
+    // is known to be named once (moved) or more (copied). A slot is kept once, with the last
+    // element named for it: a geometry names a few, which then cost one allocation.
     std::vector<LayerSlot> slots;
     slots.reserve(8);
-    auto name = [&slots](int layer, int kind, int entry) {
-        if (entry >= 0) {  // naming nothing leaves the slot as it is
-            slots.push_back(LayerSlot{layer, kind, entry, slots.size()});
+    KFlatMap<int, size_t> slotOf;  // layer * 8 + kind: the slot's place in `slots`
+    auto name = [&slots, &slotOf](int layer, int kind, int entry) {
+        if (entry < 0) {
+            return;  // naming nothing leaves the slot as it is
+        }
+        size_t& place = slotOf[layer * 8 + kind];
+        if (place == 0) {
+            slots.push_back(LayerSlot{layer, kind, entry});
+            place = slots.size();  // one past, so that 0 is a slot not named yet
+        } else {
+            slots[place - 1].m_entry = entry;  // the last naming stands
         }
     };
     while (file.FieldReadBegin(kLayerField)) {
@@ -349,17 +354,6 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
         }
         file.FieldReadEnd();
     }
-    // The last naming of each slot stands: sorted by slot and place, the last of each run is kept.
-    std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
-        return std::tie(a.m_layer, a.m_kind, a.m_order) < std::tie(b.m_layer, b.m_kind, b.m_order);
-    });
-    size_t kept = 0;
-    for (size_t s = 0; s < slots.size(); ++s) {
-        if (s + 1 == slots.size() || slots[s + 1].m_layer != slots[s].m_layer || slots[s + 1].m_kind != slots[s].m_kind) {
-            slots[kept++] = slots[s];
-        }
-    }
-    slots.resize(kept);
     std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
         return std::tie(a.m_kind, a.m_entry, a.m_layer) < std::tie(b.m_kind, b.m_entry, b.m_layer);
     });

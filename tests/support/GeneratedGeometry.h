@@ -87,15 +87,13 @@ inline std::string GeneratedGeometryText(const GeneratedGeometryOptions& options
         }
     } else if (form == Form::kManyElements) {
         for (int e = 0; e < options.m_items; ++e) {
-            text += "\t\tLayerElementUV: " + std::to_string(e) +
-                    " {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
-                    "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tUV: " + std::to_string(e) + ",0\n\t\t}\n";
+            text += "\t\tLayerElementUV: " + std::to_string(e) + " {\n\t\t\tMappingInformationType: \"AllSame\"\n\t\t\tUV: " +
+                    std::to_string(e) + ",0\n\t\t}\n";
         }
         text += "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
                 "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n";
         for (int e = 0; e < options.m_items; ++e) {
-            text += "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: " + std::to_string(e) +
-                    "\n\t\t\t}\n";
+            text += "\t\t\tLayerElement: {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: " + std::to_string(e) + "\n\t\t\t}\n";
         }
         text += "\t\t}\n";
     } else {
