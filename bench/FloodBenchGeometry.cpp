@@ -163,7 +163,7 @@ void Register() {
         int m_points;     // mesh points (shapes) or UV pairs (one element named by layers)
         int m_smallest;   // items of the smallest file: shapes, layers, elements or corners
     } classes[] = {{Form::kShapes, "shapes", 3, 1000},
-                   {Form::kShapes, "shapes_of_10000_points", 10000, 25},
+                   {Form::kShapes, "shapes_of_10000_points", 10000, 100},
                    {Form::kNamedByLayers, "layers_naming_one_uv_element", 100000, 16},
                    {Form::kManyElements, "elements", 0, 4000},
                    {Form::kFan, "corners_of_one_point", 0, 4000}};
