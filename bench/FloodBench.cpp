@@ -44,6 +44,11 @@ namespace characterflood {
 void Register();
 void PrintTables();
 }  // namespace characterflood
+// Shapes, layer elements and shared corners of one mesh (FloodBenchGeometry.cpp).
+namespace geometryflood {
+void Register();
+void PrintTables();
+}  // namespace geometryflood
 
 namespace {
 
@@ -776,6 +781,7 @@ int main(int argc, char** argv) {
     wholeroad::Register(shapes);
     takeflood::Register();
     characterflood::Register();
+    geometryflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
@@ -783,6 +789,7 @@ int main(int argc, char** argv) {
     wholeroad::PrintTables();
     takeflood::PrintTables();
     characterflood::PrintTables();
+    geometryflood::PrintTables();
     testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;

@@ -15,7 +15,6 @@
 #include "scene/KFbxDeformer.h"
 #include "scene/KFbxGeometry.h"
 #include "scene/KFbxManager.h"
-#include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxUserProperty.h"
 
@@ -106,141 +105,12 @@ void ReadWeightedPoints(KFbxSceneFile& file, Target& target) {
     }
 }
 
-// The entries of `normals`' direct array that belong to control point `point`, each once:
-// the point's own entry by control point, the entries of its corners by polygon vertex.
-// `corners` lists, for each point, its corners (`cornerStart` opens each point's run).
-void NormalEntriesOfPoint(const KFbxLayerElementNormal& normals, int point, const std::vector<int>& cornerStart,
-                          const std::vector<int>& corners, std::vector<int>& entries) {
-    entries.clear();
-    const KArray<int>& index = normals.GetIndexArray();
-    const bool indexed = normals.GetReferenceMode() != KFbxLayerElement::kDirect;
-    auto add = [&](int position) {
-        const int entry = indexed ? index.GetAt(position) : position;
-        if (indexed && (position < 0 || position >= index.GetCount())) {
-            return;
-        }
-        for (int known : entries) {
-            if (known == entry) {
-                return;
-            }
-        }
-        entries.push_back(entry);
-    };
-    if (normals.GetMappingMode() == KFbxLayerElement::kByControlPoint) {
-        add(point);
-    } else if (normals.GetMappingMode() == KFbxLayerElement::kByPolygonVertex && point + 1 < static_cast<int>(cornerStart.size())) {
-        for (int i = cornerStart[static_cast<size_t>(point)]; i < cornerStart[static_cast<size_t>(point) + 1]; ++i) {
-            add(corners[static_cast<size_t>(i)]);
-        }
-    }
-}
-
-// For each control point its corners, grouped by point: `start[p]` to `start[p + 1]` of `corners`.
-void CornersByPoint(const KFbxMesh& mesh, int pointCount, std::vector<int>& start, std::vector<int>& corners) {
-    const KArray<int>& vertices = mesh.GetPolygonVertices();
-    start.assign(static_cast<size_t>(pointCount) + 1, 0);
-    for (int c = 0; c < vertices.GetCount(); ++c) {
-        const int point = vertices[c];
-        if (point >= 0 && point < pointCount) {
-            ++start[static_cast<size_t>(point) + 1];
-        }
-    }
-    for (size_t p = 0; p < static_cast<size_t>(pointCount); ++p) {
-        start[p + 1] += start[p];
-    }
-    corners.assign(static_cast<size_t>(start.back()), 0);
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int c = 0; c < vertices.GetCount(); ++c) {
-        const int point = vertices[c];
-        if (point >= 0 && point < pointCount) {
-            corners[static_cast<size_t>(next[static_cast<size_t>(point)]++)] = c;
-        }
-    }
-}
-
-// Copies `source` (null: none) into `target`: modes, index array and normals. False when
-// memory ran out; `target` then holds no normals.
-bool CopyNormals(const KFbxLayerElementNormal* source, KFbxLayerElementNormal& target) {
-    target.GetIndexArray().SetCount(0);
-    target.GetDirectArray().SetCount(0);
-    target.SetMappingMode(source ? source->GetMappingMode() : KFbxLayerElement::kByControlPoint);
-    target.SetReferenceMode(source ? source->GetReferenceMode() : KFbxLayerElement::kDirect);
-    if (!source) {
-        return true;
-    }
-    const KArray<int>& index = source->GetIndexArray();
-    const KArray<KFbxVector4>& direct = source->GetDirectArray();
-    if (!target.GetIndexArray().SetCount(index.GetCount()) || !target.GetDirectArray().SetCount(direct.GetCount())) {
-        target.GetIndexArray().SetCount(0);
-        target.GetDirectArray().SetCount(0);
-        return false;
-    }
-    for (int i = 0; i < index.GetCount(); ++i) {
-        target.GetIndexArray()[i] = index[i];
-    }
-    for (int i = 0; i < direct.GetCount(); ++i) {
-        target.GetDirectArray()[i] = direct[i];
-    }
-    return true;
-}
-
 // Three doubles of the open field as an offset.
 KFbxVector4 ReadOffset(KFbxSceneFile& file) {
     const double x = file.FieldReadD();
     const double y = file.FieldReadD();
     const double z = file.FieldReadD();
     return KFbxVector4(x, y, z, 0.0);
-}
-
-void Move(KFbxVector4& point, const KFbxVector4& offset) {
-    for (int axis = 0; axis < 3; ++axis) {
-        point[axis] += offset[axis];
-    }
-}
-
-// The entered shape block's "Normals" into the shape's layer 0 normals, laid out as the mesh's
-// layer 0 normals are; offsets naming no control point are skipped.
-void ReadShapeNormals(KFbxSceneFile& file, KFbxShape& shape, KFbxMesh& mesh, const std::vector<int>& points) {
-    if (!shape.GetLayer(0) && shape.CreateLayer() < 0) {
-        return;
-    }
-    KFbxLayer* layer = shape.GetLayer(0);
-    if (!layer->GetNormals()) {
-        layer->SetNormals(new (std::nothrow) KFbxLayerElementNormal);
-        if (!layer->GetNormals()) {
-            return;
-        }
-    }
-    KFbxLayerElementNormal& normals = *layer->GetNormals();
-    // The shape's normals follow the mesh's layout, whatever it is: per point or per corner.
-    const KFbxLayer* meshLayer = mesh.GetLayer(0);
-    if (!CopyNormals(meshLayer ? meshLayer->GetNormals() : nullptr, normals) ||
-        normals.GetDirectArray().GetCount() == 0 || !file.FieldReadBegin("Normals")) {
-        return;
-    }
-    const int pointCount = mesh.GetControlPointsCount();
-    std::vector<int> cornerStart;
-    std::vector<int> corners;
-    if (normals.GetMappingMode() == KFbxLayerElement::kByPolygonVertex) {
-        CornersByPoint(mesh, pointCount, cornerStart, corners);
-    }
-    KArray<KFbxVector4>& direct = normals.GetDirectArray();
-    std::vector<int> entries;
-    const int offsets = file.FieldReadGetCount() / 3;
-    for (int i = 0; i < offsets; ++i) {
-        const KFbxVector4 offset = ReadOffset(file);
-        const int point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : -1;
-        if (point < 0 || point >= pointCount) {
-            continue;
-        }
-        NormalEntriesOfPoint(normals, point, cornerStart, corners, entries);
-        for (int entry : entries) {
-            if (entry >= 0 && entry < direct.GetCount()) {
-                Move(direct[entry], offset);
-            }
-        }
-    }
-    file.FieldReadEnd();
 }
 
 // The entered "UserProperty" block's "Value" by the property's type; nothing for type 0.
@@ -371,26 +241,27 @@ bool KFbxReaderFbx::ReadShape(KFbxShape& shape, KFbxGeometry& geometry) {
         const int point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : -1;
         return point >= 0 && point < pointCount ? point : -1;
     };
-    if (file.FieldReadBegin("Vertices")) {
-        if (shape.InitControlPoints(pointCount) && pointCount > 0) {
-            KFbxVector4* shapePoints = shape.GetControlPoints();
-            const KFbxVector4* source = geometry.GetControlPoints();
-            for (int p = 0; p < pointCount; ++p) {
-                shapePoints[p] = source[p];
-            }
-            const int offsets = file.FieldReadGetCount() / 3;
-            for (int i = 0; i < offsets; ++i) {
-                const KFbxVector4 offset = ReadOffset(file);
-                const int point = target(i);
-                if (point >= 0) {
-                    Move(shapePoints[point], offset);
-                }
+    // The shape keeps the offsets alone: its points and normals are the geometry's moved by them.
+    const bool isMesh = geometry.GetAttributeType() == KFbxNodeAttribute::kMesh;
+    const bool hasPoints = file.FieldReadBegin("Vertices");
+    shape.SetBase(&geometry, hasPoints, isMesh);
+    // The open field's offsets, each of the point the index list names at its place.
+    auto readOffsets = [&](bool (KFbxShape::*add)(int, const KFbxVector4&)) {
+        const int offsets = file.FieldReadGetCount() / 3;
+        for (int i = 0; i < offsets; ++i) {
+            const KFbxVector4 offset = ReadOffset(file);
+            const int point = target(i);
+            if (point >= 0 && !(shape.*add)(point, offset)) {
+                break;
             }
         }
         file.FieldReadEnd();
+    };
+    if (hasPoints) {
+        readOffsets(&KFbxShape::AddControlPointOffset);
     }
-    if (geometry.GetAttributeType() == KFbxNodeAttribute::kMesh) {
-        ReadShapeNormals(file, shape, static_cast<KFbxMesh&>(geometry), points);
+    if (isMesh && file.FieldReadBegin("Normals")) {
+        readOffsets(&KFbxShape::AddNormalOffset);
     }
     file.FieldReadBlockEnd();
     return true;

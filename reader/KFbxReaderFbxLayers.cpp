@@ -55,8 +55,8 @@ bool CopyArray(const KArray<T>& from, KArray<T>& to) {
     return to.AppendFilled(from.GetCount(), [&from](T* out) { std::copy_n(from.GetArray(), from.GetCount(), out); });
 }
 
-// A copy of an element for a layer: several layers may name the same element, and each
-// layer owns what it holds. Null when memory ran out.
+// A copy of a material or texture element for a layer: each layer's are filled from its node's
+// connections and their uses counted per layer. Null when memory ran out.
 template <typename T>
 T* CloneElement(const T& source) {
     std::unique_ptr<T> copy(new (std::nothrow) T);
@@ -73,17 +73,29 @@ T* CloneElement(const T& source) {
     return copy.release();
 }
 
-// The element a layer's "TypedIndex" names: the block numbered so, else (no block carries
-// that number) the one at that position. Its position in the list, -1 when neither exists.
+// A kind's elements with the first position of each block number, made once the list is read,
+// so that a layer's "TypedIndex" is found without a pass over the list.
 template <typename T>
-int FindElement(const KFbxReaderFbx::LayerElementList<T>& list, int typedIndex) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].first == typedIndex) {
-            return static_cast<int>(i);
+class NamedElements {
+public:
+    explicit NamedElements(const KFbxReaderFbx::LayerElementList<T>& list) : m_list(list) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            m_first.Insert(list[i].first, static_cast<int>(i));  // the first of a number stays
         }
     }
-    return typedIndex >= 0 && static_cast<size_t>(typedIndex) < list.size() ? typedIndex : -1;
-}
+    // The element a "TypedIndex" names: the block numbered so, else (no block carries that
+    // number) the one at that position. Its position in the list, -1 when neither exists.
+    int Find(int typedIndex) const {
+        if (const int* at = m_first.Find(typedIndex)) {
+            return *at;
+        }
+        return typedIndex >= 0 && static_cast<size_t>(typedIndex) < m_list.size() ? typedIndex : -1;
+    }
+
+private:
+    const KFbxReaderFbx::LayerElementList<T>& m_list;
+    KFlatMap<int, int> m_first;
+};
 
 // A "LayerElement" that named an element that exists: element `entry` of its kind's list goes
 // into slot `kind` of layer `layer`.
@@ -91,15 +103,17 @@ struct LayerSlot {
     int m_layer;
     int m_kind;
     int m_entry;
-    size_t m_order;  // the naming's place in the file
 };
 
-// Each layer owns what it holds, and several layers may name one element: every slot that
-// names it but one gets a copy, the last the element itself, so an element named once (the
-// usual case) is never copied. `slots` are sorted by kind, entry and layer.
+// Places each element of a kind in the layers that name it. Elements of values named by several
+// layers are one element the layers share. A material or texture element is one layer's: every
+// slot that names it but the last gets a copy, the last the element itself, so an element named
+// once (the usual case) is never copied. `slots` are sorted by kind, entry and layer.
 template <typename T>
 void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std::vector<LayerSlot>& slots,
                    KFbxLayerContainer& geometry, void (KFbxLayer::*set)(T*)) {
+    constexpr bool kOwned = std::is_same_v<T, KFbxLayerElementMaterial> || std::is_same_v<T, KFbxLayerElementTexture>;
+    std::shared_ptr<T> shared;
     for (size_t s = 0; s < slots.size(); ++s) {
         const LayerSlot& slot = slots[s];
         KFbxLayer* layer = slot.m_kind == kind ? geometry.GetLayer(slot.m_layer) : nullptr;
@@ -107,11 +121,19 @@ void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std
             continue;
         }
         std::unique_ptr<T>& element = list[static_cast<size_t>(slot.m_entry)].second;
-        const bool lastUse = s + 1 == slots.size() || slots[s + 1].m_kind != kind || slots[s + 1].m_entry != slot.m_entry;
-        if (lastUse) {
-            (layer->*set)(element.release());
-        } else if (T* copy = CloneElement(*element)) {
-            (layer->*set)(copy);
+        if constexpr (kOwned) {
+            const bool lastUse =
+                s + 1 == slots.size() || slots[s + 1].m_kind != kind || slots[s + 1].m_entry != slot.m_entry;
+            if (lastUse) {
+                (layer->*set)(element.release());
+            } else if (T* copy = CloneElement(*element)) {
+                (layer->*set)(copy);
+            }
+        } else {
+            if (element) {
+                shared = std::move(element);  // its first naming: the others share it
+            }
+            layer->ShareElement(shared);
         }
     }
 }
@@ -272,16 +294,29 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
     ReadLayerElementPolygonGroups(groups);
     ReadLayerElementTextures(textures);
     ReadLayerElementUVs(uvs);
+    const NamedElements<KFbxLayerElementMaterial> namedMaterials(materials);
+    const NamedElements<KFbxLayerElementNormal> namedNormals(normals);
+    const NamedElements<KFbxLayerElementColor> namedColors(colors);
+    const NamedElements<KFbxLayerElementPolygonGroup> namedGroups(groups);
+    const NamedElements<KFbxLayerElementTexture> namedTextures(textures);
+    const NamedElements<KFbxLayerElementUV> namedUvs(uvs);
 
-    // The slots are set once the "Layer" fields are read, so that each element is known to be
-    // named once (moved) or more (copied); a slot named twice keeps the last element named.
-    // Namings are kept in file order and reduced to the last of each slot after: a geometry
-    // names a few, which then cost one allocation.
+    // The slots are set once the "Layer" fields are read, so that a material or texture element
+    // is known to be named once (moved) or more (copied). A slot is kept once, with the last
+    // element named for it: a geometry names a few, which then cost one allocation.
     std::vector<LayerSlot> slots;
     slots.reserve(8);
-    auto name = [&slots](int layer, int kind, int entry) {
-        if (entry >= 0) {  // naming nothing leaves the slot as it is
-            slots.push_back(LayerSlot{layer, kind, entry, slots.size()});
+    KFlatMap<int, size_t> slotOf;  // layer * 8 + kind: the slot's place in `slots`
+    auto name = [&slots, &slotOf](int layer, int kind, int entry) {
+        if (entry < 0) {
+            return;  // naming nothing leaves the slot as it is
+        }
+        size_t& place = slotOf[layer * 8 + kind];
+        if (place == 0) {
+            slots.push_back(LayerSlot{layer, kind, entry});
+            place = slots.size();  // one past, so that 0 is a slot not named yet
+        } else {
+            slots[place - 1].m_entry = entry;  // the last naming stands
         }
     };
     while (file.FieldReadBegin(kLayerField)) {
@@ -298,17 +333,17 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
                     const int typed = file.FieldReadIByName(kTypedIndexField, 0);
                     if (geometry.GetLayer(number)) {
                         if (type == "LayerElementMaterial") {
-                            name(number, KFbxLayer::kMaterials, FindElement(materials, typed));
+                            name(number, KFbxLayer::kMaterials, namedMaterials.Find(typed));
                         } else if (type == "LayerElementNormal") {
-                            name(number, KFbxLayer::kNormals, FindElement(normals, typed));
+                            name(number, KFbxLayer::kNormals, namedNormals.Find(typed));
                         } else if (type == "LayerElementColor") {
-                            name(number, KFbxLayer::kVertexColors, FindElement(colors, typed));
+                            name(number, KFbxLayer::kVertexColors, namedColors.Find(typed));
                         } else if (type == "LayerElementTexture") {
-                            name(number, KFbxLayer::kTextures, FindElement(textures, typed));
+                            name(number, KFbxLayer::kTextures, namedTextures.Find(typed));
                         } else if (type == "LayerElementUV") {
-                            name(number, KFbxLayer::kUVs, FindElement(uvs, typed));
+                            name(number, KFbxLayer::kUVs, namedUvs.Find(typed));
                         } else if (type == "LayerElementPolygonGroup") {
-                            name(number, KFbxLayer::kPolygonGroups, FindElement(groups, typed));
+                            name(number, KFbxLayer::kPolygonGroups, namedGroups.Find(typed));
                         }
                     }
                     file.FieldReadBlockEnd();
@@ -319,17 +354,6 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
         }
         file.FieldReadEnd();
     }
-    // The last naming of each slot stands: sorted by slot and place, the last of each run is kept.
-    std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
-        return std::tie(a.m_layer, a.m_kind, a.m_order) < std::tie(b.m_layer, b.m_kind, b.m_order);
-    });
-    size_t kept = 0;
-    for (size_t s = 0; s < slots.size(); ++s) {
-        if (s + 1 == slots.size() || slots[s + 1].m_layer != slots[s].m_layer || slots[s + 1].m_kind != slots[s].m_kind) {
-            slots[kept++] = slots[s];
-        }
-    }
-    slots.resize(kept);
     std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
         return std::tie(a.m_kind, a.m_entry, a.m_layer) < std::tie(b.m_kind, b.m_entry, b.m_layer);
     });

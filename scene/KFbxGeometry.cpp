@@ -3,13 +3,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMesh.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
@@ -67,6 +70,178 @@ KFbxVector4* KFbxGeometryBase::GetNormals() {
     KFbxLayer* layer = GetLayer(0);
     KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
     return normals && normals->GetDirectArray().GetCount() ? normals->GetDirectArray().GetArray() : nullptr;
+}
+
+// ---- shape ----------------------------------------------------------------------------------
+
+namespace {
+
+// For each control point of `mesh` its corners, grouped by point: `start[p]` to `start[p + 1]`
+// of `corners`.
+void CornersByPoint(const KFbxMesh& mesh, int pointCount, std::vector<int>& start, std::vector<int>& corners) {
+    const KArray<int>& vertices = mesh.GetPolygonVertices();
+    start.assign(static_cast<size_t>(pointCount) + 1, 0);
+    for (int c = 0; c < vertices.GetCount(); ++c) {
+        const int point = vertices[c];
+        if (point >= 0 && point < pointCount) {
+            ++start[static_cast<size_t>(point) + 1];
+        }
+    }
+    for (size_t p = 0; p < static_cast<size_t>(pointCount); ++p) {
+        start[p + 1] += start[p];
+    }
+    corners.assign(static_cast<size_t>(start.back()), 0);
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int c = 0; c < vertices.GetCount(); ++c) {
+        const int point = vertices[c];
+        if (point >= 0 && point < pointCount) {
+            corners[static_cast<size_t>(next[static_cast<size_t>(point)]++)] = c;
+        }
+    }
+}
+
+template <typename T>
+bool CopyItems(const KArray<T>& from, KArray<T>& to) {
+    if (!to.SetCount(from.GetCount())) {
+        to.SetCount(0);
+        return false;
+    }
+    for (int i = 0; i < from.GetCount(); ++i) {
+        to[i] = from[i];
+    }
+    return true;
+}
+
+}  // namespace
+
+void KFbxShape::SetBase(KFbxGeometryBase* base, bool points, bool normals) {
+    m_base = base;
+    m_hasPoints = base && points;
+    m_hasNormals = base && normals;
+    m_pointOffsets.SetCount(0);
+    m_normalOffsets.SetCount(0);
+}
+
+bool KFbxShape::AddControlPointOffset(int point, const KFbxVector4& offset) {
+    return detail::AppendGrowing(m_pointOffsets, Offset{point, {offset[0], offset[1], offset[2]}}) >= 0;
+}
+
+bool KFbxShape::AddNormalOffset(int point, const KFbxVector4& offset) {
+    return detail::AppendGrowing(m_normalOffsets, Offset{point, {offset[0], offset[1], offset[2]}}) >= 0;
+}
+
+int KFbxShape::GetShapeControlPointsCount() const {
+    if (!m_base) {
+        return GetControlPointsCount();
+    }
+    return m_hasPoints ? m_base->GetControlPointsCount() : 0;
+}
+
+bool KFbxShape::GetShapeControlPoints(KArray<KFbxVector4>& points) const {
+    if (!m_base) {
+        return CopyItems(GetControlPointArray(), points);
+    }
+    if (!m_hasPoints) {
+        points.SetCount(0);
+        return true;
+    }
+    if (!CopyItems(m_base->GetControlPointArray(), points)) {
+        return false;
+    }
+    for (int i = 0; i < m_pointOffsets.GetCount(); ++i) {
+        const Offset& offset = m_pointOffsets[i];
+        if (offset.m_point >= 0 && offset.m_point < points.GetCount()) {
+            for (int axis = 0; axis < 3; ++axis) {
+                points[offset.m_point][axis] += offset.m_move[axis];
+            }
+        }
+    }
+    return true;
+}
+
+bool KFbxShape::HasShapeNormals() const {
+    if (m_base) {
+        return m_hasNormals;
+    }
+    const KFbxLayer* layer = GetLayer(0);
+    return layer && layer->GetNormals();
+}
+
+bool KFbxShape::GetShapeNormals(KFbxLayerElementNormal& normals) const {
+    normals.GetIndexArray().SetCount(0);
+    normals.GetDirectArray().SetCount(0);
+    normals.SetMappingMode(KFbxLayerElement::kByControlPoint);
+    normals.SetReferenceMode(KFbxLayerElement::kDirect);
+    if (!HasShapeNormals()) {
+        return false;
+    }
+    const KFbxLayer* layer = m_base ? m_base->GetLayer(0) : GetLayer(0);
+    const KFbxLayerElementNormal* source = layer ? layer->GetNormals() : nullptr;
+    if (!source) {
+        return true;  // a base without normals gives an empty element
+    }
+    normals.SetMappingMode(source->GetMappingMode());
+    normals.SetReferenceMode(source->GetReferenceMode());
+    if (!CopyItems(source->GetIndexArray(), normals.GetIndexArray()) ||
+        !CopyItems(source->GetDirectArray(), normals.GetDirectArray())) {
+        normals.GetIndexArray().SetCount(0);
+        return false;
+    }
+    if (!m_base || m_normalOffsets.GetCount() == 0 || normals.GetDirectArray().GetCount() == 0) {
+        return true;
+    }
+    try {
+        MoveNormals(normals);
+    } catch (const std::bad_alloc&) {
+        normals.GetIndexArray().SetCount(0);
+        normals.GetDirectArray().SetCount(0);
+        return false;
+    }
+    return true;
+}
+
+void KFbxShape::MoveNormals(KFbxLayerElementNormal& normals) const {
+    KArray<KFbxVector4>& direct = normals.GetDirectArray();
+    const int mapping = normals.GetMappingMode();
+    const KArray<int>& index = normals.GetIndexArray();
+    const bool indexed = normals.GetReferenceMode() != KFbxLayerElement::kDirect;
+    const int pointCount = m_base->GetControlPointsCount();
+    std::vector<int> cornerStart;
+    std::vector<int> corners;
+    const KFbxMesh* mesh = dynamic_cast<const KFbxMesh*>(m_base);
+    if (mapping == KFbxLayerElement::kByPolygonVertex && mesh) {
+        CornersByPoint(*mesh, pointCount, cornerStart, corners);
+    }
+    // The offset that last moved each entry: an entry shared by several corners of one point
+    // moves once for that point.
+    std::vector<int> movedBy(static_cast<size_t>(direct.GetCount()), -1);
+    for (int i = 0; i < m_normalOffsets.GetCount(); ++i) {
+        const Offset& offset = m_normalOffsets[i];
+        auto move = [&](int position) {
+            if (indexed && (position < 0 || position >= index.GetCount())) {
+                return;
+            }
+            const int entry = indexed ? index[position] : position;
+            if (entry < 0 || entry >= direct.GetCount() || movedBy[static_cast<size_t>(entry)] == i) {
+                return;
+            }
+            movedBy[static_cast<size_t>(entry)] = i;
+            for (int axis = 0; axis < 3; ++axis) {
+                direct[entry][axis] += offset.m_move[axis];
+            }
+        };
+        const int point = offset.m_point;
+        if (point < 0 || point >= pointCount) {
+            continue;
+        }
+        if (mapping == KFbxLayerElement::kByControlPoint) {
+            move(point);
+        } else if (mapping == KFbxLayerElement::kByPolygonVertex && !cornerStart.empty()) {
+            for (int c = cornerStart[static_cast<size_t>(point)]; c < cornerStart[static_cast<size_t>(point) + 1]; ++c) {
+                move(corners[static_cast<size_t>(c)]);
+            }
+        }
+    }
 }
 
 // ---- geometry -------------------------------------------------------------------------------
@@ -150,7 +325,7 @@ int KFbxGeometry::AddShape(KFbxShape* shape, const char* name) {
         m_error.SetErrorCode(kNullParameter);
         return -1;
     }
-    if (m_shapes.Find(shape) >= 0) {
+    if (m_heldShapes.Find(shape)) {
         m_error.SetErrorCode(kShapeAlreadyAdded);
         return -1;
     }
@@ -159,22 +334,34 @@ int KFbxGeometry::AddShape(KFbxShape* shape, const char* name) {
         m_error.SetErrorCode(kShapeNameInvalid);
         return -1;
     }
-    for (int i = 0; i < m_shapeNames.GetCount(); ++i) {
-        if (*m_shapeNames[i] == trimmed) {
-            m_error.SetErrorCode(kShapeNameUsed);
-            return -1;
-        }
+    if (m_usedNames.count(std::string_view(trimmed.Buffer(), static_cast<size_t>(trimmed.GetLen()))) != 0) {
+        m_error.SetErrorCode(kShapeNameUsed);
+        return -1;
     }
-    KString* copy = new (std::nothrow) KString(trimmed);
-    if (!copy || detail::AppendGrowing(m_shapeNames, copy) < 0) {
-        delete copy;
+    std::unique_ptr<KString> copy(new (std::nothrow) KString(trimmed));
+    if (!copy || !copy->Buffer()) {
+        return -1;
+    }
+    const std::string_view key(copy->Buffer(), static_cast<size_t>(copy->GetLen()));
+    try {
+        m_usedNames.insert(key);
+        m_heldShapes.Insert(shape, true);
+    } catch (const std::bad_alloc&) {
+        m_usedNames.erase(key);
+        return -1;
+    }
+    if (detail::AppendGrowing(m_shapeNames, copy.get()) < 0) {
+        m_usedNames.erase(key);
+        m_heldShapes.Erase(shape);
         return -1;
     }
     if (detail::AppendGrowing(m_shapes, shape) < 0) {
         m_shapeNames.SetCount(m_shapeNames.GetCount() - 1);
-        delete copy;
+        m_usedNames.erase(key);
+        m_heldShapes.Erase(shape);
         return -1;
     }
+    copy.release();  // m_shapeNames owns it
     const int index = m_shapes.GetCount() - 1;
     if (KFbxNode* node = GetNode()) {
         AddShapeProperty(index);

@@ -1,6 +1,9 @@
 // KFbxGeometryBase, KFbxShape and KFbxGeometry: control points, normals and named shapes.
 #pragma once
 
+#include <string_view>
+#include <unordered_set>
+
 #include "foundation/KError.h"
 #include "foundation/KString.h"
 #include "scene/KFbxLayer.h"
@@ -22,6 +25,7 @@ public:
     /// Null when there are none.
     KFbxVector4* GetControlPoints() { return m_controlPoints.GetCount() ? m_controlPoints.GetArray() : nullptr; }
     KArray<KFbxVector4>& GetControlPointArray() { return m_controlPoints; }
+    const KArray<KFbxVector4>& GetControlPointArray() const { return m_controlPoints; }
     /// Layer 0's normal element, made when missing: by control point, but by polygon vertex
     /// when `count` is above 0 and differs from the control points; Direct, with `count`
     /// (or, for 0 and below, as many as control points) zero normals. False when memory ran
@@ -45,12 +49,56 @@ private:
     KArray<KFbxVector4> m_controlPoints;
 };
 
-/// A blend-shape target: control points and normals (attribute type 0).
+/// A blend-shape target (attribute type 0). One read from a file holds what the file holds: the
+/// control points it moves with their offsets and the offsets of its normals; its control
+/// points and normals are its base geometry's (points, layer-0 normals) moved by them, composed
+/// into the caller's arrays, so that a shape costs its offsets and not a copy of its base. A
+/// shape without a base (built in code) answers its own control points and layer-0 normals.
 class KFbxShape : public KFbxGeometryBase {
 public:
     explicit KFbxShape(KFbxManager* creator) : KFbxGeometryBase(creator) {}
     ~KFbxShape() override { DetachFromNode(); }
     int GetAttributeType() const override { return kShape; }
+
+    /// Makes the shape moves of `base` (not owned: the geometry that holds the shape, which
+    /// outlives it): it has the base's control points when `points`, and the base's layer-0
+    /// normals (by control point and Direct, none, when the base has no normal element) when
+    /// `normals`. Offsets added before are dropped.
+    void SetBase(KFbxGeometryBase* base, bool points, bool normals);
+    KFbxGeometryBase* GetBase() const { return m_base; }
+    /// Moves the base's control point `point` by `offset` (x, y, z); offsets of one point add
+    /// up. False when memory ran out.
+    bool AddControlPointOffset(int point, const KFbxVector4& offset);
+    /// Moves the base's normals of control point `point` by `offset`: its normal by control
+    /// point, or the normals of its polygon corners, each entry once. False when memory ran out.
+    bool AddNormalOffset(int point, const KFbxVector4& offset);
+    int GetControlPointOffsetCount() const { return m_pointOffsets.GetCount(); }
+    int GetNormalOffsetCount() const { return m_normalOffsets.GetCount(); }
+
+    /// How many control points the shape has.
+    int GetShapeControlPointsCount() const;
+    /// The shape's control points into `points` (its count replaced); false when memory ran out.
+    bool GetShapeControlPoints(KArray<KFbxVector4>& points) const;
+    /// Whether the shape has normals (a layer-0 normal element).
+    bool HasShapeNormals() const;
+    /// The shape's layer-0 normals into `normals`: mapping and reference modes, index array
+    /// and normals. False, `normals` emptied, when it has none or memory ran out.
+    bool GetShapeNormals(KFbxLayerElementNormal& normals) const;
+
+private:
+    // The normal offsets applied to `normals`, a copy of the base's; throws std::bad_alloc.
+    void MoveNormals(KFbxLayerElementNormal& normals) const;
+
+    struct Offset {
+        int m_point;
+        double m_move[3];
+    };
+
+    KFbxGeometryBase* m_base = nullptr;
+    bool m_hasPoints = false;
+    bool m_hasNormals = false;
+    KArray<Offset> m_pointOffsets;
+    KArray<Offset> m_normalOffsets;
 };
 
 /// The base of meshes, NURBS and patches: skin clusters and named shapes (both destroyed with
@@ -126,5 +174,8 @@ private:
     KArray<KFbxCluster*> m_clusters;
     KArray<KFbxShape*> m_shapes;
     KArray<KString*> m_shapeNames;
+    // Kept with the two lists, so that a new shape's tests pass over none of the others.
+    KFlatMap<const KFbxShape*, bool> m_heldShapes;
+    std::unordered_set<std::string_view> m_usedNames;  // views of m_shapeNames' strings
     KError m_error;
 };

@@ -218,9 +218,11 @@ private:
     double m_alpha = 1.0;
 };
 
-/// Up to six owned elements, one per kind: normals 1, materials 2, textures 3, polygon
-/// groups 4, UVs 5, vertex colours 6. A setter takes ownership and deletes the element it
-/// replaces.
+/// Up to six elements, one per kind: normals 1, materials 2, textures 3, polygon groups 4,
+/// UVs 5, vertex colours 6. A setter takes ownership and deletes the element it replaces. An
+/// element of values (normals, polygon groups, UVs, colours) may be shared by several layers
+/// (`ShareElement`): the last layer that lets it go deletes it. Material and texture elements
+/// are each one layer's: a layer's connections fill them and its uses are counted per layer.
 class KFbxLayer {
 public:
     static constexpr int kNormals = 1;
@@ -243,22 +245,38 @@ public:
     KFbxLayerElementPolygonGroup* GetPolygonGroups() const { return m_polygonGroups.get(); }
     KFbxLayerElementUV* GetUVs() const { return m_uvs.get(); }
     KFbxLayerElementColor* GetVertexColors() const { return m_colors.get(); }
-    void SetNormals(KFbxLayerElementNormal* element) { m_normals.reset(element); }
+    void SetNormals(KFbxLayerElementNormal* element) { Own(m_normals, element); }
     void SetMaterials(KFbxLayerElementMaterial* element) { m_materials.reset(element); }
     void SetTextures(KFbxLayerElementTexture* element) { m_textures.reset(element); }
-    void SetPolygonGroups(KFbxLayerElementPolygonGroup* element) { m_polygonGroups.reset(element); }
-    void SetUVs(KFbxLayerElementUV* element) { m_uvs.reset(element); }
-    void SetVertexColors(KFbxLayerElementColor* element) { m_colors.reset(element); }
+    void SetPolygonGroups(KFbxLayerElementPolygonGroup* element) { Own(m_polygonGroups, element); }
+    void SetUVs(KFbxLayerElementUV* element) { Own(m_uvs, element); }
+    void SetVertexColors(KFbxLayerElementColor* element) { Own(m_colors, element); }
+    /// Puts `element` in its kind's slot, held with every other layer that holds it.
+    void ShareElement(const std::shared_ptr<KFbxLayerElementNormal>& element) { m_normals = element; }
+    void ShareElement(const std::shared_ptr<KFbxLayerElementPolygonGroup>& element) { m_polygonGroups = element; }
+    void ShareElement(const std::shared_ptr<KFbxLayerElementUV>& element) { m_uvs = element; }
+    void ShareElement(const std::shared_ptr<KFbxLayerElementColor>& element) { m_colors = element; }
     /// Deletes the six elements.
     void Clear();
 
 private:
-    std::unique_ptr<KFbxLayerElementNormal> m_normals;
+    // The slot takes `element`; when memory for its count runs out, the element is deleted and
+    // the slot left empty, as for an element that could not be made.
+    template <typename T>
+    static void Own(std::shared_ptr<T>& slot, T* element) {
+        try {
+            slot.reset(element);
+        } catch (const std::bad_alloc&) {
+            slot.reset();
+        }
+    }
+
+    std::shared_ptr<KFbxLayerElementNormal> m_normals;
     std::unique_ptr<KFbxLayerElementMaterial> m_materials;
     std::unique_ptr<KFbxLayerElementTexture> m_textures;
-    std::unique_ptr<KFbxLayerElementPolygonGroup> m_polygonGroups;
-    std::unique_ptr<KFbxLayerElementUV> m_uvs;
-    std::unique_ptr<KFbxLayerElementColor> m_colors;
+    std::shared_ptr<KFbxLayerElementPolygonGroup> m_polygonGroups;
+    std::shared_ptr<KFbxLayerElementUV> m_uvs;
+    std::shared_ptr<KFbxLayerElementColor> m_colors;
 };
 
 /// The geometry base: an ordered list of owned layers (the index is the layer number) and the

@@ -100,6 +100,17 @@ void DisplayLink(LineSink& sink, LineId line, KFbxCluster& cluster) {
     }
 }
 
+// The element's normal of control point `point` when its normals are per point and direct and
+// hold that entry; null otherwise (also for a null element).
+const KFbxVector4* NormalOfPoint(const KFbxLayerElementNormal* normals, int point) {
+    if (!normals || normals->GetMappingMode() != KFbxLayerElement::kByControlPoint ||
+        normals->GetReferenceMode() != KFbxLayerElement::kDirect || point < 0 ||
+        point >= normals->GetDirectArray().GetCount()) {
+        return nullptr;
+    }
+    return &normals->GetDirectArray()[point];
+}
+
 }  // namespace
 
 namespace detail {
@@ -109,13 +120,7 @@ const char* SurfaceModeName(int mode) {
 }
 
 const KFbxVector4* NormalOfControlPoint(const KFbxLayer* layer, int point) {
-    const KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-    if (!normals || normals->GetMappingMode() != KFbxLayerElement::kByControlPoint ||
-        normals->GetReferenceMode() != KFbxLayerElement::kDirect || point < 0 ||
-        point >= normals->GetDirectArray().GetCount()) {
-        return nullptr;
-    }
-    return &normals->GetDirectArray()[point];
+    return NormalOfPoint(layer ? layer->GetNormals() : nullptr, point);
 }
 
 }  // namespace detail
@@ -159,22 +164,24 @@ void DisplayLinks(LineSink& sink, LineId parent, KFbxGeometry& geometry) {
 
 void DisplayShapes(LineSink& sink, LineId parent, KFbxGeometry& geometry) {
     const LineId heading = sink.AppendLine(parent, "Shape");
+    // Each shape's points and normals composed here in turn, in the same two arrays.
+    KArray<KFbxVector4> coordinates;
+    KFbxLayerElementNormal normals;
     for (int i = 0; i < geometry.GetShapeCount(); ++i) {
         const char* name = geometry.GetShapeName(i);
         const LineId shapeLine = sink.AppendFormat(heading, "Shape: %s", name ? name : "");
         sink.AppendFormat(shapeLine, "Default Animation Value: %lf", geometry.GetDefaultShape(i));
         const LineId points = sink.AppendLine(shapeLine, "Control Points");
         KFbxShape* shape = geometry.GetShape(i);
-        if (!shape) {
+        if (!shape || !shape->GetShapeControlPoints(coordinates)) {
             continue;
         }
-        const KFbxVector4* coordinates = shape->GetControlPoints();
         // Normals kept per polygon corner have no entry per point: only per-point normals are shown.
-        const KFbxLayer* layer0 = shape->GetLayer(0);
-        for (int j = 0; coordinates && j < shape->GetControlPointsCount(); ++j) {
+        const bool hasNormals = shape->GetShapeNormals(normals);
+        for (int j = 0; j < coordinates.GetCount(); ++j) {
             const LineId point = sink.AppendFormat(points, "Control Point: %d", j);
             detail::DisplayVectorLine(sink, point, "Coordinates: ", coordinates[j]);
-            if (const KFbxVector4* normal = detail::NormalOfControlPoint(layer0, j)) {
+            if (const KFbxVector4* normal = NormalOfPoint(hasNormals ? &normals : nullptr, j)) {
                 detail::DisplayVectorLine(sink, point, "Normal Vector: ", *normal);
             }
         }

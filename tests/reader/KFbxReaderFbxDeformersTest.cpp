@@ -227,14 +227,23 @@ TEST_F(KFbxReaderFbxDeformersTest, AShapeMovesItsPointsAndTheirNormalsInTheMeshs
         KFbxMesh* mesh = TwoTriangles(*m_manager, c.m_mapping, c.m_reference);
         KFbxShape* shape = m_manager->CreateShape();
         InField("Shape", 0, [&] { EXPECT_TRUE(m_reader.ReadShape(*shape, *mesh)); });
-        ASSERT_EQ(4, shape->GetControlPointsCount());
-        ExpectNear({0.0, 1.0, 0.0}, shape->GetControlPoints()[0]);
-        ExpectNear({1.0, 0.0, 0.0}, shape->GetControlPoints()[1]);
-        ExpectNear({2.0, 0.0, 1.0}, shape->GetControlPoints()[2]);
-        ExpectNear({3.0, 0.0, 0.0}, shape->GetControlPoints()[3]);
-        ASSERT_NE(nullptr, shape->GetLayer(0));
-        const KFbxLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
-        ASSERT_NE(nullptr, normals);
+        // The shape holds the file's offsets only, not copies of the mesh's arrays.
+        EXPECT_EQ(2, shape->GetControlPointOffsetCount());
+        EXPECT_EQ(2, shape->GetNormalOffsetCount());
+        EXPECT_EQ(0, shape->GetControlPointsCount());
+        EXPECT_EQ(nullptr, shape->GetLayer(0));
+        ASSERT_EQ(4, shape->GetShapeControlPointsCount());
+        KArray<KFbxVector4> points;
+        ASSERT_TRUE(shape->GetShapeControlPoints(points));
+        ASSERT_EQ(4, points.GetCount());
+        ExpectNear({0.0, 1.0, 0.0}, points[0]);
+        ExpectNear({1.0, 0.0, 0.0}, points[1]);
+        ExpectNear({2.0, 0.0, 1.0}, points[2]);
+        ExpectNear({3.0, 0.0, 0.0}, points[3]);
+        ASSERT_TRUE(shape->HasShapeNormals());
+        KFbxLayerElementNormal element;
+        ASSERT_TRUE(shape->GetShapeNormals(element));
+        const KFbxLayerElementNormal* normals = &element;
         EXPECT_EQ(c.m_mapping == KFbxLayerElement::kNone ? KFbxLayerElement::kByControlPoint : c.m_mapping,
                   normals->GetMappingMode());
         EXPECT_EQ(c.m_reference, normals->GetReferenceMode());
@@ -245,6 +254,10 @@ TEST_F(KFbxReaderFbxDeformersTest, AShapeMovesItsPointsAndTheirNormalsInTheMeshs
         }
         const KFbxLayerElementNormal* source = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetNormals() : nullptr;
         EXPECT_EQ(source ? source->GetIndexArray().GetCount() : 0, normals->GetIndexArray().GetCount());
+        if (source) {
+            // The mesh's own normals are left as they were.
+            ExpectNear({0.0, 0.0, 1.0}, source->GetDirectArray()[0]);
+        }
         m_manager->DestroyShape(shape);
         m_manager->DestroyNodeAttribute(mesh);
     }
@@ -259,17 +272,21 @@ TEST_F(KFbxReaderFbxDeformersTest, AShapeOnANurbsMovesPointsOnlyAndOneOnAMeshWit
     }
     KFbxShape* shape = m_manager->CreateShape();
     InField("Shape", 0, [&] { EXPECT_TRUE(m_reader.ReadShape(*shape, *nurb)); });
-    ASSERT_EQ(3, shape->GetControlPointsCount());
-    ExpectNear({0.0, 0.0, 1.0}, shape->GetControlPoints()[2]);
-    EXPECT_EQ(nullptr, shape->GetLayer(0));
+    KArray<KFbxVector4> points;
+    ASSERT_TRUE(shape->GetShapeControlPoints(points));
+    ASSERT_EQ(3, points.GetCount());
+    ExpectNear({0.0, 0.0, 1.0}, points[2]);
+    EXPECT_FALSE(shape->HasShapeNormals());
+    KFbxLayerElementNormal normals;
+    EXPECT_FALSE(shape->GetShapeNormals(normals));
 
     KFbxMesh* mesh = TwoTriangles(*m_manager, KFbxLayerElement::kByControlPoint, KFbxLayerElement::kDirect);
     mesh->GetLayer(0)->GetNormals()->GetDirectArray().SetCount(0);
     KFbxShape* other = m_manager->CreateShape();
     InField("Shape", 0, [&] { EXPECT_TRUE(m_reader.ReadShape(*other, *mesh)); });
-    ASSERT_NE(nullptr, other->GetLayer(0));
-    ASSERT_NE(nullptr, other->GetLayer(0)->GetNormals());
-    EXPECT_EQ(0, other->GetLayer(0)->GetNormals()->GetDirectArray().GetCount());
+    ASSERT_TRUE(other->HasShapeNormals());
+    EXPECT_TRUE(other->GetShapeNormals(normals));
+    EXPECT_EQ(0, normals.GetDirectArray().GetCount());
     m_manager->DestroyShape(shape);
     m_manager->DestroyShape(other);
 }
@@ -631,11 +648,11 @@ TEST_F(KFbxReaderFbxDeformersTest, TheShapesOfAFileWithCornerNormalsKeepCornerNo
                     }
                     KFbxGeometry* geometry = node->GetGeometry();
                     for (int i = 0; geometry && i < geometry->GetShapeCount(); ++i) {
-                        const KFbxLayer* layer = geometry->GetShape(i)->GetLayer(0);
-                        const KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-                        text += normals ? std::to_string(normals->GetMappingMode()) + ":" +
-                                              std::to_string(normals->GetDirectArray().GetCount()) + " "
-                                        : "none ";
+                        KFbxLayerElementNormal normals;
+                        text += geometry->GetShape(i)->GetShapeNormals(normals)
+                                    ? std::to_string(normals.GetMappingMode()) + ":" +
+                                          std::to_string(normals.GetDirectArray().GetCount()) + " "
+                                    : "none ";
                     }
                 }
                 return text;

@@ -222,16 +222,19 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     EXPECT_EQ(nullptr, mesh->GetLayer(1)->GetTextures());
     EXPECT_EQ(0.0, mesh->GetLayer(2)->GetTextures()->GetAlpha());
 
-    // A slot named twice holds the last element named; an element two layers name is each
-    // layer's own; a name that finds no element leaves the slot as it was.
+    // A slot named twice holds the last element named; an element of values two layers name is
+    // one element they share; a name that finds no element leaves the slot as it was.
     const std::string named = File6(
         "Mesh",
         "LayerElementNormal: 0 {\nMappingInformationType: \"AllSame\"\nNormals: 0,0,1\n}\n"
         "LayerElementNormal: 1 {\nMappingInformationType: \"AllSame\"\nNormals: 0,1,0\n}\n"
+        "LayerElementMaterial: 0 {\nMappingInformationType: \"AllSame\"\nMaterials: 0\n}\n"
         "Layer: 0 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 1\n}\n"
+        "LayerElement:  {\nType: \"LayerElementMaterial\"\nTypedIndex: 0\n}\n"
         "LayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n"
         "LayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n"
-        "Layer: 1 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n}\n"
+        "Layer: 1 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n"
+        "LayerElement:  {\nType: \"LayerElementMaterial\"\nTypedIndex: 0\n}\n}\n"
         "Layer: 2 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n");
     m_manager->DestroyScene(m_scene);
     m_scene = nullptr;
@@ -241,13 +244,23 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     const KFbxLayerElementNormal* second = mesh->GetLayer(1)->GetNormals();
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first, second);
     for (const KFbxLayerElementNormal* normals : {first, second}) {
         ASSERT_EQ(1, normals->GetDirectArray().GetCount());
         EXPECT_EQ(1.0, normals->GetDirectArray()[0][2]);
         EXPECT_EQ(KFbxLayerElement::kAllSame, normals->GetMappingMode());
     }
     EXPECT_EQ(nullptr, mesh->GetLayer(2)->GetNormals());
+    // A material element is each layer's own: each layer's is filled from the connections.
+    const KFbxLayerElementMaterial* materials0 = mesh->GetLayer(0)->GetMaterials();
+    const KFbxLayerElementMaterial* materials1 = mesh->GetLayer(1)->GetMaterials();
+    ASSERT_NE(nullptr, materials0);
+    ASSERT_NE(nullptr, materials1);
+    EXPECT_NE(materials0, materials1);
+    for (const KFbxLayerElementMaterial* materials : {materials0, materials1}) {
+        ASSERT_EQ(1, materials->GetIndexArray().GetCount());
+        EXPECT_EQ(0, materials->GetIndexArray()[0]);
+    }
 }
 
 TEST_F(KFbxReaderFbxGeometryTest, Version5MeshForms) {

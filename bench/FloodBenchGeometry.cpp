@@ -1,0 +1,229 @@
+// FloodBench, geometry: one mesh of many shapes, of many shapes over many points, of one element named by many layers, of many elements and of a point shared by many corners: import and listing time per item, and peak memory against the file's size.
+//
+// Five classes of file, each at four sizes growing four times. A run is the whole road of the
+// file: import, listing into a sink that keeps nothing, teardown. Before the timed runs each file
+// is imported once counting the heap: the peak of live bytes the import adds, and the peak up to
+// the end of a listing of the imported scene into that sink, each against the file's size and its
+// bound, 50 times the file plus 64 MB. Per item, each time beside the smallest size's of its class
+// and beside reading the file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/TimesReporter.h"
+#include "reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "tests/support/GeneratedGeometry.h"
+#include "viewer/viewer.h"
+
+// The heap count of this binary (bench/HeapCount.h, taken in FloodBench.cpp).
+namespace floodheap {
+void Start();
+// The peak of live bytes added since Start.
+int64_t Peak();
+void Stop();
+}  // namespace floodheap
+
+namespace geometryflood {
+
+using testsupport::GeneratedGeometryOptions;
+
+namespace {
+
+struct Case {
+    GeneratedGeometryOptions m_options;
+    std::string m_class;
+    std::string m_label;
+    int m_items = 0;
+    std::unique_ptr<testsupport::GeneratedFbxFile> m_file;
+    int64_t m_importPeak = -1;   // peak live bytes added by the import
+    int64_t m_listingPeak = -1;  // the same up to the end of the listing that follows it
+    size_t m_lines = 0;
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+// A listing's lines, counted and kept nowhere: the figures are the scene's and the display
+// functions'.
+class CountingSink : public viewer::LineSink {
+public:
+    size_t Lines() const { return m_lines; }
+
+protected:
+    viewer::LineId DoAddRoot(std::string_view) override { return viewer::LineId{++m_lines}; }
+    viewer::LineId DoAppendLine(viewer::LineId, std::string_view) override { return viewer::LineId{++m_lines}; }
+
+private:
+    size_t m_lines = 0;
+};
+
+struct Imported {
+    std::unique_ptr<KFbxManager> m_manager{KFbxManager::Create()};
+    KFbxImporter* m_importer = nullptr;
+    KFbxScene* m_scene = nullptr;
+    bool m_ok = false;
+};
+
+// The file read as the viewer reads it, into a manager of its own.
+std::unique_ptr<Imported> Import(const std::string& path) {
+    auto imported = std::make_unique<Imported>();
+    imported->m_scene = imported->m_manager->CreateScene();
+    imported->m_importer = imported->m_manager->CreateImporter();
+    if (imported->m_importer->Initialize(path.c_str())) {
+        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
+            imported->m_importer->SetImportOption(flag, true);
+        }
+        imported->m_ok = imported->m_importer->Import(imported->m_scene);
+    }
+    return imported;
+}
+
+// The listing's line count; 0 when lines were lost.
+size_t List(const Imported& imported, const std::string& path) {
+    CountingSink sink;
+    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
+    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
+    viewer::DisplayScene(sink, branch, *imported.m_scene);
+    return sink.HasLostLines() ? 0 : sink.Lines();
+}
+
+// The file, written and counted for memory when first asked for.
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        c.m_file = std::make_unique<testsupport::GeneratedFbxFile>(testsupport::GeneratedGeometryText(c.m_options),
+                                                                   c.m_label + ".fbx");
+        floodheap::Start();
+        {
+            const auto imported = Import(c.m_file->Path());
+            if (imported->m_ok) {
+                c.m_importPeak = floodheap::Peak();
+                c.m_lines = List(*imported, c.m_file->Path());
+                c.m_listingPeak = floodheap::Peak();
+            }
+        }
+        floodheap::Stop();
+        std::fprintf(stderr, "%-26s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark: the
+// machine is shared, and load only slows.
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        if (!pass()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+    }
+    const double passes = static_cast<double>(state.iterations());
+    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
+    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_Road(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_wall, c->m_cpu, [&path] {
+        const auto imported = Import(path);
+        return imported->m_ok && List(*imported, path) > 0;
+    });
+    state.SetItemsProcessed(state.iterations() * c->m_items);
+}
+
+}  // namespace
+
+void Register() {
+    using Form = GeneratedGeometryOptions::Form;
+    const struct {
+        Form m_form;
+        const char* m_class;
+        int m_points;     // mesh points (shapes) or UV pairs (one element named by layers)
+        int m_smallest;   // items of the smallest file: shapes, layers, elements or corners
+    } classes[] = {{Form::kShapes, "shapes", 3, 1000},
+                   {Form::kShapes, "shapes_of_10000_points", 10000, 100},
+                   {Form::kNamedByLayers, "layers_naming_one_uv_element", 100000, 16},
+                   {Form::kManyElements, "elements", 0, 4000},
+                   {Form::kFan, "corners_of_one_point", 0, 4000}};
+    for (const auto& kind : classes) {
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_options.m_form = kind.m_form;
+            c->m_options.m_points = kind.m_points;
+            (kind.m_form == Form::kShapes ? c->m_options.m_shapes : c->m_options.m_items) = size;
+            c->m_class = kind.m_class;
+            c->m_items = size;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Road/" + c->m_label).c_str(), BM_Road, c.get())
+                ->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// Per item, the road's time beside the smallest size's of its class and the file's read; then the
+// peaks beside the file and the bound.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\ngeometry floods (import, listing, teardown): %s\n%-38s %8s %10s %10s %12s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "road", "per item",
+                    "x first", "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double perItem = seconds / c->m_items;
+            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_items;
+            std::printf("%-38s %8d %7.2f ms %8.3f s %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items, read * 1e3,
+                        seconds, perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
+        }
+    }
+    const double megabyte = 1024.0 * 1024.0;
+    std::printf("\ngeometry floods: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
+                "%-38s %10s %10s %11s %11s %8s %8s %11s\n",
+                "file", "size", "lines", "import", "+ listing", "x file", "bound", "within");
+    for (const auto& c : Cases()) {
+        if (!c->m_file || c->m_listingPeak < 0) {
+            continue;
+        }
+        const double file = static_cast<double>(c->m_file->Size());
+        const double peak = static_cast<double>(std::max(c->m_importPeak, c->m_listingPeak));
+        const double bound = 50.0 * file + 64.0 * megabyte;
+        std::printf("%-38s %7.2f MB %10zu %8.1f MB %8.1f MB %8.1f %5.0f MB %11s\n", c->m_label.c_str(), file / megabyte,
+                    c->m_lines, static_cast<double>(c->m_importPeak) / megabyte,
+                    static_cast<double>(c->m_listingPeak) / megabyte, peak / file, bound / megabyte,
+                    peak <= bound ? "yes" : "NO");
+    }
+}
+
+}  // namespace geometryflood
