@@ -13,8 +13,8 @@
 namespace fuzzseeds {
 
 // libFuzzer reads its corpus folders from the command line and writes new inputs into the
-// first one. Without any folder given, a private folder of its own comes first (the test data
-// is read-only) and the test data follows as seeds.
+// first one. Without any folder given, a private folder of its own comes first (the test data,
+// testdata/fbx, is part of the sources) and the test data follows as seeds.
 inline void AddDefaultCorpus(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i) {
         if ((*argv)[i][0] != '-') {

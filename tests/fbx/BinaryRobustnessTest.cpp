@@ -220,7 +220,9 @@ TEST(BinaryRobustness, RealFilesParseWhole) {
         ExpectSectionTail(bytes, stats.m_mainEnd, swap, path, aligned);
     }
     EXPECT_GT(binaries, 50);
-    EXPECT_GE(bigEndian, 2);
+    // The second big-endian file is one that tests read from outside the project when it is there.
+    const std::string outside = "others/unity_std_assets_palm_6000_binary_big_endian.fbx";
+    EXPECT_GE(bigEndian, testsupport::SkipMissingOutsideFile(outside) ? 1 : 2);
     // One converted file in the set pads its tail differently; every exporter's file aligns it.
     EXPECT_GE(aligned, binaries - 1);
 }

@@ -398,6 +398,9 @@ TEST_F(KFbxReaderFbxCamerasTest, TheCamerasAndLightsOfEveryTestFileAgreeWithTheR
     // seven producer cameras and no light, named here.
     for (const char* file : {"monogame_graphics3d_spaceship_6000_binary.fbx",
                              "unity_std_assets_palm_6000_binary_big_endian.fbx"}) {
+        if (!testsupport::MissingOutsideFile(std::string("others/") + file).empty()) {
+            GTEST_SKIP() << testsupport::MissingOutsideFile(std::string("others/") + file);
+        }
         EXPECT_EQ("7 0", count(true)(testsupport::TestDataDir() / "others" / file) + " " +
                              count(false)(testsupport::TestDataDir() / "others" / file))
             << file;

@@ -62,7 +62,9 @@ inline std::string ReferenceName(const std::filesystem::path& path) {
 }
 
 /// `result` of every ".fbx" file of the test data that has a value in `column`; one line per
-/// file whose result is neither that value nor its listed difference (empty when all agree).
+/// file whose result is neither that value nor its listed difference, or that the reference
+/// lists and the test data lacks (empty when all agree; files kept outside the project that are
+/// not there are skipped, saying so).
 inline std::string CompareWithReference(const std::string& column, const ReferenceDifferences& differences,
                                         const std::function<std::string(const std::filesystem::path&)>& result) {
     const std::map<std::string, int> reference = ReferenceColumn(column);
@@ -70,17 +72,24 @@ inline std::string CompareWithReference(const std::string& column, const Referen
         return "no reference values in column " + column + "\n";
     }
     std::string mismatches;
+    std::map<std::string, int> unseen = reference;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataDir())) {
         const std::string name = ReferenceName(entry.path());
         if (!entry.is_regular_file() || entry.path().extension() != ".fbx" || !reference.count(name)) {
             continue;
         }
+        unseen.erase(name);
         const std::string got = result(entry.path());
         const auto difference = differences.find(name);
         const std::string expected =
             difference == differences.end() ? std::to_string(reference.at(name)) : difference->second.first;
         if (got != expected) {
             mismatches += name + ": " + got + ", expected " + expected + "\n";
+        }
+    }
+    for (const auto& missing : unseen) {
+        if (!SkipMissingOutsideFile(missing.first)) {
+            mismatches += missing.first + ": in the reference, not in the test data\n";
         }
     }
     return mismatches;
