@@ -133,9 +133,10 @@ __attribute__((noinline)) std::string_view DecodeToUtf8(std::string_view bytes, 
 std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
     if (IsUtf8(bytes)) {
         // An empty text may come with no data at all; a null data pointer is kept for failures.
-        return bytes.data() ? bytes : std::string_view("");
+        return EscapeLineControls(bytes.data() ? bytes : std::string_view(""), scratch);
     }
-    return DecodeToUtf8(bytes, scratch);
+    const std::string_view decoded = DecodeToUtf8(bytes, scratch);
+    return decoded.data() ? EscapeLineControls(decoded, scratch) : decoded;
 }
 
 inline LineId LineSink::Add(const LineId* parent, std::string_view bytes) noexcept {

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/KCFormat.h"
 
 namespace viewer {
@@ -105,7 +109,65 @@ char* WriteFixed(char* out, char* end, double value, int decimals) {
     return written.ec == std::errc() ? written.ptr : nullptr;
 }
 
+// The letter a line shows after a backslash for `c`; 0 for a character shown as it is.
+char EscapeLetter(char c) {
+    return c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+}
+
+// Where the first line feed, carriage return or tab of `text` lies; its size when there is none.
+size_t FindLineControl(std::string_view text) {
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the three are all at most 0x0D, which few bytes of a listing are.
+    const __m128i below = _mm_set1_epi8(0x0D);
+    for (; text.size() - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)) != 0) {
+            break;
+        }
+    }
+#endif
+    while (at < text.size() && EscapeLetter(text[at]) == 0) {
+        ++at;
+    }
+    return at;
+}
+
 }  // namespace
+
+std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
+    const size_t first = FindLineControl(utf8);
+    if (first == utf8.size()) {
+        return utf8;
+    }
+    size_t extra = 0;
+    for (size_t at = first; at < utf8.size(); ++at) {
+        extra += EscapeLetter(utf8[at]) != 0 ? 1 : 0;
+    }
+    try {
+        const size_t size = utf8.size();
+        if (utf8.data() != scratch.data()) {
+            scratch.assign(utf8.data(), size);
+        }
+        // Written in place from the end: every character moves right by the escapes before it.
+        scratch.resize(size + extra);
+        char* const text = scratch.data();
+        size_t to = size + extra;
+        for (size_t from = size; from > first;) {
+            const char c = text[--from];
+            if (const char letter = EscapeLetter(c)) {
+                text[--to] = letter;
+                text[--to] = '\\';
+            } else {
+                text[--to] = c;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        scratch.clear();
+        return std::string_view();
+    }
+    return scratch;
+}
 
 char* LineText::Reserve(size_t extra) {
     if (m_failed) {

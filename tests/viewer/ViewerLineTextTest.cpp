@@ -152,4 +152,35 @@ TEST(ViewerLineText, NumbersHaveAPointInAnyLocaleAndLinesOfAnyLength) {
     EXPECT_EQ("again", std::string(text.Append("again").View()));
 }
 
+TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"two\nlines", "two\\nlines"},
+        {"\r\n", "\\r\\n"},
+        {"a\tb\tc", "a\\tb\\tc"},
+        {"   1.0000    0.0000    0.0000    0.0000\n", "   1.0000    0.0000    0.0000    0.0000\\n"},
+        // Past the sixteen bytes looked at in one step, and on either side of a step's edge.
+        {std::string(15, 'x') + "\n" + std::string(40, 'y'), std::string(15, 'x') + "\\n" + std::string(40, 'y')},
+        {std::string(16, 'x') + "\t", std::string(16, 'x') + "\\t"},
+        {std::string(100, 'x') + "\r", std::string(100, 'x') + "\\r"},
+        // Other control characters, the bytes near the three and non-ASCII text are shown as they are.
+        {"bell\a form\f vt\v esc\x1B", "bell\a form\f vt\v esc\x1B"},
+        {"日本語\nテキスト", "日本語\\nテキスト"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string scratch;
+        const std::string_view shown = viewer::EscapeLineControls(c.text, scratch);
+        EXPECT_EQ(c.shown, std::string(shown));
+        // A text with nothing to escape is its own view: nothing copied.
+        EXPECT_EQ(c.shown == c.text, shown.data() == c.text.data());
+        // The text already in the scratch room (a decoded one) is written there in place.
+        std::string own = c.text;
+        EXPECT_EQ(c.shown, std::string(viewer::EscapeLineControls(own, own)));
+    }
+}
+
 }  // namespace

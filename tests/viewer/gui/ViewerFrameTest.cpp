@@ -532,24 +532,30 @@ TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
     }
 }
 
-TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithoutAFinalLineFeed) {
+TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithItsLineBreaksEscaped) {
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     viewer::TreeLineSink sink(tree);
     const viewer::LineId root = sink.AddRoot("Root");
     // ASCII, Japanese, a character beyond 16 bits, code page 932 bytes, Latin-1 bytes, a line
-    // feed of its own, an empty text.
-    const std::string texts[] = {"plain", "日本語のテキスト", "clef \xF0\x9D\x84\x9E end", "\x93\xFA\x96\x7B",
-                                 "caf\xE9", "   1.0000    0.0000\n", ""};
-    std::string scratch;
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text));
+    // feed of its own (a matrix row's), line breaks and a tab within, an empty text.
+    const struct {
+        std::string text;
+        std::string shown;
+    } texts[] = {
+        {"plain", "plain"},
+        {"日本語のテキスト", "日本語のテキスト"},
+        {"clef \xF0\x9D\x84\x9E end", "clef \xF0\x9D\x84\x9E end"},
+        {"\x93\xFA\x96\x7B", "日本"},
+        {"caf\xE9", "café"},
+        {"   1.0000    0.0000\n", "   1.0000    0.0000\\n"},
+        {"two\nlines\r\n\tand a tab", "two\\nlines\\r\\n\\tand a tab"},
+        {"", ""},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.text);
+        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text.text));
         ASSERT_TRUE(item.IsOk());
-        std::string expected(viewer::ToDisplayUtf8(text, scratch));
-        if (!expected.empty() && expected.back() == '\n') {
-            expected.pop_back();
-        }
-        EXPECT_EQ(expected, tree.GetItemText(item).utf8_string());
+        EXPECT_EQ(text.shown, tree.GetItemText(item).utf8_string());
     }
     EXPECT_EQ(std::size(texts), tree.GetChildrenCount(tree.GetRootItem(), false));
 }
