@@ -1,5 +1,6 @@
 // Viewer benchmark: the listing's own cost with the text sink, beside reading the same file into
-// memory, and beside the import of every test file whose listing is long.
+// memory, and beside the import of every test file whose listing is long; with the window built,
+// the tree's expansion of a long listing beside the toolkit measuring the same texts alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,16 @@
 #include "bench/TimesReporter.h"
 #include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
+
+#ifdef VELMORA_BENCH_TREE
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/init.h>
+
+#include "tests/support/GeneratedListing.h"
+#include "viewer/gui/ViewerFrame.h"
+#include "viewer/gui/ViewerTreeSink.h"
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Allocations: every call of malloc, calloc and realloc (operator new comes through malloc) is
@@ -86,6 +97,109 @@ void BM_ListFile(benchmark::State& state, const std::string& path) {
         benchmark::DoNotOptimize(sink.Text());
     }
 }
+
+#ifdef VELMORA_BENCH_TREE
+// ---------------------------------------------------------------------------------------------
+// The window: a generated listing of about 90,000 lines, collapsed under its root, expanded as
+// keypad `*` expands it (the toolkit measures every new row's text as it lays the rows out),
+// beside the toolkit measuring the same texts alone, the cost nothing of ours can take away.
+
+constexpr int kTreeNodes = 3000;
+
+// A shown frame whose tree holds the generated listing; the root is highlighted and collapsed.
+ViewerFrame* ListedFrame() {
+    auto* frame = new ViewerFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxDEFAULT_FRAME_STYLE);
+    frame->Show(true);
+    wxTreeCtrl& tree = *frame->GetTreeCtrl();
+    tree.Freeze();
+    viewer::TreeLineSink sink(tree);
+    const viewer::LineId root = sink.AddRoot("Root");
+    testsupport::AppendGeneratedListing(sink, sink.AppendLine(root, "generated.fbx"), kTreeNodes);
+    tree.Thaw();
+    tree.SelectItem(tree.GetRootItem());
+    tree.SetFocus();
+    wxTheApp->ProcessIdle();
+    return frame;
+}
+
+void CloseFrame(ViewerFrame* frame) {
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+// Keypad `*` on the root, up to the rows in view painted.
+void BM_TreeExpand(benchmark::State& state) {
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ViewerFrame* frame = ListedFrame();
+        wxTreeCtrl& tree = *frame->GetTreeCtrl();
+        rows = tree.GetCount();
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = '*';
+        key.SetEventObject(&tree);
+        state.ResumeTiming();
+        tree.GetEventHandler()->ProcessEvent(key);
+        tree.Update();
+        state.PauseTiming();
+        if (!tree.IsExpanded(tree.GetRootItem())) {
+            state.SkipWithError("the root did not expand");
+        }
+        CloseFrame(frame);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The texts of every row measured through the tree's own font, one after the other.
+void BM_TreeMeasureTexts(benchmark::State& state) {
+    ViewerFrame* frame = ListedFrame();
+    wxTreeCtrl& tree = *frame->GetTreeCtrl();
+    std::vector<wxString> texts;
+    for (wxTreeItemId item = tree.GetRootItem(); item.IsOk();) {
+        texts.push_back(tree.GetItemText(item));
+        wxTreeItemIdValue cookie;
+        wxTreeItemId next = tree.GetFirstChild(item, cookie);
+        for (wxTreeItemId up = item; !next.IsOk() && up.IsOk(); up = tree.GetItemParent(up)) {
+            next = tree.GetNextSibling(up);
+        }
+        item = next;
+    }
+    {
+        wxClientDC dc(&tree);
+        dc.SetFont(tree.GetFont());
+        for (auto _ : state) {
+            for (const wxString& text : texts) {
+                wxCoord width = 0;
+                wxCoord height = 0;
+                dc.GetTextExtent(text, &width, &height);
+                benchmark::DoNotOptimize(width);
+            }
+        }
+    }
+    state.counters["rows"] = static_cast<double>(texts.size());
+    CloseFrame(frame);
+}
+
+// Starts the toolkit on the display; false (with a message) where there is none.
+bool StartToolkit() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "TreeExpand skipped: no display (DISPLAY is empty); run under xvfb-run for it\n");
+        return false;
+    }
+    wxApp::SetInstance(new wxApp());
+    static int argc = 1;
+    static char name[] = "ViewerBench";
+    static char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "TreeExpand skipped: the toolkit does not start on display %s\n", display);
+        return false;
+    }
+    return true;
+}
+#endif
 
 // A test file with a long listing: its lines and the allocations one listing makes.
 struct LongListing {
@@ -162,6 +276,22 @@ public:
                         listing.m_lines, import, list, Ratio(list, import), importCpu, listCpu, Ratio(listCpu, importCpu),
                         target, static_cast<double>(listing.m_allocations) / static_cast<double>(listing.m_lines));
         }
+#ifdef VELMORA_BENCH_TREE
+        // Wall-clock time, and the process's CPU time (the X server's drawing is not in it).
+        if (Seconds(m_seconds, "TreeExpand") > 0 && Seconds(m_seconds, "TreeMeasureTexts") > 0) {
+            std::printf("\ntree expand of a generated listing of %d lines (keypad *), against the toolkit measuring its "
+                        "texts alone\n%-10s %11s %11s %10s %11s %10s\n",
+                        kTreeNodes * static_cast<int>(testsupport::kGeneratedLinesPerNode) + 3, "time", "expand",
+                        "measuring", "toolkit", "other", "us/row");
+            for (const auto* times : {&m_seconds, &m_cpuSeconds}) {
+                const double expand = Seconds(*times, "TreeExpand");
+                const double measure = Seconds(*times, "TreeMeasureTexts");
+                std::printf("%-10s %8.1f ms %8.1f ms %8.0f %% %8.1f ms %10.1f\n", times == &m_seconds ? "wall" : "CPU",
+                            expand, measure, 100 * Ratio(measure, expand), expand - measure,
+                            1000 * expand / (kTreeNodes * static_cast<double>(testsupport::kGeneratedLinesPerNode)));
+            }
+        }
+#endif
     }
 
 private:
@@ -192,8 +322,21 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("List/" + listing.m_name).c_str(), BM_List, listing.m_path)
             ->Unit(benchmark::kMillisecond);
     }
+#ifdef VELMORA_BENCH_TREE
+    const bool toolkit = StartToolkit();
+    if (toolkit) {
+        // Seconds per run: a few runs are enough.
+        benchmark::RegisterBenchmark("TreeExpand", BM_TreeExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("TreeMeasureTexts", BM_TreeMeasureTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+#endif
     RatioReporter reporter(std::move(listings));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+#ifdef VELMORA_BENCH_TREE
+    if (toolkit) {
+        wxEntryCleanup();
+    }
+#endif
     return 0;
 }
