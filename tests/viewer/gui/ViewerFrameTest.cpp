@@ -541,10 +541,11 @@ TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
     EXPECT_EQ(1u, RowSteps(tree).size());
 }
 
-TEST_F(ViewerFrameTest, KeypadStarOnALongListingShowsTheBusyCursorWhileItWorks) {
+TEST_F(ViewerFrameTest, KeypadStarAndPlusOnLongListingsShowTheBusyCursorWhileTheyWork) {
     m_frame->Show(true);
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
-    // A short listing and one of about 90,000 lines, both collapsed under the root.
+    // A short listing, one of about 90,000 lines and a branch of 7,000 rows of its own, all
+    // collapsed under the root.
     tree.Freeze();
     viewer::TreeLineSink sink(tree);
     const viewer::LineId root = sink.AddRoot("Root");
@@ -552,6 +553,10 @@ TEST_F(ViewerFrameTest, KeypadStarOnALongListingShowsTheBusyCursorWhileItWorks) 
     testsupport::AppendGeneratedListing(sink, viewer::ToLine(small), 10);
     const wxTreeItemId large = viewer::ToItem(sink.AppendLine(root, "generated.fbx"));
     testsupport::AppendGeneratedListing(sink, viewer::ToLine(large), 3000);
+    const wxTreeItemId flat = viewer::ToItem(sink.AppendLine(root, "flat.fbx"));
+    for (int row = 0; row < 7000; ++row) {
+        sink.AppendFormat(viewer::ToLine(flat), "Row %d", row);
+    }
     tree.Thaw();
     ASSERT_GT(tree.GetCount(), 90000u);
     Settle();
@@ -574,12 +579,22 @@ TEST_F(ViewerFrameTest, KeypadStarOnALongListingShowsTheBusyCursorWhileItWorks) 
     EXPECT_EQ(std::vector<int>(cursors.size(), idle), cursors);
 
     cursors.clear();
-    user.Press(WXK_END);
+    user.Press(WXK_NUMPAD_SUBTRACT);
+    user.Press(WXK_DOWN);
     ASSERT_EQ(large, Selected(tree));
     user.Press(WXK_NUMPAD_MULTIPLY);
     EXPECT_TRUE(tree.IsExpanded(large));
     ASSERT_FALSE(cursors.empty());
     EXPECT_EQ(std::vector<int>(cursors.size(), kWatchCursor), cursors);
+    EXPECT_EQ(idle, ShownCursor(*m_frame));
+
+    // `+` on the branch of many rows.
+    cursors.clear();
+    user.Press(WXK_END);
+    ASSERT_EQ(flat, Selected(tree));
+    user.Press(WXK_NUMPAD_ADD);
+    EXPECT_TRUE(tree.IsExpanded(flat));
+    EXPECT_EQ(std::vector<int>{kWatchCursor}, cursors);
     EXPECT_EQ(idle, ShownCursor(*m_frame));
 
     // Every row of the expanded listing is laid out and reached.
