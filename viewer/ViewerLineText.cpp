@@ -114,23 +114,55 @@ char EscapeLetter(char c) {
     return c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
 }
 
+// The first line feed, carriage return or tab of `text` at `from` or after; its size when there
+// is none.
+size_t FindLineControlFrom(std::string_view text, size_t from) {
+    while (from < text.size() && EscapeLetter(text[from]) == 0) {
+        ++from;
+    }
+    return from;
+}
+
+// Whether a byte of `word` is at most 0x0D (the three are 0x09, 0x0A and 0x0D): a byte below
+// 0x0E borrows into its high bit, which a byte of 0x80 or more has set already.
+bool HasLowByte(uint64_t word) {
+    return ((word - 0x0E0E0E0E0E0E0E0Eull) & ~word & 0x8080808080808080ull) != 0;
+}
+
 // Where the first line feed, carriage return or tab of `text` lies; its size when there is none.
+// Most texts hold no byte at most 0x0D: they are looked at in a few wide steps, the last one
+// overlapping those before, and only a text holding such a byte is looked at byte by byte.
 size_t FindLineControl(std::string_view text) {
-    size_t at = 0;
+    const char* const data = text.data();
+    const size_t size = text.size();
 #if defined(__SSE2__)
-    // Sixteen bytes a step: the three are all at most 0x0D, which few bytes of a listing are.
-    const __m128i below = _mm_set1_epi8(0x0D);
-    for (; text.size() - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)) != 0) {
-            break;
+    if (size >= 16) {
+        const __m128i most = _mm_set1_epi8(0x0D);
+        const auto hasLow = [&](size_t at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, most), bytes)) != 0;
+        };
+        size_t at = 0;
+        for (; size - at >= 16; at += 16) {
+            if (hasLow(at)) {
+                return FindLineControlFrom(text, at);
+            }
         }
+        return at < size && hasLow(size - 16) ? FindLineControlFrom(text, size - 16) : size;
     }
 #endif
-    while (at < text.size() && EscapeLetter(text[at]) == 0) {
-        ++at;
+    uint64_t first = 0x2020202020202020ull;  // blanks past a short text's end
+    uint64_t last = first;
+    if (size >= 8) {
+        std::memcpy(&first, data, 8);
+        std::memcpy(&last, data + size - 8, 8);
+    } else if (size > 0) {
+        std::memcpy(&first, data, size);
     }
-    return at;
+    if (!HasLowByte(first) && !HasLowByte(last) && size <= 16) {
+        return size;
+    }
+    return FindLineControlFrom(text, 0);
 }
 
 }  // namespace

@@ -181,6 +181,22 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
         std::string own = c.text;
         EXPECT_EQ(c.shown, std::string(viewer::EscapeLineControls(own, own)));
     }
+    // A tab at every place of texts of every length up to three wide steps, among bytes below
+    // and above ASCII; and the same texts without it, shown as they are.
+    for (size_t length = 1; length <= 48; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; i += 5) {
+                text[i] = i % 2 == 0 ? '\x0E' : '\xE9';
+            }
+            std::string scratch;
+            EXPECT_EQ(text, std::string(viewer::EscapeLineControls(text, scratch))) << length;
+            text[at] = '\t';
+            std::string shown = text;
+            shown.replace(at, 1, "\\t");
+            EXPECT_EQ(shown, std::string(viewer::EscapeLineControls(text, scratch))) << length << " " << at;
+        }
+    }
 }
 
 }  // namespace
