@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/CommaLocale.h"
+#include "viewer/ViewerLineSink.h"
 
 namespace {
 
@@ -197,6 +198,29 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
             EXPECT_EQ(shown, std::string(viewer::EscapeLineControls(text, scratch))) << length << " " << at;
         }
     }
+}
+
+// The shown text of a line (`viewer::ToDisplayUtf8`, which every sink uses) finds a line break
+// wherever it lies: in plain ASCII, beside a UTF-8 character and in bytes that are decoded.
+TEST(EscapeLineControls, ShownTextsEscapeLineBreaksWhereverTheyLie) {
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << length << " " << at);
+            std::string text(length, 'a');
+            std::string scratch;
+            EXPECT_EQ(text, std::string(viewer::ToDisplayUtf8(text, scratch)));
+            text[at] = '\r';
+            std::string shown = text;
+            shown.replace(at, 1, "\\r");
+            EXPECT_EQ(shown, std::string(viewer::ToDisplayUtf8(text, scratch)));
+            // "é" in UTF-8, then as a Latin-1 byte (decoded to the same), after the break.
+            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xC3\xA9", scratch)));
+            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xE9", scratch)));
+        }
+    }
+    // Bytes of 0x0D or less that are not line breaks are shown as they are.
+    std::string scratch;
+    EXPECT_EQ(std::string("a\x01\x0B\x0C\x0E b", 7), std::string(viewer::ToDisplayUtf8(std::string("a\x01\x0B\x0C\x0E b", 7), scratch)));
 }
 
 }  // namespace
