@@ -280,14 +280,14 @@ public:
         // Wall-clock time, and the process's CPU time (the X server's drawing is not in it).
         if (Seconds(m_seconds, "TreeExpand") > 0 && Seconds(m_seconds, "TreeMeasureTexts") > 0) {
             std::printf("\ntree expand of a generated listing of %d lines (keypad *), against the toolkit measuring its "
-                        "texts alone\n%-10s %11s %11s %10s %11s %10s\n",
+                        "texts alone\n%-10s %11s %11s %12s %10s\n",
                         kTreeNodes * static_cast<int>(testsupport::kGeneratedLinesPerNode) + 3, "time", "expand",
-                        "measuring", "toolkit", "other", "us/row");
+                        "measuring", "x measuring", "us/row");
             for (const auto* times : {&m_seconds, &m_cpuSeconds}) {
                 const double expand = Seconds(*times, "TreeExpand");
                 const double measure = Seconds(*times, "TreeMeasureTexts");
-                std::printf("%-10s %8.1f ms %8.1f ms %8.0f %% %8.1f ms %10.1f\n", times == &m_seconds ? "wall" : "CPU",
-                            expand, measure, 100 * Ratio(measure, expand), expand - measure,
+                std::printf("%-10s %8.1f ms %8.1f ms %12.2f %10.1f\n", times == &m_seconds ? "wall" : "CPU", expand,
+                            measure, Ratio(expand, measure),
                             1000 * expand / (kTreeNodes * static_cast<double>(testsupport::kGeneratedLinesPerNode)));
             }
         }
