@@ -9,10 +9,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/KCFormat.h"
 
 namespace viewer {
@@ -114,61 +110,15 @@ char EscapeLetter(char c) {
     return c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
 }
 
-// The first line feed, carriage return or tab of `text` at `from` or after; its size when there
-// is none.
-size_t FindLineControlFrom(std::string_view text, size_t from) {
-    while (from < text.size() && EscapeLetter(text[from]) == 0) {
-        ++from;
-    }
-    return from;
-}
-
-// Whether a byte of `word` is at most 0x0D (the three are 0x09, 0x0A and 0x0D): a byte below
-// 0x0E borrows into its high bit, which a byte of 0x80 or more has set already.
-bool HasLowByte(uint64_t word) {
-    return ((word - 0x0E0E0E0E0E0E0E0Eull) & ~word & 0x8080808080808080ull) != 0;
-}
-
-// Where the first line feed, carriage return or tab of `text` lies; its size when there is none.
-// Most texts hold no byte at most 0x0D: they are looked at in a few wide steps, the last one
-// overlapping those before, and only a text holding such a byte is looked at byte by byte.
-size_t FindLineControl(std::string_view text) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-#if defined(__SSE2__)
-    if (size >= 16) {
-        const __m128i most = _mm_set1_epi8(0x0D);
-        const auto hasLow = [&](size_t at) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, most), bytes)) != 0;
-        };
-        size_t at = 0;
-        for (; size - at >= 16; at += 16) {
-            if (hasLow(at)) {
-                return FindLineControlFrom(text, at);
-            }
-        }
-        return at < size && hasLow(size - 16) ? FindLineControlFrom(text, size - 16) : size;
-    }
-#endif
-    uint64_t first = 0x2020202020202020ull;  // blanks past a short text's end
-    uint64_t last = first;
-    if (size >= 8) {
-        std::memcpy(&first, data, 8);
-        std::memcpy(&last, data + size - 8, 8);
-    } else if (size > 0) {
-        std::memcpy(&first, data, size);
-    }
-    if (!HasLowByte(first) && !HasLowByte(last) && size <= 16) {
-        return size;
-    }
-    return FindLineControlFrom(text, 0);
-}
-
 }  // namespace
 
 std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
-    const size_t first = FindLineControl(utf8);
+    // Plain ASCII lines, most of a listing, do not come here (`ToDisplayUtf8` finds them in its
+    // own pass): a byte at a time is enough.
+    size_t first = 0;
+    while (first < utf8.size() && EscapeLetter(utf8[first]) == 0) {
+        ++first;
+    }
     if (first == utf8.size()) {
         return utf8;
     }

@@ -163,7 +163,7 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
         {"\r\n", "\\r\\n"},
         {"a\tb\tc", "a\\tb\\tc"},
         {"   1.0000    0.0000    0.0000    0.0000\n", "   1.0000    0.0000    0.0000    0.0000\\n"},
-        // Past the sixteen bytes looked at in one step, and on either side of a step's edge.
+        // Long texts, a break near either end.
         {std::string(15, 'x') + "\n" + std::string(40, 'y'), std::string(15, 'x') + "\\n" + std::string(40, 'y')},
         {std::string(16, 'x') + "\t", std::string(16, 'x') + "\\t"},
         {std::string(100, 'x') + "\r", std::string(100, 'x') + "\\r"},
@@ -182,8 +182,8 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
         std::string own = c.text;
         EXPECT_EQ(c.shown, std::string(viewer::EscapeLineControls(own, own)));
     }
-    // A tab at every place of texts of every length up to three wide steps, among bytes below
-    // and above ASCII; and the same texts without it, shown as they are.
+    // A tab at every place of texts of every length, among bytes below and above ASCII; and the
+    // same texts without it, shown as they are.
     for (size_t length = 1; length <= 48; ++length) {
         for (size_t at = 0; at < length; ++at) {
             std::string text(length, 'x');
@@ -200,8 +200,9 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
     }
 }
 
-// The shown text of a line (`viewer::ToDisplayUtf8`, which every sink uses) finds a line break
-// wherever it lies: in plain ASCII, beside a UTF-8 character and in bytes that are decoded.
+// The shown text of a line (`viewer::ToDisplayUtf8`, which every sink uses, looking at sixteen
+// and eight bytes a step) finds a line break wherever it lies: in plain ASCII, before a UTF-8
+// character and in bytes that are decoded.
 TEST(EscapeLineControls, ShownTextsEscapeLineBreaksWhereverTheyLie) {
     for (size_t length = 1; length <= 40; ++length) {
         for (size_t at = 0; at < length; ++at) {
