@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -128,14 +130,52 @@ void CloseFrame(ViewerFrame* frame) {
     wxTheApp->ProcessIdle();
 }
 
+// The text of every row of the tree, in tree order.
+std::vector<wxString> RowTexts(const wxTreeCtrl& tree) {
+    std::vector<wxString> texts;
+    for (wxTreeItemId item = tree.GetRootItem(); item.IsOk();) {
+        texts.push_back(tree.GetItemText(item));
+        wxTreeItemIdValue cookie;
+        wxTreeItemId next = tree.GetFirstChild(item, cookie);
+        for (wxTreeItemId up = item; !next.IsOk() && up.IsOk(); up = tree.GetItemParent(up)) {
+            next = tree.GetNextSibling(up);
+        }
+        item = next;
+    }
+    return texts;
+}
+
+// The baseline, measured in each run just before the expansion (a loaded machine moves both
+// alike): the toolkit measuring every row's text through the tree's font, one after the other.
+// Milliseconds a run, on the wall and of the process's CPU.
+double g_measuringMs = 0;
+double g_measuringCpuMs = 0;
+
 // Keypad `*` on the root, up to the rows in view painted.
 void BM_TreeExpand(benchmark::State& state) {
     size_t rows = 0;
+    double measuringMs = 0;
+    double measuringCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ViewerFrame* frame = ListedFrame();
         wxTreeCtrl& tree = *frame->GetTreeCtrl();
-        rows = tree.GetCount();
+        const std::vector<wxString> texts = RowTexts(tree);
+        rows = texts.size();
+        {
+            wxClientDC dc(&tree);
+            dc.SetFont(tree.GetFont());
+            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t startCpu = std::clock();
+            for (const wxString& text : texts) {
+                wxCoord width = 0;
+                wxCoord height = 0;
+                dc.GetTextExtent(text, &width, &height);
+                benchmark::DoNotOptimize(width);
+            }
+            measuringCpuMs += 1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+            measuringMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
         wxKeyEvent key(wxEVT_CHAR);
         key.m_keyCode = '*';
         key.SetEventObject(&tree);
@@ -150,36 +190,8 @@ void BM_TreeExpand(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
-}
-
-// The texts of every row measured through the tree's own font, one after the other.
-void BM_TreeMeasureTexts(benchmark::State& state) {
-    ViewerFrame* frame = ListedFrame();
-    wxTreeCtrl& tree = *frame->GetTreeCtrl();
-    std::vector<wxString> texts;
-    for (wxTreeItemId item = tree.GetRootItem(); item.IsOk();) {
-        texts.push_back(tree.GetItemText(item));
-        wxTreeItemIdValue cookie;
-        wxTreeItemId next = tree.GetFirstChild(item, cookie);
-        for (wxTreeItemId up = item; !next.IsOk() && up.IsOk(); up = tree.GetItemParent(up)) {
-            next = tree.GetNextSibling(up);
-        }
-        item = next;
-    }
-    {
-        wxClientDC dc(&tree);
-        dc.SetFont(tree.GetFont());
-        for (auto _ : state) {
-            for (const wxString& text : texts) {
-                wxCoord width = 0;
-                wxCoord height = 0;
-                dc.GetTextExtent(text, &width, &height);
-                benchmark::DoNotOptimize(width);
-            }
-        }
-    }
-    state.counters["rows"] = static_cast<double>(texts.size());
-    CloseFrame(frame);
+    g_measuringMs = measuringMs / static_cast<double>(state.iterations());
+    g_measuringCpuMs = measuringCpuMs / static_cast<double>(state.iterations());
 }
 
 // Starts the toolkit on the display; false (with a message) where there is none.
@@ -278,16 +290,16 @@ public:
         }
 #ifdef VELMORA_BENCH_TREE
         // Wall-clock time, and the process's CPU time (the X server's drawing is not in it).
-        if (Seconds(m_seconds, "TreeExpand") > 0 && Seconds(m_seconds, "TreeMeasureTexts") > 0) {
+        if (Seconds(m_seconds, "TreeExpand") > 0 && g_measuringMs > 0) {
             std::printf("\ntree expand of a generated listing of %d lines (keypad *), against the toolkit measuring its "
                         "texts alone\n%-10s %11s %11s %12s %10s\n",
                         kTreeNodes * static_cast<int>(testsupport::kGeneratedLinesPerNode) + 3, "time", "expand",
                         "measuring", "x measuring", "us/row");
-            for (const auto* times : {&m_seconds, &m_cpuSeconds}) {
-                const double expand = Seconds(*times, "TreeExpand");
-                const double measure = Seconds(*times, "TreeMeasureTexts");
-                std::printf("%-10s %8.1f ms %8.1f ms %12.2f %10.1f\n", times == &m_seconds ? "wall" : "CPU", expand,
-                            measure, Ratio(expand, measure),
+            for (const bool cpu : {false, true}) {
+                const double expand = Seconds(cpu ? m_cpuSeconds : m_seconds, "TreeExpand");
+                const double measure = cpu ? g_measuringCpuMs : g_measuringMs;
+                std::printf("%-10s %8.1f ms %8.1f ms %12.2f %10.1f\n", cpu ? "CPU" : "wall", expand, measure,
+                            Ratio(expand, measure),
                             1000 * expand / (kTreeNodes * static_cast<double>(testsupport::kGeneratedLinesPerNode)));
             }
         }
@@ -327,7 +339,6 @@ int main(int argc, char** argv) {
     if (toolkit) {
         // Seconds per run: a few runs are enough.
         benchmark::RegisterBenchmark("TreeExpand", BM_TreeExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark("TreeMeasureTexts", BM_TreeMeasureTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
     }
 #endif
     RatioReporter reporter(std::move(listings));
