@@ -9,7 +9,8 @@ TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all 
 RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
 # valgrind: make bench-instructions counts instructions with callgrind (no hardware counters here).
-BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev valgrind
+BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev valgrind \
+  $(VIEWER_PACKAGES)
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -74,7 +75,7 @@ run: deps-run
 	build/run/velmora-viewer
 
 bench: deps-bench
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON -DVELMORA_VIEWER=ON
 	cmake --build build/bench -j $(JOBS)
 
 # The instruction figures (bench/README.md, InstructionBench): the import roads under callgrind,

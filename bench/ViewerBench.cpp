@@ -1,11 +1,14 @@
 // Viewer benchmark: the listing's own cost with the text sink, beside reading the same file into
-// memory, and beside the import of every test file whose listing is long.
+// memory, and beside the import of every test file whose listing is long; with the window built,
+// the tree's expansion of a long listing beside the toolkit measuring the same texts alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +20,16 @@
 #include "bench/TimesReporter.h"
 #include "bench/ViewerRoad.h"
 #include "tests/support/TestPaths.h"
+
+#ifdef VELMORA_BENCH_TREE
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/init.h>
+
+#include "tests/support/GeneratedListing.h"
+#include "viewer/gui/ViewerFrame.h"
+#include "viewer/gui/ViewerTreeSink.h"
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Allocations: every call of malloc, calloc and realloc (operator new comes through malloc) is
@@ -86,6 +99,119 @@ void BM_ListFile(benchmark::State& state, const std::string& path) {
         benchmark::DoNotOptimize(sink.Text());
     }
 }
+
+#ifdef VELMORA_BENCH_TREE
+// ---------------------------------------------------------------------------------------------
+// The window: a generated listing of about 90,000 lines, collapsed under its root, expanded as
+// keypad `*` expands it (the toolkit measures every new row's text as it lays the rows out),
+// beside the toolkit measuring the same texts alone, the cost nothing of ours can take away.
+
+constexpr int kTreeNodes = 3000;
+
+// A shown frame whose tree holds the generated listing; the root is highlighted and collapsed.
+ViewerFrame* ListedFrame() {
+    auto* frame = new ViewerFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxDEFAULT_FRAME_STYLE);
+    frame->Show(true);
+    wxTreeCtrl& tree = *frame->GetTreeCtrl();
+    tree.Freeze();
+    viewer::TreeLineSink sink(tree);
+    const viewer::LineId root = sink.AddRoot("Root");
+    testsupport::AppendGeneratedListing(sink, sink.AppendLine(root, "generated.fbx"), kTreeNodes);
+    tree.Thaw();
+    tree.SelectItem(tree.GetRootItem());
+    tree.SetFocus();
+    wxTheApp->ProcessIdle();
+    return frame;
+}
+
+void CloseFrame(ViewerFrame* frame) {
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+// The text of every row of the tree, in tree order.
+std::vector<wxString> RowTexts(const wxTreeCtrl& tree) {
+    std::vector<wxString> texts;
+    for (wxTreeItemId item = tree.GetRootItem(); item.IsOk();) {
+        texts.push_back(tree.GetItemText(item));
+        wxTreeItemIdValue cookie;
+        wxTreeItemId next = tree.GetFirstChild(item, cookie);
+        for (wxTreeItemId up = item; !next.IsOk() && up.IsOk(); up = tree.GetItemParent(up)) {
+            next = tree.GetNextSibling(up);
+        }
+        item = next;
+    }
+    return texts;
+}
+
+// The baseline, measured in each run just before the expansion (a loaded machine moves both
+// alike): the toolkit measuring every row's text through the tree's font, one after the other.
+// Milliseconds a run, on the wall and of the process's CPU.
+double g_measuringMs = 0;
+double g_measuringCpuMs = 0;
+
+// Keypad `*` on the root, up to the rows in view painted.
+void BM_TreeExpand(benchmark::State& state) {
+    size_t rows = 0;
+    double measuringMs = 0;
+    double measuringCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ViewerFrame* frame = ListedFrame();
+        wxTreeCtrl& tree = *frame->GetTreeCtrl();
+        const std::vector<wxString> texts = RowTexts(tree);
+        rows = texts.size();
+        {
+            wxClientDC dc(&tree);
+            dc.SetFont(tree.GetFont());
+            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t startCpu = std::clock();
+            for (const wxString& text : texts) {
+                wxCoord width = 0;
+                wxCoord height = 0;
+                dc.GetTextExtent(text, &width, &height);
+                benchmark::DoNotOptimize(width);
+            }
+            measuringCpuMs += 1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+            measuringMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = '*';
+        key.SetEventObject(&tree);
+        state.ResumeTiming();
+        tree.GetEventHandler()->ProcessEvent(key);
+        tree.Update();
+        state.PauseTiming();
+        if (!tree.IsExpanded(tree.GetRootItem())) {
+            state.SkipWithError("the root did not expand");
+        }
+        CloseFrame(frame);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    g_measuringMs = measuringMs / static_cast<double>(state.iterations());
+    g_measuringCpuMs = measuringCpuMs / static_cast<double>(state.iterations());
+}
+
+// Starts the toolkit on the display; false (with a message) where there is none.
+bool StartToolkit() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "TreeExpand skipped: no display (DISPLAY is empty); run under xvfb-run for it\n");
+        return false;
+    }
+    wxApp::SetInstance(new wxApp());
+    static int argc = 1;
+    static char name[] = "ViewerBench";
+    static char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "TreeExpand skipped: the toolkit does not start on display %s\n", display);
+        return false;
+    }
+    return true;
+}
+#endif
 
 // A test file with a long listing: its lines and the allocations one listing makes.
 struct LongListing {
@@ -162,6 +288,22 @@ public:
                         listing.m_lines, import, list, Ratio(list, import), importCpu, listCpu, Ratio(listCpu, importCpu),
                         target, static_cast<double>(listing.m_allocations) / static_cast<double>(listing.m_lines));
         }
+#ifdef VELMORA_BENCH_TREE
+        // Wall-clock time, and the process's CPU time (the X server's drawing is not in it).
+        if (Seconds(m_seconds, "TreeExpand") > 0 && g_measuringMs > 0) {
+            std::printf("\ntree expand of a generated listing of %d lines (keypad *), against the toolkit measuring its "
+                        "texts alone\n%-10s %11s %11s %12s %10s\n",
+                        kTreeNodes * static_cast<int>(testsupport::kGeneratedLinesPerNode) + 3, "time", "expand",
+                        "measuring", "x measuring", "us/row");
+            for (const bool cpu : {false, true}) {
+                const double expand = Seconds(cpu ? m_cpuSeconds : m_seconds, "TreeExpand");
+                const double measure = cpu ? g_measuringCpuMs : g_measuringMs;
+                std::printf("%-10s %8.1f ms %8.1f ms %12.2f %10.1f\n", cpu ? "CPU" : "wall", expand, measure,
+                            Ratio(expand, measure),
+                            1000 * expand / (kTreeNodes * static_cast<double>(testsupport::kGeneratedLinesPerNode)));
+            }
+        }
+#endif
     }
 
 private:
@@ -192,8 +334,20 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("List/" + listing.m_name).c_str(), BM_List, listing.m_path)
             ->Unit(benchmark::kMillisecond);
     }
+#ifdef VELMORA_BENCH_TREE
+    const bool toolkit = StartToolkit();
+    if (toolkit) {
+        // Seconds per run: a few runs are enough.
+        benchmark::RegisterBenchmark("TreeExpand", BM_TreeExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+#endif
     RatioReporter reporter(std::move(listings));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+#ifdef VELMORA_BENCH_TREE
+    if (toolkit) {
+        wxEntryCleanup();
+    }
+#endif
     return 0;
 }

@@ -56,7 +56,7 @@ size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
     return length;
 }
 
-// Whether the bytes are valid UTF-8 past their leading ASCII run, which `IsUtf8` has stepped.
+// Whether the bytes are valid UTF-8 past their leading ASCII run, which `FormOf` has stepped.
 bool IsUtf8Sequences(const unsigned char* at, size_t left) {
     while (left > 0) {
         const size_t length = Utf8SequenceLength(at, left);
@@ -69,41 +69,57 @@ bool IsUtf8Sequences(const unsigned char* at, size_t left) {
     return true;
 }
 
-bool IsUtf8(std::string_view bytes) {
+// What a text is when it is shown: plain ASCII, with no byte of 0x0D or less (where the line
+// feed, carriage return and tab lie), shown as it is; other valid UTF-8, whose line breaks are
+// shown escaped; or bytes to decode.
+enum class TextForm { kPlain, kUtf8, kOther };
+
+TextForm FormOf(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
-    // Most lines are ASCII: sixteen bytes at a time up to the first byte with its high bit set,
-    // the last sixteen (which may overlap those before) in one step too.
+    // Most lines are plain: sixteen bytes at a time up to the first byte that is not (past ASCII,
+    // or 0x0D or less), the last sixteen (which may overlap those before) in one step too. Taken
+    // as signed, a byte past ASCII is negative: one comparison finds either.
 #if defined(__SSE2__)
     if (left >= 16) {
-        const bool asciiTail =
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + left - 16))) == 0;
-        while (left >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) == 0) {
+        const __m128i low = _mm_set1_epi8(0x0E);
+        const auto plain = [&low](const unsigned char* block) {
+            return _mm_movemask_epi8(_mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), low)) == 0;
+        };
+        const bool plainTail = plain(at + left - 16);
+        while (left >= 16 && plain(at)) {
             at += 16;
             left -= 16;
         }
-        if (left < 16 && asciiTail) {
-            return true;
+        if (left < 16 && plainTail) {
+            return TextForm::kPlain;
         }
     }
 #endif
+    // A byte below 0x0E borrows into its high bit; a byte past ASCII has it set already.
+    const auto plainWord = [](uint64_t word) {
+        return ((word | ((word - 0x0E0E0E0E0E0E0E0Eu) & ~word)) & 0x8080808080808080u) == 0;
+    };
     if (left >= 8) {
         uint64_t word = 0;
         std::memcpy(&word, at + left - sizeof word, sizeof word);
-        const bool asciiTail = (word & 0x8080808080808080u) == 0;
+        const bool plainTail = plainWord(word);
         while (left >= 8) {
             std::memcpy(&word, at, sizeof word);
-            if ((word & 0x8080808080808080u) != 0) {
+            if (!plainWord(word)) {
                 break;
             }
             at += 8;
             left -= 8;
         }
-        if (left < 8 && asciiTail) {
-            return true;
+        if (left < 8 && plainTail) {
+            return TextForm::kPlain;
         }
     }
-    return IsUtf8Sequences(at, left);
+    if (std::all_of(at, at + left, [](unsigned char byte) { return byte >= 0x0E && byte < 0x80; })) {
+        return TextForm::kPlain;
+    }
+    return IsUtf8Sequences(at, left) ? TextForm::kUtf8 : TextForm::kOther;
 }
 
 // The decoded text of bytes that are not UTF-8, in `scratch`.
@@ -132,11 +148,17 @@ __attribute__((noinline)) std::string_view DecodeToUtf8(std::string_view bytes, 
 }  // namespace
 
 std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept {
-    if (IsUtf8(bytes)) {
-        // An empty text may come with no data at all; a null data pointer is kept for failures.
-        return bytes.data() ? bytes : std::string_view("");
+    switch (FormOf(bytes)) {
+        case TextForm::kPlain:
+            // An empty text may come with no data at all; a null data pointer is kept for failures.
+            return bytes.data() ? bytes : std::string_view("");
+        case TextForm::kUtf8:
+            return EscapeLineControls(bytes, scratch);
+        case TextForm::kOther:
+            break;
     }
-    return DecodeToUtf8(bytes, scratch);
+    const std::string_view decoded = DecodeToUtf8(bytes, scratch);
+    return decoded.data() ? EscapeLineControls(decoded, scratch) : decoded;
 }
 
 std::string_view LostLinesLine(size_t count, char (&buffer)[64]) noexcept {

@@ -105,7 +105,51 @@ char* WriteFixed(char* out, char* end, double value, int decimals) {
     return written.ec == std::errc() ? written.ptr : nullptr;
 }
 
+// The letter a line shows after a backslash for `c`; 0 for a character shown as it is.
+char EscapeLetter(char c) {
+    return c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+}
+
 }  // namespace
+
+std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
+    // Plain ASCII lines, most of a listing, do not come here (`ToDisplayUtf8` finds them in its
+    // own pass): a byte at a time is enough.
+    size_t first = 0;
+    while (first < utf8.size() && EscapeLetter(utf8[first]) == 0) {
+        ++first;
+    }
+    if (first == utf8.size()) {
+        return utf8;
+    }
+    size_t extra = 0;
+    for (size_t at = first; at < utf8.size(); ++at) {
+        extra += EscapeLetter(utf8[at]) != 0 ? 1 : 0;
+    }
+    try {
+        const size_t size = utf8.size();
+        if (utf8.data() != scratch.data()) {
+            scratch.assign(utf8.data(), size);
+        }
+        // Written in place from the end: every character moves right by the escapes before it.
+        scratch.resize(size + extra);
+        char* const text = scratch.data();
+        size_t to = size + extra;
+        for (size_t from = size; from > first;) {
+            const char c = text[--from];
+            if (const char letter = EscapeLetter(c)) {
+                text[--to] = letter;
+                text[--to] = '\\';
+            } else {
+                text[--to] = c;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        scratch.clear();
+        return std::string_view();
+    }
+    return scratch;
+}
 
 char* LineText::Reserve(size_t extra) {
     if (m_failed) {

@@ -20,11 +20,11 @@ protected:
 };
 
 // The four rows of an identity matrix under "Matrix value:", each nine characters a number and
-// ending in its own line feed (the text sink then ends the line).
-const char* const kIdentityRows = "             1.0000    0.0000    0.0000    0.0000\n\n"
-                                  "             0.0000    1.0000    0.0000    0.0000\n\n"
-                                  "             0.0000    0.0000    1.0000    0.0000\n\n"
-                                  "             0.0000    0.0000    0.0000    1.0000\n\n";
+// ending in its own line feed, which the listing shows escaped.
+const char* const kIdentityRows = "             1.0000    0.0000    0.0000    0.0000\\n\n"
+                                  "             0.0000    1.0000    0.0000    0.0000\\n\n"
+                                  "             0.0000    0.0000    1.0000    0.0000\\n\n"
+                                  "             0.0000    0.0000    0.0000    1.0000\\n\n";
 
 TEST_F(DisplayPoseTest, ASceneWithoutPosesListsTheHeadingAlone) {
     EXPECT_EQ("File\n  Pose\n", PoseListing());
@@ -48,10 +48,10 @@ TEST_F(DisplayPoseTest, BindPosesListNoLocalFlagsAndRestPosesOnePerEntry) {
                           "      Number of items in the pose: 1\n"
                           "      Item name: Model::Hips\n"
                           "        Matrix value:\n"
-                          "             1.0000 1234.5679    0.0000    0.0000\n\n"
-                          "             0.0000    1.0000    0.0000    0.0000\n\n"
-                          "             0.0000    0.0000    1.0000    0.0000\n\n"
-                          "           -12.5000    0.0000    0.0000    1.0000\n\n"
+                          "             1.0000 1234.5679    0.0000    0.0000\\n\n"
+                          "             0.0000    1.0000    0.0000    0.0000\\n\n"
+                          "             0.0000    0.0000    1.0000    0.0000\\n\n"
+                          "           -12.5000    0.0000    0.0000    1.0000\\n\n"
                           "    Pose Name: Pose::Rest\n"
                           "      Is a bind pose: false\n"
                           "      Number of items in the pose: 1\n"

@@ -150,10 +150,10 @@ TEST_F(ViewerFileListingTest, BindPosesSharingANodeListEveryEntryTheFileHolds) {
     // The second pose's hips with their own matrix.
     EXPECT_NE(std::string::npos,
               poses.find("Item name: Model::Hips\n          Matrix value:\n"
-                         "               1.0000    0.0000    0.0000    0.0000\n\n"
-                         "               0.0000    1.0000    0.0000    0.0000\n\n"
-                         "               0.0000    0.0000    1.0000    0.0000\n\n"
-                         "               4.0000    0.0000    0.0000    1.0000\n\n"))
+                         "               1.0000    0.0000    0.0000    0.0000\\n\n"
+                         "               0.0000    1.0000    0.0000    0.0000\\n\n"
+                         "               0.0000    0.0000    1.0000    0.0000\\n\n"
+                         "               4.0000    0.0000    0.0000    1.0000\\n\n"))
         << poses;
 }
 

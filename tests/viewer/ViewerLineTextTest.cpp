@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/CommaLocale.h"
+#include "viewer/ViewerLineSink.h"
 
 namespace {
 
@@ -150,6 +151,77 @@ TEST(ViewerLineText, NumbersHaveAPointInAnyLocaleAndLinesOfAnyLength) {
     text.Clear();
     EXPECT_EQ("", std::string(text.View()));
     EXPECT_EQ("again", std::string(text.Append("again").View()));
+}
+
+TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"two\nlines", "two\\nlines"},
+        {"\r\n", "\\r\\n"},
+        {"a\tb\tc", "a\\tb\\tc"},
+        {"   1.0000    0.0000    0.0000    0.0000\n", "   1.0000    0.0000    0.0000    0.0000\\n"},
+        // Long texts, a break near either end.
+        {std::string(15, 'x') + "\n" + std::string(40, 'y'), std::string(15, 'x') + "\\n" + std::string(40, 'y')},
+        {std::string(16, 'x') + "\t", std::string(16, 'x') + "\\t"},
+        {std::string(100, 'x') + "\r", std::string(100, 'x') + "\\r"},
+        // Other control characters, the bytes near the three and non-ASCII text are shown as they are.
+        {"bell\a form\f vt\v esc\x1B", "bell\a form\f vt\v esc\x1B"},
+        {"日本語\nテキスト", "日本語\\nテキスト"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string scratch;
+        const std::string_view shown = viewer::EscapeLineControls(c.text, scratch);
+        EXPECT_EQ(c.shown, std::string(shown));
+        // A text with nothing to escape is its own view: nothing copied.
+        EXPECT_EQ(c.shown == c.text, shown.data() == c.text.data());
+        // The text already in the scratch room (a decoded one) is written there in place.
+        std::string own = c.text;
+        EXPECT_EQ(c.shown, std::string(viewer::EscapeLineControls(own, own)));
+    }
+    // A tab at every place of texts of every length, among bytes below and above ASCII; and the
+    // same texts without it, shown as they are.
+    for (size_t length = 1; length <= 48; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; i += 5) {
+                text[i] = i % 2 == 0 ? '\x0E' : '\xE9';
+            }
+            std::string scratch;
+            EXPECT_EQ(text, std::string(viewer::EscapeLineControls(text, scratch))) << length;
+            text[at] = '\t';
+            std::string shown = text;
+            shown.replace(at, 1, "\\t");
+            EXPECT_EQ(shown, std::string(viewer::EscapeLineControls(text, scratch))) << length << " " << at;
+        }
+    }
+}
+
+// The shown text of a line (`viewer::ToDisplayUtf8`, which every sink uses, looking at sixteen
+// and eight bytes a step) finds a line break wherever it lies: in plain ASCII, before a UTF-8
+// character and in bytes that are decoded.
+TEST(EscapeLineControls, ShownTextsEscapeLineBreaksWhereverTheyLie) {
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << length << " " << at);
+            std::string text(length, 'a');
+            std::string scratch;
+            EXPECT_EQ(text, std::string(viewer::ToDisplayUtf8(text, scratch)));
+            text[at] = '\r';
+            std::string shown = text;
+            shown.replace(at, 1, "\\r");
+            EXPECT_EQ(shown, std::string(viewer::ToDisplayUtf8(text, scratch)));
+            // "é" in UTF-8, then as a Latin-1 byte (decoded to the same), after the break.
+            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xC3\xA9", scratch)));
+            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xE9", scratch)));
+        }
+    }
+    // Bytes of 0x0D or less that are not line breaks are shown as they are.
+    std::string scratch;
+    EXPECT_EQ(std::string("a\x01\x0B\x0C\x0E b", 7), std::string(viewer::ToDisplayUtf8(std::string("a\x01\x0B\x0C\x0E b", 7), scratch)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
@@ -49,7 +50,9 @@ wxTreeItemId ViewerFrame::AppendLine(const wxTreeItemId& parent, const wxString&
 }
 
 void ViewerFrame::ListFile(const wxString& path) {
+    // Reading a file holds the window for as long as the file takes; the busy cursor says so.
     // Items are added with the control frozen: it lays out and paints once, at the end.
+    wxBusyCursor busy;
     m_treeCtrl->Freeze();
     viewer::TreeLineSink sink(*m_treeCtrl);
     viewer::LineId root = viewer::ToLine(m_rootItem);

@@ -1,6 +1,9 @@
 // The frame's tree control: this toolkit's tree, with its rows laid out again whenever a text
-// taller than those before it has grown the row height.
+// taller than those before it has grown the row height, the user's place kept when they are,
+// a busy cursor over long work, and keys that scroll sideways.
 #pragma once
+
+#include <cstddef>
 
 #include <wx/treectrl.h>
 
@@ -13,9 +16,20 @@ namespace viewer {
 /// keyboard scrolls to places that are no longer where the rows are drawn. After every pass
 /// that grew the height (when the control is thawed, an item is expanded, or on idle), this
 /// control lays the rows out once more and sets the scroll range from them, so the layout always
-/// agrees with the rows as drawn, whatever the glyphs and whatever the order of the listings.
+/// agrees with the rows as drawn, whatever the glyphs and whatever the order of the listings;
+/// the highlighted row (with none, the row at the top of the view) stays where it was in view.
+///
+/// The toolkit measures each newly shown row's text (about 50 us a row), which nothing can
+/// skip: an expansion that shows more than `kBusyRows` rows shows the busy cursor meanwhile.
+/// Keys: the toolkit's own (keypad `*` expands an item that is not expanded with everything
+/// below it, and collapses one that is), and Ctrl+Left and Ctrl+Right scroll the view sideways,
+/// as the horizontal scroll bar does, to the last character of the widest row.
 class ViewerTreeCtrl : public wxTreeCtrl {
 public:
+    /// Rows shown at once from which the busy cursor is shown: about 0.3 s of the toolkit's
+    /// measuring.
+    static constexpr size_t kBusyRows = 6000;
+
     ViewerTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                    const wxValidator& validator, const wxString& name);
 
@@ -26,11 +40,23 @@ protected:
     void DoThaw() override;
 
 private:
+    // The scroll bars' step in pixels, and the view's top left corner in steps.
+    struct ScrollPlace {
+        wxPoint m_unit;
+        wxPoint m_start;
+    };
+    ScrollPlace GetScrollPlace() const;
+    void OnChar(wxKeyEvent& event);
+    void OnExpanding(wxTreeEvent& event);
     void OnExpanded(wxTreeEvent& event);
+    // Whether expanding `item` with everything below it shows `kBusyRows` rows or more; counts
+    // no further than that.
+    bool ShowsManyRows(const wxTreeItemId& item) const;
     // Lays the rows out again when the row height has changed since they were last laid out.
     void SettleRowHeight();
 
     int m_settledLineHeight = 0;
+    bool m_busyExpanding = false;  // a busy cursor begun when a large item started to expand
 #endif
 };
 

@@ -4,12 +4,8 @@
 namespace viewer {
 
 const wxString& TreeLineSink::ToItemText(std::string_view utf8) {
-    // A line's own final line feed (a matrix row's) is not shown: in a tree row it would make
-    // every row of the control twice as high, past the scroll range laid out before.
-    if (!utf8.empty() && utf8.back() == '\n') {
-        utf8.remove_suffix(1);
-    }
-    // The texts come as valid UTF-8; decoded into the sink's own buffers, which keep their room
+    // The texts come as valid UTF-8 with their line breaks shown escaped (one row each, of the
+    // font's height); decoded into the sink's own buffers, which keep their room
     // from line to line.
     m_wide.clear();
     const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -9,15 +9,21 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <dlfcn.h>
 #include <fnmatch.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "tests/support/GeneratedFbx.h"
+#include "tests/support/GeneratedListing.h"
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
@@ -314,8 +320,8 @@ public:
         Settle();
     }
 
-    void Press(int key) {
-        m_simulator.Char(key);
+    void Press(int key, int modifiers = wxMOD_NONE) {
+        m_simulator.Char(key, modifiers);
         Settle();
     }
 
@@ -344,10 +350,43 @@ public:
         Settle();
     }
 
+    // Clicks the far right end of the horizontal scroll bar's trough, which moves the view to
+    // the right end.
+    void ClickHorizontalScrollBarEnd() {
+        const wxSize client = m_tree.GetClientSize();
+        const wxPoint origin = m_tree.ClientToScreen(wxPoint(0, 0));
+        const int barBottom = m_tree.GetScreenRect().GetBottom() - (origin.x - m_tree.GetScreenRect().GetLeft());
+        m_simulator.MouseMove(wxPoint(origin.x + client.GetWidth() - 3, (origin.y + client.GetHeight() + barBottom) / 2));
+        Settle();
+        m_simulator.MouseClick();
+        Settle();
+    }
+
 private:
     wxTreeCtrl& m_tree;
     wxUIActionSimulator m_simulator;
 };
+
+// The cursor the display shows over `window`: GDK's type of the cursor set on its window, -1 for
+// none of its own. The toolkit's headers come without GTK's, so its three functions are found by
+// name in the libraries the toolkit has loaded.
+constexpr int kWatchCursor = 150;  // GDK_WATCH, the busy cursor
+
+int ShownCursor(const wxWindow& window) {
+    using WindowOf = void* (*)(void*);
+    using CursorOf = void* (*)(void*);
+    using TypeOf = int (*)(void*);
+    static const auto windowOf = reinterpret_cast<WindowOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto cursorOf = reinterpret_cast<CursorOf>(dlsym(RTLD_DEFAULT, "gdk_window_get_cursor"));
+    static const auto typeOf = reinterpret_cast<TypeOf>(dlsym(RTLD_DEFAULT, "gdk_cursor_get_cursor_type"));
+    if (!windowOf || !cursorOf || !typeOf) {
+        ADD_FAILURE() << "GTK's cursor functions are not loaded";
+        return -2;
+    }
+    void* const gdkWindow = windowOf(window.GetHandle());
+    void* const cursor = gdkWindow ? cursorOf(gdkWindow) : nullptr;
+    return cursor ? typeOf(cursor) : -1;
+}
 
 // The height of every row from the first visible one down to the last in view, and the distance
 // between each row and the next; all are one height when the rows agree with their layout.
@@ -502,6 +541,216 @@ TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
     EXPECT_EQ(1u, RowSteps(tree).size());
 }
 
+TEST_F(ViewerFrameTest, KeypadStarAndPlusOnLongListingsShowTheBusyCursorWhileTheyWork) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    // A short listing, one of about 90,000 lines and a branch of 7,000 rows of its own, all
+    // collapsed under the root.
+    tree.Freeze();
+    viewer::TreeLineSink sink(tree);
+    const viewer::LineId root = sink.AddRoot("Root");
+    const wxTreeItemId small = viewer::ToItem(sink.AppendLine(root, "small.fbx"));
+    testsupport::AppendGeneratedListing(sink, viewer::ToLine(small), 10);
+    const wxTreeItemId large = viewer::ToItem(sink.AppendLine(root, "generated.fbx"));
+    testsupport::AppendGeneratedListing(sink, viewer::ToLine(large), 3000);
+    const wxTreeItemId flat = viewer::ToItem(sink.AppendLine(root, "flat.fbx"));
+    for (int row = 0; row < 7000; ++row) {
+        sink.AppendFormat(viewer::ToLine(flat), "Row %d", row);
+    }
+    tree.Thaw();
+    ASSERT_GT(tree.GetCount(), 90000u);
+    Settle();
+
+    // The cursor shown as each item expands, and after the key's work.
+    std::vector<int> cursors;
+    tree.Bind(wxEVT_TREE_ITEM_EXPANDED, [&](wxTreeEvent& event) {
+        cursors.push_back(ShownCursor(*m_frame));
+        event.Skip();
+    });
+    User user(tree);
+    const int idle = ShownCursor(*m_frame);
+    ASSERT_NE(kWatchCursor, idle);
+    user.Press(WXK_NUMPAD_ADD);  // the root: two rows more, at once
+    user.Press(WXK_DOWN);
+    ASSERT_EQ(small, Selected(tree));
+    user.Press(WXK_NUMPAD_MULTIPLY);  // 301 rows: quick
+    EXPECT_TRUE(tree.IsExpanded(small));
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(std::vector<int>(cursors.size(), idle), cursors);
+
+    cursors.clear();
+    user.Press(WXK_NUMPAD_SUBTRACT);
+    user.Press(WXK_DOWN);
+    ASSERT_EQ(large, Selected(tree));
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    EXPECT_TRUE(tree.IsExpanded(large));
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(std::vector<int>(cursors.size(), kWatchCursor), cursors);
+    EXPECT_EQ(idle, ShownCursor(*m_frame));
+
+    // `+` on the branch of many rows.
+    cursors.clear();
+    user.Press(WXK_END);
+    ASSERT_EQ(flat, Selected(tree));
+    user.Press(WXK_NUMPAD_ADD);
+    EXPECT_TRUE(tree.IsExpanded(flat));
+    EXPECT_EQ(std::vector<int>{kWatchCursor}, cursors);
+    EXPECT_EQ(idle, ShownCursor(*m_frame));
+
+    // Every row of the expanded listing is laid out and reached.
+    const wxTreeItemId last = LastVisibleItem(tree);
+    EXPECT_FALSE(IsInView(tree, last));
+    user.Press(WXK_END);
+    EXPECT_EQ(last, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, last));
+    EXPECT_EQ(1u, RowSteps(tree).size());
+}
+
+TEST_F(ViewerFrameTest, TallerRowsKeepTheHighlightedRowWhereItWasInTheView) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // A path in CJK characters, which this machine's fonts draw taller than Latin text.
+    const std::filesystem::path japanese = std::filesystem::u8path(folder.Path() + "/日本語のファイル.fbx");
+    std::filesystem::copy_file(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx", japanese);
+
+    // A long listing under the root of a first file's.
+    ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_blob_6100_binary.fbx").string());
+    tree.Freeze();
+    viewer::TreeLineSink sink(tree);
+    testsupport::AppendGeneratedListing(sink, sink.AppendLine(viewer::ToLine(m_frame->GetRootItem()), "generated.fbx"), 300);
+    tree.Thaw();
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    const int latinStep = *RowSteps(tree).begin();
+    // The highlight well inside a long listing, some rows above the view's bottom.
+    user.Press(WXK_END);
+    for (int i = 0; i < 8; ++i) {
+        user.Press(WXK_UP);
+    }
+    const wxTreeItemId highlighted = Selected(tree);
+    ASSERT_TRUE(highlighted.IsOk());
+    ASSERT_TRUE(IsInView(tree, highlighted));
+    wxRect before;
+    ASSERT_TRUE(tree.GetBoundingRect(highlighted, before, true));
+
+    // The new branch's row is taller: every row is laid out again at its height.
+    m_frame->ListFile(wxString::FromUTF8(japanese.u8string()));
+    Settle();
+    const std::set<int> steps = RowSteps(tree);
+    ASSERT_EQ(1u, steps.size());
+    ASSERT_GT(*steps.begin(), latinStep) << "the CJK row is no taller: the test shows nothing";
+    EXPECT_EQ(highlighted, Selected(tree));
+    ASSERT_TRUE(IsInView(tree, highlighted));
+    wxRect after;
+    ASSERT_TRUE(tree.GetBoundingRect(highlighted, after, true));
+    // The view scrolls by whole steps of the scroll bar: the row lies within half of one.
+    int unitX = 0;
+    int unitY = 0;
+    tree.GetScrollPixelsPerUnit(&unitX, &unitY);
+    EXPECT_LE(std::abs(after.GetTop() - before.GetTop()), unitY / 2) << before.GetTop() << " -> " << after.GetTop();
+
+    // The highlighted row stays in view as the keys go on from it.
+    user.Press(WXK_DOWN);
+    EXPECT_TRUE(IsInView(tree, Selected(tree)));
+}
+
+TEST_F(ViewerFrameTest, ATextHoldingLineBreaksListsAsOneRowOfTheFontsHeight) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // A model whose name holds a line feed and a carriage return (escaped in the ASCII form) and a tab.
+    testsupport::GeneratedFbxOptions options;
+    options.m_models = 3;
+    std::string text = testsupport::GeneratedFbxText(options);
+    for (size_t at = text.find("n000001"); at != std::string::npos; at = text.find("n000001", at)) {
+        text.replace(at, 7, "two&lf;lines&cr;and\ta tab");
+    }
+    const std::string path = folder.Path() + "/breaks.fbx";
+    std::ofstream(path, std::ios::binary) << text;
+
+    ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    const std::set<int> plainSteps = RowSteps(tree);
+    ASSERT_EQ(1u, plainSteps.size());
+
+    const wxTreeItemId branch = ListAndCount(path);
+    ASSERT_TRUE(branch.IsOk());
+    Settle();
+    user.Press(WXK_END);
+    ASSERT_EQ(branch, Selected(tree));
+    user.Press(WXK_NUMPAD_MULTIPLY);
+    const wxTreeItemId hierarchy = FindChild(tree, branch, "Hierarchy");
+    ASSERT_TRUE(hierarchy.IsOk());
+    const wxTreeItemId named = FindChild(tree, hierarchy, "Model::two");
+    ASSERT_TRUE(named.IsOk());
+    EXPECT_EQ(0u, tree.GetItemText(named).utf8_string().find("Model::two\\nlines\\rand\\ta tab ")) << tree.GetItemText(named);
+    // Paged down to the row: it and every row in view are one height, the font's.
+    user.Press(WXK_HOME);
+    for (int page = 0; page < 100 && !IsInView(tree, named); ++page) {
+        user.Press(WXK_PAGEDOWN);
+    }
+    ASSERT_TRUE(IsInView(tree, named));
+    EXPECT_EQ(plainSteps, RowSteps(tree));
+
+    // The text listing shows the same lines.
+    viewer::TextLineSink textSink;
+    viewer::LineId textRoot;
+    viewer::ListFile(textSink, textRoot, (testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string().c_str());
+    viewer::ListFile(textSink, textRoot, path.c_str());
+    EXPECT_EQ(textSink.Text(), TreeText(tree));
+}
+
+TEST_F(ViewerFrameTest, ALineWiderThanTheWindowIsReadToItsLastCharacter) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // A cut file under a long name: its branch row (the path) is far wider than the window.
+    std::ifstream whole(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_binary.fbx", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    const std::string path = folder.Path() + "/" + std::string(200, 'w') + "-cut.fbx";
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const wxTreeItemId branch = ListAndCount(path);
+    ASSERT_TRUE(branch.IsOk());
+    Settle();
+    User user(tree);
+    user.Press(WXK_NUMPAD_ADD);
+    user.Press(WXK_DOWN);
+    ASSERT_EQ(branch, Selected(tree));
+    const int width = tree.GetClientSize().GetWidth();
+    wxRect row;
+    ASSERT_TRUE(tree.GetBoundingRect(branch, row, true));
+    ASSERT_GT(row.GetRight(), 2 * width);
+    const int left = row.GetLeft();
+
+    // Ctrl+Right scrolls the view along the row up to its end; Ctrl+Left back to its start.
+    for (int i = 0; i < 50 && tree.GetBoundingRect(branch, row, true) && row.GetRight() >= width; ++i) {
+        user.Press(WXK_RIGHT, wxMOD_CONTROL);
+    }
+    ASSERT_TRUE(tree.GetBoundingRect(branch, row, true));
+    EXPECT_LT(row.GetRight(), width);
+    EXPECT_LT(row.GetLeft(), 0);
+    EXPECT_EQ(branch, Selected(tree));
+    EXPECT_FALSE(tree.IsExpanded(branch));
+    for (int i = 0; i < 50 && tree.GetBoundingRect(branch, row, true) && row.GetLeft() < left; ++i) {
+        user.Press(WXK_LEFT, wxMOD_CONTROL);
+    }
+    ASSERT_TRUE(tree.GetBoundingRect(branch, row, true));
+    EXPECT_EQ(left, row.GetLeft());
+    EXPECT_EQ(branch, Selected(tree));
+
+    // The scroll bar's far end shows the row's end as well.
+    user.ClickHorizontalScrollBarEnd();
+    SettleUntil([&] { return tree.GetBoundingRect(branch, row, true) && row.GetRight() < width; });
+    EXPECT_LT(row.GetRight(), width);
+}
+
 TEST_F(ViewerFrameTest, AClickSelectsExactlyTheItemClicked) {
     m_frame->Show(true);
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
@@ -532,24 +781,30 @@ TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
     }
 }
 
-TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithoutAFinalLineFeed) {
+TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithItsLineBreaksEscaped) {
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
     viewer::TreeLineSink sink(tree);
     const viewer::LineId root = sink.AddRoot("Root");
     // ASCII, Japanese, a character beyond 16 bits, code page 932 bytes, Latin-1 bytes, a line
-    // feed of its own, an empty text.
-    const std::string texts[] = {"plain", "日本語のテキスト", "clef \xF0\x9D\x84\x9E end", "\x93\xFA\x96\x7B",
-                                 "caf\xE9", "   1.0000    0.0000\n", ""};
-    std::string scratch;
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text));
+    // feed of its own (a matrix row's), line breaks and a tab within, an empty text.
+    const struct {
+        std::string text;
+        std::string shown;
+    } texts[] = {
+        {"plain", "plain"},
+        {"日本語のテキスト", "日本語のテキスト"},
+        {"clef \xF0\x9D\x84\x9E end", "clef \xF0\x9D\x84\x9E end"},
+        {"\x93\xFA\x96\x7B", "日本"},
+        {"caf\xE9", "café"},
+        {"   1.0000    0.0000\n", "   1.0000    0.0000\\n"},
+        {"two\nlines\r\n\tand a tab", "two\\nlines\\r\\n\\tand a tab"},
+        {"", ""},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.text);
+        const wxTreeItemId item = viewer::ToItem(sink.AppendLine(root, text.text));
         ASSERT_TRUE(item.IsOk());
-        std::string expected(viewer::ToDisplayUtf8(text, scratch));
-        if (!expected.empty() && expected.back() == '\n') {
-            expected.pop_back();
-        }
-        EXPECT_EQ(expected, tree.GetItemText(item).utf8_string());
+        EXPECT_EQ(text.shown, tree.GetItemText(item).utf8_string());
     }
     EXPECT_EQ(std::size(texts), tree.GetChildrenCount(tree.GetRootItem(), false));
 }
