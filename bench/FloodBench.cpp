@@ -472,6 +472,11 @@ namespace searchflood {
 void Register();
 void PrintTables();
 }  // namespace searchflood
+// Deformers and poses sharing one end (FloodBenchDeformers.cpp).
+namespace deformerflood {
+void Register();
+void PrintTables();
+}  // namespace deformerflood
 
 // ---- Property blocks of many distinct entries ------------------------------------------------
 // One model whose "Properties60" holds N distinct user properties, of the kinds exporters write
@@ -702,11 +707,13 @@ int main(int argc, char** argv) {
     linkflood::Register();
     RegisterPropertyBlockBenchmarks();
     searchflood::Register();
+    deformerflood::Register();
     wholeroad::Register(shapes);
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
+    deformerflood::PrintTables();
     wholeroad::PrintTables();
     benchmark::Shutdown();
     return 0;
@@ -766,24 +773,7 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark (its
-// repetitions, and the runs that size the loop): the machine is shared, and load only slows.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        if (!pass()) {
-            state.SkipWithError("the pass failed");
-            return;
-        }
-    }
-    const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
-    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
-    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
+using benchsupport::Timed;
 
 void BM_LinkRead(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);

@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -54,6 +57,27 @@ inline bool ReadIntoMemoryOnce(const std::string& path) {
     }
     benchmark::DoNotOptimize(bytes.data());
     return read;
+}
+
+/// Runs the benchmark's loop over `pass` and keeps what one pass took, the fastest of every run of
+/// the benchmark (its repetitions, and the runs that size the loop), on the wall clock and in the
+/// process's CPU time: the machine is shared, and load only slows. A pass answering false stops
+/// the loop with an error.
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        if (!pass()) {
+            state.SkipWithError("the pass failed");
+            return;
+        }
+    }
+    const double passes = static_cast<double>(state.iterations());
+    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
+    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
 }
 
 }  // namespace benchsupport
