@@ -560,10 +560,10 @@ void KPlug::Connections::RemoveAt(int position) {
         Connection* first = entries.GetArray() + front;
         std::copy_backward(first, first + position, first + position + 1);
         ++front;
-        CloseFront();
     } else {
         entries.RemoveAt(front + position);
     }
+    CloseFront();
     ++m_body->m_changes;
 }
 
