@@ -34,9 +34,12 @@ const ProducerView kViews[KFbxGlobalCameraSettings::kViewCount] = {
 
 KFbxGlobalCameraSettings::KFbxGlobalCameraSettings(KFbxManager* manager, KFbxScene* scene)
     : m_manager(manager), m_scene(scene), m_defaultCamera(""), m_error(kCameraSettingsMessages, 2) {
+    // The seven cameras, then the node of each, carrying it: outside the scene's hierarchy.
+    for (int view = 0; manager && view < kViewCount; ++view) {
+        m_producers[view].m_camera = manager->CreateCamera();
+    }
     for (int view = 0; manager && view < kViewCount; ++view) {
         Producer& producer = m_producers[view];
-        producer.m_camera = manager->CreateCamera();
         producer.m_node = manager->CreateNode(kViews[view].m_name);
         if (producer.m_node && producer.m_camera) {
             producer.m_node->SetNodeAttribute(producer.m_camera);
