@@ -467,6 +467,11 @@ namespace searchflood {
 void Register();
 void PrintTables();
 }  // namespace searchflood
+// Deformers and poses sharing one end (FloodBenchDeformers.cpp).
+namespace deformerflood {
+void Register();
+void PrintTables();
+}  // namespace deformerflood
 
 // ---- Property blocks of many distinct entries ------------------------------------------------
 // One model whose "Properties60" holds N distinct user properties, of the kinds exporters write
@@ -778,6 +783,7 @@ int main(int argc, char** argv) {
     linkflood::Register();
     RegisterPropertyBlockBenchmarks();
     searchflood::Register();
+    deformerflood::Register();
     wholeroad::Register(shapes);
     takeflood::Register();
     characterflood::Register();
@@ -786,6 +792,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
     searchflood::PrintTables();
+    deformerflood::PrintTables();
     wholeroad::PrintTables();
     takeflood::PrintTables();
     characterflood::PrintTables();
@@ -1009,7 +1016,7 @@ bool RunOnce(Road& road, bool count) {
 
 void BM_ReadIntoMemory(benchmark::State& state, Road* road) {
     const std::string& path = road->m_shape->m_file->Path();
-    linkflood::Timed(state, road->m_readWall, road->m_readCpu,
+    benchsupport::Timed(state, road->m_readWall, road->m_readCpu,
                      [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
 }
 
@@ -1018,7 +1025,7 @@ void BM_WholeRoad(benchmark::State& state, Road* road) {
         state.SkipWithError("the road failed");
         return;
     }
-    linkflood::Timed(state, road->m_wall, road->m_cpu, [road] { return RunOnce(*road, false); });
+    benchsupport::Timed(state, road->m_wall, road->m_cpu, [road] { return RunOnce(*road, false); });
     state.counters["lines"] = static_cast<double>(road->m_lines);
 }
 
@@ -1148,7 +1155,7 @@ const std::string& PathOf(const Case& c) {
 
 void BM_Read(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
-    linkflood::Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
 }
 
 // The teardown alone: each pass imports the file untimed, then deletes its manager timed.
@@ -1177,7 +1184,7 @@ void TimedTeardowns(benchmark::State& state, Case& c, const std::string& path) {
 void BM_Work(benchmark::State& state, Case* c) {
     const std::string path = PathOf(*c);
     if (c->m_road == Road::kImport) {
-        linkflood::Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportFile(path)->m_ok; });
+        Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportFile(path)->m_ok; });
     } else if (c->m_road == Road::kTeardown) {
         TimedTeardowns(state, *c, path);
     } else {
@@ -1189,7 +1196,7 @@ void BM_Work(benchmark::State& state, Case* c) {
             return;
         }
         KFbxReaderFbx reader(imported->m_manager.get(), nullptr);
-        linkflood::Timed(state, c->m_wall, c->m_cpu, [node, &reader] {
+        Timed(state, c->m_wall, c->m_cpu, [node, &reader] {
             reader.ReadTransform(*node);
             return true;
         });

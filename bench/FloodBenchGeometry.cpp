@@ -120,24 +120,7 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-// Runs the loop and keeps what one pass took, the fastest of every run of the benchmark: the
-// machine is shared, and load only slows.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        if (!pass()) {
-            state.SkipWithError("the pass failed");
-            return;
-        }
-    }
-    const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
-    wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
-    cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
+using benchsupport::Timed;
 
 void BM_Read(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);

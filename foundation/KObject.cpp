@@ -212,7 +212,8 @@ struct KObject::PropertyIndex {
     KFlatMap<uint32_t, int> m_byTag;               // tag -> the first tagged slot that holds it
     // The first slot of a name that CreateProperty found taken -> the first number, counting
     // from 0, that the name followed by a blank and that number might not have taken. Names
-    // only join while the index holds, so what was taken stays taken.
+    // only join while the index holds, and the numbers counted are held by properties whose end
+    // or leaving this object hears (it forgets them then), so what was taken stays taken.
     KFlatMap<int, int> m_nextNumber;
 };
 
@@ -639,23 +640,29 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (taken >= 0) {
         const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
-        // file repeats count on from there rather than from 0 each time.
+        // file repeats count on from there rather than from 0 each time. It remembers only
+        // numbers held by properties it hears of as they end or leave (OnKeptPlugLeaving): one
+        // that dies in place, its slot kept, frees its number.
         int counter = 0;
         if (const PropertyIndex* index = GetIndex()) {
             const int* known = index->m_nextNumber.Find(taken);
             counter = known ? *known : 0;
         }
+        int heard = counter;  // the numbers below are held by properties whose end is heard
         for (;; ++counter) {
             unique = base + " ";
             unique += counter;
-            if (counter == INT_MAX - 1 || FindPropertyIndex(unique.Buffer()) < 0) {
+            const int held = counter == INT_MAX - 1 ? -1 : FindPropertyIndex(unique.Buffer());
+            if (held < 0) {
                 break;
             }
+            const KProperty* holder = MadeProperty(held);
+            heard += heard == counter && holder && holder->GetOwner() == this && holder->GetHiddenFlag(kKeptSlot) ? 1 : 0;
         }
         text = unique.Buffer();
         if (PropertyIndex* index = GetIndex()) {
             try {
-                index->m_nextNumber[taken] = counter;
+                index->m_nextNumber[taken] = heard;
             } catch (const std::bad_alloc&) {
                 m_index.reset();
             }
@@ -885,6 +892,10 @@ int KObject::DestroyPropertyAt(int index) {
 }
 
 void KObject::OnKeptPlugLeaving(KPlug* plug, bool ending) {
+    // Its name may be free now, or held by a property whose end is not heard.
+    if (m_index) {
+        m_index->m_nextNumber.clear();
+    }
     // Sought by address alone, as an ending property is a property no more (nor made an index
     // for: that reads names). Without a handle to take, one leaving alive reads as dead here.
     const int* indexed = m_index ? m_index->m_byAddress.Find(reinterpret_cast<const KProperty*>(plug)) : nullptr;

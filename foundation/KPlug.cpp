@@ -517,31 +517,66 @@ bool KPlug::Connections::Insert(int position, const Connection& connection) {
             return false;
         }
     }
+    if (position < 0) {
+        return false;
+    }
     KArray<Connection>& entries = m_body->m_entries;
-    if (detail::InsertGrowing(entries, position, connection) < 0) {
+    const int count = GetCount();
+    position = std::min(position, count);
+    int& front = m_body->m_front;
+    if (front > 0 && position < count / 2) {
+        // Into the room at the front: the entries before the position move one slot forward.
+        Connection* first = entries.GetArray() + front;
+        std::copy(first, first + position, first - 1);
+        --front;
+        entries[front + position] = connection;
+    } else if (detail::InsertGrowing(entries, front + position, connection) < 0) {
         return false;
     }
     ++m_body->m_changes;
     if (m_body->m_counts) {
         Count(connection.m_handle.GetSerial(), 1);
-    } else if (entries.GetCount() >= kCountFrom) {
+    } else if (GetCount() >= kCountFrom) {
         m_body->m_counts.reset(new (std::nothrow) KFlatMap<uint64_t, int>);
-        for (int i = 0; m_body->m_counts && i < entries.GetCount(); ++i) {
-            Count(entries[i].m_handle.GetSerial(), 1);
+        for (int i = 0; m_body->m_counts && i < GetCount(); ++i) {
+            Count((*this)[i].m_handle.GetSerial(), 1);
         }
     }
     return true;
 }
 
 void KPlug::Connections::RemoveAt(int position) {
-    if (position < 0 || position >= GetCount()) {
+    const int count = GetCount();
+    if (position < 0 || position >= count) {
         return;
     }
     if (m_body->m_counts) {
-        Count(m_body->m_entries[position].m_handle.GetSerial(), -1);
+        Count((*this)[position].m_handle.GetSerial(), -1);
     }
-    m_body->m_entries.RemoveAt(position);
+    KArray<Connection>& entries = m_body->m_entries;
+    int& front = m_body->m_front;
+    if (position < count / 2) {
+        // The entries before the position move one slot back; the room at the front grows.
+        Connection* first = entries.GetArray() + front;
+        std::copy_backward(first, first + position, first + position + 1);
+        ++front;
+    } else {
+        entries.RemoveAt(front + position);
+    }
+    CloseFront();
     ++m_body->m_changes;
+}
+
+void KPlug::Connections::CloseFront() {
+    KArray<Connection>& entries = m_body->m_entries;
+    const int front = m_body->m_front;
+    const int count = GetCount();
+    if (front < 16 || front < count) {
+        return;
+    }
+    std::copy(entries.GetArray() + front, entries.GetArray() + front + count, entries.GetArray());
+    entries.SetCount(count);
+    m_body->m_front = 0;
 }
 
 void KPlug::Connections::Clear() {
@@ -551,16 +586,30 @@ void KPlug::Connections::Clear() {
     }
     ++m_body->m_changes;
     m_body->m_entries.Clear();
+    m_body->m_front = 0;
     m_body->m_counts.reset();
 }
 
 int KPlug::Connections::FindLast(uint64_t serial) const {
-    if (!m_body || (m_body->m_counts && !m_body->m_counts->Find(serial))) {
+    const int* held = m_body && m_body->m_counts ? m_body->m_counts->Find(serial) : nullptr;
+    if (!m_body || (m_body->m_counts && !held)) {
         return -1;
     }
-    const KArray<Connection>& entries = m_body->m_entries;
-    for (int i = entries.GetCount() - 1; i >= 0; --i) {
-        if (entries[i].m_handle.GetSerial() == serial) {
+    const int count = GetCount();
+    if (held && *held == 1) {
+        // Held once: the first entry found from either end is the last.
+        for (int low = 0, high = count - 1; low <= high; ++low, --high) {
+            if ((*this)[high].m_handle.GetSerial() == serial) {
+                return high;
+            }
+            if ((*this)[low].m_handle.GetSerial() == serial) {
+                return low;
+            }
+        }
+        return -1;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        if ((*this)[i].m_handle.GetSerial() == serial) {
             return i;
         }
     }

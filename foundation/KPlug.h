@@ -329,17 +329,20 @@ private:
 
     // One ordered connection list. A long one also counts its entries per plug serial, so that
     // asking whether a plug is in it, and adding to it, do not walk it: a node with 100,000
-    // children must not make each new child cost a pass over the others. Most plugs (a node's
-    // dozens of properties) are never connected: the list is one pointer until its first entry.
+    // children must not make each new child cost a pass over the others. A plug held once is
+    // looked for from both ends, and an entry leaves by moving the shorter side of the list,
+    // the front side into free room at the array's front: the oldest of many connections to
+    // one plug leaves as cheaply as the newest. Most plugs (a node's dozens of properties) are
+    // never connected: the list is one pointer until its first entry.
     class Connections {
     public:
-        int GetCount() const { return m_body ? m_body->m_entries.GetCount() : 0; }
-        Connection& operator[](int index) { return m_body->m_entries[index]; }
-        const Connection& operator[](int index) const { return m_body->m_entries[index]; }
+        int GetCount() const { return m_body ? m_body->m_entries.GetCount() - m_body->m_front : 0; }
+        Connection& operator[](int index) { return m_body->m_entries[m_body->m_front + index]; }
+        const Connection& operator[](int index) const { return m_body->m_entries[m_body->m_front + index]; }
         // Entry `index`; out of range, an entry of no plug and flags 0.
         const Connection& At(int index) const {
             static constexpr Connection kNone{};
-            return index >= 0 && index < GetCount() ? m_body->m_entries[index] : kNone;
+            return index >= 0 && index < GetCount() ? (*this)[index] : kNone;
         }
         // Copies `connection` in before `position` (at the end beyond the count); false when
         // memory runs out, nothing changed.
@@ -355,13 +358,17 @@ private:
         // Lists shorter than this are walked; the counts start when one reaches it.
         static constexpr int kCountFrom = 32;
         void Count(uint64_t serial, int delta);
+        // Gives the free room at the front back to the end once it is as large as the entries.
+        void CloseFront();
 
         struct Body {
             // The first two entries (most lists hold one) take no block of their own.
             Body() { m_entries.UseRoom(m_room, 2); }
+            // The entries are m_entries from m_front on; the slots before are free room.
             KArray<Connection> m_entries{4};
             std::unique_ptr<KFlatMap<uint64_t, int>> m_counts;
             uint32_t m_changes = 0;
+            int m_front = 0;
             alignas(Connection) unsigned char m_room[2 * sizeof(Connection)];
         };
         // Made with the first entry and kept until the plug ends, so that the change number

@@ -229,14 +229,7 @@ KFbxVector4 KFbxCamera::GetPosition() const {
     if (KFbxNode* node = GetNode()) {
         return node->GetLclTranslation();
     }
-    return m_standInPosition ? *m_standInPosition : KFbxVector4(0.0, 0.0, 0.0, 0.0);
-}
-
-void KFbxCamera::BecomeStandIn() {
-    // Without a node the default getters read the properties: they hold the channels' values.
-    for (int i = 0; i < 7 && m_properties; ++i) {
-        ChannelProperty(i)->Set(static_cast<double>(kScalarChannels[i].m_value));
-    }
+    return KFbxVector4(0.0, 0.0, 0.0, 0.0);
 }
 
 double KFbxCamera::GetRoll() const { return m_properties ? m_properties->m_roll->GetAsDouble() : 0.0; }

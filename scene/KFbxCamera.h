@@ -264,13 +264,9 @@ private:
     double ApertureOf(double width, double height) const;
     // The film size setters' common rule.
     void SetFilmValue(KPropertyDoubleValue KFbxCameraValues::*member, double value);
-    // Read without a node as if on a node whose channels were just made: the settings'
-    // stand-in for producer cameras not made yet, placed at each view's position in turn.
-    void BecomeStandIn();
 
     KFbxVector4 m_upVector{0.0, 1.0, 0.0, 1.0};
     KFbxVector4 m_interestPosition{0.0, 0.0, 0.0, 1.0};
-    const KFbxVector4* m_standInPosition = nullptr;  // a stand-in's, without a node
     KString m_backgroundMediaName;
     KString m_backgroundFileName;
     bool m_showInfoOnMoving = true;

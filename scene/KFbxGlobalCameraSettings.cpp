@@ -34,73 +34,39 @@ const ProducerView kViews[KFbxGlobalCameraSettings::kViewCount] = {
 
 KFbxGlobalCameraSettings::KFbxGlobalCameraSettings(KFbxManager* manager, KFbxScene* scene)
     : m_manager(manager), m_scene(scene), m_defaultCamera(""), m_error(kCameraSettingsMessages, 2) {
-    for (int i = 0; i < kViewCount; ++i) {
-        m_producers[i].m_settings = this;
-        m_producers[i].m_placed = manager && manager->ReservePlaces(PlaceOf(i));
+    // The seven cameras, then the node of each, carrying it: outside the scene's hierarchy.
+    for (int view = 0; manager && view < kViewCount; ++view) {
+        m_producers[view].m_camera = manager->CreateCamera();
+    }
+    for (int view = 0; manager && view < kViewCount; ++view) {
+        Producer& producer = m_producers[view];
+        producer.m_node = manager->CreateNode(kViews[view].m_name);
+        if (producer.m_node && producer.m_camera) {
+            producer.m_node->SetNodeAttribute(producer.m_camera);
+        }
     }
     RestoreDefaultSettings();
 }
 
 KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
-    for (int i = 0; i < kViewCount; ++i) {
-        Producer& producer = m_producers[i];
-        if (producer.m_placed) {
-            m_manager->FillPlaces(PlaceOf(i), nullptr, nullptr);
-        } else if (m_manager && producer.m_node) {
+    for (const Producer& producer : m_producers) {
+        if (m_manager && producer.m_node) {
             m_manager->DestroyNode(producer.m_node, true);
         }
     }
-    if (m_standIn) {
-        KFbxManager::DeleteAttribute<KFbxNodeAttribute>(m_standIn);
-    }
-}
-
-const KFbxGlobalCameraSettings::Producer& KFbxGlobalCameraSettings::Made(Producer& producer) const {
-    if (!producer.m_placed) {
-        return producer;
-    }
-    producer.m_placed = false;
-    const int view = static_cast<int>(&producer - m_producers);
-    producer.m_camera = m_manager->NewCamera();
-    producer.m_node = m_manager->NewNode(KFbxManager::MakeObjectName("Model::", kViews[view].m_name).Buffer());
-    m_manager->FillPlaces(PlaceOf(view), producer.m_node, producer.m_camera);
-    if (producer.m_node && producer.m_camera) {
-        producer.m_node->SetNodeAttribute(producer.m_camera);
-    }
-    RestoreView(view, producer.m_camera);
-    return producer;
 }
 
 KFbxNode* KFbxGlobalCameraSettings::GetProducerNode(int view) const {
-    return view >= 0 && view < kViewCount ? Made(view).m_node : nullptr;
+    return view >= 0 && view < kViewCount ? m_producers[view].m_node : nullptr;
 }
 
 const KFbxCamera* KFbxGlobalCameraSettings::GetProducerToRead(int view) const {
-    if (view < 0 || view >= kViewCount) {
-        return nullptr;
-    }
-    if (!m_producers[view].m_placed) {
-        return m_producers[view].m_camera;
-    }
-    // Making a camera and its node is dear: the views not made are read from one camera with no
-    // node, whose settings common to all views are made once.
-    if (!m_standIn) {
-        m_standIn = m_manager->NewCamera();
-        if (!m_standIn) {
-            return Made(view).m_camera;
-        }
-        m_standIn->BecomeStandIn();
-        m_standIn->SetAngleOfView(40.0);
-    }
-    m_standIn->m_standInPosition = &kViews[view].m_position;
-    SetViewValues(view, m_standIn);
-    return m_standIn;
+    return view >= 0 && view < kViewCount ? m_producers[view].m_camera : nullptr;
 }
 
 void KFbxGlobalCameraSettings::RestoreDefaultSettings() {
     m_defaultCamera = kViews[kPerspective].m_name;
     m_viewingMode = 0;
-    // A camera not made yet gets its defaults when it is.
     for (int i = 0; i < kViewCount; ++i) {
         RestoreView(i, m_producers[i].m_camera);
     }
@@ -152,7 +118,7 @@ void KFbxGlobalCameraSettings::CopyProducerCamera(const KString& name, const KFb
     }
     for (int view = 0; view < kViewCount; ++view) {
         if (name == kViews[view].m_name) {
-            if (KFbxCamera* producer = Made(view).m_camera) {
+            if (KFbxCamera* producer = m_producers[view].m_camera) {
                 producer->Copy(camera);
             }
             return;

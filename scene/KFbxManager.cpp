@@ -161,11 +161,7 @@ void KFbxManager::ForgetInLayers(Forget forget) {
         }
     };
     for (int i = 0; i < m_nodeAttributes.GetCount(); ++i) {
-        // A producer camera not made yet has no layers.
-        KFbxNodeAttribute* attribute = m_nodeAttributes.Get(i);
-        if (!m_nodeAttributes.IsPlace(attribute)) {
-            each(attribute);
-        }
+        each(m_nodeAttributes.Get(i));
     }
     for (int i = 0; i < m_shapes.GetCount(); ++i) {
         each(m_shapes.Get(i));
@@ -523,38 +519,10 @@ bool KFbxManager::DestroyNode(KFbxNode* node, bool recursive) {
     return result;
 }
 
-// A place reached is made; one that memory did not let fill is gone, and the next object
-// answers as if the place had never been.
-template <typename T>
-T* KFbxManager::Reached(const detail::KOwnedPointerList<T>& list, int index) {
-    T* object = list.Get(index);
-    for (; list.IsPlace(object); object = list.Get(index)) {
-        KFbxGlobalCameraSettings::MakeAt(object);
-    }
-    return object;
-}
-KFbxNode* KFbxManager::GetNode(int index) const { return Reached(m_nodes, index); }
-KFbxNodeAttribute* KFbxManager::GetNodeAttribute(int index) const { return Reached(m_nodeAttributes, index); }
-
-bool KFbxManager::ReservePlaces(const void* place) {
-    void* value = const_cast<void*>(place);
-    if (m_nodeAttributes.Add(static_cast<KFbxNodeAttribute*>(value)) && m_nodes.Add(static_cast<KFbxNode*>(value))) {
-        return true;
-    }
-    m_nodeAttributes.TakeObject(static_cast<KFbxNodeAttribute*>(value));
-    return false;
-}
-
-void KFbxManager::FillPlaces(const void* place, KFbxNode* node, KFbxNodeAttribute* camera) {
-    m_nodes.Fill(static_cast<const KFbxNode*>(place), node);
-    m_nodeAttributes.Fill(static_cast<const KFbxNodeAttribute*>(place), camera);
-}
+KFbxNode* KFbxManager::GetNode(int index) const { return m_nodes.Get(index); }
+KFbxNodeAttribute* KFbxManager::GetNodeAttribute(int index) const { return m_nodeAttributes.Get(index); }
 
 KFbxNode* KFbxManager::FindNode(const char* name, int matchIndex) {
-    // Names are compared on made nodes: the producer cameras not made yet are made first.
-    for (int i = 0; i < m_nodes.GetCount(); ++i) {
-        GetNode(i);
-    }
     const KString key = MakeObjectName("Model::", name);
     KFbxNode* node = FindListed(
         m_nodes, [&key](const KFbxNode* candidate) { return key == candidate->GetName(); }, matchIndex);

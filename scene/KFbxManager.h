@@ -73,8 +73,8 @@ public:
 
     // ---- New operations: construct only; the caller of a New owns what it gets --------------
 
-    /// A scene bound to this manager (with its root and switcher node made and listed here, and
-    /// its producer cameras' places); null when memory runs out.
+    /// A scene bound to this manager (with its root, switcher and producer camera nodes made and
+    /// listed here); null when memory runs out.
     virtual KFbxScene* NewScene();
     /// A node of that full name (no prefix added); null when memory runs out.
     virtual KFbxNode* NewNode(const char* fullName);
@@ -237,8 +237,8 @@ public:
     int GetSceneCount() const { return m_scenes.GetCount(); }
     KFbxScene* GetScene(int index) const { return m_scenes.Get(index); }
     int GetNodeCount() const { return m_nodes.GetCount(); }
-    /// Node and attribute lists hold a scene's producer cameras from the scene's making on:
-    /// reaching one makes it (KFbxGlobalCameraSettings).
+    /// Node and attribute lists hold a scene's producer cameras and their nodes, made with the
+    /// scene (KFbxGlobalCameraSettings). Null out of range.
     KFbxNode* GetNode(int index) const;
     int GetNodeAttributeCount() const { return m_nodeAttributes.GetCount(); }
     KFbxNodeAttribute* GetNodeAttribute(int index) const;
@@ -289,14 +289,6 @@ public:
     static const char* DeformerPrefix(const char* typeName);
 
 private:
-    friend class KFbxGlobalCameraSettings;
-    // A producer camera's places in the node and attribute lists, `place` an odd value (see
-    // KOwnedPointerList::IsPlace); false when memory ran out. FillPlaces puts the node and its
-    // camera there (null: the place goes).
-    bool ReservePlaces(const void* place);
-    void FillPlaces(const void* place, KFbxNode* node, KFbxNodeAttribute* camera);
-    template <typename T>
-    static T* Reached(const detail::KOwnedPointerList<T>& list, int index);
 
     // Lists a new object (under its own type for the caller): null stays null; an object the
     // list cannot take is disposed of.

@@ -29,6 +29,9 @@ constexpr int kSwitcherShadingMode = 1;
 
 const detail::CharacterFactory* s_characterFactory = nullptr;
 
+// The disposal of the scene's poses, which the manager owns: the scene only forgets them.
+void KeepPose(KFbxPose*) {}
+
 }  // namespace
 
 namespace detail {
@@ -55,7 +58,7 @@ KFbxScene::KFbxScene(KFbxManager* manager)
       m_characters(&DestroyContainer),
       m_controlSetPlugs(&DestroyContainer),
       m_characterPoses(&DestroyObject),
-      m_poses(16),
+      m_poses(&KeepPose),
       m_currentTake(""),
       m_error(kSceneMessages, 1),
       m_lists(new (std::nothrow) KFbxSceneLists(manager)) {
@@ -90,7 +93,7 @@ void KFbxScene::DestroyInfoAndCharacters() {
     m_characters.DisposeAll();
     m_controlSetPlugs.DisposeAll();
     m_characterPoses.DisposeAll();
-    m_poses.Clear();
+    m_poses.DisposeAll();
 }
 
 bool KFbxScene::IsComplete() const {
@@ -197,26 +200,11 @@ bool KFbxScene::RemoveGenericNode(KFbxGenericNode* genericNode) {
 
 bool KFbxScene::AddDeformer(KFbxDeformer* deformer) { return deformer && m_lists && m_lists->AddDeformer(deformer); }
 
-KFbxPose* KFbxScene::GetPose(int index) const {
-    return index >= 0 && index < m_poses.GetCount() ? m_poses[index] : nullptr;
-}
+KFbxPose* KFbxScene::GetPose(int index) const { return m_poses.Get(index); }
 
-bool KFbxScene::AddPose(KFbxPose* pose) {
-    if (!pose || m_poses.Find(pose) >= 0) {
-        return false;
-    }
-    return detail::AppendGrowing(m_poses, pose) >= 0;
-}
+bool KFbxScene::AddPose(KFbxPose* pose) { return pose && !m_poses.Contains(pose) && m_poses.Add(pose); }
 
-bool KFbxScene::RemovePose(const KFbxPose* pose) {
-    for (int i = 0; i < m_poses.GetCount(); ++i) {
-        if (m_poses[i] == pose) {
-            m_poses.RemoveAt(i);
-            return true;
-        }
-    }
-    return false;
-}
+bool KFbxScene::RemovePose(const KFbxPose* pose) { return m_poses.TakeObject(pose) != nullptr; }
 
 // ---- characters -----------------------------------------------------------------------------
 

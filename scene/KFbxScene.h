@@ -167,7 +167,8 @@ private:
     detail::KOwnedPointerList<KFbxTakeNodeContainer> m_characters;
     detail::KOwnedPointerList<KFbxTakeNodeContainer> m_controlSetPlugs;
     detail::KOwnedPointerList<KFbxObject> m_characterPoses;
-    KArray<KFbxPose*> m_poses;
+    // Held, not owned: a pose stays with the manager when the scene forgets it.
+    detail::KOwnedPointerList<KFbxPose> m_poses;
     KString m_currentTake;
     detail::KOwnedPointerList<KFbxTakeInfo> m_takeInfos;
     KError m_error;

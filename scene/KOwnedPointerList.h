@@ -1,7 +1,6 @@
 // An ordered list of owned objects that each leave by their kind's own disposal.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -76,31 +75,13 @@ public:
         }
         const int slot = AppendGrowing(m_items, object);
         if (slot < 0) {
-            DisposeOf(object);
+            m_dispose(object);
             return false;
         }
         Index(object, slot);
         return true;
     }
     void UseRoom(T** room, int items) { m_items.UseRoom(room, items); }  // KBaseArray::UseRoom
-    /// Whether `entry` is a place kept for an object made later (an odd value, which no
-    /// object's address is): added as an object, it is never disposed of, and `Fill` puts the
-    /// object there or takes the place out.
-    static bool IsPlace(const T* entry) { return (reinterpret_cast<std::uintptr_t>(entry) & 1) != 0; }
-    /// Puts `object` where `place` is, or takes the place out when `object` is null; a place
-    /// not held gives an object the last place.
-    void Fill(const T* place, T* object) {
-        const int slot = SlotOf(place);
-        if (!object || slot < 0) {
-            slot >= 0 ? (void)TakeSlot(slot) : (void)Add(object);  // found once: no second search
-            return;
-        }
-        m_items[slot] = object;
-        if (m_places) {
-            m_places->Erase(place);
-        }
-        Index(object, slot);
-    }
     /// Takes the object at `index` out of the list and hands it to the caller, who then owns
     /// it; later objects move up one place. Null outside the list.
     T* Take(int index) {
@@ -128,7 +109,7 @@ public:
     /// Takes the object at `index` out and disposes of it; nothing outside the list.
     void DisposeAt(int index) {
         if (T* taken = Take(index)) {
-            DisposeOf(taken);
+            m_dispose(taken);
         }
     }
     void DisposeAll() override {
@@ -152,11 +133,6 @@ private:
     using Places = KFlatMap<const T*, int>;
 
     static void DeleteObject(T* object) { delete object; }
-    void DisposeOf(T* object) {
-        if (!IsPlace(object)) {
-            m_dispose(object);
-        }
-    }
 
     // The slot of `object` in m_items; -1 when it is not held.
     int SlotOf(const T* object) const {

@@ -56,25 +56,32 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
     EXPECT_GT(allocations, 30u);  // curves and channel nodes come by slab chunks
 }
 
-TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWhenFirstReached) {
+TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWithTheSceneAndReadingThemAllocatesNothing) {
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-    std::size_t at = testsupport::AllocationCount();
     KFbxScene* scene = manager->CreateScene();
     ASSERT_NE(scene, nullptr);
-    const std::size_t sceneAllocations = testsupport::AllocationCount() - at;
-    KFbxGlobalCameraSettings& settings = scene->GetGlobalCameraSettings();
-    at = testsupport::AllocationCount();
-    KFbxCamera* top = settings.GetCameraProducerTop();
-    ASSERT_NE(top, nullptr);
-    const std::size_t producerAllocations = testsupport::AllocationCount() - at;
-    // Seven made with the scene would cost it more than seven producers.
-    EXPECT_LT(sceneAllocations, 7 * producerAllocations);
-    at = testsupport::AllocationCount();
-    EXPECT_EQ(settings.GetCameraProducerTop(), top);
+    // The root, the camera switcher and the seven producers, with their attributes.
     EXPECT_EQ(manager->GetNodeCount(), 9);
     EXPECT_EQ(manager->GetNodeAttributeCount(), 8);
+    KFbxGlobalCameraSettings& settings = scene->GetGlobalCameraSettings();
+    const std::size_t at = testsupport::AllocationCount();
+    KFbxCamera* top = settings.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+        ASSERT_NE(settings.GetProducerNode(view), nullptr);
+        EXPECT_EQ(settings.GetProducerNode(view)->GetCamera(), settings.GetProducerToRead(view));
+    }
+    for (int i = 0; i < manager->GetNodeCount(); ++i) {
+        ASSERT_NE(manager->GetNode(i), nullptr);
+    }
+    for (int i = 0; i < manager->GetNodeAttributeCount(); ++i) {
+        ASSERT_NE(manager->GetNodeAttribute(i), nullptr);
+    }
+    EXPECT_EQ(settings.GetCameraProducerTop(), top);
     settings.RestoreDefaultSettings();
     EXPECT_EQ(testsupport::AllocationCount(), at);
+    EXPECT_EQ(manager->GetNodeCount(), 9);
+    EXPECT_EQ(manager->GetNodeAttributeCount(), 8);
 }
 
 TEST(KFbxCameraAllocation, ProducerCamerasReachedThroughTheManager) {

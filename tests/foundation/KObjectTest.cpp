@@ -1057,6 +1057,63 @@ TEST_F(KObjectTest, ANumberFreedByARemovalOrARenameIsGivenAgain) {
     object->Destroy();
 }
 
+// However a numbered name is freed, the next property of its base name takes it again, as a pass
+// over the slots gives it, in a short list and in a long one that has counted past it: freed by a
+// removal, a rename, or a death in place (the slot stays, answering nothing), of a property created
+// in the list or of one added first and named after (a property set's order of work).
+TEST_F(KObjectTest, ANumberFreedInAnyWayIsGivenAgainInListsOfAnyLength) {
+    enum How { kRemoved, kRenamed, kDiedInPlace, kAddedThenNamedDiedInPlace };
+    const struct {
+        How m_how;
+        const char* m_label;
+    } ways[] = {{kRemoved, "removed"},
+                {kRenamed, "renamed"},
+                {kDiedInPlace, "died in place"},
+                {kAddedThenNamedDiedInPlace, "added, named, died in place"}};
+    for (const int count : {10, 2 * KObject::kIndexedPropertyCount}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::to_string(count) + " " + way.m_label);
+            KObject* object = new KObject;
+            auto create = [object](const char* name) {
+                KProperty* property = object->CreateProperty(name, KProperty::kTypeInt, nullptr, false, false);
+                return std::string(property ? property->GetName() : "(none)");
+            };
+            for (int i = 0; i < count; ++i) {
+                if (way.m_how == kAddedThenNamedDiedInPlace && i == 5) {
+                    KPropertyInt* added = new KPropertyInt;
+                    added->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+                    ASSERT_LE(0, object->AddProperty(added));
+                    added->PropertyInit("Same 4", object);
+                    continue;
+                }
+                create("Same");
+            }
+            ASSERT_STREQ(("Same " + std::to_string(count - 2)).c_str(), object->GetProperty(count - 1)->GetName());
+            // Counted past once, then "Same 4" freed.
+            EXPECT_EQ("Same " + std::to_string(count - 1), create("Same"));
+            KProperty* freed = object->FindPropertyByName("Same 4");
+            ASSERT_NE(nullptr, freed);
+            switch (way.m_how) {
+            case kRemoved:
+                ASSERT_EQ(0, object->RemoveProperty(freed));
+                break;
+            case kRenamed:
+                ASSERT_TRUE(freed->Rename("Gone", false));
+                break;
+            case kDiedInPlace:
+            case kAddedThenNamedDiedInPlace:
+                freed->Destroy();
+                EXPECT_EQ(count + 1, object->GetPropertyCount());
+                break;
+            }
+            EXPECT_EQ(nullptr, object->FindPropertyByName("Same 4"));
+            EXPECT_EQ("Same 4", create("Same"));
+            EXPECT_EQ("Same " + std::to_string(count), create("Same"));
+            object->Destroy();
+        }
+    }
+}
+
 // A name sought in vain is found as soon as a property takes it, however it comes: added in the
 // place of one that left, created, renamed, or given by its definition; in a short list and in an
 // indexed one. The created property that follows it counts on from the taken name.

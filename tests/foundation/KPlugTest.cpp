@@ -361,6 +361,76 @@ TEST_F(KPlugTest, LongListsKeepOrderAndMembership) {
     EXPECT_FALSE(hub.IsConnectedDst(plugs[9].get()));
 }
 
+TEST_F(KPlugTest, ALongListLosesAndGainsEntriesAtEitherEndInOrder) {
+    // Oldest first (as deformers die), newest first, from the middle and at both ends again,
+    // with inserts at the front, the middle and the end between: after every step the list,
+    // the reported positions and the membership agree with a plain model of it.
+    TestPlug hub(journal, "H");
+    std::vector<std::unique_ptr<KPlug>> plugs;
+    std::vector<KPlug*> model;
+    const auto add = [&](int position) {
+        plugs.emplace_back(new KPlug);
+        KPlug* plug = plugs.back().get();
+        ASSERT_TRUE(position < 0 ? hub.ConnectSrc(plug) : hub.ConnectSrcAt(position, plug));
+        model.insert(position < 0 || position >= static_cast<int>(model.size()) ? model.end() : model.begin() + position, plug);
+    };
+    const auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(static_cast<int>(model.size()), hub.GetSrcCount());
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(model[i], hub.GetSrc(static_cast<int>(i))) << i;
+        }
+    };
+    // Removes the model's entry `i` by its plug; the event tells the position it had.
+    const auto remove = [&](size_t i) {
+        KPlug* plug = model[i];
+        const auto last = std::find(model.rbegin(), model.rend(), plug);
+        const int position = static_cast<int>(model.rend() - last) - 1;
+        journal.Clear();
+        ASSERT_TRUE(hub.DisconnectSrc(plug));
+        const Received* removed = journal.Find("H", KPlug::kEventSourceRemoved);
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(position, removed->index);
+        model.erase(model.begin() + position);
+        EXPECT_EQ(std::find(model.begin(), model.end(), plug) != model.end(), hub.IsConnectedSrc(plug));
+    };
+    for (int i = 0; i < 300; ++i) {
+        add(-1);
+    }
+    check("filled");
+    for (int i = 0; i < 100; ++i) {
+        remove(0);
+    }
+    check("oldest first");
+    for (int i = 0; i < 20; ++i) {
+        add(i % 3 == 0 ? 0 : i % 3 == 1 ? static_cast<int>(model.size()) / 3 : -1);
+    }
+    check("inserted at the front, a third in and the end");
+    ASSERT_TRUE(hub.ConnectSrcAt(5, model[150]));
+    model.insert(model.begin() + 5, model[150]);
+    ASSERT_TRUE(hub.ConnectSrc(model[0]));
+    model.push_back(model[0]);
+    check("two plugs held twice");
+    for (int i = 0; i < 30; ++i) {
+        remove(i % 2 == 0 ? model.size() - 1 : model.size() / 2);
+    }
+    check("newest first and from the middle");
+    remove(0);
+    remove(5);
+    for (int i = 0; i < 150; ++i) {
+        remove(i % 4 == 3 ? model.size() - 1 : 0);
+    }
+    check("from both ends");
+    while (!model.empty()) {
+        remove(0);
+    }
+    check("emptied");
+    add(-1);
+    add(0);
+    check("filled again");
+    ASSERT_TRUE(hub.DisconnectAllSrc());
+}
+
 TEST_F(KPlugTest, DisconnectAnnouncesItselfAroundTheChange) {
     TestPlug s(journal, "S");
     TestPlug d(journal, "D");

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "foundation/KMemoryPool.h"
+#include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
+#include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxIOFactory.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxMesh.h"
@@ -178,6 +180,63 @@ TEST(KFbxManager, NodesAreNamedFoundAndDestroyed) {
     EXPECT_TRUE(manager->DestroyNode(second));
     EXPECT_EQ(child->GetParent(), nullptr);
     EXPECT_EQ(manager->GetNodeCount(), 1);
+}
+
+// No search, getter or count makes an object: a scene's producer cameras are made with it. So a
+// node destroyed before any of them is destroyed once: asked again, the manager answers false
+// with "Object not found" (code 0).
+TEST(KFbxManager, SearchesMakeNothingAndADestroyedNodeStaysDestroyed) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxScene* scene = manager->CreateScene();
+    ASSERT_NE(scene, nullptr);
+    KFbxManager& m = *manager;
+    const struct {
+        const char* m_label;
+        std::function<void()> m_search;
+    } searches[] = {
+        {"FindNode of a producer", [&m] { EXPECT_NE(nullptr, m.FindNode("Producer Perspective")); }},
+        {"FindNode of no node", [&m] { EXPECT_EQ(nullptr, m.FindNode("Absent")); }},
+        {"GetNode of each index",
+         [&m] {
+             for (int i = 0; i < m.GetNodeCount(); ++i) {
+                 EXPECT_NE(nullptr, m.GetNode(i));
+             }
+         }},
+        {"GetNodeAttribute of each index",
+         [&m] {
+             for (int i = 0; i < m.GetNodeAttributeCount(); ++i) {
+                 EXPECT_NE(nullptr, m.GetNodeAttribute(i));
+             }
+         }},
+        {"the producer getters",
+         [scene] {
+             KFbxGlobalCameraSettings& settings = scene->GetGlobalCameraSettings();
+             EXPECT_NE(nullptr, settings.GetCameraProducerLeft());
+             EXPECT_NE(nullptr, settings.GetProducerNode(KFbxGlobalCameraSettings::kFront));
+         }},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.m_label);
+        KFbxNode* top = manager->CreateNode("Top");
+        ASSERT_NE(nullptr, top);
+        top->AddChild(manager->CreateNode("Child"));
+        top->SetNodeAttribute(manager->CreateNull());
+        scene->GetRootNode()->AddChild(top);
+        ASSERT_TRUE(manager->DestroyNode(top, true));
+        const int nodes = manager->GetNodeCount();
+        const int attributes = manager->GetNodeAttributeCount();
+        const int plugs = KPlugHandlePool::GetLivePlugCount();
+        search.m_search();
+        EXPECT_EQ(nodes, manager->GetNodeCount());
+        EXPECT_EQ(attributes, manager->GetNodeAttributeCount());
+        EXPECT_EQ(plugs, KPlugHandlePool::GetLivePlugCount());
+        EXPECT_FALSE(manager->DestroyNode(top, true));
+        EXPECT_EQ(KFbxManager::kObjectNotFound, manager->GetError().GetErrorCode());
+        EXPECT_EQ(0, KFbxManager::kObjectNotFound);
+        EXPECT_EQ(nodes, manager->GetNodeCount());
+    }
+    // The root, the camera switcher and the seven producers.
+    EXPECT_EQ(9, manager->GetNodeCount());
 }
 
 // Materials, textures and videos of one name are told apart by the match index, as nodes are.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +308,54 @@ TEST_F(SceneTest, PosesAreHeldOnce) {
     EXPECT_EQ(m_scene->GetPoseCount(), 1);
     EXPECT_EQ(m_scene->GetPose(0), pose);
     EXPECT_EQ(m_scene->GetPose(1), nullptr);
+}
+
+TEST_F(SceneTest, ManyPosesKeepTheirOrderAsTheyComeAndGo) {
+    // More than a short list holds: added twice, removed from the front, the middle and the
+    // end, destroyed by the manager, added again, every index as a plain list gives it.
+    std::vector<KFbxPose*> model;
+    for (int i = 0; i < 100; ++i) {
+        model.push_back(m_manager->CreatePose(("p" + std::to_string(i)).c_str(), i % 2 == 0));
+        ASSERT_TRUE(m_scene->AddPose(model.back()));
+    }
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(static_cast<int>(model.size()), m_scene->GetPoseCount());
+        for (size_t i = 0; i < model.size(); ++i) {
+            EXPECT_EQ(model[i], m_scene->GetPose(static_cast<int>(i))) << i;
+        }
+        EXPECT_EQ(nullptr, m_scene->GetPose(static_cast<int>(model.size())));
+        EXPECT_EQ(nullptr, m_scene->GetPose(-1));
+    };
+    EXPECT_FALSE(m_scene->AddPose(model[0]));
+    EXPECT_FALSE(m_scene->AddPose(model[99]));
+    check("added");
+    KFbxPose* first = model[0];
+    KFbxPose* middle = model[50];
+    KFbxPose* last = model[99];
+    for (KFbxPose* pose : {first, middle, last}) {
+        EXPECT_TRUE(m_scene->RemovePose(pose));
+        EXPECT_FALSE(m_scene->RemovePose(pose));
+        model.erase(std::find(model.begin(), model.end(), pose));
+    }
+    check("removed from the front, the middle and the end");
+    ASSERT_TRUE(m_scene->AddPose(middle));
+    model.push_back(middle);
+    EXPECT_FALSE(m_scene->AddPose(middle));
+    check("one added again, at the end");
+    ASSERT_TRUE(m_manager->DestroyPose(model[10]));
+    model.erase(model.begin() + 10);
+    ASSERT_TRUE(m_manager->DestroyPose(model[0]));
+    model.erase(model.begin());
+    check("destroyed by the manager");
+    const int held = m_manager->GetPoseCount();
+    m_scene->Clear();
+    model.clear();
+    check("cleared");
+    EXPECT_EQ(held, m_manager->GetPoseCount());
+    ASSERT_TRUE(m_scene->AddPose(first));
+    model.push_back(first);
+    check("added after the clear");
 }
 
 // Stand-ins for the character layer's classes, made through its factory.

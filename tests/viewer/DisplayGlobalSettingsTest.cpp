@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "foundation/KPlugHandlePool.h"
 #include "foundation/KTime.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxGlobalCameraSettings.h"
@@ -120,39 +121,24 @@ TEST_F(DisplayGlobalSettingsTest, CameraSettingsListFourOfTheSevenProducerCamera
     }
 }
 
-// A view not made yet is read from the settings' stand-in: every view, read after any other,
-// lists as its own camera does once made, and the listing makes none of them.
-TEST_F(DisplayGlobalSettingsTest, ViewsNotMadeListAsTheirCamerasWithoutMakingThem) {
+// Every view is read from its own camera, made with the scene: the listing makes nothing and
+// reads a camera as it stands.
+TEST_F(DisplayGlobalSettingsTest, ViewsListTheirOwnCamerasAndTheListingMakesNothing) {
     KFbxGlobalCameraSettings& settings = m_scene->GetGlobalCameraSettings();
-    auto cameraText = [](const KFbxCamera* camera) {
-        viewer::TextLineSink sink;
-        viewer::DisplayCamera(sink, sink.AddRoot("File"), *camera, "View", nullptr, nullptr);
-        return sink.Text();
-    };
     auto sectionText = [this] {
         return Listing([](viewer::LineSink& sink, viewer::LineId parent, KFbxScene& scene) {
             viewer::DisplayGlobalCameraSettings(sink, parent, scene.GetGlobalCameraSettings());
         });
     };
+    const int plugs = KPlugHandlePool::GetLivePlugCount();
     const std::string section = sectionText();
-    // Backwards and then forwards, so that each view follows a different one.
-    const int order[] = {6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-    std::string read[KFbxGlobalCameraSettings::kViewCount];
-    const KFbxCamera* standIn = settings.GetProducerToRead(0);
-    // It carries no node: its position and default values read as its view's node would give.
-    EXPECT_EQ(nullptr, standIn->GetNode());
-    for (const int view : order) {
-        ASSERT_EQ(standIn, settings.GetProducerToRead(view));
-        read[view] = cameraText(standIn);
-    }
+    EXPECT_EQ(plugs, KPlugHandlePool::GetLivePlugCount());
     for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
-        const KFbxCamera* made = settings.GetProducerNode(view)->GetCamera();
-        EXPECT_NE(standIn, made);
-        EXPECT_EQ(made, settings.GetProducerToRead(view));
-        EXPECT_EQ(read[view], cameraText(made)) << "view " << view;
+        const KFbxNode* node = settings.GetProducerNode(view);
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(node->GetCamera(), settings.GetProducerToRead(view)) << "view " << view;
     }
     EXPECT_EQ(section, sectionText());
-    // A made camera is read as it stands.
     settings.GetCameraProducerTop()->SetNearPlane(2.5);
     EXPECT_NE(std::string::npos, sectionText().find("Near Plane: 2.500000\n"));
     EXPECT_EQ(nullptr, settings.GetProducerToRead(KFbxGlobalCameraSettings::kViewCount));

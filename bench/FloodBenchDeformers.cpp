@@ -1,0 +1,123 @@
+// Hostile-shape benchmark, deformers and poses sharing one end: a skin of many clusters on one bone, one mesh under many skins, many bind poses of one node; the whole road of an import per item beside the smallest size's and beside reading the file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/TimesReporter.h"
+#include "reader/KFbxImporter.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "tests/support/GeneratedDeformers.h"
+#include "tests/support/GeneratedFbx.h"
+
+// Each class at four sizes growing four times. An import reads the deformers, turns them into
+// clusters and destroys them, oldest first, each leaving the end it shares with every other; the
+// poses all join one scene, and leave it as the manager ends. A file is generated when a
+// benchmark first asks for it.
+namespace deformerflood {
+
+using testsupport::GeneratedDeformerOptions;
+using testsupport::GeneratedFbxFile;
+
+struct Case {
+    GeneratedDeformerOptions m_options;
+    const char* m_class = "";
+    std::string m_label;
+    std::unique_ptr<GeneratedFbxFile> m_file;
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        c.m_file = std::make_unique<GeneratedFbxFile>(testsupport::GeneratedDeformerText(c.m_options), c.m_label + ".fbx");
+        std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+// The viewer's import: a manager of its own, every object destroyed with it.
+bool ImportOnce(const std::string& path) {
+    const std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxScene* scene = manager->CreateScene();
+    KFbxImporter* importer = manager->CreateImporter();
+    if (!importer->Initialize(path.c_str())) {
+        return false;
+    }
+    for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
+        importer->SetImportOption(flag, true);
+    }
+    return importer->Import(scene);
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    benchsupport::Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_Import(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    benchsupport::Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportOnce(path); });
+    state.SetItemsProcessed(state.iterations() * c->m_options.m_count);
+}
+
+void Register() {
+    const struct {
+        GeneratedDeformerOptions::Shape m_shape;
+        const char* m_class;
+        int m_smallest;
+    } classes[] = {{GeneratedDeformerOptions::kClustersOnOneBone, "clusters_on_one_bone", 1000},
+                   {GeneratedDeformerOptions::kSkinsOnOneMesh, "skins_on_one_mesh", 1000},
+                   {GeneratedDeformerOptions::kBindPoses, "bind_poses_of_one_node", 4000}};
+    for (const auto& kind : classes) {
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= 4) {
+            auto c = std::make_unique<Case>();
+            c->m_options.m_shape = kind.m_shape;
+            c->m_options.m_count = size;
+            c->m_class = kind.m_class;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Import/" + c->m_label).c_str(), BM_Import, c.get())
+                ->Unit(benchmark::kMillisecond);
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// Per item: the fastest pass, its ratio to the smallest size's of the same class (linear while
+// it stays near 1) and to the read of the file; once for wall-clock time and once for CPU time.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\ndeformers and poses sharing one end: %s\n%-36s %8s %10s %12s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "per item", "x first",
+                    "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0) {
+                continue;
+            }
+            if (!first || std::string(first->m_class) != c->m_class) {
+                first = c.get();
+            }
+            const double perItem = seconds / c->m_options.m_count;
+            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_options.m_count;
+            std::printf("%-36s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", ("Import/" + c->m_label).c_str(),
+                        c->m_options.m_count, read * 1e3, perItem * 1e6, perItem / firstPerItem,
+                        read > 0 ? seconds / read : 0.0);
+        }
+    }
+}
+
+}  // namespace deformerflood
