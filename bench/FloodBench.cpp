@@ -32,6 +32,8 @@
 // Memory: every allocation of the process is counted while a figure is taken.
 #include "bench/HeapCount.h"
 
+using benchsupport::Timed;
+
 // The heap count for the sections of this binary kept in files of their own.
 namespace floodheap {
 void Start() { StartHeapCount(); }
@@ -856,7 +858,6 @@ const std::string& PathOf(Case& c) {
     return c.m_file->Path();
 }
 
-using benchsupport::Timed;
 
 void BM_LinkRead(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
@@ -1016,7 +1017,7 @@ bool RunOnce(Road& road, bool count) {
 
 void BM_ReadIntoMemory(benchmark::State& state, Road* road) {
     const std::string& path = road->m_shape->m_file->Path();
-    benchsupport::Timed(state, road->m_readWall, road->m_readCpu,
+    Timed(state, road->m_readWall, road->m_readCpu,
                      [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
 }
 
@@ -1025,7 +1026,7 @@ void BM_WholeRoad(benchmark::State& state, Road* road) {
         state.SkipWithError("the road failed");
         return;
     }
-    benchsupport::Timed(state, road->m_wall, road->m_cpu, [road] { return RunOnce(*road, false); });
+    Timed(state, road->m_wall, road->m_cpu, [road] { return RunOnce(*road, false); });
     state.counters["lines"] = static_cast<double>(road->m_lines);
 }
 
