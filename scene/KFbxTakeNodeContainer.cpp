@@ -514,25 +514,40 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     }
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
-        m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<std::vector<OwedUserChannel>>();
-        m_owedUser->push_back({property, {values[0], values[1], values[2]}, vectorLike, static_cast<uint32_t>(std::strlen(name))});
-        return true;
+        m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<OwedUserChannels>();
+        m_owedUser->m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike});
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
     }
+    try {
+        m_owedUser->m_names.insert(std::string_view(property->GetName()));
+    } catch (const std::bad_alloc&) {
+        m_owedUser->m_list.pop_back();
+        return false;
+    }
+    return true;
+}
+
+size_t KFbxTakeNodeContainer::FoldedNameHash::operator()(std::string_view name) const {
+    size_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool KFbxTakeNodeContainer::FoldedNameEqual::operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
-    const size_t length = std::strcspn(path, "/");
-    return m_owedUser && std::any_of(m_owedUser->begin(), m_owedUser->end(), [&](const OwedUserChannel& owed) {
-               return owed.m_length == length && IsFirstSegment(owed.m_property->GetName(), path, length);
-           });
+    return m_owedUser && m_owedUser->m_names.count(std::string_view(path, std::strcspn(path, "/"))) > 0;
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
-    for (size_t i = 0; m_owedUser && i < m_owedUser->size(); ++i) {
-        const OwedUserChannel& user = (*m_owedUser)[i];
+    for (size_t i = 0; m_owedUser && i < m_owedUser->m_list.size(); ++i) {
+        const OwedUserChannel& user = m_owedUser->m_list[i];
         KFCurveNode* root = takeNode->GetRootCurveNode();
         WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, own),
                       user.m_values, user.m_vectorLike ? 3 : 1);

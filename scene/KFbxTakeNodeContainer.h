@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/KArray.h"
@@ -231,9 +232,18 @@ private:
     std::unique_ptr<std::unordered_map<std::string_view, int>> m_takeIndex;
     int m_current;
     KError* m_error;
-    // Its curves' defaults and its name's length, kept (a rename makes it first): names are compared only where they agree.
-    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; uint32_t m_length; };
-    std::unique_ptr<std::vector<OwedUserChannel>> m_owedUser;
+    // Its curves' defaults, kept (a rename makes it first, so its name holds while it is owed).
+    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; };
+    // Names compared as strncasecmp compares them in the C locale: ASCII letters in either case.
+    struct FoldedNameHash { size_t operator()(std::string_view name) const; };
+    struct FoldedNameEqual { bool operator()(std::string_view a, std::string_view b) const; };
+    struct OwedUserChannels {
+        std::vector<OwedUserChannel> m_list;
+        // The owed properties' names, into their own text: a block of many user properties asks
+        // for each new name whether it is owed.
+        std::unordered_set<std::string_view, FoldedNameHash, FoldedNameEqual> m_names;
+    };
+    std::unique_ptr<OwedUserChannels> m_owedUser;
 };
 
 namespace detail {
