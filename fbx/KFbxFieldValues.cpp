@@ -104,205 +104,71 @@ bool ParseWindowsSpecial(const char* text, size_t length, double* value) {
     return true;
 }
 
-// The eight bytes of `word` (the first in memory lowest) as the number their digits spell;
-// false when one of them is no digit.
-bool EightDigits(uint64_t word, uint64_t* value) {
-    // A byte is a digit when its high half is 3 and stays 3 once 6 is added.
-    if (((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
-        0x3333333333333333ull) {
-        return false;
-    }
-    // Pairs, then fours, then the eight, by multiplications.
-    word -= 0x3030303030303030ull;
-    word = word * 10 + (word >> 8);
-    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-           32;
-    *value = word;
-    return true;
-}
+// Exact powers of ten, as many as a short token can need.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// The eight bytes at `p` as a word whose lowest byte is the first; false where the processor
-// orders them otherwise (the digits are then read one by one).
-bool LoadEight(const char* p, uint64_t* word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(word, p, sizeof *word);
-    return true;
-#else
-    (void)p;
-    (void)word;
-    return false;
-#endif
-}
-
-// The number at the start of a text as strtod reads it under the C locale, for what the short
-// path below leaves: numbers past its digits or powers go through from_chars; anything else (a
-// '+' sign, leading blanks, hexadecimal, infinities, a value out of range) through strtod on a
-// copy, except the infinities and NaNs of old Windows writers ("1.#INF"), which strtod reads as
-// 1.
-double ReadDoubleSlowly(const char* text, size_t length) {
+// The number at the start of a text as strtod reads it under the C locale, where values below the
+// normal range, which some exporters write as noise, read as 0. Short tokens (most of what files
+// hold: "0", "1.5", "-90") are read digit by digit: eight characters or fewer and no exponent
+// make an exact integer and an exact power of ten, whose quotient is the correctly rounded value.
+// Other plain decimal numbers go through from_chars; the old Windows spellings of infinity and NaN ("1.#INF", which strtod reads as 1)
+// are read apart, and what from_chars does not take (leading blanks, a '+' sign, hexadecimal,
+// infinities, a value out of range) goes through strtod on a copy.
+double ParseDouble(const char* text, size_t length) {
     const char* end = text + length;
     const char* p = text;
     if (p != end && *p == '-') {
         ++p;
     }
-    bool decimal = p != end && ((*p >= '0' && *p <= '9') || *p == '.');
-    bool hex = end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-    if (decimal && !hex) {
-        double value = 0.0;
-        if (ParseWindowsSpecial(text, length, &value)) {
-            return value;
-        }
-        std::from_chars_result result = std::from_chars(text, end, value);
-        if (result.ec == std::errc()) {
-            return value;
-        }
-    }
-    // strtod converts nothing, and gives 0, unless blanks and a sign are followed by a digit, a
-    // point or the first letter of "inf" or "nan": names and words need no copy.
-    p = text;
-    while (p != end && IsCSpace(*p)) {
-        ++p;
-    }
-    if (p != end && (*p == '+' || *p == '-')) {
-        ++p;
-    }
-    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N')) {
-        return 0.0;
-    }
-    double special = 0.0;
-    if (ParseWindowsSpecial(text, length, &special)) {
-        return special;
-    }
-    std::string copy(text, length);
-    return platform::ParseDoubleC(copy.c_str(), nullptr);
-}
-
-// Exact powers of ten: every one up to 10^22 is a double.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// ReadDoubleSlowly, where values below the normal range, which some exporters write as noise,
-// read as 0 (the exact paths give none: their least magnitude is 10^-22). Out of line: the short
-// paths keep a small frame.
-[[gnu::noinline]] double ParseDoubleSlowly(const char* text, size_t length) {
-    const double value = ReadDoubleSlowly(text, length);
-    // A binary exponent below -1021 is a magnitude below 2^-1021.
-    return value != 0.0 && std::fabs(value) < 0x1p-1021 ? 0.0 : value;
-}
-
-// ParseDouble's read of a text past its integer digits (`digits`, `count` of them, which end at
-// `q`; the sign `negative` before them). Plain decimal numbers (up to 19 digits, maybe an
-// exponent) convert exactly: when the digits as an integer (less the zeros they end in) are at
-// most 2^53 and the power of ten is within 10^22, both are exact doubles, and one multiplication
-// or division by the power gives the correctly rounded value, the one from_chars gives. Others:
-// ParseDoubleSlowly. Out of line, so that the short tokens' path keeps a small frame.
-[[gnu::noinline]] double ParseDecimal(const char* text, size_t length, const char* q, bool negative, uint64_t digits,
-                                      int count) {
-    constexpr int kExactPower = 22;
-    constexpr uint64_t kExactDigits = uint64_t{1} << 53;
-    const char* end = text + length;
-    int power = 0;
-    if (q != end && *q == '.') {
-        const char* fraction = ++q;
-        // Fractions run long: eight digits at a time while they come in eights, then the last
-        // few of a token that ends in them from the eight bytes that end it (those before them
-        // read as zeros).
-        static constexpr uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-        uint64_t word = 0;
-        uint64_t eight = 0;
-        while (count <= 11 && end - q >= 8 && LoadEight(q, &word) && EightDigits(word, &eight)) {
-            digits = digits * 100000000 + eight;
-            q += 8;
-            count += 8;
-        }
-        const int rest = static_cast<int>(end - q);
-        if (rest > 0 && rest < 8 && count + rest <= 19 && end - text >= 8 && LoadEight(end - 8, &word)) {
-            const uint64_t before = (uint64_t{1} << (8 * (8 - rest))) - 1;
-            if (EightDigits((word & ~before) | (0x3030303030303030ull & before), &eight)) {
-                digits = digits * kScales[rest] + eight;
-                q = end;
-                count += rest;
-            }
-        }
-        for (; q != end && *q >= '0' && *q <= '9' && count < 19; ++q, ++count) {
+    if (length <= 8) {
+        const char* q = p;
+        uint64_t digits = 0;
+        int count = 0;
+        int fraction = 0;
+        for (; q != end && *q >= '0' && *q <= '9'; ++q, ++count) {
             digits = digits * 10 + static_cast<uint64_t>(*q - '0');
         }
-        power = -static_cast<int>(q - fraction);
-    }
-    if (q != end) {
-        // More digits than 19, an "0x", or ".#" (an old Windows spelling of infinity) are no
-        // number of this path, nor is a text with no digit.
-        if ((*q >= '0' && *q <= '9') || *q == 'x' || *q == 'X' || *q == '#') {
-            return ParseDoubleSlowly(text, length);
-        }
-        if (*q == 'e' || *q == 'E') {
-            const char* e = q + 1;
-            const bool negativeExponent = e != end && *e == '-';
-            if (e != end && (*e == '+' || *e == '-')) {
-                ++e;
-            }
-            const char* exponentDigits = e;
-            int exponent = 0;
-            for (; e != end && *e >= '0' && *e <= '9' && exponent < 1000; ++e) {
-                exponent = exponent * 10 + (*e - '0');
-            }
-            // An exponent with no digits, or a long one, is left to from_chars.
-            if (e == exponentDigits || (e != end && *e >= '0' && *e <= '9')) {
-                return ParseDoubleSlowly(text, length);
-            }
-            power += negativeExponent ? -exponent : exponent;
-        }
-    }
-    if (count == 0) {
-        return ParseDoubleSlowly(text, length);
-    }
-    if (digits > kExactDigits) {
-        for (; digits % 10 == 0; digits /= 10) {
-            ++power;
-        }
-    }
-    double value = static_cast<double>(digits);
-    if (digits != 0) {
-        if (digits > kExactDigits || power < -kExactPower || power > kExactPower) {
-            return ParseDoubleSlowly(text, length);
-        }
-        value = power < 0 ? value / kPowersOfTen[-power] : value * kPowersOfTen[power];
-    }
-    return negative ? -value : value;
-}
-
-// The number at the start of a text as strtod reads it under the C locale. Short tokens (most of
-// what files hold: "0", "1.5", "-90") are read digit by digit: eight digits or fewer and no
-// exponent make an exact integer and an exact power of ten, whose quotient is the correctly
-// rounded value. Others: ParseDecimal.
-double ParseDouble(const char* text, size_t length) {
-    const char* end = text + length;
-    const char* q = text;
-    const bool negative = q != end && *q == '-';
-    q += negative ? 1 : 0;
-    // Up to 19 digits cannot overflow; the locals stay in registers (the bytes read are chars,
-    // which may alias anything in memory).
-    uint64_t digits = 0;
-    int count = 0;
-    for (; q != end && *q >= '0' && *q <= '9' && count < 19; ++q, ++count) {
-        digits = digits * 10 + static_cast<uint64_t>(*q - '0');
-    }
-    if (length <= 8) {
-        const char* r = q;
-        uint64_t all = digits;
-        int fraction = 0;
-        if (r != end && *r == '.') {
-            for (++r; r != end && *r >= '0' && *r <= '9'; ++r, ++fraction) {
-                all = all * 10 + static_cast<uint64_t>(*r - '0');
+        if (q != end && *q == '.') {
+            for (++q; q != end && *q >= '0' && *q <= '9'; ++q, ++fraction) {
+                digits = digits * 10 + static_cast<uint64_t>(*q - '0');
             }
         }
-        if (count + fraction > 0 && (r == end || !(*r == 'e' || *r == 'E' || *r == 'x' || *r == 'X' || *r == '#'))) {
-            const double value = static_cast<double>(all) / kPowersOfTen[fraction];
-            return negative ? -value : value;
+        if (count + fraction > 0 && (q == end || !(*q == 'e' || *q == 'E' || *q == 'x' || *q == 'X' || *q == '#'))) {
+            const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+            return p != text ? -value : value;
         }
     }
-    return ParseDecimal(text, length, q, negative, digits, count);
+    double value = 0.0;
+    const bool decimal = p != end && ((*p >= '0' && *p <= '9') || *p == '.');
+    const bool hex = end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    bool read = false;
+    if (decimal && !hex) {
+        const std::from_chars_result result = std::from_chars(text, end, value);
+        read = result.ec == std::errc();
+        if (read && result.ptr != end && *result.ptr == '#') {
+            ParseWindowsSpecial(text, length, &value);
+        }
+    }
+    if (!read) {
+        // strtod converts nothing, and gives 0, unless blanks and a sign are followed by a digit,
+        // a point or the first letter of "inf" or "nan": names and words need no copy.
+        p = text;
+        while (p != end && IsCSpace(*p)) {
+            ++p;
+        }
+        if (p != end && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        if (p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N')) {
+            return 0.0;
+        }
+        if (!ParseWindowsSpecial(text, length, &value)) {
+            const std::string copy(text, length);
+            value = platform::ParseDoubleC(copy.c_str(), nullptr);
+        }
+    }
+    // A binary exponent below -1021 is a magnitude below 2^-1021.
+    return value != 0.0 && std::fabs(value) < 0x1p-1021 ? 0.0 : value;
 }
 
 }  // namespace
