@@ -723,13 +723,6 @@ void Register(const std::vector<Shape>& shapes);
 void PrintTables();
 }  // namespace wholeroad
 
-void floodbench::StartHeapPeak() { StartHeapCount(); }
-
-int64_t floodbench::StopHeapPeak() {
-    StopHeapCount();
-    return g_peakBytes;
-}
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Shape> shapes;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FloodBenchShared.h"
 #include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
@@ -23,14 +24,6 @@
 #include "tests/support/GeneratedCharacters.h"
 #include "tests/support/GeneratedFbx.h"
 #include "viewer/viewer.h"
-
-// The heap count of this binary (bench/HeapCount.h, taken in FloodBench.cpp).
-namespace floodheap {
-void Start();
-// The peak of live bytes added since Start.
-int64_t Peak();
-void Stop();
-}  // namespace floodheap
 
 namespace characterflood {
 

@@ -17,20 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/FloodBenchShared.h"
 #include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/GeneratedGeometry.h"
 #include "viewer/viewer.h"
-
-// The heap count of this binary (bench/HeapCount.h, taken in FloodBench.cpp).
-namespace floodheap {
-void Start();
-// The peak of live bytes added since Start.
-int64_t Peak();
-void Stop();
-}  // namespace floodheap
 
 namespace geometryflood {
 

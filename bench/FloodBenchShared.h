@@ -53,12 +53,16 @@ inline void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const
 
 using benchsupport::Timed;
 
-// The binary's count of live heap bytes (bench/HeapCount.h, taken over in FloodBench.cpp): from
-// the start, the peak added until the stop.
-void StartHeapPeak();
-int64_t StopHeapPeak();
 
 }  // namespace floodbench
+
+// The binary's count of live heap bytes (bench/HeapCount.h, taken over in FloodBench.cpp).
+namespace floodheap {
+void Start();
+// The peak of live bytes added since Start.
+int64_t Peak();
+void Stop();
+}  // namespace floodheap
 
 // Wide animation: a version-5 model of many user properties with a channel each, and many
 // takes (FloodBenchTakes.cpp): registered before the run, their tables printed after it.

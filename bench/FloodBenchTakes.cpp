@@ -91,13 +91,15 @@ void CountMemory(Case& c, const std::string& path) {
     if (c.m_importPeak >= 0) {
         return;
     }
-    floodbench::StartHeapPeak();
+    floodheap::Start();
     const auto imported = ImportFile(path);
-    c.m_importPeak = floodbench::StopHeapPeak();
+    c.m_importPeak = floodheap::Peak();
+    floodheap::Stop();
     if (imported->m_ok) {
-        floodbench::StartHeapPeak();
+        floodheap::Start();
         c.m_lines = ListOnce(*imported, path);
-        c.m_listPeak = floodbench::StopHeapPeak();
+        c.m_listPeak = floodheap::Peak();
+        floodheap::Stop();
     }
 }
 
