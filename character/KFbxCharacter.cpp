@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -297,12 +296,12 @@ void KFbxCharacter::Reset() {
     SetNames("");
     m_inputType = kInputNone;
     m_inputSource = nullptr;
-    for (const HeldLink& held : m_heldLinks) {
-        if (held.m_link.m_node) {
-            held.m_link.m_node->RemoveCharacterLink(this, kRecordLink, held.m_id, 0);
+    for (const auto& held : m_heldLinks) {
+        if (held.m_value.m_node) {
+            held.m_value.m_node->RemoveCharacterLink(this, kRecordLink, held.m_index, 0);
         }
     }
-    m_heldLinks.clear();
+    m_heldLinks.Clear();
     std::fill(std::begin(m_linkProperties), std::end(m_linkProperties), nullptr);
     if (m_controlSet) {
         m_controlSet->Reset();
@@ -316,35 +315,10 @@ void KFbxCharacter::SetInput(int type, KFbxObject* source) {
     m_inputSource = actor || character ? source : nullptr;
 }
 
-size_t KFbxCharacter::LinkPlace(int id) const {
-    const auto at = std::lower_bound(m_heldLinks.begin(), m_heldLinks.end(), id,
-                                     [](const HeldLink& held, int key) { return held.m_id < key; });
-    return static_cast<size_t>(at - m_heldLinks.begin());
-}
-
-KFbxCharacterLink* KFbxCharacter::FindLink(int id) const {
-    const size_t at = LinkPlace(id);
-    return at < m_heldLinks.size() && m_heldLinks[at].m_id == id ? const_cast<KFbxCharacterLink*>(&m_heldLinks[at].m_link)
-                                                                 : nullptr;
-}
-
-KFbxCharacterLink* KFbxCharacter::HoldLink(int id) {
-    const size_t at = LinkPlace(id);
-    if (at < m_heldLinks.size() && m_heldLinks[at].m_id == id) {
-        return &m_heldLinks[at].m_link;
-    }
-    try {
-        return &m_heldLinks.insert(m_heldLinks.begin() + static_cast<std::ptrdiff_t>(at), HeldLink{id, KFbxCharacterLink()})
-                    ->m_link;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 void KFbxCharacter::DropLinkIfDefault(int id) {
-    const size_t at = LinkPlace(id);
-    if (at < m_heldLinks.size() && m_heldLinks[at].m_id == id && IsNewLink(m_heldLinks[at].m_link)) {
-        m_heldLinks.erase(m_heldLinks.begin() + static_cast<std::ptrdiff_t>(at));
+    const KFbxCharacterLink* held = m_heldLinks.Find(id);
+    if (held && IsNewLink(*held)) {
+        m_heldLinks.Drop(id);
     }
 }
 
@@ -354,14 +328,12 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
     }
     KFbxCharacterLink values(link);  // name and offsets; the node changes below, with its records
     values.m_node = GetCharacterLinkNode(id);
-    if (!IsNewLink(values) || link.m_node) {
-        KFbxCharacterLink* slot = HoldLink(id);
-        if (!slot) {
-            return false;
-        }
+    // A new link's values need a slot only when one is held already; the node makes its own.
+    KFbxCharacterLink* slot = IsNewLink(values) ? m_heldLinks.Find(id) : m_heldLinks.Hold(id);
+    if (slot) {
         *slot = values;
-    } else if (KFbxCharacterLink* slot = FindLink(id)) {
-        *slot = values;
+    } else if (!IsNewLink(values)) {
+        return false;
     }
     if (!SetLinkNode(id, link.m_node)) {
         return false;
@@ -381,7 +353,7 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
 }
 
 bool KFbxCharacter::SetLinkNode(int id, KFbxNode* node) {
-    KFbxCharacterLink* slot = node ? HoldLink(id) : FindLink(id);
+    KFbxCharacterLink* slot = node ? m_heldLinks.Hold(id) : m_heldLinks.Find(id);
     if (!slot) {
         return !node;
     }
@@ -400,13 +372,13 @@ bool KFbxCharacter::GetCharacterLink(int id, KFbxCharacterLink* link) const {
     if (!IsLinkId(id) || !link) {
         return false;
     }
-    const KFbxCharacterLink* held = FindLink(id);
+    const KFbxCharacterLink* held = m_heldLinks.Find(id);
     *link = held ? *held : KFbxCharacterLink();
     return true;
 }
 
 KFbxNode* KFbxCharacter::GetCharacterLinkNode(int id) const {
-    const KFbxCharacterLink* held = IsLinkId(id) ? FindLink(id) : nullptr;
+    const KFbxCharacterLink* held = IsLinkId(id) ? m_heldLinks.Find(id) : nullptr;
     return held ? held->m_node : nullptr;
 }
 
@@ -416,7 +388,7 @@ KPropertyObjectList* KFbxCharacter::GetLinkProperty(int id) const {
 
 void KFbxCharacter::ClearSlot(int kind, int index, int subIndex) {
     if (kind == kRecordLink) {
-        if (KFbxCharacterLink* held = IsLinkId(index) ? FindLink(index) : nullptr) {
+        if (KFbxCharacterLink* held = IsLinkId(index) ? m_heldLinks.Find(index) : nullptr) {
             held->m_node = nullptr;
             DropLinkIfDefault(index);
         }

@@ -1,12 +1,11 @@
 // KFbxCharacter: nodes mapped onto a fixed template of body links, with parameters, a control set and a property set.
 #pragma once
 
-#include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "character/KFbxCharacterParameters.h"
 #include "character/KFbxControlSet.h"
+#include "character/KSparseSlots.h"
 #include "foundation/KError.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KString.h"
@@ -112,25 +111,14 @@ private:
     // false, nothing changed, when memory for the link runs out.
     bool SetLinkNode(int id, KFbxNode* node);
 
-    // A held link: one that differs from a new link.
-    struct HeldLink {
-        int m_id;
-        KFbxCharacterLink m_link;
-    };
-    // Where link `id` is held, or would be.
-    size_t LinkPlace(int id) const;
-    // The held link of `id`; null when the link is a new one's.
-    KFbxCharacterLink* FindLink(int id) const;
-    // The held link of `id`, held as a new one's when it is not; null when memory runs out.
-    KFbxCharacterLink* HoldLink(int id);
     // Lets link `id` go when it is a new link's again.
     void DropLinkIfDefault(int id);
 
     KError m_error;
     int m_inputType = kInputNone;
     KFbxObject* m_inputSource = nullptr;
-    // By increasing id.
-    std::vector<HeldLink> m_heldLinks;
+    // The links that differ from a new link.
+    KSparseSlots<KFbxCharacterLink> m_heldLinks;
     KPropertyObjectList* m_linkProperties[kLinkCount] = {};
     std::unique_ptr<KFbxControlSet> m_controlSet;
     std::unique_ptr<KFbxCharacterParameters> m_parameters;

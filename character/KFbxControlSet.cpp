@@ -1,10 +1,7 @@
 // KFbxControlSet: control links, effectors and auxiliary nodes, kept in step with the nodes' back-references.
 #include "character/KFbxControlSet.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "character/KFbxCharacter.h"
 #include "character/KFbxControlSetPlug.h"
@@ -86,64 +83,38 @@ void KFbxControlSet::Reset() {
     m_lockTransform = false;
     m_lockPick = false;
     // A link without node keeps its name.
-    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
-                                 [this](const HeldLink& held) {
-                                     Release(held.m_link.m_node, KFbxCharacter::kRecordControlSetLink, held.m_id, 0);
-                                     return held.m_link.m_node != nullptr;
-                                 }),
-                  m_links.end());
+    m_links.DropIf([this](int id, const KFbxControlSetLink& link) {
+        Release(link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+        return link.m_node != nullptr;
+    });
     for (int number = 0; number < kEffectorCount; ++number) {
         Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
         m_effectors[number].Reset();
     }
-    for (const HeldAuxiliary& held : m_auxiliary) {
-        Release(held.m_node, KFbxCharacter::kRecordEffectorAux, held.m_key / kAuxiliaryCount, held.m_key % kAuxiliaryCount);
+    for (const auto& held : m_auxiliary) {
+        Release(held.m_value, KFbxCharacter::kRecordEffectorAux, held.m_index / kAuxiliaryCount,
+                held.m_index % kAuxiliaryCount);
     }
-    m_auxiliary.clear();
+    m_auxiliary.Clear();
     SetDefaultEffectorFlags();
-}
-
-size_t KFbxControlSet::LinkPlace(int id) const {
-    const auto at = std::lower_bound(m_links.begin(), m_links.end(), id,
-                                     [](const HeldLink& held, int key) { return held.m_id < key; });
-    return static_cast<size_t>(at - m_links.begin());
-}
-
-const KFbxControlSetLink* KFbxControlSet::FindLink(int id) const {
-    const size_t at = LinkPlace(id);
-    return at < m_links.size() && m_links[at].m_id == id ? &m_links[at].m_link : nullptr;
-}
-
-size_t KFbxControlSet::AuxiliaryPlace(int key) const {
-    const auto at = std::lower_bound(m_auxiliary.begin(), m_auxiliary.end(), key,
-                                     [](const HeldAuxiliary& held, int wanted) { return held.m_key < wanted; });
-    return static_cast<size_t>(at - m_auxiliary.begin());
 }
 
 bool KFbxControlSet::SetControlSetLink(int id, const KFbxControlSetLink& link) {
     if (!IsLinkId(id)) {
         return false;
     }
-    const size_t at = LinkPlace(id);
-    const bool held = at < m_links.size() && m_links[at].m_id == id;
     const bool hold = link.m_node || !link.m_name.IsEmpty();
-    if (hold && !held) {
-        try {
-            m_links.insert(m_links.begin() + static_cast<std::ptrdiff_t>(at), HeldLink{id, KFbxControlSetLink()});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    if (held) {
-        Release(m_links[at].m_link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+    KFbxControlSetLink* slot = m_links.Find(id);
+    if (slot) {
+        Release(slot->m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
+    } else if (hold && !(slot = m_links.Hold(id))) {
+        return false;
     }
     if (!hold) {
-        if (held) {
-            m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        m_links.Drop(id);
         return true;
     }
-    m_links[at].m_link = link;
+    *slot = link;
     Hold(link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
     return true;
 }
@@ -152,7 +123,7 @@ bool KFbxControlSet::GetControlSetLink(int id, KFbxControlSetLink* link) const {
     if (!IsLinkId(id) || !link) {
         return false;
     }
-    const KFbxControlSetLink* held = FindLink(id);
+    const KFbxControlSetLink* held = m_links.Find(id);
     *link = held ? *held : KFbxControlSetLink();
     return true;
 }
@@ -190,25 +161,17 @@ bool KFbxControlSet::SetEffectorAux(int number, KFbxNode* node, int slot) {
         return false;
     }
     const int key = number * kAuxiliaryCount + slot - 1;
-    const size_t at = AuxiliaryPlace(key);
-    const bool held = at < m_auxiliary.size() && m_auxiliary[at].m_key == key;
-    if (node && !held) {
-        try {
-            m_auxiliary.insert(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at), HeldAuxiliary{key, nullptr});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    if (held) {
-        Release(m_auxiliary[at].m_node, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
+    KFbxNode** stored = m_auxiliary.Find(key);
+    if (stored) {
+        Release(*stored, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
+    } else if (node && !(stored = m_auxiliary.Hold(key))) {
+        return false;
     }
     if (!node) {
-        if (held) {
-            m_auxiliary.erase(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        m_auxiliary.Drop(key);
         return true;
     }
-    m_auxiliary[at].m_node = node;
+    *stored = node;
     Hold(node, KFbxCharacter::kRecordEffectorAux, number, slot - 1);
     return true;
 }
@@ -217,9 +180,8 @@ KFbxNode* KFbxControlSet::GetEffectorAux(int number, int slot) const {
     if (!IsEffector(number) || !IsAuxiliarySlot(slot)) {
         return nullptr;
     }
-    const int key = number * kAuxiliaryCount + slot - 1;
-    const size_t at = AuxiliaryPlace(key);
-    return at < m_auxiliary.size() && m_auxiliary[at].m_key == key ? m_auxiliary[at].m_node : nullptr;
+    KFbxNode* const* stored = m_auxiliary.Find(number * kAuxiliaryCount + slot - 1);
+    return stored ? *stored : nullptr;
 }
 
 void KFbxControlSet::SetFromPlug(KFbxControlSetPlug* plug) {
@@ -260,11 +222,10 @@ void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
         case KFbxCharacter::kRecordControlSetLink:
             if (IsLinkId(index)) {
                 // The link keeps its name; one without name is held no more.
-                const size_t at = LinkPlace(index);
-                if (at < m_links.size() && m_links[at].m_id == index) {
-                    m_links[at].m_link.m_node = nullptr;
-                    if (m_links[at].m_link.m_name.IsEmpty()) {
-                        m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(at));
+                if (KFbxControlSetLink* held = m_links.Find(index)) {
+                    held->m_node = nullptr;
+                    if (held->m_name.IsEmpty()) {
+                        m_links.Drop(index);
                     }
                 }
             }
@@ -276,11 +237,7 @@ void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
             break;
         case KFbxCharacter::kRecordEffectorAux:
             if (IsEffector(index) && subIndex >= 0 && subIndex < kAuxiliaryCount) {
-                const int key = index * kAuxiliaryCount + subIndex;
-                const size_t at = AuxiliaryPlace(key);
-                if (at < m_auxiliary.size() && m_auxiliary[at].m_key == key) {
-                    m_auxiliary.erase(m_auxiliary.begin() + static_cast<std::ptrdiff_t>(at));
-                }
+                m_auxiliary.Drop(index * kAuxiliaryCount + subIndex);
             }
             break;
         default:

@@ -1,9 +1,7 @@
 // KFbxControlSet: the rig that drives a character: control nodes per link, effectors and auxiliary effector nodes.
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
+#include "character/KSparseSlots.h"
 #include "foundation/KString.h"
 
 class KFbxCharacter;
@@ -103,31 +101,16 @@ private:
     void Hold(KFbxNode* node, int kind, int index, int subIndex);
     void SetDefaultEffectorFlags();
 
-    struct HeldLink {
-        int m_id;
-        KFbxControlSetLink m_link;
-    };
-    // An auxiliary node, at its key: effector number times the slot count, plus slot - 1.
-    struct HeldAuxiliary {
-        int m_key;
-        KFbxNode* m_node;
-    };
-    // Where the held link of `id` is, or would be.
-    size_t LinkPlace(int id) const;
-    // The held link of `id`; null when none.
-    const KFbxControlSetLink* FindLink(int id) const;
-    size_t AuxiliaryPlace(int key) const;
-
     KFbxCharacter* m_owner = nullptr;
     int m_type = 0;
     bool m_useAxis = false;
     bool m_lockTransform = false;
     bool m_lockPick = false;
-    // The links with a node or a name, by increasing id.
-    std::vector<HeldLink> m_links;
+    // The links with a node or a name.
+    KSparseSlots<KFbxControlSetLink> m_links;
     KFbxControlSetEffector m_effectors[kEffectorCount];
-    // The auxiliary nodes set, by increasing key.
-    std::vector<HeldAuxiliary> m_auxiliary;
+    // The auxiliary nodes set, at effector number times the slot count, plus slot - 1.
+    KSparseSlots<KFbxNode*> m_auxiliary;
 };
 
 /// The effector's name ("HipsEffector" for 0); null outside 0 to 43.

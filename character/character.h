@@ -8,3 +8,4 @@
 #include "character/KFbxCharacterPropertyList.h"
 #include "character/KFbxControlSet.h"
 #include "character/KFbxControlSetPlug.h"
+#include "character/KSparseSlots.h"
