@@ -47,45 +47,8 @@ std::vector<std::unique_ptr<Case>>& Cases() {
     return cases;
 }
 
-// A listing's lines, kept nowhere: the figures are the scene's and the display functions'.
-class NullSink : public viewer::LineSink {
-protected:
-    viewer::LineId DoAddRoot(std::string_view) override { return viewer::LineId{++m_lines}; }
-    viewer::LineId DoAppendLine(viewer::LineId, std::string_view) override { return viewer::LineId{++m_lines}; }
-
-private:
-    std::uintptr_t m_lines = 0;
-};
-
-struct Imported {
-    std::unique_ptr<KFbxManager> m_manager;
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    bool m_ok = false;
-};
-
-// The file read as the viewer reads it, into a manager of its own.
-std::unique_ptr<Imported> Import(const std::string& path) {
-    auto imported = std::make_unique<Imported>();
-    imported->m_manager.reset(KFbxManager::Create());
-    imported->m_scene = imported->m_manager->CreateScene();
-    imported->m_importer = imported->m_manager->CreateImporter();
-    if (imported->m_importer->Initialize(path.c_str())) {
-        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
-            imported->m_importer->SetImportOption(flag, true);
-        }
-        imported->m_ok = imported->m_importer->Import(imported->m_scene);
-    }
-    return imported;
-}
-
-bool List(const Imported& imported, const std::string& path) {
-    NullSink sink;
-    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-    viewer::DisplayScene(sink, branch, *imported.m_scene);
-    return !sink.HasLostLines();
-}
+using floodbench::ImportFile;
+using floodbench::ListCounted;
 
 // The number of items the scene holds of the case's kind.
 int ItemCount(const Case& c, const KFbxScene& scene) {
@@ -100,10 +63,10 @@ const std::string& PathOf(Case& c) {
                                                                    c.m_label + ".fbx");
         floodheap::Start();
         {
-            const auto imported = Import(c.m_file->Path());
+            const auto imported = ImportFile(c.m_file->Path());
             if (imported->m_ok && ItemCount(c, *imported->m_scene) == c.m_options.m_items) {
                 c.m_importPeak = floodheap::Peak();
-                benchmark::DoNotOptimize(List(*imported, c.m_file->Path()));
+                benchmark::DoNotOptimize(ListCounted(*imported, c.m_file->Path()));
                 c.m_listingPeak = floodheap::Peak();
             }
         }
@@ -123,18 +86,18 @@ void BM_Read(benchmark::State& state, Case* c) {
 // The whole road of an import: initialise, import, destroy everything.
 void BM_Import(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
-    Timed(state, c->m_importWall, c->m_importCpu, [&path] { return Import(path)->m_ok; });
+    Timed(state, c->m_importWall, c->m_importCpu, [&path] { return ImportFile(path)->m_ok; });
     state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
 }
 
 void BM_List(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
-    const auto imported = Import(path);
+    const auto imported = ImportFile(path);
     if (!imported->m_ok) {
         state.SkipWithError("the import failed");
         return;
     }
-    Timed(state, c->m_listWall, c->m_listCpu, [&] { return List(*imported, path); });
+    Timed(state, c->m_listWall, c->m_listCpu, [&] { return ListCounted(*imported, path) > 0; });
     state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
 }
 

@@ -49,49 +49,8 @@ std::vector<std::unique_ptr<Case>>& Cases() {
     return cases;
 }
 
-// A listing's lines, counted and kept nowhere: the figures are the scene's and the display
-// functions'.
-class CountingSink : public viewer::LineSink {
-public:
-    size_t Lines() const { return m_lines; }
-
-protected:
-    viewer::LineId DoAddRoot(std::string_view) override { return viewer::LineId{++m_lines}; }
-    viewer::LineId DoAppendLine(viewer::LineId, std::string_view) override { return viewer::LineId{++m_lines}; }
-
-private:
-    size_t m_lines = 0;
-};
-
-struct Imported {
-    std::unique_ptr<KFbxManager> m_manager{KFbxManager::Create()};
-    KFbxImporter* m_importer = nullptr;
-    KFbxScene* m_scene = nullptr;
-    bool m_ok = false;
-};
-
-// The file read as the viewer reads it, into a manager of its own.
-std::unique_ptr<Imported> Import(const std::string& path) {
-    auto imported = std::make_unique<Imported>();
-    imported->m_scene = imported->m_manager->CreateScene();
-    imported->m_importer = imported->m_manager->CreateImporter();
-    if (imported->m_importer->Initialize(path.c_str())) {
-        for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
-            imported->m_importer->SetImportOption(flag, true);
-        }
-        imported->m_ok = imported->m_importer->Import(imported->m_scene);
-    }
-    return imported;
-}
-
-// The listing's line count; 0 when lines were lost.
-size_t List(const Imported& imported, const std::string& path) {
-    CountingSink sink;
-    const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
-    viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
-    viewer::DisplayScene(sink, branch, *imported.m_scene);
-    return sink.HasLostLines() ? 0 : sink.Lines();
-}
+using floodbench::ImportFile;
+using floodbench::ListCounted;
 
 // The file, written and counted for memory when first asked for.
 const std::string& PathOf(Case& c) {
@@ -100,10 +59,10 @@ const std::string& PathOf(Case& c) {
                                                                    c.m_label + ".fbx");
         floodheap::Start();
         {
-            const auto imported = Import(c.m_file->Path());
+            const auto imported = ImportFile(c.m_file->Path());
             if (imported->m_ok) {
                 c.m_importPeak = floodheap::Peak();
-                c.m_lines = List(*imported, c.m_file->Path());
+                c.m_lines = ListCounted(*imported, c.m_file->Path());
                 c.m_listingPeak = floodheap::Peak();
             }
         }
@@ -123,8 +82,8 @@ void BM_Read(benchmark::State& state, Case* c) {
 void BM_Road(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
     Timed(state, c->m_wall, c->m_cpu, [&path] {
-        const auto imported = Import(path);
-        return imported->m_ok && List(*imported, path) > 0;
+        const auto imported = ImportFile(path);
+        return imported->m_ok && ListCounted(*imported, path) > 0;
     });
     state.SetItemsProcessed(state.iterations() * c->m_items);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/FloodMemory.h"
 #include "bench/TimesReporter.h"
 #include "reader/KFbxImporter.h"
 #include "scene/KFbxManager.h"
@@ -49,6 +50,14 @@ inline void ListInto(viewer::LineSink& sink, const ImportedFile& imported, const
     const viewer::LineId branch = sink.AppendLine(sink.AddRoot("Root"), path.c_str());
     viewer::DisplayFileInformation(sink, branch, *imported.m_importer);
     viewer::DisplayScene(sink, branch, *imported.m_scene);
+}
+
+// The listing's line count through a sink that keeps nothing: the figures are the scene's and
+// the display functions'. 0 when lines were lost.
+inline size_t ListCounted(const ImportedFile& imported, const std::string& path) {
+    floodmemory::DiscardLineSink sink;
+    ListInto(sink, imported, path);
+    return sink.HasLostLines() ? 0 : sink.GetLineCount();
 }
 
 using benchsupport::Timed;

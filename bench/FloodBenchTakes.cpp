@@ -29,6 +29,7 @@ namespace {
 
 using floodbench::ImportedFile;
 using floodbench::ImportFile;
+using floodbench::ListCounted;
 using floodbench::Timed;
 
 enum class Kind { kUserProperties, kTakes };
@@ -48,26 +49,6 @@ struct Case {
 std::vector<std::unique_ptr<Case>>& Cases() {
     static std::vector<std::unique_ptr<Case>> cases;
     return cases;
-}
-
-// A sink that keeps nothing but the count of its lines.
-class CountingSink : public viewer::LineSink {
-public:
-    size_t GetLineCount() const { return m_lines; }
-
-protected:
-    viewer::LineId DoAddRoot(std::string_view) override { return Next(); }
-    viewer::LineId DoAppendLine(viewer::LineId, std::string_view) override { return Next(); }
-
-private:
-    viewer::LineId Next() { return viewer::LineId{++m_lines}; }
-    size_t m_lines = 0;
-};
-
-size_t ListOnce(const ImportedFile& imported, const std::string& path) {
-    CountingSink sink;
-    floodbench::ListInto(sink, imported, path);
-    return sink.HasLostLines() ? 0 : sink.GetLineCount();
 }
 
 // The file of a case, written when a figure of it first runs.
@@ -97,7 +78,7 @@ void CountMemory(Case& c, const std::string& path) {
     floodheap::Stop();
     if (imported->m_ok) {
         floodheap::Start();
-        c.m_lines = ListOnce(*imported, path);
+        c.m_lines = ListCounted(*imported, path);
         c.m_listPeak = floodheap::Peak();
         floodheap::Stop();
     }
@@ -117,7 +98,7 @@ void BM_List(benchmark::State& state, Case* c) {
         state.SkipWithError("the import failed");
         return;
     }
-    Timed(state, c->m_listWall, c->m_listCpu, [&] { return ListOnce(*imported, path) > 0; });
+    Timed(state, c->m_listWall, c->m_listCpu, [&] { return ListCounted(*imported, path) > 0; });
     state.SetItemsProcessed(state.iterations() * c->m_items);
 }
 
