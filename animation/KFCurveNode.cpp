@@ -6,10 +6,14 @@
 #include "foundation/KProperty.h"
 #include "foundation/KSlabAllocator.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -67,26 +71,35 @@ const KDataType* TransformDataType(const char* segment, size_t length)
     }
 }
 
-bool MatchesTransformSegment(const KDataType* dataType, const char* segment, size_t length)
-{
-    return dataType != nullptr && dataType == TransformDataType(segment, length);
-}
-
 // How many name records answer a bound property's name: a property is renamed without any tree
-// hearing of it, so while one is bound the names below a node rule nothing out.
+// hearing of it, so while one is bound no index of names is trusted.
 std::atomic<int> s_boundNames{0};
 
-// A name's bit among the 64 that sum up the names at or below a node: from its length and three
-// of its bytes, folded, so that names equal by the search's rule have one bit. A few bytes rather
-// than all: a bit is made for every node and every search.
-uint64_t NameBit(const char* text, size_t length)
+// The index slot of the transform data type `dataType` ("T", "R", "S"); -1 for any other.
+int TransformSlot(const KDataType* dataType)
 {
-    uint64_t key = 0;
-    if (length > 0) {
-        key = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
-              uint64_t{FoldAscii(text[length - 1])} << 16 | static_cast<uint64_t>(length) << 24;
+    for (int slot = 0; slot < 3; ++slot) {
+        const char letter = "TRS"[slot];
+        if (dataType != nullptr && dataType == TransformDataType(&letter, 1)) {
+            return slot;
+        }
     }
-    return uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+    return -1;
+}
+
+// The unbound name of a node: what its name record holds, whatever property it answers.
+const char* RecordName(const KFCurveNodeNameRecord* record)
+{
+    return record != nullptr ? record->GetName() : "";
+}
+
+std::string FoldedName(const char* text, size_t length)
+{
+    std::string folded(text, length);
+    for (char& c : folded) {
+        c = static_cast<char>(FoldAscii(c));
+    }
+    return folded;
 }
 
 // Curve nodes and their name records come by the dozen per animated object; constant-initialised,
@@ -165,7 +178,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
     : m_nameRecord(NewNameRecord(name, userName, dataType)),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_names(OwnNameBits()),
+      m_index(),
       m_curve(),
       m_nextLayer(nullptr),
       m_parent(nullptr),
@@ -184,7 +197,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
     : m_nameRecord(source.m_nameRecord),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_names(source.OwnNameBits()),
+      m_index(),
       m_curve(),
       m_nextLayer(nullptr),
       m_parent(nullptr),
@@ -214,31 +227,137 @@ KFCurveNode::~KFCurveNode()
     if (m_parent != nullptr) {
         int index = m_parent->m_children.Find(this);
         if (index >= 0) {
+            m_parent->ForgetIndexes();
             m_parent->m_children.RemoveAt(index);
         }
     }
     ReleaseNameRecord(m_nameRecord);
 }
 
-uint64_t KFCurveNode::OwnNameBits() const
-{
-    const char* name = m_nameRecord != nullptr ? m_nameRecord->GetName() : "";
-    uint64_t bits = NameBit(name, std::strlen(name));
-    if (const KDataType* dataType = GetDataType()) {
-        for (const char* letter : {"T", "R", "S"}) {
-            if (MatchesTransformSegment(dataType, letter, 1)) {
-                bits |= NameBit(letter, 1);
-            }
+// The first child answering each name, by its own name or by a channel below it, for a node of
+// many children: a search goes straight to the child that answers instead of past every other.
+// Names as their records hold them, folded; kept with the children (`IndexAdded`), forgotten
+// on any other change. Made once searches one by one since the last change passed the children
+// twice, about what making it costs: a child taken out after each search (a whole list emptied
+// name by name) leaves it unmade.
+struct KFCurveNode::ChildIndex {
+    struct Firsts {
+        int m_self = INT_MAX;   // the first child of the name
+        int m_below = INT_MAX;  // the first child with a channel of the name below it
+        int First() const { return std::min(m_self, m_below); }
+        void Note(bool self, int at) {
+            int& first = self ? m_self : m_below;
+            first = std::min(first, at);
+        }
+    };
+    bool m_made = false;
+    int64_t m_passed = 0;  // children passed by searches one by one since the last change
+    std::unordered_map<std::string, Firsts> m_names;
+    Firsts m_types[3];  // the local translation, rotation and scaling data types
+
+    void Forget() {
+        if (m_made) {
+            m_names = {};
+            std::fill(std::begin(m_types), std::end(m_types), Firsts{});
+            m_made = false;
+        }
+        m_passed = 0;
+    }
+
+    void Note(const KFCurveNode& node, bool self, int at) {
+        const char* name = RecordName(node.m_nameRecord);
+        m_names[FoldedName(name, std::strlen(name))].Note(self, at);
+        const int slot = TransformSlot(node.GetDataType());
+        if (slot >= 0) {
+            m_types[slot].Note(self, at);
         }
     }
-    return bits;
+    // `node` as the child at `at`, and every channel below it.
+    void NoteTree(const KFCurveNode& node, bool self, int at) {
+        Note(node, self, at);
+        for (int i = 0; i < node.m_children.GetCount(); ++i) {
+            NoteTree(*node.m_children[i], false, at);
+        }
+    }
+    // The first child that answers the segment or has a channel below it that does; -1 when none.
+    int First(const std::string& folded, const KDataType* transformType) const {
+        const auto found = m_names.find(folded);
+        int first = found != m_names.end() ? found->second.First() : INT_MAX;
+        const int slot = TransformSlot(transformType);
+        if (slot >= 0) {
+            first = std::min(first, m_types[slot].First());
+        }
+        return first == INT_MAX ? -1 : first;
+    }
+};
+
+KFCurveNode::ChildIndex* KFCurveNode::Index() const
+{
+    // A reference-only holder does not hear of what changes below its children, nor a holder of a
+    // child whose parent is another node.
+    constexpr int kIndexedChildren = 32;
+    const int count = m_children.GetCount();
+    if (count < kIndexedChildren || IsReferenceOnly() || s_boundNames.load(std::memory_order_relaxed) > 0) {
+        return nullptr;
+    }
+    if (m_index == nullptr) {
+        m_index.reset(new (std::nothrow) ChildIndex);
+    }
+    ChildIndex* index = m_index.get();
+    if (index == nullptr || index->m_made) {
+        return index != nullptr && index->m_made ? index : nullptr;
+    }
+    index->m_passed += count;
+    if (index->m_passed <= 2 * int64_t{count}) {
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (m_children[i]->m_parent != this) {
+            return nullptr;
+        }
+    }
+    try {
+        index->m_made = true;
+        for (int i = 0; i < count; ++i) {
+            index->NoteTree(*m_children[i], true, i);
+        }
+    } catch (const std::bad_alloc&) {
+        index->Forget();
+        return nullptr;  // searched one by one
+    }
+    return index;
 }
 
-void KFCurveNode::NoteNames(uint64_t bits)
+void KFCurveNode::ForgetIndexes()
 {
-    // A holder's names hold its children's, so the walk up ends at the first that has them all.
-    for (KFCurveNode* node = this; node != nullptr && (node->m_names & bits) != bits; node = node->m_parent) {
-        node->m_names |= bits;
+    for (KFCurveNode* node = this; node != nullptr; node = node->m_parent) {
+        if (node->m_index != nullptr) {
+            node->m_index->Forget();
+        }
+    }
+}
+
+void KFCurveNode::IndexAdded(const KFCurveNode& child, int at)
+{
+    try {
+        if (m_index != nullptr && m_index->m_made) {
+            m_index->NoteTree(child, true, at);
+        }
+        const KFCurveNode* path = this;
+        for (KFCurveNode* above = m_parent; above != nullptr; path = above, above = above->m_parent) {
+            if (above->m_index == nullptr || !above->m_index->m_made) {
+                continue;
+            }
+            const int count = above->m_children.GetCount();
+            const int place = count > 0 && above->m_children[count - 1] == path ? count - 1 : above->GetChildIndex(path);
+            if (place < 0) {
+                above->ForgetIndexes();
+                return;
+            }
+            above->m_index->NoteTree(child, false, place);
+        }
+    } catch (const std::bad_alloc&) {
+        ForgetIndexes();
     }
 }
 
@@ -250,7 +369,9 @@ void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
     ReleaseNameRecord(m_nameRecord);
     m_nameRecord = other.m_nameRecord;
     ++m_nameRecord->m_referenceCount;
-    NoteNames(OwnNameBits());
+    if (m_parent != nullptr) {
+        m_parent->ForgetIndexes();
+    }
 }
 
 void KFCurveNode::Release(KFCurveNode* node)
@@ -268,6 +389,7 @@ void KFCurveNode::Clear()
     // Remove's and Delete's steps for the last child, without their calls: whole trees end here.
     for (int last = m_children.GetCount() - 1; last >= 0; last = m_children.GetCount() - 1) {
         KFCurveNode* child = m_children[last];
+        ForgetIndexes();  // before each child goes: its callbacks may search this node
         m_children.SetCount(last);
         if (!IsReferenceOnly()) {
             child->m_parent = nullptr;
@@ -312,11 +434,10 @@ int KFCurveNode::Add(KFCurveNode* child)
     int index = m_children.Add(child);
     if (index >= 0) {
         if (IsReferenceOnly()) {
-            // Its children do not tell it of names made below them: it rules nothing out.
-            NoteNames(~uint64_t{0});
+            ForgetIndexes();
         } else {
             child->SetParent(this);
-            NoteNames(child->m_names);
+            IndexAdded(*child, index);
         }
     }
     return index;
@@ -328,8 +449,9 @@ int KFCurveNode::Remove(int index)
         return GetCount();
     }
     if (!IsReferenceOnly()) {
-        m_children[index]->m_parent = nullptr;  // it leaves: its names stay counted here, which is safe
+        m_children[index]->m_parent = nullptr;
     }
+    ForgetIndexes();
     return m_children.RemoveAt(index);
 }
 
@@ -342,6 +464,7 @@ void KFCurveNode::Delete(int index)
     if (!IsReferenceOnly()) {
         child->m_parent = nullptr;
     }
+    ForgetIndexes();
     m_children.RemoveAt(index);
     // A reference-only node does not own the child, but deleting it is what was asked; its
     // destructor takes it out of its real parent.
@@ -414,6 +537,14 @@ int KFCurveNode::FindIndex(const char* name) const
     if (name == nullptr) {
         return -1;
     }
+    if (const ChildIndex* index = Index()) {
+        try {
+            const auto found = index->m_names.find(FoldedName(name, std::strlen(name)));
+            return found != index->m_names.end() && found->second.m_self != INT_MAX ? found->second.m_self : -1;
+        } catch (const std::bad_alloc&) {
+            // searched one by one
+        }
+    }
     // The first letter, folded once, rules out most children without a compare.
     const unsigned char first = FoldAscii(name[0]);
     const int count = m_children.GetCount();
@@ -429,8 +560,8 @@ int KFCurveNode::FindIndex(const char* name) const
 void KFCurveNode::SetParent(KFCurveNode* parent)
 {
     if (m_parent != nullptr && m_parent != parent) {
-        // The old parent may still hold this node, but no longer hears of the names made below it.
-        m_parent->NoteNames(~uint64_t{0});
+        // The old parent may still hold this node, but no longer hears of what changes below it.
+        m_parent->ForgetIndexes();
     }
     m_parent = parent;
 }
@@ -450,28 +581,39 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
     while (index < GetCount() && CompareNoCaseAscii(m_children[index]->GetName(), name) < 0) {
         ++index;
     }
-    // The child's parent is not set, so names made below it later are not heard of here.
-    NoteNames(~uint64_t{0});
+    ForgetIndexes();
     return m_children.InsertAt(index, child);
 }
 
 // ---- search and creation -------------------------------------------------------------------------
 
-KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, unsigned char first,
-                                      const KDataType* transformType, uint64_t bit) const
+KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const KDataType* transformType) const
 {
+    const unsigned char first = length > 0 ? FoldAscii(segment[0]) : 0;
+    auto answers = [&](const KFCurveNode* child) {
+        const char* name = child->GetName();
+        return (FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, length)) ||
+               (transformType != nullptr && child->GetDataType() == transformType);
+    };
+    if (const ChildIndex* index = Index()) {
+        try {
+            const int at = index->First(FoldedName(segment, length), transformType);
+            if (at < 0) {
+                return nullptr;
+            }
+            KFCurveNode* child = m_children[at];
+            return answers(child) ? child : child->FindSegment(segment, length, transformType);
+        } catch (const std::bad_alloc&) {
+            // searched one by one
+        }
+    }
     const int count = m_children.GetCount();
     for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
-        if ((child->m_names & bit) == 0) {
-            continue;  // neither the child nor a channel below it can answer
-        }
-        const char* name = child->GetName();
-        if ((FoldAscii(name[0]) == first && EqualsSegmentNoCase(name, segment, length)) ||
-            (transformType != nullptr && child->GetDataType() == transformType)) {
+        if (answers(child)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length, first, transformType, bit)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType)) {
             return inside;
         }
     }
@@ -492,35 +634,13 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
         if (length > 0x7fffffffu) {
             return nullptr;
         }
-        // While a channel answers a property's name, which can change unheard, no name is ruled out.
-        const uint64_t bit = s_boundNames.load(std::memory_order_relaxed) > 0 ? ~uint64_t{0} : NameBit(segment, length);
-        KFCurveNode* taken = (current->m_names & bit) == 0
-                                 ? nullptr
-                                 : current->FindSegment(segment, length, length > 0 ? FoldAscii(segment[0]) : 0,
-                                                        TransformDataType(segment, length), bit);
+        KFCurveNode* taken = current->FindSegment(segment, length, TransformDataType(segment, length));
         if (taken == nullptr || slash == nullptr) {
             return taken;
         }
         current = taken;
         segment = slash + 1;
     }
-}
-
-uint64_t KFCurveNode::SumNamesBelow() const
-{
-    uint64_t names = 0;
-    for (int i = 0; i < m_children.GetCount(); ++i) {
-        const KFCurveNode* child = m_children[i];
-        const char* name = child->GetName();
-        names |= NameBit(name, std::strlen(name)) | child->SumNamesBelow();
-    }
-    return names;
-}
-
-bool KFCurveNode::MayFindIn(uint64_t names, const char* path)
-{
-    const size_t length = std::strlen(path);
-    return length <= 1 || std::strchr(path, '/') != nullptr || (names & NameBit(path, length)) != 0;
 }
 
 KFCurveNode* KFCurveNode::FindRecursiveByDataType(const KDataType* dataType) const

@@ -193,13 +193,6 @@ public:
     /// backtracking. The caller's text is never written. Null when a segment finds nothing or
     /// for a null path.
     KFCurveNode* Find(const char* path) const;
-    /// The names of the channels below this node as they are now, summed up in 64 bits, for a
-    /// caller that searches one tree many times while nothing renames its channels (a bound
-    /// property's rename is not heard, so the tree's own summary cannot serve then).
-    uint64_t SumNamesBelow() const;
-    /// Whether Find(`path`) may find a channel of a tree whose names sum up to `names`: false
-    /// only when it cannot. One-letter names and paths are always searched.
-    static bool MayFindIn(uint64_t names, const char* path);
     /// The first descendant, depth-first in child order, whose data type is `dataType`; null.
     KFCurveNode* FindRecursiveByDataType(const KDataType* dataType) const;
     /// The child named `name` (as by `FindIndex`), else a new child of that name (no data type,
@@ -544,16 +537,17 @@ private:
     void ShareNameRecord(const KFCurveNode& other);
     // Lowers a counted reference and deletes the node when no holder is left.
     static void Release(KFCurveNode* node);
-    // A one-segment search among the children and their subtrees. `first` is the segment's first
-    // byte folded (0 for an empty one, which only an empty name matches, by its zero);
-    // `transformType` the data type a one-letter "T", "R" or "S" also matches, else null; `bit`
-    // the segment's bit among m_names (all bits: nothing is ruled out).
-    KFCurveNode* FindSegment(const char* segment, size_t length, unsigned char first,
-                             const KDataType* transformType, uint64_t bit) const;
-    // The bits of this node's own name and of the "T", "R" or "S" its data type answers to.
-    uint64_t OwnNameBits() const;
-    // Adds `bits` to m_names of this node and of its parents.
-    void NoteNames(uint64_t bits);
+    // A one-segment search among the children and their subtrees; `transformType` is the data
+    // type a one-letter "T", "R" or "S" also matches, else null.
+    KFCurveNode* FindSegment(const char* segment, size_t length, const KDataType* transformType) const;
+    struct ChildIndex;
+    // The index of the children's names, made when first asked for; null for a node of few
+    // children, one that cannot hear of every change below them, or while a property is bound.
+    ChildIndex* Index() const;
+    // Drops the index of this node and of every node above it: positions or names changed.
+    void ForgetIndexes();
+    // Notes `child`, appended at `at`, in this node's index and in those above it.
+    void IndexAdded(const KFCurveNode& child, int at);
     // Widens earliest and latest over the key times of the subtree and of each visited node's layers.
     void CollectKeyTimeSpan(bool& found, KTime& earliest, KTime& latest) const;
     // Appends a copy of `source`'s curve according to the clone options.
@@ -581,11 +575,7 @@ private:
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags;
     int m_referenceCount;
-    // One bit for each name of this node and of the channels below it (a 64-bit summary; a bit set
-    // may stand for several names, and for channels gone since), so that a search skips the
-    // subtrees that cannot answer. All bits where the node cannot hear of every name below it
-    // (a reference-only holder, a holder of a child whose parent is elsewhere).
-    uint64_t m_names;
+    mutable std::unique_ptr<ChildIndex> m_index;
     // Most nodes have no child or three: room is made three at a time, then doubled (sixteen
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{3};

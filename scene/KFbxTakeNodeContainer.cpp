@@ -129,29 +129,6 @@ const char* ChannelOf(const char* name) {
     return transform ? transform : name;
 }
 
-// One of 64 bits for a name's first two bytes, ASCII case folded (others fold with them): the
-// names of a tree summed up, a name whose bit is missing is no channel's.
-uint64_t PairBit(const char* name, char second) {
-    const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
-    return uint64_t{1} << ((first * 7u + (static_cast<unsigned char>(second) | 0x20u)) & 63u);
-}
-
-uint64_t PairBitsBelow(const KFCurveNode* node) {
-    uint64_t bits = 0;
-    for (int i = 0; i < node->GetCount(); ++i) {
-        const KFCurveNode* child = node->Get(i);
-        const char* name = child->GetName();
-        bits |= PairBit(name, name[0] != '\0' ? name[1] : '\0') | PairBitsBelow(child);
-    }
-    return bits;
-}
-
-// Whether a search by `path` may find a channel of a tree summed up in `bits`. Names of fewer than
-// two bytes are always searched ("T", "R" and "S" also match by data type).
-bool MayFind(uint64_t bits, const char* path) {
-    return path[0] == '\0' || path[1] == '\0' || path[1] == '/' || (bits & PairBit(path, path[1])) != 0;
-}
-
 // A new channel `name` below `root`, whose search for it missed: no child of the root has that
 // name, so it is appended without the search FindOrCreate makes. A path goes to FindOrCreate
 // (a child may have the whole path as its name). Null when memory runs out or for a null name.
@@ -599,11 +576,8 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
     if (!defaultTake) {
         return;
     }
-    // Most properties have no channel: the names summed up in the tree turn most of them away
-    // without a walk. First channels not made yet hold their properties' values already, and a row of
-    // a set (without a property) is made a property only for a channel of its name found.
-    // Once made, the tree's names are summed up once: a push adds no channel and renames none.
-    uint64_t names = 0;
+    // Channels not made yet hold their properties' values already, and a row of a set (without a
+    // property) is made a property only for a channel of its name found.
     auto push = [&](const KObject* set) {
         return !set || set->VisitProperties(0, INT32_MAX, [&](int row, const char* name, KProperty* property) {
             const char* channelName = name ? ChannelOf(name) : nullptr;
@@ -611,8 +585,7 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
                 return true;
             }
             KFCurveNode* root = defaultTake->GetRootCurveNode();
-            names = root && names == 0 ? PairBitsBelow(root) | 1u : names;
-            KFCurveNode* channel = root && MayFind(names, channelName) ? root->Find(channelName) : nullptr;
+            KFCurveNode* channel = root ? root->Find(channelName) : nullptr;
             SetChannelDefaultsFromProperty(channel, channel && !property ? set->GetProperty(row) : property);
             return root != nullptr;
         });

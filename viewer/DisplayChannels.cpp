@@ -1,6 +1,5 @@
 // The channel walk of one take node: transform, light and camera channels, shapes, user properties.
 #include <cstdint>
-#include <optional>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -82,8 +81,6 @@ void DisplayShapeChannels(LineSink& sink, LineId parent, KFbxGeometry& geometry,
 
 void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbxTakeNode& takeNode,
                              CurveWriter& writer) {
-    // Made with the first search, which makes the take's channels if they were not.
-    std::optional<uint64_t> names;
     for (int i = 0; i < node.GetUserPropertyCount(); ++i) {
         const KFbxUserPropertyView property = node.ViewUserProperty(i);
         if (!property.IsListed()) {
@@ -92,10 +89,6 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
         const char* name = property.GetName();
         // While the take's channels are not made, most names are known to find none of them.
         if (takeNode.MissesUnmade(name)) {
-            continue;
-        }
-        // Once they are made, most names are known to find none of them too.
-        if (names && !KFCurveNode::MayFindIn(*names, name)) {
             continue;
         }
         const int type = property.GetType();
@@ -107,17 +100,8 @@ void DisplayPropertyChannels(LineSink& sink, LineId parent, KFbxNode& node, KFbx
             type == KFbxUserProperty::kBool || type == KFbxUserProperty::kReal || type == KFbxUserProperty::kInteger;
         float value = 0.0f;
         const bool unmade = oneValue && takeNode.ReadUnmadeValue(nullptr, nullptr, name, value);
-        // The node's own search: a long tree answers from its index, so a node of thousands of
-        // user properties lists in time linear in them.
-        const KFCurveNode* channel = nullptr;
-        if (!unmade) {
-            channel = node.FindChannel(&takeNode, name);
-            if (!names && takeNode.IsMade()) {
-                if (const KFCurveNode* root = takeNode.GetRootCurveNode()) {
-                    names = root->SumNamesBelow();
-                }
-            }
-        }
+        // The node's own search: a wide tree answers from its index of names.
+        const KFCurveNode* channel = unmade ? nullptr : node.FindChannel(&takeNode, name);
         if (!unmade && !channel) {
             continue;
         }

@@ -271,12 +271,29 @@ KFCurveNode* WalkFor(const KFCurveNode* node, const std::string& segment)
     return nullptr;
 }
 
+// The first child of `name` by a plain pass, ignoring ASCII case; -1 when none.
+int WalkForIndex(const KFCurveNode* node, const std::string& name)
+{
+    for (int i = 0; i < node->GetCount(); ++i) {
+        const std::string childName = node->Get(i)->GetName();
+        if (childName.size() == name.size() &&
+            std::equal(childName.begin(), childName.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Names made below a node reach every search from above it, however the node is held: by a
 // reference-only node, through a sorted insertion, by a holder it was taken from by another
-// parent; and a tree grown and pruned at random answers as a walk does.
+// parent; holders of few children and of many (which search through an index of names). And
+// a tree grown and pruned at random answers as a walk does.
 TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
 {
-    {
+    for (const int fillers : {0, 40}) {
+        SCOPED_TRACE(fillers);
         TransformTree tree;
         KFCurveNode* view = KFCurveNode::Create("View", nullptr, 0, 0);
         view->SetFlags(view->GetFlags() | KFCurveNode::kFlagReferenceOnly);
@@ -286,6 +303,20 @@ TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
         sorted->AddSorted(lone);
         KFCurveNode* other = KFCurveNode::Create("Other", nullptr, 0, 0);
         KFCurveNode* moved = AddChild(tree.m_root, "Moved");
+        for (KFCurveNode* holder : {view, sorted, other, tree.m_root}) {
+            for (int i = 0; i < fillers; ++i) {
+                const std::string name = "Filler " + std::to_string(i);
+                // The reference-only view holds channels that the tree owns.
+                if (holder == view) {
+                    view->Add(AddChild(tree.m_visibility, name.c_str()));
+                } else {
+                    AddChild(holder, name.c_str());
+                }
+            }
+            for (int search = 0; search < 3; ++search) {  // searched enough to be indexed, before the names exist
+                EXPECT_EQ(holder->Find("Under Moved"), nullptr);
+            }
+        }
         moved->SetParent(other);  // still held by the root
 
         KFCurveNode* underView = AddChild(tree.m_rotation->Get(1), "Under View");
@@ -302,8 +333,9 @@ TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
         delete other;
     }
 
-    // Adds, deletes and moves of leaves over few names (so that their bits are shared), each
-    // followed by searches for every name and the transform letters.
+    // Adds (appended or sorted), deletes and moves of leaves over few names, half of them at the
+    // root so that it holds many, each followed by searches for every name and the transform
+    // letters, by path and among the children alone.
     const char* const names[] = {"A", "b", "B", "Ccc", "x", "X", "Lcl Translation", "Long channel name", "T", "r"};
     std::vector<std::string> segments(std::begin(names), std::end(names));
     segments.insert(segments.end(), {"R", "S", "t", "Missing", ""});
@@ -315,9 +347,9 @@ TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
         return (seed >> 16) % range;
     };
     KDataType* const types[] = {nullptr, KDataType::DTLclTranslation(), KDataType::DTLclRotation(), nullptr};
-    for (int step = 0; step < 300; ++step) {
-        KFCurveNode* parent = nodes[next(static_cast<unsigned>(nodes.size()))];
-        const unsigned action = next(4);
+    for (int step = 0; step < 600; ++step) {
+        KFCurveNode* parent = next(2) == 0 ? root : nodes[next(static_cast<unsigned>(nodes.size()))];
+        const unsigned action = next(5);
         if (action == 0 && parent->GetCount() > 0) {
             KFCurveNode* child = parent->Get(static_cast<int>(next(static_cast<unsigned>(parent->GetCount()))));
             if (child->GetCount() == 0) {
@@ -331,6 +363,11 @@ TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
                 parent->Remove(parent->GetCount() - 1);
                 to->Add(leaf);
             }
+        } else if (action == 2 && parent == root) {
+            KFCurveNode* child = KFCurveNode::Create(names[next(10)], types[next(4)], 0, 0);
+            root->AddSorted(child);
+            child->SetParent(root);
+            nodes.push_back(child);
         } else {
             KFCurveNode* child = KFCurveNode::Create(names[next(10)], types[next(4)], 0, 0);
             parent->Add(child);
@@ -339,9 +376,11 @@ TEST(KFCurveNodeTest, SearchesSeeNamesMadeBelowEveryHolder)
         for (const std::string& segment : segments) {
             for (KFCurveNode* from : {root, nodes[next(static_cast<unsigned>(nodes.size()))]}) {
                 ASSERT_EQ(from->Find(segment.c_str()), WalkFor(from, segment)) << "step " << step << ": " << segment;
+                ASSERT_EQ(from->FindIndex(segment.c_str()), WalkForIndex(from, segment)) << "step " << step;
             }
         }
     }
+    EXPECT_GT(root->GetCount(), 80);
     delete root;
 }
 
