@@ -227,7 +227,7 @@ KFCurveNode::~KFCurveNode()
     if (m_parent != nullptr) {
         int index = m_parent->m_children.Find(this);
         if (index >= 0) {
-            m_parent->ForgetIndexes();
+            m_parent->IndexRemoving(index);
             m_parent->m_children.RemoveAt(index);
         }
     }
@@ -248,6 +248,10 @@ struct KFCurveNode::ChildIndex {
         void Note(bool self, int at) {
             int& first = self ? m_self : m_below;
             first = std::min(first, at);
+        }
+        void Unnote(bool self, int at) {
+            int& first = self ? m_self : m_below;
+            first = first == at ? INT_MAX : first;
         }
     };
     bool m_made = false;
@@ -277,6 +281,25 @@ struct KFCurveNode::ChildIndex {
         Note(node, self, at);
         for (int i = 0; i < node.m_children.GetCount(); ++i) {
             NoteTree(*node.m_children[i], false, at);
+        }
+    }
+    // `node`, the last child at `at`, and the channels below it taken out: no child after it
+    // answered their names, and none before it did first.
+    void UnnoteTree(const KFCurveNode& node, bool self, int at) {
+        const char* name = RecordName(node.m_nameRecord);
+        const auto found = m_names.find(FoldedName(name, std::strlen(name)));
+        if (found != m_names.end()) {
+            found->second.Unnote(self, at);
+            if (found->second.First() == INT_MAX) {
+                m_names.erase(found);
+            }
+        }
+        const int slot = TransformSlot(node.GetDataType());
+        if (slot >= 0) {
+            m_types[slot].Unnote(self, at);
+        }
+        for (int i = 0; i < node.m_children.GetCount(); ++i) {
+            UnnoteTree(*node.m_children[i], false, at);
         }
     }
     // The first child that answers the segment or has a channel below it that does; -1 when none.
@@ -333,6 +356,26 @@ void KFCurveNode::ForgetIndexes()
     for (KFCurveNode* node = this; node != nullptr; node = node->m_parent) {
         if (node->m_index != nullptr) {
             node->m_index->Forget();
+        }
+    }
+}
+
+void KFCurveNode::IndexRemoving(int at)
+{
+    if (m_parent != nullptr) {
+        m_parent->ForgetIndexes();
+    }
+    if (m_index == nullptr) {
+        return;
+    }
+    // The last child leaves exact answers behind; any other leaves positions to shift.
+    if (at != m_children.GetCount() - 1) {
+        m_index->Forget();
+    } else if (m_index->m_made) {
+        try {
+            m_index->UnnoteTree(*m_children[at], true, at);
+        } catch (const std::bad_alloc&) {
+            m_index->Forget();
         }
     }
 }
@@ -451,7 +494,7 @@ int KFCurveNode::Remove(int index)
     if (!IsReferenceOnly()) {
         m_children[index]->m_parent = nullptr;
     }
-    ForgetIndexes();
+    IndexRemoving(index);
     return m_children.RemoveAt(index);
 }
 
@@ -464,7 +507,7 @@ void KFCurveNode::Delete(int index)
     if (!IsReferenceOnly()) {
         child->m_parent = nullptr;
     }
-    ForgetIndexes();
+    IndexRemoving(index);
     m_children.RemoveAt(index);
     // A reference-only node does not own the child, but deleting it is what was asked; its
     // destructor takes it out of its real parent.

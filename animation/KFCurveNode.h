@@ -546,6 +546,9 @@ private:
     ChildIndex* Index() const;
     // Drops the index of this node and of every node above it: positions or names changed.
     void ForgetIndexes();
+    // Takes the child at `at` out of this node's index (forgotten unless it is the last) and
+    // forgets those above it.
+    void IndexRemoving(int at);
     // Notes `child`, appended at `at`, in this node's index and in those above it.
     void IndexAdded(const KFCurveNode& child, int at);
     // Widens earliest and latest over the key times of the subtree and of each visited node's layers.

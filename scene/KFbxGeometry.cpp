@@ -474,7 +474,9 @@ void KFbxGeometry::AddChannels(KFbxTakeNode* takeNode) {
 void KFbxGeometry::RemoveChannels(KFbxTakeNode* takeNode) {
     // Without shapes there is nothing to take away, and the take node's channels stay unmade.
     KFCurveNode* root = takeNode && m_shapeNames.GetCount() > 0 ? takeNode->GetRootCurveNode() : nullptr;
-    for (int i = 0; root && i < m_shapeNames.GetCount(); ++i) {
+    // Last first: the channels were appended in shape order, so each leaves from the end of the
+    // root's children. Which channels go does not depend on the order.
+    for (int i = m_shapeNames.GetCount() - 1; root && i >= 0; --i) {
         detail::DeleteChannel(root, m_shapeNames[i]->Buffer());
     }
 }
