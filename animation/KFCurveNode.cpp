@@ -72,8 +72,21 @@ const KDataType* TransformDataType(const char* segment, size_t length)
 }
 
 // How many name records answer a bound property's name: a property is renamed without any tree
-// hearing of it, so while one is bound no index of names is trusted.
+// hearing of it, so while one is bound no name is ruled out and no index of names is trusted.
 std::atomic<int> s_boundNames{0};
+
+// A name's bit among the 64 that sum up the names at or below a node: from its length and three
+// of its bytes, folded, so that names equal by the search's rule have one bit. A few bytes rather
+// than all: a bit is made for every node and every search.
+uint64_t NameBit(const char* text, size_t length)
+{
+    uint64_t key = 0;
+    if (length > 0) {
+        key = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
+              uint64_t{FoldAscii(text[length - 1])} << 16 | static_cast<uint64_t>(length) << 24;
+    }
+    return uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+}
 
 // The index slot of the transform data type `dataType` ("T", "R", "S"); -1 for any other.
 int TransformSlot(const KDataType* dataType)
@@ -178,7 +191,7 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
     : m_nameRecord(NewNameRecord(name, userName, dataType)),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_index(),
+      m_names(OwnNameBits()),
       m_curve(),
       m_nextLayer(nullptr),
       m_parent(nullptr),
@@ -197,7 +210,7 @@ KFCurveNode::KFCurveNode(const KFCurveNode& source)
     : m_nameRecord(source.m_nameRecord),
       m_flags(kDefaultFlags),
       m_referenceCount(0),
-      m_index(),
+      m_names(source.OwnNameBits()),
       m_curve(),
       m_nextLayer(nullptr),
       m_parent(nullptr),
@@ -232,6 +245,25 @@ KFCurveNode::~KFCurveNode()
         }
     }
     ReleaseNameRecord(m_nameRecord);
+}
+
+uint64_t KFCurveNode::OwnNameBits() const
+{
+    const char* name = RecordName(m_nameRecord);
+    uint64_t bits = NameBit(name, std::strlen(name));
+    const int slot = TransformSlot(GetDataType());
+    if (slot >= 0) {
+        bits |= NameBit(&"TRS"[slot], 1);
+    }
+    return bits;
+}
+
+void KFCurveNode::NoteNames(uint64_t bits)
+{
+    // A holder's names hold its children's, so the walk up ends at the first that has them all.
+    for (KFCurveNode* node = this; node != nullptr && (node->m_names & bits) != bits; node = node->m_parent) {
+        node->m_names |= bits;
+    }
 }
 
 // The first child answering each name, by its own name or by a channel below it, for a node of
@@ -323,10 +355,11 @@ KFCurveNode::ChildIndex* KFCurveNode::Index() const
     if (count < kIndexedChildren || IsReferenceOnly() || s_boundNames.load(std::memory_order_relaxed) > 0) {
         return nullptr;
     }
-    if (m_index == nullptr) {
-        m_index.reset(new (std::nothrow) ChildIndex);
+    Extras* extras = const_cast<KFCurveNode*>(this)->MakeExtras();
+    if (extras != nullptr && extras->m_index == nullptr) {
+        extras->m_index.reset(new (std::nothrow) ChildIndex);
     }
-    ChildIndex* index = m_index.get();
+    ChildIndex* index = extras != nullptr ? extras->m_index.get() : nullptr;
     if (index == nullptr || index->m_made) {
         return index != nullptr && index->m_made ? index : nullptr;
     }
@@ -351,11 +384,20 @@ KFCurveNode::ChildIndex* KFCurveNode::Index() const
     return index;
 }
 
+KFCurveNode::Extras::Extras() = default;
+KFCurveNode::Extras::~Extras() = default;
+
+KFCurveNode::ChildIndex* KFCurveNode::MadeIndex() const
+{
+    ChildIndex* index = IndexBlock();
+    return index != nullptr && index->m_made ? index : nullptr;
+}
+
 void KFCurveNode::ForgetIndexes()
 {
     for (KFCurveNode* node = this; node != nullptr; node = node->m_parent) {
-        if (node->m_index != nullptr) {
-            node->m_index->Forget();
+        if (ChildIndex* index = node->IndexBlock()) {
+            index->Forget();
         }
     }
 }
@@ -365,17 +407,15 @@ void KFCurveNode::IndexRemoving(int at)
     if (m_parent != nullptr) {
         m_parent->ForgetIndexes();
     }
-    if (m_index == nullptr) {
-        return;
-    }
+    ChildIndex* index = IndexBlock();
     // The last child leaves exact answers behind; any other leaves positions to shift.
-    if (at != m_children.GetCount() - 1) {
-        m_index->Forget();
-    } else if (m_index->m_made) {
+    if (index != nullptr && at != m_children.GetCount() - 1) {
+        index->Forget();
+    } else if (index != nullptr && index->m_made) {
         try {
-            m_index->UnnoteTree(*m_children[at], true, at);
+            index->UnnoteTree(*m_children[at], true, at);
         } catch (const std::bad_alloc&) {
-            m_index->Forget();
+            index->Forget();
         }
     }
 }
@@ -383,12 +423,13 @@ void KFCurveNode::IndexRemoving(int at)
 void KFCurveNode::IndexAdded(const KFCurveNode& child, int at)
 {
     try {
-        if (m_index != nullptr && m_index->m_made) {
-            m_index->NoteTree(child, true, at);
+        if (ChildIndex* index = MadeIndex()) {
+            index->NoteTree(child, true, at);
         }
         const KFCurveNode* path = this;
         for (KFCurveNode* above = m_parent; above != nullptr; path = above, above = above->m_parent) {
-            if (above->m_index == nullptr || !above->m_index->m_made) {
+            ChildIndex* index = above->MadeIndex();
+            if (index == nullptr) {
                 continue;
             }
             const int count = above->m_children.GetCount();
@@ -397,7 +438,7 @@ void KFCurveNode::IndexAdded(const KFCurveNode& child, int at)
                 above->ForgetIndexes();
                 return;
             }
-            above->m_index->NoteTree(child, false, place);
+            index->NoteTree(child, false, place);
         }
     } catch (const std::bad_alloc&) {
         ForgetIndexes();
@@ -409,11 +450,21 @@ void KFCurveNode::ShareNameRecord(const KFCurveNode& other)
     if (other.m_nameRecord == m_nameRecord || other.m_nameRecord == nullptr) {
         return;
     }
+    // The node is most often its parent's last child, just read: noted again under its new name.
+    KFCurveNode* parent = m_parent;
+    const int last = parent != nullptr ? parent->m_children.GetCount() - 1 : -1;
+    const bool isLast = last >= 0 && parent->m_children[last] == this;
+    if (isLast) {
+        parent->IndexRemoving(last);
+    } else if (parent != nullptr) {
+        parent->ForgetIndexes();
+    }
     ReleaseNameRecord(m_nameRecord);
     m_nameRecord = other.m_nameRecord;
     ++m_nameRecord->m_referenceCount;
-    if (m_parent != nullptr) {
-        m_parent->ForgetIndexes();
+    NoteNames(OwnNameBits());
+    if (isLast) {
+        parent->IndexAdded(*this, last);
     }
 }
 
@@ -477,9 +528,12 @@ int KFCurveNode::Add(KFCurveNode* child)
     int index = m_children.Add(child);
     if (index >= 0) {
         if (IsReferenceOnly()) {
+            // Its children do not tell it of names made below them: it rules nothing out.
+            NoteNames(~uint64_t{0});
             ForgetIndexes();
         } else {
             child->SetParent(this);
+            NoteNames(child->m_names);
             IndexAdded(*child, index);
         }
     }
@@ -557,6 +611,11 @@ bool KFCurveNode::IsChild(const KFCurveNode* node, bool recursive) const
 
 KFCurveNode* KFCurveNode::FindByDataType(const KDataType* dataType) const
 {
+    const int slot = TransformSlot(dataType);
+    if (const ChildIndex* index = slot >= 0 ? Index() : nullptr) {
+        const int first = index->m_types[slot].m_self;
+        return first != INT_MAX ? m_children[first] : nullptr;
+    }
     for (int i = 0; i < GetCount(); ++i) {
         if (m_children[i]->GetDataType() == dataType) {
             return m_children[i];
@@ -604,6 +663,7 @@ void KFCurveNode::SetParent(KFCurveNode* parent)
 {
     if (m_parent != nullptr && m_parent != parent) {
         // The old parent may still hold this node, but no longer hears of what changes below it.
+        m_parent->NoteNames(~uint64_t{0});
         m_parent->ForgetIndexes();
     }
     m_parent = parent;
@@ -624,13 +684,16 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
     while (index < GetCount() && CompareNoCaseAscii(m_children[index]->GetName(), name) < 0) {
         ++index;
     }
+    // The child's parent is not set, so names made below it later are not heard of here.
+    NoteNames(~uint64_t{0});
     ForgetIndexes();
     return m_children.InsertAt(index, child);
 }
 
 // ---- search and creation -------------------------------------------------------------------------
 
-KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const KDataType* transformType) const
+KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const KDataType* transformType,
+                                      uint64_t bit) const
 {
     const unsigned char first = length > 0 ? FoldAscii(segment[0]) : 0;
     auto answers = [&](const KFCurveNode* child) {
@@ -645,7 +708,7 @@ KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const 
                 return nullptr;
             }
             KFCurveNode* child = m_children[at];
-            return answers(child) ? child : child->FindSegment(segment, length, transformType);
+            return answers(child) ? child : child->FindSegment(segment, length, transformType, bit);
         } catch (const std::bad_alloc&) {
             // searched one by one
         }
@@ -653,10 +716,13 @@ KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const 
     const int count = m_children.GetCount();
     for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
+        if ((child->m_names & bit) == 0) {
+            continue;  // neither the child nor a channel below it can answer
+        }
         if (answers(child)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bit)) {
             return inside;
         }
     }
@@ -677,7 +743,11 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
         if (length > 0x7fffffffu) {
             return nullptr;
         }
-        KFCurveNode* taken = current->FindSegment(segment, length, TransformDataType(segment, length));
+        // While a channel answers a property's name, which can change unheard, no name is ruled out.
+        const uint64_t bit = s_boundNames.load(std::memory_order_relaxed) > 0 ? ~uint64_t{0} : NameBit(segment, length);
+        KFCurveNode* taken = (current->m_names & bit) == 0
+                                 ? nullptr
+                                 : current->FindSegment(segment, length, TransformDataType(segment, length), bit);
         if (taken == nullptr || slash == nullptr) {
             return taken;
         }

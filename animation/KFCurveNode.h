@@ -526,10 +526,8 @@ public:
     void NotifyChange(unsigned int event);
 
 private:
-    // What a parent's channels are matched against while they are read (KFCurveNodeRead.cpp).
-    struct ChannelTargets;
-    // ReadFbxChannel with the parent's children as `targets` holds them (null: no parent).
-    static KFCurveNode* ReadChannelInto(KFbxFile& file, ChannelTargets* targets, bool defaultOnly, bool create,
+    // ReadFbxChannel into `parent` (null: none), the channels that match nothing stepped over.
+    static KFCurveNode* ReadChannelInto(KFbxFile& file, KFCurveNode* parent, bool defaultOnly, bool create,
                                         bool readColor);
     // The layer type that the name and data type of a node read from a file call for.
     void CorrectLayerType(int sectionVersion);
@@ -538,9 +536,17 @@ private:
     // Lowers a counted reference and deletes the node when no holder is left.
     static void Release(KFCurveNode* node);
     // A one-segment search among the children and their subtrees; `transformType` is the data
-    // type a one-letter "T", "R" or "S" also matches, else null.
-    KFCurveNode* FindSegment(const char* segment, size_t length, const KDataType* transformType) const;
+    // type a one-letter "T", "R" or "S" also matches, else null; `bit` the segment's bit among
+    // m_names (all bits: nothing is ruled out).
+    KFCurveNode* FindSegment(const char* segment, size_t length, const KDataType* transformType, uint64_t bit) const;
+    // The bits of this node's own name and of the "T", "R" or "S" its data type answers to.
+    uint64_t OwnNameBits() const;
+    // Adds `bits` to m_names of this node and of its parents.
+    void NoteNames(uint64_t bits);
     struct ChildIndex;
+    // The index's block (made or not), and the index when made; null when none.
+    ChildIndex* IndexBlock() const { return m_extras != nullptr ? m_extras->m_index.get() : nullptr; }
+    ChildIndex* MadeIndex() const;
     // The index of the children's names, made when first asked for; null for a node of few
     // children, one that cannot hear of every change below them, or while a property is bound.
     ChildIndex* Index() const;
@@ -578,7 +584,11 @@ private:
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags;
     int m_referenceCount;
-    mutable std::unique_ptr<ChildIndex> m_index;
+    // One bit for each name of this node and of the channels below it (a 64-bit summary; a bit set
+    // may stand for several names, and for channels gone since), so that a search skips the
+    // subtrees that cannot answer. All bits where the node cannot hear of every name below it
+    // (a reference-only holder, a holder of a child whose parent is elsewhere).
+    uint64_t m_names;
     // Most nodes have no child or three: room is made three at a time, then doubled (sixteen
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{3};
@@ -606,6 +616,9 @@ private:
         std::unique_ptr<KFCurveNodeChange> m_change;
         KFCurveNode* m_timeWarp = nullptr;
         KFCurveNode* m_layerRoot = nullptr;  // the node itself until set
+        std::unique_ptr<ChildIndex> m_index;  // a node of many children searched by name
+        Extras();
+        ~Extras();  // both where the index is a whole type
     };
     // The block (its layer root this node), made when missing; null when memory runs out.
     Extras* MakeExtras();
