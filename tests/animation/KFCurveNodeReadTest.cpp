@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -331,8 +332,9 @@ TEST_F(KFCurveNodeReadTest, ABlockOfManySiblingsReadsAsChannelByChannel) {
                              "S", "s", "Lcl Scaling"}) {
         curve(name);
     }
+    // Enough channels in the layer that its later ones are found through its index of names.
     block += "Channel: \"T\" {\n" + CurveChannel("X", "1") + "LayerChannel: {\nLayerID: 1\n";
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         curve("g" + std::to_string(i), "LayerID: 1\n");
     }
     for (const char* name : {"X", "x", "Q", "Q (k)", "Q", "q (K)", "Rot", "R", "R", "b3", "B3 (w)"}) {
@@ -360,14 +362,14 @@ TEST_F(KFCurveNodeReadTest, ABlockOfManySiblingsReadsAsChannelByChannel) {
         const KFCurveNode* base = asBlock->Get(20);
         const KFCurveNode* layer = base->GetNextLayer();
         ASSERT_NE(nullptr, layer);
-        ASSERT_EQ(25, layer->GetCount());
+        ASSERT_EQ(45, layer->GetCount());
         const struct {
             int m_index;
             const char* m_name;
             float m_value;
             int m_base;
-        } expected[] = {{20, "X", 93, 0}, {21, "Q (k)", 97, 24}, {22, "Q", 96, 23}, {23, "R", 100, 25},
-                        {24, "b3", 102, 6}};
+        } expected[] = {{40, "X", 113, 0}, {41, "Q (k)", 117, 24}, {42, "Q", 116, 23}, {43, "R", 120, 25},
+                        {44, "b3", 122, 6}};
         for (const auto& e : expected) {
             const KFCurveNode* child = layer->Get(e.m_index);
             EXPECT_STREQ(e.m_name, child->GetName()) << e.m_index;
@@ -376,7 +378,17 @@ TEST_F(KFCurveNodeReadTest, ABlockOfManySiblingsReadsAsChannelByChannel) {
             EXPECT_EQ(base->Get(e.m_base), child->GetLayerRoot()) << e.m_index;
             EXPECT_EQ(base->Get(e.m_base)->GetNameRecord(), child->GetNameRecord()) << e.m_index;
         }
-        EXPECT_EQ(nullptr, layer->Get(23)->GetDataType());
+        EXPECT_EQ(nullptr, layer->Get(43)->GetDataType());
+        // Children that took their base's name are found by it, as a pass over them finds them.
+        for (int i = 0; i < layer->GetCount(); ++i) {
+            const char* name = layer->Get(i)->GetName();
+            int first = 0;
+            while (std::strcmp(layer->Get(first)->GetName(), name) != 0) {
+                ++first;
+            }
+            EXPECT_EQ(first, layer->FindIndex(name)) << name;
+            EXPECT_EQ(layer->Get(first), layer->Find(name)) << name;
+        }
     }
 }
 
