@@ -283,11 +283,11 @@ size_t IndentBlanks(uint32_t depth) { return size_t{std::min(depth, TextLineSink
 }  // namespace
 
 LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
-    if (m_nodes.size() >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
+    if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
         return LineId();
     }
-    const auto line = static_cast<uint32_t>(m_nodes.size() + 1);
-    const uint32_t depth = parent == 0 ? 0 : EntryAt(m_arena, m_nodes[parent - 1].m_entry).m_depth + 1;
+    const auto line = static_cast<uint32_t>(m_lineCount + 1);
+    const uint32_t depth = parent == 0 ? 0 : EntryAt(m_arena, NodeOf(parent).m_entry).m_depth + 1;
     if (m_slots.empty()) {
         m_slots.resize(size_t{1} << kSlotBits);
     }
@@ -302,18 +302,21 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
             m_arena.append(reinterpret_cast<const char*>(header), sizeof header);
             m_arena.append(utf8);
         }
-        m_nodes.push_back(Node{shared ? slot - 1 : arenaBytes, 0, 0});
+        if ((m_lineCount & kBlockMask) == 0) {
+            m_blocks.push_back(std::make_unique<Node[]>(kBlockMask + 1));
+        }
     } catch (const std::bad_alloc&) {
         m_arena.resize(arenaBytes);
         throw;
     }
-    slot = m_nodes.back().m_entry + 1;
-    Node& above = parent == 0 ? m_roots : m_nodes[parent - 1];
-    if (above.m_lastChild == 0) {
-        m_nodes.back().m_next = line;
-    } else {
-        m_nodes.back().m_next = m_nodes[above.m_lastChild - 1].m_next;
-        m_nodes[above.m_lastChild - 1].m_next = line;
+    m_lineCount = line;
+    Node& added = NodeOf(line);
+    added = Node{shared ? slot - 1 : arenaBytes, 0, line};
+    slot = added.m_entry + 1;
+    Node& above = parent == 0 ? m_roots : NodeOf(parent);
+    if (above.m_lastChild != 0) {
+        added.m_next = NodeOf(above.m_lastChild).m_next;
+        NodeOf(above.m_lastChild).m_next = line;
     }
     above.m_lastChild = line;
     char mark[16];
@@ -324,7 +327,7 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
 LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
 
 LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
-    if (parent.m_value > m_nodes.size()) {
+    if (parent.m_value > m_lineCount) {
         return LineId();
     }
     return Add(static_cast<uint32_t>(parent.m_value), utf8);
@@ -343,9 +346,9 @@ std::string TextLineSink::Text() const {
         }
         // Depth first: `ancestors` holds the lines above the current one.
         std::vector<uint32_t> ancestors;
-        uint32_t line = m_roots.m_lastChild == 0 ? 0 : m_nodes[m_roots.m_lastChild - 1].m_next;
+        uint32_t line = m_roots.m_lastChild == 0 ? 0 : NodeOf(m_roots.m_lastChild).m_next;
         while (line != 0) {
-            const Node& node = m_nodes[line - 1];
+            const Node& node = NodeOf(line);
             const Entry entry = EntryAt(m_arena, node.m_entry);
             out += IndentBlanks(entry.m_depth);
             char mark[16];
@@ -355,14 +358,14 @@ std::string TextLineSink::Text() const {
             *out++ = '\n';
             if (node.m_lastChild != 0) {
                 ancestors.push_back(line);
-                line = m_nodes[node.m_lastChild - 1].m_next;
+                line = NodeOf(node.m_lastChild).m_next;
                 continue;
             }
             // Past the last child of a line, on to that line's next sibling.
             for (;;) {
-                const Node& above = ancestors.empty() ? m_roots : m_nodes[ancestors.back() - 1];
+                const Node& above = ancestors.empty() ? m_roots : NodeOf(ancestors.back());
                 if (line != above.m_lastChild) {
-                    line = m_nodes[line - 1].m_next;
+                    line = NodeOf(line).m_next;
                     break;
                 }
                 if (ancestors.empty()) {
@@ -380,7 +383,7 @@ std::string TextLineSink::Text() const {
     }
     // No memory for the text: it says that every line is lost.
     try {
-        std::string text(LostLinesLine(m_nodes.size() + GetLostLineCount(), lost));
+        std::string text(LostLinesLine(m_lineCount + GetLostLineCount(), lost));
         text += '\n';
         return text;
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +111,7 @@ public:
     /// of one line or more is never empty otherwise: each line ends in a line feed).
     std::string Text() const;
     /// The number of lines held.
-    size_t GetLineCount() const { return m_nodes.size(); }
+    size_t GetLineCount() const { return m_lineCount; }
 
 protected:
     LineId DoAddRoot(std::string_view utf8) override;
@@ -122,7 +123,9 @@ private:
     // again by its slot: most lines of a listing repeat an earlier one ("Min Limit: Inactive").
     // The children of a line form a ring through `m_next`, held by the last child (whose
     // `m_next` is the first child), so that a line is appended under any line in one step and
-    // `Text` walks the tree in order. Line numbers are 1-based, 0 for none.
+    // `Text` walks the tree in order. Line numbers are 1-based, 0 for none. The nodes lie in
+    // blocks that never move: a listing of millions of lines grows without copying its nodes or
+    // holding them twice while it grows.
     struct Node {
         uint64_t m_entry = 0;
         uint32_t m_lastChild = 0;
@@ -132,8 +135,13 @@ private:
     // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
     // text of 4 GB or more.
     LineId Add(uint32_t parent, std::string_view utf8);
+    Node& NodeOf(uint32_t line) { return m_blocks[(line - 1) >> kBlockBits][(line - 1) & kBlockMask]; }
+    const Node& NodeOf(uint32_t line) const { return m_blocks[(line - 1) >> kBlockBits][(line - 1) & kBlockMask]; }
 
-    std::vector<Node> m_nodes;      // line n at n - 1
+    static constexpr unsigned kBlockBits = 12;  // 4,096 nodes a block
+    static constexpr uint32_t kBlockMask = (1u << kBlockBits) - 1;
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    size_t m_lineCount = 0;
     Node m_roots;                   // its child links only
     std::string m_arena;            // the entries end to end
     std::vector<uint64_t> m_slots;  // the last entry of each slot, plus one; made with the first line
