@@ -257,9 +257,14 @@ constexpr unsigned kSlotBits = 10;
 size_t SlotOf(uint32_t depth, std::string_view text) {
     uint64_t head = 0;
     uint64_t tail = 0;
-    const size_t part = std::min(text.size(), sizeof head);
-    std::memcpy(&head, text.data(), part);
-    std::memcpy(&tail, text.data() + text.size() - part, part);
+    if (text.size() >= sizeof head) {
+        std::memcpy(&head, text.data(), sizeof head);
+        std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    } else {
+        for (const char c : text) {
+            head = head << 8 | static_cast<unsigned char>(c);
+        }
+    }
     const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (text.size() << 32 | depth);
     return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits));
 }
