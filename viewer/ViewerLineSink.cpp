@@ -295,6 +295,7 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     const uint32_t depth = parent == 0 ? 0 : EntryAt(m_arena, NodeOf(parent).m_entry).m_depth + 1;
     if (m_slots.empty()) {
         m_slots.resize(size_t{1} << kSlotBits);
+        m_arena.reserve(64 * 1024);  // a usual listing's entries, without growing through small sizes
     }
     uint64_t& slot = m_slots[SlotOf(depth, utf8)];
     const uint32_t header[2] = {depth, static_cast<uint32_t>(utf8.size())};
