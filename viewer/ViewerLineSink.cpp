@@ -301,23 +301,18 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     const uint32_t header[2] = {depth, static_cast<uint32_t>(utf8.size())};
     const bool shared = slot != 0 && std::memcmp(m_arena.data() + slot - 1, header, sizeof header) == 0 &&
                         std::memcmp(m_arena.data() + slot - 1 + sizeof header, utf8.data(), utf8.size()) == 0;
-    // The entry, then the node; the entry is taken back when the node finds no memory.
-    const size_t arenaBytes = m_arena.size();
-    try {
-        if (!shared) {
-            m_arena.append(reinterpret_cast<const char*>(header), sizeof header);
-            m_arena.append(utf8);
-        }
-        if ((m_lineCount & kBlockMask) == 0) {
-            m_blocks.push_back(std::make_unique<Node[]>(kBlockMask + 1));
-        }
-    } catch (const std::bad_alloc&) {
-        m_arena.resize(arenaBytes);
-        throw;
+    // Room for the node, then the entry: when memory runs out nothing refers to what was added.
+    if (m_lineCount == m_blocks.size() << kBlockBits) {
+        m_blocks.push_back(std::make_unique<Node[]>(kBlockMask + 1));
+    }
+    const uint64_t entry = shared ? slot - 1 : m_arena.size();
+    if (!shared) {
+        m_arena.append(reinterpret_cast<const char*>(header), sizeof header);
+        m_arena.append(utf8);
     }
     m_lineCount = line;
     Node& added = NodeOf(line);
-    added = Node{shared ? slot - 1 : arenaBytes, 0, line};
+    added = Node{entry, 0, line};
     slot = added.m_entry + 1;
     Node& above = parent == 0 ? m_roots : NodeOf(parent);
     if (above.m_lastChild != 0) {
