@@ -237,67 +237,36 @@ void LineSink::DoShowLostLines(LineId /*branch*/, std::string_view /*utf8*/) {}
 
 namespace {
 
-// A record: its level and a tag as varints (at most five bytes each), then the text, or the place
-// of the same text in an earlier record. The tag is the text's length shifted by one, its low bit
-// set for a text held earlier.
-constexpr size_t kMostHeaderBytes = 10;
-// Texts at least this long are looked for among the earlier ones: a place costs eight bytes.
-constexpr size_t kSharedFrom = 10;
-
-char* PutVarint(char* at, uint64_t value) {
-    while (value >= 0x80) {
-        *at++ = static_cast<char>(value | 0x80);
-        value >>= 7;
-    }
-    *at++ = static_cast<char>(value);
-    return at;
-}
-
-const char* GetVarint(const char* at, uint64_t& value) {
-    value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*at++);
-        value |= uint64_t{byte & 0x7Fu} << shift;
-        if (byte < 0x80) {
-            return at;
-        }
-    }
-}
-
-struct Record {
+// A line's entry in the arena: its level and its text.
+struct Entry {
     uint32_t m_depth = 0;  // 0 for a root
     std::string_view m_text;
-    const char* m_end = nullptr;
 };
 
-Record ReadRecord(const char* at) {
-    Record record;
-    uint64_t depth = 0;
-    uint64_t tag = 0;
-    at = GetVarint(GetVarint(at, depth), tag);
-    record.m_depth = static_cast<uint32_t>(depth);
-    const auto length = static_cast<size_t>(tag >> 1);
-    if ((tag & 1) != 0) {
-        const char* text = nullptr;
-        std::memcpy(&text, at, sizeof text);
-        record.m_text = std::string_view(text, length);
-        record.m_end = at + sizeof text;
-    } else {
-        record.m_text = std::string_view(at, length);
-        record.m_end = at + length;
-    }
-    return record;
+Entry EntryAt(const std::string& arena, uint64_t at) {
+    uint32_t header[2];
+    std::memcpy(header, arena.data() + at, sizeof header);
+    return Entry{header[0], std::string_view(arena.data() + at + sizeof header, header[1])};
 }
 
-// Where a text of at least kSharedFrom bytes is looked for among the earlier ones: its length and
-// its first and last eight bytes.
-size_t SharedSlot(std::string_view text) {
+// The slots where a line's entry is looked for among the earlier ones.
+constexpr unsigned kSlotBits = 10;
+
+// The slot of a line's entry: by its level, its text's length and the text's first and last
+// (up to) eight bytes.
+size_t SlotOf(uint32_t depth, std::string_view text) {
     uint64_t head = 0;
     uint64_t tail = 0;
-    std::memcpy(&head, text.data(), sizeof head);
-    std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ text.size();
-    return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15ull) >> 54);
+    if (text.size() >= sizeof head) {
+        std::memcpy(&head, text.data(), sizeof head);
+        std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    } else {
+        for (const char c : text) {
+            head = head << 8 | static_cast<unsigned char>(c);
+        }
+    }
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (text.size() << 32 | depth);
+    return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits));
 }
 
 // What stands before a line at `depth` after its blanks: nothing within the indented levels,
@@ -308,7 +277,7 @@ size_t DeepLevelMark(uint32_t depth, char (&mark)[16]) {
     }
     char* at = mark;
     *at++ = '[';
-    at = std::to_chars(at, std::end(mark), depth).ptr;
+    at = std::to_chars(at, std::end(mark) - 2, depth).ptr;  // room for "] "
     *at++ = ']';
     *at++ = ' ';
     return static_cast<size_t>(at - mark);
@@ -316,183 +285,44 @@ size_t DeepLevelMark(uint32_t depth, char (&mark)[16]) {
 
 size_t IndentBlanks(uint32_t depth) { return size_t{std::min(depth, TextLineSink::kIndentLevels)} * 2; }
 
-// Writes one line of the text at `out`: its indent, its level mark past the indented levels,
-// its text and a line feed. Returns the end of what it wrote.
-char* WriteLine(char* out, const Record& record) {
-    const size_t blanks = IndentBlanks(record.m_depth);
-    std::memset(out, ' ', blanks);
-    out += blanks;
-    if (record.m_depth > TextLineSink::kIndentLevels) {
-        char mark[16];
-        const size_t length = DeepLevelMark(record.m_depth, mark);
-        std::memcpy(out, mark, length);
-        out += length;
-    }
-    if (!record.m_text.empty()) {
-        std::memcpy(out, record.m_text.data(), record.m_text.size());
-        out += record.m_text.size();
-    }
-    *out++ = '\n';
-    return out;
-}
-
-// Gathers the lines of `Text` in a buffer of its own and appends them to the text a buffer at a
-// time, so that the text is written once (sized first, it would be filled with zeros first).
-class TextWriter {
-public:
-    explicit TextWriter(std::string& text) : m_text(text) {}
-
-    void Write(const Record& record) {
-        char mark[16];
-        const size_t markBytes = DeepLevelMark(record.m_depth, mark);
-        const size_t bytes = IndentBlanks(record.m_depth) + markBytes + record.m_text.size() + 1;
-        if (bytes > kBufferBytes - m_used) {
-            Flush();
-            if (bytes > kBufferBytes) {
-                m_text.append(IndentBlanks(record.m_depth), ' ');
-                m_text.append(mark, markBytes);
-                m_text.append(record.m_text);
-                m_text += '\n';
-                return;
-            }
-        }
-        m_used = static_cast<size_t>(WriteLine(m_buffer + m_used, record) - m_buffer);
-    }
-    void Flush() {
-        m_text.append(m_buffer, m_used);
-        m_used = 0;
-    }
-
-private:
-    static constexpr size_t kBufferBytes = 4096;
-    std::string& m_text;
-    char m_buffer[kBufferBytes];
-    size_t m_used = 0;
-};
-
 }  // namespace
-
-// Once per sink, out of the way of each line's own work.
-__attribute__((noinline)) bool TextLineSink::MakeSharedSlots() {
-    m_shared.reset(new (std::nothrow) SharedText[kSharedSlots]);
-    return m_shared != nullptr;  // else every text in its own record
-}
-
-inline TextLineSink::SharedText* TextLineSink::SlotOf(std::string_view utf8) {
-    if (utf8.size() < kSharedFrom || (!m_shared && !MakeSharedSlots())) {
-        return nullptr;
-    }
-    return &m_shared[SharedSlot(utf8)];
-}
 
 LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
     if (m_lineCount >= UINT32_MAX || utf8.size() >= UINT32_MAX) {
         return LineId();
     }
     const auto line = static_cast<uint32_t>(m_lineCount + 1);
-    // The new line's level. In listing order its parent is an open line (these go up in line
-    // number); any other parent turns the records into a tree.
-    uint32_t depth = 0;
-    if (parent != 0 && m_nodes.empty()) {
-        // Mostly the last line or one of its nearest ancestors (a heading's next detail or
-        // section); the others are searched.
-        auto open = m_openLines.end() - 1;
-        for (int step = 0; step < 3 && *open > parent && open != m_openLines.begin(); ++step) {
-            --open;
-        }
-        if (*open > parent) {
-            open = std::lower_bound(m_openLines.begin(), open, parent);
-        }
-        if (open != m_openLines.end() && *open == parent) {
-            depth = static_cast<uint32_t>(open - m_openLines.begin()) + 1;
-        } else {
-            BuildTree();
-        }
+    const uint32_t depth = parent == 0 ? 0 : EntryAt(m_arena, NodeOf(parent).m_entry).m_depth + 1;
+    if (m_slots.empty()) {
+        m_slots.resize(size_t{1} << kSlotBits);
+        m_arena.reserve(64 * 1024);  // a usual listing's entries, without growing through small sizes
     }
-    if (parent != 0 && !m_nodes.empty()) {
-        depth = ReadRecord(m_nodes[parent - 1].m_record).m_depth + 1;
+    uint64_t& slot = m_slots[SlotOf(depth, utf8)];
+    const uint32_t header[2] = {depth, static_cast<uint32_t>(utf8.size())};
+    const bool shared = slot != 0 && std::memcmp(m_arena.data() + slot - 1, header, sizeof header) == 0 &&
+                        std::memcmp(m_arena.data() + slot - 1 + sizeof header, utf8.data(), utf8.size()) == 0;
+    // Room for the node, then the entry: when memory runs out nothing refers to what was added.
+    if (m_lineCount == m_blocks.size() << kBlockBits) {
+        m_blocks.push_back(std::make_unique<Node[]>(kBlockMask + 1));
     }
-
-    // Room first (each step undone or harmless when a later one runs out of memory), then the
-    // line, which cannot fail.
-    SharedText* const slot = SlotOf(utf8);
-    const char* const shared = slot && slot->m_length == utf8.size() &&
-                                       std::memcmp(slot->m_text, utf8.data(), utf8.size()) == 0
-                                   ? slot->m_text
-                                   : nullptr;
-    const size_t recordBytes = kMostHeaderBytes + (shared ? sizeof shared : utf8.size());
-    if (m_blocks.empty() || m_blocks.back().m_size - m_blocks.back().m_used < recordBytes) {
-        const size_t size = std::max(recordBytes, kBlockBytes);
-        m_blocks.push_back(Block{std::unique_ptr<char[]>(new char[size]), size, 0});
+    const uint64_t entry = shared ? slot - 1 : m_arena.size();
+    if (!shared) {
+        m_arena.append(reinterpret_cast<const char*>(header), sizeof header);
+        m_arena.append(utf8);
     }
-    if (m_nodes.empty()) {
-        if (depth < m_openLines.size()) {
-            m_openLines.resize(depth);  // the push below then has its room
-        }
-        m_openLines.push_back(line);
-    } else {
-        m_nodes.emplace_back();
-    }
-
-    Block& block = m_blocks.back();
-    char* const record = block.m_bytes.get() + block.m_used;
-    char* at = PutVarint(PutVarint(record, depth), uint64_t{utf8.size()} << 1 | (shared ? 1 : 0));
-    if (shared) {
-        std::memcpy(at, &shared, sizeof shared);
-        at += sizeof shared;
-    } else if (!utf8.empty()) {
-        std::memcpy(at, utf8.data(), utf8.size());
-        if (slot) {
-            *slot = SharedText{at, utf8.size()};
-        }
-        at += utf8.size();
-    }
-    block.m_used = static_cast<size_t>(at - block.m_bytes.get());
     m_lineCount = line;
-    char mark[16];
-    m_textBytes += IndentBlanks(depth) + DeepLevelMark(depth, mark) + utf8.size() + 1;
-    if (!m_nodes.empty()) {
-        m_nodes.back().m_record = record;
-        Link(m_nodes, parent == 0 ? m_roots : m_nodes[parent - 1], line);
-    }
-    return LineId{line};
-}
-
-template <typename Visit>
-void TextLineSink::ForEachRecord(Visit visit) const {
-    for (const Block& block : m_blocks) {
-        for (const char* at = block.m_bytes.get(); at != block.m_bytes.get() + block.m_used;) {
-            at = visit(at);
-        }
-    }
-}
-
-void TextLineSink::Link(std::vector<Node>& nodes, Node& above, uint32_t line) {
-    if (above.m_lastChild == 0) {
-        above.m_firstChild = line;
-    } else {
-        nodes[above.m_lastChild - 1].m_nextSibling = line;
+    Node& added = NodeOf(line);
+    added = Node{entry, 0, line};
+    slot = added.m_entry + 1;
+    Node& above = parent == 0 ? m_roots : NodeOf(parent);
+    if (above.m_lastChild != 0) {
+        added.m_next = NodeOf(above.m_lastChild).m_next;
+        NodeOf(above.m_lastChild).m_next = line;
     }
     above.m_lastChild = line;
-}
-
-void TextLineSink::BuildTree() {
-    std::vector<Node> nodes;
-    nodes.reserve(m_lineCount);
-    Node roots;
-    std::vector<uint32_t> lastOfLevel;  // the last line met on each level
-    ForEachRecord([&](const char* at) {
-        const Record record = ReadRecord(at);
-        const auto line = static_cast<uint32_t>(nodes.size() + 1);
-        nodes.push_back(Node{at, 0, 0, 0});  // within the room reserved
-        Link(nodes, record.m_depth == 0 ? roots : nodes[lastOfLevel[record.m_depth - 1] - 1], line);
-        lastOfLevel.resize(record.m_depth);
-        lastOfLevel.push_back(line);
-        return record.m_end;
-    });
-    m_nodes = std::move(nodes);
-    m_roots = roots;
-    std::vector<uint32_t>().swap(m_openLines);
+    char mark[16];
+    m_textBytes += IndentBlanks(depth) + DeepLevelMark(depth, mark) + utf8.size() + 1;
+    return LineId{line};
 }
 
 LineId TextLineSink::DoAddRoot(std::string_view utf8) { return Add(0, utf8); }
@@ -507,42 +337,46 @@ LineId TextLineSink::DoAppendLine(LineId parent, std::string_view utf8) {
 std::string TextLineSink::Text() const {
     char lost[64];
     try {
-        // `m_textBytes` is what the lines take.
-        std::string text;
         const std::string_view head = HasLostLines() ? LostLinesLine(GetLostLineCount(), lost) : std::string_view();
-        text.reserve(head.size() + 1 + m_textBytes);
+        // Made of blanks, so that a line's indent is there already.
+        std::string text(head.size() + (head.empty() ? 0 : 1) + m_textBytes, ' ');
+        char* out = text.data();
         if (!head.empty()) {
-            text.append(head);
-            text += '\n';
+            out = std::copy(head.begin(), head.end(), out);
+            *out++ = '\n';
         }
-        TextWriter out(text);
-        if (m_nodes.empty()) {
-            ForEachRecord([&out](const char* at) {
-                const Record record = ReadRecord(at);
-                out.Write(record);
-                return record.m_end;
-            });
-            out.Flush();
-            return text;
-        }
-        // Depth-first: `ancestors` holds the open lines above the current one.
+        // Depth first: `ancestors` holds the lines above the current one.
         std::vector<uint32_t> ancestors;
-        uint32_t line = m_roots.m_firstChild;
+        uint32_t line = m_roots.m_lastChild == 0 ? 0 : NodeOf(m_roots.m_lastChild).m_next;
         while (line != 0) {
-            const Node& current = m_nodes[line - 1];
-            out.Write(ReadRecord(current.m_record));
-            if (current.m_firstChild != 0) {
+            const Node& node = NodeOf(line);
+            const Entry entry = EntryAt(m_arena, node.m_entry);
+            out += IndentBlanks(entry.m_depth);
+            char mark[16];
+            const size_t markBytes = DeepLevelMark(entry.m_depth, mark);
+            out = std::copy(mark, mark + markBytes, out);
+            out = std::copy(entry.m_text.begin(), entry.m_text.end(), out);
+            *out++ = '\n';
+            if (node.m_lastChild != 0) {
                 ancestors.push_back(line);
-                line = current.m_firstChild;
+                line = NodeOf(node.m_lastChild).m_next;
                 continue;
             }
-            line = current.m_nextSibling;
-            while (line == 0 && !ancestors.empty()) {
-                line = m_nodes[ancestors.back() - 1].m_nextSibling;
+            // Past the last child of a line, on to that line's next sibling.
+            for (;;) {
+                const Node& above = ancestors.empty() ? m_roots : NodeOf(ancestors.back());
+                if (line != above.m_lastChild) {
+                    line = NodeOf(line).m_next;
+                    break;
+                }
+                if (ancestors.empty()) {
+                    line = 0;
+                    break;
+                }
+                line = ancestors.back();
                 ancestors.pop_back();
             }
         }
-        out.Flush();
         return text;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -118,58 +118,34 @@ protected:
     LineId DoAppendLine(LineId parent, std::string_view utf8) override;
 
 private:
-    // A listing holds millions of lines, so a line is one record in blocks that never move (no
-    // copy on growth, no allocation per line): its level and its text's length as varints, then
-    // the text, or the place of the same text in an earlier record (most lines of a listing
-    // repeat an earlier one: "Min Limit: Inactive"). Display functions append each line under
-    // the last line or one of its ancestors, which keeps the records in listing order and makes
-    // `Text` one pass over them; the open lines (the last line and its ancestors) are all a line
-    // costs beside its record. A line appended under any other line turns the records into a
-    // tree: a node per line with links between line numbers (1-based, 0 for none), kept from
-    // then on.
-    struct Block {
-        std::unique_ptr<char[]> m_bytes;
-        size_t m_size = 0;
-        size_t m_used = 0;
-    };
+    // A line's place in the tree and its entry in the arena: its level and its text's length
+    // (four bytes each), then the text. Lines of the same level and text share one entry, found
+    // again by its slot: most lines of a listing repeat an earlier one ("Min Limit: Inactive").
+    // The children of a line form a ring through `m_next`, held by the last child (whose
+    // `m_next` is the first child), so that a line is appended under any line in one step and
+    // `Text` walks the tree in order. Line numbers are 1-based, 0 for none. The nodes lie in
+    // blocks that never move: a listing of millions of lines grows without copying its nodes or
+    // holding them twice while it grows.
     struct Node {
-        const char* m_record = nullptr;
-        uint32_t m_firstChild = 0;
+        uint64_t m_entry = 0;
         uint32_t m_lastChild = 0;
-        uint32_t m_nextSibling = 0;
+        uint32_t m_next = 0;
     };
-    static constexpr size_t kBlockBytes = 64 * 1024;
-    // A text held by an earlier record, found again by its slot (its length and its first and
-    // last bytes).
-    struct SharedText {
-        const char* m_text;  // read only once a text of `m_length` (10 or more) was kept
-        size_t m_length = 0;
-    };
-    static constexpr size_t kSharedSlots = 1024;
 
     // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
     // text of 4 GB or more.
     LineId Add(uint32_t parent, std::string_view utf8);
-    // The slot where `utf8` is looked for among the earlier texts; null for a short text (or
-    // when memory for the slots runs out).
-    SharedText* SlotOf(std::string_view utf8);
-    // Makes the slots; false when memory for them runs out.
-    bool MakeSharedSlots();
-    // Turns the records, in listing order so far, into a tree; unchanged when memory runs out.
-    void BuildTree();
-    // Calls `visit` with each record's start, in the order they were added.
-    template <typename Visit>
-    void ForEachRecord(Visit visit) const;
-    // Makes `line` the last child of `above`.
-    static void Link(std::vector<Node>& nodes, Node& above, uint32_t line);
+    Node& NodeOf(uint32_t line) { return m_blocks[(line - 1) >> kBlockBits][(line - 1) & kBlockMask]; }
+    const Node& NodeOf(uint32_t line) const { return m_blocks[(line - 1) >> kBlockBits][(line - 1) & kBlockMask]; }
 
-    std::vector<Block> m_blocks;
+    static constexpr unsigned kBlockBits = 12;  // 4,096 nodes a block
+    static constexpr uint32_t kBlockMask = (1u << kBlockBits) - 1;
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
     size_t m_lineCount = 0;
-    size_t m_textBytes = 0;           // the size of `Text`: texts, indents, level marks, line feeds
-    std::vector<uint32_t> m_openLines;  // in listing order: the open line of each level
-    std::vector<Node> m_nodes;          // as a tree: the node of each line
-    Node m_roots;                       // as a tree: its child links only
-    std::unique_ptr<SharedText[]> m_shared;  // the last text of each slot, made with the first long line
+    Node m_roots;                   // its child links only
+    std::string m_arena;            // the entries end to end
+    std::vector<uint64_t> m_slots;  // the last entry of each slot, plus one; made with the first line
+    size_t m_textBytes = 0;         // the size of `Text`: texts, indents, level marks, line feeds
 };
 
 }  // namespace viewer

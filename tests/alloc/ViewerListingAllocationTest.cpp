@@ -47,9 +47,9 @@ bool WholeOrTold(std::string_view text, std::string_view whole) {
 }
 
 TEST(ViewerListingAllocation, TheTextSinkLosesNoLineUntold) {
-    // Texts made before the runs, so that only the sink allocates in them: lines past a block,
-    // one longer than a block, one to decode, a chain deeper than the indented levels, then
-    // lines under an earlier line (which turns the sink's records into a tree).
+    // Texts made before the runs, so that only the sink allocates in them: many lines, one of
+    // 70,000 bytes, one to decode, a chain deeper than the indented levels, then lines under an
+    // earlier line and under the deepest.
     std::vector<std::string> texts;
     for (int i = 0; i < 5000; ++i) {
         texts.push_back(std::to_string(i));

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/CommaLocale.h"
 
@@ -48,9 +49,9 @@ TEST(ViewerLineSink, TextSinkListsSeveralRootsAndClimbsBackOverManyLevels) {
     EXPECT_EQ(8u, sink.GetLineCount());
 }
 
-TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
-    // Lines over several blocks, one longer than a block; then a line under the first of them,
-    // which the records in listing order cannot take, and one more under the last.
+TEST(ViewerLineSink, TextSinkKeepsEveryLineWholeAmongManyAndLongOnes) {
+    // Many lines, one of 70,000 bytes; then a line under the first of them and one more under the
+    // last.
     viewer::TextLineSink sink;
     const viewer::LineId root = sink.AddRoot("Root");
     const std::string longText(70000, 'y');
@@ -72,8 +73,8 @@ TEST(ViewerLineSink, TextSinkKeepsEveryLineWholePastItsStorageBlocks) {
 }
 
 TEST(ViewerLineSink, TextSinkKeepsRepeatedTextsApartFromTextsOfTheSameShape) {
-    // Texts that repeat, over several blocks, beside texts of the same length and the same first
-    // and last bytes that differ in the middle; then the records turned into a tree.
+    // Texts that repeat, beside texts of the same length and the same first and last bytes that
+    // differ in the middle; then a repeated text under an earlier line.
     viewer::TextLineSink sink;
     const viewer::LineId root = sink.AddRoot("Root");
     std::string expected = "Root\n";
@@ -116,6 +117,51 @@ TEST(ViewerLineSink, TextSinkIndentsUpToItsLevelCapThenWritesTheLevelAsANumber) 
     EXPECT_NE(std::string::npos, text.find("\n" + blanks + "n\n" + blanks + "[" + std::to_string(cap + 1) + "] n\n" +
                                            blanks + "[" + std::to_string(cap + 2) + "] n\n"));
     EXPECT_FALSE(sink.HasLostLines());
+}
+
+TEST(ViewerLineSink, TextSinkWritesWhatATreeOfTheSameAppendsWouldList) {
+    // Lines under any earlier line (the last, an ancestor of it, or one long closed), roots among
+    // them, and few texts, so that lines of the same text stand at many levels.
+    struct Line {
+        std::string text;
+        std::vector<size_t> children;
+    };
+    std::vector<Line> lines;
+    std::vector<size_t> roots;
+    std::vector<viewer::LineId> ids;
+    viewer::TextLineSink sink;
+    uint32_t seed = 7;
+    for (size_t i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t pick = seed >> 16;
+        const std::string text = "t" + std::to_string(pick % 5);
+        lines.push_back(Line{text, {}});
+        if (i == 0 || pick % 97 == 0) {
+            roots.push_back(i);
+            ids.push_back(sink.AddRoot(text.c_str()));
+            continue;
+        }
+        // Mostly the last line or a near line before it, sometimes any line.
+        const size_t parent = pick % 4 == 0 ? pick % i : i - 1 - pick % std::min<size_t>(i, 3);
+        lines[parent].children.push_back(i);
+        ids.push_back(sink.AppendLine(ids[parent], text));
+    }
+    std::string expected;
+    const auto list = [&](const auto& self, size_t line, size_t depth) -> void {
+        expected += std::string(2 * std::min<size_t>(depth, viewer::TextLineSink::kIndentLevels), ' ');
+        if (depth > viewer::TextLineSink::kIndentLevels) {
+            expected += "[" + std::to_string(depth) + "] ";
+        }
+        expected += lines[line].text + "\n";
+        for (const size_t child : lines[line].children) {
+            self(self, child, depth + 1);
+        }
+    };
+    for (const size_t root : roots) {
+        list(list, root, 0);
+    }
+    EXPECT_EQ(3000u, sink.GetLineCount());
+    EXPECT_EQ(expected, sink.Text());
 }
 
 TEST(ViewerLineSink, TextsAreShownAsUtf8Cp932OrLatin1AndNeverLost) {
