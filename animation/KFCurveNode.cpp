@@ -4,6 +4,7 @@
 #include "animation/KFCurve.h"
 #include "foundation/KDataType.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
 
 #include <algorithm>
@@ -288,7 +289,13 @@ struct KFCurveNode::ChildIndex {
     };
     bool m_made = false;
     int64_t m_passed = 0;  // children passed by searches one by one since the last change
-    std::unordered_map<std::string, Firsts> m_names;
+    // Seeded: names chosen to crowd one place of the table in one run do not in another.
+    struct Hash {
+        size_t operator()(const std::string& folded) const {
+            return static_cast<size_t>(KPropertyDef::HashName(folded.data(), folded.size(), false));
+        }
+    };
+    std::unordered_map<std::string, Firsts, Hash> m_names;
     Firsts m_types[3];  // the local translation, rotation and scaling data types
 
     void Forget() {

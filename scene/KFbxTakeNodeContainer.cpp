@@ -11,6 +11,7 @@
 #include "foundation/KDataType.h"
 #include "foundation/KError.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeNode.h"
@@ -506,11 +507,7 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
 }
 
 size_t KFbxTakeNodeContainer::FoldedNameHash::operator()(std::string_view name) const {
-    size_t hash = 14695981039346656037ull;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c)) * 1099511628211ull;
-    }
-    return hash;
+    return static_cast<size_t>(KPropertyDef::HashName(name.data(), name.size(), true));
 }
 
 bool KFbxTakeNodeContainer::FoldedNameEqual::operator()(std::string_view a, std::string_view b) const {
