@@ -3,6 +3,7 @@
 
 #include "animation/KFCurve.h"
 #include "foundation/KDataType.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,15 +104,6 @@ int TransformSlot(const KDataType* dataType)
 const char* RecordName(const KFCurveNodeNameRecord* record)
 {
     return record != nullptr ? record->GetName() : "";
-}
-
-std::string FoldedName(const char* text, size_t length)
-{
-    std::string folded(text, length);
-    for (char& c : folded) {
-        c = static_cast<char>(FoldAscii(c));
-    }
-    return folded;
 }
 
 // Curve nodes and their name records come by the dozen per animated object; constant-initialised,
@@ -269,8 +259,10 @@ void KFCurveNode::NoteNames(uint64_t bits)
 
 // The first child answering each name, by its own name or by a channel below it, for a node of
 // many children: a search goes straight to the child that answers instead of past every other.
-// Names as their records hold them, folded; kept with the children (`IndexAdded`), forgotten
-// on any other change. Made once searches one by one since the last change passed the children
+// Names as their records hold them, by their seeded hash ignoring ASCII case (names chosen to
+// crowd one place of the table in one run do not in another): a child it gives is checked, and
+// one that does not answer (two names of one hash) sends the search one by one. Kept with the
+// children (`IndexAdded`), forgotten on any other change. Made once searches one by one since the last change passed the children
 // twice, about what making it costs: a child taken out after each search (a whole list emptied
 // name by name) leaves it unmade.
 struct KFCurveNode::ChildIndex {
@@ -289,18 +281,12 @@ struct KFCurveNode::ChildIndex {
     };
     bool m_made = false;
     int64_t m_passed = 0;  // children passed by searches one by one since the last change
-    // Seeded: names chosen to crowd one place of the table in one run do not in another.
-    struct Hash {
-        size_t operator()(const std::string& folded) const {
-            return static_cast<size_t>(KPropertyDef::HashName(folded.data(), folded.size(), false));
-        }
-    };
-    std::unordered_map<std::string, Firsts, Hash> m_names;
+    KFlatMap<uint64_t, Firsts> m_names;
     Firsts m_types[3];  // the local translation, rotation and scaling data types
 
     void Forget() {
         if (m_made) {
-            m_names = {};
+            m_names = KFlatMap<uint64_t, Firsts>();
             std::fill(std::begin(m_types), std::end(m_types), Firsts{});
             m_made = false;
         }
@@ -309,7 +295,7 @@ struct KFCurveNode::ChildIndex {
 
     void Note(const KFCurveNode& node, bool self, int at) {
         const char* name = RecordName(node.m_nameRecord);
-        m_names[FoldedName(name, std::strlen(name))].Note(self, at);
+        m_names[KPropertyDef::HashName(name, std::strlen(name), true)].Note(self, at);
         const int slot = TransformSlot(node.GetDataType());
         if (slot >= 0) {
             m_types[slot].Note(self, at);
@@ -326,11 +312,11 @@ struct KFCurveNode::ChildIndex {
     // answered their names, and none before it did first.
     void UnnoteTree(const KFCurveNode& node, bool self, int at) {
         const char* name = RecordName(node.m_nameRecord);
-        const auto found = m_names.find(FoldedName(name, std::strlen(name)));
-        if (found != m_names.end()) {
-            found->second.Unnote(self, at);
-            if (found->second.First() == INT_MAX) {
-                m_names.erase(found);
+        const uint64_t key = KPropertyDef::HashName(name, std::strlen(name), true);
+        if (Firsts* found = m_names.Find(key)) {
+            found->Unnote(self, at);
+            if (found->First() == INT_MAX) {
+                m_names.Erase(key);
             }
         }
         const int slot = TransformSlot(node.GetDataType());
@@ -342,9 +328,9 @@ struct KFCurveNode::ChildIndex {
         }
     }
     // The first child that answers the segment or has a channel below it that does; -1 when none.
-    int First(const std::string& folded, const KDataType* transformType) const {
-        const auto found = m_names.find(folded);
-        int first = found != m_names.end() ? found->second.First() : INT_MAX;
+    int First(const char* segment, size_t length, const KDataType* transformType) const {
+        const Firsts* found = m_names.Find(KPropertyDef::HashName(segment, length, true));
+        int first = found != nullptr ? found->First() : INT_MAX;
         const int slot = TransformSlot(transformType);
         if (slot >= 0) {
             first = std::min(first, m_types[slot].First());
@@ -419,11 +405,7 @@ void KFCurveNode::IndexRemoving(int at)
     if (index != nullptr && at != m_children.GetCount() - 1) {
         index->Forget();
     } else if (index != nullptr && index->m_made) {
-        try {
-            index->UnnoteTree(*m_children[at], true, at);
-        } catch (const std::bad_alloc&) {
-            index->Forget();
-        }
+        index->UnnoteTree(*m_children[at], true, at);  // no allocation
     }
 }
 
@@ -647,11 +629,10 @@ int KFCurveNode::FindIndex(const char* name) const
         return -1;
     }
     if (const ChildIndex* index = Index()) {
-        try {
-            const auto found = index->m_names.find(FoldedName(name, std::strlen(name)));
-            return found != index->m_names.end() && found->second.m_self != INT_MAX ? found->second.m_self : -1;
-        } catch (const std::bad_alloc&) {
-            // searched one by one
+        const ChildIndex::Firsts* found = index->m_names.Find(KPropertyDef::HashName(name, std::strlen(name), true));
+        const int at = found != nullptr ? found->m_self : INT_MAX;
+        if (at == INT_MAX || CompareNoCaseAscii(m_children[at]->GetName(), name) == 0) {
+            return at == INT_MAX ? -1 : at;
         }
     }
     // The first letter, folded once, rules out most children without a compare.
@@ -709,15 +690,16 @@ KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const 
                (transformType != nullptr && child->GetDataType() == transformType);
     };
     if (const ChildIndex* index = Index()) {
-        try {
-            const int at = index->First(FoldedName(segment, length), transformType);
-            if (at < 0) {
-                return nullptr;
-            }
-            KFCurveNode* child = m_children[at];
-            return answers(child) ? child : child->FindSegment(segment, length, transformType, bit);
-        } catch (const std::bad_alloc&) {
-            // searched one by one
+        const int at = index->First(segment, length, transformType);
+        if (at < 0) {
+            return nullptr;
+        }
+        KFCurveNode* child = m_children[at];
+        if (answers(child)) {
+            return child;
+        }
+        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bit)) {
+            return inside;
         }
     }
     const int count = m_children.GetCount();
