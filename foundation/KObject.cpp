@@ -195,13 +195,12 @@ double ComponentOf(T value, int) { return static_cast<double>(value); }
 
 }  // namespace
 
-// The properties of a long list past its rows held: the first of each name's tag (a hit is checked
-// against the names from there, and a miss answers at once), and the property of each address.
-// Both follow the list as properties join, until a change has the look-up made again.
+// The properties of a long list past its rows held: the first of each name's 64-bit hash (a hit is
+// checked against the names from there, and a miss answers at once), and the property of each
+// address. Both follow the list as properties join, until a change has the look-up made again.
 struct KObject::PropertyIndex {
-    KFlatMap<uint32_t, int> m_byTag;               // tag -> the first property that holds it
+    KFlatMap<uint64_t, int> m_byHash;              // hash -> the first property that holds it
     KFlatMap<const KProperty*, int> m_byAddress;   // property -> the last index it took
-    int m_named = 0;                               // properties whose names are in m_byTag
     int m_addressed = 0;                           // properties whose addresses are in m_byAddress
     // The first property of a name that CreateProperty found taken -> the first number, counting
     // from 0, that the name followed by a blank and that number might not have taken. Only numbers
@@ -434,49 +433,61 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
 
 // Properties.
 
-int KObject::LookUp() const {
+int KObject::BringLookUp() const {
     const int count = GetPropertyCount();
     const uint64_t stamp = m_changes + KPropertyDef::GetIndexedRenames();
     if (m_lookedAt != stamp) {
         m_lookedAt = stamp;
         m_rowsHeld = 0;
-        m_rowsLooked = 0;
+        m_looked = 0;
+        m_named = 0;
+        m_nameBits = 0;
         m_index.reset();
     }
-    // The leading properties still named as their rows; a made one's rename is counted from here.
-    for (int& i = m_rowsLooked; m_rowMap && i < std::min<int>(count, m_rowCount) && i == m_rowsHeld; ++i) {
-        KProperty* made = MadeProperty(i);
-        const char* name = made ? made->GetName() : nullptr;
-        if (IsSlotless(i) || (made && (name == m_rows[i].m_name || std::strcmp(name, m_rows[i].m_name) == 0))) {
-            made ? made->GetDef().SetIndexed() : void();
-            ++m_rowsHeld;
-        }
+    // The leading properties still named as their rows (a row not made is, and runs of them are passed
+    // at once); a made one's rename is counted from here.
+    if (m_rowMap && m_looked == m_rowsHeld) {
+        int held = std::min<int>(count, m_rowCount);
+        VisitProperties<false>(m_rowsHeld, held, [this, &held](int i, const char* name, KProperty* made) {
+            const char* row = m_rows[i].m_name;
+            if (name && (name == row || std::strcmp(name, row) == 0)) {
+                made->GetDef().SetIndexed();
+                return true;
+            }
+            held = i;
+            return false;
+        });
+        m_rowsHeld = std::max(m_rowsHeld, held);
     }
     if (!m_index && (count - m_rowsHeld >= kIndexedPropertyCount || m_properties.GetCount() >= kIndexedPropertyCount)) {
         m_index.reset(new (std::nothrow) PropertyIndex);
+        m_named = m_rowsHeld;  // the names taken in so far join it
     }
+    PropertyIndex* index = m_index.get();
     try {
-        if (PropertyIndex* index = m_index.get()) {
-            for (int& i = index->m_named = std::max(index->m_named, m_rowsHeld); i < count; ++i) {
-                if (const char* name = SlotName(i)) {
-                    KProperty* made = MadeProperty(i);
-                    made ? made->GetDef().SetIndexed() : void();
-                    // An entry from here on is one left by a property that left from the end.
-                    const uint32_t tag = HashName(name);
-                    const int* first = index->m_byTag.Find(tag);
-                    if (!first || *first >= i) {
-                        index->m_byTag[tag] = i;
-                    }
-                }
-            }
-            for (int& i = index->m_addressed; i < count; ++i) {
-                if (KProperty* made = MadeProperty(i)) {
-                    index->m_byAddress[made] = i;
+        // The names past the rows held: their bits, and a long list's first of each hash.
+        for (int& i = m_named = std::max(m_named, m_rowsHeld); i < count; ++i) {
+            KProperty* made = MadeProperty(i);
+            if (const char* name = made ? made->GetName() : IsSlotless(i) ? m_rows[i].m_name : nullptr) {
+                made ? made->GetDef().SetIndexed() : void();
+                // The tag is the hash's low half (HashName).
+                const uint64_t hash = KPropertyDef::HashName(name, std::strlen(name), false);
+                m_nameBits |= uint64_t{1} << (hash & 63);
+                // An entry from here on is one left by a property that left from the end.
+                const int* first = index ? index->m_byHash.Find(hash) : nullptr;
+                if (index && (!first || *first >= i)) {
+                    index->m_byHash[hash] = i;
                 }
             }
         }
+        for (int i = index ? index->m_addressed : count; i < count; index->m_addressed = ++i) {
+            if (KProperty* made = MadeProperty(i)) {
+                index->m_byAddress[made] = i;
+            }
+        }
+        m_looked = count;
     } catch (const std::bad_alloc&) {
-        m_index.reset();  // the callers pass over the properties
+        m_index.reset();  // the callers pass over the properties; the names are taken in again
     }
     return count;
 }
@@ -485,8 +496,8 @@ int KObject::GetPropertyIndex(const KProperty* property) const {
     if (!property) {
         return -1;
     }
-    LookUp();
-    if (const PropertyIndex* index = m_index.get()) {
+    // A short list of slots is passed over; the look-up is brought up to a long one.
+    if (const PropertyIndex* index = m_properties.GetCount() >= kIndexedPropertyCount && LookUp() >= 0 ? m_index.get() : nullptr) {
         // A live property holds one slot, the last one its address took.
         const int* at = index->m_byAddress.Find(property);
         return at && *at < GetPropertyCount() && MadeProperty(*at) == property ? *at : -1;
@@ -597,7 +608,7 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     const bool quoted = std::strchr(text, '"') != nullptr;
     KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
     text = quoted ? unique.Buffer() : text;
-    const int taken = FindPropertyIndex(text, tag == 0 || quoted ? HashName(text) : tag);
+    const int taken = FindPropertyIndex(text, quoted ? 0 : tag);
     if (taken >= 0) {
         const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
@@ -815,9 +826,9 @@ void KObject::RemoveSlot(int slot) {
     }
     // The last one leaves without moving any other: the look-up forgets it, and the numbers counted past.
     m_rowsHeld = std::min(m_rowsHeld, slot);
-    m_rowsLooked = std::min(m_rowsLooked, slot);
+    m_looked = std::min(m_looked, slot);
+    m_named = std::min(m_named, slot);
     if (m_index) {
-        m_index->m_named = std::min(m_index->m_named, slot);
         m_index->m_addressed = std::min(m_index->m_addressed, slot);
         m_index->m_nextNumber.clear();
     }
@@ -937,18 +948,22 @@ KProperty* KObject::FindPropertyByName(const char* name) const { return GetPrope
 
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
     const int count = LookUp();
-    // The rows held name none before the first row of the tag, nor any at all when it is past them;
-    // past them, a long list's index tells the first property of the tag. The names from there on
-    // are compared: another name may share the tag, or the property there may have died.
+    // The rows held name none before the first row of the tag, nor any at all when it is past them.
+    // Past them, a clear bit answers at once, and a long list's index gives the first property of the
+    // name's 64-bit hash (names of a list of millions share 32-bit tags, not these). The names from
+    // there on are compared: another name may share the tag, or the property there may have died.
+    tag = tag == 0 ? HashName(name) : tag;
     const int* row = m_rowsHeld > 0 ? m_rowMap->m_byTag.Find(tag) : nullptr;
-    const int* own = row && *row < m_rowsHeld ? row : m_index ? m_index->m_byTag.Find(tag) : &m_rowsHeld;
-    for (int i = own ? *own : count; i < count; ++i) {
-        const char* held = SlotName(i);
-        if (held && std::strcmp(held, name) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    const int* own = row && *row < m_rowsHeld ? row
+                     : (m_nameBits >> (tag & 63) & 1) == 0 ? nullptr
+                     : m_index ? m_index->m_byHash.Find(KPropertyDef::HashName(name, std::strlen(name), false))
+                     : &m_rowsHeld;
+    int found = -1;
+    VisitProperties(own ? *own : count, count, [&](int i, const char* held, const KProperty*) {
+        found = held && *held == *name && std::strcmp(held, name) == 0 ? i : -1;
+        return found < 0;
+    });
+    return found;
 }
 
 bool KObject::IsFirstRowOf(const char* name, int slot) const {

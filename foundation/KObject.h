@@ -246,9 +246,9 @@ public:
     /// False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
-    int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, HashName(name)) : -1; }
-    /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured):
-    /// a reader asking several sets for one name measures and hashes it once.
+    int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, 0) : -1; }
+    /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured; 0:
+    /// not known): a reader asking several sets for one name measures and hashes it once.
     int FindPropertyIndex(const char* name, uint32_t tag) const;
     /// True when slot `slot` is known, without a search or a hash of `name`, to be what
     /// FindPropertyIndex gives for `name`; false when it is not, or only a search could tell. A
@@ -272,7 +272,7 @@ public:
     /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched. A
     /// set's leading properties named as its class's rows are found through the class's map, and
     /// count only past them.
-    static constexpr int kIndexedPropertyCount = 128;
+    static constexpr int kIndexedPropertyCount = 32;
 
     /// Disconnects every property (last first), then the sources, then every destination
     /// except the peer.
@@ -600,7 +600,8 @@ private:
     struct PropertyIndex;
     // Brings the look-up up to the list, past a change made again: the leading properties named
     // as their rows, and for a long list the index. The count of properties.
-    int LookUp() const;
+    int LookUp() const { return LookUpHolds() && m_looked == GetPropertyCount() ? m_looked : BringLookUp(); }
+    int BringLookUp() const;
     // Whether the look-up holds for the list as it is (LookUp has nothing to make again).
     bool LookUpHolds() const { return m_lookedAt == m_changes + KPropertyDef::GetIndexedRenames(); }
     // A name (or, with `space`, the name space) becoming `text` with the events of its setter:
@@ -622,7 +623,9 @@ private:
     uint64_t m_changes = 0;
     mutable uint64_t m_lookedAt = ~uint64_t{0};  // m_changes + the renames, when the look-up was made
     mutable int m_rowsHeld = 0;    // leading properties named as their rows
-    mutable int m_rowsLooked = 0;  // properties looked at for it: one past m_rowsHeld once one is not
+    mutable int m_looked = 0;      // properties the look-up has taken in
+    mutable int m_named = 0;       // of them, those whose names it has taken in
+    mutable uint64_t m_nameBits = 0;  // a bit per hash of a name taken in past the rows: a clear one answers "none"
     mutable std::unique_ptr<PropertyIndex> m_index;  // a long list's; null for a short one
     const RowMap* m_rowMap = nullptr;
     // The class's rows, the base of their cells, the count of rows not made yet (each at the row's
