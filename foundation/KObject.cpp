@@ -692,8 +692,8 @@ int KObject::AppendProperty(KProperty& property) {
     const PropertySlot slot = {&property, kept ? KPlugHandle() : property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
-    const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
-                                                                    : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
+    const int index = (GetPropertyCount() >= kLongListCount ? detail::AppendGrowing(m_properties, slot)
+                                                            : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
         property.SetHiddenFlag(kKeptSlot, kept || property.GetHiddenFlag(kKeptSlot));
         OnPropertyEvent(11, &property, dynamic, 0);

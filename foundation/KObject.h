@@ -264,7 +264,7 @@ public:
     /// rest beyond its count, and a couple it leaves out, will be created, their slots taken at once (a short list's).
     void ExpectEntries(int entries, int known) {
         const long long more = 2LL + entries - known - GetPropertyCount();
-        m_properties.ReserveRoom(m_properties.GetCount() + static_cast<int>(more < kIndexedPropertyCount ? more : kIndexedPropertyCount));
+        m_properties.ReserveRoom(m_properties.GetCount() + static_cast<int>(more < kLongListCount ? more : kLongListCount));
     }
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
@@ -273,6 +273,8 @@ public:
     /// set's leading properties named as its class's rows are found through the class's map, and
     /// count only past them.
     static constexpr int kIndexedPropertyCount = 32;
+    /// Property lists from this length on grow by half at once; a reader's room is taken up to it.
+    static constexpr int kLongListCount = 128;
 
     /// Disconnects every property (last first), then the sources, then every destination
     /// except the peer.
