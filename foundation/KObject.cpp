@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
-#include <vector>
+#include <unordered_map>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
@@ -83,14 +84,6 @@ void CutAtLast(KString& text, const char* separator, int step) {
     if (last >= 0) {
         text = text.Mid(last + static_cast<int>(std::strlen(separator)));
     }
-}
-
-// The tag of a row's name (KObject's slots), recorded once for every set of its class.
-uint32_t RowTag(const KPropertyRow& row) {
-    if (!row.m_tag) {
-        row.m_tag = KObject::HashName(row.m_name);
-    }
-    return row.m_tag;
 }
 
 // The slab of created properties whose blocks are `Size` bytes: classes of one block size share
@@ -202,51 +195,47 @@ double ComponentOf(T value, int) { return static_cast<double>(value); }
 
 }  // namespace
 
-// The slots of a long property list: the slot of each property, and the first slot of each tag
-// among the slots tagged (a hit is checked against the property's name, and a miss answers for
-// every tagged slot). The index follows the list as properties join at its end or leave it from
-// there; any other removal has it made again when next asked. Tags join as the slots are tagged
-// (TagSlots), and are forgotten with the numbers below when a rename has the slots tagged again.
+// The properties of a long list past its rows held: the first of each name's 64-bit hash (a hit is
+// checked against the names from there, and a miss answers at once), and the property of each
+// address. Both follow the list as properties join, until a change has the look-up made again.
 struct KObject::PropertyIndex {
-    KFlatMap<const KProperty*, int> m_byAddress;   // property -> the last slot it took
-    KFlatMap<uint32_t, int> m_byTag;               // tag -> the first tagged slot that holds it
-    // The first slot of a name that CreateProperty found taken -> the first number, counting
-    // from 0, that the name followed by a blank and that number might not have taken. Names
-    // only join while the index holds, and the numbers counted are held by properties whose end
-    // or leaving this object hears (it forgets them then), so what was taken stays taken.
+    KFlatMap<uint64_t, int> m_byHash;              // hash -> the first property that holds it
+    KFlatMap<const KProperty*, int> m_byAddress;   // property -> the last index it took
+    int m_addressed = 0;                           // properties whose addresses are in m_byAddress
+    // The first property of a name that CreateProperty found taken -> the first number, counting
+    // from 0, that the name followed by a blank and that number might not have taken. Only numbers
+    // held by properties whose end or leaving this object hears are counted past (a change then).
     KFlatMap<int, int> m_nextNumber;
 };
 
-// The first row of each tag in a class's table of rows, made once for every set of the class.
-struct KObject::RowIndex {
-    const KPropertyRow* m_rows;
-    KFlatMap<uint32_t, int> m_byTag;  // a tag taken keeps its first row
-    uint64_t m_firstOfTag[2] = {0, 0};  // a bit per row that is the first of its tag
-
-    // The index of `rows`; null when memory runs out. Indexes live as long as the program.
-    static const RowIndex* Of(const KPropertyRow* rows, int count) {
-        static std::vector<std::unique_ptr<RowIndex>>* const indexes = new (std::nothrow) std::vector<std::unique_ptr<RowIndex>>;
-        if (!indexes) {
-            return nullptr;
-        }
-        for (const std::unique_ptr<RowIndex>& known : *indexes) {
-            if (known->m_rows == rows) {
-                return known.get();
-            }
-        }
-        try {
-            auto index = std::make_unique<RowIndex>();
-            index->m_rows = rows;
-            for (int i = 0; i < count; ++i) {
-                index->m_firstOfTag[i >> 6 & 1] |= uint64_t{index->m_byTag.Insert(RowTag(rows[i]), i)} << (i & 63);
-            }
-            indexes->push_back(std::move(index));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        return indexes->back().get();
-    }
+// The first row of each tag in a class's table (the names from there are compared), and the rows
+// that are the first of their names.
+struct KObject::RowMap {
+    KFlatMap<uint32_t, int> m_byTag;
+    uint64_t m_firstOfName[2] = {0, 0};
 };
+
+const KObject::RowMap* KObject::RowMapOf(const KPropertyRow* rows, int count) {
+    // Made once for every table, by whichever thread first builds a set of its class.
+    static std::mutex guard;
+    static std::unordered_map<const KPropertyRow*, RowMap> maps;
+    std::lock_guard<std::mutex> lock(guard);
+    try {
+        auto [map, made] = maps.try_emplace(rows);
+        for (int i = 0; made && i < count; ++i) {
+            map->second.m_byTag.Insert(HashName(rows[i].m_name), i);
+            int first = 0;
+            while (std::strcmp(rows[first].m_name, rows[i].m_name) != 0) {
+                ++first;
+            }
+            map->second.m_firstOfName[i >> 6] |= uint64_t{first == i} << (i & 63);
+        }
+        return &map->second;
+    } catch (const std::bad_alloc&) {
+        maps.erase(rows);
+        return nullptr;
+    }
+}
 
 KObject::KObject()
     : m_entityList(nullptr), m_entityIndex(-2), m_peer(), m_selected(false), m_capabilities(kDefaultCapabilities),
@@ -444,80 +433,74 @@ bool KObject::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, 
 
 // Properties.
 
-KObject::PropertyIndex* KObject::MakeIndex() const {
-    try {
-        // Only a list of kIndexedPropertyCount slots or more gets here (GetIndex): below, a pass
-        // over the slots costs no more than a look-up, and a node's set of some sixty keeps none.
-        auto index = std::make_unique<PropertyIndex>();
-        for (int i = 0; i < GetPropertyCount(); ++i) {
-            if (KProperty* property = MadeProperty(i)) {
-                index->m_byAddress[property] = i;
+int KObject::BringLookUp() const {
+    const int count = GetPropertyCount();
+    const uint64_t stamp = m_changes + KPropertyDef::GetIndexedRenames();
+    if (m_lookedAt != stamp) {
+        m_lookedAt = stamp;
+        m_rowsHeld = 0;
+        m_looked = 0;
+        m_named = 0;
+        m_nameBits = 0;
+        m_index.reset();
+    }
+    // The leading properties still named as their rows (a row not made is, and runs of them are passed
+    // at once); a made one's rename is counted from here.
+    if (m_rowMap && m_looked == m_rowsHeld) {
+        int held = std::min<int>(count, m_rowCount);
+        VisitProperties<false>(m_rowsHeld, held, [this, &held](int i, const char* name, KProperty* made) {
+            const char* row = m_rows[i].m_name;
+            if (name && (name == row || std::strcmp(name, row) == 0)) {
+                made->GetDef().SetIndexed();
+                return true;
             }
-            if (i < m_taggedSlots && SlotName(i)) {
-                index->m_byTag.Insert(SlotTag(i), i);
+            held = i;
+            return false;
+        });
+        m_rowsHeld = std::max(m_rowsHeld, held);
+    }
+    if (!m_index && (count - m_rowsHeld >= kIndexedPropertyCount || m_properties.GetCount() >= kIndexedPropertyCount)) {
+        m_index.reset(new (std::nothrow) PropertyIndex);
+        m_named = m_rowsHeld;  // the names taken in so far join it
+    }
+    PropertyIndex* index = m_index.get();
+    try {
+        // The names past the rows held: their bits, and a long list's first of each hash.
+        for (int& i = m_named = std::max(m_named, m_rowsHeld); i < count; ++i) {
+            KProperty* made = MadeProperty(i);
+            if (const char* name = made ? made->GetName() : IsSlotless(i) ? m_rows[i].m_name : nullptr) {
+                made ? made->GetDef().SetIndexed() : void();
+                // The tag is the hash's low half (HashName).
+                const uint64_t hash = KPropertyDef::HashName(name, std::strlen(name), false);
+                m_nameBits |= uint64_t{1} << (hash & 63);
+                // An entry from here on is one left by a property that left from the end.
+                const int* first = index ? index->m_byHash.Find(hash) : nullptr;
+                if (index && (!first || *first >= i)) {
+                    index->m_byHash[hash] = i;
+                }
             }
         }
-        m_index = std::move(index);
+        for (int i = index ? index->m_addressed : count; i < count; index->m_addressed = ++i) {
+            if (KProperty* made = MadeProperty(i)) {
+                index->m_byAddress[made] = i;
+            }
+        }
+        m_looked = count;
     } catch (const std::bad_alloc&) {
-        return nullptr;  // the callers pass over the slots
+        m_index.reset();  // the callers pass over the properties; the names are taken in again
     }
-    return m_index.get();
-}
-
-// Inline: every property a set adds passes here, and the index is rare.
-inline void KObject::SlotAppended(const KProperty& property, int slot) {
-    const uint32_t bit = SlotAddressBit(&property);
-    m_slotAddressBits[bit >> 6] |= uint64_t{1} << (bit & 63);
-    if (m_index) {
-        IndexAppended(slot);  // else made when first wanted
-    }
-}
-
-void KObject::IndexAppended(int slot) {
-    KProperty* property = KObject::GetProperty(slot);
-    if (!property) {
-        m_index.reset();
-        return;
-    }
-    try {
-        m_index->m_byAddress[property] = slot;  // its tag joins as the slot is tagged
-    } catch (const std::bad_alloc&) {
-        m_index.reset();
-    }
-}
-
-void KObject::IndexRemoving(int slot) {
-    // A name may be free again: the numbers counted past are forgotten.
-    m_index->m_nextNumber.clear();
-    // The last slot leaves without moving any other, and takes its own entries along. Elsewhere
-    // every slot after it moves up one place: the index is made again when next wanted.
-    const KProperty* property = MadeProperty(slot);
-    if (!property || slot != GetPropertyCount() - 1) {
-        m_index.reset();
-        return;
-    }
-    const int* taken = m_index->m_byAddress.Find(property);
-    if (taken && *taken == slot) {
-        m_index->m_byAddress.Erase(property);
-    }
-    const int* first = m_index->m_byTag.Find(SlotAt(slot).m_tag);
-    if (slot < m_taggedSlots && first && *first == slot) {
-        m_index->m_byTag.Erase(SlotAt(slot).m_tag);
-    }
+    return count;
 }
 
 int KObject::GetPropertyIndex(const KProperty* property) const {
     if (!property) {
         return -1;
     }
-    if (const PropertyIndex* index = GetIndex()) {
+    // A short list of slots is passed over; the look-up is brought up to a long one.
+    if (const PropertyIndex* index = m_properties.GetCount() >= kIndexedPropertyCount && LookUp() >= 0 ? m_index.get() : nullptr) {
         // A live property holds one slot, the last one its address took.
-        const int* slot = index->m_byAddress.Find(property);
-        return slot && MadeProperty(*slot) == property ? *slot : -1;
-    }
-    const uint32_t bit = SlotAddressBit(property);
-    if ((m_slotAddressBits[bit >> 6] >> (bit & 63) & 1) == 0) {
-        return -1;
+        const int* at = index->m_byAddress.Find(property);
+        return at && *at < GetPropertyCount() && MadeProperty(*at) == property ? *at : -1;
     }
     const PropertySlot* slots = m_properties.GetArray();
     for (int at = 0; at < m_properties.GetCount(); ++at) {
@@ -548,8 +531,6 @@ int KObject::SlotsBelow(int index) const {
     return index - (index < 64 ? ones(low & ((uint64_t{1} << index) - 1))
                                : ones(low) + ones(m_rowBits[1] & ((uint64_t{1} << (index - 64)) - 1)));
 }
-
-uint32_t KObject::SlotTag(int index) const { return IsSlotless(index) ? RowTag(m_rows[index]) : SlotAt(index).m_tag; }
 
 void KObject::DisconnectAll() {
     ScopedLock lock(this);
@@ -609,10 +590,8 @@ int KObject::EndQuietly() {
             const int kept = count - 64 * word;
             m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
         }
-        m_index.reset();
         m_properties.SetCount(at);
-        m_taggedSlots = std::min(m_taggedSlots, count);
-        m_intactRows = std::min(m_intactRows, count);
+        ++m_changes;
     }
     return count;
 }
@@ -627,27 +606,17 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     // reader's, just sought in vain: free without a call) needs no text of its own.
     const char* text = name ? name : "";
     const bool quoted = std::strchr(text, '"') != nullptr;
-    if (!quoted) {
-        tag = tag == 0 ? HashName(text) : tag;
-        if ((tag != 0 && tag == m_missedTag && TagsHold()) || FindPropertyIndex(text, tag) < 0) {
-            return MakeProperty(text, tag, code, dataType, animatable, user, target);
-        }
-    }
     KString unique = quoted ? KPropertyDef::WithoutQuotes(text) : KString();
     text = quoted ? unique.Buffer() : text;
-    tag = quoted ? HashName(text) : tag;
-    const int taken = FindPropertyIndex(text, tag);
+    const int taken = FindPropertyIndex(text, quoted ? 0 : tag);
     if (taken >= 0) {
         const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
         // file repeats count on from there rather than from 0 each time. It remembers only
         // numbers held by properties it hears of as they end or leave (OnKeptPlugLeaving): one
         // that dies in place, its slot kept, frees its number.
-        int counter = 0;
-        if (const PropertyIndex* index = GetIndex()) {
-            const int* known = index->m_nextNumber.Find(taken);
-            counter = known ? *known : 0;
-        }
+        const int* known = m_index ? m_index->m_nextNumber.Find(taken) : nullptr;
+        int counter = known ? *known : 0;
         int heard = counter;  // the numbers below are held by properties whose end is heard
         for (;; ++counter) {
             unique = base + " ";
@@ -660,23 +629,17 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
             heard += heard == counter && holder && holder->GetOwner() == this && holder->GetHiddenFlag(kKeptSlot) ? 1 : 0;
         }
         text = unique.Buffer();
-        if (PropertyIndex* index = GetIndex()) {
-            try {
-                index->m_nextNumber[taken] = heard;
-            } catch (const std::bad_alloc&) {
-                m_index.reset();
-            }
+        try {
+            m_index ? void(m_index->m_nextNumber[taken] = heard) : void();
+        } catch (const std::bad_alloc&) {
+            m_index.reset();
         }
     }
-    if (!unique.IsOK()) {
-        return nullptr;
-    }
-    // A numbered name's tag is not known.
-    return MakeProperty(text, taken < 0 ? tag : 0, code, dataType, animatable, user, target);
+    return unique.IsOK() ? MakeProperty(text, code, dataType, animatable, user, target) : nullptr;
 }
 
-KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KDataType* dataType, bool animatable,
-                                 bool user, KProperty* target) {
+KProperty* KObject::MakeProperty(const char* text, int code, KDataType* dataType, bool animatable, bool user,
+                                 KProperty* target) {
     KProperty* property = NewPropertyOfCode(code, nullptr, text);
     if (!property) {
         return nullptr;
@@ -705,15 +668,6 @@ KProperty* KObject::MakeProperty(const char* text, uint32_t tag, int code, KData
         property->Destroy();
         return nullptr;
     }
-    // Its slot is tagged here, as the next search would tag it, where every slot before it is.
-    if (index == m_taggedSlots && index < GetPropertyCount() && !IsSlotless(index) && SlotAt(index).m_property == property &&
-        m_tagRenames == KPropertyDef::GetIndexedRenames() && !m_index) {
-        SlotAt(index).m_tag = tag != 0 && def.GetName() == named ? tag : HashName(def.GetName());
-        m_slotTagBits |= TagBit(SlotAt(index).m_tag);
-        def.SetIndexed();
-        m_taggedSlots = index + 1;
-        m_missedTag = 0;  // a tag sought in vain may be this one
-    }
     // The range a new one holds already, unless a listener gave it another.
     if (def.GetMinimum() != KPropertyDef::kDefaultMinimum || def.GetMaximum() != KPropertyDef::kDefaultMaximum) {
         property->SetMinMax(KPropertyDef::kDefaultMinimum, KPropertyDef::kDefaultMaximum);
@@ -738,11 +692,10 @@ int KObject::AppendProperty(KProperty& property) {
     const PropertySlot slot = {&property, kept ? KPlugHandle() : property.GetHandle()};
     // A long list grows by half at once rather than 16 slots at a time; a set's list keeps the
     // room it asked for.
-    const int index = (GetPropertyCount() >= kIndexedPropertyCount ? detail::AppendGrowing(m_properties, slot)
-                                                                    : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
+    const int index = (GetPropertyCount() >= kLongListCount ? detail::AppendGrowing(m_properties, slot)
+                                                            : m_properties.Add(slot)) < 0 ? -1 : GetPropertyCount() - 1;
     if (index >= 0) {
         property.SetHiddenFlag(kKeptSlot, kept || property.GetHiddenFlag(kKeptSlot));
-        SlotAppended(property, index);
         OnPropertyEvent(11, &property, dynamic, 0);
     }
     return index;
@@ -753,7 +706,6 @@ int KObject::AddBuiltInProperty(KProperty& property, const char* name, int code)
         return -1;
     }
     const int index = GetPropertyCount() - 1;
-    SlotAppended(property, index);
     property.SetDataTypeCode(code);
     property.PropertyInitStatic(name, this);
     return index;
@@ -769,7 +721,6 @@ bool KObject::AddRows(int from, int end) {
     m_rowBits[1] |= span(std::max(from, 64) - 64, std::max(end, 64) - 64);
     m_unmadeRows = static_cast<uint8_t>(m_unmadeRows + end - from);
     m_slotlessEnd = static_cast<uint8_t>(end);
-    m_index.reset();  // made again, with the rows' names, when next wanted
     return true;
 }
 
@@ -780,8 +731,7 @@ KProperty* KObject::MakeRow(int slot) const {
     KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
     const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
     // It takes its slot now, among the others in order.
-    const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle(), RowTag(row)};
-    self.m_slotTagBits |= TagBit(taken.m_tag);
+    const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle()};
     if (made < 0 || self.m_properties.InsertAt(SlotIndex(slot), taken) < 0) {
         if (made >= 0) {
             rare->m_madeRows.SetCount(made);
@@ -797,10 +747,14 @@ KProperty* KObject::MakeRow(int slot) const {
     if (row.m_enumNames) {
         property->GetDef().SetEnumNameFunction(row.m_enumNames);
     }
-    property->GetDef().SetIndexed();  // its slot may hold its name's tag: a rename is counted
+    property->GetDef().SetIndexed();  // the look-up may hold its name: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
     --self.m_unmadeRows;
-    self.SlotAppended(*property, slot);
+    try {
+        m_index && slot < m_index->m_addressed ? void(m_index->m_byAddress[property] = slot) : void();
+    } catch (const std::bad_alloc&) {
+        m_index.reset();
+    }
     return property;
 }
 
@@ -865,12 +819,19 @@ int KObject::RemovePropertyAt(int index) {
 }
 
 void KObject::RemoveSlot(int slot) {
-    if (m_index) {
-        IndexRemoving(slot);
-    }
     m_properties.RemoveAt(SlotIndex(slot));
-    m_taggedSlots -= slot < m_taggedSlots ? 1 : 0;  // the slots after it move up, their tags along
-    m_intactRows = std::min(m_intactRows, slot);
+    if (slot != GetPropertyCount() || !LookUpHolds()) {
+        ++m_changes;  // the properties after it move up one place
+        return;
+    }
+    // The last one leaves without moving any other: the look-up forgets it, and the numbers counted past.
+    m_rowsHeld = std::min(m_rowsHeld, slot);
+    m_looked = std::min(m_looked, slot);
+    m_named = std::min(m_named, slot);
+    if (m_index) {
+        m_index->m_addressed = std::min(m_index->m_addressed, slot);
+        m_index->m_nextNumber.clear();
+    }
 }
 
 int KObject::DestroyPropertyAt(int index) {
@@ -985,120 +946,30 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
 
 KProperty* KObject::FindPropertyByName(const char* name) const { return GetProperty(FindPropertyIndex(name)); }
 
-int KObject::TagSlots() const {
-    if (m_tagRenames != KPropertyDef::GetIndexedRenames()) {
-        m_taggedSlots = 0;  // some name changed: every tag is recorded again
-        m_intactRows = 0;
-        m_tagRenames = KPropertyDef::GetIndexedRenames();
-        if (m_index) {
-            m_index->m_byTag.clear();
-            m_index->m_nextNumber.clear();  // a name may be free again
-        }
-    }
-    m_missedTag = 0;
-    const int count = GetPropertyCount();
-    PropertySlot* slots = const_cast<PropertySlot*>(m_properties.GetArray());
-    const KPropertyRow* rows = m_rows;
-    PropertyIndex* index = m_index.get();
-    int intact = m_intactRows;
-    for (int i = m_taggedSlots, at = SlotIndex(m_taggedSlots); i < count; ++i) {
-        if (!index && IsSlotless(i)) {  // a run of rows not made (63 at most), at once: each tag is its row's
-            const uint64_t rest = ~(m_rowBits[i >> 6 & 1] >> (i & 63)) | uint64_t{1} << 63;
-            const int run = std::min(__builtin_ctzll(rest), std::min<int>(count, m_slotlessEnd) - i);
-            intact += intact == i ? run : 0;
-            i += run - 1;
-            continue;
-        }
-        PropertySlot* slot = IsSlotless(i) ? nullptr : &slots[at++];  // a slotless row's tag is its row's
-        if (!slot) {
-            intact += intact == i ? 1 : 0;
-        } else if (IsLive(*slot)) {
-            slot->m_property->GetDef().SetIndexed();  // so that a rename is counted
-            // A set's own properties are named as their rows: their tags are known.
-            const char* name = slot->m_property->GetName();
-            const bool asRow = i < m_rowCount && name == rows[i].m_name;
-            slot->m_tag = asRow ? RowTag(rows[i]) : HashName(name);
-            m_slotTagBits |= TagBit(slot->m_tag);
-            intact += asRow && intact == i ? 1 : 0;
-        }
-        if (index && SlotName(i)) {
-            try {
-                index->m_byTag.Insert(SlotTag(i), i);
-            } catch (const std::bad_alloc&) {
-                m_index.reset();  // made again, from the tags, when next wanted
-                index = nullptr;
-            }
-        }
-    }
-    m_taggedSlots = count;
-    m_intactRows = intact;
-    return count;
-}
-
 int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
-    // Most searches find every slot tagged: the call is spared them.
-    const int count = TagsHold() ? m_taggedSlots : TagSlots();
-    // A name just sought in vain, as a reader's search before it creates the property, is not
-    // sought again while no slot has joined or been renamed (TagSlots forgets it): no slot, row
-    // or other, held its tag.
-    if (tag == m_missedTag && tag != 0) {
-        return -1;
-    }
-    int from = 0;
-    bool seen = false;  // a slot holds the tag, under this name or another
-    if (m_intactRows > 0 && (m_rowIndex || (m_rowIndex = RowIndex::Of(m_rows, m_rowCount)))) {
-        // The first slots hold their rows under the rows' names: none before the first row of
-        // the tag holds the name, and a name the rows lack is sought after them.
-        const int* row = m_rowIndex->m_byTag.Find(tag);
-        if (!row || *row >= m_intactRows) {
-            from = m_intactRows;
-        } else if (const char* held = SlotName(*row); held && std::strcmp(held, name) == 0) {
-            return *row;
-        } else {
-            from = *row + 1;
-            seen = true;
-        }
-    }
-    if (const PropertyIndex* index = GetIndex()) {
-        // No live slot before the recorded one has this tag; a property that died in that slot,
-        // or another name of the same tag, leaves the rest to the pass.
-        const int* slot = index->m_byTag.Find(tag);
-        from = slot ? std::max(from, *slot) : count;
-    }
-    // Among the rows added, rows not made and slots take turns; past them, slots alone.
-    const PropertySlot* slot = m_properties.GetArray() + SlotIndex(from);
-    for (int i = from, rowsEnd = std::min<int>(count, m_slotlessEnd); i < rowsEnd; ++i) {
-        const bool row = IsSlotless(i);
-        if ((row ? RowTag(m_rows[i]) : slot->m_tag) == tag) {
-            seen = true;
-            const char* held = SlotName(i);
-            if (held && std::strcmp(held, name) == 0) {
-                return i;
-            }
-        }
-        slot += row ? 0 : 1;
-    }
-    const PropertySlot* const slots = m_properties.GetArray();
-    for (const PropertySlot* end = m_slotTagBits & TagBit(tag) ? slots + m_properties.GetCount() : slot; slot < end; ++slot) {
-        if (slot->m_tag == tag) {
-            seen = true;
-            const char* held = IsLive(*slot) ? slot->m_property->GetName() : nullptr;
-            if (held && std::strcmp(held, name) == 0) {
-                return static_cast<int>(slot - slots) + m_unmadeRows;  // every row not made lies before it
-            }
-        }
-    }
-    m_missedTag = seen ? 0 : tag;
-    return -1;
+    const int count = LookUp();
+    // The rows held name none before the first row of the tag, nor any at all when it is past them.
+    // Past them, a clear bit answers at once, and a long list's index gives the first property of the
+    // name's 64-bit hash (names of a list of millions share 32-bit tags, not these). The names from
+    // there on are compared: another name may share the tag, or the property there may have died.
+    tag = tag == 0 ? HashName(name) : tag;
+    const int* row = m_rowsHeld > 0 ? m_rowMap->m_byTag.Find(tag) : nullptr;
+    const int* own = row && *row < m_rowsHeld ? row
+                     : (m_nameBits >> (tag & 63) & 1) == 0 ? nullptr
+                     : m_index ? m_index->m_byHash.Find(KPropertyDef::HashName(name, std::strlen(name), false))
+                     : &m_rowsHeld;
+    int found = -1;
+    VisitProperties(own ? *own : count, count, [&](int i, const char* held, const KProperty*) {
+        found = held && *held == *name && std::strcmp(held, name) == 0 ? i : -1;
+        return found < 0;
+    });
+    return found;
 }
 
 bool KObject::IsFirstRowOf(const char* name, int slot) const {
-    // While the tags hold, the first slots keep their rows under the rows' names: a slot of
-    // them that holds the name is its first when its row is the first of its tag.
-    const bool rows = TagsHold() && m_rowIndex;
-    // Such a slot holds its row's name unless its property died, which is asked only on a match.
-    const bool held = rows && std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
-    return held && (m_rowIndex->m_firstOfTag[slot >> 6 & 1] >> (slot & 63) & 1) != 0;
+    // While the look-up holds, the rows held keep their names; a made one may have died since.
+    return LookUpHolds() && (m_rowMap->m_firstOfName[slot >> 6 & 1] >> (slot & 63) & 1) != 0 &&
+           std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
 }
 
 int KObject::GetUserPropertyCount() const {

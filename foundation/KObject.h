@@ -73,8 +73,6 @@ struct KPropertyRow {
     uint32_t m_flagWord;
     size_t m_offset;
     KPropertyDef::EnumNameFunction m_enumNames = nullptr;
-    // The name's tag (KObject's search), recorded when a set first wants it; 0 before.
-    mutable uint32_t m_tag = 0;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection
@@ -248,16 +246,16 @@ public:
     /// False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
-    int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, HashName(name)) : -1; }
-    /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured):
-    /// a reader asking several sets for one name measures and hashes it once.
+    int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, 0) : -1; }
+    /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured; 0:
+    /// not known): a reader asking several sets for one name measures and hashes it once.
     int FindPropertyIndex(const char* name, uint32_t tag) const;
     /// True when slot `slot` is known, without a search or a hash of `name`, to be what
     /// FindPropertyIndex gives for `name`; false when it is not, or only a search could tell. A
     /// reader meeting a set's names in the set's order asks at the slot after the last it found.
     bool IsFirstSlotOf(const char* name, int slot) const {
-        // Inline, the refusals a reader meets most: a slot past the whole rows, a name unlike at once.
-        return slot >= 0 && slot < m_intactRows && *m_rows[slot].m_name == *name && IsFirstRowOf(name, slot);
+        // Inline, the refusals a reader meets most: a slot past the rows held, a name unlike at once.
+        return slot >= 0 && slot < m_rowsHeld && *m_rows[slot].m_name == *name && IsFirstRowOf(name, slot);
     }
     static uint32_t HashName(const char* name, size_t length = SIZE_MAX) {
         return static_cast<uint32_t>(KPropertyDef::HashName(name, length == SIZE_MAX ? std::strlen(name) : length, false));
@@ -266,13 +264,17 @@ public:
     /// rest beyond its count, and a couple it leaves out, will be created, their slots taken at once (a short list's).
     void ExpectEntries(int entries, int known) {
         const long long more = 2LL + entries - known - GetPropertyCount();
-        m_properties.ReserveRoom(m_properties.GetCount() + static_cast<int>(more < kIndexedPropertyCount ? more : kIndexedPropertyCount));
+        m_properties.ReserveRoom(m_properties.GetCount() + static_cast<int>(more < kLongListCount ? more : kLongListCount));
     }
     /// Index of `property` among the properties; -1 when it is not one of them.
     int GetPropertyIndex(const KProperty* property) const;
     /// Property lists from this length on find properties by name and by address through an
-    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched.
-    static constexpr int kIndexedPropertyCount = 128;
+    /// index of their own (FindPropertyByName, GetPropertyIndex); shorter ones are searched. A
+    /// set's leading properties named as its class's rows are found through the class's map, and
+    /// count only past them.
+    static constexpr int kIndexedPropertyCount = 32;
+    /// Property lists from this length on grow by half at once; a reader's room is taken up to it.
+    static constexpr int kLongListCount = 128;
 
     /// Disconnects every property (last first), then the sources, then every destination
     /// except the peer.
@@ -484,9 +486,6 @@ protected:
         // Tells a property that has died from a live one; empty for a built-in property, which
         // lives as long as the object, and for one this object owns, which tells it of its end.
         KPlugHandle m_handle;
-        // A hash of the name, once the search has recorded it (TagSlots): it turns other names
-        // away without a look into the property, in room the handle leaves free.
-        uint32_t m_tag = 0;
     };
     /// Room in a set for the slots of its first `kSlots` properties (UseSlotRoom).
     template <int kSlots>
@@ -501,6 +500,7 @@ protected:
         m_rows = rows;
         m_rowCount = kRows;
         m_rowCells = static_cast<char*>(cells);
+        m_rowMap = RowMapOf(rows, kRows);
     }
     /// Appends each row from `from` (the count of properties) to `end` (128 at most): it holds the
     /// row's value cell only, and no slot. Its property is made when something asks for it as one (GetProperty,
@@ -544,8 +544,6 @@ private:
         const KProperty* made = MadeProperty(index);
         return made ? made->GetName() : IsSlotless(index) ? m_rows[index].m_name : nullptr;
     }
-    // The tag of property `index`, as TagSlots records it.
-    uint32_t SlotTag(int index) const;
     // IsFirstSlotOf past its inline refusals.
     bool IsFirstRowOf(const char* name, int slot) const;
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
@@ -595,69 +593,49 @@ private:
     uint32_t m_objectFlags;
     int m_state;
     int m_stateStamp;
-    // The tag that no slot held when last sought (FindPropertyIndex); 0 when none is known.
-    // Here, in room the words around it leave.
-    mutable uint32_t m_missedTag = 0;
-    // The slots of a long property list by name and by address (KObject.cpp).
-    struct PropertyIndex;
 
-    // The index of the slots, made when the list is long enough to want one; null for a short
-    // list, or when memory runs out (the callers then pass over the slots). A short list without
-    // one answers at once.
-    PropertyIndex* GetIndex() const {
-        return m_index ? m_index.get() : m_properties.GetCount() >= kIndexedPropertyCount ? MakeIndex() : nullptr;
-    }
-    PropertyIndex* MakeIndex() const;
-    // Records the slot just appended in the address bits, and in the index (which holds every
-    // slot before it) where one is kept.
-    void SlotAppended(const KProperty& property, int slot);
+    // The first row of each name in a class's table of rows, one for every set of the class
+    // (KObject.cpp); null when memory runs out, and the rows are then searched as any property.
+    struct RowMap;
+    static const RowMap* RowMapOf(const KPropertyRow* rows, int count);
+    // The properties of a long list by name and by address (KObject.cpp).
+    struct PropertyIndex;
+    // Brings the look-up up to the list, past a change made again: the leading properties named
+    // as their rows, and for a long list the index. The count of properties.
+    int LookUp() const { return LookUpHolds() && m_looked == GetPropertyCount() ? m_looked : BringLookUp(); }
+    int BringLookUp() const;
+    // Whether the look-up holds for the list as it is (LookUp has nothing to make again).
+    bool LookUpHolds() const { return m_lookedAt == m_changes + KPropertyDef::GetIndexedRenames(); }
     // A name (or, with `space`, the name space) becoming `text` with the events of its setter:
     // object event `changing`, state event 27 or 29 (new, old), object event `changed`, state
     // event `stateChanged` (new, and the old text only with `oldAfter`).
     void ChangeName(bool space, const KString& text, int changing, int changed, int stateChanged, bool oldAfter);
     // AddProperty's checks (not null, alive, not held yet) and its append, for one made here.
     bool IsNewProperty(KProperty* property) const;
-    // CreateProperty's property for a name free in the set, `text` (no quotes), of tag `tag` (0:
-    // not known).
-    KProperty* MakeProperty(const char* text, uint32_t tag, int code, KDataType* dataType, bool animatable, bool user,
-                            KProperty* target);
+    // CreateProperty's property for a name free in the set, `text` (no quotes).
+    KProperty* MakeProperty(const char* text, int code, KDataType* dataType, bool animatable, bool user, KProperty* target);
     int AppendProperty(KProperty& property);
-    void IndexAppended(int slot);
-    // Keeps the index in step with the removal of `slot`, or drops it.
-    void IndexRemoving(int slot);
-    // Drops `slot` from the list, and from the index where one is kept.
+    // Drops `slot` from the list: the look-up follows the last one leaving, and is made again
+    // after any other.
     void RemoveSlot(int slot);
-    // Records the tags of the slots that joined since the last call (of every slot after a
-    // rename, which changes a tag), in the index too where one is kept; the count of slots.
-    int TagSlots() const;
-    bool TagsHold() const { return m_taggedSlots == GetPropertyCount() && m_tagRenames == KPropertyDef::GetIndexedRenames(); }  // nothing for TagSlots
 
     KArray<PropertySlot> m_properties;
-    // A bit per hash of every property address that ever took a slot: a clear bit answers "not
-    // one of them" without a pass over the slots, as every property added to a set of dozens
-    // asks. Bits are never cleared: a set one only sends the question on to the pass (or, for
-    // a long list, to the index, which answers for the hundreds the bits cannot tell apart).
-    uint64_t m_slotAddressBits[4] = {0, 0, 0, 0};
-    static uint32_t SlotAddressBit(const KProperty* property) {
-        const uint64_t address = reinterpret_cast<uintptr_t>(property);
-        return static_cast<uint32_t>((address >> 4 ^ address >> 12) & 255u);
-    }
-    mutable std::unique_ptr<PropertyIndex> m_index;
-    mutable uint64_t m_tagRenames = 0;  // KPropertyDef::GetIndexedRenames() the tags hold for
-    mutable int m_taggedSlots = 0;      // slots from the first whose tag holds
-    mutable int m_intactRows = 0;       // tagged slots from the first that hold their rows by name
-    // The rows by tag (KObject.cpp), taken when the set is first searched.
-    struct RowIndex;
-    mutable const RowIndex* m_rowIndex = nullptr;
+    // Changes to the list that move or free a name (a slot leaving, a property dying in it): with
+    // the renames of the names held (KPropertyDef::GetIndexedRenames), what the look-up is made for.
+    uint64_t m_changes = 0;
+    mutable uint64_t m_lookedAt = ~uint64_t{0};  // m_changes + the renames, when the look-up was made
+    mutable int m_rowsHeld = 0;    // leading properties named as their rows
+    mutable int m_looked = 0;      // properties the look-up has taken in
+    mutable int m_named = 0;       // of them, those whose names it has taken in
+    mutable uint64_t m_nameBits = 0;  // a bit per hash of a name taken in past the rows: a clear one answers "none"
+    mutable std::unique_ptr<PropertyIndex> m_index;  // a long list's; null for a short one
+    const RowMap* m_rowMap = nullptr;
     // The class's rows, the base of their cells, the count of rows not made yet (each at the row's
     // index: properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
-    uint8_t m_unmadeRows = 0;  // 128 rows at most: bytes, so that the word holds m_slotTagBits too
+    uint8_t m_unmadeRows = 0;  // 128 rows at most
     uint8_t m_rowCount = 0;
-    // A bit (TagBit) per tag a slot ever held: a clear one spares the search its pass over the slots.
-    mutable uint32_t m_slotTagBits = 0;
-    static uint32_t TagBit(uint32_t tag) { return uint32_t{1} << (tag & 31); }
     // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
     // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
     uint64_t m_rowBits[2] = {0, 0};

@@ -841,6 +841,39 @@ TEST_F(KObjectTest, TheExpectedSlotOfANameIsTakenOnlyWhereASearchGivesIt) {
     set->Destroy();
 }
 
+// A row's name found through its class's rows goes to a later holder once the row's property dies
+// where it stands, or is renamed, and comes back to the row when renamed back; before a search, the
+// row's slot is no longer taken for it.
+TEST_F(KObjectTest, ARowsNameGoesToTheNextHolderWhenTheRowDiesOrIsRenamed) {
+    for (const bool dies : {true, false}) {
+        SCOPED_TRACE(dies ? "dies" : "renamed");
+        RowSet* set = new RowSet;
+        KProperty* gain = set->GetProperty(2);
+        ASSERT_NE(nullptr, gain);
+        KPropertyInt* later = new KPropertyInt;
+        later->GetDef().SetFlag(KPropertyDef::kDynamic, true);
+        ASSERT_EQ(5, set->AddProperty(later));
+        later->PropertyInit("Gain", set);
+        EXPECT_EQ(2, set->FindPropertyIndex("Gain"));
+        EXPECT_TRUE(set->IsFirstSlotOf("Gain", 2));
+        if (dies) {
+            gain->Destroy();
+        } else {
+            ASSERT_TRUE(gain->Rename("Lost", false));
+        }
+        EXPECT_FALSE(set->IsFirstSlotOf("Gain", 2));
+        EXPECT_EQ(later, set->FindPropertyByName("Gain"));
+        EXPECT_EQ(dies ? -1 : 2, set->FindPropertyIndex("Lost"));
+        EXPECT_EQ(0, set->FindPropertyIndex("Flag"));
+        EXPECT_EQ(4, set->FindPropertyIndex("Offset"));
+        if (!dies) {
+            ASSERT_TRUE(gain->Rename("Gain", false));
+            EXPECT_EQ(2, set->FindPropertyIndex("Gain"));
+        }
+        set->Destroy();
+    }
+}
+
 // A name two rows share belongs to the first of them: the second's slot is never taken for it,
 // whether the rows around it are made or not.
 TEST_F(KObjectTest, ANameTwoRowsShareIsTakenAtTheFirstOnly) {
