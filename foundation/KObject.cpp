@@ -216,9 +216,10 @@ struct KObject::RowMap {
 };
 
 const KObject::RowMap* KObject::RowMapOf(const KPropertyRow* rows, int count) {
-    // Made once for every table, by whichever thread first builds a set of its class.
-    static std::mutex guard;
-    static std::unordered_map<const KPropertyRow*, RowMap> maps;
+    // Made once for every table, by whichever thread first builds a set of its class. Never
+    // destroyed: a set alive while the program ends may still search its rows.
+    static std::mutex& guard = *new std::mutex;
+    static auto& maps = *new std::unordered_map<const KPropertyRow*, RowMap>;
     std::lock_guard<std::mutex> lock(guard);
     try {
         auto [map, made] = maps.try_emplace(rows);
