@@ -318,7 +318,7 @@ TEST_F(KFbxTakeNodeContainerTest, DefaultsAndPropertiesStayInStepWithoutFeedback
 
 // The push reaches each property's channel as a search by name does: whatever the case,
 // at any depth, a transform channel by its letter; properties without a channel change nothing,
-// also among more channels than the push's name filter has bits.
+// also among more channels than a node's name bits can tell apart.
 TEST_F(KFbxTakeNodeContainerTest, ThePushFindsChannelsAsTheSearchDoes) {
     struct Case {
         const char* m_property;
