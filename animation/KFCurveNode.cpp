@@ -262,9 +262,9 @@ void KFCurveNode::NoteNames(uint64_t bits)
 // Names as their records hold them, by their seeded hash ignoring ASCII case (names chosen to
 // crowd one place of the table in one run do not in another): a child it gives is checked, and
 // one that does not answer (two names of one hash) sends the search one by one. Kept with the
-// children (`IndexAdded`), forgotten on any other change. Made once searches one by one since the last change passed the children
-// twice, about what making it costs: a child taken out after each search (a whole list emptied
-// name by name) leaves it unmade.
+// children (`IndexAdded`), forgotten on any other change. Made once searches one by one since
+// the last change passed the children twice, about what making it costs: a child taken out
+// after each search (a whole list emptied name by name) leaves it unmade.
 struct KFCurveNode::ChildIndex {
     struct Firsts {
         int m_self = INT_MAX;   // the first child of the name
@@ -293,9 +293,14 @@ struct KFCurveNode::ChildIndex {
         m_passed = 0;
     }
 
-    void Note(const KFCurveNode& node, bool self, int at) {
+    static uint64_t Key(const char* name, size_t length) { return KPropertyDef::HashName(name, length, true); }
+    static uint64_t KeyOf(const KFCurveNode& node) {
         const char* name = RecordName(node.m_nameRecord);
-        m_names[KPropertyDef::HashName(name, std::strlen(name), true)].Note(self, at);
+        return Key(name, std::strlen(name));
+    }
+
+    void Note(const KFCurveNode& node, bool self, int at) {
+        m_names[KeyOf(node)].Note(self, at);
         const int slot = TransformSlot(node.GetDataType());
         if (slot >= 0) {
             m_types[slot].Note(self, at);
@@ -311,8 +316,7 @@ struct KFCurveNode::ChildIndex {
     // `node`, the last child at `at`, and the channels below it taken out: no child after it
     // answered their names, and none before it did first.
     void UnnoteTree(const KFCurveNode& node, bool self, int at) {
-        const char* name = RecordName(node.m_nameRecord);
-        const uint64_t key = KPropertyDef::HashName(name, std::strlen(name), true);
+        const uint64_t key = KeyOf(node);
         if (Firsts* found = m_names.Find(key)) {
             found->Unnote(self, at);
             if (found->First() == INT_MAX) {
@@ -329,7 +333,7 @@ struct KFCurveNode::ChildIndex {
     }
     // The first child that answers the segment or has a channel below it that does; -1 when none.
     int First(const char* segment, size_t length, const KDataType* transformType) const {
-        const Firsts* found = m_names.Find(KPropertyDef::HashName(segment, length, true));
+        const Firsts* found = m_names.Find(Key(segment, length));
         int first = found != nullptr ? found->First() : INT_MAX;
         const int slot = TransformSlot(transformType);
         if (slot >= 0) {
@@ -629,7 +633,7 @@ int KFCurveNode::FindIndex(const char* name) const
         return -1;
     }
     if (const ChildIndex* index = Index()) {
-        const ChildIndex::Firsts* found = index->m_names.Find(KPropertyDef::HashName(name, std::strlen(name), true));
+        const ChildIndex::Firsts* found = index->m_names.Find(ChildIndex::Key(name, std::strlen(name)));
         const int at = found != nullptr ? found->m_self : INT_MAX;
         if (at == INT_MAX || CompareNoCaseAscii(m_children[at]->GetName(), name) == 0) {
             return at == INT_MAX ? -1 : at;
