@@ -117,12 +117,7 @@ void Register() {
             c->m_options.m_items = items;
             c->m_class = kind.m_class;
             c->m_label = c->m_class + "_" + std::to_string(items);
-            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Import/" + c->m_label).c_str(), BM_Import, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("List/" + c->m_label).c_str(), BM_List, c.get())
-                ->Unit(benchmark::kMillisecond);
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}, {"List", BM_List}});
             Cases().push_back(std::move(c));
         }
     }

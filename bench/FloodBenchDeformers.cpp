@@ -85,10 +85,7 @@ void Register() {
             c->m_options.m_count = size;
             c->m_class = kind.m_class;
             c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
-            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Import/" + c->m_label).c_str(), BM_Import, c.get())
-                ->Unit(benchmark::kMillisecond);
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}});
             Cases().push_back(std::move(c));
         }
     }

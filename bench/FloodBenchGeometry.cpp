@@ -111,10 +111,7 @@ void Register() {
             c->m_class = kind.m_class;
             c->m_items = size;
             c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
-            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Road/" + c->m_label).c_str(), BM_Road, c.get())
-                ->Unit(benchmark::kMillisecond);
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}});
             Cases().push_back(std::move(c));
         }
     }

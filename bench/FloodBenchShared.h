@@ -62,7 +62,6 @@ inline size_t ListCounted(const ImportedFile& imported, const std::string& path)
 
 using benchsupport::Timed;
 
-
 }  // namespace floodbench
 
 // The binary's count of live heap bytes (bench/HeapCount.h, taken over in FloodBench.cpp).

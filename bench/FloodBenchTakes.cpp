@@ -144,12 +144,7 @@ void Register() {
             c->m_kind = kind.m_kind;
             c->m_items = size;
             c->m_label = std::string(kind.m_file) + "_" + std::to_string(size);
-            benchmark::RegisterBenchmark(("ReadIntoMemory/" + c->m_label).c_str(), BM_Read, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Import/" + c->m_label).c_str(), BM_Import, c.get())
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("List/" + c->m_label).c_str(), BM_List, c.get())
-                ->Unit(benchmark::kMillisecond);
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}, {"List", BM_List}});
             Cases().push_back(std::move(c));
         }
     }

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <system_error>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
@@ -77,6 +79,15 @@ inline bool ReadIntoMemoryOnce(const std::string& path) {
     }
     benchmark::DoNotOptimize(bytes.data());
     return read;
+}
+
+// Registers each run of a case as "<road>/<label>", timed in milliseconds.
+template <typename Case>
+void RegisterRuns(const std::string& label, Case* c,
+                  std::initializer_list<std::pair<const char*, void (*)(benchmark::State&, Case*)>> runs) {
+    for (const auto& [road, run] : runs) {
+        benchmark::RegisterBenchmark((std::string(road) + "/" + label).c_str(), run, c)->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace benchsupport
