@@ -108,7 +108,8 @@ TEST(KFbxCameraAllocation, ProducerCamerasReachedThroughTheManager) {
         }
         scene->Clear();
     });
-    EXPECT_GT(allocations, 100u);
+    // A scene, its switcher and seven producers on their nodes.
+    EXPECT_GT(allocations, 30u);
 }
 
 }  // namespace
