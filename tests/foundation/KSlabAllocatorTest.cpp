@@ -29,8 +29,9 @@ TEST(KSlabAllocator, BlocksOfTheSlotSizeShareAChunkThatGoesBackWithTheLastOne) {
 }
 
 TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
-    // Slot sizes whose pages are 2 KB, 1 KB and 512 B: no block may cover a page's header.
-    for (size_t slotSize : {128, 320, 32}) {
+    // Slot sizes whose pages are 2 KB, 1 KB, 512 B and, past a run, 32 KB of their own: no block
+    // may cover a page's header.
+    for (size_t slotSize : {128, 320, 32, 2432}) {
         KSlabAllocator slab(slotSize);
         ASSERT_GT(slab.GetSlotsPerChunk(), 0);
         const int count = 3 * slab.GetSlotsPerChunk() + 1;  // a fourth chunk begun
@@ -103,7 +104,7 @@ TEST(KSlabAllocator, OtherSizesGoToTheGlobalOperators) {
     const Case cases[] = {
         {56, 80},                              // a derived class, larger
         {56, 0},                               // nothing asked for
-        {KSlabAllocator::kRunBytes, KSlabAllocator::kRunBytes},  // no room for one slot
+        {KSlabAllocator::kLargestPage, KSlabAllocator::kLargestPage},  // no room for one slot
     };
     for (const Case& c : cases) {
         KSlabAllocator slab(c.slotSize);
