@@ -8,7 +8,7 @@
 
 /// Serves blocks of one size (its slot size) from chunks of one page, each aligned to its size
 /// and starting with its header, so that a block finds its chunk from its address. A page is the
-/// smallest of 512 B up (to kLargestPage) that holds two blocks and leaves less than a twelfth of
+/// smallest of 512 B up (to kLargestPage) that holds eight blocks and leaves less than a twelfth of
 /// itself unused after its last. Every slab takes its pages up to kRunBytes from one pool that
 /// splits them out of runs of kRunBytes (an aligned allocation of the global operator new each),
 /// so kinds of which an import makes a few objects share runs; a larger page, for blocks of a
@@ -58,7 +58,7 @@ private:
 
     static constexpr size_t PageBytesFor(size_t slot) {
         size_t bytes = 512;
-        while (bytes < kLargestPage && (slot * 2 + kHeaderBytes > bytes || (bytes - kHeaderBytes) % slot * 12 > bytes)) {
+        while (bytes < kLargestPage && (slot * 8 + kHeaderBytes > bytes || (bytes - kHeaderBytes) % slot * 12 > bytes)) {
             bytes *= 2;
         }
         return bytes;
