@@ -302,7 +302,6 @@ void KFbxCharacter::Reset() {
         }
     }
     m_heldLinks.Clear();
-    std::fill(std::begin(m_linkProperties), std::end(m_linkProperties), nullptr);
     if (m_controlSet) {
         m_controlSet->Reset();
     }
@@ -338,14 +337,15 @@ bool KFbxCharacter::SetCharacterLink(int id, const KFbxCharacterLink& link, bool
     if (!SetLinkNode(id, link.m_node)) {
         return false;
     }
-    KPropertyObjectList* property = m_linkProperties[id];
-    if (updateProperty && property) {
-        // The property's connection events store the link again, without the flag: no loop.
+    if (updateProperty && m_properties) {
+        // The property's connection events store the link again, without the flag: no loop. A
+        // list not made has no connection to cut.
         KFbxNode* node = GetCharacterLinkNode(id);
         KFbxPropertyHandler* handler = node ? node->GetPropertyHandler() : nullptr;
-        if (handler) {
+        KPropertyObjectList* property = handler ? m_properties->GetLinkList(id) : m_properties->GetMadeLinkList(id);
+        if (property && handler) {
             property->SetObjectAt(0, handler);
-        } else {
+        } else if (property) {
             property->DisconnectAll();
         }
     }
@@ -383,7 +383,7 @@ KFbxNode* KFbxCharacter::GetCharacterLinkNode(int id) const {
 }
 
 KPropertyObjectList* KFbxCharacter::GetLinkProperty(int id) const {
-    return IsLinkId(id) ? m_linkProperties[id] : nullptr;
+    return m_properties ? m_properties->GetLinkList(id) : nullptr;
 }
 
 void KFbxCharacter::ClearSlot(int kind, int index, int subIndex) {
@@ -394,12 +394,6 @@ void KFbxCharacter::ClearSlot(int kind, int index, int subIndex) {
         }
     } else if (m_controlSet) {
         m_controlSet->ClearSlot(kind, index, subIndex);
-    }
-}
-
-void KFbxCharacter::SetLinkProperty(int id, KPropertyObjectList* property) {
-    if (IsLinkId(id)) {
-        m_linkProperties[id] = property;
     }
 }
 

@@ -91,7 +91,8 @@ public:
     bool GetCharacterLink(int id, KFbxCharacterLink* link) const;
     /// The link's node; null when unset or outside 0 to 190.
     KFbxNode* GetCharacterLinkNode(int id) const;
-    /// The link's list in the property set; null for ids without a name or outside 0 to 190.
+    /// The link's list in the property set, made when first asked for; null for ids without a
+    /// name, outside 0 to 190, or when memory runs out.
     KPropertyObjectList* GetLinkProperty(int id) const;
 
     KFbxControlSet& GetControlSet() { return *m_controlSet; }
@@ -105,8 +106,6 @@ public:
 
 private:
     friend class KFbxCharacterProperties;
-    // The property set fills the link-property pointers.
-    void SetLinkProperty(int id, KPropertyObjectList* property);
     // Moves link `id` (a valid id) to `node` (may be null) with the nodes' records, the rest kept;
     // false, nothing changed, when memory for the link runs out.
     bool SetLinkNode(int id, KFbxNode* node);
@@ -119,7 +118,6 @@ private:
     KFbxObject* m_inputSource = nullptr;
     // The links that differ from a new link.
     KSparseSlots<KFbxCharacterLink> m_heldLinks;
-    KPropertyObjectList* m_linkProperties[kLinkCount] = {};
     std::unique_ptr<KFbxControlSet> m_controlSet;
     std::unique_ptr<KFbxCharacterParameters> m_parameters;
     std::unique_ptr<KFbxCharacterProperties, detail::PropertySetEnd> m_properties;

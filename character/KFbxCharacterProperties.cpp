@@ -69,22 +69,84 @@ constexpr int CountOf(Kind kind) {
     return count;
 }
 
-// The object lists: name, sub-plug bit, directions.
-struct ListRow {
-    const char* m_name;
-    uint32_t m_subPlug;
-    uint32_t m_directions;
-};
-constexpr ListRow kListRows[KFbxCharacterProperties::kListCount] = {
-    {"SourceObject", KPlug::kSubPlug, KPlug::kTakesSources},
-    {"DestinationObject", KPlug::kSubPlug, KPlug::kTakesDestinations},
-    {"Actor", 0, KPlug::kTakesSources},
-    {"Character", 0, KPlug::kTakesSources},
-    {"ControlSet", 0, KPlug::kTakesSources},
-};
+// Each kind's properties fill their cells exactly.
+using Values = detail::KFbxCharacterValues;
+static_assert(CountOf(Kind::kByte) == sizeof(Values::m_bytes) / sizeof(Values::m_bytes[0]), "bool cells");
+static_assert(CountOf(Kind::kEnum) == sizeof(Values::m_enums) / sizeof(Values::m_enums[0]), "enumeration cells");
+static_assert(CountOf(Kind::kDouble) == sizeof(Values::m_doubles) / sizeof(Values::m_doubles[0]), "double cells");
+static_assert(CountOf(Kind::kVector) == sizeof(Values::m_vectors) / sizeof(Values::m_vectors[0]), "vector cells");
+
+// The cell of each typed property among its kind's, by index.
+constexpr std::array<int, KFbxCharacterProperties::kTypedCount> MakeSlots() {
+    std::array<int, KFbxCharacterProperties::kTypedCount> slots{};
+    int counts[4] = {};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i] = counts[static_cast<int>(kRows[i].m_kind)]++;
+    }
+    return slots;
+}
+constexpr std::array<int, KFbxCharacterProperties::kTypedCount> kSlots = MakeSlots();
 
 constexpr int kListSetting = 1;
 constexpr uint32_t kSyncModeFlag = 1;
+constexpr int kLinkListsAt = KFbxCharacterProperties::kTypedCount;
+constexpr int kObjectListsAt = kLinkListsAt + KFbxCharacterProperties::kLinkPropertyCount;
+
+// The link lists, and the object lists: name, sub-plug bit, directions.
+constexpr KPropertyListRow kLinkList = {kListSetting, -1, 0, KPlug::kTakesSources | KPlug::kTakesDestinations};
+constexpr KPropertyListRow kObjectLists[KFbxCharacterProperties::kListCount] = {
+    {kListSetting, -1, KPlug::kSubPlug, KPlug::kTakesSources},
+    {kListSetting, -1, KPlug::kSubPlug, KPlug::kTakesDestinations},
+    {kListSetting, -1, 0, KPlug::kTakesSources},
+    {kListSetting, -1, 0, KPlug::kTakesSources},
+    {kListSetting, -1, 0, KPlug::kTakesSources},
+};
+constexpr const char* kObjectListNames[KFbxCharacterProperties::kListCount] = {
+    "SourceObject", "DestinationObject", "Actor", "Character", "ControlSet"};
+
+// The rows of the class in the set's order (typed properties, link lists by id, object lists),
+// and the row of each link id's list (-1 for ids without a name).
+struct CharacterRows {
+    KPropertyRow m_rows[KFbxCharacterProperties::kPropertyCount];
+    int m_linkRow[KFbxCharacter::kLinkCount];
+};
+
+const CharacterRows& Table() {
+    static const CharacterRows table = [] {
+        CharacterRows made{};
+        for (int i = 0; i < KFbxCharacterProperties::kTypedCount; ++i) {
+            const CharacterPropertyRow& row = kRows[i];
+            const std::size_t slot = static_cast<std::size_t>(kSlots[static_cast<std::size_t>(i)]);
+            static constexpr int kCodes[] = {KProperty::kTypeBool, KProperty::kTypeEnum, KProperty::kTypeDouble,
+                                             KProperty::kTypeVector3D};
+            const std::size_t offsets[] = {offsetof(Values, m_bytes) + slot,
+                                           offsetof(Values, m_enums) + slot * sizeof(KPropertyIntValue),
+                                           offsetof(Values, m_doubles) + slot * sizeof(KPropertyDoubleValue),
+                                           offsetof(Values, m_vectors) + slot * sizeof(KPropertyVector3DValue)};
+            const int kind = static_cast<int>(row.m_kind);
+            // Files mark "SyncMode"; nothing here reads the mark.
+            const uint32_t flagWord = (row.m_flags & kFlagReadOnly ? KProperty::kFlagReadOnly : 0) |
+                                      (std::strcmp(row.m_name, "SyncMode") == 0 ? kSyncModeFlag : 0);
+            made.m_rows[i] = {row.m_name, kCodes[kind], flagWord, offsets[kind], row.m_names, 0,
+                              row.m_flags & kFlagAnimatable ? KPropertyDef::kAnimatable : 0u};
+        }
+        int at = kLinkListsAt;
+        for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
+            const char* name = CharacterLinkListName(id);
+            made.m_linkRow[id] = name ? at : -1;
+            if (name) {
+                // As a dynamic list of the set: destroyed with its removal, its name the table's.
+                made.m_rows[at++] = {name, KProperty::kTypeObject, 0, 0, nullptr, static_cast<uint32_t>(id),
+                                     KPropertyDef::kNameCopy | KPropertyDef::kDynamic, &kLinkList};
+            }
+        }
+        for (int k = 0; k < KFbxCharacterProperties::kListCount; ++k) {
+            made.m_rows[at++] = {kObjectListNames[k], KProperty::kTypeObject, 0, 0, nullptr, 0, 0, &kObjectLists[k]};
+        }
+        return made;
+    }();
+    return table;
+}
 
 // Setter thunks: the property system calls them with the owning set; the index says which
 // property it is.
@@ -108,27 +170,16 @@ void (*SetterOf(int index))(KPlug*, const T&) {
     return setters[static_cast<std::size_t>(index)];
 }
 
-// The object lists' forwarding accessors.
-template <int kList>
-KObject* ListGetter(KPlug* owner, int index) {
-    KPropertyObjectList* list = static_cast<KFbxCharacterProperties*>(owner)->GetObjectList(kList);
-    return list ? list->GetObjectAt(index) : nullptr;
-}
-
-template <int kList>
-void ListSetter(KPlug* owner, int index, KObject* object) {
-    if (KPropertyObjectList* list = static_cast<KFbxCharacterProperties*>(owner)->GetObjectList(kList)) {
-        list->SetObjectAt(index, object);
+// A new property of class `Property` keeping its value in `cell`, writing through `setter`.
+template <typename Property, typename Cell, typename Setter>
+KProperty* NewSharing(void* cell, Setter setter) {
+    Property* property = new (std::nothrow) Property;
+    if (property) {
+        property->ShareStore(static_cast<Cell*>(cell));
+        property->SetSetter(setter);
     }
+    return property;
 }
-
-template <std::size_t... kLists>
-constexpr std::array<std::pair<KPropertyObjectList::ObjectGetter, KPropertyObjectList::ObjectSetter>, sizeof...(kLists)>
-MakeListAccessors(std::index_sequence<kLists...>) {
-    return {{{&ListGetter<static_cast<int>(kLists)>, &ListSetter<static_cast<int>(kLists)>}...}};
-}
-
-constexpr auto kListAccessors = MakeListAccessors(std::make_index_sequence<KFbxCharacterProperties::kListCount>());
 
 double Limit(double value, double low, double high) { return value < low ? low : value > high ? high : value; }
 
@@ -145,17 +196,17 @@ KFbxNode* NodeOfPlug(const KPlug* plug) {
 namespace detail {
 
 bool KPropertyByte::ReadValue(void* out) {
-    *static_cast<bool*>(out) = m_value != 0;
+    *static_cast<bool*>(out) = *m_store != 0;
     return true;
 }
 
 bool KPropertyByte::WriteValue(const void* in) {
     const unsigned char sent = *static_cast<const bool*>(in) ? 1 : 0;
-    return NotifyWrite(&sent, &m_value, [this, &sent](KPlug* owner) {
+    return NotifyWrite(&sent, m_store, [this, &sent](KPlug* owner) {
         if (m_setter && owner) {
             m_setter(owner, sent);
         } else {
-            m_value = sent;
+            *m_store = sent;
         }
     });
 }
@@ -166,14 +217,20 @@ bool KPropertyByte::WriteValue(const void* in) {
 
 KFbxCharacterProperties::KFbxCharacterProperties(KFbxCharacter* owner)
     : ContainerPropertyHandler(owner), m_character(owner) {
-    m_complete = m_character && Build();
-    // All or nothing: an incomplete set counts as none, and no link keeps a list that goes.
-    if (!m_complete) {
-        for (int id = 0; m_character && id < KFbxCharacter::kLinkCount; ++id) {
-            m_character->SetLinkProperty(id, nullptr);
-        }
-        RemoveAllProperties();
+    if (!m_character) {
+        return;  // an empty set, incomplete
     }
+    UseRows(Table().m_rows, static_cast<detail::KFbxCharacterValues*>(this), m_rowBits);
+    AddRows(0, kPropertyCount);
+    // The defaults go through the setters, as a typed write would; then the pull.
+    SetByte(detail::kCharacterPropertyActive, 1);
+    SetByte(detail::kCharacterPropertyLock, 0);
+    SetDouble(detail::kCharacterPropertyWeight, 100.0);
+    UpdateFromCharacter();
+    // The two sub-plug lists hear the set's own connections as they are made (and count them):
+    // they are there from the start.
+    GetObjectList(kSourceObject);
+    GetObjectList(kDestinationObject);
 }
 
 KFbxCharacterProperties::~KFbxCharacterProperties() = default;
@@ -182,116 +239,50 @@ const KClassInfo* KFbxCharacterProperties::GetClassInfo() const {
     return KClassId::GetClassInfo(KClassIds::KFbxCharacterProperties);
 }
 
-bool KFbxCharacterProperties::IsComplete() const { return m_complete && GetPropertyCount() == kPropertyCount; }
+bool KFbxCharacterProperties::IsComplete() const { return m_character && GetPropertyCount() == kPropertyCount; }
 
-bool KFbxCharacterProperties::Build() {
-    if (!AddTyped()) {
-        return false;
+KProperty* KFbxCharacterProperties::NewRowProperty(int index) const {
+    if (index >= kTypedCount) {
+        return ContainerPropertyHandler::NewRowProperty(index);
     }
-    m_bytes[m_slot[FindTypedProperty("Active")]].Set(true);
-    m_bytes[m_slot[FindTypedProperty("Lock")]].Set(false);
-    m_doubles[m_slot[FindTypedProperty("Weight")]].Set(100.0);
-    for (int i = 0; i < kTypedCount; ++i) {
-        if (kRows[i].m_flags & kFlagAnimatable) {
-            m_typed[i]->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
-        }
+    const bool settable = !(kRows[index].m_flags & kFlagReadOnly);
+    void* cell = RowCell(index);
+    switch (kRows[index].m_kind) {
+        case Kind::kByte:
+            return NewSharing<detail::KPropertyByte, unsigned char>(cell, settable ? SetterOf<unsigned char>(index) : nullptr);
+        case Kind::kEnum:
+            return NewSharing<detail::KPropertyMirror<KPropertyInt, int>, int>(cell, settable ? SetterOf<int>(index) : nullptr);
+        case Kind::kDouble:
+            return NewSharing<detail::KPropertyMirror<KPropertyDouble, double>, double>(
+                cell, settable ? SetterOf<double>(index) : nullptr);
+        case Kind::kVector:
+            break;
     }
-    UpdateFromCharacter();
-    return AddLinkLists() && AddObjectLists();
+    KPropertyVector3D* vector = new (std::nothrow) KPropertyVector3D;
+    if (vector) {
+        vector->ShareStore(static_cast<KFbxVector4*>(cell));
+    }
+    return vector;
 }
 
-bool KFbxCharacterProperties::AddTyped() {
-    // Each kind's properties fill their member array exactly.
-    static_assert(CountOf(Kind::kByte) == sizeof(m_bytes) / sizeof(m_bytes[0]), "bool members");
-    static_assert(CountOf(Kind::kEnum) == sizeof(m_enums) / sizeof(m_enums[0]), "enumeration members");
-    static_assert(CountOf(Kind::kDouble) == sizeof(m_doubles) / sizeof(m_doubles[0]), "double members");
-    static_assert(CountOf(Kind::kVector) == sizeof(m_vectors) / sizeof(m_vectors[0]), "vector members");
-    int counts[4] = {};
-    for (int i = 0; i < kTypedCount; ++i) {
-        const CharacterPropertyRow& row = kRows[i];
-        const bool settable = !(row.m_flags & kFlagReadOnly);
-        const int slot = counts[static_cast<int>(row.m_kind)]++;
-        m_slot[i] = slot;
-        switch (row.m_kind) {
-            case Kind::kByte:
-                m_typed[i] = &m_bytes[slot];
-                break;
-            case Kind::kEnum:
-                m_typed[i] = &m_enums[slot];
-                break;
-            case Kind::kDouble:
-                m_typed[i] = &m_doubles[slot];
-                break;
-            case Kind::kVector:
-                m_typed[i] = &m_vectors[slot];
-                break;
-        }
-        KProperty* property = m_typed[i];
-        if (AddProperty(property) < 0) {
-            return false;
-        }
-        // The names are the table's, which lasts: kept, not copied (binding under "" copies nothing).
-        switch (row.m_kind) {
-            case Kind::kByte:
-                m_bytes[slot].PropertyInit("", this, settable ? SetterOf<unsigned char>(i) : nullptr);
-                break;
-            case Kind::kEnum:
-                m_enums[slot].SetDataTypeCode(KProperty::kTypeEnum);
-                m_enums[slot].PropertyInit("", this, settable ? SetterOf<int>(i) : nullptr);
-                m_enums[slot].GetDef().SetEnumNameFunction(row.m_names);
-                break;
-            case Kind::kDouble:
-                m_doubles[slot].PropertyInit("", this, settable ? SetterOf<double>(i) : nullptr);
-                break;
-            case Kind::kVector:
-                m_vectors[slot].PropertyInit("", this, nullptr, nullptr);
-                break;
-        }
-        property->GetDef().SetStaticName(row.m_name);
-        if (!settable) {
-            property->SetReadOnly(true);
-        }
+void KFbxCharacterProperties::OnRowWritten(int index) {
+    if (index >= kTypedCount || (kRows[index].m_flags & kFlagReadOnly)) {
+        return;  // no setter: the cell holds what was written
     }
-    // Files mark "SyncMode"; nothing here reads the mark.
-    m_typed[FindTypedProperty("SyncMode")]->SetFlag(kSyncModeFlag, true);
-    return true;
-}
-
-bool KFbxCharacterProperties::AddLinkLists() {
-    for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
-        m_character->SetLinkProperty(id, nullptr);
-        const char* name = CharacterLinkListName(id);
-        if (!name) {
-            continue;
-        }
-        KPropertyObjectList* list =
-            KPropertyObjectList::Create(this, name, 0, KClassId(-1), kListSetting,
-                                        KPlug::kTakesSources | KPlug::kTakesDestinations, 0, true);
-        if (!list) {
-            return false;
-        }
-        list->SetTag(static_cast<uint32_t>(id));
-        m_character->SetLinkProperty(id, list);
+    const std::size_t slot = static_cast<std::size_t>(kSlots[static_cast<std::size_t>(index)]);
+    switch (kRows[index].m_kind) {
+        case Kind::kByte:
+            SetByte(index, m_bytes[slot]);
+            break;
+        case Kind::kEnum:
+            SetEnum(index, m_enums[slot].GetCachedValue());
+            break;
+        case Kind::kDouble:
+            SetDouble(index, m_doubles[slot].GetCachedValue());
+            break;
+        case Kind::kVector:
+            break;
     }
-    return true;
-}
-
-bool KFbxCharacterProperties::AddObjectLists() {
-    for (int k = 0; k < kListCount; ++k) {
-        KPropertyObjectList& list = m_lists[k];
-        if (AddProperty(&list) < 0) {
-            return false;
-        }
-        list.InitFlags();
-        list.PropertyInit("", this, kListAccessors[static_cast<std::size_t>(k)].first,
-                          kListAccessors[static_cast<std::size_t>(k)].second);
-        list.GetDef().SetStaticName(kListRows[k].m_name);
-        list.SetTypeById(KClassId(-1), kListRows[k].m_subPlug);
-        list.SetDataTypeCode(KProperty::kTypeObject);
-        list.SetFilter(kListSetting, KClassId(-1));
-        list.SetDirectionFlags(kListRows[k].m_directions);
-    }
-    return true;
 }
 
 // ---- accessors ----------------------------------------------------------------------------------
@@ -310,7 +301,7 @@ const char* KFbxCharacterProperties::GetTypedPropertyName(int index) {
 }
 
 const CharacterPropertyRow* KFbxCharacterProperties::RowOf(int index, int kind, bool settable) const {
-    if (index < 0 || index >= kTypedCount || static_cast<int>(kRows[index].m_kind) != kind || !m_typed[index]) {
+    if (!m_character || index < 0 || index >= kTypedCount || static_cast<int>(kRows[index].m_kind) != kind) {
         return nullptr;
     }
     if (settable && (kRows[index].m_flags & kFlagReadOnly)) {
@@ -319,23 +310,26 @@ const CharacterPropertyRow* KFbxCharacterProperties::RowOf(int index, int kind, 
     return &kRows[index];
 }
 
+// The cell of typed property `index` among its kind's.
+#define VELMORA_CELL(cells, index) cells[static_cast<std::size_t>(kSlots[static_cast<std::size_t>(index)])]
+
 unsigned char KFbxCharacterProperties::GetByte(int index) const {
-    return RowOf(index, static_cast<int>(Kind::kByte), false) ? m_bytes[m_slot[index]].GetCachedValue() : 0;
+    return RowOf(index, static_cast<int>(Kind::kByte), false) ? VELMORA_CELL(m_bytes, index) : 0;
 }
 
 int KFbxCharacterProperties::GetEnum(int index) const {
-    return RowOf(index, static_cast<int>(Kind::kEnum), false) ? m_enums[m_slot[index]].GetCachedValue() : 0;
+    return RowOf(index, static_cast<int>(Kind::kEnum), false) ? VELMORA_CELL(m_enums, index).GetCachedValue() : 0;
 }
 
 double KFbxCharacterProperties::GetDouble(int index) const {
-    return RowOf(index, static_cast<int>(Kind::kDouble), false) ? m_doubles[m_slot[index]].GetCachedValue() : 0.0;
+    return RowOf(index, static_cast<int>(Kind::kDouble), false) ? VELMORA_CELL(m_doubles, index).GetCachedValue() : 0.0;
 }
 
 KFbxVector4 KFbxCharacterProperties::GetVector(int index) const {
     if (!RowOf(index, static_cast<int>(Kind::kVector), false)) {
         return KFbxVector4(0.0, 0.0, 0.0, 1.0);
     }
-    const KFbxVector4& value = m_vectors[m_slot[index]].GetCachedValue();
+    const KFbxVector4& value = VELMORA_CELL(m_vectors, index).GetCachedValue();
     return KFbxVector4(value[0], value[1], value[2], 1.0);
 }
 
@@ -344,7 +338,7 @@ bool KFbxCharacterProperties::SetByte(int index, unsigned char value) {
     if (!row) {
         return false;
     }
-    m_bytes[m_slot[index]].SetCachedValue(value);
+    VELMORA_CELL(m_bytes, index) = value;
     if (row->m_push == Push::kSwitch) {
         m_character->GetParameters().SetMode(row->m_row, value != 0 ? 1 : 0);
     }
@@ -356,7 +350,7 @@ bool KFbxCharacterProperties::SetEnum(int index, int value) {
     if (!row) {
         return false;
     }
-    m_enums[m_slot[index]].SetCachedValue(value);
+    VELMORA_CELL(m_enums, index).SetCachedValue(value);
     if (row->m_push == Push::kValue) {
         m_character->GetParameters().SetValue(row->m_row, static_cast<double>(value));
     } else if (row->m_push == Push::kMode) {
@@ -373,64 +367,85 @@ bool KFbxCharacterProperties::SetDouble(int index, double value) {
     if (row->m_push == Push::kLimit) {
         value = Limit(value, row->m_low, row->m_high);
     }
-    m_doubles[m_slot[index]].SetCachedValue(value);
+    VELMORA_CELL(m_doubles, index).SetCachedValue(value);
     if (row->m_push == Push::kLimit || row->m_push == Push::kValue) {
         m_character->GetParameters().SetValue(row->m_row, value);
     }
     return true;
 }
 
+KPropertyObjectList* KFbxCharacterProperties::MadeList(int index) const {
+    KProperty* made = GetPropertyIfMade(index);
+    return made && made->GetName() == Table().m_rows[index].m_name ? static_cast<KPropertyObjectList*>(made) : nullptr;
+}
+
 KPropertyObjectList* KFbxCharacterProperties::GetObjectList(int list) {
-    return list >= 0 && list < kListCount ? &m_lists[list] : nullptr;
+    const int index = kObjectListsAt + list;
+    const bool row = list >= 0 && list < kListCount && GetPropertyName(index) == Table().m_rows[index].m_name;
+    return row ? static_cast<KPropertyObjectList*>(GetProperty(index)) : nullptr;
+}
+
+KPropertyObjectList* KFbxCharacterProperties::GetLinkList(int id) const {
+    const int index = id >= 0 && id < KFbxCharacter::kLinkCount ? Table().m_linkRow[id] : -1;
+    const bool row = index >= 0 && GetPropertyName(index) == Table().m_rows[index].m_name;
+    return row ? static_cast<KPropertyObjectList*>(GetProperty(index)) : nullptr;
+}
+
+KPropertyObjectList* KFbxCharacterProperties::GetMadeLinkList(int id) const {
+    const int index = id >= 0 && id < KFbxCharacter::kLinkCount ? Table().m_linkRow[id] : -1;
+    return index >= 0 ? MadeList(index) : nullptr;
 }
 
 void KFbxCharacterProperties::UpdateFromCharacter() {
     const KFbxCharacterParameters& parameters = m_character->GetParameters();
     for (int i = 0; i < kTypedCount; ++i) {
         const CharacterPropertyRow& row = kRows[i];
-        const int slot = m_slot[i];
+        const bool settable = !(row.m_flags & kFlagReadOnly);
         const double value = parameters.GetValue(row.m_row);
         const int mode = parameters.GetMode(row.m_row);
+        // Into the cell, or through the setter as a typed write would (a read-only one has none).
         switch (row.m_pull) {
             case Pull::kNone:
                 break;
             case Pull::kValue:
-                m_doubles[slot].SetCachedValue(value);
+                VELMORA_CELL(m_doubles, i).SetCachedValue(value);
                 break;
             case Pull::kInteger:
-                m_enums[slot].SetCachedValue(static_cast<int>(value));
+                VELMORA_CELL(m_enums, i).SetCachedValue(static_cast<int>(value));
                 break;
             case Pull::kMode:
-                m_enums[slot].SetCachedValue(mode);
+                VELMORA_CELL(m_enums, i).SetCachedValue(mode);
                 break;
             case Pull::kSwitch:
-                m_bytes[slot].SetCachedValue(mode != 0 ? 1 : 0);
+                VELMORA_CELL(m_bytes, i) = mode != 0 ? 1 : 0;
                 break;
             case Pull::kValueTyped:
-                m_doubles[slot].Set(value);
+                settable ? void(SetDouble(i, value)) : VELMORA_CELL(m_doubles, i).SetCachedValue(value);
                 break;
             case Pull::kModeTyped:
-                m_enums[slot].Set(mode);
+                settable ? void(SetEnum(i, mode)) : VELMORA_CELL(m_enums, i).SetCachedValue(mode);
                 break;
             case Pull::kVectorTyped:
-                m_vectors[slot].Set(KFbxVector4(value, parameters.GetValue(row.m_row + 1),
-                                                parameters.GetValue(row.m_row + 2), 1.0));
+                VELMORA_CELL(m_vectors, i).SetCachedValue(
+                    KFbxVector4(value, parameters.GetValue(row.m_row + 1), parameters.GetValue(row.m_row + 2), 1.0));
                 break;
         }
     }
 }
 
+#undef VELMORA_CELL
+
 // ---- connections --------------------------------------------------------------------------------
 
 int KFbxCharacterProperties::LinkIdOf(const KPlug* plug) const {
     const int id = plug ? static_cast<int>(plug->GetTag()) : -1;
-    return id >= 0 && id < KFbxCharacter::kLinkCount && m_character->GetLinkProperty(id) == plug ? id : -1;
+    return id >= 0 && id < KFbxCharacter::kLinkCount && GetMadeLinkList(id) == plug ? id : -1;
 }
 
 bool KFbxCharacterProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                                KPlug* other, uint32_t flags, KPlug* extra) {
     if (m_character && plug && plug != this) {
-        if (plug == &m_lists[kControlSet]) {
+        if (plug == MadeList(kObjectListsAt + kControlSet)) {
             if (event == kEventSourceAdded && other && other->IsA(KClassIds::KFbxControlSetPlugProperties)) {
                 KFbxObject* owner = static_cast<KFbxControlSetPlugProperties*>(other)->GetOwner();
                 if (owner && owner->GetType() == KFbxObject::kTypeControlSetPlug) {

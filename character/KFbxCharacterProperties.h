@@ -40,9 +40,13 @@ public:
         KProperty::PropertyInit(name, owner);
         m_setter = setter;
     }
+    /// Writes through `setter` from now on (null: into the store).
+    void SetSetter(Setter setter) { m_setter = setter; }
     Setter GetSetter() const { return m_setter; }
-    unsigned char GetCachedValue() const { return m_value; }
-    void SetCachedValue(unsigned char value) { m_value = value; }
+    /// Keeps the value in `store` from now on, a cell of the owning set.
+    void ShareStore(unsigned char* store) { m_store = store; }
+    unsigned char GetCachedValue() const { return *m_store; }
+    void SetCachedValue(unsigned char value) { *m_store = value; }
 
 protected:
     ValueKind GetValueKind() const override { return ValueKind::kBool; }
@@ -51,6 +55,7 @@ protected:
 
 private:
     unsigned char m_value = 0;
+    unsigned char* m_store = &m_value;
     Setter m_setter = nullptr;
 };
 
@@ -67,6 +72,8 @@ public:
         KProperty::PropertyInit(name, owner);
         m_setter = setter;
     }
+    /// Writes through `setter` from now on (null: into the store).
+    void SetSetter(Setter setter) { m_setter = setter; }
 
 protected:
     bool WriteValue(const void* in) override {
@@ -82,6 +89,14 @@ protected:
 
 private:
     Setter m_setter = nullptr;
+};
+
+/// The value cells of a character's typed properties, by kind, each kind's in index order.
+struct KFbxCharacterValues {
+    KPropertyVector3DValue m_vectors[2];
+    KPropertyDoubleValue m_doubles[137];
+    KPropertyIntValue m_enums[26];
+    unsigned char m_bytes[26] = {};
 };
 
 }  // namespace detail
@@ -101,7 +116,13 @@ private:
 /// Accessors go by name (GetWeight, SetWeight) or by typed-property index (FindTypedProperty,
 /// detail::kCharacterPropertyWeight); an index of another kind, or of a read-only property
 /// for the setters, answers 0 or false and changes nothing.
-class KFbxCharacterProperties : public detail::ContainerPropertyHandler {
+///
+/// Every property is a row of the class (KObject::UseRows): a typed one keeps its value in a
+/// cell of the set, and its property, made when first asked for (GetProperty, FindPropertyByName),
+/// shares the cell and writes through its setter; a value a reader writes into a row not made
+/// (SetPropertyValues) goes through the same setter. A list is made when first asked for, so a
+/// character holds the link lists a file connects and no others.
+class KFbxCharacterProperties : public detail::ContainerPropertyHandler, private detail::KFbxCharacterValues {
 public:
     static constexpr int kTypedCount = 191;
     static constexpr int kLinkPropertyCount = 187;
@@ -111,8 +132,8 @@ public:
     /// The object lists, in order.
     enum ObjectList { kSourceObject, kDestinationObject, kActor, kCharacter, kControlSet };
 
-    /// Builds the set for `owner` (whose parameters and links exist). When memory runs out
-    /// the set is left empty (IsComplete false).
+    /// Builds the set for `owner` (whose parameters and links exist); without an owner the set
+    /// is left empty (IsComplete false).
     explicit KFbxCharacterProperties(KFbxCharacter* owner);
     ~KFbxCharacterProperties() override;
 
@@ -160,8 +181,13 @@ public:
 #undef VELMORA_CHARACTER_TYPE_Enum
 #undef VELMORA_CHARACTER_TYPE_Byte
 
-    /// The object list `list`; null out of range.
+    /// The object list `list`, made when not made yet; null out of range or when memory runs out.
     KPropertyObjectList* GetObjectList(int list);
+    /// The list of link `id`, made when not made yet; null for ids without a name, out of
+    /// range, or when memory runs out.
+    KPropertyObjectList* GetLinkList(int id) const;
+    /// The same when it is made already (a list not made has no connection); null otherwise.
+    KPropertyObjectList* GetMadeLinkList(int id) const;
 
     /// Copies the character's parameter values and modes into the mirroring properties.
     void UpdateFromCharacter();
@@ -170,23 +196,19 @@ public:
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
 
+protected:
+    /// A typed row's property shares its cell and writes through the set's setter.
+    KProperty* NewRowProperty(int index) const override;
+    /// A reader's value in a typed row's cell goes through the setter, as a made property's.
+    void OnRowWritten(int index) override;
+
 private:
-    bool Build();
-    bool AddTyped();
-    bool AddLinkLists();
-    bool AddObjectLists();
     // The set's row of `index` when it is of `kind` (and settable with `settable`); else null.
     const detail::CharacterPropertyRow* RowOf(int index, int kind, bool settable) const;
     int LinkIdOf(const KPlug* plug) const;
+    // The made list of property `index`, still the row's; null otherwise.
+    KPropertyObjectList* MadeList(int index) const;
 
     KFbxCharacter* m_character;
-    detail::KPropertyByte m_bytes[26];
-    detail::KPropertyMirror<KPropertyInt, int> m_enums[26];
-    detail::KPropertyMirror<KPropertyDouble, double> m_doubles[137];
-    KPropertyVector3D m_vectors[2];
-    KPropertyObjectList m_lists[kListCount];
-    // The member of each typed property, by index.
-    KProperty* m_typed[kTypedCount] = {};
-    int m_slot[kTypedCount] = {};
-    bool m_complete = false;
+    RowBits<kPropertyCount> m_rowBits;
 };

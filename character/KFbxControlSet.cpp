@@ -192,19 +192,19 @@ void KFbxControlSet::SetFromPlug(KFbxControlSetPlug* plug) {
     }
     m_type = properties->GetControlSetType();
     m_useAxis = properties->GetUseAxis();
+    // A list not made has no connection: its link or effector stays empty.
     for (int i = 0; i < KFbxControlSetPlugProperties::kLinkListCount; ++i) {
         KPropertyObjectList* list = properties->GetLinkList(i);
         KFbxControlSetLink link;
-        if (list->GetCount() > 0) {
+        if (list && list->GetCount() > 0) {
             link.m_node = NodeOf(list->GetAt(0));
         }
-        SetControlSetLink(static_cast<int>(list->GetTag()), link);
+        SetControlSetLink(KFbxControlSetPlugProperties::GetLinkListId(i), link);
     }
-    for (int i = 0; i < KFbxControlSetPlugProperties::kEffectorListCount; ++i) {
-        KPropertyObjectList* list = properties->GetEffectorList(i);
-        const int number = static_cast<int>(list->GetTag());
+    for (int number = 0; number < KFbxControlSetPlugProperties::kEffectorListCount; ++number) {
+        KPropertyObjectList* list = properties->GetEffectorList(number);
         // The first node is the effector's, the next fourteen its auxiliary nodes.
-        for (int k = 0; k < list->GetCount() && k <= kAuxiliaryCount; ++k) {
+        for (int k = 0; list && k < list->GetCount() && k <= kAuxiliaryCount; ++k) {
             KFbxNode* node = NodeOf(list->GetAt(k));
             if (k == 0) {
                 KFbxControlSetEffector effector;

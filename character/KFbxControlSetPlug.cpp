@@ -1,6 +1,7 @@
 // KFbxControlSetPlug: the plug object and its property set of link and effector lists.
 #include "character/KFbxControlSetPlug.h"
 
+#include <cstddef>
 #include <new>
 
 #include "character/KFbxCharacter.h"
@@ -16,13 +17,36 @@ constexpr int kEffectorListSetting = 15;
 // The control-set type is an enumeration whose values have no names.
 const char* NoName(int) { return nullptr; }
 
-KPropertyObjectList* MakeList(KObject* owner, const char* name, int listSetting, int tag) {
-    KPropertyObjectList* list = KPropertyObjectList::Create(owner, name, 0, KClassId(-1), listSetting,
-                                                            KPlug::kTakesSources | KPlug::kTakesDestinations, 0, true);
-    if (list) {
-        list->SetTag(static_cast<uint32_t>(tag));
-    }
-    return list;
+constexpr uint32_t kBothWays = KPlug::kTakesSources | KPlug::kTakesDestinations;
+constexpr KPropertyListRow kLinkList = {kLinkListSetting, -1, 0, kBothWays};
+constexpr KPropertyListRow kEffectorList = {kEffectorListSetting, -1, 0, kBothWays};
+// As a dynamic list of the set: destroyed with its removal, its name the table's.
+constexpr uint32_t kListFlags = KPropertyDef::kNameCopy | KPropertyDef::kDynamic;
+
+// The rows of the class, in order: the two values, the link lists by id, the effector lists.
+struct PlugRows {
+    KPropertyRow m_rows[KFbxControlSetPlugProperties::kOwnCount];
+};
+
+const PlugRows& Rows() {
+    static const PlugRows rows = [] {
+        using Values = detail::KFbxControlSetPlugValues;
+        PlugRows made{};
+        made.m_rows[0] = {"UseAxis", KProperty::kTypeBool, 0, offsetof(Values, m_useAxis)};
+        made.m_rows[1] = {"ControlSetType", KProperty::kTypeEnum, 0, offsetof(Values, m_type), &NoName};
+        int at = 2;
+        for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
+            if (const char* name = CharacterLinkName(id)) {
+                made.m_rows[at++] = {name, KProperty::kTypeObject, 0, 0, nullptr, static_cast<uint32_t>(id), kListFlags, &kLinkList};
+            }
+        }
+        for (int number = 0; number < KFbxControlSetPlugProperties::kEffectorListCount; ++number) {
+            made.m_rows[at++] = {GetEffectorName(number), KProperty::kTypeObject, 0, 0, nullptr, static_cast<uint32_t>(number),
+                                 kListFlags, &kEffectorList};
+        }
+        return made;
+    }();
+    return rows;
 }
 
 }  // namespace
@@ -31,34 +55,9 @@ KPropertyObjectList* MakeList(KObject* owner, const char* name, int listSetting,
 
 KFbxControlSetPlugProperties::KFbxControlSetPlugProperties(KFbxControlSetPlug* owner)
     : ContainerPropertyHandler(owner) {
-    bool complete = AddProperty(&m_useAxisProperty) >= 0;
-    if (complete) {
-        m_useAxisProperty.PropertyInit<&KFbxControlSetPlugProperties::GetUseAxis,
-                                       &KFbxControlSetPlugProperties::SetUseAxis>("UseAxis", this);
-        complete = AddProperty(&m_typeProperty) >= 0;
-    }
-    if (complete) {
-        m_typeProperty.SetDataTypeCode(KProperty::kTypeEnum);
-        m_typeProperty.PropertyInit<&KFbxControlSetPlugProperties::GetControlSetType,
-                                    &KFbxControlSetPlugProperties::SetControlSetType>("ControlSetType", this);
-        m_typeProperty.GetDef().SetEnumNameFunction(&NoName);
-    }
-    int made = 0;
-    for (int id = 0; complete && id < KFbxCharacter::kLinkCount; ++id) {
-        if (const char* name = CharacterLinkName(id)) {
-            m_linkLists[made] = MakeList(this, name, kLinkListSetting, id);
-            complete = m_linkLists[made++] != nullptr;
-        }
-    }
-    for (int number = 0; complete && number < kEffectorListCount; ++number) {
-        m_effectorLists[number] = MakeList(this, GetEffectorName(number), kEffectorListSetting, number);
-        complete = m_effectorLists[number] != nullptr;
-    }
-    // All or nothing: an incomplete set counts as none.
-    if (!complete) {
-        RemoveAllProperties();
-    }
-    m_complete = complete;
+    m_useAxis.SetCachedValue(true);
+    UseRows(Rows().m_rows, static_cast<detail::KFbxControlSetPlugValues*>(this), m_rowBits);
+    AddRows(0, kOwnCount);
 }
 
 const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
@@ -66,24 +65,30 @@ const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
 }
 
 bool KFbxControlSetPlugProperties::IsComplete() const {
-    // Properties a file adds come after the set's own; removing properties (at destruction)
-    // takes the lists away.
-    constexpr int kOwnCount = 2 + kLinkListCount + kEffectorListCount;
-    return m_complete && GetPropertyCount() >= kOwnCount &&
-           GetProperty(kOwnCount - 1) == m_effectorLists[kEffectorListCount - 1];
+    // Properties a file adds come after the set's own, which keep their rows' names.
+    return GetPropertyCount() >= kOwnCount && GetPropertyName(kOwnCount - 1) == Rows().m_rows[kOwnCount - 1].m_name;
 }
 
-void KFbxControlSetPlugProperties::SetControlSetType(int type) { m_type = type; }
-int KFbxControlSetPlugProperties::GetControlSetType() const { return m_type; }
-void KFbxControlSetPlugProperties::SetUseAxis(bool useAxis) { m_useAxis = useAxis; }
-bool KFbxControlSetPlugProperties::GetUseAxis() const { return m_useAxis; }
+void KFbxControlSetPlugProperties::SetControlSetType(int type) { m_type.SetCachedValue(type); }
+int KFbxControlSetPlugProperties::GetControlSetType() const { return m_type.GetCachedValue(); }
+void KFbxControlSetPlugProperties::SetUseAxis(bool useAxis) { m_useAxis.SetCachedValue(useAxis); }
+bool KFbxControlSetPlugProperties::GetUseAxis() const { return m_useAxis.GetCachedValue(); }
+
+KPropertyObjectList* KFbxControlSetPlugProperties::MadeList(int index) const {
+    KProperty* made = IsComplete() ? GetPropertyIfMade(index) : nullptr;
+    return made && made->GetName() == Rows().m_rows[index].m_name ? static_cast<KPropertyObjectList*>(made) : nullptr;
+}
 
 KPropertyObjectList* KFbxControlSetPlugProperties::GetLinkList(int index) const {
-    return index >= 0 && index < kLinkListCount && IsComplete() ? m_linkLists[index] : nullptr;
+    return index >= 0 && index < kLinkListCount ? MadeList(2 + index) : nullptr;
 }
 
 KPropertyObjectList* KFbxControlSetPlugProperties::GetEffectorList(int index) const {
-    return index >= 0 && index < kEffectorListCount && IsComplete() ? m_effectorLists[index] : nullptr;
+    return index >= 0 && index < kEffectorListCount ? MadeList(2 + kLinkListCount + index) : nullptr;
+}
+
+int KFbxControlSetPlugProperties::GetLinkListId(int index) {
+    return index >= 0 && index < kLinkListCount ? static_cast<int>(Rows().m_rows[2 + index].m_tag) : -1;
 }
 
 // ---- plug -----------------------------------------------------------------------------------

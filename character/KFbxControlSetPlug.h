@@ -10,21 +10,34 @@
 
 class KFbxControlSetPlug;
 
+namespace detail {
+
+/// The value cells of a plug's property set (rows of its class).
+struct KFbxControlSetPlugValues {
+    KPropertyBoolValue m_useAxis;
+    KPropertyIntValue m_type;
+};
+
+}  // namespace detail
+
 /// The plug's property set: "UseAxis", "ControlSetType", then one object list per named link
 /// (named as the link, tag the link id) and one per effector (named as the effector, tag its
-/// number). Nodes' property sets connect to those lists as sources.
-class KFbxControlSetPlugProperties : public detail::ContainerPropertyHandler {
+/// number). Nodes' property sets connect to those lists as sources. Every one is a row of the
+/// class: its property is made when first asked for (GetProperty, FindPropertyByName), so a
+/// plug holds the lists a file connects and no others.
+class KFbxControlSetPlugProperties : public detail::ContainerPropertyHandler, private detail::KFbxControlSetPlugValues {
 public:
     /// Number of link lists (186 template names and "Reference") and effector lists.
     static constexpr int kLinkListCount = 187;
     static constexpr int kEffectorListCount = 44;
+    /// The set's own properties: the two values and the lists.
+    static constexpr int kOwnCount = 2 + kLinkListCount + kEffectorListCount;
 
-    /// When memory runs out the set is left empty (IsComplete false).
     explicit KFbxControlSetPlugProperties(KFbxControlSetPlug* owner);
 
     const KClassInfo* GetClassInfo() const override;
-    /// Whether every property of the set was made and is still there (properties added
-    /// after them do not count).
+    /// Whether every property of the set is still there (properties added after them do not
+    /// count): removing properties (at destruction) takes the lists away.
     bool IsComplete() const;
 
     void SetControlSetType(int type);
@@ -32,19 +45,18 @@ public:
     void SetUseAxis(bool useAxis);
     bool GetUseAxis() const;
 
-    /// The list of link `index` (in id order) or effector `index`; null out of range.
+    /// The list of link `index` (in id order) or effector `index` when it is made (a list not
+    /// made has no connection); null when not made or out of range.
     KPropertyObjectList* GetLinkList(int index) const;
     KPropertyObjectList* GetEffectorList(int index) const;
+    /// The link id of link list `index` (its tag); -1 out of range.
+    static int GetLinkListId(int index);
 
 private:
-    KPropertyBool m_useAxisProperty;
-    KPropertyInt m_typeProperty;
-    bool m_useAxis = true;
-    int m_type = 0;
-    KPropertyObjectList* m_linkLists[kLinkListCount] = {};
-    KPropertyObjectList* m_effectorLists[kEffectorListCount] = {};
-    // Whether every list was made.
-    bool m_complete = false;
+    // The made list of property `index`; null when not made or not the row's any more.
+    KPropertyObjectList* MadeList(int index) const;
+
+    RowBits<kOwnCount> m_rowBits;
 };
 
 /// A control-set plug, made by the scene ("ControlSetPlug::" names); its links and effectors

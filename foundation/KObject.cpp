@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/KClassInfo.h"
 #include "foundation/KDataType.h"
@@ -18,6 +19,7 @@
 #include "foundation/KObjectList.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyObjectList.h"
 #include "foundation/KSlabAllocator.h"
 #include "foundation/KTypedProperty.h"
 
@@ -177,7 +179,8 @@ bool VisitCell(int code, char* cell, Apply&& apply) {
         return apply(*reinterpret_cast<int*>(cell), 1);
     case KProperty::kTypeBool:
     case KProperty::kTypeAction:
-        return apply(*reinterpret_cast<bool*>(cell), 1);
+        // As a byte: a set may keep any byte in a "bool" cell, read as true when not 0.
+        return apply(*reinterpret_cast<unsigned char*>(cell), 1);
     case KProperty::kTypeDouble:
         return apply(*reinterpret_cast<double*>(cell), 1);
     case KProperty::kTypeVector3D:
@@ -190,6 +193,7 @@ bool VisitCell(int code, char* cell, Apply&& apply) {
 }
 
 double ComponentOf(const KFbxVector4& vector, int i) { return vector[i]; }
+double ComponentOf(unsigned char flag, int) { return flag != 0 ? 1.0 : 0.0; }
 template <typename T>
 double ComponentOf(T value, int) { return static_cast<double>(value); }
 
@@ -212,7 +216,7 @@ struct KObject::PropertyIndex {
 // that are the first of their names.
 struct KObject::RowMap {
     KFlatMap<uint32_t, int> m_byTag;
-    uint64_t m_firstOfName[2] = {0, 0};
+    std::vector<uint64_t> m_firstOfName;  // a bit per row
 };
 
 const KObject::RowMap* KObject::RowMapOf(const KPropertyRow* rows, int count) {
@@ -223,6 +227,7 @@ const KObject::RowMap* KObject::RowMapOf(const KPropertyRow* rows, int count) {
     std::lock_guard<std::mutex> lock(guard);
     try {
         auto [map, made] = maps.try_emplace(rows);
+        made ? map->second.m_firstOfName.resize(static_cast<size_t>(count + 63) / 64) : void();
         for (int i = 0; made && i < count; ++i) {
             map->second.m_byTag.Insert(HashName(rows[i].m_name), i);
             int first = 0;
@@ -537,9 +542,12 @@ int KObject::SlotsBelow(int index) const {
         x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
         return static_cast<int>(((x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56);
     };
-    const uint64_t low = m_rowBits[0];
-    return index - (index < 64 ? ones(low & ((uint64_t{1} << index) - 1))
-                               : ones(low) + ones(m_rowBits[1] & ((uint64_t{1} << (index - 64)) - 1)));
+    int unmade = 0;
+    int word = 0;
+    for (; word < index >> 6; ++word) {
+        unmade += ones(m_rowBits[word]);
+    }
+    return index - unmade - ones(m_rowBits[word] & ((uint64_t{1} << (index & 63)) - 1));
 }
 
 void KObject::DisconnectAll() {
@@ -595,8 +603,8 @@ int KObject::EndQuietly() {
     }
     const int count = at > 0 ? IndexOfSlot(at - 1) + 1 : 0;
     if (count < total) {
-        m_unmadeRows = static_cast<uint8_t>(m_unmadeRows - (total - count - (m_properties.GetCount() - at)));
-        for (int word = 0; word < 2; ++word) {
+        m_unmadeRows = static_cast<uint16_t>(m_unmadeRows - (total - count - (m_properties.GetCount() - at)));
+        for (int word = 0; word < (m_rowCount + 63) / 64; ++word) {
             const int kept = count - 64 * word;
             m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
         }
@@ -725,20 +733,29 @@ bool KObject::AddRows(int from, int end) {
     if (GetPropertyCount() != from || end > m_rowCount || end < from) {
         return false;
     }
-    // The bits `lo` to `hi` (not included) of a word, set at once.
+    // The bits `lo` to `hi` (not included) of each word, a word at once.
     const auto span = [](int lo, int hi) { return lo < hi ? ~uint64_t{0} >> (64 - (hi - lo)) << lo : 0; };
-    m_rowBits[0] |= span(std::min(from, 64), std::min(end, 64));
-    m_rowBits[1] |= span(std::max(from, 64) - 64, std::max(end, 64) - 64);
-    m_unmadeRows = static_cast<uint8_t>(m_unmadeRows + end - from);
-    m_slotlessEnd = static_cast<uint8_t>(end);
+    for (int word = from >> 6; word < (end + 63) >> 6; ++word) {
+        m_rowBits[word] |= span(std::max(from - 64 * word, 0), std::min(end - 64 * word, 64));
+    }
+    m_unmadeRows = static_cast<uint16_t>(m_unmadeRows + end - from);
+    m_slotlessEnd = static_cast<uint16_t>(end);
     return true;
+}
+
+void KObject::UseRows(const KPropertyRow* rows, int count, void* cells, uint64_t* bits) {
+    m_rows = rows;
+    m_rowCount = static_cast<uint16_t>(count);
+    m_rowCells = static_cast<char*>(cells);
+    m_rowBits = bits;
+    m_rowMap = RowMapOf(rows, count);
 }
 
 KProperty* KObject::MakeRow(int slot) const {
     const KPropertyRow& row = m_rows[slot];
     KObject& self = const_cast<KObject&>(*this);
     Rare* rare = GetRare();
-    KProperty* property = rare ? NewPropertyOfCode(row.m_code, m_rowCells + row.m_offset) : nullptr;
+    KProperty* property = rare ? NewRowProperty(slot) : nullptr;
     const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
     // It takes its slot now, among the others in order.
     const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle()};
@@ -757,6 +774,16 @@ KProperty* KObject::MakeRow(int slot) const {
     if (row.m_enumNames) {
         property->GetDef().SetEnumNameFunction(row.m_enumNames);
     }
+    property->SetTag(row.m_tag);
+    property->GetDef().SetFlag(row.m_defFlags, true);
+    if (const KPropertyListRow* list = row.m_list) {
+        auto* objects = static_cast<KPropertyObjectList*>(property);
+        objects->InitFlags();
+        // Its directions first: a sub-plug takes its owner's connections as it attaches.
+        objects->SetDirectionFlags(list->m_directions);
+        objects->SetFilter(list->m_listSetting, KClassId(list->m_classId));
+        objects->SetTypeById(KClassId(list->m_classId), list->m_subPlug);
+    }
     property->GetDef().SetIndexed();  // the look-up may hold its name: a rename is counted
     // Made, it is a property like another: one destroyed where it stands leaves a dead slot.
     --self.m_unmadeRows;
@@ -767,6 +794,13 @@ KProperty* KObject::MakeRow(int slot) const {
     }
     return property;
 }
+
+KProperty* KObject::NewRowProperty(int index) const {
+    const KPropertyRow& row = m_rows[index];
+    return row.m_list ? new (std::nothrow) KPropertyObjectList : NewPropertyOfCode(row.m_code, RowCell(index));
+}
+
+void KObject::OnRowWritten(int) {}
 
 bool KObject::MakeRows() {
     m_properties.ReserveRoom(m_properties.GetCount() + m_unmadeRows);  // in one step, not a block a row
@@ -911,6 +945,13 @@ const char* KObject::GetPropertyName(int index, int* code) const {
     return name;
 }
 
+uint32_t KObject::GetPropertyDefFlags(int index) const {
+    const char* name = GetPropertyName(index);
+    const KProperty* property = name ? MadeProperty(index) : nullptr;
+    const uint32_t lists = KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8;  // InitFlags, when made
+    return !name ? 0 : property ? property->GetDef().GetFlags() : m_rows[index].m_defFlags | (m_rows[index].m_list ? lists : 0);
+}
+
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {
     if (index < 0 || index >= GetPropertyCount() || !values || capacity <= 0) {
         return 0;
@@ -938,7 +979,7 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
         KProperty* property = SlotProperty(index);
         return property && (count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count));
     }
-    return VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+    const bool written = VisitCell(m_rows[index].m_code, static_cast<char*>(RowCell(index)), [&](auto& cell, int components) {
         using Value = std::remove_reference_t<decltype(cell)>;
         if constexpr (std::is_same_v<Value, KFbxVector4>) {
             for (int i = 0; i < components && count > 1; ++i) {
@@ -947,11 +988,17 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
             return count > 1;  // SetAsDouble holds no vector
         } else if constexpr (std::is_same_v<Value, double>) {
             cell = values[0];
+        } else if constexpr (std::is_same_v<Value, unsigned char>) {
+            cell = KProperty::ClampToInt(values[0]) != 0;
         } else {
             cell = static_cast<Value>(KProperty::ClampToInt(values[0]));
         }
         return true;
     });
+    if (written) {
+        OnRowWritten(index);
+    }
+    return written;
 }
 
 KProperty* KObject::FindPropertyByName(const char* name) const { return GetProperty(FindPropertyIndex(name)); }
@@ -978,7 +1025,7 @@ int KObject::FindPropertyIndex(const char* name, uint32_t tag) const {
 
 bool KObject::IsFirstRowOf(const char* name, int slot) const {
     // While the look-up holds, the rows held keep their names; a made one may have died since.
-    return LookUpHolds() && (m_rowMap->m_firstOfName[slot >> 6 & 1] >> (slot & 63) & 1) != 0 &&
+    return LookUpHolds() && (m_rowMap->m_firstOfName[static_cast<size_t>(slot >> 6)] >> (slot & 63) & 1) != 0 &&
            std::strcmp(m_rows[slot].m_name, name) == 0 && (IsSlotless(slot) || SlotProperty(slot));
 }
 

@@ -63,16 +63,29 @@ protected:
     ~KObjectPeer() = default;
 };
 
+/// What an object-list row (code 9) makes its `KPropertyObjectList` with: the list setting and
+/// class filter (`SetFilter`), the sub-plug bit and the plug directions.
+struct KPropertyListRow {
+    int m_listSetting;
+    int m_classId;
+    uint32_t m_subPlug;
+    uint32_t m_directions;
+};
+
 /// One built-in property of a set's class, in a static table that every object of the class
 /// shares: its literal name, data-type code and first flag word, the byte offset of its value
-/// cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`), and for an enumeration the
-/// names of its values.
+/// cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`), for an enumeration the
+/// names of its values, the made property's tag and definition flags (`KPropertyDef`, such as
+/// kAnimatable), and for an object list (which has no cell) how the list is made.
 struct KPropertyRow {
     const char* m_name;
     int m_code;
     uint32_t m_flagWord;
     size_t m_offset;
     KPropertyDef::EnumNameFunction m_enumNames = nullptr;
+    uint32_t m_tag = 0;
+    uint32_t m_defFlags = 0;
+    const KPropertyListRow* m_list = nullptr;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection
@@ -212,6 +225,9 @@ public:
         return index >= 0 && index < GetPropertyCount() ? SlotName(index) : nullptr;
     }
     const char* GetPropertyName(int index, int* code) const;
+    /// The definition flags of GetProperty's property (`KPropertyDef::GetFlags`), read without
+    /// making a row's; 0 where GetPropertyName is null.
+    uint32_t GetPropertyDefFlags(int index) const;
     /// Calls `visit(index, name, made)`, GetPropertyName's and GetPropertyIfMade's answers, for each property
     /// from `from` to `end` (the count when less) in order, the slot read in step; stops, false, where `visit`
     /// does. After a visit that changes the set it goes on at the next index. Without `kRows`, only slots.
@@ -222,7 +238,7 @@ public:
         for (int i = from < 0 ? 0 : from, slot = SlotIndex(i); i < last; ++i) {
             const bool row = IsSlotless(i);
             if (!kRows && row) {  // the run of rows not made from here, at once (63 at most: never a count of 0's zeros)
-                i += __builtin_ctzll(~(m_rowBits[i >> 6 & 1] >> (i & 63)) | 1ull << 63) - 1;
+                i += __builtin_ctzll(~(m_rowBits[i >> 6] >> (i & 63)) | 1ull << 63) - 1;
                 continue;
             }
             const PropertySlot* at = row ? nullptr : &m_properties[slot++];
@@ -242,8 +258,8 @@ public:
     int GetPropertyValues(int index, double* values, int capacity) const;
     /// Writes `count` values as a reader of property blocks does: SetAsDouble of the first for
     /// one, else SetFromValues. A row not made takes them in its cell, raising no event (nothing
-    /// can hear a row: a set's hooks are for its made properties, and a peer makes them all).
-    /// False where the name is null or the write does not apply.
+    /// can hear a row: a set's hooks are for its made properties, and a peer makes them all), and
+    /// then OnRowWritten. False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
     int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, 0) : -1; }
@@ -493,23 +509,41 @@ protected:
     struct SlotRoom {
         alignas(PropertySlot) unsigned char m_bytes[kSlots * sizeof(PropertySlot)];
     };
+    /// Room in a set of a class of more than 128 rows for their bits (UseRows): a bit per row.
+    template <int kRows>
+    struct RowBits {
+        uint64_t m_words[(kRows + 63) / 64] = {};
+    };
     /// The rows of the set's class, `rows`, whose value cells lie at their offsets from
-    /// `cells`. Before any slot is added.
+    /// `cells`. Before any slot is added. The object holds the bits of 128 rows; a class of more
+    /// lends room for them (`bits`).
     template <int kRows>
     void UseRows(const KPropertyRow (&rows)[kRows], void* cells) {
-        static_assert(kRows <= 128, "a bit per row");
-        m_rows = rows;
-        m_rowCount = kRows;
-        m_rowCells = static_cast<char*>(cells);
-        m_rowMap = RowMapOf(rows, kRows);
+        static_assert(kRows <= 64 * kHeldRowWords, "more rows lend room for their bits");
+        UseRows(rows, kRows, cells, m_heldRowBits);
     }
-    /// Appends each row from `from` (the count of properties) to `end` (128 at most): it holds the
+    template <int kRows>
+    void UseRows(const KPropertyRow (&rows)[kRows], void* cells, RowBits<kRows>& bits) {
+        UseRows(rows, kRows, cells, bits.m_words);
+    }
+    /// Appends each row from `from` (the count of properties) to `end` (the rows' count at most): it holds the
     /// row's value cell only, and no slot. Its property is made when something asks for it as one (GetProperty,
     /// FindPropertyByName), shares the cell, and lives as long as the object; until then the
     /// row has no handle, no connection and no listener, so nothing it does can be heard (for
     /// sets: no library class hears a set's property hooks, and a peer makes every row). False,
     /// nothing added, when the list is not `from` long.
     bool AddRows(int from, int end);
+
+    /// The property of row `index` when it is made (MakeRow names, flags and adds it): by default
+    /// one of the row's code that keeps its value in the row's cell, or for an object-list row a
+    /// list. A class whose properties pass writes on (setters) makes its own, sharing the cell.
+    /// Null when memory runs out.
+    virtual KProperty* NewRowProperty(int index) const;
+    /// After SetPropertyValues wrote the cell of row `index`, not made: a class whose made
+    /// properties pass writes on does to the cell's value what their setters do. Nothing here.
+    virtual void OnRowWritten(int index);
+    /// The cell of row `index` (UseRows).
+    void* RowCell(int index) const { return m_rowCells + m_rows[index].m_offset; }
 
     /// Lends the property list of an object without properties `room`, which its class holds and
     /// outlives the properties (its destructor ends them): the set's own slots take no allocation.
@@ -525,7 +559,7 @@ private:
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? slot.m_property != nullptr : KPlugHandlePool::Resolve(slot.m_handle) != nullptr;
     }
     // Whether property `index` (0 or more) is a row not made, which holds no slot.
-    bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6 & 1] >> (index & 63) & 1) != 0; }
+    bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6] >> (index & 63) & 1) != 0; }
     // The place in m_properties of property `index`'s slot (or of the one it would take): past
     // the rows added, every row not made lies before it; among them, the slots before it are counted.
     int SlotIndex(int index) const { return index >= m_slotlessEnd ? index - m_unmadeRows : SlotsBelow(index); }
@@ -545,6 +579,8 @@ private:
         const KProperty* made = MadeProperty(index);
         return made ? made->GetName() : IsSlotless(index) ? m_rows[index].m_name : nullptr;
     }
+    // UseRows for `count` rows whose bits lie in `bits`.
+    void UseRows(const KPropertyRow* rows, int count, void* cells, uint64_t* bits);
     // IsFirstSlotOf past its inline refusals.
     bool IsFirstRowOf(const char* name, int slot) const;
     // Makes the property of the row at `slot` (a slot without one); null when memory runs out.
@@ -589,7 +625,7 @@ private:
     bool m_selected;
     bool m_quietEnd = false;
     // Past the last row added (AddRows) no row lacks its slot: the lookups there count nothing.
-    uint8_t m_slotlessEnd = 0;
+    uint16_t m_slotlessEnd = 0;
     uint32_t m_capabilities;
     uint32_t m_objectFlags;
     int m_state;
@@ -635,11 +671,14 @@ private:
     // index: properties move only once every row is made), and the count of rows.
     const KPropertyRow* m_rows = nullptr;
     char* m_rowCells = nullptr;
-    uint8_t m_unmadeRows = 0;  // 128 rows at most
-    uint8_t m_rowCount = 0;
-    // A bit per row not made, at its index (below 128): it holds no slot in m_properties (a set's
-    // fifty-odd rows would cost 24 bytes each) until it is made, which inserts one.
-    uint64_t m_rowBits[2] = {0, 0};
+    uint16_t m_unmadeRows = 0;
+    uint16_t m_rowCount = 0;
+    // A bit per row not made, at its index: it holds no slot in m_properties (a set's fifty-odd
+    // rows would cost 24 bytes each) until it is made, which inserts one. The words are the
+    // object's own for 128 rows, room of the set's class for more.
+    static constexpr int kHeldRowWords = 2;
+    uint64_t m_heldRowBits[kHeldRowWords] = {0, 0};
+    uint64_t* m_rowBits = m_heldRowBits;
 };
 
 // Inline: the loops over a set's properties, in the library and above it, ask these per slot.

@@ -709,10 +709,14 @@ void KFbxTakeNodeContainer::OnCurveChanged(KFCurve* curve, KFCurveChange* change
 
 void KFbxTakeNodeContainer::CreateAnimatableChannels(KFbxTakeNode* takeNode) {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    for (int i = 0; handler && i < handler->GetPropertyCount(); ++i) {
-        KProperty* property = handler->GetProperty(i);
-        if (property && property->IsAnimatable()) {
-            CreatePropertyChannels(property, takeNode);
-        }
+    if (!handler) {
+        return;
     }
+    // Read by their flags: a row of the set is made only when it is animatable, for its channels to bind to.
+    handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+        if (name && (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) != 0) {
+            CreatePropertyChannels(property ? property : handler->GetProperty(i), takeNode);
+        }
+        return true;
+    });
 }

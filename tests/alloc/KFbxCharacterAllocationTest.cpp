@@ -32,9 +32,16 @@ TEST(KFbxCharacterAllocation, CharacterWithLinksAndAControlSetFromAPlug) {
         }
         KFbxCharacter* character = static_cast<KFbxCharacter*>(scene->GetCharacter(characterIndex));
         KFbxControlSetPlug* plug = static_cast<KFbxControlSetPlug*>(scene->GetControlSetPlug(plugIndex));
-        character->GetLinkProperty(0)->ConnectSrc(hips->GetPropertyHandler());
-        plug->GetProperties()->GetEffectorList(0)->Add(hips->GetPropertyHandler());
-        character->GetProperties()->GetObjectList(KFbxCharacterProperties::kControlSet)->Add(plug->GetProperties());
+        // The lists are made as they are asked for, which may fail.
+        KPropertyObjectList* link = character->GetLinkProperty(0);
+        auto* effector = static_cast<KPropertyObjectList*>(plug->GetProperties()->FindPropertyByName("HipsEffector"));
+        KPropertyObjectList* controlSet = character->GetProperties()->GetObjectList(KFbxCharacterProperties::kControlSet);
+        if (!link || !effector || !controlSet) {
+            return;
+        }
+        link->ConnectSrc(hips->GetPropertyHandler());
+        effector->Add(hips->GetPropertyHandler());
+        controlSet->Add(plug->GetProperties());
         manager->DestroyNode(hips);
         EXPECT_EQ(character->GetCharacterLinkNode(0), nullptr);
         EXPECT_FALSE(character->GetControlSet().GetEffector(0, nullptr));

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "character/KFbxCharacter.h"
 #include "character/KFbxCharacterPropertyList.h"
@@ -395,3 +397,85 @@ TEST_F(KFbxCharacterPropertiesTest, AnimatablePropertiesHaveChannels) {
 }
 
 }  // namespace
+
+// A reader's value written into a row not made (SetPropertyValues) does what a typed write through
+// the made property does: the same value kept (limited), the same parameter value or mode passed
+// on, nothing passed from a read-only one; the row stays unmade.
+TEST_F(KFbxCharacterPropertiesTest, AWriteIntoARowNotMadeMirrorsAsATypedWrite) {
+    auto* other = static_cast<KFbxCharacter*>(m_scene->GetCharacter(m_scene->CreateCharacter("Typed")));
+    ASSERT_NE(other, nullptr);
+    const struct {
+        const char* m_name;
+        double m_written;
+        double m_read;  // through GetValues: a "bool" reads 0 or 1
+        int m_row;      // the mirrored parameter row
+        double m_value; // its value after the write (a switch or mode: its mode)
+        bool m_mode;
+    } cases[] = {
+        {"PullIterationCount", 50, 30, 0, 30, false},  {"FootBottomToAnkle", 0, 0.01, 45, 0.01, false},
+        {"Posture", 1, 1, 1, 1, false},                {"ForceActorSpace", 2, 1, 2, 1, true},
+        {"ScaleCompensationMode", 2, 2, 3, 2, true},   {"Weight", 250, 250, -1, 0, false},
+        {"MassCenterCompensation", 5, 5, 7, 0, false}, {"HipsTOffset", 0, 0, -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        const int index = Index(c.m_name);
+        ASSERT_GE(index, 0);
+        // The animatable ones are made with the set, for their channels to bind to.
+        const bool animatable = (m_set->GetPropertyDefFlags(index) & KPropertyDef::kAnimatable) != 0;
+        ASSERT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        const double before = c.m_row < 0 ? 0 : Parameters().GetValue(c.m_row);
+        const double vector[3] = {c.m_written, 2, 3};
+        const int count = std::strcmp(c.m_name, "HipsTOffset") == 0 ? 3 : 1;
+        ASSERT_TRUE(m_set->SetPropertyValues(index, vector, count));
+        EXPECT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        KProperty* typed = other->GetProperties()->GetProperty(index);
+        ASSERT_NE(nullptr, typed);
+        ASSERT_TRUE(count == 1 ? typed->SetAsDouble(c.m_written) : typed->SetFromValues(vector, count));
+        double read[3] = {};
+        double typedRead[3] = {};
+        EXPECT_EQ(count, m_set->GetPropertyValues(index, read, 3));
+        EXPECT_EQ(count, typed->GetValues(typedRead, 3));
+        EXPECT_EQ(c.m_read, read[0]);
+        EXPECT_EQ(std::vector<double>(typedRead, typedRead + count), std::vector<double>(read, read + count));
+        if (c.m_row >= 0) {
+            const double mine = c.m_mode ? Parameters().GetMode(c.m_row) : Parameters().GetValue(c.m_row);
+            const double theirs = c.m_mode ? other->GetParameters().GetMode(c.m_row) : other->GetParameters().GetValue(c.m_row);
+            EXPECT_EQ(theirs, mine);
+            EXPECT_EQ(std::strcmp(c.m_name, "MassCenterCompensation") == 0 ? before : c.m_value, mine);
+        }
+    }
+    // The accessors read the cells the rows and the made properties share; a byte stays a byte.
+    EXPECT_EQ(30.0, m_set->GetPullIterationCount());
+    EXPECT_TRUE(m_set->SetByte(Index("ForceActorSpace"), 2));
+    EXPECT_EQ(2, m_set->GetForceActorSpace());
+    EXPECT_EQ(1, Property("ForceActorSpace")->GetAsInt());
+    EXPECT_EQ(2, m_set->GetForceActorSpace());
+    ASSERT_TRUE(Property("PullIterationCount")->SetAsDouble(-5));
+    EXPECT_EQ(0.0, m_set->GetPullIterationCount());
+    EXPECT_EQ(0.0, Parameters().GetValue(0));
+}
+
+// A connection to a link list is made by name, as a reader makes it: only that list is made, and
+// it sets the link; the others stay rows, answered as not made.
+TEST_F(KFbxCharacterPropertiesTest, OnlyTheLinkListsConnectedAreMade) {
+    KFbxNode* hips = m_manager->CreateNode("Hips");
+    KProperty* list = m_set->FindPropertyByName("HipsLink");
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(0u, list->GetTag());
+    ASSERT_TRUE(list->ConnectSrc(hips->GetPropertyHandler()));
+    EXPECT_EQ(hips, m_character->GetCharacterLinkNode(0));
+    EXPECT_EQ(list, m_set->GetMadeLinkList(0));
+    int made = 0;
+    for (int i = 0; i < KFbxCharacterProperties::kLinkPropertyCount; ++i) {
+        made += m_set->GetPropertyIfMade(KFbxCharacterProperties::kTypedCount + i) ? 1 : 0;
+    }
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(nullptr, m_set->GetMadeLinkList(1));
+    KFbxCharacterLink link;
+    link.m_node = hips;
+    ASSERT_TRUE(m_character->SetCharacterLink(1, link, true));
+    EXPECT_TRUE(m_character->GetLinkProperty(1)->IsConnectedSrc(hips->GetPropertyHandler()));
+    ASSERT_TRUE(m_character->SetCharacterLink(2, KFbxCharacterLink(), true));
+    EXPECT_EQ(nullptr, m_set->GetMadeLinkList(2));
+}

@@ -203,13 +203,18 @@ TEST_F(KFbxControlSetTest, SetFromPlugCopiesTypeAxisLinksAndEffectors) {
     ASSERT_TRUE(properties->GetProperty(0)->Set(false));
 
     KFbxNode* nodes[16];
-    KPropertyObjectList* ankle = properties->GetEffectorList(1);
-    EXPECT_STREQ(ankle->GetName(), "LeftAnkleEffector");
+    // The lists are made when first asked for as properties: until then the plug answers none.
+    EXPECT_EQ(properties->GetEffectorList(1), nullptr);
+    auto* ankle = static_cast<KPropertyObjectList*>(properties->FindPropertyByName("LeftAnkleEffector"));
+    ASSERT_NE(ankle, nullptr);
+    EXPECT_EQ(properties->GetEffectorList(1), ankle);
     for (int i = 0; i < 16; ++i) {
         nodes[i] = m_manager->CreateNode(("N" + std::to_string(i)).c_str());
         ASSERT_TRUE(ankle->Add(nodes[i]->GetPropertyHandler()));
     }
-    KPropertyObjectList* reference = properties->GetLinkList(67);
+    auto* reference = static_cast<KPropertyObjectList*>(properties->GetProperty(2 + 67));
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(properties->GetLinkList(67), reference);
     EXPECT_STREQ(reference->GetName(), "Reference");
     EXPECT_EQ(reference->GetTag(), 67u);
     ASSERT_TRUE(reference->Add(nodes[0]->GetPropertyHandler()));
@@ -245,7 +250,7 @@ TEST_F(KFbxControlSetTest, APlugStaysCompleteWhenPropertiesAreAddedAndNotOnceDes
     ASSERT_NE(nullptr, properties->CreateProperty("Extra", KProperty::kTypeInt, nullptr, false, true));
     EXPECT_TRUE(properties->IsComplete());
     KFbxNode* hips = m_manager->CreateNode("Hips");
-    ASSERT_TRUE(properties->GetLinkList(0)->Add(hips->GetPropertyHandler()));
+    ASSERT_TRUE(static_cast<KPropertyObjectList*>(properties->FindPropertyByName("Hips"))->Add(hips->GetPropertyHandler()));
     m_set->SetFromPlug(plug);
     KFbxControlSetLink out;
     ASSERT_TRUE(m_set->GetControlSetLink(0, &out));
@@ -258,7 +263,8 @@ TEST_F(KFbxControlSetTest, APlugStaysCompleteWhenPropertiesAreAddedAndNotOnceDes
 TEST_F(KFbxControlSetTest, ConnectingAPlugToTheControlSetPropertyFillsIt) {
     KFbxControlSetPlug* plug = NewPlug();
     KFbxNode* hips = m_manager->CreateNode("Hips");
-    ASSERT_TRUE(plug->GetProperties()->GetLinkList(0)->Add(hips->GetPropertyHandler()));
+    auto* hipsList = static_cast<KPropertyObjectList*>(plug->GetProperties()->FindPropertyByName("Hips"));
+    ASSERT_TRUE(hipsList->Add(hips->GetPropertyHandler()));
     plug->GetProperties()->SetControlSetType(2);
     KPropertyObjectList* controlSet =
         m_character->GetProperties()->GetObjectList(KFbxCharacterProperties::kControlSet);

@@ -20,6 +20,7 @@
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
+#include "foundation/KPropertyObjectList.h"
 #include "foundation/KTypedProperty.h"
 
 namespace {
@@ -1062,6 +1063,139 @@ TEST_F(KObjectTest, RowsMadeInAnyOrderKeepTheirIndicesAndCells) {
         EXPECT_EQ(0, input->GetSrcCount());
         other->Destroy();
     }
+}
+
+// A class of 300 rows lends room for their bits: past 128 and 256, rows keep their order, names and
+// cells, are found by name without being made, are made one by one when asked for, and a created
+// property whose name a row holds is numbered as in any list. Duplicate row names are found first.
+TEST_F(KObjectTest, RowsPastOneHundredAndTwentyEightAreFoundAndMadeOnDemand) {
+    constexpr int kRowCount = 300;
+    struct Cells {
+        KPropertyDoubleValue m_cells[kRowCount];
+    };
+    static std::string names[kRowCount];
+    static KPropertyRow rows[kRowCount];
+    for (int i = 0; i < kRowCount; ++i) {
+        names[i] = i == 290 ? "r130" : "r" + std::to_string(i);  // a second "r130", never found first
+        rows[i] = {names[i].c_str(), KProperty::kTypeDouble, 0, offsetof(Cells, m_cells) + i * sizeof(KPropertyDoubleValue)};
+    }
+    class Rows : public KObject, public Cells {
+    public:
+        Rows() {
+            UseRows(rows, static_cast<Cells*>(this), m_bits);
+            AddRows(0, 200);
+            AddBuiltInProperty(m_own, names[200].c_str(), KProperty::kTypeInt);
+            AddRows(201, kRowCount);
+        }
+        ~Rows() override { PrepareDestroy(); }
+        RowBits<kRowCount> m_bits;
+        KPropertyInt m_own;
+    };
+    Rows* set = new Rows;
+    ASSERT_EQ(kRowCount, set->GetPropertyCount());
+    for (int i : {0, 127, 128, 129, 255, 256, 299}) {
+        const double value = i;
+        EXPECT_TRUE(set->SetPropertyValues(i, &value, 1)) << i;
+    }
+    for (int i = 0; i < kRowCount; ++i) {
+        ASSERT_STREQ(names[i].c_str(), set->GetPropertyName(i)) << i;
+        ASSERT_EQ(i == 290 ? 130 : i, set->FindPropertyIndex(names[i].c_str())) << i;
+        ASSERT_EQ(i == 200, set->GetPropertyIfMade(i) != nullptr) << i;
+    }
+    for (int row : {299, 128, 256, 129, 0, 255, 127}) {
+        KProperty* property = set->GetProperty(row);
+        ASSERT_NE(nullptr, property) << row;
+        double value = -1;
+        EXPECT_EQ(1, property->GetValues(&value, 1));
+        EXPECT_EQ(row, value);
+        EXPECT_EQ(row, set->GetPropertyIndex(property));
+    }
+    EXPECT_EQ(set->GetProperty(131), set->FindPropertyByName("r131"));
+    int made = 0;
+    EXPECT_TRUE(set->VisitProperties<false>(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+        EXPECT_STREQ(names[i].c_str(), name);
+        made += property ? 1 : 0;
+        return true;
+    }));
+    EXPECT_EQ(9, made);
+    KProperty* numbered = set->CreateProperty("r250", KProperty::kTypeInt, nullptr, false, false);
+    ASSERT_NE(nullptr, numbered);
+    EXPECT_STREQ("r250 0", numbered->GetName());
+    EXPECT_EQ(kRowCount, set->FindPropertyIndex("r250 0"));
+    EXPECT_EQ(nullptr, set->GetPropertyIfMade(250));
+    set->Destroy();
+}
+
+// Object-list rows are made when first asked for, by index or by name, with the tag, filter,
+// directions, sub-plug bit and flags their rows give; until then their name and code are read
+// without making them, and a connection reaches the made list.
+TEST_F(KObjectTest, ObjectListRowsAreMadeWhenAskedForAsTheirRowsSay) {
+    static const KPropertyListRow kSources = {1, -1, 0, KPlug::kTakesSources | KPlug::kTakesDestinations};
+    static const KPropertyListRow kTargets = {15, -1, KPlug::kSubPlug, KPlug::kTakesDestinations};
+    static const KPropertyRow rows[] = {
+        {"Gain", KProperty::kTypeDouble, 0, offsetof(RowCells, m_gain), nullptr, 0, KPropertyDef::kAnimatable},
+        {"Sources", KProperty::kTypeObject, 0, 0, nullptr, 42, KPropertyDef::kDynamic, &kSources},
+        {"Targets", KProperty::kTypeObject, 1, 0, nullptr, 7, 0, &kTargets},
+    };
+    class Lists : public KObject, public RowCells {
+    public:
+        Lists() {
+            UseRows(rows, static_cast<RowCells*>(this));
+            AddRows(0, 3);
+        }
+        ~Lists() override { PrepareDestroy(); }
+    };
+    const struct {
+        const char* m_name;
+        int m_index;
+        uint32_t m_tag;
+        int m_setting;
+        uint32_t m_plugFlags;
+        uint32_t m_defFlags;
+        uint32_t m_flagWord;
+    } cases[] = {
+        {"Sources", 1, 42, 1, KPlug::kTakesSources | KPlug::kTakesDestinations,
+         KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8 | KPropertyDef::kDynamic, 0},
+        {"Targets", 2, 7, 15, KPlug::kSubPlug | KPlug::kTakesDestinations,
+         KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8, 1},
+    };
+    Lists* set = new Lists;
+    KObject* other = new KObject;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        int code = 0;
+        EXPECT_STREQ(c.m_name, set->GetPropertyName(c.m_index, &code));
+        EXPECT_EQ(KProperty::kTypeObject, code);
+        EXPECT_EQ(c.m_index, set->FindPropertyIndex(c.m_name));
+        EXPECT_EQ(nullptr, set->GetPropertyIfMade(c.m_index));
+        EXPECT_EQ(c.m_defFlags, set->GetPropertyDefFlags(c.m_index));
+        KProperty* made = set->FindPropertyByName(c.m_name);
+        ASSERT_NE(nullptr, made);
+        ASSERT_TRUE(made->IsA(KClassIds::KPropertyObjectList));
+        auto* list = static_cast<KPropertyObjectList*>(made);
+        EXPECT_EQ(made, set->GetPropertyIfMade(c.m_index));
+        EXPECT_EQ(c.m_tag, list->GetTag());
+        EXPECT_EQ(c.m_plugFlags, list->GetPlugFlags());
+        EXPECT_EQ(c.m_defFlags, list->GetDef().GetFlags());
+        EXPECT_EQ(c.m_defFlags, set->GetPropertyDefFlags(c.m_index));
+        EXPECT_EQ(c.m_flagWord, list->GetFlag(1) ? 1u : 0u);
+        EXPECT_EQ(KProperty::kTypeObject, list->GetDataTypeCode());
+        int setting = 0;
+        KClassId filter;
+        list->GetFilter(setting, filter);
+        EXPECT_EQ(c.m_setting, setting);
+        EXPECT_EQ(-1, static_cast<int>(filter));
+        EXPECT_EQ(set, list->GetOwner());
+    }
+    auto* sources = static_cast<KPropertyObjectList*>(set->GetProperty(1));
+    ASSERT_TRUE(sources->Add(other));
+    EXPECT_EQ(other, sources->GetAt(0));
+    EXPECT_EQ(nullptr, set->GetPropertyIfMade(0));
+    EXPECT_EQ(KPropertyDef::kAnimatable, set->GetPropertyDefFlags(0));
+    EXPECT_TRUE(set->GetProperty(0)->IsAnimatable());
+    set->Destroy();
+    EXPECT_EQ(0, other->GetDstCount());
+    other->Destroy();
 }
 
 // Names a long list has counted past are found free again once the property that held one goes,

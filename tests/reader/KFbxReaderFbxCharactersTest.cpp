@@ -437,9 +437,10 @@ TEST_F(KFbxReaderFbxCharactersTest, GeneratedFilesOfManyItemsKeepEachItemsValues
                 EXPECT_TRUE(set->IsComplete());
                 EXPECT_EQ(testsupport::GeneratedPlugUseAxis(i), set->GetUseAxis());
                 EXPECT_EQ(testsupport::GeneratedPlugControlSetType(i), set->GetControlSetType());
-                // The lists are there, empty.
-                EXPECT_STREQ("Hips", set->GetLinkList(0)->GetName());
-                EXPECT_EQ(0, set->GetEffectorList(43)->GetCount());
+                // The lists are there, not made: the items connect none.
+                EXPECT_STREQ("Hips", set->GetPropertyName(2));
+                EXPECT_EQ(nullptr, set->GetLinkList(0));
+                EXPECT_EQ(nullptr, set->GetEffectorList(43));
             }
             continue;
         }
