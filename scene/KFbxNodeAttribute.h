@@ -117,11 +117,15 @@ namespace detail {
 
 /// The property set of a small attribute: a plain object whose properties hold their values,
 /// with room for the slots of its first `kSlots`. Its members join as built-in properties, so
-/// each set calls PrepareDestroy in its own destructor, before its members go.
+/// each set calls PrepareDestroy in its own destructor, before its members go. Its writes raise
+/// value events only once a peer or an owner plug can hear them.
 template <int kSlots>
 class AttributeSet : public KObject {
 public:
-    explicit AttributeSet(KClassId id) : m_id(id) { UseSlotRoom(m_slotRoom); }
+    explicit AttributeSet(KClassId id) : m_id(id) {
+        UseSlotRoom(m_slotRoom);
+        SetHiddenFlag(kQuietValues, true);
+    }
     const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(m_id); }
 
 private:
