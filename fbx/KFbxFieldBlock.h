@@ -168,9 +168,6 @@ public:
 
     KStreamWrapper* GetStream() const { return m_stream; }
     int64_t GetStartOffset() const { return m_startOffset; }
-    void SetStartOffset(int64_t offset) { m_startOffset = offset; }
-    /// Offset that no record of this level may pass (a binary walk fails beyond it).
-    int64_t GetEndLimit() const { return m_endLimit; }
     void SetEndLimit(int64_t limit) { m_endLimit = limit; }
     bool IsBinary() const { return m_binary; }
     bool IsSwapped() const { return m_swap; }

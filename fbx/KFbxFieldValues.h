@@ -753,8 +753,6 @@ private:
     void DropValues();
     // Frees what Clear must not keep: an owned list, tokens, long arrays; empties an own room.
     void ReleaseRoom();
-    // Bytes of arrays that a cleared record keeps for its next use.
-    static constexpr size_t kKeptRoom = 256;
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
     bool TokenView(int i, const char** text, size_t* length) const;
     // The same with the zero bytes kept: the number readers stop at a zero byte by themselves.

@@ -385,7 +385,6 @@ void KFbxFile::Reset() {
     m_mainFooterFound = false;
     m_hasHeaderExtension = false;
     m_contentStart = 0;
-    m_nameSet.Clear();
 }
 
 void KFbxFile::CreateStream() {
