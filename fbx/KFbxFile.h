@@ -770,6 +770,9 @@ private:
     void CountBinaryValue(uint32_t size);
     // One text value of `length` bytes (binary: a kind::name text is stored name first).
     void WriteTextValue(const char* text, size_t length);
+    // A number value: `code` and the low `size` bytes of `bits` in binary, else `text`, which
+    // begins with the separator.
+    void WriteNumberValue(char code, uint64_t bits, uint32_t size, const char* text, int length);
     // ASCII: writes one printed value (separator included) and wraps long lines.
     void WriteAsciiValue(const char* text, size_t length, size_t columns);
     // Closes blocks that the caller left open, so that the section ends at depth 0.
