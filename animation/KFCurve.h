@@ -207,7 +207,6 @@ public:
     /// Empties the held time; held value 0.
     void ClearHeldValue();
     bool HasHeldValue() const { return m_heldTime.Get() != kEmptyHeldTime; }
-    KTime GetHeldTime() const { return m_heldTime; }
     float GetHeldValue() const { return m_heldValue; }
     /// Turns the held value into a key (at `time` unless that is the empty time), or changes the
     /// key within `tolerance` key indexes of it (the tolerance is kept within [0, 0.5] so that a
