@@ -342,6 +342,10 @@ private:
     static std::size_t OnlyPageBytes(int keys);
     [[nodiscard]] bool GrowOnlyPage(int keys);
     void EmptyHeldTime() { m_heldTime = KTime(kEmptyHeldTime); }
+    // The weight (or with `aux` the aux) flag of side `left` of key `index`.
+    bool IsSideOn(int index, bool left, bool aux) const;
+    // Sets or clears that flag and, with `value`, stores the side's weight or aux.
+    void SetSide(int index, bool left, bool aux, bool on, const float* value);
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
     // Key searches by halving; see FindKeyIndex.
