@@ -17,7 +17,6 @@
 #include "fbx/KFbxFieldValues.h"
 #include "fbx/KStreamWrapper.h"
 #include "foundation/KPath.h"
-#include "foundation/KStringMap.h"
 #include "platform/KCFormat.h"
 #include "platform/KFileSystem.h"
 
