@@ -257,6 +257,8 @@ private:
     // the cut noted and the cut record read when its values are whole, when the end of the file
     // cut the level short there; false (nothing changed) for any other fault.
     bool ReadCutRecord(int64_t position, bool* damaged);
+    // Forgets the error, cut and damage of the last parse.
+    void ClearFaults();
     // Notes the cut (first one kept); true.
     bool NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text);
     // Notes damage read past (first one kept).
