@@ -284,9 +284,18 @@ void KObject::AddToEntityList(KEntityList* list) {
 
 void KObject::PrepareDestroy() {
     SetFlag(kFlagDestroying, true);
-    SetState(m_state & ~kStateActive);
-    RaiseEvent(kObjectEventDestroying, KPlugHandle::GetEmpty(), nullptr, -1);
-    DisconnectAll();
+    // The announcements reach the peer, the owner chain, the callback list and the destinations,
+    // and the cuts the connections: an object of a quiet end with none of them has no one to
+    // tell, and nothing to cut, so its end is its properties' and its entity slot's.
+    const bool heard = !m_quietEnd || m_peer.GetEntry() != KPlugHandle::kNoEntry || GetOwner() ||
+                       (m_rare && m_rare->m_callbacks) || GetSrcCount() != 0 || GetDstCount() != 0 || OwnsConnected();
+    if (heard) {
+        SetState(m_state & ~kStateActive);
+        RaiseEvent(kObjectEventDestroying, KPlugHandle::GetEmpty(), nullptr, -1);
+        DisconnectAll();
+    } else {
+        m_state &= ~kStateActive;
+    }
     RemoveAllProperties();
     LeaveEntityList();
     KPlug::PrepareDestroy();

@@ -478,7 +478,8 @@ public:
 
 protected:
     /// Lets the object's end drop its properties without the removal's events and bookkeeping
-    /// when nobody can hear them: for classes that leave the removal hooks as they are.
+    /// when nobody can hear them, and, connected to nothing, go without its announcements: for
+    /// classes that leave the removal hooks, RaiseEvent and SetState as they are.
     void SetQuietEnd() { m_quietEnd = true; }
 
     struct PropertySlot {

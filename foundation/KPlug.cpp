@@ -512,7 +512,7 @@ using detail::KPlugInternals;
 
 bool KPlug::Connections::Insert(int position, const Connection& connection) {
     if (!m_body) {
-        m_body.reset(MallocBlock<Body>());
+        m_body.reset(SlabBlock<Body>());
         if (!m_body) {
             return false;
         }

@@ -14,6 +14,7 @@
 #include "foundation/KInterface.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KPlugHandlePool.h"
+#include "foundation/KSlabAllocator.h"
 
 class KClassInfo;
 class KEntityList;
@@ -312,18 +313,22 @@ private:
         uint32_t m_flags;
     };
 
-    // Ends an object made by MallocBlock.
+    // The blocks of T that plugs make with their first connection or child: a scene makes them
+    // by the thousand, so they come from a slab of their size.
     template <typename T>
-    struct MallocBlockEnd {
+    static inline KSlabAllocator s_blocks{sizeof(T)};
+    // Ends an object made by SlabBlock.
+    template <typename T>
+    struct SlabBlockEnd {
         void operator()(T* object) const {
             object->~T();
-            std::free(object);
+            s_blocks<T>.Free(object, sizeof(T));
         }
     };
-    // A new T in a block of malloc's; null when none can be had.
+    // A new T in a slab block; null when none can be had.
     template <typename T>
-    static T* MallocBlock() {
-        void* block = std::malloc(sizeof(T));
+    static T* SlabBlock() {
+        void* block = s_blocks<T>.AllocateNoThrow(sizeof(T));
         return block ? new (block) T() : nullptr;
     }
 
@@ -372,13 +377,12 @@ private:
             alignas(Connection) unsigned char m_room[2 * sizeof(Connection)];
         };
         // Made with the first entry and kept until the plug ends, so that the change number
-        // only moves on. It stands for the list's array, which lives in malloc's storage, and
-        // comes from there too (MallocBlock).
-        std::unique_ptr<Body, MallocBlockEnd<Body>> m_body;
+        // only moves on.
+        std::unique_ptr<Body, SlabBlockEnd<Body>> m_body;
     };
 
     // The sub-plugs a plug owns and a filter that is no class's type object: one pointer until
-    // either is needed (the block in malloc's storage, as the array's items are).
+    // either is needed.
     class Children {
     public:
         int GetCount() const { return m_block ? m_block->m_children.GetCount() : 0; }
@@ -403,11 +407,11 @@ private:
         };
         bool Make() {
             if (!m_block) {
-                m_block.reset(MallocBlock<Block>());
+                m_block.reset(SlabBlock<Block>());
             }
             return m_block != nullptr;
         }
-        std::unique_ptr<Block, MallocBlockEnd<Block>> m_block;
+        std::unique_ptr<Block, SlabBlockEnd<Block>> m_block;
     };
 
     // In this order, nothing padded: 64 bytes.

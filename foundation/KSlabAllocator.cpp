@@ -58,6 +58,9 @@ struct KSlabAllocator::Pool {
         Push(s_free[k], new (page) Chunk{nullptr, nullptr, nullptr, 0, 0, 0, static_cast<uint16_t>(kSmallestPage << k)});
     }
     static void* Take(size_t bytes) noexcept {
+        if (bytes > kRunBytes) {
+            return ::operator new(bytes, std::align_val_t{bytes}, std::nothrow);
+        }
         Lock lock(s_lock);
         const size_t k = SizeIndex(bytes);
         size_t from = k;
@@ -76,6 +79,10 @@ struct KSlabAllocator::Pool {
         return page;
     }
     static void Give(Chunk* page, size_t bytes) noexcept {
+        if (bytes > kRunBytes) {
+            ::operator delete(page, std::align_val_t{bytes});
+            return;
+        }
         Lock lock(s_lock);
         auto address = reinterpret_cast<uintptr_t>(page);
         size_t k = SizeIndex(bytes);
@@ -92,7 +99,7 @@ struct KSlabAllocator::Pool {
 };
 
 size_t KSlabAllocator::GetChunkCount() const {
-    static_assert(sizeof(Chunk) <= kHeaderBytes && kRunBytes / 16 <= UINT16_MAX, "the chunk header fits its room");
+    static_assert(sizeof(Chunk) <= kHeaderBytes && kLargestPage <= UINT16_MAX, "the chunk header fits its room");
     Lock lock(m_lock);
     return m_chunkCount;
 }

@@ -2,16 +2,18 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "platform/KCriticalSection.h"
 
 /// Serves blocks of one size (its slot size) from chunks of one page, each aligned to its size
 /// and starting with its header, so that a block finds its chunk from its address. A page is the
-/// smallest of 512 B up that holds two blocks and leaves less than a twelfth of itself unused
-/// after its last. Every slab takes its pages from one pool that splits them out of runs of
-/// kRunBytes (an aligned allocation of the global operator new each), so kinds of which an import
-/// makes a few objects share runs. A run that cannot be had shows as the caller's own `new`
-/// failing. A freed block is reused by the next request; a page whose blocks are all free goes
+/// smallest of 512 B up (to kLargestPage) that holds eight blocks and leaves less than a twelfth of
+/// itself unused after its last. Every slab takes its pages up to kRunBytes from one pool that
+/// splits them out of runs of kRunBytes (an aligned allocation of the global operator new each),
+/// so kinds of which an import makes a few objects share runs; a larger page, for blocks of a
+/// kilobyte or more, is an aligned allocation of its own. A page that cannot be had shows as the
+/// caller's own `new` failing. A freed block is reused by the next request; a page whose blocks are all free goes
 /// back to the pool, and a run whose pages all are goes back too: nothing is held while no block
 /// is in use. Requests of any other size (a derived class) go to the global operator new and delete.
 ///
@@ -22,6 +24,7 @@
 class KSlabAllocator {
 public:
     static constexpr size_t kRunBytes = 2048;
+    static constexpr size_t kLargestPage = 32768;
 
     /// Blocks of `slotSize` bytes (rounded up to 16; sizes that leave no room for one block in
     /// a page send every request to the global operator new).
@@ -55,7 +58,7 @@ private:
 
     static constexpr size_t PageBytesFor(size_t slot) {
         size_t bytes = 512;
-        while (bytes < kRunBytes && (slot * 2 + kHeaderBytes > bytes || (bytes - kHeaderBytes) % slot * 12 > bytes)) {
+        while (bytes < kLargestPage && (slot * 8 + kHeaderBytes > bytes || (bytes - kHeaderBytes) % slot * 12 > bytes)) {
             bytes *= 2;
         }
         return bytes;
@@ -70,4 +73,20 @@ private:
     size_t m_pageBytes;
     Chunk* m_partial;  // chunks with a free block, the most recent first
     size_t m_chunkCount;
+};
+
+/// The operators new and delete of a class made by the thousand, from a slab of the class's
+/// own size (`Class` derives from `KSlabAllocated<Class>`; a class derived from it, of another
+/// size, goes to the global operators). The slab is constant-initialised, as above.
+template <typename Class>
+class KSlabAllocated {
+public:
+    static void* operator new(size_t size) { return s_slab.Allocate(size); }
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return s_slab.AllocateNoThrow(size); }
+    static void operator delete(void* block, size_t size) noexcept { s_slab.Free(block, size); }
+    // Only when a constructor throws out of a nothrow new: the object was the class's own.
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { s_slab.Free(block, sizeof(Class)); }
+
+private:
+    static inline KSlabAllocator s_slab{sizeof(Class)};
 };

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "foundation/KClassId.h"
+#include "foundation/KDataType.h"
 
 namespace {
 
@@ -136,18 +137,33 @@ KProperty* KFbxCameraProperties::AddAnimatableProperty(const char* name, const c
 KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KFbxCameraProperties) {
     UseRows(kRows, static_cast<KFbxCameraValues*>(this));
     SetQuietEnd();  // it leaves the removal hooks as they are
-    // The animatable ones in their order, with their data types' names.
+    // Nothing hears a value of the set but a peer and an owner plug, which it has none of yet.
+    SetHiddenFlag(kQuietValues, true);
+    // The animatable ones in their order, with their data types, in the set's own rooms.
     KProperty** const animatables[] = {&m_roll, &m_fieldOfView, &m_fieldOfViewX, &m_fieldOfViewY, &m_opticalCenterX,
                                        &m_opticalCenterY, &m_backgroundColor, &m_turnTable, &m_motionBlurIntensity,
                                        &m_magnifierZoom, &m_magnifierX, &m_magnifierY};
-    const char* const dataTypes[] = {"Roll", "FieldOfView", "FieldOfView", "FieldOfView", "Real", "Real",
-                                     "Color", "Real", "Real", "Real", "Real", "Real"};
+    KDataType* const dataTypes[] = {KDataType::DTRoll(),        KDataType::DTFieldOfView(), KDataType::DTFieldOfView(),
+                                    KDataType::DTFieldOfView(), KDataType::DTReal(),        KDataType::DTReal(),
+                                    KDataType::DTColor(),       KDataType::DTReal(),        KDataType::DTReal(),
+                                    KDataType::DTReal(),        KDataType::DTReal(),        KDataType::DTReal()};
     bool complete = true;
     int next = 0;
-    for (int row = 0, made = 0; row < kPropertyCount; ++row) {
+    for (int row = 0, made = 0, scalar = 0; row < kPropertyCount; ++row) {
         if (kRows[row].m_code == 0) {
-            complete = complete && AddRows(next, row) &&
-                       (*animatables[made] = AddAnimatableProperty(kRows[row].m_name, dataTypes[made]));
+            KDataType* dataType = dataTypes[made];
+            KProperty* property = nullptr;
+            if (complete && AddRows(next, row)) {
+                // A refused property leaves its room empty.
+                KProperty* room = dataType == KDataType::DTColor() ? static_cast<KProperty*>(m_colorRoom.Make())
+                                                                    : m_scalarRooms[scalar++].Make();
+                property = CreateBuiltInProperty(kRows[row].m_name, KDataType::GetPropertyTypeCode(dataType), dataType,
+                                                 true, room);
+            }
+            if (property) {
+                property->SetFlag(KProperty::kFlagMarked, true);
+            }
+            complete = complete && (*animatables[made] = property) != nullptr;
             ++made;
             next = row + 1;
         }
@@ -160,4 +176,3 @@ KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KF
         }
     }
 }
-

@@ -115,4 +115,9 @@ public:
     KProperty* m_magnifierZoom = nullptr;
     KProperty* m_magnifierX = nullptr;
     KProperty* m_magnifierY = nullptr;
+
+private:
+    // Where the animatable ones live: eleven numbers and the background colour.
+    KPropertyRoom<KPropertyDouble> m_scalarRooms[11];
+    KPropertyRoom<KPropertyColorRGB> m_colorRoom;
 };

@@ -6,6 +6,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KError.h"
 #include "foundation/KFbxVector4.h"
+#include "foundation/KSlabAllocator.h"
 #include "scene/KFbxNodeLimits.h"
 #include "scene/KFbxNodeProperties.h"
 #include "scene/KFbxTakeNodeContainer.h"
@@ -46,7 +47,7 @@ KFbxCharacterLinkClearer SetCharacterLinkClearer(KFbxCharacterLinkClearer cleare
 ///
 /// Failures: null arguments give false, null or -1 without an error; the node's error holds
 /// the codes below (take-node failures record code 0 with a text of their own).
-class KFbxNode : public KFbxTakeNodeContainer, private KFbxLateChannels {
+class KFbxNode : public KFbxTakeNodeContainer, private KFbxLateChannels, public KSlabAllocated<KFbxNode> {
 public:
     /// Error codes.
     static constexpr int kTakeNodeError = 0;

@@ -11,6 +11,7 @@
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KObject.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTypedProperty.h"
@@ -223,7 +224,7 @@ public:
 };
 
 /// A null: a node that is only a transform, with a display size.
-class KFbxNull : public detail::AttributeWithSet<KFbxNullProperties> {
+class KFbxNull : public detail::AttributeWithSet<KFbxNullProperties>, public KSlabAllocated<KFbxNull> {
 public:
     explicit KFbxNull(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
     ~KFbxNull() override { DetachFromNode(); }
@@ -299,7 +300,7 @@ private:
 };
 
 /// A skeleton element: root (0), limb (1), limb node (2) or effector (3).
-class KFbxSkeleton : public detail::AttributeWithSet<KFbxSkeletonProperties> {
+class KFbxSkeleton : public detail::AttributeWithSet<KFbxSkeletonProperties>, public KSlabAllocated<KFbxSkeleton> {
 public:
     static constexpr int kRoot = 0;
     static constexpr int kLimb = 1;

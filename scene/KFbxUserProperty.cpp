@@ -18,9 +18,7 @@
 
 namespace {
 
-// Every user property's storage, and the groups'; constant-initialised, so they serve at any
-// time.
-KSlabAllocator s_slab(sizeof(KFbxUserProperty));
+// The groups' storage; constant-initialised, so it serves at any time.
 KSlabAllocator s_groupSlab(sizeof(detail::KFbxUserPropertyGroup));
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
@@ -43,20 +41,6 @@ bool IsColorCode(int code) {
 }
 
 }  // namespace
-
-void* KFbxUserProperty::operator new(size_t size) { return s_slab.Allocate(size); }
-
-void* KFbxUserProperty::operator new(size_t size, const std::nothrow_t&) noexcept {
-    return s_slab.AllocateNoThrow(size);
-}
-
-void KFbxUserProperty::operator delete(void* block, size_t size) noexcept { s_slab.Free(block, size); }
-
-// Only when a constructor throws out of a nothrow new; the class is final, so the size is
-// known.
-void KFbxUserProperty::operator delete(void* block, const std::nothrow_t&) noexcept {
-    s_slab.Free(block, sizeof(KFbxUserProperty));
-}
 
 KFbxUserProperty::KFbxUserProperty(KFbxManager* manager, const char* name, const char* typeName,
                                    const char* label)

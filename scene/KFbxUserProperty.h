@@ -9,6 +9,7 @@
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KString.h"
 #include "scene/KOwnedPointerList.h"
 
@@ -30,7 +31,7 @@ class KUserPropertyList;
 /// weakly: once it dies the user property answers as one without a property.
 ///
 /// Only the manager constructs and destroys user properties. No operation reports an error.
-class KFbxUserProperty final : public detail::UserPropertyRecord {
+class KFbxUserProperty final : public detail::UserPropertyRecord, public KSlabAllocated<KFbxUserProperty> {
 public:
     /// Types.
     static constexpr int kUnidentified = 0;
@@ -47,14 +48,6 @@ public:
 
     KFbxUserProperty(const KFbxUserProperty&) = delete;
     KFbxUserProperty& operator=(const KFbxUserProperty&) = delete;
-
-    /// Storage from a slab shared by every user property (a node makes dozens at once): the
-    /// throwing form throws std::bad_alloc, the nothrow form answers null when no room can be
-    /// had.
-    static void* operator new(size_t size);
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, size_t size) noexcept;
-    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     /// The type's name ("Unidentified", "Bool", "Real", "Color", "Integer", "Vector"); null for
     /// any other value.

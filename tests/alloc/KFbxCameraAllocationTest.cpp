@@ -53,7 +53,7 @@ TEST(KFbxCameraAllocation, AttributesOnANodeWithTwoTakes) {
         }
         // Deleted with whatever is still listed.
     });
-    EXPECT_GT(allocations, 30u);  // curves and channel nodes come by slab chunks
+    EXPECT_GT(allocations, 20u);  // curves and channel nodes come by slab chunks
 }
 
 TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWithTheSceneAndReadingThemAllocatesNothing) {
@@ -108,7 +108,8 @@ TEST(KFbxCameraAllocation, ProducerCamerasReachedThroughTheManager) {
         }
         scene->Clear();
     });
-    EXPECT_GT(allocations, 100u);
+    // A scene, its switcher and seven producers on their nodes.
+    EXPECT_GT(allocations, 20u);
 }
 
 }  // namespace

@@ -10,40 +10,55 @@
 namespace {
 
 TEST(KSlabAllocatorAllocation, ARefusedChunkIsTheCallersFailure) {
-    KSlabAllocator slab(64);
-    KSlabAllocator other(320);  // pages of 1 KB, where the first slab's are 512 B
+    KSlabAllocator slab(48);
+    KSlabAllocator other(96);  // pages of 1 KB, where the first slab's are 512 B
     for (int round = 0; round < 2; ++round) {  // the second finds the run given back
         {
             testsupport::ScopedAllocationFailure failure(1);
-            EXPECT_EQ(nullptr, slab.AllocateNoThrow(64));
+            EXPECT_EQ(nullptr, slab.AllocateNoThrow(48));
             EXPECT_TRUE(failure.Happened()) << round;
         }
         EXPECT_EQ(0u, slab.GetChunkCount());
         {
             testsupport::ScopedAllocationFailure failure(1);
-            EXPECT_THROW(slab.Allocate(64), std::bad_alloc);
+            EXPECT_THROW(slab.Allocate(48), std::bad_alloc);
         }
         EXPECT_EQ(0u, slab.GetChunkCount()) << "nothing kept from the failed requests";
 
-        void* first = slab.AllocateNoThrow(64);
+        void* first = slab.AllocateNoThrow(48);
         ASSERT_NE(nullptr, first);
         const std::size_t before = testsupport::AllocationCount();
         void* second = nullptr;
         void* large = nullptr;
         {
             testsupport::ScopedAllocationFailure failure(1);
-            second = slab.AllocateNoThrow(64);
-            large = other.AllocateNoThrow(320);
+            second = slab.AllocateNoThrow(48);
+            large = other.AllocateNoThrow(96);
             EXPECT_FALSE(failure.Happened()) << "the held chunk had room, the held run a page";
         }
         EXPECT_NE(nullptr, second);
         EXPECT_NE(nullptr, large);
         EXPECT_EQ(before, testsupport::AllocationCount());
-        slab.Free(second, 64);
-        slab.Free(first, 64);
-        other.Free(large, 320);
+        slab.Free(second, 48);
+        slab.Free(first, 48);
+        other.Free(large, 96);
         EXPECT_EQ(0u, slab.GetChunkCount());
     }
+}
+
+TEST(KSlabAllocatorAllocation, ARefusedPageOfItsOwnIsTheCallersFailure) {
+    KSlabAllocator slab(2432);  // pages of 32 KB, each an allocation of its own
+    {
+        testsupport::ScopedAllocationFailure failure(1);
+        EXPECT_EQ(nullptr, slab.AllocateNoThrow(2432));
+        EXPECT_TRUE(failure.Happened());
+    }
+    EXPECT_EQ(0u, slab.GetChunkCount());
+    void* block = slab.AllocateNoThrow(2432);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(1u, slab.GetChunkCount());
+    slab.Free(block, 2432);
+    EXPECT_EQ(0u, slab.GetChunkCount());
 }
 
 }  // namespace

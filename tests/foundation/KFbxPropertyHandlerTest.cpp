@@ -293,4 +293,67 @@ TEST_F(KFbxPropertyHandlerTest, ASetsWritesAreHeardOnceSomeoneListens) {
     }
 }
 
+// Notes each way a set's own end reaches it: as the set's peer (object event 1, state event 23), as
+// the plug that owns it (state event 23) or as an object it is a source of (object event 1).
+class EndListener : public KObject, public KObjectPeer {
+public:
+    explicit EndListener(const KPlug* set) : m_set(set) {}
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KObject::QueryInterface(id, extra);
+    }
+    bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2,
+                     const void* w3) override {
+        Note(event == KPlug::kEventDestroying && plug == m_set, "owner 23 ");
+        return KObject::NotifyState(chain, event, plug, w1, w2, w3);
+    }
+    bool OnObjectEvent(int code, const KPlugHandle& sender, const KPlugHandle&, const char*) override {
+        Note(code == kObjectEventDestroying && sender.GetPlug() == m_set, "object 1 ");
+        return true;
+    }
+    void OnPeerStateEvent(const KPlugChain*, int event, KPlug* plug, const void*, const void*, const void*) override {
+        Note(event == KPlug::kEventDestroying && plug == m_set, "peer 23 ");
+    }
+    void OnPeerObjectEvent(const KPlugHandle& object, int code, const KPlugHandle&, const char*, int) override {
+        Note(code == kObjectEventDestroying && object.GetPlug() == m_set, "peer 1 ");
+    }
+    void OnPeerValueEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+
+    std::string m_heard;
+
+private:
+    // Each kind once, in the order first heard.
+    void Note(bool heard, const char* what) { m_heard += heard && m_heard.find(what) == std::string::npos ? what : ""; }
+    const KPlug* m_set;
+};
+
+// A set's end is announced to whoever can hear it, as before; a set that nobody hears and that
+// is connected to nothing ends without announcements, and its handles resolve to null all the same.
+TEST_F(KFbxPropertyHandlerTest, ASetsOwnEndIsAnnouncedToEachKindOfListener) {
+    enum Listening { kNobody, kPeer, kOwnerPlug, kDestination };
+    const struct {
+        Listening m_listening;
+        const char* m_heard;
+    } cases[] = {{kNobody, ""}, {kPeer, "peer 23 peer 1 "}, {kOwnerPlug, "owner 23 "}, {kDestination, "object 1 "}};
+    for (const auto& c : cases) {
+        auto* set = new LampProperties;
+        auto* listener = new EndListener(set);
+        if (c.m_listening == kPeer) {
+            set->SetPeer(listener->GetHandle());
+        } else if (c.m_listening == kOwnerPlug) {
+            ASSERT_TRUE(set->SetOwner(listener));
+        } else if (c.m_listening == kDestination) {
+            ASSERT_TRUE(set->ConnectDst(listener));
+        }
+        const KPlugHandle handle = set->GetHandle();
+        const KPlugHandle translation = set->m_translation->GetHandle();
+        set->Destroy();
+        EXPECT_EQ(listener->m_heard, c.m_heard) << c.m_listening;
+        EXPECT_FALSE(handle.IsValid()) << c.m_listening;
+        EXPECT_FALSE(translation.IsValid()) << c.m_listening;
+        EXPECT_EQ(listener->GetSrcCount(), 0) << c.m_listening;
+        listener->Destroy();
+    }
+}
+
 }  // namespace

@@ -29,8 +29,9 @@ TEST(KSlabAllocator, BlocksOfTheSlotSizeShareAChunkThatGoesBackWithTheLastOne) {
 }
 
 TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
-    // Slot sizes whose pages are 2 KB, 1 KB and 512 B: no block may cover a page's header.
-    for (size_t slotSize : {128, 320, 32}) {
+    // Slot sizes whose pages are 2 KB, 512 B, 1 KB and, past a run, 4 KB and 32 KB of their own:
+    // no block may cover a page's header.
+    for (size_t slotSize : {128, 32, 96, 320, 2432}) {
         KSlabAllocator slab(slotSize);
         ASSERT_GT(slab.GetSlotsPerChunk(), 0);
         const int count = 3 * slab.GetSlotsPerChunk() + 1;  // a fourth chunk begun
@@ -49,33 +50,40 @@ TEST(KSlabAllocator, ManyBlocksSpreadOverChunksStayDistinctAndWhole) {
                 ASSERT_EQ(i & 0xFF, blocks[static_cast<size_t>(i)][b]) << "block " << i << " overwritten";
             }
         }
-        // Every other block back, then the rest: chunks go only when emptied, and blocks freed
-        // in full chunks are handed out again.
-        for (int i = 0; i < count; i += 2) {
-            slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+        // Every other block back (the last one, alone in its chunk, kept), then the rest: chunks
+        // go only when emptied, and blocks freed in full chunks are handed out again.
+        const auto kept = [count](int i) { return i % 2 == 1 || i == count - 1; };
+        int freed = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!kept(i)) {
+                slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+                ++freed;
+            }
         }
         EXPECT_EQ(4u, slab.GetChunkCount());
         std::vector<unsigned char*> again;
-        for (int i = 0; i < count; i += 2) {
+        for (int i = 0; i < freed; ++i) {
             again.push_back(static_cast<unsigned char*>(slab.AllocateNoThrow(slotSize)));
         }
         EXPECT_EQ(4u, slab.GetChunkCount()) << "the freed blocks were enough";
         for (unsigned char* block : again) {
             slab.Free(block, slotSize);
         }
-        for (int i = 1; i < count; i += 2) {
-            slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+        for (int i = 0; i < count; ++i) {
+            if (kept(i)) {
+                slab.Free(blocks[static_cast<size_t>(i)], slotSize);
+            }
         }
         EXPECT_EQ(0u, slab.GetChunkCount());
     }
 }
 
 TEST(KSlabAllocator, KindsSharePagesOfOneRunThatAreWholeAgainOnceFree) {
-    // Pages of 512 B (slots 32 and 48) and of 1 KB (slot 320): the three first pages of a pool
+    // Pages of 512 B (slots 32 and 48) and of 1 KB (slot 96): the three first pages of a pool
     // with nothing held fill one run, and a page freed and asked for again is the same one.
-    KSlabAllocator small(32), other(48), large(320);
+    KSlabAllocator small(32), other(48), large(96);
     KSlabAllocator* slabs[] = {&small, &other, &large};
-    const size_t sizes[] = {32, 48, 320};
+    const size_t sizes[] = {32, 48, 96};
     for (int round = 0; round < 2; ++round) {
         void* blocks[3];
         for (int i = 0; i < 3; ++i) {
@@ -103,7 +111,7 @@ TEST(KSlabAllocator, OtherSizesGoToTheGlobalOperators) {
     const Case cases[] = {
         {56, 80},                              // a derived class, larger
         {56, 0},                               // nothing asked for
-        {KSlabAllocator::kRunBytes, KSlabAllocator::kRunBytes},  // no room for one slot
+        {KSlabAllocator::kLargestPage, KSlabAllocator::kLargestPage},  // no room for one slot
     };
     for (const Case& c : cases) {
         KSlabAllocator slab(c.slotSize);

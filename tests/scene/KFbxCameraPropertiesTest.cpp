@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+
 #include "foundation/KDataType.h"
+#include "scene/KFbxCamera.h"
+#include "scene/KFbxManager.h"
 
 namespace {
 
@@ -80,6 +85,83 @@ TEST(CameraPropertiesTest, PlainPropertiesAreRowsMadeWhenAskedFor) {
     EXPECT_DOUBLE_EQ(value, 3.5);
     // The animatable ones are objects from the start.
     EXPECT_EQ(set.GetPropertyIfMade(0), set.m_roll);
+}
+
+// Notes the properties whose writes it hears end (value event 21), as a set's peer or as the
+// plug that owns the set.
+class WriteJournal : public KObject, public KObjectPeer {
+public:
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KObject::QueryInterface(id, extra);
+    }
+    bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
+                     const void* word3) override {
+        Write(event, plug);
+        return KObject::NotifyValue(chain, event, plug, word1, word2, word3);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int event, KPlug* plug, const void*, const void*, const void*) override {
+        Write(event, plug);
+    }
+    void OnPeerStateEvent(const KPlugChain*, int, KPlug*, const void*, const void*, const void*) override {}
+    bool OnPeerConnectionEvent(const KPlugChain*, int, KPlug*, int, KPlug*, uint32_t, KPlug*) override { return true; }
+    void OnPeerObjectEvent(const KPlugHandle&, int, const KPlugHandle&, const char*, int) override {}
+
+    std::set<const KPlug*> m_changing;
+    std::set<const KPlug*> m_changed;
+
+private:
+    void Write(int event, const KPlug* plug) {
+        (event == KProperty::kEventValueChanging ? m_changing : m_changed).insert(plug);
+    }
+};
+
+// A set that nothing listens to writes its values without events; a peer or an owner plug added
+// later hears every write of its animatable properties, before and after it is stored.
+TEST(CameraPropertiesTest, WritesAreHeardByAPeerAndByAnOwnerPlug) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    for (const bool peer : {true, false}) {
+        KFbxCamera* camera = manager->CreateCamera();
+        ASSERT_NE(camera, nullptr);
+        KFbxCameraProperties* set = camera->GetProperties();
+        set->m_fieldOfView->Set(12.0);  // nobody to hear it yet
+        auto* journal = new WriteJournal;
+        if (peer) {
+            set->SetPeer(journal->GetHandle());
+        } else {
+            ASSERT_TRUE(set->SetOwner(journal));
+        }
+        camera->SetDefaults();
+        KProperty* const animatables[] = {set->m_roll,           set->m_fieldOfView,     set->m_fieldOfViewX,
+                                          set->m_fieldOfViewY,   set->m_opticalCenterX,  set->m_opticalCenterY,
+                                          set->m_backgroundColor, set->m_turnTable,      set->m_motionBlurIntensity,
+                                          set->m_magnifierZoom,  set->m_magnifierX,      set->m_magnifierY};
+        for (const KProperty* property : animatables) {
+            EXPECT_EQ(journal->m_changing.count(property), 1u) << property->GetName() << (peer ? " peer" : " owner");
+            EXPECT_EQ(journal->m_changed.count(property), 1u) << property->GetName() << (peer ? " peer" : " owner");
+        }
+        double value = 0.0;
+        EXPECT_TRUE(set->m_fieldOfView->Get(value));
+        EXPECT_DOUBLE_EQ(value, 40.0);
+        if (!peer) {
+            set->SetOwner(nullptr);
+        }
+        manager->DestroyNodeAttribute(camera);
+        journal->Destroy();
+    }
+}
+
+// The animatable properties live in the set's memory: one removed early, and the rest with the
+// set, each end once.
+TEST(CameraPropertiesTest, AnimatablePropertiesEndOnceWhereverTheyEnd) {
+    auto set = std::make_unique<KFbxCameraProperties>();
+    const KPlugHandle roll = set->m_roll->GetHandle();
+    const KPlugHandle color = set->m_backgroundColor->GetHandle();
+    EXPECT_EQ(set->RemoveProperty(set->m_roll), 0);
+    EXPECT_EQ(roll.GetPlug(), nullptr);
+    EXPECT_EQ(set->GetPropertyCount(), KFbxCameraProperties::kPropertyCount - 1);
+    EXPECT_NE(color.GetPlug(), nullptr);
+    set.reset();
+    EXPECT_EQ(color.GetPlug(), nullptr);
 }
 
 }  // namespace
