@@ -207,7 +207,6 @@ public:
     /// Empties the held time; held value 0.
     void ClearHeldValue();
     bool HasHeldValue() const { return m_heldTime.Get() != kEmptyHeldTime; }
-    KTime GetHeldTime() const { return m_heldTime; }
     float GetHeldValue() const { return m_heldValue; }
     /// Turns the held value into a key (at `time` unless that is the empty time), or changes the
     /// key within `tolerance` key indexes of it (the tolerance is kept within [0, 0.5] so that a
@@ -343,6 +342,10 @@ private:
     static std::size_t OnlyPageBytes(int keys);
     [[nodiscard]] bool GrowOnlyPage(int keys);
     void EmptyHeldTime() { m_heldTime = KTime(kEmptyHeldTime); }
+    // The weight (or with `aux` the aux) flag of side `left` of key `index`.
+    bool IsSideOn(int index, bool left, bool aux) const;
+    // Sets or clears that flag and, with `value`, stores the side's weight or aux.
+    void SetSide(int index, bool left, bool aux, bool on, const float* value);
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
     // Key searches by halving; see FindKeyIndex.

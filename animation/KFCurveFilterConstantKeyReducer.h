@@ -28,7 +28,6 @@ public:
     void Reset() override;
 
     double GetTolerance() const { return m_tolerance; }
-    bool GetKeepFirstKey() const { return m_keepFirstKey; }
 
 protected:
     /// Chooses the node's tolerance; returns the one it found.

@@ -28,9 +28,7 @@ public:
     void Reset() override;
 
     void SetQualityThreshold(double threshold) { m_qualityThreshold = threshold; }
-    double GetQualityThreshold() const { return m_qualityThreshold; }
     void SetQualityCheck(bool on) { m_qualityCheck = on; }
-    bool GetQualityCheck() const { return m_qualityCheck; }
 
     /// The squared rotation angle between two triples over their squared angle distance; 100
     /// for equal triples.

@@ -22,20 +22,6 @@ int16_t WrapToInt16(double value) {
     return result;
 }
 
-int32_t WrapToInt32(double value) {
-    if (!std::isfinite(value)) {
-        return 0;
-    }
-    double low = std::fmod(std::trunc(value), 4294967296.0);
-    if (low < 0.0) {
-        low += 4294967296.0;
-    }
-    const auto bits = static_cast<uint32_t>(low);
-    int32_t result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
-}
-
 float ToFloat(double value) {
     constexpr double kLargest = static_cast<double>(std::numeric_limits<float>::max());
     if (value > kLargest && value != std::numeric_limits<double>::infinity()) {

@@ -158,8 +158,6 @@ namespace detail {
 /// Truncates toward zero and keeps the low 16 bits as a signed number; NaN gives 0 and infinities
 /// give 0 (their low bits are all zero), so no input is undefined behaviour.
 int16_t WrapToInt16(double value);
-/// The same for 32 bits.
-int32_t WrapToInt32(double value);
 /// Narrows to float without undefined behaviour: finite values beyond the float range saturate
 /// to the largest float of that sign; NaN and infinities pass through.
 float ToFloat(double value);

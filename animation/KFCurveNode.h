@@ -103,7 +103,6 @@ public:
     /// Flag bits.
     static constexpr int kFlagKeptByClone = 0x02;
     static constexpr int kFlagReferenceOnly = 0x08;
-    static constexpr int kFlagUnused20 = 0x20;
     static constexpr int kFlagLayersEnabled = 0x40;
     static constexpr int kFlagCacheAnyTime = 0x80;
     /// Flags of a new node.

@@ -350,7 +350,6 @@ struct SampleClock {
     KTime m_next;    // J
     KTime m_before;  // B
     KTime m_after;   // A
-    int64_t m_period;
     int64_t m_offset;
     bool m_options;
 
@@ -470,7 +469,7 @@ bool KFCurveNode::SampleToKeys(const KArray<int>* layerIds, int layerId, int fla
     const bool repeatedAxis = (dense->GetRotationOrder() & 1) != 0;
 
     SampleClock clock{start, Shifted(start, -offset), start, Shifted(start, -offset), Shifted(start, offset),
-                      step, offset, withOptions};
+                      offset, withOptions};
     bool listed[kMaxSourceSlots] = {};
     bool first = true;
     int64_t taken = 0;

@@ -436,18 +436,51 @@ float KFCurve::RightDerivativeToAuto(float derivative, int index) {
 
 // ---- weights and aux values --------------------------------------------------------------------
 
-bool KFCurve::IsLeftWeighted(int index) const {
-    return index > 0 && index < m_keyCount && (KeyAt(index - 1)->GetTangentWeightMode() & KFCurveKey::kWeightedNextLeft);
-}
-
-bool KFCurve::IsRightWeighted(int index) const {
-    if (index < 0 || index >= m_keyCount - 1) {
+// A side's weight and aux live on its holder: the previous key for a left side, the key itself
+// for a right one. A right side counts only on a cubic key of a mode other than Tcb.
+bool KFCurve::IsSideOn(int index, bool left, bool aux) const {
+    if (left ? index <= 0 || index >= m_keyCount : index < 0 || index >= m_keyCount - 1) {
         return false;
     }
-    const KFCurveKey& key = *KeyAt(index);
+    const KFCurveKey& holder = *KeyAt(left ? index - 1 : index);
     const unsigned int nonTcb = KFCurveKey::kTangentAuto | KFCurveKey::kTangentUser | KFCurveKey::kTangentBreak;
-    return IsCubic(key) && (key.GetTangentMode() & nonTcb) && (key.GetTangentWeightMode() & KFCurveKey::kWeightedRight);
+    if (!left && !(IsCubic(holder) && (holder.GetTangentMode() & nonTcb))) {
+        return false;
+    }
+    return aux ? holder.GetTangentAuxMode() & (left ? KFCurveKey::kAuxNextLeft : KFCurveKey::kAuxRight)
+               : holder.GetTangentWeightMode() & (left ? KFCurveKey::kWeightedNextLeft : KFCurveKey::kWeightedRight);
 }
+
+// A Tcb key keeps its bias where the weights would be: weight writes leave such a key alone.
+// A flag write the holder does not take changes nothing; a value write notifies all the same.
+void KFCurve::SetSide(int index, bool left, bool aux, bool on, const float* value) {
+    if (left ? index <= 0 || index >= m_keyCount : index < 0 || index >= m_keyCount - 1) {
+        return;
+    }
+    KFCurveKey& holder = *KeyAt(left ? index - 1 : index);
+    const bool takes = IsCubic(holder) && (aux || !IsTcb(holder));
+    if (!takes && value == nullptr) {
+        return;
+    }
+    if (takes && aux) {
+        const unsigned int flag = left ? KFCurveKey::kAuxNextLeft : KFCurveKey::kAuxRight;
+        holder.SetTangentAuxMode(on ? flag : 0u, flag);
+    } else if (takes) {
+        const unsigned int flag = left ? KFCurveKey::kWeightedNextLeft : KFCurveKey::kWeightedRight;
+        holder.SetTangentWeightMode(on ? flag : 0u, flag);
+    }
+    if (takes && value != nullptr) {
+        const int slot = aux ? (left ? KFCurveKey::kNextLeftAux : KFCurveKey::kRightAux)
+                             : (left ? KFCurveKey::kNextLeftWeight : KFCurveKey::kRightWeight);
+        holder.SetDataFloat(slot, *value);
+    }
+    EmptyHeldTime();
+    NotifyChange(kEventKey, index);
+}
+
+bool KFCurve::IsLeftWeighted(int index) const { return IsSideOn(index, true, false); }
+
+bool KFCurve::IsRightWeighted(int index) const { return IsSideOn(index, false, false); }
 
 float KFCurve::GetLeftWeight(int index) const {
     return IsLeftWeighted(index) ? KeyAt(index - 1)->GetDataFloat(KFCurveKey::kNextLeftWeight) : KFCurveKey::kDefaultWeight;
@@ -457,71 +490,17 @@ float KFCurve::GetRightWeight(int index) const {
     return IsRightWeighted(index) ? KeyAt(index)->GetDataFloat(KFCurveKey::kRightWeight) : KFCurveKey::kDefaultWeight;
 }
 
-// A Tcb key keeps its bias where the weights would be: weight writes leave such a key alone.
-void KFCurve::SetLeftWeighted(int index, bool weighted) {
-    if (index <= 0 || index >= m_keyCount) {
-        return;
-    }
-    KFCurveKey& previous = *KeyAt(index - 1);
-    if (!IsCubic(previous) || IsTcb(previous)) {
-        return;
-    }
-    previous.SetTangentWeightMode(weighted ? KFCurveKey::kWeightedNextLeft : 0u, KFCurveKey::kWeightedNextLeft);
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetLeftWeighted(int index, bool weighted) { SetSide(index, true, false, weighted, nullptr); }
 
-void KFCurve::SetRightWeighted(int index, bool weighted) {
-    if (index < 0 || index >= m_keyCount - 1) {
-        return;
-    }
-    KFCurveKey& key = *KeyAt(index);
-    if (!IsCubic(key) || IsTcb(key)) {
-        return;
-    }
-    key.SetTangentWeightMode(weighted ? KFCurveKey::kWeightedRight : 0u, KFCurveKey::kWeightedRight);
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetRightWeighted(int index, bool weighted) { SetSide(index, false, false, weighted, nullptr); }
 
-void KFCurve::SetLeftWeight(int index, float weight) {
-    if (index <= 0 || index >= m_keyCount) {
-        return;
-    }
-    KFCurveKey& previous = *KeyAt(index - 1);
-    if (IsCubic(previous) && !IsTcb(previous)) {
-        previous.SetTangentWeightMode(KFCurveKey::kWeightedNextLeft, KFCurveKey::kWeightedNextLeft);
-        previous.SetDataFloat(KFCurveKey::kNextLeftWeight, weight);
-    }
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetLeftWeight(int index, float weight) { SetSide(index, true, false, true, &weight); }
 
-void KFCurve::SetRightWeight(int index, float weight) {
-    if (index < 0 || index >= m_keyCount - 1) {
-        return;
-    }
-    KFCurveKey& key = *KeyAt(index);
-    if (IsCubic(key) && !IsTcb(key)) {
-        key.SetTangentWeightMode(KFCurveKey::kWeightedRight, KFCurveKey::kWeightedRight);
-        key.SetDataFloat(KFCurveKey::kRightWeight, weight);
-    }
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetRightWeight(int index, float weight) { SetSide(index, false, false, true, &weight); }
 
-bool KFCurve::IsLeftAux(int index) const {
-    return index > 0 && index < m_keyCount && (KeyAt(index - 1)->GetTangentAuxMode() & KFCurveKey::kAuxNextLeft);
-}
+bool KFCurve::IsLeftAux(int index) const { return IsSideOn(index, true, true); }
 
-bool KFCurve::IsRightAux(int index) const {
-    if (index < 0 || index >= m_keyCount - 1) {
-        return false;
-    }
-    const KFCurveKey& key = *KeyAt(index);
-    const unsigned int nonTcb = KFCurveKey::kTangentAuto | KFCurveKey::kTangentUser | KFCurveKey::kTangentBreak;
-    return IsCubic(key) && (key.GetTangentMode() & nonTcb) && (key.GetTangentAuxMode() & KFCurveKey::kAuxRight);
-}
+bool KFCurve::IsRightAux(int index) const { return IsSideOn(index, false, true); }
 
 float KFCurve::GetLeftAux(int index) const {
     return IsLeftAux(index) ? KeyAt(index - 1)->GetDataFloat(KFCurveKey::kNextLeftAux) : 0.0f;
@@ -531,49 +510,13 @@ float KFCurve::GetRightAux(int index) const {
     return IsRightAux(index) ? KeyAt(index)->GetDataFloat(KFCurveKey::kRightAux) : 0.0f;
 }
 
-void KFCurve::SetLeftAuxOn(int index, bool on) {
-    if (index <= 0 || index >= m_keyCount || !IsCubic(*KeyAt(index - 1))) {
-        return;
-    }
-    KeyAt(index - 1)->SetTangentAuxMode(on ? KFCurveKey::kAuxNextLeft : 0u, KFCurveKey::kAuxNextLeft);
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetLeftAuxOn(int index, bool on) { SetSide(index, true, true, on, nullptr); }
 
-void KFCurve::SetRightAuxOn(int index, bool on) {
-    if (index < 0 || index >= m_keyCount - 1 || !IsCubic(*KeyAt(index))) {
-        return;
-    }
-    KeyAt(index)->SetTangentAuxMode(on ? KFCurveKey::kAuxRight : 0u, KFCurveKey::kAuxRight);
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetRightAuxOn(int index, bool on) { SetSide(index, false, true, on, nullptr); }
 
-void KFCurve::SetLeftAux(int index, float aux) {
-    if (index <= 0 || index >= m_keyCount) {
-        return;
-    }
-    KFCurveKey& previous = *KeyAt(index - 1);
-    if (IsCubic(previous)) {
-        previous.SetTangentAuxMode(KFCurveKey::kAuxNextLeft, KFCurveKey::kAuxNextLeft);
-        previous.SetDataFloat(KFCurveKey::kNextLeftAux, aux);
-    }
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetLeftAux(int index, float aux) { SetSide(index, true, true, true, &aux); }
 
-void KFCurve::SetRightAux(int index, float aux) {
-    if (index < 0 || index >= m_keyCount - 1) {
-        return;
-    }
-    KFCurveKey& key = *KeyAt(index);
-    if (IsCubic(key)) {
-        key.SetTangentAuxMode(KFCurveKey::kAuxRight, KFCurveKey::kAuxRight);
-        key.SetDataFloat(KFCurveKey::kRightAux, aux);
-    }
-    EmptyHeldTime();
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetRightAux(int index, float aux) { SetSide(index, false, true, true, &aux); }
 
 // ---- saved sides -------------------------------------------------------------------------------
 

@@ -37,18 +37,6 @@ public:
     }
     bool ReadU32(uint32_t* value) { return ReadNumber(value); }
     bool ReadU64(uint64_t* value) { return ReadNumber(value); }
-    bool ReadI32(int32_t* value) {
-        uint32_t bits = 0;
-        return ReadU32(&bits) && (*value = static_cast<int32_t>(bits), true);
-    }
-    bool ReadI64(int64_t* value) {
-        uint64_t bits = 0;
-        return ReadU64(&bits) && (*value = static_cast<int64_t>(bits), true);
-    }
-    bool ReadF32(float* value) {
-        uint32_t bits = 0;
-        return ReadU32(&bits) && (std::memcpy(value, &bits, sizeof bits), true);
-    }
     bool ReadF64(double* value) {
         uint64_t bits = 0;
         return ReadU64(&bits) && (std::memcpy(value, &bits, sizeof bits), true);

@@ -198,7 +198,7 @@ void KFbxFieldBlock::ExpectAsciiTokens(const char* at) {
     tokens.ReserveExactly(std::max<size_t>(size + 1, std::min<size_t>(size + more, UINT32_MAX)));
 }
 
-bool KFbxFieldBlock::Parse() {
+void KFbxFieldBlock::ClearFaults() {
     m_errorText = nullptr;
     m_errorOffset = -1;
     m_cutText = nullptr;
@@ -210,6 +210,10 @@ bool KFbxFieldBlock::Parse() {
         m_recordNames->m_cut.clear();
         m_recordNames->m_damage.clear();
     }
+}
+
+bool KFbxFieldBlock::Parse() {
+    ClearFaults();
     if (!m_binary) {
         m_unreadChecked = true;  // an ASCII block's nested blocks are not kept here
         return ParseAscii();
@@ -1072,17 +1076,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_levelRecords.clear();
     m_levelEnd = -1;
     m_enclosingRecord = -1;
-    m_errorText = nullptr;
-    m_errorOffset = -1;
-    m_cutText = nullptr;
-    m_cutOffset = -1;
-    m_closingBrace = -1;
-    m_damageText = nullptr;
-    m_damageOffset = -1;
-    if (m_recordNames) {
-        m_recordNames->m_cut.clear();
-        m_recordNames->m_damage.clear();
-    }
+    ClearFaults();
 }
 
 bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {

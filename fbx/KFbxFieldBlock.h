@@ -168,9 +168,6 @@ public:
 
     KStreamWrapper* GetStream() const { return m_stream; }
     int64_t GetStartOffset() const { return m_startOffset; }
-    void SetStartOffset(int64_t offset) { m_startOffset = offset; }
-    /// Offset that no record of this level may pass (a binary walk fails beyond it).
-    int64_t GetEndLimit() const { return m_endLimit; }
     void SetEndLimit(int64_t limit) { m_endLimit = limit; }
     bool IsBinary() const { return m_binary; }
     bool IsSwapped() const { return m_swap; }
@@ -260,6 +257,8 @@ private:
     // the cut noted and the cut record read when its values are whole, when the end of the file
     // cut the level short there; false (nothing changed) for any other fault.
     bool ReadCutRecord(int64_t position, bool* damaged);
+    // Forgets the error, cut and damage of the last parse.
+    void ClearFaults();
     // Notes the cut (first one kept); true.
     bool NoteCut(int64_t offset, const char* name, size_t nameLength, const char* text);
     // Notes damage read past (first one kept).

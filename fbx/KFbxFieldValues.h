@@ -97,9 +97,10 @@ inline constexpr KFbxValueCodeTable kValueCodes;
 /// How many of the first `count` values of the `size` bytes at `bytes` (at most INT_MAX) are
 /// whole, stopping at an unknown code or a value cut short; `end` receives where the whole values
 /// end. One loop per byte order, so that the order is not asked at every length; nothing is
-/// stored per value.
+/// stored per value. Inlined into each record's read, whatever the optimiser would choose.
 template <bool kBigEndian>
-uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size, uint32_t count, uint32_t* end) {
+__attribute__((always_inline)) inline uint32_t CountWholeValues(const unsigned char* bytes, uint32_t size,
+                                                                uint32_t count, uint32_t* end) {
     uint32_t position = 0;
     uint32_t whole = 0;
     for (; whole < count && position < size; ++whole) {
@@ -753,8 +754,6 @@ private:
     void DropValues();
     // Frees what Clear must not keep: an owned list, tokens, long arrays; empties an own room.
     void ReleaseRoom();
-    // Bytes of arrays that a cleared record keeps for its next use.
-    static constexpr size_t kKeptRoom = 256;
     // ASCII token `i`'s bytes up to its first zero byte; false out of range.
     bool TokenView(int i, const char** text, size_t* length) const;
     // The same with the zero bytes kept: the number readers stop at a zero byte by themselves.

@@ -17,7 +17,6 @@
 #include "fbx/KFbxFieldValues.h"
 #include "fbx/KStreamWrapper.h"
 #include "foundation/KPath.h"
-#include "foundation/KStringMap.h"
 #include "platform/KCFormat.h"
 #include "platform/KFileSystem.h"
 
@@ -385,7 +384,6 @@ void KFbxFile::Reset() {
     m_mainFooterFound = false;
     m_hasHeaderExtension = false;
     m_contentStart = 0;
-    m_nameSet.Clear();
 }
 
 void KFbxFile::CreateStream() {

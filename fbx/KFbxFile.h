@@ -11,7 +11,6 @@
 #include "fbx/KFbxHeaderInfo.h"
 #include "foundation/KError.h"
 #include "foundation/KString.h"
-#include "foundation/KStringMap.h"
 #include "foundation/KTime.h"
 
 class KStreamWrapper;
@@ -221,8 +220,6 @@ public:
     /// `name` joined to the reference folder (an absolute name unchanged); valid until the next
     /// call of a name operation.
     const char* GetFullFileName(const char* name);
-    /// The file names that media extraction has used.
-    KStringMap* GetNameSet() const { return &m_nameSet; }
 
     // ---------------------------------------------------------------------------------------
     // Errors
@@ -531,8 +528,6 @@ protected:
     void CreateStream();
     /// The stream the fields are read from and written to (the encrypted one when enciphered).
     KStreamWrapper* GetStream() const { return m_stream; }
-    /// The block the field interfaces work on; null when no section is selected.
-    KFbxFieldBlock* GetCurrentBlock() const { return m_currentBlock; }
 
 private:
     // Opens the data file into a new own stream: to be read, its bytes read whole from `held`
@@ -715,9 +710,6 @@ private:
     bool m_hasPassword = false;
     KString m_password;
 
-    // Held in place: an empty map allocates nothing, so constructing the file object cannot fail.
-    mutable KStringMap m_nameSet{20, false};
-
     KError m_error;
     KString m_errorDetail;
     KString m_damageDetail;
@@ -778,6 +770,9 @@ private:
     void CountBinaryValue(uint32_t size);
     // One text value of `length` bytes (binary: a kind::name text is stored name first).
     void WriteTextValue(const char* text, size_t length);
+    // A number value: `code` and the low `size` bytes of `bits` in binary, else `text`, which
+    // begins with the separator.
+    void WriteNumberValue(char code, uint64_t bits, uint32_t size, const char* text, int length);
     // ASCII: writes one printed value (separator included) and wraps long lines.
     void WriteAsciiValue(const char* text, size_t length, size_t columns);
     // Closes blocks that the caller left open, so that the section ends at depth 0.

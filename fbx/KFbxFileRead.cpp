@@ -257,13 +257,24 @@ KTime KFbxFile::FieldReadT() {
     return TimeFromSeconds(Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, swap); }));
 }
 
-char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
-    if (!FieldReadBegin(name)) {
-        return defaultValue;
+namespace {
+
+// The first value of the current block's field `name` as `read` reads it; `fallback` when there
+// is no such field.
+template <typename T, typename Name>
+T ReadByName(KFbxFile& file, const Name& name, T fallback, T (KFbxFile::*read)()) {
+    if (!file.FieldReadBegin(name)) {
+        return fallback;
     }
-    char value = FieldReadC();
-    FieldReadEnd();
+    const T value = (file.*read)();
+    file.FieldReadEnd();
     return value;
+}
+
+}  // namespace
+
+char KFbxFile::FieldReadCByName(const char* name, char defaultValue) {
+    return ReadByName(*this, name, defaultValue, &KFbxFile::FieldReadC);
 }
 
 const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValue) {
@@ -271,12 +282,7 @@ const char* KFbxFile::FieldReadSByName(const char* name, const char* defaultValu
 }
 
 const char* KFbxFile::FieldReadSByName(const KFbxFieldName& name, const char* defaultValue) {
-    if (!FieldReadBegin(name)) {
-        return defaultValue;
-    }
-    const char* value = FieldReadS();
-    FieldReadEnd();
-    return value;
+    return ReadByName(*this, name, defaultValue, &KFbxFile::FieldReadS);
 }
 
 int KFbxFile::FieldReadIByName(const char* name, int defaultValue) {
@@ -284,12 +290,7 @@ int KFbxFile::FieldReadIByName(const char* name, int defaultValue) {
 }
 
 int KFbxFile::FieldReadIByName(const KFbxFieldName& name, int defaultValue) {
-    if (!FieldReadBegin(name)) {
-        return defaultValue;
-    }
-    int value = FieldReadI();
-    FieldReadEnd();
-    return value;
+    return ReadByName(*this, name, defaultValue, &KFbxFile::FieldReadI);
 }
 
 double KFbxFile::FieldReadDByName(const char* name, double defaultValue) {
@@ -297,21 +298,11 @@ double KFbxFile::FieldReadDByName(const char* name, double defaultValue) {
 }
 
 double KFbxFile::FieldReadDByName(const KFbxFieldName& name, double defaultValue) {
-    if (!FieldReadBegin(name)) {
-        return defaultValue;
-    }
-    double value = FieldReadD();
-    FieldReadEnd();
-    return value;
+    return ReadByName(*this, name, defaultValue, &KFbxFile::FieldReadD);
 }
 
 KTime KFbxFile::FieldReadTByName(const char* name) {
-    if (!FieldReadBegin(name)) {
-        return KTime();
-    }
-    KTime value = FieldReadT();
-    FieldReadEnd();
-    return value;
+    return ReadByName(*this, name, KTime(), &KFbxFile::FieldReadT);
 }
 
 bool KFbxFile::FieldReadTimeSpanByName(const char* name, KTime& start, KTime& stop) {

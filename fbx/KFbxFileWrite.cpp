@@ -360,64 +360,47 @@ void KFbxFile::FieldWriteS(const KString& text) {
     WriteTextValue(text.Buffer(), static_cast<size_t>(text.GetLen()));
 }
 
-void KFbxFile::FieldWriteI(int value) {
+void KFbxFile::WriteNumberValue(char code, uint64_t bits, uint32_t size, const char* text, int length) {
     if (!CanWriteField()) {
         return;
     }
     WriteLevel& level = BeginValue();
     if (m_binary) {
-        m_stream->Write(&KFbxBinaryFormat::kCodeInt, 1);
-        WriteU32(static_cast<uint32_t>(value));
-        CountBinaryValue(5);
+        m_stream->Write(&code, 1);
+        if (size == 4) {
+            WriteU32(static_cast<uint32_t>(bits));
+        } else {
+            WriteU64(bits);
+        }
+        CountBinaryValue(1 + size);
     } else {
-        char text[32];
-        int length = platform::FormatC(text, sizeof text, level.m_valueCounter > 1 ? ",%d" : "%d", value);
-        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
+        // The text's leading separator stands before every value but the first.
+        const size_t skip = level.m_valueCounter > 1 ? 0 : 1;
+        const size_t printed = static_cast<size_t>(length) - skip;
+        WriteAsciiValue(text + skip, printed, printed);
     }
     ++level.m_valueCounter;
     CheckStreamError();
+}
+
+void KFbxFile::FieldWriteI(int value) {
+    char text[32];
+    const int length = platform::FormatC(text, sizeof text, ",%d", value);
+    WriteNumberValue(KFbxBinaryFormat::kCodeInt, static_cast<uint32_t>(value), 4, text, length);
 }
 
 void KFbxFile::FieldWriteLL(int64_t value) {
-    if (!CanWriteField()) {
-        return;
-    }
-    WriteLevel& level = BeginValue();
-    if (m_binary) {
-        m_stream->Write(&KFbxBinaryFormat::kCodeLong, 1);
-        WriteU64(static_cast<uint64_t>(value));
-        CountBinaryValue(9);
-    } else {
-        char text[32];
-        int length = 0;
-        if (level.m_valueCounter > 1) {
-            text[length++] = ',';
-        }
-        length += platform::FormatInt64(text + length, sizeof text - static_cast<size_t>(length), value);
-        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
-    }
-    ++level.m_valueCounter;
-    CheckStreamError();
+    char text[32] = {','};
+    const int length = 1 + platform::FormatInt64(text + 1, sizeof text - 1, value);
+    WriteNumberValue(KFbxBinaryFormat::kCodeLong, static_cast<uint64_t>(value), 8, text, length);
 }
 
 void KFbxFile::FieldWriteD(double value) {
-    if (!CanWriteField()) {
-        return;
-    }
-    WriteLevel& level = BeginValue();
-    if (m_binary) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        m_stream->Write(&KFbxBinaryFormat::kCodeDouble, 1);
-        WriteU64(bits);
-        CountBinaryValue(9);
-    } else {
-        char text[40];
-        int length = platform::FormatC(text, sizeof text, level.m_valueCounter > 1 ? ",%.15g" : "%.15g", value);
-        WriteAsciiValue(text, static_cast<size_t>(length), static_cast<size_t>(length));
-    }
-    ++level.m_valueCounter;
-    CheckStreamError();
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[40];
+    const int length = platform::FormatC(text, sizeof text, ",%.15g", value);
+    WriteNumberValue(KFbxBinaryFormat::kCodeDouble, bits, 8, text, length);
 }
 
 void KFbxFile::FieldWriteT(KTime time) {

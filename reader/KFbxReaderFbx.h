@@ -121,8 +121,6 @@ public:
 
     /// The scene file the readers read through (null without one).
     KFbxSceneFile* GetSceneFile() const { return m_file.get(); }
-    /// The options of the build or read under way; null otherwise.
-    KStreamOptionsFbx* GetCurrentOptions() const { return m_options; }
 
     // ---------------------------------------------------------------------------------------
     // Section readers: they read the file of the build or read under way (else the own one);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <memory>
@@ -167,43 +168,42 @@ const auto kKeepAll = [](const KFbxLayerElement&) { return true; };
 
 }  // namespace
 
+namespace {
+
+// The mode that `text` names in `table`, else `fallback` (also for no text).
+int ModeNamed(const char* text, std::initializer_list<std::pair<const char*, int>> table, int fallback) {
+    for (const auto& [name, mode] : table) {
+        if (text && std::strcmp(text, name) == 0) {
+            return mode;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
 int KFbxReaderFbx::ParseMappingMode(const char* text) {
-    if (!text) {
-        return KFbxLayerElement::kNone;
-    }
-    if (std::strcmp(text, "ByVertice") == 0) {
-        return KFbxLayerElement::kByControlPoint;
-    }
-    if (std::strcmp(text, "ByPolygonVertex") == 0) {
-        return KFbxLayerElement::kByPolygonVertex;
-    }
-    if (std::strcmp(text, "ByPolygon") == 0) {
-        return KFbxLayerElement::kByPolygon;
-    }
-    if (std::strcmp(text, "AllSame") == 0) {
-        return KFbxLayerElement::kAllSame;
-    }
-    return KFbxLayerElement::kNone;
+    return ModeNamed(text,
+                     {{"ByVertice", KFbxLayerElement::kByControlPoint},
+                      {"ByPolygonVertex", KFbxLayerElement::kByPolygonVertex},
+                      {"ByPolygon", KFbxLayerElement::kByPolygon},
+                      {"AllSame", KFbxLayerElement::kAllSame}},
+                     KFbxLayerElement::kNone);
 }
 
 int KFbxReaderFbx::ParseReferenceMode(const char* text) {
-    if (text && std::strcmp(text, "Index") == 0) {
-        return KFbxLayerElement::kIndex;
-    }
-    if (text && std::strcmp(text, "IndexToDirect") == 0) {
-        return KFbxLayerElement::kIndexToDirect;
-    }
-    return KFbxLayerElement::kDirect;
+    return ModeNamed(text, {{"Index", KFbxLayerElement::kIndex}, {"IndexToDirect", KFbxLayerElement::kIndexToDirect}},
+                     KFbxLayerElement::kDirect);
 }
 
 int KFbxReaderFbx::ParseBlendMode(const char* text) {
-    const char* const names[] = {"Add", "Modulate", "Modulate2", "MaxBlend"};
-    for (int i = 0; text && i < 4; ++i) {
-        if (std::strcmp(text, names[i]) == 0) {
-            return i + 1;
-        }
-    }
-    return KFbxLayerElementTexture::kTranslucent;
+    using Texture = KFbxLayerElementTexture;
+    return ModeNamed(text,
+                     {{"Add", Texture::kAdd},
+                      {"Modulate", Texture::kModulate},
+                      {"Modulate2", Texture::kModulate2},
+                      {"MaxBlend", Texture::kMaxBlend}},
+                     Texture::kTranslucent);
 }
 
 bool KFbxReaderFbx::ReadLayerElementMaterials(LayerElementList<KFbxLayerElementMaterial>& list) {

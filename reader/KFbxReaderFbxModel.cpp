@@ -67,17 +67,6 @@ constexpr LimitFields kLimitFields[3] = {
      {KFbxFieldName{"SXMax"}, KFbxFieldName{"SYMax"}, KFbxFieldName{"SZMax"}}},
 };
 
-// The current block's field `name` as `read` reads it; `fallback` when there is none.
-template <typename T>
-T ReadField(KFbxSceneFile& file, const KFbxFieldName& name, T fallback, T (KFbxFile::*read)()) {
-    if (!file.FieldReadBegin(name)) {
-        return fallback;
-    }
-    const T value = (file.*read)();
-    file.FieldReadEnd();
-    return value;
-}
-
 // Three doubles of the open field as a vector with the given fourth component.
 KFbxVector4 ReadVector3(KFbxSceneFile& file, double w = 0.0) {
     const double x = file.FieldReadD();
@@ -415,17 +404,17 @@ void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
     if (file.FieldReadBlockBegin()) {
         KFbxLimitsAccessor limits(&node.GetLimitsRef());
         for (int kind = 0; kind < 3; ++kind) {
-            limits.SetAuto(kind, ReadField(file, kLimitFields[kind].m_auto, 1, &KFbxFile::FieldReadI) != 0);
+            limits.SetAuto(kind, file.FieldReadIByName(kLimitFields[kind].m_auto, 1) != 0);
         }
         for (int kind = 0; kind < 3; ++kind) {
-            limits.SetEnable(kind, ReadField(file, kLimitFields[kind].m_enable, 0, &KFbxFile::FieldReadI) != 0);
+            limits.SetEnable(kind, file.FieldReadIByName(kLimitFields[kind].m_enable, 0) != 0);
         }
         // Scaling defaults to 1 where translation and rotation default to 0.
         auto vector = [&](int kind, const KFbxFieldName (&names)[3]) {
             const double fallback = kind == 2 ? 1.0 : 0.0;
             double values[3];
             for (int axis = 0; axis < 3; ++axis) {
-                values[axis] = ReadField(file, names[axis], fallback, &KFbxFile::FieldReadD);
+                values[axis] = file.FieldReadDByName(names[axis], fallback);
             }
             return KFbxVector4(values[0], values[1], values[2], 0.0);
         };

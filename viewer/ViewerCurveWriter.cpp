@@ -85,12 +85,6 @@ void AppendKeyLine(LineText& line, const KFCurveKey& key) {
     line.Append(" ]");
 }
 
-std::string KeyLine(const KFCurveKey& key) {
-    LineText line;
-    AppendKeyLine(line, key);
-    return line.ToString();
-}
-
 void CurveDefaultWriter::Write(const KFCurve& curve, LineId channel) { WriteValue(curve.GetValue(), channel); }
 
 void CurveDefaultWriter::WriteValue(float value, LineId channel) {

@@ -1,8 +1,6 @@
 // Curve writers: what the channel walk writes under each channel line (keys or the default value).
 #pragma once
 
-#include <string>
-
 #include "viewer/ViewerLineSink.h"
 #include "viewer/ViewerLineText.h"
 
@@ -47,8 +45,7 @@ public:
     void WriteValue(float, LineId) override {}
 };
 
-/// The text of one key's line, as CurveKeyWriter writes it; "" when memory for it runs out.
-std::string KeyLine(const KFCurveKey& key);
+/// The text of one key's line, as CurveKeyWriter writes it.
 void AppendKeyLine(LineText& line, const KFCurveKey& key);
 
 /// Positions of a key's modes in their name tables (0 is "?": no name applies).

@@ -28,14 +28,6 @@ void AppendColour(LineText& text, const KFbxColor& colour) {
         colour.m_blue);
 }
 
-std::string FormatColour(const KFbxColor& colour) {
-    LineText text;
-    AppendColour(text, colour);
-    return text.ToString();
-}
-
-std::string FormatBool(int value) { return BoolText(value); }
-
 void AppendVector(LineText& text, const KFbxVector4& vector) {
     text.Append("X:");
     AppendVectorComponent(text, vector[0]);
@@ -45,22 +37,10 @@ void AppendVector(LineText& text, const KFbxVector4& vector) {
     AppendVectorComponent(text, vector[2]);
 }
 
-std::string FormatVector(const KFbxVector4& vector) {
-    LineText text;
-    AppendVector(text, vector);
-    return text.ToString();
-}
-
 void AppendTime(LineText& text, const KTime& time) {
     char buffer[KTime::kTimeStringSize];
     time.GetTimeString(buffer, sizeof buffer, 5, 0, 2);
     text.Append(buffer);
-}
-
-std::string FormatTime(const KTime& time) {
-    LineText text;
-    AppendTime(text, time);
-    return text.ToString();
 }
 
 void AppendNameFromTable(LineText& text, const char* const* names, size_t count, int value) {
@@ -69,12 +49,6 @@ void AppendNameFromTable(LineText& text, const char* const* names, size_t count,
     } else {
         text.Append("Unknown (").AppendInteger(value).Append(')');
     }
-}
-
-std::string NameFromTable(const char* const* names, size_t count, int value) {
-    LineText text;
-    AppendNameFromTable(text, names, count, value);
-    return text.ToString();
 }
 
 }  // namespace viewer

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "viewer/ViewerLineText.h"
 
@@ -12,30 +11,18 @@ class KTime;
 
 namespace viewer {
 
-// The texts answered as std::string are "" when memory for them runs out; the Append forms
-// write into a LineText, which keeps its own failure.
-
 /// "R:%lf G:%lf B:%lf"; the alpha is not shown.
-std::string FormatColour(const KFbxColor& colour);
 void AppendColour(LineText& text, const KFbxColor& colour);
 /// "true" when the low byte of `value` is not zero, else "false".
-std::string FormatBool(int value);
 inline const char* BoolText(int value) { return (value & 0xFF) != 0 ? "true" : "false"; }
 /// "X:%f Y:%f Z:%f", each component that is minus or plus infinity as "-INFINITY" or
 /// "INFINITY"; the w component is not shown.
-std::string FormatVector(const KFbxVector4& vector);
 void AppendVector(LineText& text, const KFbxVector4& vector);
 /// The time as a frame number in the library's default mode and protocol (display level 5).
-std::string FormatTime(const KTime& time);
 void AppendTime(LineText& text, const KTime& time);
 
 /// The name of `value` in a positional table of `count` names; a value outside the table
 /// gives "Unknown (value)".
-std::string NameFromTable(const char* const* names, size_t count, int value);
-template <size_t N>
-std::string NameFromTable(const char* const (&names)[N], int value) {
-    return NameFromTable(names, N, value);
-}
 void AppendNameFromTable(LineText& text, const char* const* names, size_t count, int value);
 template <size_t N>
 void AppendNameFromTable(LineText& text, const char* const (&names)[N], int value) {

@@ -91,9 +91,6 @@ TEST(KFCurveKeyFields, WrapHelpersKeepLowBits) {
     EXPECT_EQ(-1, detail::WrapToInt16(65535.0));
     EXPECT_EQ(-32768, detail::WrapToInt16(32768.9));
     EXPECT_EQ(1, detail::WrapToInt16(-65535.0));
-    EXPECT_EQ(0, detail::WrapToInt32(std::nan("")));
-    EXPECT_EQ(-1, detail::WrapToInt32(4294967295.0));
-    EXPECT_EQ(INT32_MIN, detail::WrapToInt32(2147483648.0));
     EXPECT_EQ(std::numeric_limits<float>::max(), detail::ToFloat(1e300));
     EXPECT_EQ(-std::numeric_limits<float>::max(), detail::ToFloat(-1e300));
     EXPECT_TRUE(std::isinf(detail::ToFloat(std::numeric_limits<double>::infinity())));

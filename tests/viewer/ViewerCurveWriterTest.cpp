@@ -13,6 +13,12 @@ namespace {
 
 constexpr int64_t kTicksPerFrame = KTime::kTicksPerSecond / 30;
 
+std::string KeyLine(const KFCurveKey& key) {
+    viewer::LineText line;
+    viewer::AppendKeyLine(line, key);
+    return line.ToString();
+}
+
 TEST(ViewerCurveWriterTest, KeyLinesNameInterpolationAndModes) {
     using K = KFCurveKey;
     struct Case {
@@ -49,7 +55,7 @@ TEST(ViewerCurveWriterTest, KeyLinesNameInterpolationAndModes) {
         key.SetTangentMode(c.mode);
         key.SetTangentWeightMode(c.weight);
         key.SetTangentAuxMode(c.aux);
-        EXPECT_EQ(std::string("Key Time: 12*.... Key Value: -1.250000 ") + c.names, viewer::KeyLine(key));
+        EXPECT_EQ(std::string("Key Time: 12*.... Key Value: -1.250000 ") + c.names, KeyLine(key));
     }
 }
 

@@ -13,10 +13,18 @@
 
 namespace {
 
+// What an Append form writes into an empty line.
+template <typename Append>
+std::string Text(Append append) {
+    viewer::LineText text;
+    append(text);
+    return text.ToString();
+}
+
 TEST(ViewerFormat, ColoursAndVectorsShowThreeComponentsWithAPointInAnyLocale) {
     testsupport::CommaLocale comma;
     ASSERT_TRUE(comma.Active()) << "no de_DE locale on this machine";
-    EXPECT_EQ("R:0.500000 G:0.250000 B:1.000000", viewer::FormatColour(KFbxColor(0.5, 0.25, 1.0, 0.3)));
+    EXPECT_EQ("R:0.500000 G:0.250000 B:1.000000", Text([](viewer::LineText& t) { viewer::AppendColour(t, KFbxColor(0.5, 0.25, 1.0, 0.3)); }));
 
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -30,36 +38,36 @@ TEST(ViewerFormat, ColoursAndVectorsShowThreeComponentsWithAPointInAnyLocale) {
         {KFbxVector4(std::nan(""), 0, 1, 0), "X:nan Y:0.000000 Z:1.000000"},  // a NaN keeps its "%f" text
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.text, viewer::FormatVector(c.vector));
+        EXPECT_EQ(c.text, Text([&c](viewer::LineText& t) { viewer::AppendVector(t, c.vector); }));
     }
     // The largest finite values print whole.
-    const std::string large = viewer::FormatVector(KFbxVector4(1e300, 0, 0, 0));
+    const std::string large = Text([](viewer::LineText& t) { viewer::AppendVector(t, KFbxVector4(1e300, 0, 0, 0)); });
     EXPECT_EQ(0u, large.find("X:1000000000000000052504760255204420248704468581108159154915854115"));
     EXPECT_EQ(2u + 301 + 7, large.find(" Y:0.000000 Z:0.000000"));
 }
 
 TEST(ViewerFormat, BooleansLookAtTheLowByte) {
-    EXPECT_EQ("true", viewer::FormatBool(true));
-    EXPECT_EQ("false", viewer::FormatBool(false));
-    EXPECT_EQ("true", viewer::FormatBool(2));
-    EXPECT_EQ("false", viewer::FormatBool(0x100));
+    EXPECT_STREQ("true", viewer::BoolText(true));
+    EXPECT_STREQ("false", viewer::BoolText(false));
+    EXPECT_STREQ("true", viewer::BoolText(2));
+    EXPECT_STREQ("false", viewer::BoolText(0x100));
 }
 
 TEST(ViewerFormat, TimesAreFrameNumbers) {
     const int64_t second = 46186158000;
-    EXPECT_EQ("30", viewer::FormatTime(KTime(second)));
-    EXPECT_EQ("0", viewer::FormatTime(KTime()));
-    EXPECT_EQ("0*", viewer::FormatTime(KTime(second / 60)));  // half a frame
-    EXPECT_EQ("  ---", viewer::FormatTime(KTime::PlusInfinity()));
-    EXPECT_EQ("- ---", viewer::FormatTime(KTime::MinusInfinity()));
+    EXPECT_EQ("30", Text([](viewer::LineText& t) { viewer::AppendTime(t, KTime(second)); }));
+    EXPECT_EQ("0", Text([](viewer::LineText& t) { viewer::AppendTime(t, KTime()); }));
+    EXPECT_EQ("0*", Text([](viewer::LineText& t) { viewer::AppendTime(t, KTime(second / 60)); }));  // half a frame
+    EXPECT_EQ("  ---", Text([](viewer::LineText& t) { viewer::AppendTime(t, KTime::PlusInfinity()); }));
+    EXPECT_EQ("- ---", Text([](viewer::LineText& t) { viewer::AppendTime(t, KTime::MinusInfinity()); }));
 }
 
 TEST(ViewerFormat, NamesComeFromTheirTableAndValuesOutsideItSayUnknown) {
     const char* const modes[] = {"Linear", "Exponential", "Squareroot Exponential"};
-    EXPECT_EQ("Linear", viewer::NameFromTable(modes, 0));
-    EXPECT_EQ("Squareroot Exponential", viewer::NameFromTable(modes, 2));
-    EXPECT_EQ("Unknown (3)", viewer::NameFromTable(modes, 3));
-    EXPECT_EQ("Unknown (-1)", viewer::NameFromTable(modes, -1));
+    EXPECT_EQ("Linear", Text([&modes](viewer::LineText& t) { viewer::AppendNameFromTable(t, modes, 0); }));
+    EXPECT_EQ("Squareroot Exponential", Text([&modes](viewer::LineText& t) { viewer::AppendNameFromTable(t, modes, 2); }));
+    EXPECT_EQ("Unknown (3)", Text([&modes](viewer::LineText& t) { viewer::AppendNameFromTable(t, modes, 3); }));
+    EXPECT_EQ("Unknown (-1)", Text([&modes](viewer::LineText& t) { viewer::AppendNameFromTable(t, modes, -1); }));
 }
 
 }  // namespace
