@@ -234,7 +234,7 @@ const KObject::RowMap* KObject::RowMapOf(const KPropertyRow* rows, int count) {
             while (std::strcmp(rows[first].m_name, rows[i].m_name) != 0) {
                 ++first;
             }
-            map->second.m_firstOfName[i >> 6] |= uint64_t{first == i} << (i & 63);
+            map->second.m_firstOfName[static_cast<size_t>(i >> 6)] |= uint64_t{first == i} << (i & 63);
         }
         return &map->second;
     } catch (const std::bad_alloc&) {
