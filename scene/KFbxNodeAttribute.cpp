@@ -95,10 +95,13 @@ void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
     if (KFCurve* curve = m_owed ? nullptr : DefaultCurve(index)) {
         curve->SetValue(value);
     } else if (m_owed && index < GetChannels(channels)) {
-        // The property follows as the binding of its curve would have it.
-        m_owed.get()[index] = value;
-        KFbxTakeNodeContainer::WriteBoundComponent(channels[index].m_property, channels[index].m_component, value);
+        SetOwedValue(index, channels[index], value);
     }
+}
+
+void KFbxNodeAttribute::SetOwedValue(int index, const Channel& channel, float value) {
+    m_owed.get()[index] = value;
+    KFbxTakeNodeContainer::WriteBoundComponent(channel.m_property, channel.m_component, value);
 }
 
 void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
@@ -151,8 +154,8 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
     // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
     m_owed.reset(count > 0 ? new (std::nothrow) float[static_cast<size_t>(count)] : nullptr);
-    for (int i = 0; i < count; ++i) {
-        SetDefaultValue(i, channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
+    for (int i = 0; m_owed && i < count; ++i) {
+        SetOwedValue(i, channels[i], channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
     }
     for (int i = 0; node && !m_owed && i < node->GetTakeNodeCount(); ++i) {
         AddChannels(node->GetTakeNode(i));

@@ -106,6 +106,8 @@ protected:
 
 private:
     KFCurve* DefaultCurve(int index) const;  // made channel `index`'s in the "Default" take
+    // An owed channel's value, which its property follows as the binding of its curve would have it.
+    void SetOwedValue(int index, const Channel& channel, float value);
     bool MayFindOwed(const char* path) const;
 
     KFbxNode* m_node = nullptr;
