@@ -76,26 +76,6 @@ KFCurve* KFCurve::Create() {
     return new (std::nothrow) KFCurve();
 }
 
-namespace {
-
-// Constant-initialised, so it serves at any time.
-KSlabAllocator s_curveSlab(sizeof(KFCurve));
-
-}  // namespace
-
-void* KFCurve::operator new(std::size_t size) { return s_curveSlab.Allocate(size); }
-
-void* KFCurve::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return s_curveSlab.AllocateNoThrow(size);
-}
-
-void KFCurve::operator delete(void* block, std::size_t size) noexcept { s_curveSlab.Free(block, size); }
-
-// Only when a constructor throws out of a nothrow new; the class is final, so the size is its own.
-void KFCurve::operator delete(void* block, const std::nothrow_t&) noexcept {
-    s_curveSlab.Free(block, sizeof(KFCurve));
-}
-
 KFCurve::KFCurve()
     : m_pages(nullptr),
       m_onlyPage(nullptr),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "animation/KFCurveKey.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KDispatchList.h"
 #include "foundation/KTime.h"
 
@@ -51,7 +52,7 @@ struct KFCurveSideTangent {
 /// Index arguments are checked: an index outside the keys changes nothing and gives the
 /// operation's failure answer (1, false, 0, or a cleared scratch key for GetKey).
 /// Derivatives are in value units per second; auto biases in percent.
-class KFCurve final {
+class KFCurve final : public KSlabAllocated<KFCurve> {
 public:
     // Change event codes.
     static constexpr unsigned int kEventValue = 1;
@@ -83,14 +84,6 @@ public:
     ~KFCurve();
     KFCurve(const KFCurve&) = delete;
     KFCurve& operator=(const KFCurve&) = delete;
-
-    /// Storage from a slab shared by every curve (a scene makes them by the thousand, and ends
-    /// them all together): the throwing form throws std::bad_alloc, the nothrow form answers
-    /// null when no room can be had.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, std::size_t size) noexcept;
-    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     // ---- default value, colour, extrapolation --------------------------------------------------
 

@@ -106,9 +106,8 @@ const char* RecordName(const KFCurveNodeNameRecord* record)
     return record != nullptr ? record->GetName() : "";
 }
 
-// Curve nodes and their name records come by the dozen per animated object; constant-initialised,
-// so they serve at any time.
-KSlabAllocator s_nodeSlab(sizeof(KFCurveNode));
+// Name records come by the dozen per animated object; constant-initialised, so the slab serves at
+// any time.
 KSlabAllocator s_nameRecordSlab(sizeof(KFCurveNodeNameRecord));
 
 // A record named by copies of the texts, in the name-record slab; null when memory runs out.
@@ -163,19 +162,6 @@ KFCurveNode* KFCurveNode::Create(const char* name, KDataType* dataType, int laye
         return nullptr;
     }
     return node;
-}
-
-void* KFCurveNode::operator new(size_t size) { return s_nodeSlab.Allocate(size); }
-
-void* KFCurveNode::operator new(size_t size, const std::nothrow_t&) noexcept { return s_nodeSlab.AllocateNoThrow(size); }
-
-void KFCurveNode::operator delete(void* block, size_t size) noexcept { s_nodeSlab.Free(block, size); }
-
-// Only when a constructor throws out of a nothrow new. No class derives from KFCurveNode, so the
-// size is its own; a class that did would declare its own operators.
-void KFCurveNode::operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    s_nodeSlab.Free(block, sizeof(KFCurveNode));
 }
 
 KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId)

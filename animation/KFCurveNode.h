@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KArray.h"
 #include "foundation/KDispatchList.h"
 #include "foundation/KString.h"
@@ -98,7 +99,7 @@ struct KFCurveNodeChange {
 /// out of its parent's children. A reference-only node (flag 8) holds children it neither parents
 /// nor deletes. Nothing throws and nothing is reported: look-ups answer null or -1 and index
 /// operations out of range do nothing. Names compare ignoring the case of ASCII letters only.
-class KFCurveNode final {
+class KFCurveNode final : public KSlabAllocated<KFCurveNode> {
 public:
     /// Flag bits.
     static constexpr int kFlagKeptByClone = 0x02;
@@ -138,14 +139,6 @@ public:
     /// curve, layers, time warp), takes the node out of its parent's children and lets go of
     /// the name record.
     virtual ~KFCurveNode();
-
-    /// Storage from a slab shared by every curve node (an animated object makes its channel
-    /// tree at once): the throwing form throws std::bad_alloc, the nothrow form answers null
-    /// when no room can be had.
-    static void* operator new(size_t size);
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, size_t size) noexcept;
-    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     /// Takes every child off (last first): a reference-only node only removes them, any other
     /// deletes them. Then deletes the curve and lets go of the next layer and the time warp.

@@ -19,8 +19,6 @@
 
 namespace {
 
-KSlabAllocator s_bindingSlab(sizeof(KFbxChannelBinding));
-
 const char* const kDefaultTakeName = "Default";
 const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
 constexpr int kMaxComponents = 4;
@@ -628,18 +626,12 @@ KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
 
 // ---- bindings --------------------------------------------------------------------------------
 
-void* KFbxChannelBinding::operator new(size_t size, const std::nothrow_t&) noexcept {
-    return s_bindingSlab.AllocateNoThrow(size);
-}
-
-void KFbxChannelBinding::operator delete(void* block, size_t size) noexcept { s_bindingSlab.Free(block, size); }
-
 void KFbxTakeNodeContainer::AddChannelBinding(KProperty* property, int component, KFCurve* curve) {
     if (!property || !curve || component < 0 || component >= kMaxComponents) {
         return;
     }
     KFbxChannelBinding* binding =
-        new (std::nothrow) KFbxChannelBinding{KPlugHandle(property), component, curve, this};
+        new (std::nothrow) KFbxChannelBinding{{}, KPlugHandle(property), component, curve, this};
     if (!m_bindings.Add(binding)) {
         return;  // out of memory: no binding made, or disposed of by the list
     }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
@@ -34,17 +35,12 @@ struct KFCurveChange;
 /// A property tied to a curve of the "Default" take: a change of the curve's default value is
 /// written into the property. The binding holds the property weakly and is removed when the
 /// property or the curve dies.
-struct KFbxChannelBinding {
+struct KFbxChannelBinding : KSlabAllocated<KFbxChannelBinding> {
     KPlugHandle m_property;
     /// 0 for a one-value property, else the vector or colour component (0 to 3).
     int m_component;
     KFCurve* m_curve;
     KFbxTakeNodeContainer* m_container;
-
-    /// Storage from a slab shared by every binding (a node makes ten at once); the nothrow
-    /// form answers null when no room can be had.
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, size_t size) noexcept;
 };
 
 /// An animatable scene object: one take node per take, take 0 named "Default" and never

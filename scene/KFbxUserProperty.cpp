@@ -18,8 +18,6 @@
 
 namespace {
 
-// The groups' storage; constant-initialised, so it serves at any time.
-KSlabAllocator s_groupSlab(sizeof(detail::KFbxUserPropertyGroup));
 
 const char* const kTypeNames[] = {"Unidentified", "Bool", "Real", "Color", "Integer", "Vector"};
 constexpr int kTypeCount = static_cast<int>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
@@ -266,12 +264,6 @@ void KFbxUserPropertyView::GetDefaultVector(double& x, double& y, double& z) con
 // ---- an object's first user properties, made when asked for ------------------------------------
 
 namespace detail {
-
-void* KFbxUserPropertyGroup::operator new(size_t size, const std::nothrow_t&) noexcept {
-    return s_groupSlab.AllocateNoThrow(size);
-}
-
-void KFbxUserPropertyGroup::operator delete(void* block, size_t size) noexcept { s_groupSlab.Free(block, size); }
 
 KFbxUserPropertyGroup::~KFbxUserPropertyGroup() {
     if (m_object) {

@@ -216,7 +216,7 @@ namespace detail {
 /// Position i wraps the set's property i as the set stood when the position was added (the
 /// object makes them all before its set's order changes); once the object has ended, or its set
 /// is being destroyed, those not made answer as user properties whose property has died.
-class KFbxUserPropertyGroup {
+class KFbxUserPropertyGroup : public KSlabAllocated<KFbxUserPropertyGroup> {
 public:
     /// The first `owned` positions tell the object's set of their changes.
     KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count, int owned)
@@ -225,10 +225,6 @@ public:
 
     KFbxUserPropertyGroup(const KFbxUserPropertyGroup&) = delete;
     KFbxUserPropertyGroup& operator=(const KFbxUserPropertyGroup&) = delete;
-
-    /// Storage from a slab (a node makes one).
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, size_t size) noexcept;
 
     /// Positions, as the object counts them.
     int GetCount() const { return m_count; }
