@@ -137,8 +137,6 @@ KProperty* KFbxCameraProperties::AddAnimatableProperty(const char* name, const c
 KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KFbxCameraProperties) {
     UseRows(kRows, static_cast<KFbxCameraValues*>(this));
     SetQuietEnd();  // it leaves the removal hooks as they are
-    // Nothing hears a value of the set but a peer and an owner plug, which it has none of yet.
-    SetHiddenFlag(kQuietValues, true);
     // The animatable ones in their order, with their data types, in the set's own rooms.
     KProperty** const animatables[] = {&m_roll, &m_fieldOfView, &m_fieldOfViewX, &m_fieldOfViewY, &m_opticalCenterX,
                                        &m_opticalCenterY, &m_backgroundColor, &m_turnTable, &m_motionBlurIntensity,
