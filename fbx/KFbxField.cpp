@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -33,7 +35,11 @@ KFbxFieldValues* KFbxField::AddInstance() {
 }
 
 void KFbxField::Grow() {
-    const uint32_t room = m_room * 2 + 2;
+    // Fourfold: a field of many records (a property list's) reaches its size in a few steps.
+    if (m_room > (UINT32_MAX - 4) / 4) {
+        throw std::bad_alloc();
+    }
+    const uint32_t room = m_room * 4 + 4;
     std::unique_ptr<KFbxFieldValues*[]> grown(new KFbxFieldValues*[room]);
     std::copy(m_list, m_list + m_count, grown.get());
     m_listRoom = std::move(grown);

@@ -33,6 +33,10 @@ constexpr size_t kKeptRecords = 256;
 // Above this many names a level's names are looked up by hash instead of one by one.
 constexpr size_t kLinearLookupLimit = 16;
 
+// The fields a block first makes room for: as many as most levels' names (an object's), so that
+// most blocks make their fields and names in one array each.
+constexpr size_t kFirstFields = 16;
+
 // Record names are words: bytes of another kind (a wrong key's deciphering) are no record.
 bool IsWordName(const char* name, size_t length) {
     for (size_t k = 0; k < length; ++k) {
@@ -81,11 +85,11 @@ inline bool SameBytes(const char* left, const char* right, size_t length) {
     return (length & 1) == 0 || left[k] == right[k];
 }
 
-bool SameFoldedName(const char* name, size_t length, const std::string& known) {
-    if (known.size() != length) {
+bool SameFoldedName(const char* name, size_t length, const char* known, size_t knownLength) {
+    if (knownLength != length) {
         return false;
     }
-    if (SameBytes(name, known.data(), length)) {
+    if (SameBytes(name, known, length)) {
         return true;  // the usual case: the same name written the same way
     }
     for (size_t k = 0; k < length; ++k) {
@@ -849,9 +853,7 @@ void KFbxFieldBlock::ReleaseChild() {
         block->m_childActive = false;
         block->m_parsed = false;
         block->EmptyRecords();
-        block->m_recordChunks.clear();
-        block->m_room.m_texts.Reset(0);
-        block->m_room.m_tokens.Reset(false);
+        block->GiveBackLongLevel();
     }
 }
 
@@ -1065,13 +1067,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_endLimit = kNoLimit;
     m_parsed = false;
     EmptyRecords();
-    // The records of a long level are given back: the next block is usually short.
-    size_t keptRecords = 0;
-    size_t keptChunks = 0;
-    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
-        keptRecords += m_recordChunks[keptChunks++].m_size;
-    }
-    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+    GiveBackLongLevel();
     m_currentField = -1;
     m_levelRecords.clear();
     m_levelEnd = -1;
@@ -1099,11 +1095,20 @@ bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
     return true;
 }
 
+void KFbxFieldBlock::GiveBackLongLevel() {
+    size_t keptRecords = 0;
+    size_t keptChunks = 0;
+    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
+        keptRecords += m_recordChunks[keptChunks++].m_size;
+    }
+    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+}
+
 void KFbxFieldBlock::EmptyRecords() {
     // The fields stay, emptied, with their names: the next level of a reused block usually has
     // the same names in the same order, which then cost no new field, name or sort.
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        m_fields[k]->Clear();
+        m_slots[k].m_field->Clear();
     }
     if (!m_keptNamesMatch) {
         m_distinctNames = m_fieldCount;  // the names this parse met; those after them may repeat them
@@ -1160,7 +1165,15 @@ void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {
         constexpr size_t kLargestChunk = 1024;
         size_t size = expected >= 2 ? std::min(expected, kLargestChunk)
                                     : std::max<size_t>(std::min(m_chunkSize * 2, kLargestChunk), 8);
-        m_recordChunks.reserve(m_recordChunks.size() + 1 + m_recordChunks.size() / 2);
+        if (m_recordsTaken < kKeptRecords) {
+            // At least as many as the arrays before it, up to what a reused block keeps: a block
+            // that meets longer and longer levels doubles its room a few times rather than adding
+            // an array for each level's few records past the last one's.
+            size = std::max(size, std::min(m_recordsTaken, kKeptRecords - m_recordsTaken));
+        }
+        if (m_recordChunks.size() == m_recordChunks.capacity()) {
+            m_recordChunks.reserve(std::max<size_t>(m_recordChunks.size() * 2, 8));
+        }
         m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
         m_chunkSize = size;
     }
@@ -1175,20 +1188,20 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     }
     // Records of one name often follow each other, written the same way. A kept name holds no
     // zero byte, so bytes equal to it up to `length` need no search for one.
-    if (m_lastField < m_fieldCount && m_fieldNames[m_lastField].size() == length &&
-        SameBytes(name, m_fieldNames[m_lastField].data(), length)) {
-        return m_fields[m_lastField];
+    if (m_lastField < m_fieldCount && m_slots[m_lastField].m_nameLength == length &&
+        SameBytes(name, SlotName(m_lastField), length)) {
+        return m_slots[m_lastField].m_field;
     }
     // A reused block's next new name is usually the one its last parse met next. While no kept
     // name was changed, that name is none of the fields' so far (the kept names that one parse
     // left differ even with letter case ignored), so bytes equal to it make a new field.
     size_t next = m_fieldCount;
     if (m_keptNamesMatch && next < m_distinctNames && next < kLinearLookupLimit &&
-        m_fieldNames[next].size() == length && SameBytes(name, m_fieldNames[next].data(), length)) {
+        m_slots[next].m_nameLength == length && SameBytes(name, SlotName(next), length)) {
         m_fieldCount = next + 1;
         m_sortedStale = true;
         m_lastField = next;
-        return m_fields[next];
+        return m_slots[next].m_field;
     }
     return FindOrAddOtherField(name, length);
 }
@@ -1199,7 +1212,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     int found = FindSlot(key);
     if (found >= 0) {
         m_lastField = static_cast<size_t>(found);
-        return m_fields[m_lastField];
+        return m_slots[m_lastField].m_field;
     }
     // A new field. Nothing is linked before everything that may fail to allocate has been made,
     // so a failed allocation leaves the block's fields as they were.
@@ -1208,42 +1221,46 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         // Many names (a hostile level can hold thousands): looked up through the table from here on.
         BuildIdTable(index + 1);
     }
-    if (index < m_fields.size()) {
+    if (index < m_slots.size()) {
         // The last parse's field at this place, emptied: taken again, with its name when that is
         // the same (the sorted index of those names then still holds).
-        std::string& kept = m_fieldNames[index];
-        if (kept.size() != length || !SameBytes(name, kept.data(), length)) {
+        FieldSlot& kept = m_slots[index];
+        if (kept.m_nameLength != length || !SameBytes(name, SlotName(index), length)) {
             m_sortedReusable = false;
             m_keptNamesMatch = false;
-            kept.assign(name, length);
-            m_fieldIds[index] = key.GetId();
+            if (length <= kept.m_nameLength) {
+                // Written over the old name, whose room past it is left unused.
+                char* place = m_names.data() + kept.m_nameAt;
+                std::memcpy(place, name, length);
+                place[length] = '\0';
+                m_nameWaste += kept.m_nameLength - length;
+            } else {
+                kept.m_nameAt = AppendName(name, length, index);
+            }
+            kept.m_nameLength = static_cast<uint32_t>(length);
+            kept.m_id = key.GetId();
         }
     } else {
-        if (m_fields.size() == m_fields.capacity()) {
-            m_fields.reserve(m_fields.size() / 2 * 3 + 4);
-        }
-        if (m_fieldNames.size() == m_fieldNames.capacity()) {
-            m_fieldNames.reserve(m_fieldNames.size() / 2 * 3 + 4);
-        }
-        if (m_fieldIds.size() == m_fieldIds.capacity()) {
-            m_fieldIds.reserve(m_fieldIds.size() / 2 * 3 + 4);
+        if (m_slots.size() == m_slots.capacity()) {
+            m_slots.reserve(std::max<size_t>(m_slots.size() * 2, kFirstFields));
         }
         if (m_fieldRoomLeft == 0) {
-            m_fieldRoom.reserve(m_fieldRoom.size() + 1);
-            // Capped, so that a room's byte count cannot overflow (and the optimiser sees it cannot).
-            const size_t size = std::min<size_t>(m_fields.size() / 2, 4096) + 4;
+            if (m_fieldRoom.size() == m_fieldRoom.capacity()) {
+                m_fieldRoom.reserve(std::max<size_t>(m_fieldRoom.size() * 2, 8));
+            }
+            // As many fields again as the block made so far; capped, so that a room's byte count
+            // cannot overflow (and the optimiser sees it cannot).
+            const size_t size = std::min<size_t>(std::max(m_slots.size(), kFirstFields), 4096);
             m_fieldRoom.emplace_back(new KFbxField[size]);
             m_fieldRoomLeft = size;
         }
+        const size_t at = AppendName(name, length, SIZE_MAX);
         // Taken from the array's end on: its last field first.
         KFbxField* created = &m_fieldRoom.back()[--m_fieldRoomLeft];
-        std::string original(name, length);
         // The names may move: a sorted index pointing at them is built again.
         m_sortedReusable = false;
         m_keptNamesMatch = false;
-        m_fieldNames.push_back(std::move(original));
-        m_fields.push_back(created);
-        m_fieldIds.push_back(key.GetId());
+        m_slots.push_back(FieldSlot{created, at, key.GetId(), static_cast<uint32_t>(length)});
     }
     if (!m_idTable.empty()) {
         EnterSlot(&m_idTable, TableHash(name, length, m_tableSeed), index);
@@ -1251,7 +1268,36 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     m_fieldCount = index + 1;
     m_sortedStale = true;
     m_lastField = index;
-    return m_fields[index];
+    return m_slots[index].m_field;
+}
+
+size_t KFbxFieldBlock::AppendName(const char* name, size_t length, size_t skip) {
+    const size_t dropped = skip < m_slots.size() ? size_t{m_slots[skip].m_nameLength} + 1 : 0;
+    size_t waste = m_nameWaste + dropped;
+    if (length + 1 > m_names.capacity() - m_names.size()) {
+        const size_t live = m_names.size() - waste;
+        std::vector<char> names;
+        names.reserve(std::max<size_t>((live + length + 1) * 2, kFirstFields * 32));  // may throw, nothing changed yet
+        if (waste > live) {
+            // Mostly names replaced since: the live ones are moved into the new array alone.
+            for (size_t k = 0; k < m_slots.size(); ++k) {
+                if (k != skip) {
+                    const char* old = SlotName(k);
+                    m_slots[k].m_nameAt = names.size();
+                    names.insert(names.end(), old, old + m_slots[k].m_nameLength + 1);
+                }
+            }
+            waste = 0;
+        } else {
+            names.insert(names.end(), m_names.begin(), m_names.end());
+        }
+        m_names.swap(names);
+    }
+    const size_t at = m_names.size();
+    m_names.insert(m_names.end(), name, name + length);
+    m_names.push_back('\0');
+    m_nameWaste = waste;
+    return at;
 }
 
 void KFbxFieldBlock::BuildIdTable(size_t count) {
@@ -1265,20 +1311,20 @@ void KFbxFieldBlock::BuildIdTable(size_t count) {
                             (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)) << 16) ^
                                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(table.data())));
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        EnterSlot(&table, TableHash(m_fieldNames[k].data(), m_fieldNames[k].size(), m_tableSeed), k);
+        EnterSlot(&table, TableHash(SlotName(k), m_slots[k].m_nameLength, m_tableSeed), k);
     }
     m_idTable.swap(table);
 }
 
 bool KFbxFieldBlock::SlotHasName(size_t slot, const KFbxFieldName& name) const {
-    return SameFoldedName(name.GetText(), name.GetLength(), m_fieldNames[slot]);
+    return SameFoldedName(name.GetText(), name.GetLength(), SlotName(slot), m_slots[slot].m_nameLength);
 }
 
 int KFbxFieldBlock::FindSlot(const KFbxFieldName& name) const {
     const uint32_t id = name.GetId();
     if (m_idTable.empty()) {
         for (size_t k = 0; k < m_fieldCount; ++k) {
-            if (m_fieldIds[k] == id && SlotHasName(k, name)) {
+            if (m_slots[k].m_id == id && SlotHasName(k, name)) {
                 return static_cast<int>(k);
             }
         }
@@ -1288,7 +1334,7 @@ int KFbxFieldBlock::FindSlot(const KFbxFieldName& name) const {
     size_t first = static_cast<size_t>(TableHash(name.GetText(), name.GetLength(), m_tableSeed)) & mask;
     for (size_t entry = first; m_idTable[entry] != 0; entry = (entry + 1) & mask) {
         size_t slot = m_idTable[entry] - 1;
-        if (m_fieldIds[slot] == id && SlotHasName(slot, name)) {
+        if (m_slots[slot].m_id == id && SlotHasName(slot, name)) {
             return static_cast<int>(slot);
         }
     }
@@ -1301,7 +1347,7 @@ int KFbxFieldBlock::FirstSortedSlot() const {
     }
     int first = -1;
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        if (first < 0 || CompareFoldedNames(m_fieldNames[k].c_str(), m_fieldNames[static_cast<size_t>(first)].c_str()) < 0) {
+        if (first < 0 || CompareFoldedNames(SlotName(k), SlotName(static_cast<size_t>(first))) < 0) {
             first = static_cast<int>(k);
         }
     }
@@ -1310,7 +1356,7 @@ int KFbxFieldBlock::FirstSortedSlot() const {
 
 const char* KFbxFieldBlock::GetCurrentFieldName() {
     int slot = m_currentField >= 0 ? m_currentField : FirstSortedSlot();
-    return slot >= 0 && static_cast<size_t>(slot) < m_fieldCount ? m_fieldNames[static_cast<size_t>(slot)].c_str()
+    return slot >= 0 && static_cast<size_t>(slot) < m_fieldCount ? SlotName(static_cast<size_t>(slot))
                                                                    : nullptr;
 }
 
@@ -1318,7 +1364,7 @@ int KFbxFieldBlock::Rewind() {
     DestroyChild();
     m_currentField = -1;
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        m_fields[k]->Rewind();
+        m_slots[k].m_field->Rewind();
     }
     return GetFieldCount();
 }
@@ -1335,7 +1381,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
     std::vector<SortedField>& target = m_sorted.capacity() >= m_fieldCount ? m_sorted : sorted;
     target.resize(m_fieldCount);
     for (size_t k = 0; k < target.size(); ++k) {
-        target[k] = SortedField{m_fieldNames[k].c_str(), k};
+        target[k] = SortedField{SlotName(k), k};
     }
     std::sort(target.begin(), target.end(), [](const SortedField& a, const SortedField& b) {
         return CompareFoldedNames(a.m_name, b.m_name) < 0;
@@ -1374,5 +1420,5 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
             }
         }
     }
-    return m_fields[static_cast<size_t>(slot)];
+    return m_slots[static_cast<size_t>(slot)].m_field;
 }

@@ -117,7 +117,7 @@ public:
     KFbxField* GetField(int index) {
         SortFields();
         return index >= 0 && static_cast<size_t>(index) < m_sorted.size()
-                   ? m_fields[m_sorted[static_cast<size_t>(index)].m_slot]
+                   ? m_slots[m_sorted[static_cast<size_t>(index)].m_slot].m_field
                    : nullptr;
     }
     /// True when the sorted name index is up to date: the questions by index then allocate nothing.
@@ -141,7 +141,7 @@ public:
     /// named `name` (ignoring letter case); -1 when absent. Allocates nothing.
     int FindSlot(const KFbxFieldName& name) const;
     /// The field at slot `slot` (0 to the field count - 1).
-    KFbxField* GetSlotField(int slot) const { return m_fields[static_cast<size_t>(slot)]; }
+    KFbxField* GetSlotField(int slot) const { return m_slots[static_cast<size_t>(slot)].m_field; }
     /// The slot of the field at sorted position `index`, -1 out of range; the sorted name index
     /// must be up to date (`SortFields`).
     int GetSortedSlot(int index) const {
@@ -156,11 +156,11 @@ public:
         // Inline: the read interface asks for the open field at every record it closes.
         if (m_currentField >= 0) {
             return static_cast<size_t>(m_currentField) < m_fieldCount
-                       ? m_fields[static_cast<size_t>(m_currentField)]
+                       ? m_slots[static_cast<size_t>(m_currentField)].m_field
                        : nullptr;
         }
         m_currentField = FirstSortedSlot();  // stays the current field until another is opened
-        return m_currentField >= 0 ? m_fields[static_cast<size_t>(m_currentField)] : nullptr;
+        return m_currentField >= 0 ? m_slots[static_cast<size_t>(m_currentField)].m_field : nullptr;
     }
     /// The name of the current field as first met; null when there is none.
     const char* GetCurrentFieldName();
@@ -316,6 +316,12 @@ private:
     int FirstSortedSlot() const;
     // The field at `slot` is named `name` (the ids are equal).
     bool SlotHasName(size_t slot, const KFbxFieldName& name) const;
+    // The terminated name of the field at `slot`.
+    const char* SlotName(size_t slot) const { return m_names.data() + m_slots[slot].m_nameAt; }
+    // Appends `name` (`length` bytes, no zero byte among them) terminated to the names and returns
+    // where it lies; the names of the slots but `skip` (whose old name is counted as waste) may
+    // move first. May throw std::bad_alloc with the names unchanged.
+    size_t AppendName(const char* name, size_t length, size_t skip);
     // Enters the first m_fieldCount fields into the id table, sized for at least `count` fields
     // (and seeded anew).
     void BuildIdTable(size_t count);
@@ -342,8 +348,12 @@ private:
     // Back to a block at `startOffset` with nothing parsed, keeping its room (records, fields,
     // texts and its own child object); only for blocks that read from memory.
     void Recycle(int64_t startOffset);
-    // Drops every field, record, text and sub-block span, keeping their room for reuse.
+    // Drops every field, record, text and sub-block span, keeping their room for reuse (texts'
+    // room up to a few KB).
     void EmptyRecords();
+    // After EmptyRecords: the record arrays past the few hundred records a reused block keeps go,
+    // as the next level is usually short.
+    void GiveBackLongLevel();
     // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`.
     void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch);
     // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;
@@ -370,19 +380,28 @@ private:
     bool m_swap;
     bool m_parsed = false;
 
-    // Fields in the order first met (their slots) with their names as first met and the ids of
-    // those: the first m_fieldCount are the block's, those after them emptied fields of an
-    // earlier parse, kept with their names for the next one. Look-ups compare ids, one by one on a
-    // level of few names, through an open-addressing table of slots on a level of many. The
-    // sorted index (rebuilt when fields were added since) serves the questions by sorted position.
-    std::vector<KFbxField*> m_fields;
-    // The fields' room: arrays that grow by half the fields so far, so that a block's fields
-    // cost a few allocations, not one each (a field never moves once made), and a block, which
-    // stays for the whole read, holds little room for fields it never makes.
+    // Fields in the order first met (their slots), each with the id of its name and where that
+    // name, as first met and terminated, lies in m_names: the first m_fieldCount are the block's,
+    // those after them emptied fields of an earlier parse, kept with their names for the next one.
+    // Look-ups compare ids, one by one on a level of few names, through an open-addressing table of
+    // slots on a level of many. The sorted index (rebuilt when fields were added since) serves the
+    // questions by sorted position.
+    struct FieldSlot {
+        KFbxField* m_field;
+        size_t m_nameAt;
+        uint32_t m_id;
+        uint32_t m_nameLength;
+    };
+    std::vector<FieldSlot> m_slots;
+    // The names of the slots, one after another, each with its terminator, in one array: a block's
+    // names cost a few allocations, not one per long name. A kept name replaced by a longer one
+    // leaves its bytes behind (counted in m_nameWaste) until the array is next rebuilt.
+    std::vector<char> m_names;
+    size_t m_nameWaste = 0;
+    // The fields' room: arrays that double the fields so far, so that a block's fields cost a few
+    // allocations, not one each (a field never moves once made).
     std::vector<std::unique_ptr<KFbxField[]>> m_fieldRoom;
     size_t m_fieldRoomLeft = 0;
-    std::vector<std::string> m_fieldNames;
-    std::vector<uint32_t> m_fieldIds;
     size_t m_fieldCount = 0;
     // Set while no name was changed or added since the fields were last emptied.
     bool m_keptNamesMatch = true;

@@ -710,6 +710,10 @@ TEST(KFbxFieldBlock, ReusedChildsKeptNamesServeOnlyTheSameNames) {
         {"Many", {"K0", "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "K10", "K11", "K12", "K13",
                   "K14", "K15", "K16", "K17", "K18", "k3"}},
         {"Reordered", {"N2", "N1", "N0"}},
+        {"Longer", {"N0", "A_name_longer_than_any_kept_one_0", "A_name_longer_than_any_kept_one_1", "N3"}},
+        {"LongerStill",
+         {"N0", "B_name_longer_than_the_names_of_Longer_0", "B_name_longer_than_the_names_of_Longer_1", "N3", "N4",
+          "N5", "C_name_past_the_kept_ones"}},
     };
     RecordBuilder b;
     for (const auto& level : levels) {
@@ -745,6 +749,14 @@ TEST(KFbxFieldBlock, ReusedChildsKeptNamesServeOnlyTheSameNames) {
                              "Six", "Reordered", "SameSix", "Repeats", "Folded", "Prefix", "SameSix"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fresh[name], enter(root, name));
+    }
+    // Names replaced by longer ones, over and over: the names' room fills with the ones left
+    // behind and is rebuilt from the live ones.
+    for (int round = 0; round < 8; ++round) {
+        for (const char* name : {"Longer", "LongerStill", "Six", "Many", "Longer"}) {
+            SCOPED_TRACE(std::string(name) + " in round " + std::to_string(round));
+            EXPECT_EQ(fresh[name], enter(root, name));
+        }
     }
 }
 
