@@ -3,6 +3,7 @@
 
 #include "platform/KCFormat.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -209,15 +210,7 @@ bool ParseInt64(const char* text, int64_t& value) {
     return true;
 }
 
-int ClampToInt(int64_t value) {
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int>(value);
-}
+int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // As ParseInt64, clamped to int; 0 when no number can be read.
 int ParseInt(const char* text) {
@@ -235,13 +228,6 @@ int ScaleDotResidual(int value, size_t tokenLength) {
         value *= 10;
     }
     return value;
-}
-
-void CopyOut(char* buffer, size_t bufferSize, const char* text) {
-    const size_t length = std::strlen(text);
-    const size_t count = length < bufferSize - 1 ? length : bufferSize - 1;
-    std::memcpy(buffer, text, count);
-    buffer[count] = '\0';
 }
 
 void FormatTimecode(char* out, size_t outSize, int64_t ticks, const ModeSpec& spec, int level) {
@@ -338,11 +324,7 @@ void FormatFrameCount(char* out, size_t outSize, int64_t ticks, const ModeSpec& 
 }  // namespace
 
 void KTime::SetTime(int hours, int minutes, int seconds, int frames, int fields, int timeMode) {
-    const ModeSpec* spec = FindMode(timeMode);
-    if (spec == nullptr) {
-        return;
-    }
-    m_time = Saturate(ComposeTicks(*spec, hours, minutes, seconds, frames, fields));
+    SetTimeWithResidual(hours, minutes, seconds, frames, fields, 0, timeMode);
 }
 
 void KTime::SetTimeWithResidual(int hours, int minutes, int seconds, int frames, int fields, int residual,
@@ -423,13 +405,11 @@ char* KTime::GetTimeString(char* buffer, size_t bufferSize, int level, int timeM
     if (protocol == 2) {
         protocol = kDefaultProtocol;
     }
-    char text[64] = "";
     if (protocol == 0) {
-        FormatTimecode(text, sizeof text, m_time, *spec, level);
+        FormatTimecode(buffer, bufferSize, m_time, *spec, level);
     } else {
-        FormatFrameCount(text, sizeof text, m_time, *spec, level);
+        FormatFrameCount(buffer, bufferSize, m_time, *spec, level);
     }
-    CopyOut(buffer, bufferSize, text);
     return buffer;
 }
 
