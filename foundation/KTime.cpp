@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -531,21 +532,17 @@ int KTime::GetTimeModeFromName(const char* name) {
     if (name == nullptr) {
         return kDefaultMode;
     }
-    for (const KTimeModeInfo& info : kTimeModeTable) {
-        if (std::strcmp(info.m_shortName, name) == 0 || std::strcmp(info.m_longName, name) == 0) {
-            return info.m_mode;
-        }
-    }
-    return kDefaultMode;
+    auto named = [name](const KTimeModeInfo& row) {
+        return std::strcmp(row.m_shortName, name) == 0 || std::strcmp(row.m_longName, name) == 0;
+    };
+    const KTimeModeInfo* info = std::find_if(std::begin(kTimeModeTable), std::end(kTimeModeTable), named);
+    return info == std::end(kTimeModeTable) ? kDefaultMode : info->m_mode;
 }
 
 int KTime::GetTimeModeFromFileCode(int code) {
-    for (const KTimeModeInfo& info : kTimeModeTable) {
-        if (info.m_fileCodeUsable && info.m_fileCode == code) {
-            return info.m_mode;
-        }
-    }
-    return kDefaultMode;
+    auto coded = [code](const KTimeModeInfo& row) { return row.m_fileCodeUsable && row.m_fileCode == code; };
+    const KTimeModeInfo* info = std::find_if(std::begin(kTimeModeTable), std::end(kTimeModeTable), coded);
+    return info == std::end(kTimeModeTable) ? kDefaultMode : info->m_mode;
 }
 
 int KTime::GetGlobalTimeMode() {
