@@ -224,30 +224,6 @@ struct Installer {
 
 }  // namespace
 
-// ---- links ----------------------------------------------------------------------------------
-
-KFbxCharacterLink::KFbxCharacterLink(const KFbxCharacterLink& other)
-    : m_node(other.m_node),
-      m_name(other.m_name),
-      m_offsetT(other.m_offsetT),
-      m_offsetR(other.m_offsetR),
-      m_offsetS(other.m_offsetS) {}
-
-KFbxCharacterLink& KFbxCharacterLink::operator=(const KFbxCharacterLink& other) {
-    m_node = other.m_node;
-    m_name = other.m_name;
-    m_offsetT = other.m_offsetT;
-    m_offsetR = other.m_offsetR;
-    m_offsetS = other.m_offsetS;
-    return *this;
-}
-
-void KFbxCharacterLink::Reset() {
-    KFbxCharacterLink fresh;
-    *this = fresh;
-    m_property = nullptr;
-}
-
 // ---- character ------------------------------------------------------------------------------
 
 KFbxCharacter::KFbxCharacter(KFbxManager* manager, const char* name)

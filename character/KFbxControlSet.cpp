@@ -42,11 +42,6 @@ KFbxNode* NodeOf(KObject* object) {
 
 }  // namespace
 
-void KFbxControlSetLink::Reset() {
-    m_node = nullptr;
-    m_name = "";
-}
-
 void KFbxControlSetEffector::Reset() { *this = KFbxControlSetEffector(); }
 
 KFbxControlSet::KFbxControlSet() { SetDefaultEffectorFlags(); }
