@@ -240,3 +240,15 @@ auto KMatrixScaleRows3x3(double result[4][4], const double source[4][4], const d
 bool KMatrixDeterminantNonNegative(const double matrix[4][4]) {
     return Determinant3x3(matrix) >= 0.0;
 }
+
+bool KMatrixIsNear(const double a[4][4], const double b[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            // The exact test first, so that an infinite element equals itself (inf - inf is NaN).
+            if (!(a[r][c] == b[r][c] || std::fabs(a[r][c] - b[r][c]) <= 1e-6)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
