@@ -391,6 +391,10 @@ int64_t TellFile(std::FILE* stream) {
     return static_cast<int64_t>(ftello(stream));
 }
 
+int64_t ReadLine(std::FILE* stream, char** buffer, size_t* capacity) {
+    return getline(buffer, capacity, stream);
+}
+
 bool SetFileSize(std::FILE* stream, int64_t size) {
     if (!stream || size < 0) {
         return false;
