@@ -251,9 +251,7 @@ bool KFbxCharacter::IsComplete() const {
 }
 
 void KFbxCharacter::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 KFbxPropertyHandler* KFbxCharacter::GetPropertyHandler() { return m_properties.get(); }
