@@ -270,19 +270,20 @@ int KDataType::GetPropertyTypeCode(const KDataType* dataType) {
         return 0;
     }
     const StaticTypes& types = Statics();
-    // The type itself first, then its base type.
-    const std::pair<const KDataType*, int> byType[] = {{&types.action, 16}, {&types.boolean, 2},
-                                                       {&types.integer, 1}, {&types.color, 14},
-                                                       {&types.colorAndAlpha, 15}, {&types.enumeration, 6}};
-    const std::pair<const KDataType*, int> byBase[] = {
+    // The type itself first, then its base type; made once, as the static types are.
+    static const std::pair<const KDataType*, int> byType[] = {{&types.action, 16}, {&types.boolean, 2},
+                                                              {&types.integer, 1}, {&types.color, 14},
+                                                              {&types.colorAndAlpha, 15}, {&types.enumeration, 6}};
+    static const std::pair<const KDataType*, int> byBase[] = {
         {&types.time, 7}, {&types.number, 4}, {&types.vector, 13}, {&types.vector4, 12}};
     for (const auto& [type, code] : byType) {
         if (dataType == type) {
             return code;
         }
     }
+    const KDataType* base = dataType->GetBaseType();
     for (const auto& [type, code] : byBase) {
-        if (dataType->GetBaseType() == type) {
+        if (base == type) {
             return code;
         }
     }
