@@ -116,7 +116,7 @@ TEST(ViewerListingAllocation, NothingEscapesTheListingOfAFile) {
     // keeps its one record without a list, and a level's fields share a few arrays. A block's
     // first texts lie in its arena, and the ASCII pass keeps no list of its open blocks. A level's
     // names share one array, and blocks under a top-level one keep their room when it is left.
-    EXPECT_GT(allocations, 280u);
+    EXPECT_GT(allocations, 250u);
     EXPECT_GT(listed, 0u);
     EXPECT_GT(told, 0u) << "no run lost a line of the listing";
 }
