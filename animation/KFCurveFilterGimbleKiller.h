@@ -33,7 +33,6 @@ public:
     /// Key synchronisation on, whole span.
     void Reset() override;
 
-    bool GetKeySync() const { return m_keySync; }
 
 private:
     bool m_keySync;

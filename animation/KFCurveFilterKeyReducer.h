@@ -25,7 +25,6 @@ public:
 
     /// The largest allowed difference between a source key's value and the fit at its time.
     void SetPrecision(double precision) { m_precision = precision; }
-    bool GetKeySync() const { return m_keySync; }
 
     /// Fills `fit` between the source keys around t0 and t1. False when memory runs out.
     bool FitSpan(KFCurve& curve, KFCurve& fit, KTime t0, KTime t1);

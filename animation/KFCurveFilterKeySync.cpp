@@ -84,13 +84,8 @@ bool KFCurveFilterKeySync::Apply(KFCurveNode* node, bool)
 
 bool KFCurveFilterKeySync::Apply(KFCurve** curves, int count)
 {
-    if (curves == nullptr || count < 2) {
+    if (curves == nullptr || count < 2 || std::find(curves, curves + count, nullptr) != curves + count) {
         return Fail(kErrorLeftUnchanged, kNothingChanged);
-    }
-    for (int c = 0; c < count; ++c) {
-        if (curves[c] == nullptr) {
-            return Fail(kErrorLeftUnchanged, kNothingChanged);
-        }
     }
     if (!MergeKeyTimes(curves, count)) {
         return Fail(kErrorNoKey);

@@ -573,19 +573,10 @@ KFCurveNode* KFCurveNode::Get(int index) const
 
 bool KFCurveNode::IsChild(const KFCurveNode* node, bool recursive) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (m_children[i] == node) {
-            return true;
-        }
-    }
-    if (recursive) {
-        for (int i = 0; i < GetCount(); ++i) {
-            if (m_children[i]->IsChild(node, true)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    const KFCurveNode* const* children = m_children.GetArray();
+    const KFCurveNode* const* end = children + GetCount();
+    return std::find(children, end, node) != end ||
+           (recursive && std::any_of(children, end, [node](const KFCurveNode* child) { return child->IsChild(node, true); }));
 }
 
 KFCurveNode* KFCurveNode::FindByDataType(const KDataType* dataType) const
@@ -605,12 +596,9 @@ KFCurveNode* KFCurveNode::FindByDataType(const KDataType* dataType) const
 
 int KFCurveNode::GetChildIndex(const KFCurveNode* node) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (m_children[i] == node) {
-            return i;
-        }
-    }
-    return -1;
+    const KFCurveNode* const* children = m_children.GetArray();
+    const KFCurveNode* const* found = std::find(children, children + GetCount(), node);
+    return found != children + GetCount() ? static_cast<int>(found - children) : -1;
 }
 
 int KFCurveNode::FindIndex(const char* name) const

@@ -199,13 +199,6 @@ double* KQuaternionScale(double result[4], const double quaternion[4], double fa
     return result;
 }
 
-double* KQuaternionAdd(double result[4], const double a[4], const double b[4]) {
-    for (int n = 0; n < 4; ++n) {
-        result[n] = a[n] + b[n];
-    }
-    return result;
-}
-
 double* KQuaternionConjugate(double result[4], const double quaternion[4]) {
     return KQuaternionSet(result, -quaternion[0], -quaternion[1], -quaternion[2], quaternion[3]);
 }

@@ -38,8 +38,6 @@ double* KQuaternionSet(double quaternion[4], double x, double y, double z, doubl
 double KQuaternionNorm(const double quaternion[4]);
 /// Each component times `factor`; the result may be the quaternion.
 double* KQuaternionScale(double result[4], const double quaternion[4], double factor);
-/// Component-wise sum; the result may be either operand.
-double* KQuaternionAdd(double result[4], const double a[4], const double b[4]);
 /// (-x, -y, -z, w); the result may be the quaternion.
 double* KQuaternionConjugate(double result[4], const double quaternion[4]);
 /// The Hamilton product a (x) b, a on the left; the result may be a or b. The matrix of the

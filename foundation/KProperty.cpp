@@ -1,6 +1,7 @@
 // KProperty: a named, typed value of an object, bound to its owner's accessors or free.
 #include "foundation/KProperty.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -174,10 +175,8 @@ int KProperty::GetValues(double* values, int capacity) {
         KFbxVector4 vector;
         ReadValue(&vector);
         const int count = code == kTypeVector3D || code == kTypeColorRGB ? 3 : 4;
-        const int written = count < capacity ? count : capacity;
-        for (int i = 0; i < written; ++i) {
-            values[i] = vector[i];
-        }
+        const int written = std::min(count, capacity);
+        std::copy_n(static_cast<const double*>(vector), written, values);
         return written;
     }
     return 0;
@@ -192,9 +191,7 @@ bool KProperty::SetFromValues(const double* values, int count) {
         KFbxVector4 vector;
         ReadValue(&vector);
         const int components = GetDataTypeCode() == kTypeVector3D || GetDataTypeCode() == kTypeColorRGB ? 3 : 4;
-        for (int i = 0; i < components; ++i) {
-            vector[i] = padded[i];
-        }
+        std::copy_n(padded, components, static_cast<double*>(vector));
         WriteValue(&vector);
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "platform/KCFormat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -169,11 +170,7 @@ int KString::CopySubstring(KString& target, int count, int start) const {
 }
 
 bool KString::IsCharInSet(char c, const char* set) {
-    if (!set) return false;
-    for (; *set; ++set) {
-        if (*set == c) return true;
-    }
-    return false;
+    return set && c != '\0' && std::strchr(set, c);  // strchr would match the terminator
 }
 
 // ---- construction and assignment --------------------------------------------------------------
@@ -366,10 +363,8 @@ int KString::Find(const char* pattern, int start) const {
 int KString::FindOneOf(const char* set, int start) const {
     if (!set) return -1;
     if (static_cast<unsigned>(start) > static_cast<unsigned>(m_length)) start = m_length;
-    for (const char* p = m_buffer + start; *p; ++p) {
-        if (IsCharInSet(*p, set)) return static_cast<int>(p - m_buffer);
-    }
-    return -1;
+    const char* found = std::strpbrk(m_buffer + start, set);
+    return found ? static_cast<int>(found - m_buffer) : -1;
 }
 
 int KString::ReverseFind(char c) const {
@@ -424,19 +419,15 @@ KString KString::Right(int count) const {
 
 KString KString::Upper() const {
     KString result(*this);
-    for (int i = 0; i < result.m_length; ++i) {
-        const auto c = static_cast<unsigned char>(result.m_buffer[i]);
-        result.m_buffer[i] = static_cast<char>(UpperAscii(c));
-    }
+    std::transform(result.m_buffer, result.m_buffer + result.m_length, result.m_buffer,
+                   [](char c) { return static_cast<char>(UpperAscii(static_cast<unsigned char>(c))); });
     return result;
 }
 
 KString KString::Lower() const {
     KString result(*this);
-    for (int i = 0; i < result.m_length; ++i) {
-        const auto c = static_cast<unsigned char>(result.m_buffer[i]);
-        result.m_buffer[i] = static_cast<char>(LowerAscii(c));
-    }
+    std::transform(result.m_buffer, result.m_buffer + result.m_length, result.m_buffer,
+                   [](char c) { return static_cast<char>(LowerAscii(static_cast<unsigned char>(c))); });
     return result;
 }
 

@@ -115,17 +115,12 @@ char EscapeLetter(char c) {
 std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
     // Plain ASCII lines, most of a listing, do not come here (`ToDisplayUtf8` finds them in its
     // own pass): a byte at a time is enough.
-    size_t first = 0;
-    while (first < utf8.size() && EscapeLetter(utf8[first]) == 0) {
-        ++first;
-    }
+    const auto escaped = [](char c) { return EscapeLetter(c) != 0; };
+    const size_t first = static_cast<size_t>(std::find_if(utf8.begin(), utf8.end(), escaped) - utf8.begin());
     if (first == utf8.size()) {
         return utf8;
     }
-    size_t extra = 0;
-    for (size_t at = first; at < utf8.size(); ++at) {
-        extra += EscapeLetter(utf8[at]) != 0 ? 1 : 0;
-    }
+    const auto extra = static_cast<size_t>(std::count_if(utf8.begin() + first, utf8.end(), escaped));
     try {
         const size_t size = utf8.size();
         if (utf8.data() != scratch.data()) {
