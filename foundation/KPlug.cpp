@@ -477,9 +477,36 @@ struct KPlugInternals {
         return all;
     }
 
+    // Lets go, unannounced, of the entries of a plug that ends together whose plug has gone or
+    // ends together too: the entry left at the other end resolves to nothing once this plug is
+    // gone, and that end goes as well.
+    static void DropTogether(List& list) {
+        const auto together = [&list](int i) {
+            const KPlug* other = list[i].m_handle.GetPlug();
+            return !other || other->EndsTogether();
+        };
+        int all = list.GetCount();
+        while (all > 0 && together(all - 1)) {
+            --all;
+        }
+        if (all == 0) {
+            list.Clear();  // the common case: the whole list at once
+            return;
+        }
+        for (int i = list.GetCount() - 1; i >= 0; --i) {
+            if (together(i)) {
+                list.RemoveAt(i);
+            }
+        }
+    }
+
     // Cuts the connections (a sub-plug's are mirrors, left alone) and releases the children.
     static void CutAll(KPlug* plug) {
         if (!plug->IsSubPlug()) {
+            if (plug->EndsTogether()) {
+                DropTogether(plug->m_sources);
+                DropTogether(plug->m_destinations);
+            }
             DisconnectAll(plug, true);
             DisconnectAll(plug, false);
         }
