@@ -485,6 +485,9 @@ struct KPlugInternals {
             const KPlug* other = list[i].m_handle.GetPlug();
             return !other || other->EndsTogether();
         };
+        if (list.GetCount() == 0) {
+            return;
+        }
         int all = list.GetCount();
         while (all > 0 && together(all - 1)) {
             --all;
