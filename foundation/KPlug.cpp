@@ -510,8 +510,13 @@ struct KPlugInternals {
                 DropTogether(plug->m_sources);
                 DropTogether(plug->m_destinations);
             }
-            DisconnectAll(plug, true);
-            DisconnectAll(plug, false);
+            // Most lists are empty by now (a set's let go together, or had nothing): no pass.
+            if (plug->m_sources.GetCount() > 0) {
+                DisconnectAll(plug, true);
+            }
+            if (plug->m_destinations.GetCount() > 0) {
+                DisconnectAll(plug, false);
+            }
         }
         ReleaseChildren(plug);
     }
