@@ -224,30 +224,6 @@ struct Installer {
 
 }  // namespace
 
-// ---- links ----------------------------------------------------------------------------------
-
-KFbxCharacterLink::KFbxCharacterLink(const KFbxCharacterLink& other)
-    : m_node(other.m_node),
-      m_name(other.m_name),
-      m_offsetT(other.m_offsetT),
-      m_offsetR(other.m_offsetR),
-      m_offsetS(other.m_offsetS) {}
-
-KFbxCharacterLink& KFbxCharacterLink::operator=(const KFbxCharacterLink& other) {
-    m_node = other.m_node;
-    m_name = other.m_name;
-    m_offsetT = other.m_offsetT;
-    m_offsetR = other.m_offsetR;
-    m_offsetS = other.m_offsetS;
-    return *this;
-}
-
-void KFbxCharacterLink::Reset() {
-    KFbxCharacterLink fresh;
-    *this = fresh;
-    m_property = nullptr;
-}
-
 // ---- character ------------------------------------------------------------------------------
 
 KFbxCharacter::KFbxCharacter(KFbxManager* manager, const char* name)
@@ -275,9 +251,7 @@ bool KFbxCharacter::IsComplete() const {
 }
 
 void KFbxCharacter::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 KFbxPropertyHandler* KFbxCharacter::GetPropertyHandler() { return m_properties.get(); }

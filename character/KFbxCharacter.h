@@ -16,22 +16,13 @@ class KFbxNode;
 class KPropertyObjectList;
 
 /// The node that plays one link of a character (not owned) with the offsets the file gave. The
-/// link property is the character's property set's list for the link; only the set writes it.
+/// link's list property is found by id (KFbxCharacter::GetLinkProperty), not kept here.
 struct KFbxCharacterLink {
     KFbxNode* m_node = nullptr;
     KString m_name;
     KFbxVector4 m_offsetT{0.0, 0.0, 0.0, 1.0};
     KFbxVector4 m_offsetR{0.0, 0.0, 0.0, 1.0};
     KFbxVector4 m_offsetS{1.0, 1.0, 1.0, 1.0};
-    KPropertyObjectList* m_property = nullptr;
-
-    KFbxCharacterLink() = default;
-    /// Node, name and offsets; the link property is not copied.
-    KFbxCharacterLink(const KFbxCharacterLink& other);
-    /// Node, name and offsets; the target keeps its link property.
-    KFbxCharacterLink& operator=(const KFbxCharacterLink& other);
-    /// Defaults, and no link property.
-    void Reset();
 };
 
 /// A character, made by the scene ("Constraint::" names): 191 links (ids 0 to 190), an input,

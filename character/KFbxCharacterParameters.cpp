@@ -1,7 +1,9 @@
 // KFbxCharacterParameters: the parameter table's rows, its look-ups and a character's values.
 #include "character/KFbxCharacterParameters.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -250,12 +252,9 @@ int KFbxCharacterParameterTable::Find(const char* name) const {
     if (!name) {
         return -1;
     }
-    for (int i = 0; i < kRowCount; ++i) {
-        if (std::strcmp(m_rows[i].GetName(), name) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    auto named = [name](const KFbxCharacterParameterInfo& info) { return std::strcmp(info.GetName(), name) == 0; };
+    const auto* row = std::find_if(std::begin(m_rows), std::end(m_rows), named);
+    return row == std::end(m_rows) ? -1 : static_cast<int>(row - m_rows);
 }
 
 const KFbxCharacterParameterTable& GetCharacterParameterTable() {

@@ -1,6 +1,7 @@
 // KFbxCharacterProperties: the table of the character's typed properties, their mirroring and the link lists.
 #include "character/KFbxCharacterProperties.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -288,12 +289,10 @@ void KFbxCharacterProperties::OnRowWritten(int index) {
 // ---- accessors ----------------------------------------------------------------------------------
 
 int KFbxCharacterProperties::FindTypedProperty(const char* name) {
-    for (int i = 0; name && i < kTypedCount; ++i) {
-        if (std::strcmp(kRows[i].m_name, name) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    const auto* row = std::find_if(kRows, kRows + kTypedCount, [name](const CharacterPropertyRow& typed) {
+        return name && std::strcmp(typed.m_name, name) == 0;
+    });
+    return row == kRows + kTypedCount ? -1 : static_cast<int>(row - kRows);
 }
 
 const char* KFbxCharacterProperties::GetTypedPropertyName(int index) {

@@ -1,7 +1,9 @@
 // KFbxControlSet: control links, effectors and auxiliary nodes, kept in step with the nodes' back-references.
 #include "character/KFbxControlSet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "character/KFbxCharacter.h"
 #include "character/KFbxControlSetPlug.h"
@@ -39,11 +41,6 @@ KFbxNode* NodeOf(KObject* object) {
 }
 
 }  // namespace
-
-void KFbxControlSetLink::Reset() {
-    m_node = nullptr;
-    m_name = "";
-}
 
 void KFbxControlSetEffector::Reset() { *this = KFbxControlSetEffector(); }
 
@@ -251,10 +248,7 @@ int FindEffectorByName(const char* name) {
     if (!name) {
         return -1;
     }
-    for (int i = 0; i < KFbxControlSet::kEffectorCount; ++i) {
-        if (std::strcmp(kEffectorNames[i], name) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    const auto* found = std::find_if(std::begin(kEffectorNames), std::end(kEffectorNames),
+                                     [name](const char* effector) { return std::strcmp(effector, name) == 0; });
+    return found == std::end(kEffectorNames) ? -1 : static_cast<int>(found - kEffectorNames);
 }

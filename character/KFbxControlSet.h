@@ -12,9 +12,6 @@ class KFbxNode;
 struct KFbxControlSetLink {
     KFbxNode* m_node = nullptr;
     KString m_name;
-
-    /// Node null, name empty.
-    void Reset();
 };
 
 /// One effector: its node (not owned), shown by default, every activity flag off. The flags

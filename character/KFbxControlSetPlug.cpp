@@ -109,9 +109,7 @@ bool KFbxControlSetPlug::IsComplete() const {
 }
 
 void KFbxControlSetPlug::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 KString KFbxControlSetPlug::GetTypeName() const { return KString("ControlSetPlug"); }

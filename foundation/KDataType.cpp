@@ -5,10 +5,12 @@
 #include "foundation/KTime.h"
 #include "platform/KCFormat.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -103,10 +105,7 @@ int ParseDecimals(const char* text) {
         return 0;
     }
     const long value = std::strtol(text, nullptr, 10);  // saturates instead of overflowing
-    if (value < 0) {
-        return 0;
-    }
-    return value > kMaxDecimals ? kMaxDecimals : static_cast<int>(value);
+    return static_cast<int>(std::clamp<long>(value, 0, kMaxDecimals));
 }
 
 // Appends printf-style text at `used`, cut to the buffer, which stays terminated.
@@ -174,10 +173,7 @@ bool ZeroDoubles(void* value, int count) {
     if (!value) {
         return false;
     }
-    double* values = static_cast<double*>(value);
-    for (int i = 0; i < count; ++i) {
-        values[i] = 0.0;
-    }
+    std::fill_n(static_cast<double*>(value), count, 0.0);
     return true;
 }
 
@@ -274,36 +270,22 @@ int KDataType::GetPropertyTypeCode(const KDataType* dataType) {
         return 0;
     }
     const StaticTypes& types = Statics();
-    if (dataType == &types.action) {
-        return 16;
-    }
-    if (dataType == &types.boolean) {
-        return 2;
-    }
-    if (dataType == &types.integer) {
-        return 1;
-    }
-    if (dataType == &types.color) {
-        return 14;
-    }
-    if (dataType == &types.colorAndAlpha) {
-        return 15;
-    }
-    if (dataType == &types.enumeration) {
-        return 6;
+    // The type itself first, then its base type; made once, as the static types are.
+    static const std::pair<const KDataType*, int> byType[] = {{&types.action, 16}, {&types.boolean, 2},
+                                                              {&types.integer, 1}, {&types.color, 14},
+                                                              {&types.colorAndAlpha, 15}, {&types.enumeration, 6}};
+    static const std::pair<const KDataType*, int> byBase[] = {
+        {&types.time, 7}, {&types.number, 4}, {&types.vector, 13}, {&types.vector4, 12}};
+    for (const auto& [type, code] : byType) {
+        if (dataType == type) {
+            return code;
+        }
     }
     const KDataType* base = dataType->GetBaseType();
-    if (base == &types.time) {
-        return 7;
-    }
-    if (base == &types.number) {
-        return 4;
-    }
-    if (base == &types.vector) {
-        return 13;
-    }
-    if (base == &types.vector4) {
-        return 12;
+    for (const auto& [type, code] : byBase) {
+        if (base == type) {
+            return code;
+        }
     }
     return 0;
 }

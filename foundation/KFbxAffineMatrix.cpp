@@ -4,16 +4,6 @@
 
 #include "foundation/KMath.h"
 
-#include <cmath>
-
-namespace {
-
-constexpr double kTolerance = 1e-6;
-
-bool Near(double a, double b) { return a == b || std::fabs(a - b) <= kTolerance; }
-
-}  // namespace
-
 KFbxAffineMatrix::KFbxAffineMatrix(const KFbxAffineMatrix& other) : KFbxAffineMatrix() {
     KMatrixCopyAffine(m_data, other.m_data);
 }
@@ -27,16 +17,7 @@ KFbxAffineMatrix& KFbxAffineMatrix::operator=(const KFbxAffineMatrix& other) {
     return *this;
 }
 
-bool KFbxAffineMatrix::operator==(const KFbxAffineMatrix& other) const {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            if (!Near(m_data[r][c], other.m_data[r][c])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
+bool KFbxAffineMatrix::operator==(const KFbxAffineMatrix& other) const { return KMatrixIsNear(m_data, other.m_data); }
 
 KFbxVector4 KFbxAffineMatrix::GetTranslation() const {
     return KFbxVector4(m_data[3][0], m_data[3][1], m_data[3][2], 0.0);

@@ -39,6 +39,14 @@ protected:
     ~UserPropertyRecord() = default;
 };
 
+/// A scene object's Destroy on its property set: PrepareDestroy, unless the set's end has begun
+/// already (or there is no set).
+inline void PrepareSetDestroy(KObject* set) {
+    if (set && !set->GetFlag(KObject::kFlagDestroying)) {
+        set->PrepareDestroy();
+    }
+}
+
 }  // namespace detail
 
 /// A property set: a `KObject` whose properties are a scene object's named settings. The set

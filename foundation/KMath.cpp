@@ -13,15 +13,9 @@ constexpr double kGimbalThreshold = 0.999999;
 
 using Rows3 = double[3][3];
 
-void Copy3x3(Rows3& target, const double source[4][4]) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            target[r][c] = source[r][c];
-        }
-    }
-}
-
-void Store3x3(double target[4][4], const Rows3& source) {
+// The 3x3 part between a 4x4 matrix and a Rows3, either way.
+template <typename Target, typename Source>
+void Copy3x3(Target target, Source source) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             target[r][c] = source[r][c];
@@ -174,8 +168,8 @@ auto KMatrixCopyAffine(double target[4][4], const double source[4][4]) -> double
 
 auto KMatrixMultiplyAffine(double result[4][4], const double a[4][4], const double b[4][4])
     -> double (*)[4] {
-    // Computed aside first: the result may be either operand.
-    double product[4][3];
+    // Computed aside first: the result may be either operand. Column 3 is neither written nor read.
+    double product[4][4];
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
             product[r][c] = b[r][0] * a[0][c] + b[r][1] * a[1][c] + b[r][2] * a[2][c];
@@ -184,12 +178,7 @@ auto KMatrixMultiplyAffine(double result[4][4], const double a[4][4], const doub
     for (int c = 0; c < 3; ++c) {
         product[3][c] += a[3][c];
     }
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            result[r][c] = product[r][c];
-        }
-    }
-    return result;
+    return KMatrixCopyAffine(result, product);
 }
 
 auto KMatrixMultiply3x3(double result[4][4], const double a[4][4], const double b[4][4])
@@ -200,7 +189,7 @@ auto KMatrixMultiply3x3(double result[4][4], const double a[4][4], const double 
             product[r][c] = b[r][0] * a[0][c] + b[r][1] * a[1][c] + b[r][2] * a[2][c];
         }
     }
-    Store3x3(result, product);
+    Copy3x3(result, product);
     return result;
 }
 
@@ -212,7 +201,7 @@ auto KMatrixMultiply3x3ByTranspose(double result[4][4], const double a[4][4],
             product[r][c] = b[r][0] * a[c][0] + b[r][1] * a[c][1] + b[r][2] * a[c][2];
         }
     }
-    Store3x3(result, product);
+    Copy3x3(result, product);
     return result;
 }
 
@@ -223,7 +212,7 @@ auto KMatrixTranspose3x3(double result[4][4], const double source[4][4]) -> doub
             transposed[r][c] = source[c][r];
         }
     }
-    Store3x3(result, transposed);
+    Copy3x3(result, transposed);
     return result;
 }
 
@@ -239,4 +228,16 @@ auto KMatrixScaleRows3x3(double result[4][4], const double source[4][4], const d
 
 bool KMatrixDeterminantNonNegative(const double matrix[4][4]) {
     return Determinant3x3(matrix) >= 0.0;
+}
+
+bool KMatrixIsNear(const double a[4][4], const double b[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            // The exact test first, so that an infinite element equals itself (inf - inf is NaN).
+            if (!(a[r][c] == b[r][c] || std::fabs(a[r][c] - b[r][c]) <= 1e-6)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }

@@ -62,3 +62,6 @@ auto KMatrixScaleRows3x3(double result[4][4], const double source[4][4], const d
     -> double (*)[4];
 /// True when the determinant of the 3x3 part is 0 or more (false for NaN).
 bool KMatrixDeterminantNonNegative(const double matrix[4][4]);
+/// True when every one of the sixteen elements differs by at most 1e-6. Equal infinities count
+/// as equal; a NaN element is never equal.
+bool KMatrixIsNear(const double a[4][4], const double b[4][4]);

@@ -1,6 +1,7 @@
 // Process-wide block pools that keep freed small blocks on free lists per size class.
 #include "foundation/KMemoryPool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -135,11 +136,9 @@ KMemoryPool::KMemoryPool(uint32_t maxBlockSize, int classShift, int alignmentShi
     : m_freeLists(nullptr),
       m_maxBlockSize(maxBlockSize),
       m_classCount(0),
-      m_classShift(classShift < 0 ? 0 : classShift > kMaxClassShift ? kMaxClassShift : classShift),
+      m_classShift(std::clamp(classShift, 0, kMaxClassShift)),
       m_classMask(0),
-      m_alignmentShift(alignmentShift < 0                     ? 0
-                       : alignmentShift > kMaxAlignmentShift ? kMaxAlignmentShift
-                                                             : alignmentShift),
+      m_alignmentShift(std::clamp(alignmentShift, 0, kMaxAlignmentShift)),
       m_retentionLimit(retentionLimit),
       m_bytesHeld(0),
       m_blocksHeld(0) {
@@ -230,7 +229,7 @@ void* KMemoryPool::Reallocate(KMemoryAllocator& allocator, void* pointer, size_t
     if (pointer) {
         const BlockHeader header = ReadHeader(pointer);
         const size_t usable = header.blockSize - kHeaderSize - header.pad;
-        std::memcpy(fresh, pointer, size < usable ? size : usable);
+        std::memcpy(fresh, pointer, std::min(size, usable));
         Free(allocator, pointer);
     }
     return fresh;

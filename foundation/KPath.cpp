@@ -4,6 +4,7 @@
 #include "foundation/KArray.h"
 #include "platform/KFileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -78,17 +79,8 @@ const char* NextComponent(const char*& p, int& count) {
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameComponent(const char* a, const Token& ta, const char* b, const Token& tb, bool ignoreCase) {
-    if (ta.length != tb.length) {
-        return false;
-    }
-    for (int i = 0; i < ta.length; ++i) {
-        char ca = a[ta.start + i];
-        char cb = b[tb.start + i];
-        if (ignoreCase ? UpperAscii(ca) != UpperAscii(cb) : ca != cb) {
-            return false;
-        }
-    }
-    return true;
+    auto same = [ignoreCase](char ca, char cb) { return ignoreCase ? UpperAscii(ca) == UpperAscii(cb) : ca == cb; };
+    return ta.length == tb.length && std::equal(a + ta.start, a + ta.start + ta.length, b + tb.start, same);
 }
 
 void AppendToken(KString& out, const char* path, const Token& token) {

@@ -2,6 +2,7 @@
 #include "foundation/KSettingsFile.h"
 #include "foundation/KStringMap.h"
 #include "platform/KComputerName.h"
+#include "platform/KFileSystem.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,7 +39,7 @@ const char* FindChar(const char* begin, const char* end, char c) {
 // Reads a file line by line, each line whole whatever its length, without its '\n'.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file) : m_file(file), m_buffer(nullptr), m_capacity(0), m_length(0) {}
+    explicit LineReader(std::FILE* file) : m_file(file) {}
     ~LineReader() { std::free(m_buffer); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -47,52 +48,23 @@ public:
 
     // kFailed when memory runs out or a line would not fit an int length.
     Result Next() {
-        m_length = 0;
-        bool any = false;
-        int c;
-        while ((c = std::getc(m_file)) != EOF) {
-            any = true;
-            if (c == '\n') {
-                break;
-            }
-            if (m_length + 1 >= m_capacity && !Grow()) {
-                return kFailed;
-            }
-            m_buffer[m_length++] = static_cast<char>(c);
+        errno = 0;
+        const int64_t length = platform::ReadLine(m_file, &m_buffer, &m_capacity);
+        if (length < 0) {
+            return errno == ENOMEM || errno == EOVERFLOW ? kFailed : kEnd;
         }
-        if (!any) {
-            return kEnd;
-        }
-        if (m_capacity == 0 && !Grow()) {
-            return kFailed;
-        }
-        m_buffer[m_length] = '\0';
-        return kLine;
+        m_length = static_cast<size_t>(length) - (m_buffer[length - 1] == '\n' ? 1 : 0);
+        return m_length < static_cast<size_t>(INT_MAX) - 1 ? kLine : kFailed;
     }
 
     const char* Begin() const { return m_buffer; }
     const char* End() const { return m_buffer + m_length; }
 
 private:
-    [[nodiscard]] bool Grow() {
-        constexpr size_t kLimit = static_cast<size_t>(INT_MAX) - 1;
-        if (m_capacity >= kLimit) {
-            return false;
-        }
-        const size_t capacity = m_capacity == 0 ? 256 : (m_capacity > kLimit / 2 ? kLimit : m_capacity * 2);
-        char* buffer = static_cast<char*>(std::realloc(m_buffer, capacity));
-        if (!buffer) {
-            return false;
-        }
-        m_buffer = buffer;
-        m_capacity = capacity;
-        return true;
-    }
-
     std::FILE* m_file;
-    char* m_buffer;
-    size_t m_capacity;
-    size_t m_length;
+    char* m_buffer = nullptr;
+    size_t m_capacity = 0;
+    size_t m_length = 0;
 };
 
 // Writes every section, then its keys, in the maps' sorted orders. False when a write fails.

@@ -4,9 +4,9 @@
 #include "platform/KCFormat.h"
 #include "platform/KFileSystem.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -16,12 +16,7 @@ bool ReadSwapped(std::FILE* stream, void* bytes, size_t size, bool swap) {
         return false;
     }
     if (swap) {
-        unsigned char* b = static_cast<unsigned char*>(bytes);
-        for (size_t i = 0; i < size / 2; ++i) {
-            unsigned char t = b[i];
-            b[i] = b[size - 1 - i];
-            b[size - 1 - i] = t;
-        }
+        std::reverse(static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + size);
     }
     return true;
 }
@@ -55,16 +50,8 @@ bool KStdioFile::Open(const char* name, const char* mode) {
 }
 
 bool KStdioFile::OpenForAccess(const char* name, int kind, bool text) {
-    static const char* const kModes[] = {"r", "w", "w+", "a"};
-    if (kind < 0 || kind > 3) {
-        return false;
-    }
-    char mode[4];
-    size_t length = std::strlen(kModes[kind]);
-    std::memcpy(mode, kModes[kind], length);
-    mode[length] = text ? 't' : 'b';
-    mode[length + 1] = '\0';
-    return Open(name, mode);
+    static const char* const kModes[][2] = {{"rb", "rt"}, {"wb", "wt"}, {"w+b", "w+t"}, {"ab", "at"}};
+    return kind >= 0 && kind <= 3 && Open(name, kModes[kind][text ? 1 : 0]);
 }
 
 void KStdioFile::Close() {

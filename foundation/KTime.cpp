@@ -3,9 +3,11 @@
 
 #include "platform/KCFormat.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -209,15 +211,7 @@ bool ParseInt64(const char* text, int64_t& value) {
     return true;
 }
 
-int ClampToInt(int64_t value) {
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int>(value);
-}
+int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // As ParseInt64, clamped to int; 0 when no number can be read.
 int ParseInt(const char* text) {
@@ -235,13 +229,6 @@ int ScaleDotResidual(int value, size_t tokenLength) {
         value *= 10;
     }
     return value;
-}
-
-void CopyOut(char* buffer, size_t bufferSize, const char* text) {
-    const size_t length = std::strlen(text);
-    const size_t count = length < bufferSize - 1 ? length : bufferSize - 1;
-    std::memcpy(buffer, text, count);
-    buffer[count] = '\0';
 }
 
 void FormatTimecode(char* out, size_t outSize, int64_t ticks, const ModeSpec& spec, int level) {
@@ -338,11 +325,7 @@ void FormatFrameCount(char* out, size_t outSize, int64_t ticks, const ModeSpec& 
 }  // namespace
 
 void KTime::SetTime(int hours, int minutes, int seconds, int frames, int fields, int timeMode) {
-    const ModeSpec* spec = FindMode(timeMode);
-    if (spec == nullptr) {
-        return;
-    }
-    m_time = Saturate(ComposeTicks(*spec, hours, minutes, seconds, frames, fields));
+    SetTimeWithResidual(hours, minutes, seconds, frames, fields, 0, timeMode);
 }
 
 void KTime::SetTimeWithResidual(int hours, int minutes, int seconds, int frames, int fields, int residual,
@@ -423,13 +406,11 @@ char* KTime::GetTimeString(char* buffer, size_t bufferSize, int level, int timeM
     if (protocol == 2) {
         protocol = kDefaultProtocol;
     }
-    char text[64] = "";
     if (protocol == 0) {
-        FormatTimecode(text, sizeof text, m_time, *spec, level);
+        FormatTimecode(buffer, bufferSize, m_time, *spec, level);
     } else {
-        FormatFrameCount(text, sizeof text, m_time, *spec, level);
+        FormatFrameCount(buffer, bufferSize, m_time, *spec, level);
     }
-    CopyOut(buffer, bufferSize, text);
     return buffer;
 }
 
@@ -551,21 +532,17 @@ int KTime::GetTimeModeFromName(const char* name) {
     if (name == nullptr) {
         return kDefaultMode;
     }
-    for (const KTimeModeInfo& info : kTimeModeTable) {
-        if (std::strcmp(info.m_shortName, name) == 0 || std::strcmp(info.m_longName, name) == 0) {
-            return info.m_mode;
-        }
-    }
-    return kDefaultMode;
+    auto named = [name](const KTimeModeInfo& row) {
+        return std::strcmp(row.m_shortName, name) == 0 || std::strcmp(row.m_longName, name) == 0;
+    };
+    const KTimeModeInfo* info = std::find_if(std::begin(kTimeModeTable), std::end(kTimeModeTable), named);
+    return info == std::end(kTimeModeTable) ? kDefaultMode : info->m_mode;
 }
 
 int KTime::GetTimeModeFromFileCode(int code) {
-    for (const KTimeModeInfo& info : kTimeModeTable) {
-        if (info.m_fileCodeUsable && info.m_fileCode == code) {
-            return info.m_mode;
-        }
-    }
-    return kDefaultMode;
+    auto coded = [code](const KTimeModeInfo& row) { return row.m_fileCodeUsable && row.m_fileCode == code; };
+    const KTimeModeInfo* info = std::find_if(std::begin(kTimeModeTable), std::end(kTimeModeTable), coded);
+    return info == std::end(kTimeModeTable) ? kDefaultMode : info->m_mode;
 }
 
 int KTime::GetGlobalTimeMode() {

@@ -199,6 +199,21 @@ int OpenRegularFileAt(int folder, const char* path, int64_t maxSize, struct stat
     }
 }
 
+// Creates `name` in `folder` (AT_FDCWD: the current folder) for writing in binary, only when
+// nothing of that name is there, never through a link.
+std::FILE* CreateNewFileAt(int folder, const char* name) {
+    const int descriptor = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream) {
+        close(descriptor);
+        unlinkat(folder, name, 0);
+    }
+    return stream;
+}
+
 char* g_temporaryFolder = nullptr;
 
 void RemoveTemporaryFolderWhenEmpty() {
@@ -243,19 +258,7 @@ char* MakeTemporaryFolder() {
 }  // namespace
 
 std::FILE* CreateNewFile(const char* name) {
-    if (!name) {
-        return nullptr;
-    }
-    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (!stream) {
-        close(descriptor);
-        unlink(name);
-    }
-    return stream;
+    return name ? CreateNewFileAt(AT_FDCWD, name) : nullptr;
 }
 
 FolderHandle::~FolderHandle() { Close(); }
@@ -298,19 +301,7 @@ bool FolderHandle::OpenChild(const FolderHandle& parent, const char* name, bool 
 }
 
 std::FILE* FolderHandle::CreateNewFile(const char* name) const {
-    if (!name || m_descriptor < 0) {
-        return nullptr;
-    }
-    const int descriptor = openat(m_descriptor, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (!stream) {
-        close(descriptor);
-        unlinkat(m_descriptor, name, 0);
-    }
-    return stream;
+    return name && m_descriptor >= 0 ? CreateNewFileAt(m_descriptor, name) : nullptr;
 }
 
 bool FolderHandle::IsRegularFile(const char* name) const {
@@ -398,6 +389,10 @@ int64_t TellFile(std::FILE* stream) {
         return -1;
     }
     return static_cast<int64_t>(ftello(stream));
+}
+
+int64_t ReadLine(std::FILE* stream, char** buffer, size_t* capacity) {
+    return getline(buffer, capacity, stream);
 }
 
 bool SetFileSize(std::FILE* stream, int64_t size) {

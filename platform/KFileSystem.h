@@ -48,6 +48,11 @@ bool SeekFile(std::FILE* stream, int64_t offset, int origin);
 /// The stream's 64-bit position, or -1 on failure.
 int64_t TellFile(std::FILE* stream);
 
+/// Reads the next line of the stream, its '\n' included, into `*buffer`, grown with realloc as
+/// needed (the caller frees it with std::free). Its length; -1 at the end, or on failure with
+/// errno ENOMEM or EOVERFLOW.
+int64_t ReadLine(std::FILE* stream, char** buffer, size_t* capacity);
+
 /// Writes out the stream's buffer, then cuts or extends (with zero bytes) the file to `size`
 /// bytes. False for a null stream, a negative size, or when the file system refuses.
 bool SetFileSize(std::FILE* stream, int64_t size);

@@ -62,9 +62,7 @@ KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* t
 KFbxDeformer::~KFbxDeformer() { m_properties.reset(); }
 
 void KFbxDeformer::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 KString KFbxDeformer::GetTypeName() const { return KString(m_kind == kCluster ? "Cluster" : "Skin"); }

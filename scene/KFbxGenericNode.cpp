@@ -35,9 +35,7 @@ KFbxGenericNode::~KFbxGenericNode() {
 }
 
 void KFbxGenericNode::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
     LeaveSceneLists();
 }
 

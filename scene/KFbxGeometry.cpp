@@ -1,6 +1,7 @@
 // KFbxGeometryBase, KFbxShape and KFbxGeometry: control points, normals and named shapes.
 #include "scene/KFbxGeometry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,9 +107,7 @@ bool CopyItems(const KArray<T>& from, KArray<T>& to) {
         to.SetCount(0);
         return false;
     }
-    for (int i = 0; i < from.GetCount(); ++i) {
-        to[i] = from[i];
-    }
+    std::copy_n(from.GetArray(), from.GetCount(), to.GetArray());
     return true;
 }
 

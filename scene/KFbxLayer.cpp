@@ -1,6 +1,7 @@
 // KFbxLayer: the per-vertex and per-polygon attribute layers of geometry.
 #include "scene/KFbxLayer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "scene/KFbxManager.h"
@@ -19,12 +20,9 @@ int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* pre
     }
     const KString wanted = KFbxManager::MakeObjectName(prefix, name);
     const KArray<T*>& items = element->GetDirectArray();
-    for (int i = 0; i < items.GetCount(); ++i) {
-        if (items[i] && wanted == items[i]->GetName()) {
-            return i;
-        }
-    }
-    return -1;
+    T* const* found = std::find_if(items.GetArray(), items.GetArray() + items.GetCount(),
+                                   [&wanted](const T* item) { return item && wanted == item->GetName(); });
+    return found == items.GetArray() + items.GetCount() ? -1 : static_cast<int>(found - items.GetArray());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // KFbxLayer: the per-vertex and per-polygon attribute layers of geometry.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -167,9 +168,7 @@ bool FillFromConnections(KFbxLayerElementTemplate<T*>& element, const KArray<T*>
     // Which connections some index names, found in one pass over the indices (-2), then
     // appended in connection order.
     constexpr int kNamed = -2;
-    for (int n = 0; n < connected.GetCount(); ++n) {
-        newIndex[n] = -1;
-    }
+    std::fill_n(newIndex.GetArray(), newIndex.GetCount(), -1);
     for (int i = 0; i < indices.GetCount(); ++i) {
         if (indices[i] >= 0 && indices[i] < connected.GetCount()) {
             newIndex[indices[i]] = kNamed;

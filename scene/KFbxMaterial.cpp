@@ -88,9 +88,7 @@ bool KFbxMaterial::IsComplete() const {
 }
 
 void KFbxMaterial::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 void KFbxMaterial::Reset() {

@@ -199,9 +199,7 @@ KFbxNode::~KFbxNode() {
 bool KFbxNode::IsComplete() const { return m_complete; }
 
 void KFbxNode::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
     if (m_sceneLists) {
         m_sceneLists->RemoveNode(this);
         m_sceneLists = nullptr;

@@ -24,10 +24,7 @@ void AddMarkerChannel(KFbxTakeNode* takeNode, KDataType* dataType, int layerType
         return;
     }
     KFCurveNode* channel = KFCurveNode::Create(dataType->GetName(), dataType, layerType, 0);
-    if (!channel) {
-        return;
-    }
-    KFCurve* curve = KFCurve::Create();
+    KFCurve* curve = channel ? KFCurve::Create() : nullptr;
     if (!curve) {
         delete channel;
         return;
@@ -336,15 +333,9 @@ void KFbxMarker::SetDefaultIKReachTranslation(double value) { SetDefaultIKReach(
 void KFbxMarker::SetDefaultIKReachRotation(double value) { SetDefaultIKReach(false, value); }
 
 void KFbxMarker::SetDefaultIKReach(bool translation, double value) {
-    KFbxNode* node = GetNode();
-    if (m_type != kIKEffector || !node) {
-        return;
-    }
-    KFbxTakeNode* takeNode = node->GetDefaultTakeNode();
-    if (!takeNode) {
-        return;
-    }
-    KFCurve* curve = translation ? takeNode->GetIKReachTranslation() : takeNode->GetIKReachRotation();
+    KFbxTakeNode* takeNode = m_type == kIKEffector && GetNode() ? GetNode()->GetDefaultTakeNode() : nullptr;
+    KFCurve* curve =
+        !takeNode ? nullptr : translation ? takeNode->GetIKReachTranslation() : takeNode->GetIKReachRotation();
     if (curve) {
         curve->SetValue(static_cast<float>(value));
     }

@@ -9,6 +9,7 @@
 
 #include "foundation/KArray.h"
 #include "foundation/KFbxColor.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KObject.h"
 #include "foundation/KSlabAllocator.h"
@@ -165,9 +166,7 @@ protected:
     }
     ~AttributeWithSet() override {
         // The set, in the attribute's memory, ends now even when something holds it locked.
-        if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-            m_properties->PrepareDestroy();
-        }
+        detail::PrepareSetDestroy(m_properties);
         delete m_properties;
     }
 

@@ -1,6 +1,7 @@
 // KFbxNurb and KFbxPatch: surfaces of U by V control points.
 #include "scene/KFbxNurb.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -21,9 +22,7 @@ bool Fill(KArray<T>& items, int count, T value) {
     if (!items.SetCount(count)) {
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        items[i] = value;
-    }
+    std::fill_n(items.GetArray(), count, value);
     return true;
 }
 

@@ -31,9 +31,7 @@ KFbxPose::~KFbxPose() {
 }
 
 void KFbxPose::Destroy() {
-    if (m_properties && !m_properties->GetFlag(KObject::kFlagDestroying)) {
-        m_properties->PrepareDestroy();
-    }
+    detail::PrepareSetDestroy(m_properties.get());
 }
 
 KString KFbxPose::GetTypeName() const { return KString(IsBindPose() ? "BindPose" : "RestPose"); }

@@ -82,8 +82,6 @@ void KFbxSceneWalker::Reset() {
     ClearAccepted();
 }
 
-void KFbxSceneWalker::VisitNode(KFbxNode* node) { KFbxNodeWalker::VisitNode(node); }
-
 bool KFbxSceneWalker::AcceptNode(KFbxNode* node) {
     bool clash = CheckNodeName(node);
     if (node->GetNodeAttribute() && node->GetGeometry()) {

@@ -73,7 +73,6 @@ public:
     void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; m_indexedNodes = 0; }  // names are kept only when on
 
     void Reset() override;
-    void VisitNode(KFbxNode* node) override;
     /// Checks the node's name and collects its geometry's objects; true on any clash.
     bool AcceptNode(KFbxNode* node) override;
 

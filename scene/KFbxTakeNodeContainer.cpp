@@ -21,6 +21,16 @@ namespace {
 
 const char* const kDefaultTakeName = "Default";
 const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
+
+// The first room of an object's owed user channels.
+constexpr size_t kOwedUserRoom = 16;
+
+// An owed name's place in the order of hashes: its hash with the case folded above, its index in
+// the list below.
+uint64_t OwedKey(std::string_view name, size_t index) {
+    const uint64_t hash = KPropertyDef::HashName(name.data(), name.size(), true);
+    return (hash & 0xffffffff00000000u) | static_cast<uint32_t>(index);
+}
 constexpr int kMaxComponents = 4;
 
 // Values, by data-type code, that a property holds as an array of components.
@@ -490,30 +500,42 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     }
     const bool vectorLike = UserDefaults(view, values) == 3;
     try {
-        m_owedUser = m_owedUser ? std::move(m_owedUser) : std::make_unique<OwedUserChannels>();
-        m_owedUser->m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike});
+        if (!m_owedUser) {
+            m_owedUser = std::make_unique<OwedUserChannels>();
+            // Blocks owe them by the dozen: a few steps of growth, not one a name.
+            m_owedUser->m_list.reserve(kOwedUserRoom);
+            m_owedUser->m_byHash.reserve(kOwedUserRoom);
+        }
+        OwedUserChannels& owed = *m_owedUser;
+        const uint64_t key = OwedKey(name, owed.m_list.size());
+        owed.m_byHash.insert(std::upper_bound(owed.m_byHash.begin(), owed.m_byHash.end(), key), key);
+        try {
+            owed.m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike});
+        } catch (const std::bad_alloc&) {
+            owed.m_byHash.erase(std::find(owed.m_byHash.begin(), owed.m_byHash.end(), key));
+            throw;
+        }
     } catch (const std::bad_alloc&) {
         return false;  // made now instead
-    }
-    try {
-        m_owedUser->m_names.insert(std::string_view(property->GetName()));
-    } catch (const std::bad_alloc&) {
-        m_owedUser->m_list.pop_back();
-        return false;
     }
     return true;
 }
 
-size_t KFbxTakeNodeContainer::FoldedNameHash::operator()(std::string_view name) const {
-    return static_cast<size_t>(KPropertyDef::HashName(name.data(), name.size(), true));
-}
-
-bool KFbxTakeNodeContainer::FoldedNameEqual::operator()(std::string_view a, std::string_view b) const {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
-    return m_owedUser && m_owedUser->m_names.count(std::string_view(path, std::strcspn(path, "/"))) > 0;
+    if (!m_owedUser) {
+        return false;
+    }
+    const std::string_view name(path, std::strcspn(path, "/"));
+    const std::vector<uint64_t>& byHash = m_owedUser->m_byHash;
+    const uint64_t first = OwedKey(name, 0);
+    for (auto at = std::lower_bound(byHash.begin(), byHash.end(), first); at != byHash.end() && (*at >> 32) == (first >> 32); ++at) {
+        const char* owed = m_owedUser->m_list[static_cast<size_t>(*at & 0xffffffffu)].m_property->GetName();
+        // Compared as strncasecmp compares in the C locale: ASCII letters in either case.
+        if (std::strlen(owed) == name.size() && strncasecmp(owed, name.data(), name.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {

@@ -4,12 +4,12 @@
 #include <strings.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/KSlabAllocator.h"
@@ -230,14 +230,11 @@ private:
     KError* m_error;
     // Its curves' defaults, kept (a rename makes it first, so its name holds while it is owed).
     struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; };
-    // Names compared as strncasecmp compares them in the C locale: ASCII letters in either case.
-    struct FoldedNameHash { size_t operator()(std::string_view name) const; };
-    struct FoldedNameEqual { bool operator()(std::string_view a, std::string_view b) const; };
-    struct OwedUserChannels {
+    struct OwedUserChannels : KSlabAllocated<OwedUserChannels> {
         std::vector<OwedUserChannel> m_list;
-        // The owed properties' names, into their own text: a block of many user properties asks
-        // for each new name whether it is owed.
-        std::unordered_set<std::string_view, FoldedNameHash, FoldedNameEqual> m_names;
+        // Each owed name's hash with its case folded, above its place in the list, in order: a
+        // block of many user properties asks for each new name whether it is owed.
+        std::vector<uint64_t> m_byHash;
     };
     std::unique_ptr<OwedUserChannels> m_owedUser;
 };

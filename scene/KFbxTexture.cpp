@@ -1,8 +1,10 @@
 // KFbxTexture: an image placed on a surface, and its property set.
 #include "scene/KFbxTexture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -358,13 +360,9 @@ bool KFbxTexture::IsEqual(const KFbxTexture* other) const {
             }
         }
     }
-    if (GetDefaultAlpha() != other->GetDefaultAlpha()) {
+    if (GetDefaultAlpha() != other->GetDefaultAlpha() ||
+        !std::equal(std::begin(m_cropping), std::end(m_cropping), other->m_cropping)) {
         return false;
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (m_cropping[i] != other->m_cropping[i]) {
-            return false;
-        }
     }
     if (m_alphaSource != other->m_alphaSource || m_mappingType != other->m_mappingType ||
         m_planarNormal != other->m_planarNormal || GetMaterialUse() != other->GetMaterialUse() ||

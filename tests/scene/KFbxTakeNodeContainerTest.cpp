@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxNode.h"
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/scene/SceneTestObjects.h"
@@ -405,6 +407,40 @@ TEST_F(KFbxTakeNodeContainerTest, UserPropertiesGetChannelsInEveryTake) {
     EXPECT_EQ(nullptr, m_object->Channel("Tint", 1));
     EXPECT_EQ(nullptr, tint->GetProperty());
     EXPECT_EQ(1, m_object->GetChannelBindingCount());
+}
+
+// Past the room an object's owed user channels start with, each owed name is still found in any
+// case, a name of none is not, and the channels, once made, come in the order of their properties.
+TEST_F(KFbxTakeNodeContainerTest, ManyOwedUserChannelsAreFoundAndMadeInOrder) {
+    KFbxNode* node = m_manager->CreateNode("Node");
+    ASSERT_NE(nullptr, node);
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("Owed" + std::to_string(i));
+        ASSERT_NE(nullptr, node->GetPropertyHandler()->CreateProperty(names.back().c_str(), KProperty::kTypeDouble, nullptr, true, true));
+    }
+    node->AddReferenceUserProperties(m_manager.get());
+    ASSERT_TRUE(node->OwesUserChannels());
+    for (std::string name : names) {
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_TRUE(node->MayFindOwedUserChannel((name + "/X").c_str())) << name;
+    }
+    for (const char* none : {"Owed40", "Owed", "Owed1 ", "wed1"}) {
+        EXPECT_FALSE(node->MayFindOwedUserChannel(none)) << none;
+    }
+    ASSERT_NE(nullptr, node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "owed39"));
+    EXPECT_FALSE(node->OwesUserChannels());
+    const KFCurveNode* root = node->GetDefaultTakeNode()->GetRootCurveNode();
+    std::vector<std::string> made;
+    for (int i = 0; i < root->GetCount(); ++i) {
+        const std::string name = root->Get(i)->GetName();
+        if (name.rfind("Owed", 0) == 0) {
+            made.push_back(name);
+        }
+    }
+    EXPECT_EQ(names, made);
 }
 
 // A tree as text: each channel's name, its curve's default and its children, in order.

@@ -1404,10 +1404,11 @@ private:
         for (int id = 0; id < KFbxCharacter::kLinkCount; ++id) {
             KFbxCharacterLink link;
             const bool got = character->GetCharacterLink(id, &link);
-            if (!got || link.m_node || link.m_name.GetLen() || link.m_property) {
+            if (!got || link.m_node || link.m_name.GetLen()) {
+                // A link keeps no property of its own (its list is found by id): "none", as digests have it.
                 m_out.Line("link").Int("id", id).Bool("got", got).Ref("node", NameOf(link.m_node))
                     .Str("name", link.m_name).Vec("T", link.m_offsetT).Vec("R", link.m_offsetR)
-                    .Vec("S", link.m_offsetS).Ref("property", PropertyName(link.m_property));
+                    .Vec("S", link.m_offsetS).Ref("property", "none");
             }
         }
         KFbxControlSet& controls = character->GetControlSet();
