@@ -291,9 +291,11 @@ void KObject::PrepareDestroy() {
     SetFlag(kFlagDestroying, true);
     // The announcements reach the peer, the owner chain, the callback list and the destinations,
     // and the cuts the connections: an object of a quiet end with none of them has no one to
-    // tell, and nothing to cut, so its end is its properties' and its entity slot's.
-    const bool heard = !m_quietEnd || m_peer.GetEntry() != KPlugHandle::kNoEntry || GetOwner() ||
-                       (m_rare && m_rare->m_callbacks) || GetSrcCount() != 0 || GetDstCount() != 0 || OwnsConnected();
+    // tell, and nothing to cut, so its end is its properties' and its entity slot's. Nor has one
+    // that ends together with all it reaches: its plugs let go of their connections as they end.
+    const bool heard = !EndsUnheard() && (!m_quietEnd || m_peer.GetEntry() != KPlugHandle::kNoEntry || GetOwner() ||
+                                          (m_rare && m_rare->m_callbacks) || GetSrcCount() != 0 || GetDstCount() != 0 ||
+                                          OwnsConnected());
     if (heard) {
         SetState(m_state & ~kStateActive);
         RaiseEvent(kObjectEventDestroying, KPlugHandle::GetEmpty(), nullptr, -1);
@@ -304,6 +306,43 @@ void KObject::PrepareDestroy() {
     RemoveAllProperties();
     LeaveEntityList();
     KPlug::PrepareDestroy();
+}
+
+bool KObject::EndTogether(KObject* const* objects, int count) {
+    for (int i = 0; i < count; ++i) {
+        objects[i] ? objects[i]->SetHiddenFlag(kEndsTogether, true) : void();
+    }
+    // A plug connected to one that is not marked: that one, or who hears it, would hear the cut.
+    const auto reachesOut = [](const KPlug* plug) {
+        for (int i = 0; plug && i < plug->GetSrcCount(); ++i) {
+            const KPlug* other = plug->GetSrc(i);
+            if (other && !other->EndsTogether()) {
+                return true;
+            }
+        }
+        for (int i = 0; plug && i < plug->GetDstCount(); ++i) {
+            const KPlug* other = plug->GetDst(i);
+            if (other && !other->EndsTogether()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool heard = false;
+    for (int i = 0; i < count && !heard; ++i) {
+        const KObject* object = objects[i];
+        heard = object &&
+                (object->m_peer.GetEntry() != KPlugHandle::kNoEntry || object->GetOwner() ||
+                 (object->m_rare && object->m_rare->m_callbacks) || object->GetLockCount() != 0 || reachesOut(object) ||
+                 (object->OwnsConnected() &&
+                  !object->VisitProperties<false>(0, INT32_MAX, [&](int, const char*, const KProperty* property) {
+                      return !reachesOut(property);
+                  })));
+    }
+    for (int i = 0; heard && i < count; ++i) {
+        objects[i] ? objects[i]->SetHiddenFlag(kEndsTogether, false) : void();
+    }
+    return !heard;
 }
 
 const KClassInfo* KObject::GetClassInfo() const {
@@ -585,12 +624,14 @@ int KObject::EndQuietly() {
     // The removal's events reach the hooks, the peer and the owner chain; a property's end
     // reaches its connections and the plugs it owns. With none of them, there is no one to tell.
     // Nothing can hear a row not made: those after the last slot kept go with the slots.
+    // Connections to objects that end together go unannounced with the property's end.
     const bool quiet = m_quietEnd && !GetOwner() && !m_peer.IsValid();
+    const bool together = EndsUnheard();
     int at = m_properties.GetCount();
     for (; at > 0; --at) {
         const PropertySlot& slot = m_properties[at - 1];
         KProperty* property = IsLive(slot) ? slot.m_property : nullptr;
-        if (!quiet || (property && (property->GetSrcCount() != 0 || property->GetDstCount() != 0 ||
+        if (!quiet || (property && ((!together && (property->GetSrcCount() != 0 || property->GetDstCount() != 0)) ||
                                     property->GetChildCount() != 0 || property->GetLockCount() != 0))) {
             break;
         }
@@ -890,10 +931,15 @@ int KObject::DestroyPropertyAt(int index) {
     }
     if (property->IsDynamic()) {
         property->Destroy();
-    } else {
-        DisconnectProperty(property);
+    } else if (!GetFlag(kFlagDestroying) || !EndsUnheard()) {
+        DisconnectProperty(property);  // else its connections go unannounced with its end
     }
     return 0;
+}
+
+bool KObject::EndsUnheard() const {
+    return GetHiddenFlag(kEndsTogether) && m_peer.GetEntry() == KPlugHandle::kNoEntry && !GetOwner() &&
+           !(m_rare && m_rare->m_callbacks);
 }
 
 void KObject::OnKeptPlugLeaving(KPlug* plug, bool ending) {

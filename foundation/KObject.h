@@ -184,8 +184,19 @@ public:
     /// Enters the entity list (lowest free index); nothing for a null list.
     void AddToEntityList(KEntityList* list) override;
     /// Flag kFlagDestroying, active bit cleared, object event 1, every connection cut except
-    /// the peer's, every property removed, entity list left; then as KPlug.
+    /// the peer's, every property removed, entity list left; then as KPlug. An object that ends
+    /// together with others (EndTogether) clears its active bit and lets go of its connections
+    /// to them unannounced, its properties with them.
     void PrepareDestroy() override;
+    /// Marks `objects` (null entries passed over) as ending together, as a manager's objects
+    /// do at its end, when nothing outside them can hear it: none has a peer, a callback list
+    /// or an owner plug, and every connection of theirs and of their properties leads to one
+    /// of them (or to a plug that has gone). Each then ends without the announcements and
+    /// disconnections that only the others would have heard, who end too; an entry left in the
+    /// list of one still to end names a plug gone. True when marked; false, none marked, when
+    /// anything outside could hear. For a caller that ends all of them before anything else
+    /// connects to one, registers a listener or asks one for its connections.
+    static bool EndTogether(KObject* const* objects, int count);
     const KClassInfo* GetClassInfo() const override;
     /// 1 for an object.
     int GetPlugKind() const override;
@@ -599,6 +610,9 @@ private:
         bool m_sourceSide;
     };
 
+    // Whether the object ends together with others (EndTogether) and nothing else hears it: no
+    // peer, owner plug or callback list has come since.
+    bool EndsUnheard() const;
     // The peer's receivers; null when the peer is gone or has none.
     KObjectPeer* GetPeerReceiver() const;
     // Moves one pair's connections (MoveConnections' step for one object or property).

@@ -477,11 +477,46 @@ struct KPlugInternals {
         return all;
     }
 
+    // Lets go, unannounced, of the entries of a plug that ends together whose plug has gone or
+    // ends together too: the entry left at the other end resolves to nothing once this plug is
+    // gone, and that end goes as well.
+    static void DropTogether(List& list) {
+        const auto together = [&list](int i) {
+            const KPlug* other = list[i].m_handle.GetPlug();
+            return !other || other->EndsTogether();
+        };
+        if (list.GetCount() == 0) {
+            return;
+        }
+        int all = list.GetCount();
+        while (all > 0 && together(all - 1)) {
+            --all;
+        }
+        if (all == 0) {
+            list.Clear();  // the common case: the whole list at once
+            return;
+        }
+        for (int i = list.GetCount() - 1; i >= 0; --i) {
+            if (together(i)) {
+                list.RemoveAt(i);
+            }
+        }
+    }
+
     // Cuts the connections (a sub-plug's are mirrors, left alone) and releases the children.
     static void CutAll(KPlug* plug) {
         if (!plug->IsSubPlug()) {
-            DisconnectAll(plug, true);
-            DisconnectAll(plug, false);
+            if (plug->EndsTogether()) {
+                DropTogether(plug->m_sources);
+                DropTogether(plug->m_destinations);
+            }
+            // Most lists are empty by now (a set's let go together, or had nothing): no pass.
+            if (plug->m_sources.GetCount() > 0) {
+                DisconnectAll(plug, true);
+            }
+            if (plug->m_destinations.GetCount() > 0) {
+                DisconnectAll(plug, false);
+            }
         }
         ReleaseChildren(plug);
     }

@@ -253,12 +253,26 @@ public:
 
     // Flags, tag and locking.
 
-    uint32_t GetPlugFlags() const { return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites | kKeptSlot); }
+    uint32_t GetPlugFlags() const {
+        return m_flags & ~(kDestroying | kOwnsConnected | kQuietValues | kHeardWrites | kKeptSlot | kEndsTogether);
+    }
     bool IsSubPlug() const { return (m_flags & kSubPlug) != 0; }
     /// Hidden bits for KProperty's writes: kQuietValues on a plug whose value events reach only
     /// its owner plug, but from its properties with kHeardWrites; kKeptSlot on one whose owner
     /// keeps its slot without a handle, and hears of its leaving instead (OnKeptPlugLeaving).
     static constexpr uint32_t kQuietValues = 0x20000000u, kHeardWrites = 0x10000000u, kKeptSlot = 0x08000000u;
+    /// Hidden bit of an object that ends with others, none of them heard (KObject::EndTogether):
+    /// a plug it owns, or it, lets go of a connection to another such one without the
+    /// disconnection, and leaves the entry at the other end, which ends too.
+    static constexpr uint32_t kEndsTogether = 0x04000000u;
+    /// Whether the plug, or a plug up its owner chain, has kEndsTogether.
+    bool EndsTogether() const {
+        const KPlug* up = this;
+        while (up && !(up->m_flags & kEndsTogether)) {
+            up = up->m_owner;
+        }
+        return up != nullptr;
+    }
     void SetHiddenFlag(uint32_t bit, bool on) { m_flags = on ? m_flags | bit : m_flags & ~bit; }
     bool GetHiddenFlag(uint32_t bit) const { return (m_flags & bit) != 0; }
     /// Whether a plug this one owns (its properties, at any depth) has ever had a connection.

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/KArray.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KLibrary.h"
+#include "foundation/KObject.h"
 #include "scene/KFbxCamera.h"
 #include "scene/KFbxCameraSwitcher.h"
 #include "scene/KFbxCluster.h"
@@ -263,6 +266,7 @@ void KFbxManager::DestroyAllObjects() {
         &m_importers,
         &m_imageHandlerRegistries,
     };
+    EndTogether();
     bool anything = true;
     while (anything) {
         anything = false;
@@ -272,6 +276,58 @@ void KFbxManager::DestroyAllObjects() {
                 list->DisposeAll();
             }
         }
+    }
+}
+
+void KFbxManager::EndTogether() {
+    // The property sets of every listed object. A node listed in a scene of another manager's
+    // would hear its parent's end, its lists outliving this manager: then each ends alone.
+    KArray<KObject*> sets(64);
+    bool whole = true;
+    const auto add = [&sets, &whole](KObject* set) { whole = whole && (!set || sets.Add(set) >= 0); };
+    for (int i = 0; i < m_nodes.GetCount(); ++i) {
+        KFbxNode* node = m_nodes.Get(i);
+        const KFbxSceneLists* lists = node->GetSceneLists();
+        bool ours = !lists;
+        for (int s = 0; !ours && s < m_scenes.GetCount(); ++s) {
+            ours = m_scenes.Get(s)->GetSceneLists() == lists;
+        }
+        whole = whole && ours;
+        add(node->GetPropertyHandler());
+    }
+    for (int i = 0; i < m_nodeAttributes.GetCount(); ++i) {
+        add(m_nodeAttributes.Get(i)->GetPropertySet());
+    }
+    for (int i = 0; i < m_shapes.GetCount(); ++i) {
+        add(m_shapes.Get(i)->GetPropertySet());
+    }
+    const auto addObjects = [&add](const auto& list) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            add(list.Get(i)->GetPropertyHandler());
+        }
+    };
+    // The characters' and their plugs' sets end with the scenes that own them; a character lets
+    // go of its nodes' link records itself as it ends, and a node of the character's records.
+    for (int s = 0; s < m_scenes.GetCount(); ++s) {
+        const KFbxScene* scene = m_scenes.Get(s);
+        for (int i = 0; i < scene->GetCharacterCount(); ++i) {
+            add(scene->GetCharacter(i)->GetPropertyHandler());
+        }
+        for (int i = 0; i < scene->GetControlSetPlugCount(); ++i) {
+            add(scene->GetControlSetPlug(i)->GetPropertyHandler());
+        }
+        for (int i = 0; i < scene->GetCharacterPoseCount(); ++i) {
+            add(scene->GetCharacterPose(i)->GetPropertyHandler());
+        }
+    }
+    addObjects(m_genericNodes);
+    addObjects(m_materials);
+    addObjects(m_textures);
+    addObjects(m_videos);
+    addObjects(m_poses);
+    addObjects(m_deformers);
+    if (whole) {
+        KObject::EndTogether(sets.GetArray(), sets.GetCount());
     }
 }
 

@@ -343,6 +343,9 @@ private:
     // A new attribute or node kept only when fully built.
     template <typename T>
     static T* Complete(T* object);
+    // Marks the property sets of every listed object as ending together (KObject::EndTogether),
+    // when nothing outside them can hear their ends.
+    void EndTogether();
     static void DeleteImporter(KFbxImporter* importer);
     static void DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry);
 

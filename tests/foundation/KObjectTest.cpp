@@ -1772,6 +1772,82 @@ TEST_F(KObjectTest, AnObjectDeletedDirectlyEndsOnTheDestroyPath) {
     b->Destroy();
 }
 
+// Objects that end together let go of one another unannounced, their properties' links with
+// them: an entry left in the lists of one still to end names a plug gone, as does every handle
+// to what ended.
+TEST_F(KObjectTest, ObjectsThatEndTogetherLetGoOfOneAnotherUnannounced) {
+    KObject* a = new KObject;
+    KObject* b = new KObject;
+    KProperty* ownA = a->CreateProperty("P", KProperty::kTypeInt, nullptr, false, false);
+    KProperty* ownB = b->CreateProperty("P", KProperty::kTypeInt, nullptr, false, false);
+    ASSERT_TRUE(b->ConnectSrc(a));
+    ASSERT_TRUE(ownB->ConnectSrc(ownA));
+    ASSERT_TRUE(ownA->ConnectSrc(b));
+    const uint32_t flags = a->GetPlugFlags();
+    KObject* both[] = {a, nullptr, b};
+    ASSERT_TRUE(KObject::EndTogether(both, 3));
+    EXPECT_EQ(flags, a->GetPlugFlags()) << "the mark does not show";
+    const KPlugHandle gone[] = {a->GetHandle(), ownA->GetHandle()};
+    const uint32_t changes = b->GetSrcChanges();
+
+    a->Destroy();
+    for (const KPlugHandle& handle : gone) {
+        EXPECT_EQ(nullptr, handle.GetPlug());
+    }
+    ASSERT_EQ(1, b->GetSrcCount());
+    EXPECT_EQ(nullptr, b->GetSrc(0));
+    EXPECT_EQ(changes, b->GetSrcChanges());
+    ASSERT_EQ(1, b->GetDstCount());
+    EXPECT_EQ(nullptr, b->GetDst(0));
+    ASSERT_EQ(1, ownB->GetSrcCount());
+    EXPECT_EQ(nullptr, ownB->GetSrc(0));
+    const KPlugHandle last[] = {b->GetHandle(), ownB->GetHandle()};
+    b->Destroy();
+    for (const KPlugHandle& handle : last) {
+        EXPECT_EQ(nullptr, handle.GetPlug());
+    }
+}
+
+// Anything outside that could hear keeps every object ending alone, with all its events: a
+// peer, a callback list, an owner plug, or a connection of one of them, or of a property of
+// theirs, to an object not among them.
+TEST_F(KObjectTest, ObjectsEndTogetherOnlyWhenNothingOutsideCouldHear) {
+    const char* const listeners[] = {"peer", "callbacks", "owner", "object", "property"};
+    for (const std::string listener : listeners) {
+        SCOPED_TRACE(listener);
+        journal.clear();
+        KObject* a = new KObject;
+        KObject* b = new KObject;
+        TestObject* outside = new TestObject(&journal, "O");
+        TestPeer* peer = new TestPeer(journal, "A");
+        ASSERT_TRUE(b->ConnectSrc(a));
+        KProperty* own = a->CreateProperty("P", KProperty::kTypeInt, nullptr, false, false);
+        if (listener == "peer") {
+            a->SetPeer(peer->GetHandle());
+        } else if (listener == "callbacks") {
+            ASSERT_NE(nullptr, b->GetCallbackList(true));
+        } else if (listener == "owner") {
+            ASSERT_TRUE(b->KPlug::SetOwner(outside));
+        } else if (listener == "object") {
+            ASSERT_TRUE(a->ConnectDst(outside));
+        } else {
+            ASSERT_TRUE(own->ConnectDst(outside->CreateProperty("Q", KProperty::kTypeInt, nullptr, false, false)));
+        }
+        KObject* both[] = {a, b};
+        EXPECT_FALSE(KObject::EndTogether(both, 2));
+        a->Destroy();
+        // Ended alone: B's list lost A's entry, and an outside receiver heard the end.
+        EXPECT_EQ(0, b->GetSrcCount());
+        if (listener == "object") {
+            EXPECT_EQ("O<o1", Join(journal));
+        }
+        b->KPlug::SetOwner(nullptr);
+        b->Destroy();
+        outside->Destroy();
+        peer->Destroy();
+    }
+}
+
 // Merging.
 
 TEST_F(KObjectTest, MergeMovesConnectionsAndAbsorbsTheOther) {

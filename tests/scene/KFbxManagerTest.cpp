@@ -8,10 +8,15 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "foundation/KCallbackList.h"
+#include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KMemoryPool.h"
+#include "foundation/KObject.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "scene/KFbxCamera.h"
 #include "scene/KFbxCluster.h"
 #include "scene/KFbxDeformer.h"
 #include "scene/KFbxGenericNode.h"
@@ -472,6 +477,88 @@ TEST(KFbxManagerTeardown, AManagerOfScenesWithEverythingEndsClean) {
         path.m_first(full);
         full.m_manager.reset();
     }
+}
+
+// Writes what a set's peer hears: "s23" state event 23, "c8@0" connection event 8 at index 0,
+// "o5@-1" object event 5 with its index.
+class PeerJournal : public KPlug, public KObjectPeer {
+public:
+    void* QueryInterface(uint32_t id, void* extra) override {
+        return id == kInterfaceId ? static_cast<KObjectPeer*>(this) : KPlug::QueryInterface(id, extra);
+    }
+    void OnPeerValueEvent(const KPlugChain*, int event, KPlug*, const void*, const void*, const void*) override {
+        m_heard += "v" + std::to_string(event) + " ";
+    }
+    void OnPeerStateEvent(const KPlugChain*, int event, KPlug*, const void*, const void*, const void*) override {
+        m_heard += "s" + std::to_string(event) + " ";
+    }
+    bool OnPeerConnectionEvent(const KPlugChain*, int event, KPlug*, int index, KPlug*, uint32_t, KPlug*) override {
+        m_heard += "c" + std::to_string(event) + "@" + std::to_string(index) + " ";
+        return true;
+    }
+    void OnPeerObjectEvent(const KPlugHandle&, int code, const KPlugHandle&, const char*, int index) override {
+        m_heard += "o" + std::to_string(code) + "@" + std::to_string(index) + " ";
+    }
+
+    std::string m_heard;
+};
+
+// A listener on one object hears the manager's end as it always has: with a peer on the bone's
+// set and a callback list on the skin's, every object ends alone, in the same order, each event
+// heard where it was.
+TEST(KFbxManagerTeardown, ListenersOnOneObjectHearTheWholeEndAsBefore) {
+    PeerJournal journal;
+    std::string kinds;
+    {
+        FullManager full;
+        ASSERT_TRUE(full.IsWhole());
+        full.m_bone->GetPropertyHandler()->SetPeer(journal.GetHandle());
+        KCallbackList* callbacks = full.m_skin->GetPropertyHandler()->GetCallbackList(true);
+        ASSERT_NE(callbacks, nullptr);
+        callbacks->Add(&kinds, [](void* target, void*, KCallbackEvent* event) {
+            *static_cast<std::string*>(target) += std::to_string(static_cast<KObjectConnectionEvent*>(event)->m_kind);
+        });
+        journal.m_heard.clear();
+        full.m_manager.reset();
+    }
+    EXPECT_EQ(journal.m_heard, "c7@-1 c9@0 s23 o1@-1 c7@-1 c9@0 s23 s23 s23 s23 s23 s23 o1@-1 s23 ");
+    EXPECT_EQ(kinds, "25");
+}
+
+// With nothing listening, the objects end together: every handle to them, to their sets and to
+// their properties, connected ones too, resolves to null, and no plug is left behind.
+TEST(KFbxManagerTeardown, HandlesToWhatEndedTogetherResolveToNull) {
+    const int livePlugs = KPlugHandlePool::GetLivePlugCount();
+    std::vector<KPlugHandle> handles;
+    {
+        FullManager full;
+        ASSERT_TRUE(full.IsWhole());
+        KFbxPropertyHandler* bone = full.m_bone->GetPropertyHandler();
+        KFbxPropertyHandler* material = full.m_material->GetPropertyHandler();
+        // A link between properties of two objects, as a file's property links make.
+        KProperty* translation = bone->FindPropertyByName("Lcl Translation");
+        KProperty* diffuse = material->FindPropertyByName("Diffuse");
+        ASSERT_TRUE(translation && diffuse);
+        ASSERT_TRUE(diffuse->ConnectSrc(translation));
+        KFbxCamera* camera = full.m_manager->CreateCamera();
+        ASSERT_NE(camera, nullptr);
+        full.m_bone->SetNodeAttribute(camera);
+        for (KObject* set : {static_cast<KObject*>(bone), static_cast<KObject*>(material), camera->GetPropertySet(),
+                             static_cast<KObject*>(full.m_texture->GetPropertyHandler()),
+                             static_cast<KObject*>(full.m_video->GetPropertyHandler()),
+                             static_cast<KObject*>(full.m_skin->GetPropertyHandler()),
+                             static_cast<KObject*>(full.m_scenes[1]->GetRootNode()->GetPropertyHandler())}) {
+            ASSERT_NE(set, nullptr);
+            handles.push_back(set->GetHandle());
+        }
+        handles.push_back(translation->GetHandle());
+        handles.push_back(diffuse->GetHandle());
+        full.m_manager.reset();
+    }
+    for (const KPlugHandle& handle : handles) {
+        EXPECT_EQ(handle.GetPlug(), nullptr);
+    }
+    EXPECT_EQ(KPlugHandlePool::GetLivePlugCount(), livePlugs);
 }
 
 // New operations only construct: the caller owns what it gets and the lists stay empty.
