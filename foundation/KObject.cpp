@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -88,34 +89,37 @@ void CutAtLast(KString& text, const char* separator, int step) {
     }
 }
 
-// The slab of created properties whose blocks are `Size` bytes: classes of one block size share
-// it, so an import that makes a few of each holds one chunk for them, not one a class.
-template <size_t Size>
-struct CreatedPropertySlab {
-    static inline KSlabAllocator s_slab{Size};
-};
+// The slabs of created properties, by block size in steps of 32 bytes: classes and names of one
+// block size share one, so an import that makes a few of each holds one chunk for them, not one
+// a class. Null past the largest step, where a block of malloc's is taken.
+KSlabAllocator* CreatedPropertySlab(size_t bytes) {
+    static KSlabAllocator slabs[] = {KSlabAllocator(32),  KSlabAllocator(64),  KSlabAllocator(96),
+                                     KSlabAllocator(128), KSlabAllocator(160), KSlabAllocator(192),
+                                     KSlabAllocator(224), KSlabAllocator(256)};
+    const size_t step = (bytes + 31) / 32;
+    return step <= std::size(slabs) ? &slabs[step - 1] : nullptr;
+}
 
-// A property that CreateProperty makes: one block holds it and its name after it. A name of up
-// to some fifteen bytes, as most are, fits the blocks of the slab of its size, which a teardown
-// gives back by the hundred; a longer one takes a block of malloc's. The length of the name the
-// block holds tells which (a rename keeps its new name elsewhere).
+// A property that CreateProperty makes: one block holds it and its name after it, from the slab
+// of their size, which a teardown gives back by the hundred; a name too long for the largest
+// takes a block of malloc's. The length of the name the block holds tells which (a rename keeps
+// its new name elsewhere).
 template <typename Property>
 struct NamedProperty final : Property {
     struct NameBytes { size_t m_count; };  // the name's bytes, its end included
-    // In steps of 32, so that the classes share two slabs (an import holds a chunk of each).
-    static constexpr size_t kSlabBlock = (sizeof(Property) + 16 + 31) / 32 * 32;
-    static inline KSlabAllocator& s_slab = CreatedPropertySlab<kSlabBlock>::s_slab;
 
-    static bool InSlab(size_t nameBytes) { return sizeof(NamedProperty) + nameBytes <= kSlabBlock; }
+    static size_t BlockBytes(size_t nameBytes) { return (sizeof(NamedProperty) + nameBytes + 31) / 32 * 32; }
     static void* operator new(size_t size, NameBytes name) noexcept {
-        return InSlab(name.m_count) ? s_slab.AllocateNoThrow(kSlabBlock) : std::malloc(size + name.m_count);
+        KSlabAllocator* slab = CreatedPropertySlab(size + name.m_count);
+        return slab ? slab->AllocateNoThrow(BlockBytes(name.m_count)) : std::malloc(size + name.m_count);
     }
     static void operator delete(void* block, NameBytes name) noexcept { Free(block, name.m_count); }
     static void operator delete(void* block) noexcept {
         Free(block, std::strlen(static_cast<char*>(block) + sizeof(NamedProperty)) + 1);  // no object here now
     }
     static void Free(void* block, size_t nameBytes) noexcept {
-        InSlab(nameBytes) ? s_slab.Free(block, kSlabBlock) : std::free(block);
+        KSlabAllocator* slab = CreatedPropertySlab(sizeof(NamedProperty) + nameBytes);
+        slab ? slab->Free(block, BlockBytes(nameBytes)) : std::free(block);
     }
     char* NameRoom() { return reinterpret_cast<char*>(this + 1); }
 };

@@ -552,11 +552,12 @@ TEST_F(KObjectTest, AMoveIsRecordedOnlyBetweenItsBeginAndEnd) {
 
 // A created property's block is a slab's or malloc's by the length of the name it was made
 // with; a rename must not make its end give the block back to the other one (ASan would tell).
+// Names from none to past the largest block a slab of created properties holds.
 TEST_F(KObjectTest, CreatedPropertiesOfEveryNameLengthEndCleanly) {
     KObject* object = new KObject;
     const int codes[] = {KProperty::kTypeInt, KProperty::kTypeBool, KProperty::kTypeDouble, KProperty::kTypeTime,
                          KProperty::kTypeString, KProperty::kTypeVector3D, KProperty::kTypeColorRGBA};
-    for (int length = 0; length <= 40; ++length) {
+    for (int length = 0; length <= 260; ++length) {
         for (int code : codes) {
             const std::string name = std::string(static_cast<size_t>(length), 'n') + std::to_string(code);
             KProperty* property = object->CreateProperty(name.c_str(), code, nullptr, false, false);
