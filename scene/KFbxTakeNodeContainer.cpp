@@ -25,12 +25,8 @@ const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
 // The first room of an object's owed user channels.
 constexpr size_t kOwedUserRoom = 16;
 
-// An owed name's place in the order of hashes: its hash with the case folded above, its index in
-// the list below.
-uint64_t OwedKey(std::string_view name, size_t index) {
-    const uint64_t hash = KPropertyDef::HashName(name.data(), name.size(), true);
-    return (hash & 0xffffffff00000000u) | static_cast<uint32_t>(index);
-}
+// An owed name's hash, letter case folded.
+uint64_t OwedHash(std::string_view name) { return KPropertyDef::HashName(name.data(), name.size(), true); }
 constexpr int kMaxComponents = 4;
 
 // Values, by data-type code, that a property holds as an array of components.
@@ -504,15 +500,15 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
             m_owedUser = std::make_unique<OwedUserChannels>();
             // Blocks owe them by the dozen: a few steps of growth, not one a name.
             m_owedUser->m_list.reserve(kOwedUserRoom);
-            m_owedUser->m_byHash.reserve(kOwedUserRoom);
         }
         OwedUserChannels& owed = *m_owedUser;
-        const uint64_t key = OwedKey(name, owed.m_list.size());
-        owed.m_byHash.insert(std::upper_bound(owed.m_byHash.begin(), owed.m_byHash.end(), key), key);
+        owed.m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike, 0});
         try {
-            owed.m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike});
+            int& last = owed.m_lastOfHash[OwedHash(name)];
+            owed.m_list.back().m_sameHash = last;
+            last = static_cast<int>(owed.m_list.size());
         } catch (const std::bad_alloc&) {
-            owed.m_byHash.erase(std::find(owed.m_byHash.begin(), owed.m_byHash.end(), key));
+            owed.m_list.pop_back();
             throw;
         }
     } catch (const std::bad_alloc&) {
@@ -526,10 +522,9 @@ bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
         return false;
     }
     const std::string_view name(path, std::strcspn(path, "/"));
-    const std::vector<uint64_t>& byHash = m_owedUser->m_byHash;
-    const uint64_t first = OwedKey(name, 0);
-    for (auto at = std::lower_bound(byHash.begin(), byHash.end(), first); at != byHash.end() && (*at >> 32) == (first >> 32); ++at) {
-        const char* owed = m_owedUser->m_list[static_cast<size_t>(*at & 0xffffffffu)].m_property->GetName();
+    const int* last = m_owedUser->m_lastOfHash.Find(OwedHash(name));
+    for (int at = last ? *last : 0; at != 0; at = m_owedUser->m_list[static_cast<size_t>(at - 1)].m_sameHash) {
+        const char* owed = m_owedUser->m_list[static_cast<size_t>(at - 1)].m_property->GetName();
         // Compared as strncasecmp compares in the C locale: ASCII letters in either case.
         if (std::strlen(owed) == name.size() && strncasecmp(owed, name.data(), name.size()) == 0) {
             return true;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/KFlatMap.h"
 #include "foundation/KSlabAllocator.h"
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -229,12 +230,13 @@ private:
     int m_current;
     KError* m_error;
     // Its curves' defaults, kept (a rename makes it first, so its name holds while it is owed).
-    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; };
+    // m_sameHash: the entry before it whose name has the same folded hash, counted from 1 (0 none).
+    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; int m_sameHash; };
     struct OwedUserChannels : KSlabAllocated<OwedUserChannels> {
         std::vector<OwedUserChannel> m_list;
-        // Each owed name's hash with its case folded, above its place in the list, in order: a
-        // block of many user properties asks for each new name whether it is owed.
-        std::vector<uint64_t> m_byHash;
+        // Each folded name hash -> its last entry, counted from 1: a block of many user properties
+        // asks for each new name whether it is owed.
+        KFlatMap<uint64_t, int> m_lastOfHash;
     };
     std::unique_ptr<OwedUserChannels> m_owedUser;
 };
