@@ -34,7 +34,7 @@ constexpr size_t kKeptRecords = 256;
 constexpr size_t kLinearLookupLimit = 16;
 
 // The fields a block first makes room for: as many as most levels' names (an object's), so that
-// most blocks make their fields and names in one array each.
+// most blocks make their fields and names in one array each; fewer on a level of fewer records.
 constexpr size_t kFirstFields = 16;
 
 // Record names are words: bytes of another kind (a wrong key's deciphering) are no record.
@@ -1241,8 +1241,11 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
             kept.m_id = key.GetId();
         }
     } else {
+        // A level holds no more names than records: one whose records were counted (binary, from
+        // memory) makes room for no more fields than it can have.
+        const size_t first = m_recordsCounted != 0 ? std::min(m_recordsCounted, kFirstFields) : kFirstFields;
         if (m_slots.size() == m_slots.capacity()) {
-            m_slots.reserve(std::max<size_t>(m_slots.size() * 2, kFirstFields));
+            m_slots.reserve(std::max<size_t>(m_slots.size() * 2, first));
         }
         if (m_fieldRoomLeft == 0) {
             if (m_fieldRoom.size() == m_fieldRoom.capacity()) {
@@ -1250,7 +1253,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
             }
             // As many fields again as the block made so far; capped, so that a room's byte count
             // cannot overflow (and the optimiser sees it cannot).
-            const size_t size = std::min<size_t>(std::max(m_slots.size(), kFirstFields), 4096);
+            const size_t size = std::min<size_t>(std::max(m_slots.size(), first), 4096);
             m_fieldRoom.emplace_back(new KFbxField[size]);
             m_fieldRoomLeft = size;
         }

@@ -745,8 +745,10 @@ TEST(KFbxFieldBlock, ReusedChildsKeptNamesServeOnlyTheSameNames) {
     KFbxFieldBlock root(stream.get(), 0, true, false);
     root.SetMemory(memory, size);
     ASSERT_TRUE(root.Parse());
-    for (const char* name : {"Six", "SameSix", "Prefix", "Six", "Renamed", "Folded", "Six", "Folded", "Many", "Many",
-                             "Six", "Reordered", "SameSix", "Repeats", "Folded", "Prefix", "SameSix"}) {
+    // The first level entered has two records, so the child's first room is for two fields: the
+    // levels after it grow it.
+    for (const char* name : {"Prefix", "Six", "SameSix", "Prefix", "Six", "Renamed", "Folded", "Six", "Folded", "Many",
+                             "Many", "Six", "Reordered", "SameSix", "Repeats", "Folded", "Prefix", "SameSix"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fresh[name], enter(root, name));
     }
