@@ -27,8 +27,11 @@ constexpr const char* kFewerValues = "its bytes hold fewer values than it claims
 constexpr const char* kZeroEnd = "its end offset is 0";
 constexpr const char* kEarlyLevelEnd = "its nested records close before its end";
 
-// Records that a block kept for reuse holds at most when it is emptied.
+// Records that a block kept for reuse holds at most when it is emptied, and when the top-level
+// block it lies under is left (the next section's levels are mostly short: a block that meets a
+// long one grows again).
 constexpr size_t kKeptRecords = 256;
+constexpr size_t kKeptPastTopLevel = 32;
 
 // Above this many names a level's names are looked up by hash instead of one by one.
 constexpr size_t kLinearLookupLimit = 16;
@@ -853,7 +856,7 @@ void KFbxFieldBlock::ReleaseChild() {
         block->m_childActive = false;
         block->m_parsed = false;
         block->EmptyRecords();
-        block->GiveBackLongLevel();
+        block->GiveBackLongLevel(kKeptPastTopLevel);
     }
 }
 
@@ -1067,7 +1070,7 @@ void KFbxFieldBlock::Recycle(int64_t startOffset) {
     m_endLimit = kNoLimit;
     m_parsed = false;
     EmptyRecords();
-    GiveBackLongLevel();
+    GiveBackLongLevel(kKeptRecords);
     m_currentField = -1;
     m_levelRecords.clear();
     m_levelEnd = -1;
@@ -1095,10 +1098,10 @@ bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
     return true;
 }
 
-void KFbxFieldBlock::GiveBackLongLevel() {
+void KFbxFieldBlock::GiveBackLongLevel(size_t kept) {
     size_t keptRecords = 0;
     size_t keptChunks = 0;
-    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kKeptRecords) {
+    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kept) {
         keptRecords += m_recordChunks[keptChunks++].m_size;
     }
     m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());

@@ -88,8 +88,9 @@ public:
     /// allocated anew; it is no longer the child.
     void DestroyChild();
     /// DestroyChild that, for a block from memory, also empties the child and the blocks kept
-    /// under it and gives back their records' and texts' room (the block objects and their
-    /// fields' names stay, for the blocks parsed next): for a reader done with a large block.
+    /// under it and gives back their records' and texts' room (the block objects, their fields'
+    /// names and the room of a few dozen records each stay, for the blocks parsed next): for a
+    /// reader done with a top-level block.
     void ReleaseChild();
     /// The child made by the last `CreateChild`; null when there is none or it was destroyed.
     KFbxFieldBlock* GetChild() const { return m_childActive ? m_child.get() : nullptr; }
@@ -351,9 +352,9 @@ private:
     // Drops every field, record, text and sub-block span, keeping their room for reuse (texts'
     // room up to a few KB).
     void EmptyRecords();
-    // After EmptyRecords: the record arrays past the few hundred records a reused block keeps go,
-    // as the next level is usually short.
-    void GiveBackLongLevel();
+    // After EmptyRecords: the record arrays past the first `kept` records go, as the next level
+    // is usually short.
+    void GiveBackLongLevel(size_t kept);
     // CheckOwnUnreadBlocks' check of the nested records of the level's `k`th sub-block on `scratch`.
     void CheckUnreadBlock(size_t k, KFbxFieldBlock& scratch);
     // Where the ASCII scope whose text begins at `offset` closes, as the root's pass found it;

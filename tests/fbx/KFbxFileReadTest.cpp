@@ -561,12 +561,20 @@ TEST_F(KFbxFileReadTest, SubBlocksNestAndTheParentContinuesWhereItWas) {
 }
 
 // A top-level block left for the root gives back the blocks parsed under it: the next section
-// read, and the same one entered again, read their records anew, down to the deepest level,
-// and damage under a block nobody entered there is still found.
+// read, and the same one entered again, read their records anew, down to the deepest level (one
+// of more records than a block keeps room for past a top-level block), and damage under a block
+// nobody entered there is still found.
 TEST_F(KFbxFileReadTest, TopLevelBlocksLeftAreReadAnewWhenEnteredAgain) {
+    constexpr int kProperties = 40;
     RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);
     body.Begin("Objects").Begin("Model").S("Model::a").Begin("Properties60");
-    body.Begin("Property").S("Size").D(2.5).End().End();
+    body.Begin("Property").S("Size").D(2.5).End();
+    std::string asciiProperties = "            Property: \"Size\", 2.5\n";
+    for (int k = 1; k < kProperties; ++k) {
+        body.Begin("Property").S("P" + std::to_string(k)).D(k).End();
+        asciiProperties += "            Property: \"P" + std::to_string(k) + "\", " + std::to_string(k) + "\n";
+    }
+    body.End();
     body.Begin("Shading").I(1).End().End();
     body.Begin("Model").S("Model::b").Begin("Inner");
     const size_t damaged = body.Bytes().size();
@@ -576,7 +584,7 @@ TEST_F(KFbxFileReadTest, TopLevelBlocksLeftAreReadAnewWhenEnteredAgain) {
     const std::string ascii = "; FBX 6.1.0 project file\n"
                               "Objects: {\n"
                               "    Model: \"Model::a\" {\n"
-                              "        Properties60: {\n            Property: \"Size\", 2.5\n        }\n"
+                              "        Properties60: {\n" + asciiProperties + "        }\n"
                               "        Shading: 1\n    }\n"
                               "    Model: \"Model::b\" {\n        Inner: {\n            Data: 1, 2\n        }\n    }\n"
                               "}\n"
@@ -596,6 +604,11 @@ TEST_F(KFbxFileReadTest, TopLevelBlocksLeftAreReadAnewWhenEnteredAgain) {
             ASSERT_TRUE(m_file.FieldReadBegin("Property"));
             EXPECT_STREQ("Size", m_file.FieldReadS());
             EXPECT_EQ(2.5, m_file.FieldReadD());
+            m_file.FieldReadEnd();
+            EXPECT_EQ(kProperties, m_file.FieldGetInstanceCount("Property"));
+            ASSERT_TRUE(m_file.FieldReadBeginInstance("Property", kProperties - 1));
+            EXPECT_STREQ("P39", m_file.FieldReadS());
+            EXPECT_EQ(39.0, m_file.FieldReadD());
             m_file.FieldReadEnd();
             m_file.FieldReadBlockEnd();
             m_file.FieldReadEnd();
