@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -263,9 +264,15 @@ public:
     void ConnectObjectReferences(KFbxObject& object);
 
     /// Layer elements of one kind read from the entered block, each with the number its block
-    /// gave (the caller owns them).
+    /// gave (the caller owns them). An element of values is made shared at once, object and
+    /// count in one block, since several layers may hold it; a material or texture element is
+    /// one layer's.
     template <typename T>
-    using LayerElementList = std::vector<std::pair<int, std::unique_ptr<T>>>;
+    using LayerElementHolder = std::conditional_t<std::is_same_v<T, KFbxLayerElementMaterial> ||
+                                                      std::is_same_v<T, KFbxLayerElementTexture>,
+                                                  std::unique_ptr<T>, std::shared_ptr<T>>;
+    template <typename T>
+    using LayerElementList = std::pmr::vector<std::pair<int, LayerElementHolder<T>>>;
 
     /// Version 6: the entered geometry block's layer element blocks and its "Layer" fields
     /// into `geometry`'s layers. Elements no layer names are discarded; layer numbers out of
@@ -583,4 +590,12 @@ private:
     // The textures of the version-5 geometry under way ("Texture" fields), in file order; not
     // owned (the layers and scene hold them). Emptied after each node attribute.
     std::vector<KFbxTexture*> m_textures5;
+    // What ReadLayers gathers of one geometry, emptied after each and kept for the next: its
+    // lists live in a room of their own, so a geometry of a few elements costs no allocation
+    // but the elements (defined with ReadLayers).
+    struct LayerRead;
+    struct LayerReadEnd {
+        void operator()(LayerRead* read) const;
+    };
+    std::unique_ptr<LayerRead, LayerReadEnd> m_layerRead;
 };
