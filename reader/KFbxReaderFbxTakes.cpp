@@ -346,27 +346,6 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
     scene.SetCurrentTake(name);
     KFbxSceneLists* lists = scene.GetSceneLists();
 
-    // Only the objects the take animates: one without the take node falls back on "Default",
-    // whose curves the take's offset must not move.
-    std::vector<KFCurveNode*> shifted;
-    std::unordered_set<KFCurveNode*> seen;
-    auto add = [&](KFbxTakeNodeContainer* object) {
-        KFCurveNode* root = TakeRoot(object, name);
-        if (root && seen.insert(root).second) {
-            shifted.push_back(root);
-        }
-    };
-    add(scene.GetCameraSwitcher());
-    for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
-        add(lists->GetNode(i));
-    }
-    for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
-        add(AsContainer(lists->GetMaterial(i)));
-    }
-    for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
-        add(AsContainer(lists->GetTexture(i)));
-    }
-
     KTime offset = take.m_importOffset;
     bool shift = true;
     if (take.m_importOffsetType != 1) {
@@ -407,8 +386,24 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
         filter.SetStartTime(KTime::MinusInfinity());
         filter.SetStopTime(KTime::PlusInfinity());
         filter.SetShift(offset);
-        for (KFCurveNode* root : shifted) {
-            filter.Apply(root, true);
+        // Only the objects the take animates, each root once: one without the take node falls
+        // back on "Default", whose curves the take's offset must not move.
+        std::unordered_set<KFCurveNode*> shifted;
+        auto shiftRoot = [&](KFbxTakeNodeContainer* object) {
+            KFCurveNode* root = TakeRoot(object, name);
+            if (root && shifted.insert(root).second) {
+                filter.Apply(root, true);
+            }
+        };
+        shiftRoot(scene.GetCameraSwitcher());
+        for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
+            shiftRoot(lists->GetNode(i));
+        }
+        for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
+            shiftRoot(AsContainer(lists->GetMaterial(i)));
+        }
+        for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
+            shiftRoot(AsContainer(lists->GetTexture(i)));
         }
         take.m_localTimeSpanStart += offset;
         take.m_localTimeSpanStop += offset;
