@@ -96,9 +96,15 @@ KFbxFile& KFbxReaderFbx::OpenTakeFile() {
     }
     kept = std::make_unique<KFbxFile>();
     KFbxFile& takeFile = *kept;
-    KString prefix = KPathClean(file.GetReferenceFolder().Buffer());
-    if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
-        prefix += "/";
+    // Most listed take files are not there: one look at the path (short enough never to be too
+    // long for the system) says so before the folder's path is made or the folder opened.
+    const bool missing = path.GetLen() < 1024 && !platform::Exists(path.Buffer());
+    KString prefix;
+    if (!missing) {
+        prefix = KPathClean(file.GetReferenceFolder().Buffer());
+        if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
+            prefix += "/";
+        }
     }
     const bool inside = !prefix.IsEmpty() && path.GetLen() > prefix.GetLen() &&
                         std::strncmp(path.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0;
@@ -106,11 +112,9 @@ KFbxFile& KFbxReaderFbx::OpenTakeFile() {
     // field file can address: a FIFO would block the open, a link may lead anywhere (a device
     // that never ends, a huge file elsewhere). The folder's own path may go through links, as
     // the file's path did.
-    // Most listed take files are not there: one look at the path (short enough never to be too
-    // long for the system) says so without opening the folder.
     platform::FolderHandle place;
     platform::HeldFile held;
-    if (!inside || (path.GetLen() < 1024 && !platform::Exists(path.Buffer())) || !place.Open(prefix.Buffer(), true) ||
+    if (missing || !inside || !place.Open(prefix.Buffer(), true) ||
         !held.Open(place, path.Buffer() + prefix.GetLen(), kMaxTakeFileSize)) {
         // Refused as a missing file is; only a file before 2000 reports it (later ones fall back
         // on their own take), so only it has the message made.
