@@ -54,6 +54,7 @@ bool KFbxReaderFbx::ReadDefinitions(std::vector<std::string>& types) {
     }
     if (file.FieldReadBlockBegin()) {
         const int count = file.FieldGetInstanceCount(kObjectTypeField);
+        types.reserve(static_cast<size_t>(count));  // one block, not a growth per type
         for (int i = 0; i < count; ++i) {
             if (file.FieldReadBeginInstance(kObjectTypeField, i)) {
                 const char* name = file.FieldReadS();
