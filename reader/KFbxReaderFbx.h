@@ -577,8 +577,10 @@ private:
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};
-    // The nodes under the root by full name while takes are read (built on first use).
-    std::unordered_map<std::string, KFbxNode*> m_takeModels;
+    // The nodes under the root while takes are read (built on first use): by full name less
+    // "Model::", sorted by name and then depth-first order, the names copied into one text.
+    std::vector<std::pair<std::string_view, KFbxNode*>> m_takeModels;
+    std::string m_takeModelNames;
     // The take files opened (or refused) since the file was opened, by full path (OpenTakeFile).
     std::unordered_map<std::string, std::unique_ptr<KFbxFile>> m_takeFiles;
 

@@ -1,4 +1,5 @@
 // KFbxReaderFbx, takes: the "Takes" section (or take files) into take nodes of the animated objects.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -239,9 +240,12 @@ KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {
         return nullptr;
     }
     if (m_takeModels.empty()) {
-        // Once per read: every node under the root by full name, the first in depth-first
-        // order winning, so that a take of many models finds each without a walk.
+        // Once per read: every node under the root, in depth-first order, so that a take of many
+        // models finds each without a walk. Only full names of the model prefix can be asked for.
+        constexpr std::string_view kModelPrefix = "Model::";
+        std::vector<KFbxNode*> nodes;
         std::vector<KFbxNode*> stack;
+        size_t length = 0;
         for (int c = root->GetChildCount() - 1; c >= 0; --c) {
             stack.push_back(root->GetChild(c));
         }
@@ -251,19 +255,37 @@ KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {
             if (!node) {
                 continue;
             }
-            m_takeModels.emplace(node->GetName(), node);
+            const std::string_view full(node->GetName());
+            if (full.substr(0, kModelPrefix.size()) == kModelPrefix) {
+                nodes.push_back(node);
+                length += full.size() - kModelPrefix.size();
+            }
             for (int c = node->GetChildCount() - 1; c >= 0; --c) {
                 stack.push_back(node->GetChild(c));
             }
         }
-        // Marks the index as built even for a root without children.
-        m_takeModels.emplace(std::string(), nullptr);
+        m_takeModelNames.clear();
+        m_takeModelNames.reserve(length);  // the views below stay where they point
+        m_takeModels.reserve(nodes.size() + 1);
+        for (KFbxNode* node : nodes) {
+            const std::string_view bare = std::string_view(node->GetName()).substr(kModelPrefix.size());
+            m_takeModels.emplace_back(std::string_view(m_takeModelNames.data() + m_takeModelNames.size(), bare.size()),
+                                      node);
+            m_takeModelNames.append(bare);
+        }
+        // The first in depth-first order wins: a stable sort keeps it first among its name.
+        std::stable_sort(m_takeModels.begin(), m_takeModels.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Marks the index as built even for a root without children: the last entry, never searched.
+        m_takeModels.emplace_back(std::string_view(), nullptr);
     }
     // "Model::Name" names the model Name; version-5 takes name it without any prefix.
     const char* separator = std::strstr(name, "::");
-    const std::string fullName = std::string("Model::") + (separator ? separator + 2 : name);
-    const auto found = m_takeModels.find(fullName);
-    return found != m_takeModels.end() ? found->second : nullptr;
+    const std::string_view bare(separator ? separator + 2 : name);
+    const auto end = m_takeModels.end() - 1;
+    const auto found = std::lower_bound(m_takeModels.begin(), end, bare,
+                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return found != end && found->first == bare ? found->second : nullptr;
 }
 
 void KFbxReaderFbx::ReadTakeObject(KFbxFile& file, KFbxTakeNodeContainer* object, const char* takeName,
