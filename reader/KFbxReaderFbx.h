@@ -523,7 +523,7 @@ private:
     KFbxNode* ReadEffectorNode(int& number);
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
-    void ReadShadingObject(const std::string& kind, const char* name);
+    void ReadShadingObject(std::string_view kind, const char* name);
     // Textures connected to a listed material or texture, or to one of its properties, join the
     // scene's lists (in turn, so maps feeding maps do too), and every listed texture's video.
     void ListConnectedTextures(KFbxScene& scene);

@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -463,7 +464,7 @@ std::vector<T*> Listed(KFbxSceneLists& lists, int (KFbxSceneLists::*count)() con
 
 // ---- objects --------------------------------------------------------------------------------
 
-void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name) {
+void KFbxReaderFbx::ReadShadingObject(std::string_view kind, const char* name) {
     if (!m_manager) {
         return;
     }

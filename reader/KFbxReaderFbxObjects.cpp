@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -119,7 +120,8 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
 }
 
 bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* subtype, const char* name) {
-    const std::string kind = type;
+    const std::string_view kind(type);
+    const std::string_view sub(subtype);
     if (kind == "SceneInfo") {
         scene.SetSceneInfo(ReadSceneInfoContent(subtype));
     } else if (kind == "Model") {
@@ -132,7 +134,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
         }
     } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
         ReadShadingObject(kind, name);
-    } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
+    } else if (kind == "Deformer" && (sub == "Skin" || sub == "Cluster")) {
         KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
         if (deformer) {
             ReadDeformer(*deformer);
@@ -149,9 +151,9 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddGenericNode(generic);
             RegisterReadObject(name, *generic);
         }
-    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+    } else if (kind == "Constraint" && sub == "Character") {
         ReadCharacterObject(scene, name);
-    } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
+    } else if (kind == "ControlSetPlug" && sub == "ControlSetPlug") {
         const int index = scene.CreateControlSetPlug(name);
         if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
             ReadUnknownProperties(*plug);
