@@ -452,9 +452,9 @@ private:
     void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
-    // The read nodes by full name in byte order (equal names in the order read); valid until
-    // a node is read or the read nodes are emptied.
-    std::vector<const ReadNode*> SortedReadNodes() const;
+    // The read nodes `keep` accepts (every one for null) by full name in byte order (equal
+    // names in the order read); valid until a node is read or the read nodes are emptied.
+    std::vector<const ReadNode*> SortedReadNodes(bool (*keep)(const KFbxNode&) = nullptr) const;
     // A node by name: the read nodes, else a walk under `root`.
     KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
     // "Version" and a property block whose entries all become properties of `object`.

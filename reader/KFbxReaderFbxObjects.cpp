@@ -355,12 +355,14 @@ bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
     return true;
 }
 
-std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes() const {
+std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes(bool (*keep)(const KFbxNode&)) const {
     // The entries are sorted where they stand, not copied: no name is copied.
     std::vector<const ReadNode*> order;
-    order.reserve(m_readNodes.size());
+    if (!keep) {
+        order.reserve(m_readNodes.size());
+    }
     for (const ReadNode& entry : m_readNodes) {
-        if (entry.second) {
+        if (entry.second && (!keep || keep(*entry.second))) {
             order.push_back(&entry);
         }
     }
