@@ -385,7 +385,13 @@ TEST_F(KFbxCharacterPropertiesTest, OtherObjectListsChangeNothingInTheCharacter)
     EXPECT_EQ(m_set->GetObjectList(5), nullptr);
 }
 
+// The animatable properties have channels in the "Default" take, made with their properties when
+// first asked for: a new character holds neither.
 TEST_F(KFbxCharacterPropertiesTest, AnimatablePropertiesHaveChannels) {
+    EXPECT_FALSE(m_character->GetDefaultTakeNode()->IsMade());
+    for (int i = 0; i < KFbxCharacterProperties::kTypedCount; ++i) {
+        EXPECT_EQ(nullptr, m_set->GetPropertyIfMade(i)) << m_set->GetPropertyName(i);
+    }
     const KFCurveNode* root = m_character->GetDefaultTakeNode()->GetRootCurveNode();
     ASSERT_NE(root, nullptr);
     for (const char* name : {"Weight", "MassCenterCompensation", "HipsTOffset", "AnkleStabilizationTime"}) {
@@ -421,14 +427,13 @@ TEST_F(KFbxCharacterPropertiesTest, AWriteIntoARowNotMadeMirrorsAsATypedWrite) {
         SCOPED_TRACE(c.m_name);
         const int index = Index(c.m_name);
         ASSERT_GE(index, 0);
-        // The animatable ones are made with the set, for their channels to bind to.
-        const bool animatable = (m_set->GetPropertyDefFlags(index) & KPropertyDef::kAnimatable) != 0;
-        ASSERT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        // The animatable ones too: their channels are not made yet.
+        ASSERT_EQ(nullptr, m_set->GetPropertyIfMade(index));
         const double before = c.m_row < 0 ? 0 : Parameters().GetValue(c.m_row);
         const double vector[3] = {c.m_written, 2, 3};
         const int count = std::strcmp(c.m_name, "HipsTOffset") == 0 ? 3 : 1;
         ASSERT_TRUE(m_set->SetPropertyValues(index, vector, count));
-        EXPECT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        EXPECT_EQ(nullptr, m_set->GetPropertyIfMade(index));
         KProperty* typed = other->GetProperties()->GetProperty(index);
         ASSERT_NE(nullptr, typed);
         ASSERT_TRUE(count == 1 ? typed->SetAsDouble(c.m_written) : typed->SetFromValues(vector, count));
