@@ -15,9 +15,23 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxTakeNode.h"
+#include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 
 namespace {
+
+// A channel tree as text: each channel's name, its curve's default and its children, in order.
+std::string TreeText(const KFCurveNode* node) {
+    std::string text = node->GetName();
+    if (const KFCurve* curve = node->GetCurve()) {
+        text += "=" + std::to_string(curve->GetValue());
+    }
+    text += "{";
+    for (int i = 0; i < node->GetCount(); ++i) {
+        text += TreeText(node->Get(i)) + ",";
+    }
+    return text + "}";
+}
 
 // Each named accessor of the list as a row: the getter read as a double, the setter written
 // from one (null when the list gives none), and whether the class really declares a setter.
@@ -403,6 +417,28 @@ TEST_F(KFbxCharacterPropertiesTest, AnimatablePropertiesHaveChannels) {
 }
 
 }  // namespace
+
+// The channels of a character's "Default" take, made late, are those the animatable properties
+// get when the character is made, whatever a reader wrote since without a push; then bound, a
+// curve's default reaching its property.
+TEST_F(KFbxCharacterPropertiesTest, LateDefaultChannelsAreTheChannelsOfANewCharacter) {
+    auto* fresh = static_cast<KFbxCharacter*>(m_scene->GetCharacter(m_scene->CreateCharacter("Fresh")));
+    ASSERT_NE(fresh, nullptr);
+    KFbxTakeNode made("Made");
+    fresh->CreateAnimatableChannels(&made);
+    const double written[3] = {42.0, 1.0, 2.0};
+    ASSERT_TRUE(m_set->SetPropertyValues(Index("Weight"), written, 1));
+    ASSERT_TRUE(m_set->SetPropertyValues(Index("HipsTOffset"), written, 3));
+    ASSERT_NE(nullptr, m_character->AddTakeNode("Copy"));
+    EXPECT_FALSE(m_character->GetDefaultTakeNode()->IsMade());
+
+    for (KFbxTakeNode* take : {m_character->GetTakeNode(1), m_character->GetDefaultTakeNode()}) {
+        EXPECT_EQ(TreeText(made.GetRootCurveNode()), TreeText(take->GetRootCurveNode())) << take->GetName();
+    }
+    EXPECT_EQ(104, m_character->GetChannelBindingCount());  // 98 values and two vectors
+    m_character->GetDefaultTakeNode()->FindCurve(nullptr, "Weight", nullptr)->SetValue(7.0f);
+    EXPECT_EQ(7.0, m_set->GetWeight());
+}
 
 // A reader's value written into a row not made (SetPropertyValues) does what a typed write through
 // the made property does: the same value kept (limited), the same parameter value or mode passed
