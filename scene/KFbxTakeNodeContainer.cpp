@@ -785,17 +785,20 @@ bool detail::AnimatableFirstChannels::Values::operator==(const Values& other) co
 
 bool detail::AnimatableFirstChannels::Read() {
     const KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
-    std::shared_ptr<Values> read;
+    // Read into the thread's own room, kept from one object to the next: most objects then find
+    // values to share without an allocation.
+    thread_local Values read;
+    read.m_entries.clear();
+    read.m_values.clear();
     try {
-        read = std::make_shared<Values>();
         // Read by their flags and values, making no row a property.
         const auto visit = [&](int i, const char* name, KProperty*) {
             if (name && (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) != 0) {
                 double values[kMaxComponents] = {};
                 const int count = handler->GetPropertyValues(i, values, kMaxComponents);
-                read->m_entries.push_back({i, static_cast<int>(read->m_values.size()), count});
+                read.m_entries.push_back({i, static_cast<int>(read.m_values.size()), count});
                 for (int k = 0; k < count; ++k) {
-                    read->m_values.push_back(static_cast<float>(values[k]));
+                    read.m_values.push_back(static_cast<float>(values[k]));
                 }
             }
             return true;
@@ -805,18 +808,18 @@ bool detail::AnimatableFirstChannels::Read() {
         }
         const std::lock_guard<std::mutex> lock(s_sharedMutex);
         for (const auto& shared : s_shared) {
-            if (*shared == *read) {
+            if (*shared == read) {
                 m_values = shared;
                 return true;
             }
         }
+        m_values = std::make_shared<const Values>(read);
         if (s_shared.size() < kSharedKinds) {
-            s_shared.push_back(read);
+            s_shared.push_back(m_values);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    m_values = std::move(read);
     return true;
 }
 
