@@ -3,6 +3,7 @@
 #include "animation/KFCurve.h"
 
 #include "fbx/KFbxFile.h"
+#include "foundation/KString.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,9 +125,6 @@ const FreshKeys& Fresh() {
     static const FreshKeys keys;
     return keys;
 }
-
-// ASCII letters folded to lower case (as tolower does in the C locale for the letters read).
-char LowerAscii(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
 
 // The values of a binary "Key" list, walked in place from the first to the last (`Walk`, a
 // `detail::KFbxValueWalk`): a key's time must have the type of the list's first value, its value
@@ -311,7 +309,7 @@ private:
     void ReadCubicTangent(KFCurveKey& key) {
         char letter = 'a';
         if (m_values.NextIsLetter()) {
-            letter = LowerAscii(m_values.C());
+            letter = static_cast<char>(detail::FoldAscii(m_values.C()));
         }
         KFCurveKey* previous = Previous();
         switch (letter) {
