@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -44,33 +45,13 @@ bool IsCubicUserOrBreak(const KFCurveKey& key) {
     return IsCubicMode(key, KFCurveKey::kTangentUser) || IsCubicMode(key, KFCurveKey::kTangentUserBreak);
 }
 
-bool IsLegacyCubicLetter(char letter) {
-    switch (letter) {
-    case 'B':
-    case 'H':
-    case 'I':
-    case 'O':
-    case 'R':
-    case 'T':
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsLegacyCubicLetter(char letter) { return letter != '\0' && std::strchr("BHIORT", letter) != nullptr; }
 
+// The letters of the modes constant (1), repetition, mirror and keep slope (4); 0 for another.
 int ExtrapolationMode(char letter) {
-    switch (letter) {
-    case 'C':
-        return KFCurve::kExtrapolationConstant;
-    case 'R':
-        return KFCurve::kExtrapolationRepetition;
-    case 'M':
-        return KFCurve::kExtrapolationMirror;
-    case 'K':
-        return KFCurve::kExtrapolationKeepSlope;
-    default:
-        return 0;
-    }
+    const char* const letters = "CRMK";
+    const char* found = letter != '\0' ? std::strchr(letters, letter) : nullptr;
+    return found ? static_cast<int>(found - letters) + KFCurve::kExtrapolationConstant : 0;
 }
 
 // Numbers within the float range, nearly all, need no call.
