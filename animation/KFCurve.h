@@ -339,6 +339,8 @@ private:
     bool IsSideOn(int index, bool left, bool aux) const;
     // Sets or clears that flag and, with `value`, stores the side's weight or aux.
     void SetSide(int index, bool left, bool aux, bool on, const float* value);
+    // SetLeftAuto (`bias`) or SetLeftDerivative: the value converted where the slot holds the other form.
+    void SetLeftSide(int index, float value, bool bias);
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
     // Key searches by halving; see FindKeyIndex.
