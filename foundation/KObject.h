@@ -219,7 +219,6 @@ public:
 
     // Properties.
 
-    /// Number of properties.
     int GetPropertyCount() const final;
     /// The property at `index` in creation order; null outside 0 to count - 1 and for a
     /// property that has died. A row of the set's class (AddRows) is made a property here when

@@ -279,7 +279,6 @@ public:
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
     /// and keeps the others.
     void SetDirectionFlags(uint32_t bits);
-    /// Sets or clears kAutoDestroy.
     void SetAutoDestroy(bool on);
     /// A 32-bit word for the owner's use; 0 at construction.
     uint32_t GetTag() const { return m_tag; }

@@ -8,7 +8,6 @@
 /// several steps and test IsOK() once. Nothing throws. Strings are values: nothing is shared.
 class KString {
 public:
-    /// Empty string.
     KString();
     /// Copy; an invalid source gives an invalid copy. Out of memory: invalid.
     KString(const KString& other);
@@ -43,7 +42,6 @@ public:
     /// Appends the other's characters (it may be this string); an invalid operand makes this
     /// string invalid.
     KString& operator+=(const KString& other);
-    /// Appends one character.
     KString& operator+=(char c);
     /// Appends the integer in decimal ("%d").
     KString& operator+=(int value);
