@@ -465,25 +465,13 @@ void KFCurve::SetRightAux(int index, float aux) { SetSide(index, false, true, tr
 // ---- saved sides -------------------------------------------------------------------------------
 
 KFCurveSideTangent KFCurve::GetLeftTangentInfo(int index) {
-    KFCurveSideTangent side;
-    side.m_derivative = GetLeftDerivative(index);
-    side.m_weight = GetLeftWeight(index);
-    side.m_weighted = IsLeftWeighted(index);
-    side.m_aux = GetLeftAux(index);
-    side.m_auxOn = IsLeftAux(index);
-    side.m_auto = GetLeftAuto(index);
-    return side;
+    return {GetLeftDerivative(index), GetLeftWeight(index), IsLeftWeighted(index),
+            GetLeftAux(index),        IsLeftAux(index),     GetLeftAuto(index)};
 }
 
 KFCurveSideTangent KFCurve::GetRightTangentInfo(int index) {
-    KFCurveSideTangent side;
-    side.m_derivative = GetRightDerivative(index);
-    side.m_weight = GetRightWeight(index);
-    side.m_weighted = IsRightWeighted(index);
-    side.m_aux = GetRightAux(index);
-    side.m_auxOn = IsRightAux(index);
-    side.m_auto = GetRightAuto(index);
-    return side;
+    return {GetRightDerivative(index), GetRightWeight(index), IsRightWeighted(index),
+            GetRightAux(index),        IsRightAux(index),     GetRightAuto(index)};
 }
 
 // A side is restored as a bias where its slot now holds a bias, else as a derivative.
