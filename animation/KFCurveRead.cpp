@@ -47,11 +47,9 @@ bool IsCubicUserOrBreak(const KFCurveKey& key) {
 
 bool IsLegacyCubicLetter(char letter) { return letter != '\0' && std::strchr("BHIORT", letter) != nullptr; }
 
-// The letters of the modes constant (1), repetition, mirror and keep slope (4); 0 for another.
 int ExtrapolationMode(char letter) {
-    const char* const letters = "CRMK";
-    const char* found = letter != '\0' ? std::strchr(letters, letter) : nullptr;
-    return found ? static_cast<int>(found - letters) + KFCurve::kExtrapolationConstant : 0;
+    return letter == 'C' ? KFCurve::kExtrapolationConstant : letter == 'R' ? KFCurve::kExtrapolationRepetition
+         : letter == 'M' ? KFCurve::kExtrapolationMirror   : letter == 'K' ? KFCurve::kExtrapolationKeepSlope : 0;
 }
 
 // Numbers within the float range, nearly all, need no call.
