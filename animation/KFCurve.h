@@ -23,7 +23,6 @@ struct KFCurveChange {
     int m_firstIndex = -1;
     /// Highest key index touched; -1 for none.
     int m_lastIndex = -1;
-    /// Number of events gathered.
     int m_eventCount = 0;
 
     /// Mask 0, indexes -1, count 0.
@@ -150,7 +149,6 @@ public:
     bool AddCallback(KFCurveCallback callback, void* object);
     /// Removes the last registration with this function and object; nothing when none.
     void RemoveCallback(KFCurveCallback callback, void* object);
-    /// Number of registered callbacks.
     int GetCallbackCount() const { return m_callbacks.GetCount(); }
     /// Adds the event, raises the counter and, with callbacks on, calls the callbacks registered
     /// now, in registration order, and clears the record. A callback may add or remove callbacks
@@ -339,6 +337,8 @@ private:
     bool IsSideOn(int index, bool left, bool aux) const;
     // Sets or clears that flag and, with `value`, stores the side's weight or aux.
     void SetSide(int index, bool left, bool aux, bool on, const float* value);
+    // SetLeftAuto (`bias`) or SetLeftDerivative: the value converted where the slot holds the other form.
+    void SetLeftSide(int index, float value, bool bias);
     void FreeStorage();
     int FindInsertPosition(KTime time, int* hint, bool& exact);
     // Key searches by halving; see FindKeyIndex.

@@ -15,10 +15,6 @@ namespace {
 
 const char* const kMessages[] = {"No key", "Left unchanged", "Not 3 curve", "Not rotation node"};
 
-struct NodeDeleter {
-    void operator()(KFCurveNode* node) const { delete node; }
-};
-
 double SquaredDistance(const double a[3], const double b[3])
 {
     double sum = 0.0;
@@ -199,7 +195,7 @@ bool KFCurveFilterGimbleKiller::Apply(KFCurveNode* node, bool)
         previousTime = currentTime;
     }
 
-    std::unique_ptr<KFCurveNode, NodeDeleter> clone(node->CloneTree(false, false, false, -1));
+    std::unique_ptr<KFCurveNode> clone(node->CloneTree(false, false, false, -1));
     if (clone == nullptr) {
         return Fail(kErrorLeftUnchanged);
     }

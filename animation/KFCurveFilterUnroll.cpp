@@ -18,10 +18,6 @@ const char* const kNeedRotation = "Unroll Filter, Works only on rotation CurveNo
 const char* const kNoKey = "Unroll Filter, No key to be filtered.";
 constexpr int kLayerRotation = KFCurveNode::kLayerTypeRotation;
 
-struct NodeDeleter {
-    void operator()(KFCurveNode* node) const { delete node; }
-};
-
 }  // namespace
 
 namespace detail {
@@ -135,7 +131,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode* node)
             return Fail(kErrorNotRotation, kNeedRotation);
         }
     }
-    std::unique_ptr<KFCurveNode, NodeDeleter> clone(node->Clone(false));
+    std::unique_ptr<KFCurveNode> clone(node->Clone(false));
     if (clone == nullptr || clone->GetCount() != 3) {
         return Fail(kErrorUnexpected);
     }

@@ -71,7 +71,6 @@ public:
     void SetValue(float value) { m_value = value; }
     KTime GetTime() const { return m_time; }
     void SetTime(KTime time) { m_time = time; }
-    /// The whole flag word.
     unsigned int GetFlags() const { return m_flags; }
 
     /// Flags AND 0x0e.

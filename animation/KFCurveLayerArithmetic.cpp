@@ -5,6 +5,7 @@
 #include "foundation/KMath.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -72,14 +73,10 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
     switch (node->GetLayerType()) {
     case kLayerPlain:
     case kLayerTranslation:
-        for (int i = 0; i < count; ++i) {
-            out[i] = a[i] + b[i];
-        }
+        std::transform(a, a + count, b, out, std::plus<>());
         return;
     case kLayerScaling:
-        for (int i = 0; i < count; ++i) {
-            out[i] = a[i] * b[i];
-        }
+        std::transform(a, a + count, b, out, std::multiplies<>());
         return;
     case kLayerRotation:
         if (count >= 3) {
@@ -113,14 +110,10 @@ void KFCurveNode::InvertLayerValue(const KFCurveNode* node, double* out, const d
     switch (node->GetLayerType()) {
     case kLayerPlain:
     case kLayerTranslation:
-        for (int i = 0; i < count; ++i) {
-            out[i] = -a[i];
-        }
+        std::transform(a, a + count, out, std::negate<>());
         break;
     case kLayerScaling:
-        for (int i = 0; i < count; ++i) {
-            out[i] = 1.0 / a[i];
-        }
+        std::transform(a, a + count, out, [](double value) { return 1.0 / value; });
         break;
     case kLayerRotation:
         if (count >= 3) {

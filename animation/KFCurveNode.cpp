@@ -18,27 +18,9 @@
 
 namespace {
 
-// Channel names compare like the platform's case-insensitive compare in the C locale: ASCII
-// letters folded to lower case, other bytes as they are, whatever locale the process runs in.
-unsigned char FoldAscii(char c)
-{
-    unsigned char byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
-int CompareNoCaseAscii(const char* left, const char* right)
-{
-    for (;; ++left, ++right) {
-        unsigned char a = FoldAscii(*left);
-        unsigned char b = FoldAscii(*right);
-        if (a != b) {
-            return a < b ? -1 : 1;
-        }
-        if (a == 0) {
-            return 0;
-        }
-    }
-}
+// Channel names compare like the platform's case-insensitive compare in the C locale.
+using detail::CompareNoCaseAscii;
+using detail::FoldAscii;
 
 // True when `name` is exactly the `length` bytes at `segment`, ignoring ASCII case.
 bool EqualsSegmentNoCase(const char* name, const char* segment, size_t length)

@@ -152,7 +152,6 @@ public:
     /// Takes the child at `index` out (clearing its parent unless this node is reference-only)
     /// and deletes it, also for a reference-only node. Out of range does nothing.
     virtual void Delete(int index);
-    /// Number of children.
     virtual int GetCount() const;
     /// The child at `index`; null outside 0 to count - 1.
     virtual KFCurveNode* Get(int index) const;

@@ -17,10 +17,7 @@ constexpr int kMaxSourceSlots = 4;
 // Refinement does not split a key interval shorter than this.
 constexpr int64_t kRefineMinimumStep = KTime::kTicksPerSecond / 120;
 
-struct NodeDeleter {
-    void operator()(KFCurveNode* node) const { delete node; }
-};
-using NodePtr = std::unique_ptr<KFCurveNode, NodeDeleter>;
+using NodePtr = std::unique_ptr<KFCurveNode>;
 
 // The curve of channel i: child i's, or the node's own for a node without children.
 KFCurve* ChannelCurve(const KFCurveNode& node, int channel)
@@ -34,17 +31,9 @@ KFCurve* ChannelCurve(const KFCurveNode& node, int channel)
 
 void ReplaceChannelCurve(KFCurveNode& node, int channel, KFCurve* curve)
 {
-    if (node.GetCount() == 0) {
-        if (channel == 0) {
-            node.ReplaceCurve(curve);
-        } else {
-            delete curve;
-        }
-        return;
-    }
-    KFCurveNode* child = node.Get(channel);
-    if (child != nullptr) {
-        child->ReplaceCurve(curve);
+    KFCurveNode* holder = node.GetCount() == 0 ? (channel == 0 ? &node : nullptr) : node.Get(channel);
+    if (holder != nullptr) {
+        holder->ReplaceCurve(curve);
     } else {
         delete curve;
     }

@@ -3,11 +3,13 @@
 #include "animation/KFCurve.h"
 
 #include "fbx/KFbxFile.h"
+#include "foundation/KString.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -43,33 +45,11 @@ bool IsCubicUserOrBreak(const KFCurveKey& key) {
     return IsCubicMode(key, KFCurveKey::kTangentUser) || IsCubicMode(key, KFCurveKey::kTangentUserBreak);
 }
 
-bool IsLegacyCubicLetter(char letter) {
-    switch (letter) {
-    case 'B':
-    case 'H':
-    case 'I':
-    case 'O':
-    case 'R':
-    case 'T':
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsLegacyCubicLetter(char letter) { return letter != '\0' && std::strchr("BHIORT", letter) != nullptr; }
 
 int ExtrapolationMode(char letter) {
-    switch (letter) {
-    case 'C':
-        return KFCurve::kExtrapolationConstant;
-    case 'R':
-        return KFCurve::kExtrapolationRepetition;
-    case 'M':
-        return KFCurve::kExtrapolationMirror;
-    case 'K':
-        return KFCurve::kExtrapolationKeepSlope;
-    default:
-        return 0;
-    }
+    return letter == 'C' ? KFCurve::kExtrapolationConstant : letter == 'R' ? KFCurve::kExtrapolationRepetition
+         : letter == 'M' ? KFCurve::kExtrapolationMirror   : letter == 'K' ? KFCurve::kExtrapolationKeepSlope : 0;
 }
 
 // Numbers within the float range, nearly all, need no call.
@@ -124,9 +104,6 @@ const FreshKeys& Fresh() {
     static const FreshKeys keys;
     return keys;
 }
-
-// ASCII letters folded to lower case (as tolower does in the C locale for the letters read).
-char LowerAscii(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
 
 // The values of a binary "Key" list, walked in place from the first to the last (`Walk`, a
 // `detail::KFbxValueWalk`): a key's time must have the type of the list's first value, its value
@@ -311,7 +288,7 @@ private:
     void ReadCubicTangent(KFCurveKey& key) {
         char letter = 'a';
         if (m_values.NextIsLetter()) {
-            letter = LowerAscii(m_values.C());
+            letter = static_cast<char>(detail::FoldAscii(m_values.C()));
         }
         KFCurveKey* previous = Previous();
         switch (letter) {

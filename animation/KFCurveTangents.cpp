@@ -154,18 +154,12 @@ float KFCurve::GetLeftDerivative(int index) {
             return 0.0f;
         }
     }
-    if (interpolation == kLinear) {
+    if (interpolation == kLinear || interpolation == kConstant) {
         if (IsAutoMode(previous)) {
             return AutoToLeftDerivative(stored, index);
         }
-        if (IsTcb(previous)) {
+        if (interpolation == kLinear && IsTcb(previous)) {
             return index < m_keyCount - 1 ? GetRightDerivative(index) : 0.0f;
-        }
-        return IsUserMode(previous) ? stored : 0.0f;
-    }
-    if (interpolation == kConstant) {
-        if (IsAutoMode(previous)) {
-            return AutoToLeftDerivative(stored, index);
         }
         return IsUserMode(previous) ? stored : 0.0f;
     }
@@ -198,36 +192,32 @@ float KFCurve::GetRightDerivative(int index) {
     }
 }
 
-void KFCurve::SetLeftDerivative(int index, float derivative) {
+void KFCurve::SetLeftSide(int index, float value, bool bias) {
     if (index <= 0 || index > m_keyCount) {
         return;
     }
     EmptyHeldTime();
     KFCurveKey& previous = *KeyAt(index - 1);
-    const bool keyExists = index < m_keyCount;
-    const KFCurveKey* key = keyExists ? KeyAt(index) : nullptr;
-    const unsigned int previousInterpolation = previous.GetInterpolation();
-    if (previousInterpolation == kConstant || previousInterpolation == kLinear) {
-        previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
-    } else if (previousInterpolation == kCubic && IsAutoMode(previous)) {
-        if (!key || (IsCubic(*key) && HasBit(*key, KFCurveKey::kTangentUser))) {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
-        } else {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, LeftDerivativeToAuto(derivative, index));
-        }
-    } else if (previousInterpolation == kCubic && IsUserMode(previous)) {
-        if (!key || !IsCubic(*key) || HasBit(*key, KFCurveKey::kTangentUser)) {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, derivative);
-        } else {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, LeftDerivativeToAuto(derivative, index));
-        }
+    const KFCurveKey* key = index < m_keyCount ? KeyAt(index) : nullptr;
+    const unsigned int interpolation = previous.GetInterpolation();
+    const bool cubic = interpolation == kCubic && (IsAutoMode(previous) || IsUserMode(previous));
+    if (cubic || interpolation == kConstant || interpolation == kLinear) {
+        // A cubic side keeps the value's form where the key's mode, or else the previous key's, holds it.
+        const unsigned int form = bias ? KFCurveKey::kTangentAuto : KFCurveKey::kTangentUser;
+        const bool asGiven = !cubic || !key ||
+                             (IsCubic(*key) ? HasBit(*key, form) : bias ? IsAutoMode(previous) : IsUserMode(previous));
+        previous.SetDataFloat(KFCurveKey::kNextLeftSlope, asGiven ? value
+                                                          : bias  ? AutoToLeftDerivative(value, index)
+                                                                  : LeftDerivativeToAuto(value, index));
     }
     // A User tangent is continuous: its right side follows.
     if (key && IsCubic(*key) && key->GetTangentMode() == KFCurveKey::kTangentUser) {
-        SetRightDerivative(index, derivative);
+        bias ? SetRightAuto(index, value) : SetRightDerivative(index, value);
     }
     NotifyChange(kEventKey, index);
 }
+
+void KFCurve::SetLeftDerivative(int index, float derivative) { SetLeftSide(index, derivative, false); }
 
 void KFCurve::SetRightDerivative(int index, float derivative) {
     if (index < 0 || index >= m_keyCount - 1) {
@@ -281,34 +271,7 @@ float KFCurve::GetRightAuto(int index) {
     return RightDerivativeToAuto(GetRightDerivative(index), index);
 }
 
-void KFCurve::SetLeftAuto(int index, float bias) {
-    if (index <= 0 || index > m_keyCount) {
-        return;
-    }
-    EmptyHeldTime();
-    KFCurveKey& previous = *KeyAt(index - 1);
-    const KFCurveKey* key = index < m_keyCount ? KeyAt(index) : nullptr;
-    const unsigned int previousInterpolation = previous.GetInterpolation();
-    if (previousInterpolation == kConstant || previousInterpolation == kLinear) {
-        previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
-    } else if (previousInterpolation == kCubic && IsAutoMode(previous)) {
-        if (key && IsCubic(*key) && !HasBit(*key, KFCurveKey::kTangentAuto)) {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, AutoToLeftDerivative(bias, index));
-        } else {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
-        }
-    } else if (previousInterpolation == kCubic && IsUserMode(previous)) {
-        if (!key || (IsCubic(*key) && HasBit(*key, KFCurveKey::kTangentAuto))) {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, bias);
-        } else {
-            previous.SetDataFloat(KFCurveKey::kNextLeftSlope, AutoToLeftDerivative(bias, index));
-        }
-    }
-    if (key && IsCubic(*key) && key->GetTangentMode() == KFCurveKey::kTangentUser) {
-        SetRightAuto(index, bias);
-    }
-    NotifyChange(kEventKey, index);
-}
+void KFCurve::SetLeftAuto(int index, float bias) { SetLeftSide(index, bias, true); }
 
 void KFCurve::SetRightAuto(int index, float bias) {
     if (!IsValidIndex(index)) {
@@ -338,56 +301,37 @@ float KFCurve::AutoToRightDerivative(float bias, int index) {
     return detail::ToFloat(detail::AutoBiasToRightDerivative(bias, PreviousSlope(index), NextSlope(index)));
 }
 
-namespace detail {
+namespace {
 
-// Bias 0 is the mean of the neighbouring slopes, +-100 one of them, +-500 extrapolates linearly
-// to 3 x one slope - 2 x the other, and beyond +-500 the derivative grows quadratically.
-double AutoBiasToLeftDerivative(double bias, double previous, double next) {
-    const double p = previous;
-    const double n = next;
-    const double b = bias;
+// Bias 0 is the mean of the neighbouring slopes, +100 `nearSlope`, -100 `farSlope`, +-500
+// extrapolates linearly to 3 x one slope - 2 x the other, and beyond +-500 the derivative grows
+// quadratically, upwards past +500 when `rising`.
+double AutoBiasToDerivative(double b, double nearSlope, double farSlope, bool rising) {
     if (b == 100.0) {
-        return p;
+        return nearSlope;
     }
     if (b == -100.0) {
-        return n;
+        return farSlope;
     }
-    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * n + (100.0 + x) * 0.01 * p); };
-    if (b > 500.0) {
-        const double h = p > n ? 1000.0 : -1000.0;
-        const double s = (b - 500.0) * 0.002;
-        return blend(b) + h * s * s;
+    const double blend = 0.5 * ((100.0 - b) * 0.01 * farSlope + (100.0 + b) * 0.01 * nearSlope);
+    if (b > 500.0 || b < -500.0) {
+        const double h = (b > 500.0) == rising ? 1000.0 : -1000.0;
+        const double s = b > 500.0 ? (b - 500.0) * 0.002 : (b + 500.0) * -0.002;
+        return blend + h * s * s;
     }
-    if (b < -500.0) {
-        const double h = p > n ? -1000.0 : 1000.0;
-        const double s = (b + 500.0) * -0.002;
-        return blend(b) + h * s * s;
-    }
-    return blend(b);
+    return blend;
+}
+
+}  // namespace
+
+namespace detail {
+
+double AutoBiasToLeftDerivative(double bias, double previous, double next) {
+    return AutoBiasToDerivative(bias, previous, next, previous > next);
 }
 
 double AutoBiasToRightDerivative(double bias, double previous, double next) {
-    const double p = previous;
-    const double n = next;
-    const double b = bias;
-    if (b == 100.0) {
-        return n;
-    }
-    if (b == -100.0) {
-        return p;
-    }
-    auto blend = [&](double x) { return 0.5 * ((100.0 - x) * 0.01 * p + (100.0 + x) * 0.01 * n); };
-    if (b > 500.0) {
-        const double h = n >= p ? 1000.0 : -1000.0;
-        const double s = (b - 500.0) * 0.002;
-        return blend(b) + h * s * s;
-    }
-    if (b < -500.0) {
-        const double h = n >= p ? -1000.0 : 1000.0;
-        const double s = (b + 500.0) * -0.002;
-        return blend(b) + h * s * s;
-    }
-    return blend(b);
+    return AutoBiasToDerivative(bias, next, previous, previous <= next);
 }
 
 }  // namespace detail
@@ -521,25 +465,13 @@ void KFCurve::SetRightAux(int index, float aux) { SetSide(index, false, true, tr
 // ---- saved sides -------------------------------------------------------------------------------
 
 KFCurveSideTangent KFCurve::GetLeftTangentInfo(int index) {
-    KFCurveSideTangent side;
-    side.m_derivative = GetLeftDerivative(index);
-    side.m_weight = GetLeftWeight(index);
-    side.m_weighted = IsLeftWeighted(index);
-    side.m_aux = GetLeftAux(index);
-    side.m_auxOn = IsLeftAux(index);
-    side.m_auto = GetLeftAuto(index);
-    return side;
+    return {GetLeftDerivative(index), GetLeftWeight(index), IsLeftWeighted(index),
+            GetLeftAux(index),        IsLeftAux(index),     GetLeftAuto(index)};
 }
 
 KFCurveSideTangent KFCurve::GetRightTangentInfo(int index) {
-    KFCurveSideTangent side;
-    side.m_derivative = GetRightDerivative(index);
-    side.m_weight = GetRightWeight(index);
-    side.m_weighted = IsRightWeighted(index);
-    side.m_aux = GetRightAux(index);
-    side.m_auxOn = IsRightAux(index);
-    side.m_auto = GetRightAuto(index);
-    return side;
+    return {GetRightDerivative(index), GetRightWeight(index), IsRightWeighted(index),
+            GetRightAux(index),        IsRightAux(index),     GetRightAuto(index)};
 }
 
 // A side is restored as a bias where its slot now holds a bias, else as a derivative.

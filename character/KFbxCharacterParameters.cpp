@@ -270,21 +270,45 @@ int GetCharacterParameterModeKind(int row) {
     return info ? info->GetModeKind() : KFbxCharacterParameterInfo::kNoMode;
 }
 
-KFbxCharacterParameters::KFbxCharacterParameters() {
-    const KFbxCharacterParameterTable& table = GetCharacterParameterTable();
-    for (int i = 0; i < KFbxCharacterParameterTable::kRowCount; ++i) {
-        m_entries[i].m_mode = table.GetRow(i)->GetDefaultMode();
-        m_entries[i].m_value = table.GetRow(i)->GetDefaultValue();
+KFbxCharacterParameters::KFbxCharacterParameters() = default;
+
+const KFbxCharacterParameters::Entry* KFbxCharacterParameters::Read(int row, Entry& defaults) const {
+    if (const Entry* changed = m_changed.Find(row)) {
+        return changed;
     }
+    const KFbxCharacterParameterInfo* info = GetCharacterParameterTable().GetRow(row);
+    defaults = {info->GetDefaultMode(), info->GetDefaultValue()};
+    return &defaults;
 }
 
-int KFbxCharacterParameters::GetMode(int row) const { return IsRow(row) ? m_entries[row].m_mode : 0; }
+KFbxCharacterParameters::Entry* KFbxCharacterParameters::Change(int row) {
+    if (Entry* changed = m_changed.Find(row)) {
+        return changed;
+    }
+    Entry defaults;
+    Read(row, defaults);
+    Entry* changed = m_changed.Hold(row);
+    if (changed) {
+        *changed = defaults;
+    }
+    return changed;
+}
 
-double KFbxCharacterParameters::GetValue(int row) const { return IsRow(row) ? m_entries[row].m_value : 0.0; }
+int KFbxCharacterParameters::GetMode(int row) const {
+    Entry defaults;
+    return IsRow(row) ? Read(row, defaults)->m_mode : 0;
+}
+
+double KFbxCharacterParameters::GetValue(int row) const {
+    Entry defaults;
+    return IsRow(row) ? Read(row, defaults)->m_value : 0.0;
+}
 
 void KFbxCharacterParameters::SetValue(int row, double value) {
-    if (IsRow(row)) {
-        m_entries[row].m_value = value;
+    const double now = GetValue(row);
+    // The same bits change nothing (a -0 is not a 0).
+    if (Entry* entry = IsRow(row) && std::memcmp(&now, &value, sizeof value) != 0 ? Change(row) : nullptr) {
+        entry->m_value = value;
     }
 }
 
@@ -304,8 +328,9 @@ void KFbxCharacterParameters::SetMode(int row, int mode) {
         default:
             break;
     }
-    if (mode >= 0 && mode < modeCount) {
-        m_entries[row].m_mode = mode;
+    Entry* entry = mode >= 0 && mode < modeCount && mode != GetMode(row) ? Change(row) : nullptr;
+    if (entry) {
+        entry->m_mode = mode;
     }
 }
 

@@ -1,6 +1,8 @@
 // KFbxCharacterParameters: the process-wide table of character solving parameters and a character's values.
 #pragma once
 
+#include "character/KSparseSlots.h"
+
 /// One row of the parameter table: the parameter's name, which modes it has, its range and its
 /// defaults. Only the name, the mode kind and the defaults are read; the rest is carried.
 class KFbxCharacterParameterInfo {
@@ -66,7 +68,9 @@ int FindCharacterParameter(const char* name);
 int GetCharacterParameterModeKind(int row);
 
 /// One character's mode and value per table row, starting at the rows' defaults. Rows outside
-/// 0 to 176 read mode 0 and value 0 and are not written.
+/// 0 to 176 read mode 0 and value 0 and are not written. Only the rows written are held: the
+/// others read the table, which every character shares. A write that memory does not allow to
+/// hold is lost.
 class KFbxCharacterParameters {
 public:
     KFbxCharacterParameters();
@@ -83,7 +87,12 @@ private:
         int m_mode;
         double m_value;
     };
-    Entry m_entries[KFbxCharacterParameterTable::kRowCount];
+    // The row's entry as held, or its defaults written into `defaults`; `row` is a row.
+    const Entry* Read(int row, Entry& defaults) const;
+    // The row's entry held, from its defaults when it was not; null when memory runs out.
+    Entry* Change(int row);
+
+    KSparseSlots<Entry> m_changed;
 };
 
 /// Display names of enumerated parameter values; null outside each list.

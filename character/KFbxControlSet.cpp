@@ -2,6 +2,8 @@
 #include "character/KFbxControlSet.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -44,7 +46,31 @@ KFbxNode* NodeOf(KObject* object) {
 
 void KFbxControlSetEffector::Reset() { *this = KFbxControlSetEffector(); }
 
-KFbxControlSet::KFbxControlSet() { SetDefaultEffectorFlags(); }
+namespace {
+
+// The effectors of a new control set: show on; the hips active in translation and rotation, the
+// ankles also as candidates, the wrists in translation and as candidates; nothing else active.
+constexpr std::array<KFbxControlSetEffector, KFbxControlSet::kEffectorCount> DefaultEffectors() {
+    std::array<KFbxControlSetEffector, KFbxControlSet::kEffectorCount> effectors{};
+    effectors[0].m_translationActive = effectors[0].m_rotationActive = 1;
+    for (std::size_t ankle = 1; ankle <= 2; ++ankle) {
+        effectors[ankle].m_translationActive = effectors[ankle].m_rotationActive = 1;
+        effectors[ankle].m_candidateTranslationActive = effectors[ankle].m_candidateRotationActive = 1;
+    }
+    for (std::size_t wrist = 3; wrist <= 4; ++wrist) {
+        effectors[wrist].m_translationActive = effectors[wrist].m_candidateTranslationActive = 1;
+    }
+    return effectors;
+}
+constexpr std::array<KFbxControlSetEffector, KFbxControlSet::kEffectorCount> kDefaultEffectors = DefaultEffectors();
+
+}  // namespace
+
+KFbxControlSet::KFbxControlSet() = default;
+
+const KFbxControlSetEffector& KFbxControlSet::DefaultEffector(int number) {
+    return kDefaultEffectors[static_cast<std::size_t>(number)];
+}
 
 KFbxControlSet::~KFbxControlSet() { Reset(); }
 
@@ -60,21 +86,6 @@ void KFbxControlSet::Hold(KFbxNode* node, int kind, int index, int subIndex) {
     }
 }
 
-void KFbxControlSet::SetDefaultEffectorFlags() {
-    m_effectors[0].m_translationActive = 1;
-    m_effectors[0].m_rotationActive = 1;
-    for (int ankle = 1; ankle <= 2; ++ankle) {
-        m_effectors[ankle].m_translationActive = 1;
-        m_effectors[ankle].m_rotationActive = 1;
-        m_effectors[ankle].m_candidateTranslationActive = 1;
-        m_effectors[ankle].m_candidateRotationActive = 1;
-    }
-    for (int wrist = 3; wrist <= 4; ++wrist) {
-        m_effectors[wrist].m_translationActive = 1;
-        m_effectors[wrist].m_candidateTranslationActive = 1;
-    }
-}
-
 void KFbxControlSet::Reset() {
     m_type = 0;
     m_lockTransform = false;
@@ -84,16 +95,15 @@ void KFbxControlSet::Reset() {
         Release(link.m_node, KFbxCharacter::kRecordControlSetLink, id, 0);
         return link.m_node != nullptr;
     });
-    for (int number = 0; number < kEffectorCount; ++number) {
-        Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
-        m_effectors[number].Reset();
+    for (const auto& held : m_effectors) {
+        Release(held.m_value.m_node, KFbxCharacter::kRecordEffector, held.m_index, 0);
     }
+    m_effectors.Clear();
     for (const auto& held : m_auxiliary) {
         Release(held.m_value, KFbxCharacter::kRecordEffectorAux, held.m_index / kAuxiliaryCount,
                 held.m_index % kAuxiliaryCount);
     }
     m_auxiliary.Clear();
-    SetDefaultEffectorFlags();
 }
 
 bool KFbxControlSet::SetControlSetLink(int id, const KFbxControlSetLink& link) {
@@ -129,28 +139,51 @@ bool KFbxControlSet::SetEffector(int number, const KFbxControlSetEffector& effec
     if (!IsEffector(number)) {
         return false;
     }
-    Release(m_effectors[number].m_node, KFbxCharacter::kRecordEffector, number, 0);
-    if (!effector.m_node) {
-        m_effectors[number].Reset();
-        return true;
+    // Without a node the effector is reset: show on, flags off.
+    const KFbxControlSetEffector value = effector.m_node ? effector : KFbxControlSetEffector();
+    const bool fresh = IsDefaultEffector(number, value);
+    KFbxControlSetEffector* held = fresh ? m_effectors.Find(number) : m_effectors.Hold(number);
+    if (!held && !fresh) {
+        return false;  // no memory to hold it: nothing changed
     }
-    m_effectors[number] = effector;
-    Hold(effector.m_node, KFbxCharacter::kRecordEffector, number, 0);
+    if (held) {
+        Release(held->m_node, KFbxCharacter::kRecordEffector, number, 0);
+        *held = value;
+    }
+    Hold(value.m_node, KFbxCharacter::kRecordEffector, number, 0);
+    DropEffectorIfDefault(number);
     return true;
 }
 
 bool KFbxControlSet::GetEffector(int number, KFbxControlSetEffector* effector) const {
-    if (!IsEffector(number) || !m_effectors[number].m_node) {
+    const KFbxControlSetEffector* held = IsEffector(number) ? m_effectors.Find(number) : nullptr;
+    if (!held || !held->m_node) {
         return false;
     }
     if (effector) {
-        *effector = m_effectors[number];
+        *effector = *held;
     }
     return true;
 }
 
 const KFbxControlSetEffector* KFbxControlSet::GetEffectorAt(int number) const {
-    return IsEffector(number) ? &m_effectors[number] : nullptr;
+    const KFbxControlSetEffector* held = IsEffector(number) ? m_effectors.Find(number) : nullptr;
+    return held ? held : IsEffector(number) ? &DefaultEffector(number) : nullptr;
+}
+
+bool KFbxControlSet::IsDefaultEffector(int number, const KFbxControlSetEffector& effector) {
+    const KFbxControlSetEffector& fresh = DefaultEffector(number);
+    return !effector.m_node && effector.m_show == fresh.m_show && effector.m_translationActive == fresh.m_translationActive &&
+           effector.m_rotationActive == fresh.m_rotationActive &&
+           effector.m_candidateTranslationActive == fresh.m_candidateTranslationActive &&
+           effector.m_candidateRotationActive == fresh.m_candidateRotationActive;
+}
+
+void KFbxControlSet::DropEffectorIfDefault(int number) {
+    const KFbxControlSetEffector* held = m_effectors.Find(number);
+    if (held && IsDefaultEffector(number, *held)) {
+        m_effectors.Drop(number);
+    }
 }
 
 bool KFbxControlSet::SetEffectorAux(int number, KFbxNode* node, int slot) {
@@ -228,8 +261,9 @@ void KFbxControlSet::ClearSlot(int kind, int index, int subIndex) {
             }
             break;
         case KFbxCharacter::kRecordEffector:
-            if (IsEffector(index)) {
-                m_effectors[index].m_node = nullptr;
+            if (KFbxControlSetEffector* held = IsEffector(index) ? m_effectors.Find(index) : nullptr) {
+                held->m_node = nullptr;
+                DropEffectorIfDefault(index);
             }
             break;
         case KFbxCharacter::kRecordEffectorAux:

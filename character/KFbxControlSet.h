@@ -96,7 +96,12 @@ public:
 private:
     void Release(KFbxNode* node, int kind, int index, int subIndex);
     void Hold(KFbxNode* node, int kind, int index, int subIndex);
-    void SetDefaultEffectorFlags();
+    // The effector `number` (0 to 43) of a new control set.
+    static const KFbxControlSetEffector& DefaultEffector(int number);
+    // Whether `effector` is effector `number` of a new control set.
+    static bool IsDefaultEffector(int number, const KFbxControlSetEffector& effector);
+    // Lets effector `number` go when it is a new control set's again.
+    void DropEffectorIfDefault(int number);
 
     KFbxCharacter* m_owner = nullptr;
     int m_type = 0;
@@ -105,7 +110,8 @@ private:
     bool m_lockPick = false;
     // The links with a node or a name.
     KSparseSlots<KFbxControlSetLink> m_links;
-    KFbxControlSetEffector m_effectors[kEffectorCount];
+    // The effectors unlike a new control set's: with a node, or flags of their own.
+    KSparseSlots<KFbxControlSetEffector> m_effectors;
     // The auxiliary nodes set, at effector number times the slot count, plus slot - 1.
     KSparseSlots<KFbxNode*> m_auxiliary;
 };

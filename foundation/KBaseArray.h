@@ -53,7 +53,6 @@ public:
     /// (below 1 counts as 1).
     void InitIntArray(int blockSize);
 
-    /// Number of items in use.
     int GetCount() const { return m_count; }
     /// Number of blocks of storage held.
     int GetBlockCount() const { return m_blockCount < 0 ? 0 : m_blockCount; }

@@ -28,7 +28,6 @@ using KCallbackFunction = void (*)(void* target, void* sender, KCallbackEvent* e
 /// Not thread-safe: one thread uses a list.
 class KCallbackList {
 public:
-    /// No entries, no dispatch running.
     KCallbackList();
     /// Clears the list; every dispatch still running on it ends after its current callback.
     ~KCallbackList();
@@ -52,7 +51,6 @@ public:
     /// that leaves the event's handled flag set. Returns 0.
     int Dispatch(void* sender, KCallbackEvent* event);
 
-    /// Number of entries.
     int GetCount() const { return m_entries.GetCount(); }
 
     /// The process-wide map from a name (case ignored) to a `KCallbackList*`, made on the first

@@ -20,7 +20,6 @@ public:
     KCallbackRegistration(const KCallbackRegistration&) = delete;
     KCallbackRegistration& operator=(const KCallbackRegistration&) = delete;
 
-    /// True while the function is set.
     bool IsActive() const { return m_function != nullptr; }
     /// Forgets the function: the registration no longer stands for an entry.
     void Deactivate() { m_function = nullptr; }

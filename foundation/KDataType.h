@@ -40,7 +40,6 @@ public:
 
     /// Size of one value in bytes.
     int GetSize() const { return m_size; }
-    /// Number of components of a value.
     int GetComponentCount() const { return m_componentCount; }
     /// The name the type registered under.
     const char* GetName() const { return m_name; }

@@ -9,7 +9,6 @@
 /// ("C:\\maps") cannot be reached on this platform: every operation refuses them.
 class KDirectoryIterator {
 public:
-    /// No listing open.
     KDirectoryIterator();
     /// Ends an open listing.
     ~KDirectoryIterator();
@@ -26,7 +25,6 @@ public:
     bool Next();
     /// The current entry's name, kept until the next call; "" when there is none.
     const char* GetName() const;
-    /// Ends the listing.
     void Close();
 
     /// Creates the folder `path` (one level; an existing folder is no error), then `First` on

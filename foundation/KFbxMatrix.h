@@ -14,7 +14,6 @@ public:
     constexpr KFbxMatrix()
         : m_data{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0},
                  {0.0, 0.0, 0.0, 1.0}} {}
-    /// The four rows given.
     constexpr KFbxMatrix(const KFbxVector4& row0, const KFbxVector4& row1, const KFbxVector4& row2,
                          const KFbxVector4& row3)
         : m_data{{row0[0], row0[1], row0[2], row0[3]},
@@ -33,7 +32,6 @@ public:
     KFbxVector4 GetRow(int row) const;
     /// Sets row `row` (0 to 3; no range check) to the four components of `value`.
     void SetRow(int row, const KFbxVector4& value);
-    /// Makes this matrix the identity.
     void SetIdentity();
 
     /// Row `row` (0 to 3; no range check): `m[r][c]` is element (r, c).

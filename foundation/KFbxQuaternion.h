@@ -12,7 +12,6 @@ public:
     KFbxQuaternion(const KFbxQuaternion&) = default;
     KFbxQuaternion& operator=(const KFbxQuaternion&) = default;
 
-    /// Sets the four components.
     void Set(double x, double y, double z, double w) {
         m_data[0] = x;
         m_data[1] = y;
@@ -24,7 +23,6 @@ public:
     double& operator[](int index) { return m_data[index]; }
     constexpr const double& operator[](int index) const { return m_data[index]; }
 
-    /// Address of the four components.
     operator double*() { return m_data; }
     operator const double*() const { return m_data; }
 

@@ -4,14 +4,11 @@
 /// A plain value of two doubles; copies copy both.
 class KFbxVector2 {
 public:
-    /// (0, 0).
     constexpr KFbxVector2() : m_data{0.0, 0.0} {}
-    /// (first, second).
     constexpr KFbxVector2(double first, double second) : m_data{first, second} {}
     KFbxVector2(const KFbxVector2&) = default;
     KFbxVector2& operator=(const KFbxVector2&) = default;
 
-    /// Sets both components.
     void Set(double first, double second) {
         m_data[0] = first;
         m_data[1] = second;

@@ -5,14 +5,11 @@
 /// functions of foundation/KMath.h take it as their three-double argument.
 class KFbxVector3 {
 public:
-    /// (0, 0, 0).
     constexpr KFbxVector3() : m_data{0.0, 0.0, 0.0} {}
-    /// (x, y, z).
     constexpr KFbxVector3(double x, double y, double z) : m_data{x, y, z} {}
     KFbxVector3(const KFbxVector3&) = default;
     KFbxVector3& operator=(const KFbxVector3&) = default;
 
-    /// Sets the three components.
     void Set(double x, double y, double z) {
         m_data[0] = x;
         m_data[1] = y;
@@ -23,7 +20,6 @@ public:
     double& operator[](int index) { return m_data[index]; }
     constexpr const double& operator[](int index) const { return m_data[index]; }
 
-    /// Address of the three components.
     operator double*() { return m_data; }
     operator const double*() const { return m_data; }
 

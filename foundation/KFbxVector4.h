@@ -5,14 +5,11 @@
 /// Equality looks at x, y and z only, each within 1e-6.
 class KFbxVector4 {
 public:
-    /// (0, 0, 0, 0).
     constexpr KFbxVector4() : m_data{0.0, 0.0, 0.0, 0.0} {}
-    /// (x, y, z, w).
     constexpr KFbxVector4(double x, double y, double z, double w) : m_data{x, y, z, w} {}
     KFbxVector4(const KFbxVector4&) = default;
     KFbxVector4& operator=(const KFbxVector4&) = default;
 
-    /// Sets the four components.
     void Set(double x, double y, double z, double w);
     /// Sets component `index` (0 x, 1 y, 2 z, 3 w) and returns the index; other indices are the
     /// caller's to avoid.
@@ -22,7 +19,6 @@ public:
     double& operator[](int index) { return m_data[index]; }
     constexpr const double& operator[](int index) const { return m_data[index]; }
 
-    /// Address of the four components.
     operator double*() { return m_data; }
     operator const double*() const { return m_data; }
 

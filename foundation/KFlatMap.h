@@ -17,7 +17,6 @@ class KFlatMap {
     static_assert(std::is_integral<Key>::value || std::is_pointer<Key>::value, "small keys only");
 
 public:
-    /// Entries held.
     size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 

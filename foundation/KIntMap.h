@@ -33,7 +33,6 @@ public:
     /// Sorts the pairs by key when they changed since the last sort.
     void Sort();
 
-    /// Number of pairs.
     int GetCount() const { return m_count; }
 
 private:

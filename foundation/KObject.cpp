@@ -1570,15 +1570,6 @@ KCallbackList* KObject::GetCallbackList(bool create) {
     return rare ? rare->m_callbacks.get() : nullptr;
 }
 
-void KObject::SetCallbackList(KCallbackList* list) {
-    Rare* rare = list ? GetRare() : m_rare.get();
-    if (!rare) {
-        delete list;  // owned from here on, and nowhere to keep it
-    } else if (list != rare->m_callbacks.get()) {
-        rare->m_callbacks.reset(list);
-    }
-}
-
 void KObject::LeaveEntityList() {
     if (m_entityList) {
         m_entityList->RemoveEntity(this);

@@ -219,7 +219,6 @@ public:
 
     // Properties.
 
-    /// Number of properties.
     int GetPropertyCount() const final;
     /// The property at `index` in creation order; null outside 0 to count - 1 and for a
     /// property that has died. A row of the set's class (AddRows) is made a property here when
@@ -473,7 +472,6 @@ public:
 
     /// Stores the peer's handle (not a connection: the peer's class connects itself).
     virtual void SetPeer(const KPlugHandle& peer);
-    const KPlugHandle& GetPeer() const { return m_peer; }
 
     // Flags, capabilities, callback list, entity list.
 
@@ -489,9 +487,6 @@ public:
 
     /// The callback list; with `create`, made when absent (null when memory runs out).
     KCallbackList* GetCallbackList(bool create = false);
-    /// Installs a list the object then owns (ownership passes with the pointer), deleting the
-    /// previous one (null removes it); deleted at once when memory runs out.
-    void SetCallbackList(KCallbackList* list);
 
     /// The entity list the object is in (null when none) and its index there (-2 for an
     /// object that never entered one, -1 after leaving).

@@ -219,7 +219,6 @@ public:
     /// in the list stay good while it and the count are unchanged.
     uint32_t GetSrcChanges() const { return m_sources.GetChanges(); }
     KPlug* GetSrc(int index) const { return m_sources.At(index).m_handle.GetPlug(); }
-    const KPlugHandle& GetSrcHandle(int index) const { return m_sources.At(index).m_handle; }
     uint32_t GetSrcFlags(int index) const { return m_sources.At(index).m_flags; }
     int GetDstCount() const { return m_destinations.GetCount(); }
     KPlug* GetDst(int index) const { return m_destinations.At(index).m_handle.GetPlug(); }
@@ -280,7 +279,6 @@ public:
     /// Replaces the direction bits (kTakesSources, kTakesDestinations, kOneWayDestination)
     /// and keeps the others.
     void SetDirectionFlags(uint32_t bits);
-    /// Sets or clears kAutoDestroy.
     void SetAutoDestroy(bool on);
     /// A 32-bit word for the owner's use; 0 at construction.
     uint32_t GetTag() const { return m_tag; }

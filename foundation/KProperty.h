@@ -171,12 +171,9 @@ public:
 
     // Flag word.
 
-    /// Sets or clears `mask` in the flag word.
     void SetFlag(uint32_t mask, bool on) { m_def.m_flagWord = on ? (m_def.m_flagWord | mask) : (m_def.m_flagWord & ~mask); }
-    /// Whether any bit of `mask` is set in the flag word.
     bool GetFlag(uint32_t mask) const { return (m_def.m_flagWord & mask) != 0; }
     uint32_t GetFlags() const { return m_def.m_flagWord; }
-    /// kFlagReadOnly on or off.
     void SetReadOnly(bool on) { SetFlag(kFlagReadOnly, on); }
 
     /// The owner as an object (its interface query); null without one or when it is none.
@@ -184,7 +181,6 @@ public:
 
     // References.
 
-    /// Code 17.
     bool IsReference() const { return GetDataTypeCode() == kTypeReference; }
     /// This property for any other code; for a reference its first source that is a property,
     /// or null.

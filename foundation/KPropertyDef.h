@@ -45,9 +45,7 @@ public:
     KPropertyDef(const KPropertyDef&) = delete;
     KPropertyDef& operator=(const KPropertyDef&) = delete;
 
-    /// Sets or clears the bits of `mask`.
     void SetFlag(uint32_t mask, bool on) { m_flags = on ? (m_flags | mask) : (m_flags & ~mask); }
-    /// Whether any bit of `mask` is set.
     bool GetFlag(uint32_t mask) const { return (m_flags & mask) != 0; }
     uint32_t GetFlags() const { return m_flags; }
 

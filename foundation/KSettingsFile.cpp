@@ -1,5 +1,6 @@
 // KSettingsFile: named values from sectioned "[section]" / "key = value" text files.
 #include "foundation/KSettingsFile.h"
+#include "foundation/KString.h"
 #include "foundation/KStringMap.h"
 #include "platform/KComputerName.h"
 #include "platform/KFileSystem.h"
@@ -20,12 +21,10 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) < '!'; }
 // The characters a cached line may start with before its text.
 bool IsLeadingBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Whether [begin, end) begins with the whole of `prefix`, ignoring ASCII case.
 bool BeginsWithNoCase(const char* begin, const char* end, const char* prefix) {
     for (; *prefix; ++prefix, ++begin) {
-        if (begin == end || FoldAscii(*begin) != FoldAscii(*prefix)) {
+        if (begin == end || detail::FoldAscii(*begin) != detail::FoldAscii(*prefix)) {
             return false;
         }
     }

@@ -45,7 +45,6 @@ public:
     /// fails; the old file is then left as it was and the new one removed.
     bool Save();
 
-    /// The settings file's path.
     const char* GetPath() const { return m_path.Buffer(); }
     /// The backup path: "backupfile.ini" in the settings directory, with the computer's name in
     /// front for per-computer files.

@@ -28,7 +28,6 @@ public:
     /// Opens with mode "r" (kind 0), "w" (1), "w+" (2) or "a" (3), followed by "t" when `text`
     /// is set and "b" otherwise. Any other kind opens nothing and returns false.
     virtual bool OpenForAccess(const char* name, int kind, bool text);
-    /// Closes the stream, if open.
     virtual void Close();
 
     /// Reads up to `count` bytes; the number read (0 for a null buffer or a count below 1).
@@ -59,15 +58,12 @@ public:
     virtual int64_t Tell() const;
     /// `Seek` from the start.
     virtual bool SeekFromStart(int64_t offset);
-    /// True while a file is open.
     virtual bool IsOpen() const;
     /// The name given to the last `Open` ("" before any).
     virtual const char* GetFileName() const;
-    /// The stream's error indicator.
     virtual bool IsError() const;
     /// Clears the stream's error and end indicators.
     virtual void ClearError();
-    /// The stream's end-of-file indicator.
     virtual bool IsEOF() const;
     /// Formats as printf does, but always with '.' as the decimal point, and writes the whole
     /// text through `Write`, whatever its length. Returns the number of bytes written.

@@ -25,10 +25,6 @@ unsigned char UpperAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-unsigned char LowerAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // The largest length a string can have: length + 1 must still fit the int fields.
 constexpr int64_t kMaxLength = INT_MAX - 1;
 
@@ -427,7 +423,7 @@ KString KString::Upper() const {
 KString KString::Lower() const {
     KString result(*this);
     std::transform(result.m_buffer, result.m_buffer + result.m_length, result.m_buffer,
-                   [](char c) { return static_cast<char>(LowerAscii(static_cast<unsigned char>(c))); });
+                   [](char c) { return static_cast<char>(detail::FoldAscii(c)); });
     return result;
 }
 

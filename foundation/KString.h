@@ -8,7 +8,6 @@
 /// several steps and test IsOK() once. Nothing throws. Strings are values: nothing is shared.
 class KString {
 public:
-    /// Empty string.
     KString();
     /// Copy; an invalid source gives an invalid copy. Out of memory: invalid.
     KString(const KString& other);
@@ -43,7 +42,6 @@ public:
     /// Appends the other's characters (it may be this string); an invalid operand makes this
     /// string invalid.
     KString& operator+=(const KString& other);
-    /// Appends one character.
     KString& operator+=(char c);
     /// Appends the integer in decimal ("%d").
     KString& operator+=(int value);
@@ -142,3 +140,28 @@ KString operator+(const KString& left, const KString& right);
 KString operator+(const KString& left, char c);
 /// The string plus a string made from `text`: a null text gives an invalid result.
 KString operator+(const KString& left, const char* text);
+
+namespace detail {
+/// ASCII A to Z folded to a to z, every other byte as it is: the C locale's tolower, whatever
+/// locale the process runs in.
+constexpr unsigned char FoldAscii(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+/// -1, 0 or 1 as the texts order as unsigned bytes after FoldAscii; equal bytes pass unfolded.
+inline int CompareNoCaseAscii(const char* left, const char* right) {
+    for (;; ++left, ++right) {
+        if (*left == *right) {
+            if (*left == '\0') {
+                return 0;
+            }
+            continue;
+        }
+        const unsigned char a = FoldAscii(*left);
+        const unsigned char b = FoldAscii(*right);
+        if (a != b) {
+            return a < b ? -1 : 1;
+        }
+    }
+}
+}  // namespace detail

@@ -17,7 +17,6 @@ struct KStringListItem {
 /// each "~"; there is no escape, so an item containing "~" comes back as two.
 class KStringList {
 public:
-    /// Empty list.
     KStringList();
     /// Empty list, then `CopyFrom`.
     KStringList(const KStringList& other);
@@ -53,7 +52,6 @@ public:
     /// `InsertAt` at the end; returns the new item's index, or -1 when memory runs out.
     int Add(const char* text, int reference = 0);
 
-    /// Number of items.
     int GetCount() const { return m_items.GetCount(); }
     /// Item `index`, or null outside 0 to count - 1.
     KStringListItem* GetItemAt(int index) const { return m_items.GetAt(index); }

@@ -1,6 +1,7 @@
 // Dictionary from zero-terminated text keys (copied) to pointers, sorted lazily, searched by halving.
 #include "foundation/KStringMap.h"
 #include "foundation/KBlockGrowth.h"
+#include "foundation/KString.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +12,6 @@
 
 namespace {
 
-unsigned char Fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 // Compares as unsigned bytes, after folding ASCII upper case to lower case unless case-sensitive.
 // The searches of a file's field names run through here: equal bytes pass without folding, and
 // a case-sensitive map takes the C library's comparison (the same order).
@@ -23,21 +20,7 @@ int CompareKeys(const char* left, const char* right, bool caseSensitive) {
         const int order = std::strcmp(left, right);
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(left);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(right);
-    for (;; ++a, ++b) {
-        if (*a == *b) {
-            if (*a == 0) {
-                return 0;
-            }
-            continue;
-        }
-        const unsigned char ca = Fold(*a);
-        const unsigned char cb = Fold(*b);
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
+    return detail::CompareNoCaseAscii(left, right);
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ public:
     /// Sorts the pairs by key when they changed since the last sort.
     void Sort();
 
-    /// Number of pairs.
     int GetCount() const { return m_count; }
 
     /// Case-sensitive maps compare keys as unsigned bytes; the others fold A to Z to a to z first.

@@ -239,39 +239,17 @@ void FormatTimecode(char* out, size_t outSize, int64_t ticks, const ModeSpec& sp
     const int s = Low32(parts.seconds);
     const int f = Low32(parts.frames);
     const int r = Low32(parts.residual);
-    switch (level) {
-        case 1:
-            platform::FormatC(out, outSize, "%03d", h);
-            break;
-        case 2:
-            platform::FormatC(out, outSize, "%03d:%02d", h, m);
-            break;
-        case 3:
-            platform::FormatC(out, outSize, "%03d:%02d:%02d", h, m, s);
-            break;
-        case 4:
-            platform::FormatC(out, outSize, "%03d:%02d:%02d.%02d", h, m, s, f);
-            break;
-        case 5:
-            if (time.IsPlusInfinity()) {
-                platform::FormatC(out, outSize, "%s", "---:--:--.--");
-            } else if (time.IsMinusInfinity()) {
-                platform::FormatC(out, outSize, "%s", "- ---:--:--.--");
-            } else {
-                platform::FormatC(out, outSize, "%03d:%02d:%02d.%02d%s", h, m, s, f, r != 0 ? "*" : "");
-            }
-            break;
-        case 6:
-            if (time.IsPlusInfinity()) {
-                platform::FormatC(out, outSize, "%s", "---:--:--.-- (--)");
-            } else if (time.IsMinusInfinity()) {
-                platform::FormatC(out, outSize, "%s", "- ---:--:--.-- (--)");
-            } else {
-                platform::FormatC(out, outSize, "%03d:%02d:%02d.%02d (%02d)", h, m, s, f, r);
-            }
-            break;
-        default:
-            break;
+    // Levels 1 to 4 show the hours to the frames; 5 and 6 add the residual, or dashes for an infinity.
+    static const char* const kFormats[] = {"%03d", "%03d:%02d", "%03d:%02d:%02d", "%03d:%02d:%02d.%02d"};
+    const bool infinite = time.IsPlusInfinity() || time.IsMinusInfinity();
+    if (level >= 1 && level <= 4) {
+        platform::FormatC(out, outSize, kFormats[level - 1], h, m, s, f);
+    } else if ((level == 5 || level == 6) && infinite) {
+        platform::FormatC(out, outSize, "%s---:--:--.--%s", time.IsMinusInfinity() ? "- " : "", level == 6 ? " (--)" : "");
+    } else if (level == 5) {
+        platform::FormatC(out, outSize, "%03d:%02d:%02d.%02d%s", h, m, s, f, r != 0 ? "*" : "");
+    } else if (level == 6) {
+        platform::FormatC(out, outSize, "%03d:%02d:%02d.%02d (%02d)", h, m, s, f, r);
     }
     // A negative time shows its sign in the first column, whatever the hours print as.
     if (ticks < 0 && out[0] != '\0') {
@@ -288,37 +266,18 @@ void FormatFrameCount(char* out, size_t outSize, int64_t ticks, const ModeSpec& 
     const int residual = Low32(SplitTicks(spec, ticks).residual);
     // A negative count is written as its magnitude after "- ", except a whole frame at level 5.
     const char* sign = ticks >= 0 ? "" : (level == 5 && residual == 0 ? "-" : "- ");
-    switch (level) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-            if (plusInfinity || minusInfinity) {
-                platform::FormatC(out, outSize, "%s", "---");
-            } else {
-                platform::FormatC(out, outSize, "%s%" PRId64, sign, magnitude);
-            }
-            break;
-        case 5:
-            if (plusInfinity) {
-                platform::FormatC(out, outSize, "%s", "  ---");
-            } else if (minusInfinity) {
-                platform::FormatC(out, outSize, "%s", "- ---");
-            } else {
-                platform::FormatC(out, outSize, "%s%" PRId64 "%s", sign, magnitude, residual != 0 ? "*" : "");
-            }
-            break;
-        case 6:
-            if (plusInfinity) {
-                platform::FormatC(out, outSize, "%s", "  --- (--)");
-            } else if (minusInfinity) {
-                platform::FormatC(out, outSize, "%s", "- --- (--)");
-            } else {
-                platform::FormatC(out, outSize, "%s%" PRId64 " (%02d)", sign, magnitude, residual);
-            }
-            break;
-        default:
-            break;
+    if (level < 1 || level > 6) {
+        return;
+    }
+    if (plusInfinity || minusInfinity) {
+        // Dashes; levels 5 and 6 keep the sign's column ("- " or blanks), 6 adds the residual's.
+        platform::FormatC(out, outSize, "%s---%s", level < 5 ? "" : minusInfinity ? "- " : "  ", level == 6 ? " (--)" : "");
+    } else if (level < 5) {
+        platform::FormatC(out, outSize, "%s%" PRId64, sign, magnitude);
+    } else if (level == 5) {
+        platform::FormatC(out, outSize, "%s%" PRId64 "%s", sign, magnitude, residual != 0 ? "*" : "");
+    } else {
+        platform::FormatC(out, outSize, "%s%" PRId64 " (%02d)", sign, magnitude, residual);
     }
 }
 

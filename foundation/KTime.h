@@ -32,9 +32,7 @@ public:
     /// Buffer size that every text of GetTimeString fits in, terminator included.
     static constexpr size_t kTimeStringSize = 32;
 
-    /// Time 0.
     constexpr KTime() : m_time(0) {}
-    /// The given tick count.
     constexpr explicit KTime(int64_t ticks) : m_time(ticks) {}
 
     /// Plus infinity (the largest tick count).
@@ -46,9 +44,7 @@ public:
     /// True for the two smallest tick counts; test with this rather than comparing to MinusInfinity().
     constexpr bool IsMinusInfinity() const { return m_time <= kMinusInfinityTicks; }
 
-    /// The tick count.
     constexpr int64_t Get() const { return m_time; }
-    /// Replaces the tick count.
     void Set(int64_t ticks) { m_time = ticks; }
 
     /// Sets the time from its parts in `timeMode` (0: the default mode). A mode outside 0 to 13

@@ -92,9 +92,7 @@ public:
     /// Writes the store directly: no setter, no events.
     void SetCachedValue(const T& value) { *GetStore() = value; }
 
-    /// The class's own code.
     static constexpr int GetTypeCode() { return kCode; }
-    /// Sets the class's own code as the property's.
     void InitTypeCode() { SetDataTypeCode(kCode); }
 
 protected:

@@ -179,7 +179,6 @@ public:
     const char* GetName() const;
     /// Ends the listing; nothing happens when none is open.
     void Close();
-    /// True while a listing is open.
     bool IsOpen() const { return m_directory != nullptr; }
 
 private:

@@ -34,10 +34,12 @@ void KFbxIO::ReportStatus(int step, const char* text, const char* detail, float 
     if (!m_readOptions || !m_readOptions->m_statusCallback) {
         return;
     }
-    KString report(text);
-    if (detail && *detail) {
-        report += " - ";
-        report += detail;
+    if (!detail || !*detail) {
+        m_readOptions->m_statusCallback(step, text ? text : "", percent);  // nothing to join: no copy
+        return;
     }
+    KString report(text);
+    report += " - ";
+    report += detail;
     m_readOptions->m_statusCallback(step, report.Buffer(), percent);
 }

@@ -360,7 +360,13 @@ bool KFbxReaderFbx::ReadSections(KFbxScene& scene) {
 
 void KFbxReaderFbx::AdoptCameras(KFbxScene& scene) {
     std::vector<KFbxNode*> switchers;
-    for (const ReadNode* entry : SortedReadNodes()) {
+    // Only cameras and switchers are sorted: most read nodes are neither.
+    const auto adoptable = [](const KFbxNode& node) {
+        const KFbxNodeAttribute* attribute = node.GetNodeAttribute();
+        const int type = attribute ? attribute->GetAttributeType() : -1;
+        return type == KFbxNodeAttribute::kCamera || type == KFbxNodeAttribute::kCameraSwitcher;
+    };
+    for (const ReadNode* entry : SortedReadNodes(adoptable)) {
         KFbxNode* node = entry->second;
         KFbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) {

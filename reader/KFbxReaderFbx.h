@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -263,9 +264,15 @@ public:
     void ConnectObjectReferences(KFbxObject& object);
 
     /// Layer elements of one kind read from the entered block, each with the number its block
-    /// gave (the caller owns them).
+    /// gave (the caller owns them). An element of values is made shared at once, object and
+    /// count in one block, since several layers may hold it; a material or texture element is
+    /// one layer's.
     template <typename T>
-    using LayerElementList = std::vector<std::pair<int, std::unique_ptr<T>>>;
+    using LayerElementHolder = std::conditional_t<std::is_same_v<T, KFbxLayerElementMaterial> ||
+                                                      std::is_same_v<T, KFbxLayerElementTexture>,
+                                                  std::unique_ptr<T>, std::shared_ptr<T>>;
+    template <typename T>
+    using LayerElementList = std::pmr::vector<std::pair<int, LayerElementHolder<T>>>;
 
     /// Version 6: the entered geometry block's layer element blocks and its "Layer" fields
     /// into `geometry`'s layers. Elements no layer names are discarded; layer numbers out of
@@ -445,9 +452,9 @@ private:
     void RegisterReadObject(const char* written, KFbxObject& object);
     // A node about to be destroyed leaves the read nodes.
     void ForgetReadNode(KFbxNode* node);
-    // The read nodes by full name in byte order (equal names in the order read); valid until
-    // a node is read or the read nodes are emptied.
-    std::vector<const ReadNode*> SortedReadNodes() const;
+    // The read nodes `keep` accepts (every one for null) by full name in byte order (equal
+    // names in the order read); valid until a node is read or the read nodes are emptied.
+    std::vector<const ReadNode*> SortedReadNodes(bool (*keep)(const KFbxNode&) = nullptr) const;
     // A node by name: the read nodes, else a walk under `root`.
     KFbxNode* FindNodeFrom(const KFbxNode& root, const char* name) const;
     // "Version" and a property block whose entries all become properties of `object`.
@@ -516,7 +523,7 @@ private:
     KFbxNode* ReadEffectorNode(int& number);
 
     // Reads a "Material", "Texture" or "Video" object of the entered block and registers it.
-    void ReadShadingObject(const std::string& kind, const char* name);
+    void ReadShadingObject(std::string_view kind, const char* name);
     // Textures connected to a listed material or texture, or to one of its properties, join the
     // scene's lists (in turn, so maps feeding maps do too), and every listed texture's video.
     void ListConnectedTextures(KFbxScene& scene);
@@ -570,8 +577,10 @@ private:
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};
-    // The nodes under the root by full name while takes are read (built on first use).
-    std::unordered_map<std::string, KFbxNode*> m_takeModels;
+    // The nodes under the root while takes are read (built on first use): by full name less
+    // "Model::", sorted by name and then depth-first order, the names copied into one text.
+    std::vector<std::pair<std::string_view, KFbxNode*>> m_takeModels;
+    std::string m_takeModelNames;
     // The take files opened (or refused) since the file was opened, by full path (OpenTakeFile).
     std::unordered_map<std::string, std::unique_ptr<KFbxFile>> m_takeFiles;
 
@@ -583,4 +592,12 @@ private:
     // The textures of the version-5 geometry under way ("Texture" fields), in file order; not
     // owned (the layers and scene hold them). Emptied after each node attribute.
     std::vector<KFbxTexture*> m_textures5;
+    // What ReadLayers gathers of one geometry, emptied after each and kept for the next: its
+    // lists live in a room of their own, so a geometry of a few elements costs no allocation
+    // but the elements (defined with ReadLayers).
+    struct LayerRead;
+    struct LayerReadEnd {
+        void operator()(LayerRead* read) const;
+    };
+    std::unique_ptr<LayerRead, LayerReadEnd> m_layerRead;
 };

@@ -1,11 +1,13 @@
 // KFbxReaderFbx, geometry layers: layer elements and layers, the version-5 texture layers and the parts every geometry shares.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <map>
-#include <string_view>
 #include <memory>
+#include <memory_resource>
+#include <string_view>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -35,19 +37,25 @@ constexpr KFbxFieldName kTypedIndexField{"TypedIndex"};
 constexpr KFbxFieldName kLinkField{"Link"};
 constexpr KFbxFieldName kShapeField{"Shape"};
 
-// A fresh element as the file reader starts one: texture elements index their textures.
+// A fresh element as the file reader starts one, null when memory ran out: texture elements
+// index their textures.
 template <typename T>
-T* NewElement() {
-    return new (std::nothrow) T;
-}
-
-template <>
-KFbxLayerElementTexture* NewElement<KFbxLayerElementTexture>() {
-    KFbxLayerElementTexture* element = new (std::nothrow) KFbxLayerElementTexture;
-    if (element) {
-        element->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+KFbxReaderFbx::LayerElementHolder<T> NewElement() {
+    if constexpr (std::is_same_v<T, KFbxLayerElementMaterial>) {
+        return std::unique_ptr<T>(new (std::nothrow) T);
+    } else if constexpr (std::is_same_v<T, KFbxLayerElementTexture>) {
+        std::unique_ptr<T> element(new (std::nothrow) T);
+        if (element) {
+            element->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        }
+        return element;
+    } else {
+        try {
+            return std::make_shared<T>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-    return element;
 }
 
 // Appends the items of `from` to the empty `to`.
@@ -74,54 +82,30 @@ T* CloneElement(const T& source) {
     return copy.release();
 }
 
-// A kind's elements with the first position of each block number, made once the list is read,
-// so that a layer's "TypedIndex" is found without a pass over the list.
-template <typename T>
-class NamedElements {
-public:
-    explicit NamedElements(const KFbxReaderFbx::LayerElementList<T>& list) : m_list(list) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            m_first.Insert(list[i].first, static_cast<int>(i));  // the first of a number stays
-        }
-    }
-    // The element a "TypedIndex" names: the block numbered so, else (no block carries that
-    // number) the one at that position. Its position in the list, -1 when neither exists.
-    int Find(int typedIndex) const {
-        if (const int* at = m_first.Find(typedIndex)) {
-            return *at;
-        }
-        return typedIndex >= 0 && static_cast<size_t>(typedIndex) < m_list.size() ? typedIndex : -1;
-    }
-
-private:
-    const KFbxReaderFbx::LayerElementList<T>& m_list;
-    KFlatMap<int, int> m_first;
-};
-
 // A "LayerElement" that named an element that exists: element `entry` of its kind's list goes
-// into slot `kind` of layer `layer`.
+// into slot `kind` of layer `layer`; `order` is its place among the namings.
 struct LayerSlot {
     int m_layer;
     int m_kind;
     int m_entry;
+    int m_order;
 };
 
 // Places each element of a kind in the layers that name it. Elements of values named by several
 // layers are one element the layers share. A material or texture element is one layer's: every
 // slot that names it but the last gets a copy, the last the element itself, so an element named
 // once (the usual case) is never copied. `slots` are sorted by kind, entry and layer.
-template <typename T>
-void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std::vector<LayerSlot>& slots,
+template <typename List, typename T>
+void PlaceElements(List& list, int kind, const std::pmr::vector<LayerSlot>& slots,
                    KFbxLayerContainer& geometry, void (KFbxLayer::*set)(T*)) {
     constexpr bool kOwned = std::is_same_v<T, KFbxLayerElementMaterial> || std::is_same_v<T, KFbxLayerElementTexture>;
-    std::shared_ptr<T> shared;
     for (size_t s = 0; s < slots.size(); ++s) {
         const LayerSlot& slot = slots[s];
         KFbxLayer* layer = slot.m_kind == kind ? geometry.GetLayer(slot.m_layer) : nullptr;
         if (!layer) {
             continue;
         }
-        std::unique_ptr<T>& element = list[static_cast<size_t>(slot.m_entry)].second;
+        auto& element = list[static_cast<size_t>(slot.m_entry)].second;
         if constexpr (kOwned) {
             const bool lastUse =
                 s + 1 == slots.size() || slots[s + 1].m_kind != kind || slots[s + 1].m_entry != slot.m_entry;
@@ -131,24 +115,21 @@ void PlaceElements(KFbxReaderFbx::LayerElementList<T>& list, int kind, const std
                 (layer->*set)(copy);
             }
         } else {
-            if (element) {
-                shared = std::move(element);  // its first naming: the others share it
-            }
-            layer->ShareElement(shared);
+            layer->ShareElement(element);
         }
     }
 }
 
 // Every block named `name` of the entered block: a new element with its mapping and reference
 // modes, then `fill` reads the rest; `keep` decides whether it joins `list`.
-template <typename T, typename Fill, typename Keep>
-void ReadElementBlocks(KFbxFile& file, const char* name, KFbxReaderFbx::LayerElementList<T>& list, Fill fill,
-                       Keep keep) {
+template <typename List, typename Fill, typename Keep>
+void ReadElementBlocks(KFbxFile& file, const char* name, List& list, Fill fill, Keep keep) {
+    using T = typename List::value_type::second_type::element_type;
     const KFbxFieldName key = KFbxFieldName::OfText(name);  // hashed once for all the blocks
     while (file.FieldReadBegin(key)) {
         const int number = file.FieldReadI();
         if (file.FieldReadBlockBegin()) {
-            std::unique_ptr<T> element(NewElement<T>());
+            KFbxReaderFbx::LayerElementHolder<T> element = NewElement<T>();
             if (element) {
                 // Its "Version" changes nothing read here.
                 element->SetMappingMode(KFbxReaderFbx::ParseMappingMode(file.FieldReadSByName(kMappingField, "")));
@@ -280,43 +261,88 @@ bool KFbxReaderFbx::ReadLayerElementPolygonGroups(LayerElementList<KFbxLayerElem
     return true;
 }
 
+struct KFbxReaderFbx::LayerRead {
+    // A kind's element with its block number and its place in the kind's list.
+    struct Numbered {
+        int m_kind;
+        int m_number;
+        int m_entry;
+        bool operator<(const Numbered& other) const {
+            return std::tie(m_kind, m_number, m_entry) < std::tie(other.m_kind, other.m_number, other.m_entry);
+        }
+    };
+
+    alignas(std::max_align_t) std::byte m_room[1024];
+    std::pmr::monotonic_buffer_resource m_arena{m_room, sizeof m_room};
+    LayerElementList<KFbxLayerElementMaterial> m_materials{&m_arena};
+    LayerElementList<KFbxLayerElementNormal> m_normals{&m_arena};
+    LayerElementList<KFbxLayerElementColor> m_colors{&m_arena};
+    LayerElementList<KFbxLayerElementPolygonGroup> m_groups{&m_arena};
+    LayerElementList<KFbxLayerElementTexture> m_textures{&m_arena};
+    LayerElementList<KFbxLayerElementUV> m_uvs{&m_arena};
+    // Every element of every kind, sorted, so that a layer's "TypedIndex" is found without a
+    // pass over its kind's list.
+    std::pmr::vector<Numbered> m_numbered{&m_arena};
+    std::pmr::vector<LayerSlot> m_slots{&m_arena};
+
+    template <typename List>
+    void Number(int kind, const List& list) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            m_numbered.push_back(Numbered{kind, list[i].first, static_cast<int>(i)});
+        }
+    }
+    // The element a "TypedIndex" names among the `count` elements of `kind`: the first block
+    // numbered so, else (no block carries that number) the one at that position. Its position
+    // in the list, -1 when neither exists.
+    int Find(int kind, int typedIndex, size_t count) const {
+        const auto at = std::lower_bound(m_numbered.begin(), m_numbered.end(), Numbered{kind, typedIndex, INT_MIN});
+        if (at != m_numbered.end() && at->m_kind == kind && at->m_number == typedIndex) {
+            return at->m_entry;
+        }
+        return typedIndex >= 0 && static_cast<size_t>(typedIndex) < count ? typedIndex : -1;
+    }
+    void Clear() {
+        m_materials.clear();
+        m_normals.clear();
+        m_colors.clear();
+        m_groups.clear();
+        m_textures.clear();
+        m_uvs.clear();
+        m_numbered.clear();
+        m_slots.clear();
+    }
+};
+
+void KFbxReaderFbx::LayerReadEnd::operator()(LayerRead* read) const { delete read; }
+
 bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
     KFbxFile& file = *File();
-    LayerElementList<KFbxLayerElementMaterial> materials;
-    LayerElementList<KFbxLayerElementNormal> normals;
-    LayerElementList<KFbxLayerElementColor> colors;
-    LayerElementList<KFbxLayerElementPolygonGroup> groups;
-    LayerElementList<KFbxLayerElementTexture> textures;
-    LayerElementList<KFbxLayerElementUV> uvs;
-    ReadLayerElementMaterials(materials);
-    ReadLayerElementNormals(normals);
-    ReadLayerElementColors(colors);
-    ReadLayerElementPolygonGroups(groups);
-    ReadLayerElementTextures(textures);
-    ReadLayerElementUVs(uvs);
-    const NamedElements<KFbxLayerElementMaterial> namedMaterials(materials);
-    const NamedElements<KFbxLayerElementNormal> namedNormals(normals);
-    const NamedElements<KFbxLayerElementColor> namedColors(colors);
-    const NamedElements<KFbxLayerElementPolygonGroup> namedGroups(groups);
-    const NamedElements<KFbxLayerElementTexture> namedTextures(textures);
-    const NamedElements<KFbxLayerElementUV> namedUvs(uvs);
+    if (!m_layerRead) {
+        m_layerRead.reset(new LayerRead);
+    }
+    LayerRead& read = *m_layerRead;
+    read.Clear();
+    ReadLayerElementMaterials(read.m_materials);
+    ReadLayerElementNormals(read.m_normals);
+    ReadLayerElementColors(read.m_colors);
+    ReadLayerElementPolygonGroups(read.m_groups);
+    ReadLayerElementTextures(read.m_textures);
+    ReadLayerElementUVs(read.m_uvs);
+    read.Number(KFbxLayer::kMaterials, read.m_materials);
+    read.Number(KFbxLayer::kNormals, read.m_normals);
+    read.Number(KFbxLayer::kVertexColors, read.m_colors);
+    read.Number(KFbxLayer::kPolygonGroups, read.m_groups);
+    read.Number(KFbxLayer::kTextures, read.m_textures);
+    read.Number(KFbxLayer::kUVs, read.m_uvs);
+    std::sort(read.m_numbered.begin(), read.m_numbered.end());
 
     // The slots are set once the "Layer" fields are read, so that a material or texture element
-    // is known to be named once (moved) or more (copied). A slot is kept once, with the last
-    // element named for it: a geometry names a few, which then cost one allocation.
-    std::vector<LayerSlot> slots;
-    slots.reserve(8);
-    KFlatMap<int, size_t> slotOf;  // layer * 8 + kind: the slot's place in `slots`
-    auto name = [&slots, &slotOf](int layer, int kind, int entry) {
-        if (entry < 0) {
-            return;  // naming nothing leaves the slot as it is
-        }
-        size_t& place = slotOf[layer * 8 + kind];
-        if (place == 0) {
-            slots.push_back(LayerSlot{layer, kind, entry});
-            place = slots.size();  // one past, so that 0 is a slot not named yet
-        } else {
-            slots[place - 1].m_entry = entry;  // the last naming stands
+    // is known to be named once (moved) or more (copied). Every naming is noted; a slot keeps
+    // the last element named for it.
+    std::pmr::vector<LayerSlot>& slots = read.m_slots;
+    auto name = [&slots](int layer, int kind, int entry) {
+        if (entry >= 0) {  // naming nothing leaves the slot as it is
+            slots.push_back(LayerSlot{layer, kind, entry, static_cast<int>(slots.size())});
         }
     };
     while (file.FieldReadBegin(kLayerField)) {
@@ -333,17 +359,21 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
                     const int typed = file.FieldReadIByName(kTypedIndexField, 0);
                     if (geometry.GetLayer(number)) {
                         if (type == "LayerElementMaterial") {
-                            name(number, KFbxLayer::kMaterials, namedMaterials.Find(typed));
+                            name(number, KFbxLayer::kMaterials,
+                                 read.Find(KFbxLayer::kMaterials, typed, read.m_materials.size()));
                         } else if (type == "LayerElementNormal") {
-                            name(number, KFbxLayer::kNormals, namedNormals.Find(typed));
+                            name(number, KFbxLayer::kNormals, read.Find(KFbxLayer::kNormals, typed, read.m_normals.size()));
                         } else if (type == "LayerElementColor") {
-                            name(number, KFbxLayer::kVertexColors, namedColors.Find(typed));
+                            name(number, KFbxLayer::kVertexColors,
+                                 read.Find(KFbxLayer::kVertexColors, typed, read.m_colors.size()));
                         } else if (type == "LayerElementTexture") {
-                            name(number, KFbxLayer::kTextures, namedTextures.Find(typed));
+                            name(number, KFbxLayer::kTextures,
+                                 read.Find(KFbxLayer::kTextures, typed, read.m_textures.size()));
                         } else if (type == "LayerElementUV") {
-                            name(number, KFbxLayer::kUVs, namedUvs.Find(typed));
+                            name(number, KFbxLayer::kUVs, read.Find(KFbxLayer::kUVs, typed, read.m_uvs.size()));
                         } else if (type == "LayerElementPolygonGroup") {
-                            name(number, KFbxLayer::kPolygonGroups, namedGroups.Find(typed));
+                            name(number, KFbxLayer::kPolygonGroups,
+                                 read.Find(KFbxLayer::kPolygonGroups, typed, read.m_groups.size()));
                         }
                     }
                     file.FieldReadBlockEnd();
@@ -354,15 +384,25 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
         }
         file.FieldReadEnd();
     }
+    // The last naming of each slot stands: grouped by slot, the last of a group first.
+    std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
+        return std::tie(a.m_layer, a.m_kind, b.m_order) < std::tie(b.m_layer, b.m_kind, a.m_order);
+    });
+    slots.erase(std::unique(slots.begin(), slots.end(),
+                            [](const LayerSlot& a, const LayerSlot& b) {
+                                return a.m_layer == b.m_layer && a.m_kind == b.m_kind;
+                            }),
+                slots.end());
     std::sort(slots.begin(), slots.end(), [](const LayerSlot& a, const LayerSlot& b) {
         return std::tie(a.m_kind, a.m_entry, a.m_layer) < std::tie(b.m_kind, b.m_entry, b.m_layer);
     });
-    PlaceElements(materials, KFbxLayer::kMaterials, slots, geometry, &KFbxLayer::SetMaterials);
-    PlaceElements(normals, KFbxLayer::kNormals, slots, geometry, &KFbxLayer::SetNormals);
-    PlaceElements(colors, KFbxLayer::kVertexColors, slots, geometry, &KFbxLayer::SetVertexColors);
-    PlaceElements(textures, KFbxLayer::kTextures, slots, geometry, &KFbxLayer::SetTextures);
-    PlaceElements(uvs, KFbxLayer::kUVs, slots, geometry, &KFbxLayer::SetUVs);
-    PlaceElements(groups, KFbxLayer::kPolygonGroups, slots, geometry, &KFbxLayer::SetPolygonGroups);
+    PlaceElements(read.m_materials, KFbxLayer::kMaterials, slots, geometry, &KFbxLayer::SetMaterials);
+    PlaceElements(read.m_normals, KFbxLayer::kNormals, slots, geometry, &KFbxLayer::SetNormals);
+    PlaceElements(read.m_colors, KFbxLayer::kVertexColors, slots, geometry, &KFbxLayer::SetVertexColors);
+    PlaceElements(read.m_textures, KFbxLayer::kTextures, slots, geometry, &KFbxLayer::SetTextures);
+    PlaceElements(read.m_uvs, KFbxLayer::kUVs, slots, geometry, &KFbxLayer::SetUVs);
+    PlaceElements(read.m_groups, KFbxLayer::kPolygonGroups, slots, geometry, &KFbxLayer::SetPolygonGroups);
+    read.Clear();  // elements no layer named end here
     return true;
 }
 
@@ -482,7 +522,7 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
         return false;
     }
     if (!layer->GetTextures()) {
-        layer->SetTextures(NewElement<KFbxLayerElementTexture>());
+        layer->SetTextures(NewElement<KFbxLayerElementTexture>().release());
     }
     KFbxLayerElementTexture* textures = layer->GetTextures();
     if (!textures) {
@@ -538,8 +578,9 @@ bool KFbxReaderFbx::ReadLayerTextureInfo(KFbxGeometry& geometry, int layerNumber
     if (uvMode == 0) {
         return ok;
     }
-    KFbxLayerElementUV* uvs = NewElement<KFbxLayerElementUV>();
-    layer->SetUVs(uvs);
+    const std::shared_ptr<KFbxLayerElementUV> made = NewElement<KFbxLayerElementUV>();
+    layer->ShareElement(made);
+    KFbxLayerElementUV* uvs = made.get();
     if (!uvs) {
         return false;
     }

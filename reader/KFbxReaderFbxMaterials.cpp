@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "reader/KFbxSceneFile.h"
 #include "reader/KFbxTempFileList.h"
 #include "foundation/KFbxColor.h"
+#include "foundation/KFlatMap.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPath.h"
@@ -462,7 +464,7 @@ std::vector<T*> Listed(KFbxSceneLists& lists, int (KFbxSceneLists::*count)() con
 
 // ---- objects --------------------------------------------------------------------------------
 
-void KFbxReaderFbx::ReadShadingObject(const std::string& kind, const char* name) {
+void KFbxReaderFbx::ReadShadingObject(std::string_view kind, const char* name) {
     if (!m_manager) {
         return;
     }
@@ -513,17 +515,18 @@ void KFbxReaderFbx::ListConnectedTextures(KFbxScene& scene) {
     // property ("DiffuseColor", an exporter's "...|baseColorMap") or to another texture's
     // would leave the scene.
     std::vector<KFbxObject*> pending;
-    std::unordered_set<const KFbxObject*> listed;
+    pending.reserve(static_cast<size_t>(lists->GetMaterialCount()) + static_cast<size_t>(lists->GetTextureCount()));
+    KFlatMap<const KFbxObject*, bool> listed;  // one block, not a node per texture
     for (int i = 0; i < lists->GetMaterialCount(); ++i) {
         pending.push_back(lists->GetMaterial(i));
     }
     for (int i = 0; i < lists->GetTextureCount(); ++i) {
         pending.push_back(lists->GetTexture(i));
-        listed.insert(lists->GetTexture(i));
+        listed.Insert(lists->GetTexture(i), true);
     }
     auto take = [&](const KPlug* source) {
         KFbxObject* owner = detail::OwnerOfPlug(source);
-        if (owner && owner->GetType() == KFbxObject::kTypeTexture && listed.insert(owner).second &&
+        if (owner && owner->GetType() == KFbxObject::kTypeTexture && listed.Insert(owner, true) &&
             lists->AddTexture(owner)) {
             pending.push_back(owner);
         }

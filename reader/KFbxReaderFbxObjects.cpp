@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,7 @@ bool KFbxReaderFbx::ReadDefinitions(std::vector<std::string>& types) {
     }
     if (file.FieldReadBlockBegin()) {
         const int count = file.FieldGetInstanceCount(kObjectTypeField);
+        types.reserve(static_cast<size_t>(count));  // one block, not a growth per type
         for (int i = 0; i < count; ++i) {
             if (file.FieldReadBeginInstance(kObjectTypeField, i)) {
                 const char* name = file.FieldReadS();
@@ -118,7 +120,8 @@ bool KFbxReaderFbx::ReadObjects(KFbxScene& scene, const std::vector<std::string>
 }
 
 bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* subtype, const char* name) {
-    const std::string kind = type;
+    const std::string_view kind(type);
+    const std::string_view sub(subtype);
     if (kind == "SceneInfo") {
         scene.SetSceneInfo(ReadSceneInfoContent(subtype));
     } else if (kind == "Model") {
@@ -131,7 +134,7 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
         }
     } else if (kind == "Material" || kind == "Texture" || kind == "Video") {
         ReadShadingObject(kind, name);
-    } else if (kind == "Deformer" && (std::string(subtype) == "Skin" || std::string(subtype) == "Cluster")) {
+    } else if (kind == "Deformer" && (sub == "Skin" || sub == "Cluster")) {
         KFbxDeformer* deformer = m_manager ? m_manager->CreateDeformer(name, subtype) : nullptr;
         if (deformer) {
             ReadDeformer(*deformer);
@@ -148,9 +151,9 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
             scene.AddGenericNode(generic);
             RegisterReadObject(name, *generic);
         }
-    } else if (kind == "Constraint" && std::string(subtype) == "Character") {
+    } else if (kind == "Constraint" && sub == "Character") {
         ReadCharacterObject(scene, name);
-    } else if (kind == "ControlSetPlug" && std::string(subtype) == "ControlSetPlug") {
+    } else if (kind == "ControlSetPlug" && sub == "ControlSetPlug") {
         const int index = scene.CreateControlSetPlug(name);
         if (KFbxTakeNodeContainer* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr) {
             ReadUnknownProperties(*plug);
@@ -352,12 +355,14 @@ bool KFbxReaderFbx::ConnectCameraBackgrounds(KFbxScene& scene) {
     return true;
 }
 
-std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes() const {
+std::vector<const KFbxReaderFbx::ReadNode*> KFbxReaderFbx::SortedReadNodes(bool (*keep)(const KFbxNode&)) const {
     // The entries are sorted where they stand, not copied: no name is copied.
     std::vector<const ReadNode*> order;
-    order.reserve(m_readNodes.size());
+    if (!keep) {
+        order.reserve(m_readNodes.size());
+    }
     for (const ReadNode& entry : m_readNodes) {
-        if (entry.second) {
+        if (entry.second && (!keep || keep(*entry.second))) {
             order.push_back(&entry);
         }
     }

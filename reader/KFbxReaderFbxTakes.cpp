@@ -1,4 +1,5 @@
 // KFbxReaderFbx, takes: the "Takes" section (or take files) into take nodes of the animated objects.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -96,9 +97,15 @@ KFbxFile& KFbxReaderFbx::OpenTakeFile() {
     }
     kept = std::make_unique<KFbxFile>();
     KFbxFile& takeFile = *kept;
-    KString prefix = KPathClean(file.GetReferenceFolder().Buffer());
-    if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
-        prefix += "/";
+    // Most listed take files are not there: one look at the path (short enough never to be too
+    // long for the system) says so before the folder's path is made or the folder opened.
+    const bool missing = path.GetLen() < 1024 && !platform::Exists(path.Buffer());
+    KString prefix;
+    if (!missing) {
+        prefix = KPathClean(file.GetReferenceFolder().Buffer());
+        if (!prefix.IsEmpty() && prefix[prefix.GetLen() - 1] != '/') {
+            prefix += "/";
+        }
     }
     const bool inside = !prefix.IsEmpty() && path.GetLen() > prefix.GetLen() &&
                         std::strncmp(path.Buffer(), prefix.Buffer(), static_cast<size_t>(prefix.GetLen())) == 0;
@@ -106,11 +113,9 @@ KFbxFile& KFbxReaderFbx::OpenTakeFile() {
     // field file can address: a FIFO would block the open, a link may lead anywhere (a device
     // that never ends, a huge file elsewhere). The folder's own path may go through links, as
     // the file's path did.
-    // Most listed take files are not there: one look at the path (short enough never to be too
-    // long for the system) says so without opening the folder.
     platform::FolderHandle place;
     platform::HeldFile held;
-    if (!inside || (path.GetLen() < 1024 && !platform::Exists(path.Buffer())) || !place.Open(prefix.Buffer(), true) ||
+    if (missing || !inside || !place.Open(prefix.Buffer(), true) ||
         !held.Open(place, path.Buffer() + prefix.GetLen(), kMaxTakeFileSize)) {
         // Refused as a missing file is; only a file before 2000 reports it (later ones fall back
         // on their own take), so only it has the message made.
@@ -235,9 +240,12 @@ KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {
         return nullptr;
     }
     if (m_takeModels.empty()) {
-        // Once per read: every node under the root by full name, the first in depth-first
-        // order winning, so that a take of many models finds each without a walk.
+        // Once per read: every node under the root, in depth-first order, so that a take of many
+        // models finds each without a walk. Only full names of the model prefix can be asked for.
+        constexpr std::string_view kModelPrefix = "Model::";
+        std::vector<KFbxNode*> nodes;
         std::vector<KFbxNode*> stack;
+        size_t length = 0;
         for (int c = root->GetChildCount() - 1; c >= 0; --c) {
             stack.push_back(root->GetChild(c));
         }
@@ -247,19 +255,37 @@ KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {
             if (!node) {
                 continue;
             }
-            m_takeModels.emplace(node->GetName(), node);
+            const std::string_view full(node->GetName());
+            if (full.substr(0, kModelPrefix.size()) == kModelPrefix) {
+                nodes.push_back(node);
+                length += full.size() - kModelPrefix.size();
+            }
             for (int c = node->GetChildCount() - 1; c >= 0; --c) {
                 stack.push_back(node->GetChild(c));
             }
         }
-        // Marks the index as built even for a root without children.
-        m_takeModels.emplace(std::string(), nullptr);
+        m_takeModelNames.clear();
+        m_takeModelNames.reserve(length);  // the views below stay where they point
+        m_takeModels.reserve(nodes.size() + 1);
+        for (KFbxNode* node : nodes) {
+            const std::string_view bare = std::string_view(node->GetName()).substr(kModelPrefix.size());
+            m_takeModels.emplace_back(std::string_view(m_takeModelNames.data() + m_takeModelNames.size(), bare.size()),
+                                      node);
+            m_takeModelNames.append(bare);
+        }
+        // The first in depth-first order wins: a stable sort keeps it first among its name.
+        std::stable_sort(m_takeModels.begin(), m_takeModels.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Marks the index as built even for a root without children: the last entry, never searched.
+        m_takeModels.emplace_back(std::string_view(), nullptr);
     }
     // "Model::Name" names the model Name; version-5 takes name it without any prefix.
     const char* separator = std::strstr(name, "::");
-    const std::string fullName = std::string("Model::") + (separator ? separator + 2 : name);
-    const auto found = m_takeModels.find(fullName);
-    return found != m_takeModels.end() ? found->second : nullptr;
+    const std::string_view bare(separator ? separator + 2 : name);
+    const auto end = m_takeModels.end() - 1;
+    const auto found = std::lower_bound(m_takeModels.begin(), end, bare,
+                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return found != end && found->first == bare ? found->second : nullptr;
 }
 
 void KFbxReaderFbx::ReadTakeObject(KFbxFile& file, KFbxTakeNodeContainer* object, const char* takeName,
@@ -346,27 +372,6 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
     scene.SetCurrentTake(name);
     KFbxSceneLists* lists = scene.GetSceneLists();
 
-    // Only the objects the take animates: one without the take node falls back on "Default",
-    // whose curves the take's offset must not move.
-    std::vector<KFCurveNode*> shifted;
-    std::unordered_set<KFCurveNode*> seen;
-    auto add = [&](KFbxTakeNodeContainer* object) {
-        KFCurveNode* root = TakeRoot(object, name);
-        if (root && seen.insert(root).second) {
-            shifted.push_back(root);
-        }
-    };
-    add(scene.GetCameraSwitcher());
-    for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
-        add(lists->GetNode(i));
-    }
-    for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
-        add(AsContainer(lists->GetMaterial(i)));
-    }
-    for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
-        add(AsContainer(lists->GetTexture(i)));
-    }
-
     KTime offset = take.m_importOffset;
     bool shift = true;
     if (take.m_importOffsetType != 1) {
@@ -407,8 +412,24 @@ bool KFbxReaderFbx::ComputeTakeTimeSpan(KFbxScene& scene, KFbxTakeInfo& take) {
         filter.SetStartTime(KTime::MinusInfinity());
         filter.SetStopTime(KTime::PlusInfinity());
         filter.SetShift(offset);
-        for (KFCurveNode* root : shifted) {
-            filter.Apply(root, true);
+        // Only the objects the take animates, each root once: one without the take node falls
+        // back on "Default", whose curves the take's offset must not move.
+        std::unordered_set<KFCurveNode*> shifted;
+        auto shiftRoot = [&](KFbxTakeNodeContainer* object) {
+            KFCurveNode* root = TakeRoot(object, name);
+            if (root && shifted.insert(root).second) {
+                filter.Apply(root, true);
+            }
+        };
+        shiftRoot(scene.GetCameraSwitcher());
+        for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
+            shiftRoot(lists->GetNode(i));
+        }
+        for (int i = 0; lists && i < lists->GetMaterialCount(); ++i) {
+            shiftRoot(AsContainer(lists->GetMaterial(i)));
+        }
+        for (int i = 0; lists && i < lists->GetTextureCount(); ++i) {
+            shiftRoot(AsContainer(lists->GetTexture(i)));
         }
         take.m_localTimeSpanStart += offset;
         take.m_localTimeSpanStop += offset;

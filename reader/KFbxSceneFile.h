@@ -189,9 +189,9 @@ private:
     // made (something of that name is there, or nothing can be made), -1 cut short by a full
     // disk (nothing kept), -2 the value is empty (nothing kept).
     int WriteNew(const platform::FolderHandle& folder, const std::string& name);
-    // 0 when `folder` + name is free in this read, else the least n for which folder + "n/" +
-    // name is.
-    int FreeNumber(const std::string& folder, const std::string& name);
+    // 0 when `plain` (`folder` + `name`) is free in this read, else the least n for which
+    // folder + "n/" + name is.
+    int FreeNumber(const std::string& plain, const std::string& folder, const std::string& name);
     // Reads one entry of a "Properties60" block whose instance is open, finding its property
     // through `lookup`.
     void ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObject* owner, const char* name, bool named);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "reader/KFbxSceneFile.h"
 #include "reader/KFbxTempFileList.h"
@@ -52,12 +53,13 @@ int KFbxSceneFile::WriteNew(const platform::FolderHandle& folder, const std::str
     return 1;
 }
 
-int KFbxSceneFile::FreeNumber(const std::string& folder, const std::string& name) {
+int KFbxSceneFile::FreeNumber(const std::string& plain, const std::string& folder, const std::string& name) {
     // Paths are never given back within a read, so every number below the one found last time
     // is still taken: the search goes on from there, and N files of one name cost N steps in
     // all instead of N * N / 2.
-    int& n = m_extraction->m_freeNumbers[folder + name];
-    while (m_extraction->m_paths.count(n == 0 ? folder + name : folder + std::to_string(n) + "/" + name) != 0) {
+    int& n = m_extraction->m_freeNumbers[plain];
+    while (n == 0 ? m_extraction->m_paths.count(plain) != 0
+                  : m_extraction->m_paths.count(folder + std::to_string(n) + "/" + name) != 0) {
         ++n;
     }
     return n;
@@ -118,13 +120,16 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
             m_extraction->m_heldFollowsLink = followLink;
         }
         // Files are made through the open folder, so nothing made in it follows a link.
-        const int number = FreeNumber(folder, name);
+        std::string candidate = folder + name;
+        const int number = FreeNumber(candidate, folder, name);
         platform::FolderHandle numbered;
         if (number > 0 && !numbered.OpenChild(place, std::to_string(number).c_str(), true)) {
             continue;
         }
         const platform::FolderHandle& into = number > 0 ? numbered : place;
-        const std::string candidate = number > 0 ? folder + std::to_string(number) + "/" + name : folder + name;
+        if (number > 0) {
+            candidate = folder + std::to_string(number) + "/" + name;
+        }
         // A file already there (a file read again) is used as it is, without an attempt to make it.
         const bool there = into.IsRegularFile(name.c_str());
         const int result = there ? 0 : WriteNew(into, name);
@@ -133,9 +138,9 @@ bool KFbxSceneFile::Extract(const std::string& name, const std::string& given, c
         }
         if (result == 1 || there || (result == 0 && into.IsRegularFile(name.c_str()))) {
             written = result == 1;
-            path = candidate;
             m_extraction->m_paths.emplace(candidate, written);
             m_extraction->m_extracted.emplace(given, candidate);
+            path = std::move(candidate);
             return true;
         }
         // A link, a folder or an unwritable place: never written through; try the next place.

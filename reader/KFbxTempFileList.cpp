@@ -18,19 +18,16 @@ bool KFbxTempFileList::Add(const char* path, bool deleteFile) {
         return false;
     }
     try {
-        const auto inserted = m_paths.insert(path);
-        if (!inserted.second) {
+        if (m_paths.count(path) != 0) {
             return true;
         }
-        KString copy(path);
-        if (copy.IsOK()) {
-            try {
-                m_entries.push_back(Entry{copy, deleteFile});
-                return true;
-            } catch (const std::bad_alloc&) {
-            }
+        m_entries.push_back(Entry{path, deleteFile});
+        try {
+            m_paths.insert(m_entries.back().m_path);
+            return true;
+        } catch (const std::bad_alloc&) {
+            m_entries.pop_back();
         }
-        m_paths.erase(inserted.first);
     } catch (const std::bad_alloc&) {
     }
     return false;
@@ -41,15 +38,15 @@ void KFbxTempFileList::Clear() {
         if (m_keep || !entry.m_delete) {
             continue;
         }
-        KRemoveFile(entry.m_path.Buffer());
-        const KString folder = KPathGetDirectory(entry.m_path.Buffer());
+        KRemoveFile(entry.m_path.c_str());
+        const KString folder = KPathGetDirectory(entry.m_path.c_str());
         if (!folder.IsEmpty()) {
             // Refused unless the folder is empty.
             platform::RemoveDirectory(folder.Buffer());
         }
     }
+    m_paths.clear();  // it views the entries' paths
     m_entries.clear();
-    m_paths.clear();
 }
 
 void KFbxTempFileList::OnEvent(int code) {
@@ -59,7 +56,7 @@ void KFbxTempFileList::OnEvent(int code) {
 }
 
 const char* KFbxTempFileList::GetPath(int index) const {
-    return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].m_path.Buffer() : "";
+    return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].m_path.c_str() : "";
 }
 
 bool KFbxTempFileList::GetDeleteFlag(int index) const {

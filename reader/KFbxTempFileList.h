@@ -1,11 +1,10 @@
 // KFbxTempFileList: the process-wide list of media files that reads extracted, and which of them may go.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_set>
-#include <vector>
-
-#include "foundation/KString.h"
 
 /// Every file an extraction produced, with whether this process wrote it (only those may ever
 /// be deleted). With the keep flag set, as it is from the start, clearing the list deletes
@@ -38,11 +37,13 @@ public:
 
 private:
     struct Entry {
-        KString m_path;
+        std::string m_path;
         bool m_delete;
     };
     bool m_keep = true;
-    std::vector<Entry> m_entries;
-    // The entries' paths, so that adding one costs the same however many are there.
-    std::unordered_set<std::string> m_paths;
+    // In place once added, so that the index below can view their paths.
+    std::deque<Entry> m_entries;
+    // The entries' paths, so that adding one costs the same however many are there, and a path
+    // already listed costs no copy.
+    std::unordered_set<std::string_view> m_paths;
 };

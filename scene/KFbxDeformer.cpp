@@ -55,7 +55,7 @@ KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* t
         m_properties.reset(new (std::nothrow) KFbxSkinProperties(this));
     }
     if (m_properties && m_properties->IsComplete()) {
-        CreateDefaultTakeNode();
+        CreateLateDefaultTakeNode(m_channels);
     }
 }
 

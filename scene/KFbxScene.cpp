@@ -2,6 +2,7 @@
 #include "scene/KFbxScene.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -269,8 +270,16 @@ bool KFbxScene::SetCurrentTake(const char* name) {
         all = object->SetCurrentTakeNode(m_currentTake.Buffer()) && all;
     });
     if (!all) {
-        m_error.SetErrorCodeAndMessage(kTakeError,
-                                       (KString("Not all nodes have a take node called ") + m_currentTake).Buffer());
+        // Made in one block: imports report it for most takes.
+        constexpr std::string_view kPrefix = "Not all nodes have a take node called ";
+        std::string message;
+        try {
+            message.reserve(kPrefix.size() + static_cast<size_t>(m_currentTake.GetLen()));
+            message.append(kPrefix).append(m_currentTake.Buffer(), static_cast<size_t>(m_currentTake.GetLen()));
+        } catch (const std::bad_alloc&) {
+            message.clear();
+        }
+        m_error.SetErrorCodeAndMessage(kTakeError, message.c_str());
     }
     return all;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "animation/KFCurve.h"
@@ -49,20 +50,6 @@ int ChannelCountOf(const KProperty* property) {
     return dataType ? dataType->GetComponentCount() : ComponentCountOfCode(property->GetDataTypeCode());
 }
 
-// The components a property's value gives channel defaults (3 or 4 into children, else 1 into
-// the channel's own curve) and its value as doubles (`valueCount` of them).
-int DefaultsOf(KProperty* property, double* values, int& valueCount) {
-    int count = ComponentCountOfCode(property->GetDataTypeCode());
-    if (const KDataType* dataType = property->GetDataType()) {
-        count = dataType->GetComponentCount();
-        if (count != 3 && count != 4) {
-            count = 1;
-        }
-    }
-    valueCount = property->GetValues(values, kMaxComponents);
-    return count;
-}
-
 // Writes a default with the curve's callbacks held, so the write never comes back to a
 // binding as a change.
 void WriteCurveDefault(KFCurve* curve, double value) {
@@ -100,6 +87,24 @@ int UserDefaults(const KFbxUserPropertyView& view, double* values) {
     }
     view.GetDefaultReal(values[0]);
     return 1;
+}
+
+// The first `valueCount` of a property's values into the channel's curve defaults, as its kind
+// takes them: a single value into the channel's own curve, 3 or 4 components into the existing
+// children's curves.
+void WriteChannelDefaults(KFCurveNode* channel, const KProperty* property, const double* values, int valueCount) {
+    int count = ComponentCountOfCode(property->GetDataTypeCode());
+    if (const KDataType* dataType = property->GetDataType()) {
+        count = dataType->GetComponentCount();
+        if (count != 3 && count != 4) {
+            count = 1;
+        }
+    }
+    for (int i = 0; i < count && i < valueCount; ++i) {
+        if (KFCurveNode* child = count == 1 ? channel : channel->Get(i)) {
+            WriteCurveDefault(child->GetCurve(), values[i]);
+        }
+    }
 }
 
 // `count` defaults into the channel's curve (1) or its components' (3), made when missing.
@@ -210,6 +215,14 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels*
     AppendTakeNode(new (m_defaultRoom) KFbxTakeNode(kDefaultTakeName, maker));  // into the list's own room
     m_current = 0;
     return DefaultRoom();
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(detail::AnimatableFirstChannels& maker) {
+    if (m_takeNodes.GetCount() > 0 || !maker.Read()) {
+        return nullptr;
+    }
+    m_namedByProperties = true;
+    return CreateLateDefaultTakeNode(static_cast<KFbxLateChannels*>(&maker));
 }
 
 void KFbxTakeNodeContainer::MakeDefaultChannels() const {
@@ -406,24 +419,39 @@ void KFbxTakeNodeContainer::CreateUserProperties() {
 }
 
 void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode) {
+    SetChannelDefaultsFromProperty(NewPropertyChannel(property, takeNode, takeNode && takeNode->IsDefaultTake()), property);
+}
+
+void KFbxTakeNodeContainer::CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode, const float* values,
+                                                   int count, bool bind) {
+    double read[kMaxComponents] = {};
+    for (int i = 0; i < count && i < kMaxComponents; ++i) {
+        read[i] = values[i];
+    }
+    KFCurveNode* channel = NewPropertyChannel(property, takeNode, bind);
+    if (channel) {
+        WriteChannelDefaults(channel, property, read, count);
+    }
+}
+
+KFCurveNode* KFbxTakeNodeContainer::NewPropertyChannel(KProperty* property, KFbxTakeNode* takeNode, bool bind) {
     KFCurveNode* root = takeNode ? takeNode->GetRootCurveNode() : nullptr;
     if (!property || !root || root->Find(property->GetName())) {
-        return;
+        return nullptr;
     }
-    const bool defaultTake = takeNode->IsDefaultTake();
     const int count = ChannelCountOf(property);
     KFCurveNode* channel = CreateMissingChannel(root, property->GetName(), count < 2);
     if (!channel) {
-        return;
+        return nullptr;
     }
     // A single value is the channel's own curve, a vector's components its children's.
     for (int i = 0; i < std::max(count, 1) && i < kMaxComponents; ++i) {
         KFCurveNode* child = count < 2 ? channel : ComponentChannel(channel, i);
-        if (child && defaultTake) {
+        if (child && bind) {
             AddChannelBinding(property, i, child->GetCurve());
         }
     }
-    SetChannelDefaultsFromProperty(channel, property);
+    return channel;
 }
 
 void KFbxTakeNodeContainer::OnUserPropertyAdded(KFbxUserProperty* userProperty) {
@@ -627,14 +655,7 @@ void KFbxTakeNodeContainer::SetChannelDefaultsFromProperty(KFCurveNode* channel,
         return;
     }
     double values[kMaxComponents] = {};
-    int valueCount = 0;
-    // A single value is the channel's own curve's default, a vector's components its children's.
-    const int count = DefaultsOf(property, values, valueCount);
-    for (int i = 0; i < count && i < valueCount; ++i) {
-        if (KFCurveNode* child = count == 1 ? channel : channel->Get(i)) {
-            WriteCurveDefault(child->GetCurve(), values[i]);
-        }
-    }
+    WriteChannelDefaults(channel, property, values, property->GetValues(values, kMaxComponents));
 }
 
 KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
@@ -728,4 +749,134 @@ void KFbxTakeNodeContainer::CreateAnimatableChannels(KFbxTakeNode* takeNode) {
         }
         return true;
     });
+}
+
+// ---- first channels of the animatable properties, made late -----------------------------------
+
+namespace {
+
+// The values objects made alike start from, one per kind met: objects of a class are made with
+// the same properties and values, and share them rather than each keeping its own.
+std::mutex s_sharedMutex;
+std::vector<std::shared_ptr<const detail::AnimatableFirstChannels::Values>> s_shared;
+constexpr size_t kSharedKinds = 16;
+
+// Whether `name` is a component channel's name, `length` bytes, ASCII case ignored.
+bool IsComponentName(const char* name, size_t length) {
+    for (const char* component : kComponentNames) {
+        if (std::strlen(component) == length && strncasecmp(component, name, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool detail::AnimatableFirstChannels::Values::operator==(const Values& other) const {
+    auto sameEntry = [](const Entry& a, const Entry& b) {
+        return a.m_index == b.m_index && a.m_at == b.m_at && a.m_count == b.m_count;
+    };
+    // Compared as bits: a -0 or a NaN is its own value.
+    return m_entries.size() == other.m_entries.size() && m_values.size() == other.m_values.size() &&
+           std::equal(m_entries.begin(), m_entries.end(), other.m_entries.begin(), sameEntry) &&
+           (m_values.empty() || std::memcmp(m_values.data(), other.m_values.data(), m_values.size() * sizeof(float)) == 0);
+}
+
+bool detail::AnimatableFirstChannels::Read() {
+    const KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
+    // Read into the thread's own room, kept from one object to the next: most objects then find
+    // values to share without an allocation.
+    thread_local Values read;
+    read.m_entries.clear();
+    read.m_values.clear();
+    try {
+        // Read by their flags and values, making no row a property.
+        const auto visit = [&](int i, const char* name, KProperty*) {
+            if (name && (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) != 0) {
+                double values[kMaxComponents] = {};
+                const int count = handler->GetPropertyValues(i, values, kMaxComponents);
+                read.m_entries.push_back({i, static_cast<int>(read.m_values.size()), count});
+                for (int k = 0; k < count; ++k) {
+                    read.m_values.push_back(static_cast<float>(values[k]));
+                }
+            }
+            return true;
+        };
+        if (handler) {
+            handler->VisitProperties(0, INT32_MAX, visit);
+        }
+        const std::lock_guard<std::mutex> lock(s_sharedMutex);
+        for (const auto& shared : s_shared) {
+            if (*shared == read) {
+                m_values = shared;
+                return true;
+            }
+        }
+        m_values = std::make_shared<const Values>(read);
+        if (s_shared.size() < kSharedKinds) {
+            s_shared.push_back(m_values);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int detail::AnimatableFirstChannels::Landing(const char* path, size_t length) const {
+    const KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
+    const bool component = IsComponentName(path, length);
+    for (size_t k = 0; handler && m_values && k < m_values->m_entries.size(); ++k) {
+        const Entry& entry = m_values->m_entries[k];
+        const char* name = handler->GetPropertyName(entry.m_index);
+        if (name && KFbxTakeNodeContainer::IsFirstSegment(name, path, length)) {
+            return static_cast<int>(k);
+        }
+        // A search looks below each channel before the next: components of a vector may answer.
+        if (component) {
+            return -2;
+        }
+    }
+    return -1;
+}
+
+bool detail::AnimatableFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
+    const int k = std::strchr(channel, '/') ? -1 : Landing(channel, std::strlen(channel));
+    const Entry* entry = k >= 0 ? &m_values->m_entries[static_cast<size_t>(k)] : nullptr;
+    if (!entry || m_owner->GetPropertyHandler()->GetPropertyIfMade(entry->m_index) != property ||
+        std::strcmp(channel, property->GetName()) != 0) {
+        return false;
+    }
+    double values[kMaxComponents] = {};
+    const int count = std::min(entry->m_count, m_owner->GetPropertyHandler()->GetPropertyValues(entry->m_index, values, kMaxComponents));
+    try {
+        // The channel's values are this object's own from now on.
+        auto own = std::make_shared<Values>(*m_values);
+        for (int i = 0; i < count; ++i) {
+            own->m_values[static_cast<size_t>(entry->m_at + i)] = static_cast<float>(values[i]);
+        }
+        m_values = std::move(own);
+    } catch (const std::bad_alloc&) {
+        return false;  // made now, then pushed
+    }
+    return true;
+}
+
+bool detail::AnimatableFirstChannels::MayFindFirstChannel(const char* path) const {
+    return path && (Landing(path, std::strcspn(path, "/")) != -1 ||
+                    (m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path)));
+}
+
+void detail::AnimatableFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
+    const bool own = takeNode == m_owner->GetDefaultTakeNode();  // else a copy of its tree: unbound
+    KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
+    for (size_t k = 0; handler && m_values && k < m_values->m_entries.size(); ++k) {
+        const Entry& entry = m_values->m_entries[k];
+        m_owner->CreatePropertyChannels(handler->GetProperty(entry.m_index), takeNode,
+                                        m_values->m_values.data() + entry.m_at, entry.m_count, own);
+    }
+    m_owner->MakeOwedUserChannels(takeNode);
+    if (own) {
+        m_values.reset();
+    }
 }

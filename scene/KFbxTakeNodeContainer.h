@@ -33,6 +33,10 @@ class KFbxUserPropertyView;
 class KProperty;
 struct KFCurveChange;
 
+namespace detail {
+class AnimatableFirstChannels;
+}  // namespace detail
+
 /// A property tied to a curve of the "Default" take: a change of the curve's default value is
 /// written into the property. The binding holds the property weakly and is removed when the
 /// property or the curve dies.
@@ -105,6 +109,9 @@ public:
     /// when nothing there could find their names: a search may find them, a push makes them;
     /// they come after its first channels as they would have been made.
     bool OwesUserChannels() const { return m_owedUser != nullptr; }
+    /// Whether the "Default" take is unmade with first channels named after the set's properties
+    /// (CreateLateDefaultTakeNode with an AnimatableFirstChannels).
+    bool NamesUnmadeChannels() const { return m_namedByProperties && GetDefaultTakeNode() && !GetDefaultTakeNode()->IsMade(); }
     bool MayFindOwedUserChannel(const char* path) const;
     void MakeOwedUserChannels(KFbxTakeNode* takeNode);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
@@ -140,6 +147,9 @@ public:
     /// The channels of every animatable property of the property handler, in property order;
     /// nothing without a handler.
     void CreateAnimatableChannels(KFbxTakeNode* takeNode);
+    /// CreatePropertyChannels with `count` values in place of the property's (a take node's first
+    /// channels made late, from the values they were given), bound only when `bind`.
+    void CreatePropertyChannels(KProperty* property, KFbxTakeNode* takeNode, const float* values, int count, bool bind);
     /// For an animatable user property: its value into the defaults of its channel in the
     /// current and in the default take node.
     void PushUserPropertyToChannels(KFbxUserProperty* userProperty);
@@ -199,10 +209,16 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
+    /// The same for the channels CreateAnimatableChannels would make now, `maker` reading their
+    /// values first.
+    KFbxTakeNode* CreateLateDefaultTakeNode(detail::AnimatableFirstChannels& maker);
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
     void Fail(const char* message);
+    // The new channel of `property` in `takeNode` with its components, bound when `bind`; null
+    // when the take node has a channel of that name already or memory runs out.
+    KFCurveNode* NewPropertyChannel(KProperty* property, KFbxTakeNode* takeNode, bool bind);
     // Whether a push of `property` (null: of no property) into the channel `channel` of the
     // "Default" take node, whose first channels are not made, finds nothing to change; when it
     // may, they are made first.
@@ -228,6 +244,8 @@ private:
     static constexpr int kIndexedTakeNodes = 8;
     std::unique_ptr<std::unordered_map<std::string_view, int>> m_takeIndex;
     int m_current;
+    // Whether the late "Default" take's first channels are named after the set's properties.
+    bool m_namedByProperties = false;
     KError* m_error;
     // Its curves' defaults, kept (a rename makes it first, so its name holds while it is owed).
     // m_sameHash: the entry before it whose name has the same folded hash, counted from 1 (0 none).
@@ -266,9 +284,10 @@ protected:
             m_owner->MakeDefaultChannels();
         }
     }
-    // A renamed property keeps the channel of its old name: the owed ones are made first.
+    // A renamed property keeps the channel of its old name: the owed ones, and first channels
+    // named after the set's animatable properties, are made first.
     bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
-        if (event == KProperty::kEventRenaming && m_owner->OwesUserChannels()) {
+        if (event == KProperty::kEventRenaming && (m_owner->OwesUserChannels() || m_owner->NamesUnmadeChannels())) {
             m_owner->MakeDefaultChannels();
         }
         return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);
@@ -276,6 +295,43 @@ protected:
 
 private:
     KFbxTakeNodeContainer* m_owner;
+};
+
+/// The "Default" take's first channels of an object whose every animatable property gets its
+/// channels (CreateAnimatableChannels), made when the take's tree is first asked for. Which
+/// properties and what values the channels start from are read when the object is made; objects
+/// made alike share them, and a push into one of them gives that object values of its own.
+class AnimatableFirstChannels final : public KFbxLateChannels {
+public:
+    explicit AnimatableFirstChannels(KFbxTakeNodeContainer* owner) : m_owner(owner) {}
+    /// Reads the animatable properties of the owner's set and their values now; false when memory
+    /// runs out.
+    bool Read();
+    void CreateFirstChannels(KFbxTakeNode* takeNode) override;
+    bool FollowFirstChannel(const KProperty* property, const char* channel) override;
+    bool MayFindFirstChannel(const char* path) const override;
+    /// Not told: nothing reads these by path while unmade.
+    bool FirstChannelValue(const char*, const char*, const char*, float&) const override { return false; }
+
+    /// Property `index` of the set and, from `at` on, its first `count` values (GetValues).
+    struct Entry {
+        int m_index;
+        int m_at;
+        int m_count;
+    };
+    struct Values {
+        std::vector<Entry> m_entries;
+        std::vector<float> m_values;
+        bool operator==(const Values& other) const;
+    };
+
+private:
+    // The entry a search by the first segment of `path` (`length` bytes) lands on, as
+    // KFCurveNode::Find walks the channels: its number; -1 for none; -2 for a component of one.
+    int Landing(const char* path, size_t length) const;
+
+    KFbxTakeNodeContainer* m_owner;
+    std::shared_ptr<const Values> m_values;
 };
 
 /// Ends an owned property set on the objects' one path: Destroy, or only the delete when its

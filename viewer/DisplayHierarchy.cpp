@@ -3,6 +3,7 @@
 #include "scene/KFbxNodeAttribute.h"
 #include "scene/KFbxScene.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerFormat.h"
 #include "viewer/ViewerLineText.h"
 #include "viewer/ViewerNodeWalk.h"
 
@@ -10,26 +11,14 @@ namespace viewer {
 
 namespace {
 
+// By attribute type (kMarker 2 to kLight 9); the other types, and none, are NULL.
+const char* const kKindSuffixes[] = {nullptr,      nullptr,      " ( Marker )", " ( Skeleton )", " ( Mesh )",
+                                     " ( Nurb )", " ( Patch )", " ( Camera )", nullptr,          " ( Light )"};
+
 const char* KindSuffix(const KFbxNode& node) {
     const KFbxNodeAttribute* attribute = node.GetNodeAttribute();
-    switch (attribute ? attribute->GetAttributeType() : -1) {
-        case KFbxNodeAttribute::kMarker:
-            return " ( Marker )";
-        case KFbxNodeAttribute::kSkeleton:
-            return " ( Skeleton )";
-        case KFbxNodeAttribute::kMesh:
-            return " ( Mesh )";
-        case KFbxNodeAttribute::kNurb:
-            return " ( Nurb )";
-        case KFbxNodeAttribute::kPatch:
-            return " ( Patch )";
-        case KFbxNodeAttribute::kCamera:
-            return " ( Camera )";
-        case KFbxNodeAttribute::kLight:
-            return " ( Light )";
-        default:
-            return " ( NULL )";
-    }
+    const char* suffix = NameOrQuestionMark(kKindSuffixes, attribute ? attribute->GetAttributeType() : -1);
+    return suffix[0] == '?' ? " ( NULL )" : suffix;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "scene/KFbxSceneInfo.h"
 #include "scene/KFbxThumbnail.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerFormat.h"
 
 namespace viewer {
 
@@ -10,29 +11,17 @@ namespace {
 
 void DisplayThumbnail(LineSink& sink, LineId parent, const KFbxThumbnail& thumbnail) {
     const LineId heading = sink.AppendLine(parent, "Thumbnail:");
-    switch (thumbnail.GetDataFormat()) {
-    case KFbxThumbnail::kRGB:
-        sink.AppendLine(heading, "Format: RGB");
-        break;
-    case KFbxThumbnail::kRGBA:
-        sink.AppendLine(heading, "Format: RGBA");
-        break;
-    default:
-        break;
+    const char* const formats[] = {"Format: RGB", "Format: RGBA"};  // kRGB, kRGBA
+    const char* format = NameOrQuestionMark(formats, thumbnail.GetDataFormat());
+    if (format[0] != '?') {
+        sink.AppendLine(heading, format);
     }
     const long bytes = thumbnail.GetSizeInBytes();
-    switch (thumbnail.GetSize()) {
-    case KFbxThumbnail::kNotSet:
+    const int size = thumbnail.GetSize();
+    if (size == KFbxThumbnail::kNotSet) {
         sink.AppendFormat(heading, "Size: no dimensions specified (%ld bytes)", bytes);
-        break;
-    case KFbxThumbnail::k64x64:
-        sink.AppendFormat(heading, "Size: 64 x 64 pixels (%ld bytes)", bytes);
-        break;
-    case KFbxThumbnail::k128x128:
-        sink.AppendFormat(heading, "Size: 128 x 128 pixels (%ld bytes)", bytes);
-        break;
-    default:
-        break;
+    } else if (size == KFbxThumbnail::k64x64 || size == KFbxThumbnail::k128x128) {
+        sink.AppendFormat(heading, "Size: %d x %d pixels (%ld bytes)", size, size, bytes);
     }
 }
 

@@ -110,7 +110,6 @@ public:
     /// text, every line counted as lost; "" only when even that line finds no memory (the text
     /// of one line or more is never empty otherwise: each line ends in a line feed).
     std::string Text() const;
-    /// The number of lines held.
     size_t GetLineCount() const { return m_lineCount; }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -118,6 +119,27 @@ TEST(KFbxCharacterParametersTest, SetModeTakesOnlyTheModesOfTheRowsKind) {
         values.SetMode(row, c.mode);
         EXPECT_EQ(values.GetMode(row), c.expected) << c.row << " " << c.mode;
     }
+}
+
+// A write changes its half of its row alone: the other half, and every other row, still read the
+// table's defaults, and a copy keeps what was written before it.
+TEST(KFbxCharacterParametersTest, AWriteChangesItsHalfOfItsRowAlone) {
+    const KFbxCharacterParameterTable& table = GetCharacterParameterTable();
+    const int mode = FindCharacterParameter("Orientation");
+    const int value = mode + 1;
+    KFbxCharacterParameters values;
+    values.SetMode(mode, 2);
+    values.SetValue(value, -0.0);
+    KFbxCharacterParameters copy(values);
+    values.SetValue(mode, 7.0);
+    for (int row = 0; row < table.GetCount(); ++row) {
+        const KFbxCharacterParameterInfo& info = *table.GetRow(row);
+        EXPECT_EQ(row == mode ? 2 : info.GetDefaultMode(), copy.GetMode(row)) << info.GetName();
+        EXPECT_EQ(row == value ? 0.0 : info.GetDefaultValue(), copy.GetValue(row)) << info.GetName();
+    }
+    EXPECT_TRUE(std::signbit(copy.GetValue(value)));
+    EXPECT_EQ(7.0, values.GetValue(mode));
+    EXPECT_EQ(2, values.GetMode(mode));
 }
 
 TEST(KFbxCharacterParametersTest, RowsOutsideTheTableAreNeitherReadNorWritten) {

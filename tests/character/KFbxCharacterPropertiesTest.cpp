@@ -15,9 +15,23 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "scene/KFbxTakeNode.h"
+#include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 
 namespace {
+
+// A channel tree as text: each channel's name, its curve's default and its children, in order.
+std::string TreeText(const KFCurveNode* node) {
+    std::string text = node->GetName();
+    if (const KFCurve* curve = node->GetCurve()) {
+        text += "=" + std::to_string(curve->GetValue());
+    }
+    text += "{";
+    for (int i = 0; i < node->GetCount(); ++i) {
+        text += TreeText(node->Get(i)) + ",";
+    }
+    return text + "}";
+}
 
 // Each named accessor of the list as a row: the getter read as a double, the setter written
 // from one (null when the list gives none), and whether the class really declares a setter.
@@ -385,7 +399,13 @@ TEST_F(KFbxCharacterPropertiesTest, OtherObjectListsChangeNothingInTheCharacter)
     EXPECT_EQ(m_set->GetObjectList(5), nullptr);
 }
 
+// The animatable properties have channels in the "Default" take, made with their properties when
+// first asked for: a new character holds neither.
 TEST_F(KFbxCharacterPropertiesTest, AnimatablePropertiesHaveChannels) {
+    EXPECT_FALSE(m_character->GetDefaultTakeNode()->IsMade());
+    for (int i = 0; i < KFbxCharacterProperties::kTypedCount; ++i) {
+        EXPECT_EQ(nullptr, m_set->GetPropertyIfMade(i)) << m_set->GetPropertyName(i);
+    }
     const KFCurveNode* root = m_character->GetDefaultTakeNode()->GetRootCurveNode();
     ASSERT_NE(root, nullptr);
     for (const char* name : {"Weight", "MassCenterCompensation", "HipsTOffset", "AnkleStabilizationTime"}) {
@@ -397,6 +417,28 @@ TEST_F(KFbxCharacterPropertiesTest, AnimatablePropertiesHaveChannels) {
 }
 
 }  // namespace
+
+// The channels of a character's "Default" take, made late, are those the animatable properties
+// get when the character is made, whatever a reader wrote since without a push; then bound, a
+// curve's default reaching its property.
+TEST_F(KFbxCharacterPropertiesTest, LateDefaultChannelsAreTheChannelsOfANewCharacter) {
+    auto* fresh = static_cast<KFbxCharacter*>(m_scene->GetCharacter(m_scene->CreateCharacter("Fresh")));
+    ASSERT_NE(fresh, nullptr);
+    KFbxTakeNode made("Made");
+    fresh->CreateAnimatableChannels(&made);
+    const double written[3] = {42.0, 1.0, 2.0};
+    ASSERT_TRUE(m_set->SetPropertyValues(Index("Weight"), written, 1));
+    ASSERT_TRUE(m_set->SetPropertyValues(Index("HipsTOffset"), written, 3));
+    ASSERT_NE(nullptr, m_character->AddTakeNode("Copy"));
+    EXPECT_FALSE(m_character->GetDefaultTakeNode()->IsMade());
+
+    for (KFbxTakeNode* take : {m_character->GetTakeNode(1), m_character->GetDefaultTakeNode()}) {
+        EXPECT_EQ(TreeText(made.GetRootCurveNode()), TreeText(take->GetRootCurveNode())) << take->GetName();
+    }
+    EXPECT_EQ(104, m_character->GetChannelBindingCount());  // 98 values and two vectors
+    m_character->GetDefaultTakeNode()->FindCurve(nullptr, "Weight", nullptr)->SetValue(7.0f);
+    EXPECT_EQ(7.0, m_set->GetWeight());
+}
 
 // A reader's value written into a row not made (SetPropertyValues) does what a typed write through
 // the made property does: the same value kept (limited), the same parameter value or mode passed
@@ -421,14 +463,13 @@ TEST_F(KFbxCharacterPropertiesTest, AWriteIntoARowNotMadeMirrorsAsATypedWrite) {
         SCOPED_TRACE(c.m_name);
         const int index = Index(c.m_name);
         ASSERT_GE(index, 0);
-        // The animatable ones are made with the set, for their channels to bind to.
-        const bool animatable = (m_set->GetPropertyDefFlags(index) & KPropertyDef::kAnimatable) != 0;
-        ASSERT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        // The animatable ones too: their channels are not made yet.
+        ASSERT_EQ(nullptr, m_set->GetPropertyIfMade(index));
         const double before = c.m_row < 0 ? 0 : Parameters().GetValue(c.m_row);
         const double vector[3] = {c.m_written, 2, 3};
         const int count = std::strcmp(c.m_name, "HipsTOffset") == 0 ? 3 : 1;
         ASSERT_TRUE(m_set->SetPropertyValues(index, vector, count));
-        EXPECT_EQ(animatable, m_set->GetPropertyIfMade(index) != nullptr);
+        EXPECT_EQ(nullptr, m_set->GetPropertyIfMade(index));
         KProperty* typed = other->GetProperties()->GetProperty(index);
         ASSERT_NE(nullptr, typed);
         ASSERT_TRUE(count == 1 ? typed->SetAsDouble(c.m_written) : typed->SetFromValues(vector, count));

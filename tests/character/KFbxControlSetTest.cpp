@@ -68,6 +68,32 @@ TEST_F(KFbxControlSetTest, DefaultEffectorFlagsAfterConstructionAndReset) {
     EXPECT_EQ(m_set->GetEffectorAt(44), nullptr);
 }
 
+// An effector set without a node is reset (show on, flags off), whatever its defaults; one whose
+// node is destroyed keeps the flags it was given; Reset brings back the defaults.
+TEST_F(KFbxControlSetTest, AnEffectorLeftWithoutNodeKeepsItsFlags) {
+    KFbxNode* node = m_manager->CreateNode("Effector");
+    KFbxControlSetEffector given;
+    given.m_node = node;
+    given.m_show = 0;
+    given.m_rotationActive = 1;
+    given.m_candidateRotationActive = 1;
+    ASSERT_TRUE(m_set->SetEffector(5, given));
+    ASSERT_TRUE(m_set->SetEffector(0, KFbxControlSetEffector()));
+    ASSERT_TRUE(m_set->SetEffector(6, KFbxControlSetEffector()));
+    ASSERT_TRUE(m_manager->DestroyNode(node));
+    EXPECT_FALSE(m_set->GetEffector(5, nullptr));
+    const struct {
+        int number;
+        const char* flags;
+    } cases[] = {{0, "10000"}, {1, "11111"}, {5, "00101"}, {6, "10000"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.flags, Flags(*m_set->GetEffectorAt(c.number))) << c.number;
+    }
+    m_set->Reset();
+    EXPECT_EQ("11100", Flags(*m_set->GetEffectorAt(0)));
+    EXPECT_EQ("10000", Flags(*m_set->GetEffectorAt(5)));
+}
+
 TEST_F(KFbxControlSetTest, ResetKeepsUseAxisAndTheNamesOfLinksWithoutNode) {
     KFbxControlSetLink named;
     named.m_name = "Spine1";

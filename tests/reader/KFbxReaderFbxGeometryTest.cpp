@@ -223,11 +223,13 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     EXPECT_EQ(0.0, mesh->GetLayer(2)->GetTextures()->GetAlpha());
 
     // A slot named twice holds the last element named; an element of values two layers name is
-    // one element they share; a name that finds no element leaves the slot as it was.
+    // one element they share; a name that finds no element leaves the slot as it was; of two
+    // blocks of one number, the first answers.
     const std::string named = File6(
         "Mesh",
         "LayerElementNormal: 0 {\nMappingInformationType: \"AllSame\"\nNormals: 0,0,1\n}\n"
         "LayerElementNormal: 1 {\nMappingInformationType: \"AllSame\"\nNormals: 0,1,0\n}\n"
+        "LayerElementNormal: 1 {\nMappingInformationType: \"AllSame\"\nNormals: 1,0,0\n}\n"
         "LayerElementMaterial: 0 {\nMappingInformationType: \"AllSame\"\nMaterials: 0\n}\n"
         "Layer: 0 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 1\n}\n"
         "LayerElement:  {\nType: \"LayerElementMaterial\"\nTypedIndex: 0\n}\n"
@@ -235,11 +237,15 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
         "LayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n"
         "Layer: 1 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 0\n}\n"
         "LayerElement:  {\nType: \"LayerElementMaterial\"\nTypedIndex: 0\n}\n}\n"
-        "Layer: 2 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n");
+        "Layer: 2 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 7\n}\n}\n"
+        "Layer: 3 {\nLayerElement:  {\nType: \"LayerElementNormal\"\nTypedIndex: 1\n}\n}\n");
     m_manager->DestroyScene(m_scene);
     m_scene = nullptr;
     mesh = Read(named)->GetMesh();
-    ASSERT_EQ(3, mesh->GetLayerCount());
+    ASSERT_EQ(4, mesh->GetLayerCount());
+    const KFbxLayerElementNormal* numberedOne = mesh->GetLayer(3)->GetNormals();
+    ASSERT_NE(nullptr, numberedOne);
+    EXPECT_EQ(1.0, numberedOne->GetDirectArray()[0][1]);
     const KFbxLayerElementNormal* first = mesh->GetLayer(0)->GetNormals();
     const KFbxLayerElementNormal* second = mesh->GetLayer(1)->GetNormals();
     ASSERT_NE(nullptr, first);

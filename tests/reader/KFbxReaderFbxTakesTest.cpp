@@ -249,6 +249,18 @@ TEST_F(KFbxReaderFbxTakesTest, CameraSwitcherAndVersion5NamesFindTheirObjects) {
     const KFCurve* x = TranslationXOf(FindNode(scene, "Box01"), "Walk");
     ASSERT_NE(nullptr, x);
     EXPECT_EQ(2, x->GetKeyCount());
+
+    // Of models of one name, the first in depth-first order takes the take.
+    scene = Read("twins.fbx", "; FBX 6.1.0 project file\nObjects: {\nModel: \"Model::P\", \"Null\" {\n}\n"
+                              "Model: \"Model::Twin\", \"Null\" {\n}\nModel: \"Model::Twin\", \"Null\" {\n}\n}\n"
+                              "Connections: {\nConnect: \"OO\", \"Model::P\", \"Model::Scene\"\n"
+                              "Connect: \"OO\", \"Model::Twin\", \"Model::Scene\"\n"
+                              "Connect: \"OO\", \"Model::Twin\", \"Model::Scene\"\n}\n"
+                              "Takes: {\n" + Take("Walk", ModelTake("Model::Twin", kTwoKeys)) + "}\n");
+    KFbxNode* root = scene->GetRootNode();
+    ASSERT_EQ(3, root->GetChildCount());
+    EXPECT_NE(nullptr, TranslationXOf(root->GetChild(1), "Walk"));
+    EXPECT_EQ(nullptr, TranslationXOf(root->GetChild(2), "Walk"));
 }
 
 TEST_F(KFbxReaderFbxTakesTest, TakeFilesMissingOrOutsideTheFolder) {

@@ -311,6 +311,20 @@ TEST(KFbxTempFileListTest, ClearingDeletesOnlyWhatWasWrittenAndOnlyWithoutTheKee
         EXPECT_TRUE(fs::exists(found));
     }
     EXPECT_FALSE(fs::exists(folder.Path() + "/sub"));  // emptied, so removed
+
+    // Paths short and long, each known again once many more were added after it.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.push_back(i % 2 ? "m" + std::to_string(i) : folder.Path() + "/a rather long media name " + std::to_string(i));
+        ASSERT_TRUE(list.Add(paths.back().c_str(), false));
+    }
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(list.Add(path.c_str(), true));
+    }
+    ASSERT_EQ(300, list.GetCount());
+    EXPECT_EQ(paths[299], list.GetPath(299));
+    EXPECT_FALSE(list.GetDeleteFlag(0));
+    list.Clear();
 }
 
 }  // namespace

@@ -604,3 +604,118 @@ TEST_F(KFbxTakeNodeContainerTest, LocalTransformUserPropertiesOnlySetTheTransfor
 }
 
 }  // namespace
+
+namespace {
+
+// The path of the channel below `node` whose curve is `curve`; empty when none.
+std::string CurvePath(const KFCurveNode* node, const KFCurve* curve) {
+    if (node->GetCurve() == curve) {
+        return node->GetName();
+    }
+    for (int i = 0; i < node->GetCount(); ++i) {
+        const std::string below = CurvePath(node->Get(i), curve);
+        if (!below.empty()) {
+            return std::string(node->GetName()) + "/" + below;
+        }
+    }
+    return "";
+}
+
+// The object's bindings as text: property name, component and the bound curve's path.
+std::string BindingsText(TestContainer& object) {
+    std::string text;
+    for (int i = 0; i < object.GetChannelBindingCount(); ++i) {
+        const KFbxChannelBinding* binding = object.GetChannelBinding(i);
+        const auto* property = static_cast<const KProperty*>(binding->m_property.GetPlug());
+        text += std::string(property ? property->GetName() : "?") + "." + std::to_string(binding->m_component) + "->" +
+                CurvePath(object.GetDefaultTakeNode()->GetRootCurveNode(), binding->m_curve) + ";";
+    }
+    return text;
+}
+
+}  // namespace
+
+// First channels made late hold what channels made with the object would hold when they are made:
+// the values the properties had then, or had when pushed, whatever was written since; the same
+// bindings; and a copy made into another take while they are unmade is what a copy of them is.
+TEST_F(KFbxTakeNodeContainerTest, FirstChannelsMadeLateHoldWhatEagerOnesHold) {
+    TestContainer late(m_manager.get(), "Late");
+    TestContainer& eager = *m_object;
+    for (TestContainer* object : {&eager, &late}) {
+        ASSERT_NE(nullptr, object->AddAnimatable("Weight", KProperty::kTypeDouble));
+        ASSERT_NE(nullptr, object->AddPlain("Plain", KProperty::kTypeDouble));
+        ASSERT_NE(nullptr, object->AddAnimatable("Offset", KProperty::kTypeVector3D));
+        ASSERT_NE(nullptr, object->AddAnimatable("Tint", KProperty::kTypeColorRGB));
+        ASSERT_NE(nullptr, object->AddAnimatable("Count", KProperty::kTypeInt));
+        ASSERT_NE(nullptr, object->AddAnimatable("On", KProperty::kTypeBool));
+        // Named as a component of an earlier vector: a search finds that one, so it gets none.
+        ASSERT_NE(nullptr, object->AddAnimatable("y", KProperty::kTypeDouble));
+        object->GetPropertyHandler()->FindPropertyByName("Weight")->Set(3.0);
+        object->GetPropertyHandler()->FindPropertyByName("y")->Set(-1.0);
+        object->GetPropertyHandler()->FindPropertyByName("Offset")->Set(KFbxVector4(1, 2, 3, 1));
+    }
+    eager.Finish();
+    late.FinishLate();
+    ASSERT_FALSE(late.GetDefaultTakeNode()->IsMade());
+    auto both = [&](auto&& step) {
+        step(eager);
+        step(late);
+    };
+    both([](TestContainer& object) {
+        object.GetPropertyHandler()->FindPropertyByName("Weight")->Set(5.0);
+        object.PushPropertyToDefaultChannel("Weight", object.GetPropertyHandler()->FindPropertyByName("Weight"));
+        object.GetPropertyHandler()->FindPropertyByName("Weight")->Set(6.0);  // not pushed
+        object.GetPropertyHandler()->FindPropertyByName("Offset")->Set(KFbxVector4(4, 5, 6, 1));
+        object.PushPropertyToDefaultChannel("Offset", object.GetPropertyHandler()->FindPropertyByName("Offset"));
+        object.GetPropertyHandler()->FindPropertyByName("Offset")->Set(KFbxVector4(7, 8, 9, 1));
+        object.GetPropertyHandler()->FindPropertyByName("Tint")->Set(KFbxVector4(0.5, 0.25, 0.125, 1));
+        object.GetPropertyHandler()->FindPropertyByName("Count")->Set(4);
+        object.GetPropertyHandler()->FindPropertyByName("Plain")->Set(9.0);
+    });
+    // Neither a push into its own channel, nor a search of a name no channel has, makes them.
+    EXPECT_EQ(nullptr, late.FindChannel(late.GetDefaultTakeNode(), "Nothing/X"));
+    ASSERT_NE(nullptr, eager.AddTakeNode("Copy"));
+    ASSERT_NE(nullptr, late.AddTakeNode("Copy"));
+    EXPECT_FALSE(late.GetDefaultTakeNode()->IsMade());
+    EXPECT_EQ(TreeText(eager.GetTakeNode(1)->GetRootCurveNode()), TreeText(late.GetTakeNode(1)->GetRootCurveNode()));
+
+    EXPECT_EQ(TreeText(eager.GetDefaultTakeNode()->GetRootCurveNode()), TreeText(late.GetDefaultTakeNode()->GetRootCurveNode()));
+    EXPECT_EQ(BindingsText(eager), BindingsText(late));
+    EXPECT_EQ(9, late.GetChannelBindingCount());  // "y" has none
+    EXPECT_EQ(5.0f, late.Curve("Weight")->GetValue());
+    EXPECT_EQ(0.0f, late.Curve("Tint/X")->GetValue());  // set after the object was made, never pushed
+    // Bound from then on: a curve's default reaches its property.
+    late.Curve("Offset/Y")->SetValue(12.0f);
+    KFbxVector4 offset;
+    ASSERT_TRUE(late.GetPropertyHandler()->FindPropertyByName("Offset")->Get(offset));
+    EXPECT_EQ(12.0, offset[1]);
+    EXPECT_EQ(7.0, offset[0]);
+}
+
+// What could find a first channel makes them: a search of its name in any letter case, of a
+// vector's component, or a push into it of another property.
+TEST_F(KFbxTakeNodeContainerTest, FirstChannelsMadeLateAreMadeByWhatCouldFindThem) {
+    const struct {
+        const char* m_case;
+        void (*m_step)(TestContainer&);
+    } cases[] = {
+        {"a name in another case", [](TestContainer& object) { object.FindChannel(object.GetDefaultTakeNode(), "weight"); }},
+        {"a component", [](TestContainer& object) { object.FindChannel(object.GetDefaultTakeNode(), "z"); }},
+        {"a path below", [](TestContainer& object) { object.FindChannel(object.GetDefaultTakeNode(), "Offset/X"); }},
+        {"another property's push",
+         [](TestContainer& object) { object.PushPropertyToDefaultChannel("Weight", object.GetPropertyHandler()->FindPropertyByName("Other")); }},
+        {"a binding asked for", [](TestContainer& object) { object.GetChannelBindingCount(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_case);
+        TestContainer object(m_manager.get());
+        object.AddAnimatable("Weight", KProperty::kTypeDouble);
+        object.AddAnimatable("Offset", KProperty::kTypeVector3D);
+        object.AddPlain("Other", KProperty::kTypeDouble);
+        object.FinishLate();
+        object.FindChannel(object.GetDefaultTakeNode(), "Missing");
+        ASSERT_FALSE(object.GetDefaultTakeNode()->IsMade());
+        c.m_step(object);
+        EXPECT_TRUE(object.GetDefaultTakeNode()->IsMade());
+    }
+}

@@ -58,6 +58,8 @@ public:
         return m_handler ? m_handler->CreateProperty(name, code, nullptr, false, false) : nullptr;
     }
     void Finish() { CreateDefaultTakeNode(); }
+    /// Finish with the "Default" take's first channels made when first asked for.
+    void FinishLate() { CreateLateDefaultTakeNode(m_late); }
 
     /// The "Default" take's channel at `path`, or null.
     KFCurveNode* Channel(const char* path, int take = 0) {
@@ -82,6 +84,7 @@ private:
 
     std::unique_ptr<KFbxPropertyHandler, HandlerEnd> m_handler;
     int m_type;
+    detail::AnimatableFirstChannels m_late{this};
 };
 
 }  // namespace scenetest
