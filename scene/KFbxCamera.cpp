@@ -112,9 +112,7 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     }
     p->m_cameraProjectionType.SetCachedValue(kPerspective);
     SetRoll(0.0);
-    p->m_fieldOfView->Set(40.0);
-    p->m_fieldOfViewX->Set(1.0);
-    p->m_fieldOfViewY->Set(1.0);
+    SetFieldOfViewDefaults();
     p->m_opticalCenterX->Set(0.0);
     p->m_opticalCenterY->Set(0.0);
     p->m_backgroundColor->Set(KFbxVector4(0.0, 0.0, 0.0, 1.0));
@@ -179,6 +177,14 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     p->m_magnifierZoom->Set(100.0);
     p->m_magnifierX->Set(50.0);
     p->m_magnifierY->Set(50.0);
+}
+
+void KFbxCamera::SetFieldOfViewDefaults() {
+    if (KFbxCameraProperties* p = m_properties) {
+        p->m_fieldOfView->Set(40.0);
+        p->m_fieldOfViewX->Set(1.0);
+        p->m_fieldOfViewY->Set(1.0);
+    }
 }
 
 void KFbxCamera::Copy(const KFbxCamera* source) {

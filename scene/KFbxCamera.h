@@ -255,6 +255,10 @@ private:
     // The seven scalar channels, then the background colour's three.
     static constexpr int kChannelCount = 10;
 
+    // The field-of-view defaults: the only ones of the properties bound to channels that differ
+    // from the values the channels of a new node give them.
+    void SetFieldOfViewDefaults();
+
     // The property's value operation, then the curve default of scalar `channel` in the
     // "Default" take when attached.
     void SetDefaultScalar(int channel, double value);

@@ -34,18 +34,26 @@ const ProducerView kViews[KFbxGlobalCameraSettings::kViewCount] = {
 
 KFbxGlobalCameraSettings::KFbxGlobalCameraSettings(KFbxManager* manager, KFbxScene* scene)
     : m_manager(manager), m_scene(scene), m_defaultCamera(""), m_error(kCameraSettingsMessages, 2) {
-    // The seven cameras, then the node of each, carrying it: outside the scene's hierarchy.
+    // The seven cameras, then the node of each, carrying it: outside the scene's hierarchy. A new
+    // camera holds its defaults already: only what tells the views apart is set; once a node
+    // carries it, its position and the field of view its channels took.
+    m_defaultCamera = kViews[kPerspective].m_name;
     for (int view = 0; manager && view < kViewCount; ++view) {
-        m_producers[view].m_camera = manager->CreateCamera();
+        KFbxCamera* camera = manager->CreateCamera();
+        m_producers[view].m_camera = camera;
+        if (camera) {
+            SetViewValues(view, camera);
+        }
     }
     for (int view = 0; manager && view < kViewCount; ++view) {
         Producer& producer = m_producers[view];
         producer.m_node = manager->CreateNode(kViews[view].m_name);
         if (producer.m_node && producer.m_camera) {
             producer.m_node->SetNodeAttribute(producer.m_camera);
+            producer.m_camera->SetPosition(kViews[view].m_position);
+            producer.m_camera->SetFieldOfViewDefaults();
         }
     }
-    RestoreDefaultSettings();
 }
 
 KFbxGlobalCameraSettings::~KFbxGlobalCameraSettings() {
@@ -78,12 +86,12 @@ void KFbxGlobalCameraSettings::RestoreView(int view, KFbxCamera* camera) const {
     }
     // The view's position at once: placing a node is dear.
     camera->SetDefaults(kViews[view].m_position);
-    // On the gate SetDefaults leaves, before the planes.
-    camera->SetAngleOfView(40.0);
     SetViewValues(view, camera);
 }
 
 void KFbxGlobalCameraSettings::SetViewValues(int view, KFbxCamera* camera) {
+    // On the gate the defaults leave, before the planes.
+    camera->SetAngleOfView(40.0);
     // The near plane first: the far plane then ends as given, whatever the planes were.
     camera->SetProjectionType(kViews[view].m_projection);
     camera->SetNearPlane(kViews[view].m_near);

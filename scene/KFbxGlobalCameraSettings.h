@@ -69,7 +69,7 @@ private:
         KFbxNode* m_node = nullptr;
     };
     void RestoreView(int view, KFbxCamera* camera) const;
-    // What tells the views apart: projection, planes and up vector.
+    // What a view sets over a camera's defaults: angle of view, projection, planes and up vector.
     static void SetViewValues(int view, KFbxCamera* camera);
 
     KFbxManager* m_manager;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,55 @@ TEST_F(SceneTest, ProducerCamerasSitAtTheirViews) {
         EXPECT_DOUBLE_EQ(fieldOfView, 40.0);
         // Not part of the scene's hierarchy.
         EXPECT_EQ(row.m_camera->GetNode()->GetParent(), nullptr);
+    }
+}
+
+// Every value a producer camera shows: its properties', the defaults of its channels and its
+// node's place, as text (a NaN reads alike).
+std::string ProducerState(KFbxCamera* camera) {
+    std::string state;
+    auto add = [&state](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g ", value);
+        state += text;
+    };
+    KObject* set = camera->GetProperties();
+    for (int i = 0; set && i < set->GetPropertyCount(); ++i) {
+        KProperty* property = set->GetProperty(i);
+        double values[16] = {};
+        const int count = property ? property->GetValues(values, 16) : 0;
+        state += std::string(property ? property->GetName() : "?") + ":";
+        std::for_each(values, values + count, add);
+    }
+    for (double value : {camera->GetDefaultFieldOfView(), camera->GetDefaultFieldOfViewX(),
+                         camera->GetDefaultFieldOfViewY(), camera->GetDefaultOpticalCenterX(),
+                         camera->GetDefaultOpticalCenterY(), camera->GetDefaultRoll(), camera->GetTurnTable()}) {
+        add(value);
+    }
+    const KFbxColor background = camera->GetDefaultBackgroundColor();
+    for (double value : {background.m_red, background.m_green, background.m_blue}) {
+        add(value);
+    }
+    const KFbxVector4 position = camera->GetPosition();
+    const KFbxVector4 up = camera->GetUpVector();
+    for (int i = 0; i < 4; ++i) {
+        add(position[i]);
+        add(up[i]);
+    }
+    return state;
+}
+
+// A new scene sets only what its views change over a new camera's defaults: each camera holds
+// what a restore of every setting gives it.
+TEST_F(SceneTest, NewProducerCamerasHoldWhatARestoreGives) {
+    KFbxScene* restored = m_manager->CreateScene();
+    ASSERT_NE(restored, nullptr);
+    restored->GetGlobalCameraSettings().RestoreDefaultSettings();
+    for (int view = 0; view < KFbxGlobalCameraSettings::kViewCount; ++view) {
+        KFbxNode* made = m_scene->GetGlobalCameraSettings().GetProducerNode(view);
+        KFbxNode* again = restored->GetGlobalCameraSettings().GetProducerNode(view);
+        ASSERT_TRUE(made && again && made->GetCamera() && again->GetCamera());
+        EXPECT_EQ(ProducerState(made->GetCamera()), ProducerState(again->GetCamera())) << made->GetName();
     }
 }
 
