@@ -227,7 +227,7 @@ void KFbxReaderFbx::ReadTransform(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadVisibilityAndShading(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    node.SetVisibility(true);
+    // A new node is visible already.
     if (file.FieldReadBegin(kHiddenField)) {
         if (KString(file.FieldReadS()).Upper() == "TRUE") {
             node.SetVisibility(false);
