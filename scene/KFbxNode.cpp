@@ -174,7 +174,8 @@ KFbxNode::KFbxNode(KFbxManager* manager, const char* name)
     if (!CreateLateDefaultTakeNode(this)) {
         return;
     }
-    SetVisibility(true);
+    // The visibility property holds 1 since the set was made.
+    m_properties->m_show.SetCachedValue(true);
     SetShadingMode(3);
     CreateUserProperties();
     m_complete = GetUserPropertyCount() == KFbxNodeProperties::kPropertyCount;

@@ -90,7 +90,10 @@ TEST_F(KFbxNodeTest, ANewNodeHasItsDefaultsAndTypeName) {
     ASSERT_NE(take->GetScaleY(), nullptr);
     EXPECT_EQ(take->GetScaleY()->GetValue(), 1.0);
     EXPECT_EQ(take->GetTranslationX()->GetValue(), 0.0);
-    EXPECT_NE(take->GetRootCurveNode()->Find("Visibility"), nullptr);
+    KFCurveNode* visibility = take->GetRootCurveNode()->Find("Visibility");
+    ASSERT_TRUE(visibility && visibility->GetCurve());
+    EXPECT_EQ(visibility->GetCurve()->GetValue(), 1.0f);
+    EXPECT_EQ(node->GetProperties()->m_visibility->GetAsDouble(), 1.0);
     // A user property for each of the 54 properties, and 54 properties appended.
     EXPECT_EQ(node->GetUserPropertyCount(), 54);
     KArray<KProperty*> properties;
