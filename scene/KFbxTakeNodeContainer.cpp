@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -763,12 +764,9 @@ constexpr size_t kSharedKinds = 16;
 
 // Whether `name` is a component channel's name, `length` bytes, ASCII case ignored.
 bool IsComponentName(const char* name, size_t length) {
-    for (const char* component : kComponentNames) {
-        if (std::strlen(component) == length && strncasecmp(component, name, length) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(kComponentNames), std::end(kComponentNames), [&](const char* component) {
+        return KFbxTakeNodeContainer::IsFirstSegment(component, name, length);
+    });
 }
 
 }  // namespace
