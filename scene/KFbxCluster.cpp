@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kPointBlock = 256;
+// Small blocks, as the deformer's it is copied from.
+constexpr int kPointBlock = 16;
 
 // The node behind a weak handle of its property set; null once the node is gone.
 KFbxNode* NodeOfHandle(const KPlugHandle& handle) { return KFbxNodeProperties::NodeOfPlug(handle.GetPlug()); }

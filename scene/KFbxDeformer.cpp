@@ -9,7 +9,9 @@
 namespace {
 
 const char* const kDeformerMessages[] = {"Error"};
-constexpr int kPointBlock = 256;
+// A cluster often weighs a handful of points, and the reader sets its arrays in one step:
+// large blocks would make most of a skin's memory room never used.
+constexpr int kPointBlock = 16;
 
 bool IsClusterTypeName(const char* typeName) { return typeName && KString(typeName).CompareNoCase("Cluster") == 0; }
 
