@@ -339,6 +339,20 @@ public:
     /// from memory keeps the block parsed until another block of the parent is entered, so that
     /// entering it again parses nothing; otherwise it is deleted.
     void FieldReadBlockEnd();
+    /// Opens the record of `name`, runs `read` inside its sub-block when it has one, and closes
+    /// it again; false when there is no such record.
+    template <typename Name, typename Read>
+    bool FieldReadBlock(const Name& name, Read read) {
+        if (!FieldReadBegin(name)) {
+            return false;
+        }
+        if (FieldReadBlockBegin()) {
+            read();
+            FieldReadBlockEnd();
+        }
+        FieldReadEnd();
+        return true;
+    }
     // The value reads below are inline: a reader calls them for every value, and for an open
     // record of a binary file each is a few loads.
 

@@ -175,10 +175,7 @@ void EnsureIKReachProperty(KFbxMarker& marker, const char* name) {
 
 // The "CameraAndLens" block of a version-5 camera: depth of field, antialiasing, oversampling.
 void ReadCameraAndLens(KFbxSceneFile& file, KFbxCamera& camera) {
-    if (!file.FieldReadBegin(kCameraAndLensField)) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock(kCameraAndLensField, [&] {
         if (file.FieldReadBegin(kDepthOfFieldField)) {
             camera.SetUseDepthOfField(file.FieldReadI() != 0);
             camera.SetFocusSource(file.FieldReadI());
@@ -199,9 +196,7 @@ void ReadCameraAndLens(KFbxSceneFile& file, KFbxCamera& camera) {
             file.FieldReadEnd();
         }
         camera.SetRenderOptionsUsageTime(file.FieldReadIByName(kUseOverSamplingTimeField, 1));
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 }  // namespace
@@ -210,14 +205,10 @@ bool KFbxReaderFbx::ReadMarker(KFbxMarker& marker) {
     KFbxSceneFile& file = *File();
     KFbxColor color = marker.GetColor();
     bool properties = false;
-    if (file.FieldReadBegin(kPropertiesField)) {
-        if (file.FieldReadBlockBegin()) {
-            properties = true;
-            ReadMarkerProperties(file, marker, color);
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
+    file.FieldReadBlock(kPropertiesField, [&] {
+        properties = true;
+        ReadMarkerProperties(file, marker, color);
+    });
     if (!properties) {
         ReadMarkerChannelColor(file, color);
     }

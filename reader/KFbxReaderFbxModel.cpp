@@ -84,26 +84,19 @@ KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, c
 // A "Size" inside the entered block's "Properties" block; false when there is none.
 bool ReadPropertiesSize(KFbxSceneFile& file, double& size) {
     bool found = false;
-    if (file.FieldReadBegin("Properties")) {
-        if (file.FieldReadBlockBegin()) {
-            if (file.FieldReadBegin("Size")) {
-                size = file.FieldReadD();
-                found = true;
-                file.FieldReadEnd();
-            }
-            file.FieldReadBlockEnd();
+    file.FieldReadBlock("Properties", [&] {
+        if (file.FieldReadBegin("Size")) {
+            size = file.FieldReadD();
+            found = true;
+            file.FieldReadEnd();
         }
-        file.FieldReadEnd();
-    }
+    });
     return found;
 }
 
 void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBlock) {
     hadBlock = false;
-    if (!file.FieldReadBegin("Properties")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Properties", [&] {
         hadBlock = true;
         if (file.FieldReadBegin("Size")) {
             skeleton.SetLimbNodeSize(file.FieldReadD());
@@ -114,9 +107,7 @@ void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBl
             skeleton.SetLimbNodeColor(KFbxColor(color[0], color[1], color[2], 1.0));
             file.FieldReadEnd();
         }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 // The values of the three children's curves of `channel`; `fallback` for a child without one.
@@ -398,10 +389,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Limits")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Limits", [&] {
         KFbxLimitsAccessor limits(&node.GetLimitsRef());
         for (int kind = 0; kind < 3; ++kind) {
             limits.SetAuto(kind, file.FieldReadIByName(kLimitFields[kind].m_auto, 1) != 0);
@@ -431,17 +419,12 @@ void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
         limits.SetRotationClampType(file.FieldReadIByName("RClampType", 0));
         limits.SetRotationAxis(ReadNamedVector(file, "RXAxis", "RYAxis", "RZAxis", 0.0));
         limits.SetAxisLength(file.FieldReadDByName("AxisLen", 1.0));
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Pivots")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Pivots", [&] {
         file.FieldReadIByName("Version", 0);
         const char* const sets[] = {"Package", "File"};
         for (int set = 0; set < 2; ++set) {
@@ -470,9 +453,7 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
             }
             file.FieldReadEnd();
         }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {
