@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
@@ -60,17 +61,9 @@ constexpr KFbxFieldName kDisplaySafeAreaField{"DisplaySafeArea"};
 constexpr KFbxFieldName kSafeAreaStyleField{"SafeAreaStyle"};
 constexpr KFbxFieldName kDisplaySafeAreaOnRenderField{"DisplaySafeAreaOnRender"};
 
-// Three doubles of the open field.
-KFbxVector4 ReadVector3(KFbxSceneFile& file, double w) {
-    const double x = file.FieldReadD();
-    const double y = file.FieldReadD();
-    const double z = file.FieldReadD();
-    return KFbxVector4(x, y, z, w);
-}
-
 // Red, green and blue of the open field, alpha 1.
 KFbxColor ReadColor(KFbxSceneFile& file) {
-    const KFbxVector4 rgb = ReadVector3(file, 1.0);
+    const KFbxVector4 rgb = detail::ReadVector3(file, 1.0);
     return KFbxColor(rgb[0], rgb[1], rgb[2], 1.0);
 }
 
@@ -159,7 +152,7 @@ void ReadMarkerProperties(KFbxSceneFile& file, KFbxMarker& marker, KFbxColor& co
     marker.SetSize(file.FieldReadDByName("Size", marker.GetSize()));
     color = ReadColorByName(file, "Color", color);
     if (file.FieldReadBegin("IKPivot")) {
-        marker.SetIKPivot(ReadVector3(file, 0.0));
+        marker.SetIKPivot(detail::ReadVector3(file, 0.0));
         file.FieldReadEnd();
     }
     marker.SetShowLabel(file.FieldReadIByName("ShowLabel", marker.GetShowLabel() ? 1 : 0) != 0);
@@ -227,15 +220,15 @@ bool KFbxReaderFbx::ReadCamera(KFbxCamera& camera) {
     const bool layout5 = file.IsLayout5();
     const int version = ReadLastVersion(file);
     if (file.FieldReadBegin(kPositionField)) {
-        camera.SetPosition(ReadVector3(file, 1.0));
+        camera.SetPosition(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpField)) {
-        camera.SetUpVector(ReadVector3(file, 1.0));
+        camera.SetUpVector(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kLookAtField)) {
-        camera.SetDefaultCameraInterestPosition(ReadVector3(file, 1.0));
+        camera.SetDefaultCameraInterestPosition(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (layout5) {

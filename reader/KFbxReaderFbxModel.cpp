@@ -6,6 +6,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -67,14 +68,6 @@ constexpr LimitFields kLimitFields[3] = {
      {KFbxFieldName{"SXMax"}, KFbxFieldName{"SYMax"}, KFbxFieldName{"SZMax"}}},
 };
 
-// Three doubles of the open field as a vector with the given fourth component.
-KFbxVector4 ReadVector3(KFbxSceneFile& file, double w = 0.0) {
-    const double x = file.FieldReadD();
-    const double y = file.FieldReadD();
-    const double z = file.FieldReadD();
-    return KFbxVector4(x, y, z, w);
-}
-
 // Three named doubles of the current block, each with its default.
 KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, const char* z, double fallback) {
     return KFbxVector4(file.FieldReadDByName(x, fallback), file.FieldReadDByName(y, fallback),
@@ -103,7 +96,7 @@ void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBl
             file.FieldReadEnd();
         }
         if (file.FieldReadBegin("Color")) {
-            const KFbxVector4 color = ReadVector3(file);
+            const KFbxVector4 color = detail::ReadVector3(file);
             skeleton.SetLimbNodeColor(KFbxColor(color[0], color[1], color[2], 1.0));
             file.FieldReadEnd();
         }
@@ -247,11 +240,11 @@ void KFbxReaderFbx::ReadTargets(KFbxNode& node) {
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kPostTargetRotationField)) {
-        node.SetPostTargetRotation(ReadVector3(file));
+        node.SetPostTargetRotation(detail::ReadVector3(file));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpTargetRotationField)) {
-        node.SetTargetUpVector(ReadVector3(file));
+        node.SetTargetUpVector(detail::ReadVector3(file));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpVectorModelField)) {
@@ -439,7 +432,7 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
                 // The fourth component of each vector stays as it is.
                 auto readInto = [&](const char* name, KFbxVector4& target) {
                     if (file.FieldReadBegin(name)) {
-                        const KFbxVector4 value = ReadVector3(file, target[3]);
+                        const KFbxVector4 value = detail::ReadVector3(file, target[3]);
                         target = value;
                         file.FieldReadEnd();
                     }
