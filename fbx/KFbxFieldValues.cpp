@@ -389,21 +389,6 @@ void KFbxFieldValues::AddAsciiValue(const char* text, int length) {
     AppendToken(detail::KFbxTokenSpan{start, static_cast<uint32_t>(length)});
 }
 
-void KFbxFieldValues::AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length) {
-    if (IsBinary()) {
-        return;
-    }
-    if (m_tokenCount == 0 && base != nullptr) {
-        m_list = base;
-    }
-    if (base == nullptr || base != m_list) {
-        AddAsciiValue(base != nullptr ? base + offset : nullptr, static_cast<int>(length));
-        return;
-    }
-    AppendToken(detail::KFbxTokenSpan{offset, length});
-    m_hasTokens = true;
-}
-
 bool KFbxFieldValues::TokenView(int i, const char** text, size_t* length) const {
     if (!TokenBytes(i, text, length)) {
         return false;

@@ -340,31 +340,10 @@ public:
     void AddAsciiValue(const char* text);
     /// The same for the `length` bytes at `text` (a zero byte among them ends the token's text).
     void AddAsciiValue(const char* text, int length);
-    /// ASCII instances: the next token is the `length` bytes at `offset` of `base` (a file's
-    /// text in memory, which the caller keeps alive and unchanged while the instance lives),
-    /// read there when asked, never copied. Every token of an instance lies in one text: a token
-    /// of another text, or after copied ones, is copied (`AddAsciiValue`).
-    void AddAsciiView(const char* base, uint32_t offset, uint32_t length) {
-        // Inline: the ASCII parse adds every value of a file here, nearly always to a record
-        // that views the same text and has room.
-        if (base != nullptr && !m_binary && m_room != nullptr && m_room->m_tokens.HasRoom()) {
-            if (m_tokenCount == 0) {
-                m_firstToken = m_room->m_tokens.Size();
-                m_list = base;
-                m_hasTokens = true;
-            }
-            if (base == m_list && m_firstToken + m_tokenCount == m_room->m_tokens.Size()) {
-                m_room->m_tokens.Push(detail::KFbxTokenSpan{offset, length});
-                ++m_tokenCount;
-                return;
-            }
-        }
-        AddAsciiViewElsewhere(base, offset, length);
-    }
-
     /// ASCII instances without tokens, of a block that fills its token store itself: the
-    /// instance's tokens are the `count` spans of its store from `first` on, views of `base` (as
-    /// AddAsciiView would have made them one by one). Ignored by binary instances.
+    /// instance's tokens are the `count` spans of its store from `first` on, views of `base` (a
+    /// file's text in memory, which the caller keeps alive and unchanged while the instance
+    /// lives), read there when asked, never copied. Ignored by binary instances.
     void SetAsciiViews(const char* base, uint32_t first, uint32_t count) {
         if (!m_binary && count != 0) {
             m_list = base;
@@ -738,9 +717,6 @@ private:
         MovePast(static_cast<uint32_t>(i), at, *end);
         return true;
     }
-    // AddAsciiView past its usual case: another text, a copied token before, a run that is not
-    // the store's last, no store or no room.
-    void AddAsciiViewElsewhere(const char* base, uint32_t offset, uint32_t length);
     // Empties the token members (the instance becomes binary).
     void DropTokens();
     // The room texts and tokens go to: the shared one, or the instance's own (made on first

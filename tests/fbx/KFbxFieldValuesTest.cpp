@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/fbx/BinaryRecordBuilder.h"
@@ -21,6 +23,18 @@
 namespace {
 
 using testing_fbx::RecordBuilder;
+
+// Gives `values` the tokens `spans` (offset, length) of `base` as views, the way a parsed ASCII
+// level gives a record its tokens: spans added to the store of `room`, then handed over.
+void ViewTokens(KFbxFieldValues& values, detail::KFbxRecordRoom& room, const char* base,
+                std::initializer_list<std::pair<uint32_t, uint32_t>> spans) {
+    values.SetRoom(&room);
+    const uint32_t first = room.m_tokens.Size();
+    for (const auto& [offset, length] : spans) {
+        room.m_tokens.Add(detail::KFbxTokenSpan{offset, length});
+    }
+    values.SetAsciiViews(base, first, static_cast<uint32_t>(spans.size()));
+}
 
 // The value list of the single record that `fill` writes, as an owned copy.
 struct ValueList {
@@ -406,8 +420,7 @@ TEST(KFbxFieldValues, AsciiTextsDecodeTheirEscapes) {
         std::memcpy(room.get(), c.m_token.data(), c.m_token.size());
         detail::KFbxRecordRoom shared;
         KFbxFieldValues viewed;
-        viewed.SetRoom(&shared);
-        viewed.AddAsciiView(room.get(), 0, static_cast<uint32_t>(c.m_token.size()));
+        ViewTokens(viewed, shared, room.get(), {{0, static_cast<uint32_t>(c.m_token.size())}});
         KFbxFieldValues copied;
         copied.AddAsciiValue(c.m_token.data(), static_cast<int>(c.m_token.size()));
         for (KFbxFieldValues* values : {&viewed, &copied}) {
@@ -441,8 +454,9 @@ TEST(KFbxFieldValues, AsciiTextsInPlaceStopAtTheFirstZeroByteOrAmpersand) {
                 }
                 std::unique_ptr<char[]> room(new char[length]);
                 std::memcpy(room.get(), token.data(), length);
+                detail::KFbxRecordRoom shared;
                 KFbxFieldValues values;
-                values.AddAsciiView(room.get(), 0, static_cast<uint32_t>(length));
+                ViewTokens(values, shared, room.get(), {{0, static_cast<uint32_t>(length)}});
                 const size_t textEnd = std::min(zeroAt, length);
                 const bool inPlace = ampersandAt >= textEnd || ampersandAt == zeroAt;
                 std::string_view view = "unset";
@@ -456,10 +470,10 @@ TEST(KFbxFieldValues, AsciiTextsInPlaceStopAtTheFirstZeroByteOrAmpersand) {
 TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
     // The bytes after a token would complete its cut escape: they are no part of it.
     const char text[] = "&quot;,&lf;,a&zero\0&lf;";
+    detail::KFbxRecordRoom room;
     KFbxFieldValues values;
-    values.AddAsciiView(text, 0, 5);   // "&quot"
-    values.AddAsciiView(text, 7, 3);   // "&lf"
-    values.AddAsciiView(text, 12, 11); // a zero byte ends the text before its escape
+    // "&quot", "&lf", a zero byte that ends the text before its escape, then one-byte tokens.
+    ViewTokens(values, room, text, {{0, 5}, {7, 3}, {12, 11}, {18, 1}, {7, 1}});
     EXPECT_STREQ("&quot", values.GetS(0, false));
     EXPECT_STREQ("&lf", values.GetS(1, false));
     EXPECT_EQ('&', values.GetC(1));
@@ -468,14 +482,12 @@ TEST(KFbxFieldValues, AsciiEscapesEndWithTheirToken) {
     std::string_view view;
     EXPECT_FALSE(values.GetSInPlace(2, view));
     KFbxFieldValues cut;
-    cut.AddAsciiView(text, 14, 9);  // "zero", a zero byte, "&lf;"
+    ViewTokens(cut, room, text, {{14, 9}});  // "zero", a zero byte, "&lf;"
     ASSERT_TRUE(cut.GetSInPlace(0, view));
     EXPECT_EQ("zero", view);
     EXPECT_STREQ("zero", cut.GetS(0, false));
     // A one-byte token is its character, a zero byte none.
-    values.AddAsciiView(text, 18, 1);
     EXPECT_EQ(0, values.GetC(3));
-    values.AddAsciiView(text, 7, 1);
     EXPECT_EQ('&', values.GetC(4));
     // Numbers are read from the token as it stands.
     KFbxFieldValues numbers;
@@ -632,9 +644,9 @@ TEST(KFbxFieldValues, AsciiNumbersReadAsFromCharsReadsThem) {
 
 TEST(KFbxFieldValues, AsciiNumbersInPlaceStopAtAZeroByte) {
     const char text[] = "7\0 8,-1.25\0" "5";
+    detail::KFbxRecordRoom room;
     KFbxFieldValues values;
-    values.AddAsciiView(text, 0, 4);
-    values.AddAsciiView(text, 5, 7);
+    ViewTokens(values, room, text, {{0, 4}, {5, 7}});
     EXPECT_EQ(7, values.GetI(0, false));
     EXPECT_EQ(7.0, values.GetD(0, false));
     EXPECT_EQ(-1.25, values.GetD(1, false));
@@ -647,11 +659,8 @@ TEST(KFbxFieldValues, TextsStayValidUntilTheSameInstanceReadsAgain) {
     detail::KFbxRecordRoom shared;
     KFbxFieldValues first;
     KFbxFieldValues second;
-    first.SetRoom(&shared);
-    second.SetRoom(&shared);
-    first.AddAsciiView(text, 0, 42);
-    first.AddAsciiView(text, 81, 1);
-    second.AddAsciiView(text, 43, 37);
+    ViewTokens(first, shared, text, {{0, 42}, {81, 1}});
+    ViewTokens(second, shared, text, {{43, 37}});
     const char* firstText = first.GetS(0, false);
     const char* secondText = second.GetS(0, false);
     EXPECT_STREQ("the first text, longer than a small string", firstText);
@@ -690,22 +699,18 @@ TEST(KFbxTextArena, RoomHandedOutStaysUntilResetAndIsHandedOutAgainAfter) {
 
 TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
     // Records of one level keep their tokens in one store: tokens added to a record after
-    // another record's stay that record's, in order, whether viewed or copied.
+    // another record's stay that record's, in order.
     const char text[] = "alpha,beta,gamma,delta";
     detail::KFbxRecordRoom shared;
     KFbxFieldValues first;
     KFbxFieldValues second;
     KFbxFieldValues third;
-    for (KFbxFieldValues* values : {&first, &second, &third}) {
-        values->SetRoom(&shared);
-    }
-    first.AddAsciiView(text, 0, 5);
-    second.AddAsciiView(text, 6, 4);
-    first.AddAsciiView(text, 11, 5);  // after another record's: the run moves, whole
-    second.AddAsciiValue("copied");   // a copy after views: the views become copies too
+    ViewTokens(first, shared, text, {{0, 5}, {11, 5}, {17, 5}});
+    ViewTokens(second, shared, text, {{6, 4}});
+    third.SetRoom(&shared);
     third.AddAsciiValue("x&quot;y");
-    first.AddAsciiView(text, 17, 5);
-    third.AddAsciiView(text, 0, 1);   // a view after copies is copied
+    second.AddAsciiValue("copied");  // after another record's: the run moves, its views copied too
+    third.AddAsciiValue(text, 1);    // after another record's: the run moves, whole
     ASSERT_EQ(3, first.GetCount());
     EXPECT_STREQ("alpha", first.GetS(0, false));
     EXPECT_STREQ("gamma", first.GetS(1, false));
@@ -724,8 +729,7 @@ TEST(KFbxFieldValues, RecordsSharingATokenStoreKeepTheirOwnTokens) {
     EXPECT_STREQ("copied", copied);
     // Emptied, a record starts a new run; the others keep theirs.
     first.Clear();
-    first.SetRoom(&shared);
-    first.AddAsciiView(text, 6, 4);
+    ViewTokens(first, shared, text, {{6, 4}});
     ASSERT_EQ(1, first.GetCount());
     EXPECT_STREQ("beta", first.GetS(0, false));
     EXPECT_STREQ("beta", second.GetS(0, false));
