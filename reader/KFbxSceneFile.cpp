@@ -110,22 +110,6 @@ KPlug* KFbxSceneFile::FindObject(const char* name) const {
     return nullptr;
 }
 
-std::vector<KPlug*> KFbxSceneFile::FindObjects(const char* name) const {
-    std::vector<KPlug*> plugs;
-    try {
-        if (const HandleList* entries = FindEntries(name)) {
-            for (const KPlugHandle& entry : *entries) {
-                if (KPlug* plug = entry.GetPlug()) {
-                    plugs.push_back(plug);
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        plugs.clear();
-    }
-    return plugs;
-}
-
 void KFbxSceneFile::ReplaceObject(const KPlug* from, KPlug* to) {
     if (!from || !to || from == to || !m_registry) {
         return;  // no name holds it

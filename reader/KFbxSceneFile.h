@@ -44,9 +44,8 @@ public:
     // Object registry (names compare byte for byte)
 
     /// The objects registered under one name, in registration order; entries of destroyed
-    /// objects stay and resolve to null.
-    /// Handles in registration order, in one run; the first is held in place, since most names
-    /// hold one object, and a second moves them into an array of their own.
+    /// objects stay and resolve to null. The first is held in place, since most names hold one
+    /// object, and a second moves them into an array of their own.
     class HandleList {
     public:
         size_t size() const { return m_more.empty() ? (m_hasFirst ? 1 : 0) : m_more.size(); }
@@ -109,14 +108,12 @@ public:
     /// registered under that name too. False when memory runs out.
     bool RegisterObject(const char* name, KPlug* plug);
     /// As `RegisterObject`, but the name keeps the objects registered before: files may give
-    /// several objects one name, and each stays reachable (`FindObjects`). A plug already under
+    /// several objects one name, and each stays reachable (`FindEntries`). A plug already under
     /// the name is not added twice. False when memory runs out.
     bool AddObject(const char* name, KPlug* plug);
     /// The first live plug registered under `name` (a tagged name by its stem); null when none
     /// or when all have been destroyed.
     KPlug* FindObject(const char* name) const;
-    /// Every live plug registered under `name`, in registration order (empty when none).
-    std::vector<KPlug*> FindObjects(const char* name) const;
     /// The handles registered under `name` (a tagged name by its stem), destroyed objects'
     /// included, in registration order; null when the name is no key. Valid until the next
     /// registration.

@@ -102,13 +102,19 @@ TEST_F(KFbxSceneFileRegistryTest, AddedObjectsShareANameInOrderUntilARegistratio
     ASSERT_TRUE(m_file.AddObject("Model::Twin&002&", second.get()));
     ASSERT_TRUE(m_file.AddObject("Model::Twin", first.get()));  // once only
     EXPECT_EQ(first.get(), m_file.FindObject("Model::Twin"));
-    EXPECT_EQ((std::vector<KPlug*>{first.get(), second.get()}), m_file.FindObjects("Model::Twin"));
+    const KFbxSceneFile::HandleList* twins = m_file.FindEntries("Model::Twin");
+    ASSERT_NE(nullptr, twins);
+    ASSERT_EQ(2u, twins->size());
+    EXPECT_EQ(first.get(), (*twins)[0].GetPlug());
+    EXPECT_EQ(second.get(), (*twins)[1].GetPlug());
     first.reset();
+    EXPECT_EQ(nullptr, (*twins)[0].GetPlug());
     EXPECT_EQ(second.get(), m_file.FindObject("Model::Twin"));
-    EXPECT_EQ(1u, m_file.FindObjects("Model::Twin").size());
     ASSERT_TRUE(m_file.RegisterObject("Model::Twin", third.get()));
-    EXPECT_EQ((std::vector<KPlug*>{third.get()}), m_file.FindObjects("Model::Twin"));
-    EXPECT_TRUE(m_file.FindObjects("Model::Nobody").empty());
+    twins = m_file.FindEntries("Model::Twin");
+    ASSERT_EQ(1u, twins->size());
+    EXPECT_EQ(third.get(), (*twins)[0].GetPlug());
+    EXPECT_EQ(nullptr, m_file.FindEntries("Model::Nobody"));
 }
 
 TEST_F(KFbxSceneFileRegistryTest, AnObjectDestroyedDuringTheReadCannotBeReached) {
