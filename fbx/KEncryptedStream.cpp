@@ -179,21 +179,9 @@ bool KEncryptedStream::LoadBlock(int64_t index) {
         m_cachedBlock = index;
         return true;
     }
-    // A sequential read finds the inner stream already at the block.
-    bool follows = m_lastOperation == eLastRead && m_lastMovedBlock >= 0 &&
-                   m_lastMovedBlock == index - 1;
-    if (!follows && !Inner()->SeekTo(BlockStart(index))) {
-        m_lastMovedBlock = -1;
+    if (!MoveBlock(index, eLastRead)) {
         return false;
     }
-    if (Inner()->Read(m_cipher, kBlockSize) != kBlockSize) {
-        // The file shrank under us or failed: the position of the inner stream is unknown.
-        m_lastMovedBlock = -1;
-        m_lastOperation = eNone;
-        return false;
-    }
-    m_lastMovedBlock = index;
-    m_lastOperation = eLastRead;
     DecryptBlock(m_cipher, m_cache);
     m_cachedBlock = index;
     return true;
@@ -201,23 +189,33 @@ bool KEncryptedStream::LoadBlock(int64_t index) {
 
 bool KEncryptedStream::FlushBlock(int64_t index) {
     EncryptBlock(m_cache, m_cipher);
-    bool follows = m_lastOperation == eLastWrite && m_lastMovedBlock >= 0 &&
-                   m_lastMovedBlock == index - 1;
+    if (!MoveBlock(index, eLastWrite)) {
+        return false;
+    }
+    if (index > m_lastPresentBlock) {
+        m_lastPresentBlock = index;
+    }
+    return true;
+}
+
+bool KEncryptedStream::MoveBlock(int64_t index, int operation) {
+    // Sequential reads or writes find the inner stream already at the block.
+    const bool follows = m_lastOperation == operation && m_lastMovedBlock >= 0 && m_lastMovedBlock == index - 1;
     if (!follows && !Inner()->SeekTo(BlockStart(index))) {
         m_lastMovedBlock = -1;
         return false;
     }
-    if (Inner()->Write(m_cipher, kBlockSize) != kBlockSize) {
-        // The inner stream's error indicator tells the caller; where it stands is unknown.
+    const int moved =
+        operation == eLastRead ? Inner()->Read(m_cipher, kBlockSize) : Inner()->Write(m_cipher, kBlockSize);
+    if (moved != kBlockSize) {
+        // The file shrank under us or failed (the inner stream's error indicator tells the
+        // caller): where the inner stream stands is unknown.
         m_lastMovedBlock = -1;
         m_lastOperation = eNone;
         return false;
     }
     m_lastMovedBlock = index;
-    m_lastOperation = eLastWrite;
-    if (index > m_lastPresentBlock) {
-        m_lastPresentBlock = index;
-    }
+    m_lastOperation = operation;
     return true;
 }
 

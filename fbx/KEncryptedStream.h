@@ -86,6 +86,9 @@ private:
     [[nodiscard]] bool WriteToBlock(int64_t index, int offset, int length, const unsigned char* in);
     [[nodiscard]] bool LoadBlock(int64_t index);
     [[nodiscard]] bool FlushBlock(int64_t index);
+    // Reads (`eLastRead`) or writes (`eLastWrite`) the cipher room as block `index` of the
+    // inner stream.
+    [[nodiscard]] bool MoveBlock(int64_t index, int operation);
     // Writes the cached block out when it has changed since it was loaded.
     void FlushIfChanged();
     void FindLastBlock();
