@@ -376,9 +376,7 @@ void KFbxFile::Reset() {
     m_fullFileName.Clear();
     m_dataFilePath.Clear();
     m_resultText.Clear();
-    m_sectionStarts.clear();
-    m_sectionVersions.clear();
-    m_sectionIdStates.clear();
+    m_sections.clear();
     m_fileEnd = 0;
     m_mainFooterFound = false;
     m_hasHeaderExtension = false;
@@ -556,9 +554,7 @@ bool KFbxFile::CreateBody(const char* path, bool binary, int version, bool bigEn
     if (!WriteCreatedHeader(binary, version, m_swap, key)) {
         return Fail(eNoSpaceLeftOnDevice);
     }
-    m_sectionStarts.push_back(m_stream->Tell());
-    m_sectionVersions.push_back(version);
-    m_sectionIdStates.push_back(eIdNotChecked);
+    m_sections.push_back(Section{m_stream->Tell(), version, eIdNotChecked});
     m_selectedSection = 0;
     m_writing = true;
     ResetWriteState();
@@ -661,9 +657,7 @@ bool KFbxFile::ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, K
         char message[128];
         platform::FormatC(message, sizeof message, "FBX file version %u.%u.%u is not supported in this product",
                           version / 1000u, (version % 1000u) / 100u, version % 100u);
-        m_sectionStarts.assign(1, position);
-        m_sectionVersions.assign(1, m_version);
-        m_sectionIdStates.assign(1, eIdNotChecked);
+        m_sections.assign(1, Section{position, m_version, eIdNotChecked});
         return Fail(eFileVersionNotSupportedYet, message);
     }
 
@@ -826,9 +820,7 @@ void KFbxFile::DecipherInMemory(const unsigned char* key, int64_t contentStart) 
 // Sections
 
 void KFbxFile::ReadAsciiSectionTable() {
-    m_sectionStarts.assign(1, m_stream->Tell());
-    m_sectionVersions.assign(1, m_version);
-    m_sectionIdStates.assign(1, eIdNotChecked);
+    m_sections.assign(1, Section{m_stream->Tell(), m_version, eIdNotChecked});
     m_fileEnd = KFbxFieldBlock::kNoLimit;
 }
 
@@ -884,9 +876,7 @@ int KFbxFile::ReadSectionFooter(int64_t end, int64_t* footerOffset, int64_t* sta
 
 bool KFbxFile::ReadBinarySectionTable() {
     int64_t mainStart = m_stream->Tell();
-    m_sectionStarts.assign(1, mainStart);
-    m_sectionVersions.assign(1, m_version);
-    m_sectionIdStates.assign(1, eIdNotChecked);
+    m_sections.assign(1, Section{mainStart, m_version, eIdNotChecked});
     if (!m_stream->Seek(2, 0)) {
         return false;
     }
@@ -913,7 +903,7 @@ bool KFbxFile::ReadBinarySectionTable() {
         }
         if (start == 0) {
             if (version != 0) {
-                m_sectionVersions[0] = version;
+                m_sections[0].m_version = version;
             }
             m_mainFooterFound = true;
             break;
@@ -922,9 +912,7 @@ bool KFbxFile::ReadBinarySectionTable() {
         if (start <= mainStart) {
             return false;
         }
-        m_sectionStarts.insert(m_sectionStarts.begin() + 1, start);
-        m_sectionVersions.insert(m_sectionVersions.begin() + 1, version != 0 ? version : 4000);
-        m_sectionIdStates.insert(m_sectionIdStates.begin() + 1, eIdNotChecked);
+        m_sections.insert(m_sections.begin() + 1, Section{start, version != 0 ? version : 4000, eIdNotChecked});
         end = start;
     }
     m_stream->ClearError();
@@ -936,19 +924,19 @@ bool KFbxFile::SelectMainSection() { return SelectSection(0); }
 bool KFbxFile::SelectExtensionSection(int n) { return SelectSection(n >= 0 && n < INT32_MAX ? n + 1 : -1); }
 
 int KFbxFile::GetExtensionSectionCount() const {
-    return m_sectionStarts.empty() ? 0 : static_cast<int>(m_sectionStarts.size()) - 1;
+    return m_sections.empty() ? 0 : GetSectionCount() - 1;
 }
 
 int KFbxFile::GetSectionVersion(int n) const {
-    return n >= 0 && n < GetSectionCount() ? m_sectionVersions[static_cast<size_t>(n)] : 0;
+    return n >= 0 && n < GetSectionCount() ? m_sections[static_cast<size_t>(n)].m_version : 0;
 }
 
 int64_t KFbxFile::GetSectionStart(int n) const {
-    return n >= 0 && n < GetSectionCount() ? m_sectionStarts[static_cast<size_t>(n)] : -1;
+    return n >= 0 && n < GetSectionCount() ? m_sections[static_cast<size_t>(n)].m_start : -1;
 }
 
 int KFbxFile::GetSectionIdState(int n) const {
-    return n >= 0 && n < GetSectionCount() ? m_sectionIdStates[static_cast<size_t>(n)] : eIdNotChecked;
+    return n >= 0 && n < GetSectionCount() ? m_sections[static_cast<size_t>(n)].m_idState : eIdNotChecked;
 }
 
 bool KFbxFile::SelectSection(int n) {
@@ -982,15 +970,15 @@ bool KFbxFile::SelectSectionBody(int n) {
         block = m_mainBlock.get();
     } else {
         std::unique_ptr<KFbxFieldBlock> parsed = std::move(m_spareBlock);
-        if (parsed == nullptr || !parsed->RecycleAsRoot(m_sectionStarts[index])) {
-            parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sectionStarts[index], m_binary, m_swap);
+        if (parsed == nullptr || !parsed->RecycleAsRoot(m_sections[index].m_start)) {
+            parsed = std::make_unique<KFbxFieldBlock>(m_stream, m_sections[index].m_start, m_binary, m_swap);
         }
         UseMemory(*parsed);
         const bool last = n == GetSectionCount() - 1;
         if (m_binary) {
             // A section's records end before the next section begins; the last one's may be
             // cut short by the end of the file.
-            parsed->SetEndLimit(last ? m_fileEnd : m_sectionStarts[index + 1]);
+            parsed->SetEndLimit(last ? m_fileEnd : m_sections[index + 1].m_start);
             if (last && parsed->ReadsFromMemory()) {
                 parsed->SetDataEnd(m_fileEnd);
             }
@@ -1013,7 +1001,7 @@ bool KFbxFile::SelectSectionBody(int n) {
             m_errorDetail = FormatFault(parsed->GetLevelEnd(), "the section's file id, creation time and section id do not agree");
             return result;
         }
-        m_sectionIdStates[index] = state;
+        m_sections[index].m_idState = state;
         NoteBlockDamage(*parsed);
         if (n == 0) {
             NoteEmptyOrCutText(*parsed);

@@ -144,7 +144,7 @@ public:
     /// Number of sections after the main one; 0 when none (or nothing is open).
     int GetExtensionSectionCount() const;
     /// Number of sections, the main one included; 0 when nothing is open.
-    int GetSectionCount() const { return static_cast<int>(m_sectionStarts.size()); }
+    int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
     /// Parses section `n` as the root scope of the field interfaces. False without an error
     /// code while a section is selected; error 7 for `n` out of range; error 0 (section left
     /// closed) when the section does not parse, or when its ids break the rules (a creation time
@@ -634,10 +634,14 @@ private:
     KString m_dataFilePath;
     KString m_resultText;
 
+    // A section: where it starts, its version and what its id check found (`ESectionId`).
+    struct Section {
+        int64_t m_start;
+        int m_version;
+        int m_idState;
+    };
     // Sections in file order: main first.
-    std::vector<int64_t> m_sectionStarts;
-    std::vector<int> m_sectionVersions;
-    std::vector<int> m_sectionIdStates;
+    std::vector<Section> m_sections;
     // Where the last binary section ends (the file's end when the table was read).
     int64_t m_fileEnd = 0;
     // Set when the walk of the footers from the file's end reached the main section's.
@@ -755,9 +759,7 @@ private:
     // The section list entry that the write added (removed again) or took over (restored).
     bool m_rollbackPopsEntry = false;
     bool m_rollbackRestoresEntry = false;
-    int64_t m_rollbackEntryStart = 0;
-    int m_rollbackEntryVersion = 0;
-    int m_rollbackEntryIdState = 0;
+    Section m_rollbackEntry{0, 0, eIdNotChecked};
 
     WriteLevel& CurrentWriteLevel();
     // The open record's level, ready for one more value; error 10 when no field was begun.

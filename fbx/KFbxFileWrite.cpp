@@ -590,21 +590,10 @@ void KFbxFile::RollBackSectionWrite() {
     m_stream->SeekTo(m_rollbackSize);
     m_stream->ClearError();
 
-    size_t last = m_sectionStarts.size();
-    if (last > 0 && (m_rollbackPopsEntry || m_rollbackRestoresEntry)) {
-        if (m_rollbackPopsEntry) {
-            m_sectionStarts.pop_back();
-            m_sectionVersions.pop_back();
-            if (m_sectionIdStates.size() == last) {
-                m_sectionIdStates.pop_back();
-            }
-        } else {
-            m_sectionStarts.back() = m_rollbackEntryStart;
-            m_sectionVersions.back() = m_rollbackEntryVersion;
-            if (m_sectionIdStates.size() == last) {
-                m_sectionIdStates.back() = m_rollbackEntryIdState;
-            }
-        }
+    if (!m_sections.empty() && m_rollbackPopsEntry) {
+        m_sections.pop_back();
+    } else if (!m_sections.empty() && m_rollbackRestoresEntry) {
+        m_sections.back() = m_rollbackEntry;
     }
     ForgetRollback();
 }
@@ -624,7 +613,7 @@ bool KFbxFile::CreateExtensionSection(bool replaceLast) {
 
 bool KFbxFile::CreateExtensionSectionBody(bool replaceLast) {
     if (m_stream == nullptr || !m_stream->IsOpen() || m_selectedSection >= 0 || !m_binary ||
-        m_sectionStarts.empty() || m_error.GetErrorCode() >= 0) {
+        m_sections.empty() || m_error.GetErrorCode() >= 0) {
         return false;
     }
     ForgetRollback();
@@ -646,8 +635,8 @@ bool KFbxFile::CreateExtensionSectionBody(bool replaceLast) {
             return false;
         }
         if (footer == kFooterFound) {
-            if (replaceLast && footerStart != 0 && m_sectionStarts.size() > 1 &&
-                footerStart == m_sectionStarts.back() && footerStart < size) {
+            if (replaceLast && footerStart != 0 && m_sections.size() > 1 &&
+                footerStart == m_sections.back().m_start && footerStart < size) {
                 // Keep the section's bytes until the new one is written: a failed write puts
                 // them back.
                 m_rollbackTail.resize(static_cast<size_t>(size - footerStart));
@@ -669,14 +658,10 @@ bool KFbxFile::CreateExtensionSectionBody(bool replaceLast) {
                 }
                 m_rollbackTailOffset = footerStart;
                 m_rollbackRestoresEntry = true;
-                m_rollbackEntryStart = m_sectionStarts.back();
-                m_rollbackEntryVersion = m_sectionVersions.back();
-                m_rollbackEntryIdState = m_sectionIdStates.empty() ? eIdNotChecked : m_sectionIdStates.back();
+                m_rollbackEntry = m_sections.back();
                 m_stream->SeekTo(footerStart);
-                m_sectionVersions.back() = m_version;
-                if (!m_sectionIdStates.empty()) {
-                    m_sectionIdStates.back() = eIdNotChecked;
-                }
+                m_sections.back().m_version = m_version;
+                m_sections.back().m_idState = eIdNotChecked;
                 reused = true;
             } else {
                 m_stream->SeekTo(size);
@@ -695,12 +680,10 @@ bool KFbxFile::CreateExtensionSectionBody(bool replaceLast) {
     }
 
     if (!reused) {
-        m_sectionStarts.push_back(m_stream->Tell());
-        m_sectionVersions.push_back(m_version);
-        m_sectionIdStates.resize(m_sectionStarts.size(), eIdNotChecked);
+        m_sections.push_back(Section{m_stream->Tell(), m_version, eIdNotChecked});
         m_rollbackPopsEntry = true;
     }
-    m_selectedSection = static_cast<int>(m_sectionStarts.size()) - 1;
+    m_selectedSection = GetSectionCount() - 1;
     m_writing = true;
     ResetWriteState();
     if (!WriteSectionHeaderFields()) {
