@@ -66,18 +66,12 @@ constexpr int64_t kCipherBlockSize = 16;
 // "byte 81,234: <text>": where a parse fault lies and what it is.
 // "byte 81,234" then, when `record` names one, ", record \"Name\"", then ": " and the text.
 KString FormatFault(int64_t offset, const char* text, const char* record = nullptr) {
-    char digits[32];
-    platform::FormatC(digits, sizeof digits, "%lld", static_cast<long long>(offset < 0 ? 0 : offset));
-    KString grouped;
-    size_t length = std::strlen(digits);
-    for (size_t i = 0; i < length; ++i) {
-        if (i > 0 && (length - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
+    std::string digits = std::to_string(offset < 0 ? 0 : offset);
+    for (size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
     }
     KString detail("byte ");
-    detail += grouped;
+    detail += digits.c_str();
     if (record != nullptr) {
         detail += ", record \"";
         detail += record;
