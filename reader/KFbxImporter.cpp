@@ -1,6 +1,8 @@
 // KFbxImporter: reads a named file into a scene through the reader of its format; version, takes and errors.
 #include "reader/KFbxImporter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "reader/KFbxExporter.h"
@@ -51,17 +53,13 @@ void KFbxImporter::DestroyReader() {
 
 void KFbxImporter::Reset() {
     DestroyReader();
-    while (!m_takes.empty()) {
-        m_takes.pop_back();
-    }
+    m_takes.clear();
     m_currentTakeName.Clear();
     if (m_sceneInfo) {
         m_manager->DestroySceneInfo(m_sceneInfo);
         m_sceneInfo = nullptr;
     }
-    for (bool& flag : m_importFlags) {
-        flag = true;
-    }
+    std::fill(std::begin(m_importFlags), std::end(m_importFlags), true);
     m_major = m_minor = m_revision = 0;
     m_statusText.Clear();
     m_renderResolution = detail::RenderResolution();
@@ -167,9 +165,7 @@ KStreamOptionsFbx* KFbxImporter::ReadOptions(bool silent, bool counts) {
 }
 
 void KFbxImporter::TakeReadOptions(const KStreamOptionsFbx& options) {
-    while (!m_takes.empty()) {
-        m_takes.pop_back();
-    }
+    m_takes.clear();
     for (int i = 0; i < options.GetTakeCount(); ++i) {
         m_takes.push_back(std::make_unique<KFbxTakeInfo>(*options.GetTakeInfo(i)));
     }
