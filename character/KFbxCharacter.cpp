@@ -258,11 +258,7 @@ KFbxPropertyHandler* KFbxCharacter::GetPropertyHandler() { return m_properties.g
 
 KString KFbxCharacter::GetTypeName() const { return KString("Character"); }
 
-KStringList KFbxCharacter::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Character", 0);
-    return flags;
-}
+KStringList KFbxCharacter::GetTypeFlags() const { return detail::FlagList({"Character"}); }
 
 void KFbxCharacter::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }
 

@@ -114,10 +114,6 @@ void KFbxControlSetPlug::Destroy() {
 
 KString KFbxControlSetPlug::GetTypeName() const { return KString("ControlSetPlug"); }
 
-KStringList KFbxControlSetPlug::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("ControlSetPlug", 0);
-    return flags;
-}
+KStringList KFbxControlSetPlug::GetTypeFlags() const { return detail::FlagList({"ControlSetPlug"}); }
 
 void KFbxControlSetPlug::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }

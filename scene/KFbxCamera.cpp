@@ -81,7 +81,7 @@ KFbxCamera::~KFbxCamera() { DetachFromNode(); }
 
 KString KFbxCamera::GetTypeName() const { return KString("Camera"); }
 
-KStringList KFbxCamera::GetTypeFlags() const { return FlagList({"Camera"}); }
+KStringList KFbxCamera::GetTypeFlags() const { return detail::FlagList({"Camera"}); }
 
 // ---- channels -------------------------------------------------------------------------------
 

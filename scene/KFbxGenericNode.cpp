@@ -41,11 +41,7 @@ void KFbxGenericNode::Destroy() {
 
 KString KFbxGenericNode::GetTypeName() const { return KString("GenericNode"); }
 
-KStringList KFbxGenericNode::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("GenericNode", 0);
-    return flags;
-}
+KStringList KFbxGenericNode::GetTypeFlags() const { return detail::FlagList({"GenericNode"}); }
 
 void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateAnimatableChannels(takeNode);

@@ -86,7 +86,7 @@ KFbxLight::~KFbxLight() { DetachFromNode(); }
 
 KString KFbxLight::GetTypeName() const { return KString("Light"); }
 
-KStringList KFbxLight::GetTypeFlags() const { return FlagList({"Light"}); }
+KStringList KFbxLight::GetTypeFlags() const { return detail::FlagList({"Light"}); }
 
 int KFbxLight::GetChannels(Channel* channels) const {
     // The colour's components, then the scalars.

@@ -215,9 +215,7 @@ KStringList KFbxNode::GetTypeFlags() const {
     if (m_attribute) {
         return m_attribute->GetTypeFlags();
     }
-    KStringList flags;
-    flags.Add("Null", 0);
-    return flags;
+    return detail::FlagList({"Null"});
 }
 
 bool KFbxNode::SetCurrentTakeNode(const char* name) { return KFbxTakeNodeContainer::SetCurrentTakeNode(name); }

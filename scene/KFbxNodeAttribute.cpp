@@ -64,14 +64,6 @@ void KFbxNodeAttribute::DetachFromNode() {
     m_node = nullptr;
 }
 
-KStringList KFbxNodeAttribute::FlagList(std::initializer_list<const char*> items) {
-    KStringList list;
-    for (const char* item : items) {
-        list.Add(item, 0);
-    }
-    return list;
-}
-
 KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
     Channel channels[kMaxChannels];
     if (!m_node || index >= GetChannels(channels)) {
@@ -250,7 +242,7 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeSet(KClassIds::KFbxS
 // ---- null -----------------------------------------------------------------------------------
 
 KString KFbxNull::GetTypeName() const { return KString("Null"); }
-KStringList KFbxNull::GetTypeFlags() const { return FlagList({"Null"}); }
+KStringList KFbxNull::GetTypeFlags() const { return detail::FlagList({"Null"}); }
 
 // ---- marker ---------------------------------------------------------------------------------
 
@@ -290,7 +282,7 @@ KString KFbxMarker::GetTypeName() const {
     return KString(m_type >= 0 && m_type < 4 ? kMarkerTypeNames[m_type] : kMarkerTypeNames[0]);
 }
 
-KStringList KFbxMarker::GetTypeFlags() const { return FlagList({"Marker"}); }
+KStringList KFbxMarker::GetTypeFlags() const { return detail::FlagList({"Marker"}); }
 
 void KFbxMarker::Reset() {
     m_type = kStandard;
@@ -365,10 +357,10 @@ KStringList KFbxSkeleton::GetTypeFlags() const {
     switch (m_type) {
         case kRoot:
         case kEffector:
-            return FlagList({"Null", "Skeleton", "Root"});
+            return detail::FlagList({"Null", "Skeleton", "Root"});
         case kLimb:
         case kLimbNode:
-            return FlagList({"Skeleton"});
+            return detail::FlagList({"Skeleton"});
         default:
             return KStringList();
     }
@@ -432,4 +424,4 @@ KFbxColor KFbxSkeleton::GetLimbNodeColor() const {
 // ---- optical reference ----------------------------------------------------------------------
 
 KString KFbxOpticalReference::GetTypeName() const { return KString("Optical"); }
-KStringList KFbxOpticalReference::GetTypeFlags() const { return FlagList({"Marker"}); }
+KStringList KFbxOpticalReference::GetTypeFlags() const { return detail::FlagList({"Marker"}); }

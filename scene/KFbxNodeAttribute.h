@@ -1,7 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -83,8 +82,6 @@ protected:
     /// Takes the attribute off its node, while the derived class can still remove its
     /// channels: derived destructors call it first.
     void DetachFromNode();
-    /// The type flags `items` in order.
-    static KStringList FlagList(std::initializer_list<const char*> items);
 
     /// A channel kept in the node's take nodes: `name` under the root or under its channel `parent`
     /// (channels of one parent follow each other), bound to component `component` of `property`;

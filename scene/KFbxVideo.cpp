@@ -118,11 +118,7 @@ bool KFbxVideo::IsComplete() const {
 
 KString KFbxVideo::GetTypeName() const { return KString("Clip"); }
 
-KStringList KFbxVideo::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Clip", 0);
-    return flags;
-}
+KStringList KFbxVideo::GetTypeFlags() const { return detail::FlagList({"Clip"}); }
 
 void KFbxVideo::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateAnimatableChannels(takeNode);
