@@ -256,10 +256,6 @@ void KFbxCharacter::Destroy() {
 
 KFbxPropertyHandler* KFbxCharacter::GetPropertyHandler() { return m_properties.get(); }
 
-KString KFbxCharacter::GetTypeName() const { return KString("Character"); }
-
-KStringList KFbxCharacter::GetTypeFlags() const { return detail::FlagList({"Character"}); }
-
 void KFbxCharacter::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }
 
 void KFbxCharacter::Reset() {

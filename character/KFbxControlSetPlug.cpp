@@ -112,8 +112,4 @@ void KFbxControlSetPlug::Destroy() {
     detail::PrepareSetDestroy(m_properties.get());
 }
 
-KString KFbxControlSetPlug::GetTypeName() const { return KString("ControlSetPlug"); }
-
-KStringList KFbxControlSetPlug::GetTypeFlags() const { return detail::FlagList({"ControlSetPlug"}); }
-
 void KFbxControlSetPlug::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }

@@ -39,10 +39,6 @@ void KFbxGenericNode::Destroy() {
     LeaveSceneLists();
 }
 
-KString KFbxGenericNode::GetTypeName() const { return KString("GenericNode"); }
-
-KStringList KFbxGenericNode::GetTypeFlags() const { return detail::FlagList({"GenericNode"}); }
-
 void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateAnimatableChannels(takeNode);
 }

@@ -33,10 +33,8 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeGeneric; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// "GenericNode".
-    KString GetTypeName() const override;
-    /// {"GenericNode"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("GenericNode"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"GenericNode"}); }
     /// The channels of every animatable property of the set, in order.
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
 

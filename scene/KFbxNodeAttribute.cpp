@@ -239,11 +239,6 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeSet(KClassIds::KFbxS
     }
 }
 
-// ---- null -----------------------------------------------------------------------------------
-
-KString KFbxNull::GetTypeName() const { return KString("Null"); }
-KStringList KFbxNull::GetTypeFlags() const { return detail::FlagList({"Null"}); }
-
 // ---- marker ---------------------------------------------------------------------------------
 
 KFbxMarker::KFbxMarker(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
@@ -420,8 +415,3 @@ bool KFbxSkeleton::SetLimbNodeColor(const KFbxColor& color) {
 KFbxColor KFbxSkeleton::GetLimbNodeColor() const {
     return m_properties ? ColorOf(m_properties->m_color) : GetDefaultLimbNodeColor();
 }
-
-// ---- optical reference ----------------------------------------------------------------------
-
-KString KFbxOpticalReference::GetTypeName() const { return KString("Optical"); }
-KStringList KFbxOpticalReference::GetTypeFlags() const { return detail::FlagList({"Marker"}); }

@@ -15,6 +15,7 @@
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTypedProperty.h"
+#include "scene/KFbxObject.h"
 
 class KFCurve;
 class KFbxManager;
@@ -231,10 +232,8 @@ public:
     explicit KFbxNull(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
     ~KFbxNull() override { DetachFromNode(); }
     int GetAttributeType() const override { return kNull; }
-    /// "Null".
-    KString GetTypeName() const override;
-    /// {"Null"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Null"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Null"}); }
 
     /// "Size" 100, size changed false.
     void Reset() {
@@ -353,8 +352,6 @@ public:
     explicit KFbxOpticalReference(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
     ~KFbxOpticalReference() override { DetachFromNode(); }
     int GetAttributeType() const override { return kOpticalReference; }
-    /// "Optical".
-    KString GetTypeName() const override;
-    /// {"Marker"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Optical"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Marker"}); }
 };

@@ -116,10 +116,6 @@ bool KFbxVideo::IsComplete() const {
            GetDefaultTakeNode();
 }
 
-KString KFbxVideo::GetTypeName() const { return KString("Clip"); }
-
-KStringList KFbxVideo::GetTypeFlags() const { return detail::FlagList({"Clip"}); }
-
 void KFbxVideo::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateAnimatableChannels(takeNode);
 }

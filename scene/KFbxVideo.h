@@ -66,10 +66,8 @@ public:
 
     int GetType() const override { return kTypeVideo; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// "Clip".
-    KString GetTypeName() const override;
-    /// {"Clip"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Clip"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Clip"}); }
     /// The channels of the animatable properties (none at first).
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
 
