@@ -60,10 +60,6 @@ KFbxControlSetPlugProperties::KFbxControlSetPlugProperties(KFbxControlSetPlug* o
     AddRows(0, kOwnCount);
 }
 
-const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxControlSetPlugProperties);
-}
-
 bool KFbxControlSetPlugProperties::IsComplete() const {
     // Properties a file adds come after the set's own, which keep their rows' names.
     return GetPropertyCount() >= kOwnCount && GetPropertyName(kOwnCount - 1) == Rows().m_rows[kOwnCount - 1].m_name;

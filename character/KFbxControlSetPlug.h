@@ -35,7 +35,7 @@ public:
 
     explicit KFbxControlSetPlugProperties(KFbxControlSetPlug* owner);
 
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxControlSetPlugProperties); }
     /// Whether every property of the set is still there (properties added after them do not
     /// count): removing properties (at destruction) takes the lists away.
     bool IsComplete() const;

@@ -15,10 +15,6 @@ const char* const kGenericMessages[] = {"Error"};
 
 KFbxGenericNodeProperties::KFbxGenericNodeProperties(KFbxGenericNode* owner) : ContainerPropertyHandler(owner) {}
 
-const KClassInfo* KFbxGenericNodeProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties);
-}
-
 KFbxGenericNode::KFbxGenericNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxGenericNodeProperties(this)),

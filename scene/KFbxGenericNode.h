@@ -15,7 +15,7 @@ class KFbxGenericNodeProperties : public detail::ContainerPropertyHandler {
 public:
     explicit KFbxGenericNodeProperties(KFbxGenericNode* owner);
     ~KFbxGenericNodeProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties); }
 };
 
 /// A named object of type 10 (full name as given, no prefix) with a property set and take

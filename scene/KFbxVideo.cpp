@@ -61,10 +61,6 @@ KFbxVideoProperties::KFbxVideoProperties(KFbxVideo* owner) : ContainerPropertyHa
     detail::AddPropertyRows(*this, rows, kPropertyCount);
 }
 
-const KClassInfo* KFbxVideoProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxVideoProperties);
-}
-
 bool KFbxVideoProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                            KPlug* other, uint32_t flags, KPlug* extra) {
     if (event == kEventDestinationAdded && plug == this && other) {

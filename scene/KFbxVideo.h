@@ -20,7 +20,7 @@ public:
 
     explicit KFbxVideoProperties(KFbxVideo* owner);
     ~KFbxVideoProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxVideoProperties); }
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
     /// "Disk", "Memory", "Disk Async"; null for other values.
