@@ -35,10 +35,6 @@ void KFbxGenericNode::Destroy() {
     LeaveSceneLists();
 }
 
-void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    CreateAnimatableChannels(takeNode);
-}
-
 bool KFbxGenericNode::SetSceneLists(KFbxSceneLists* lists) {
     if (lists == m_sceneLists) {
         return true;

@@ -35,8 +35,7 @@ public:
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     KString GetTypeName() const override { return KString("GenericNode"); }
     KStringList GetTypeFlags() const override { return detail::FlagList({"GenericNode"}); }
-    /// The channels of every animatable property of the set, in order.
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { CreateAnimatableChannels(takeNode); }
 
     /// Leaves the lists held (lowering their count), joins `lists` (null: none). Always true;
     /// the same lists change nothing.

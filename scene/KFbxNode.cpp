@@ -218,12 +218,6 @@ KStringList KFbxNode::GetTypeFlags() const {
     return detail::FlagList({"Null"});
 }
 
-bool KFbxNode::SetCurrentTakeNode(const char* name) { return KFbxTakeNodeContainer::SetCurrentTakeNode(name); }
-
-bool KFbxNode::SetCurrentTakeNodeByIndex(int index) {
-    return KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(index);
-}
-
 bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {
     KTime localStart = KTime::PlusInfinity();
     KTime localStop = KTime::MinusInfinity();

@@ -112,10 +112,6 @@ bool KFbxVideo::IsComplete() const {
            GetDefaultTakeNode();
 }
 
-void KFbxVideo::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    CreateAnimatableChannels(takeNode);
-}
-
 void KFbxVideo::Reset() {
     if (m_properties) {
         m_properties->m_useMipMap = false;

@@ -69,7 +69,7 @@ public:
     KString GetTypeName() const override { return KString("Clip"); }
     KStringList GetTypeFlags() const override { return detail::FlagList({"Clip"}); }
     /// The channels of the animatable properties (none at first).
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { CreateAnimatableChannels(takeNode); }
 
     /// Mip-mapping off, original format on, original file name empty.
     void Reset();
