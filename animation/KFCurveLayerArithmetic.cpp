@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr int kLayerPlain = KFCurveNode::kLayerTypePlain;
-constexpr int kLayerTranslation = KFCurveNode::kLayerTypeTranslation;
-constexpr int kLayerRotation = KFCurveNode::kLayerTypeRotation;
-constexpr int kLayerScaling = KFCurveNode::kLayerTypeScaling;
-constexpr int kLayerQuaternion = KFCurveNode::kLayerTypeQuaternion;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kPoleLimit = 0.999999;
 
@@ -71,14 +66,14 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
 {
     const int count = node->GetChannelCount();
     switch (node->GetLayerType()) {
-    case kLayerPlain:
-    case kLayerTranslation:
+    case kLayerTypePlain:
+    case kLayerTypeTranslation:
         std::transform(a, a + count, b, out, std::plus<>());
         return;
-    case kLayerScaling:
+    case kLayerTypeScaling:
         std::transform(a, a + count, b, out, std::multiplies<>());
         return;
-    case kLayerRotation:
+    case kLayerTypeRotation:
         if (count >= 3) {
             double first[4][4];
             double second[4][4];
@@ -90,7 +85,7 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
             return;
         }
         break;
-    case kLayerQuaternion:
+    case kLayerTypeQuaternion:
         if (count >= 4) {
             KQuaternionMultiply(out, a, b);
             return;
@@ -108,21 +103,21 @@ void KFCurveNode::InvertLayerValue(const KFCurveNode* node, double* out, const d
 {
     const int count = node->GetChannelCount();
     switch (node->GetLayerType()) {
-    case kLayerPlain:
-    case kLayerTranslation:
+    case kLayerTypePlain:
+    case kLayerTypeTranslation:
         std::transform(a, a + count, out, std::negate<>());
         break;
-    case kLayerScaling:
+    case kLayerTypeScaling:
         std::transform(a, a + count, out, [](double value) { return 1.0 / value; });
         break;
-    case kLayerRotation:
+    case kLayerTypeRotation:
         if (count >= 3) {
             double matrix[4][4];
             KEulerVectorToMatrix(matrix, a);
             MatrixToLayerEuler(out, matrix, true);
         }
         break;
-    case kLayerQuaternion:
+    case kLayerTypeQuaternion:
         if (count >= 4) {
             KQuaternionConjugate(out, a);
         }
@@ -239,7 +234,7 @@ bool KFCurveNode::SolveLayerValue(KFCurveNode* node, double* out, const double* 
     }
 
     int axes[3];
-    if (node->GetLayerType() == kLayerRotation && count >= 3 && previous != nullptr &&
+    if (node->GetLayerType() == kLayerTypeRotation && count >= 3 && previous != nullptr &&
         KRotationOrderAxes(node->GetRotationOrder(), axes)) {
         detail::MakeEulerContinuousInOrder(out, out, previous, axes, (node->GetRotationOrder() & 1) != 0);
     }
