@@ -285,34 +285,17 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
         // the C library as a whole.
         const bool plain = c.m_width >= 0 && c.m_precision >= -1;
         if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
-            // "h" and "hh" narrow the value first: the C library's.
-            if (!plain || c.m_precision >= 0 || c.m_size == 'L' || c.m_size == 'h' || c.m_longs > 2) {
+            // Sizes past 'l' and 'z' (which read a long) are the C library's.
+            if (!plain || c.m_precision >= 0 || (c.m_size != 0 && c.m_size != 'z') || c.m_longs > 1) {
                 handed = true;
                 break;
             }
+            const bool wide = c.m_longs == 1 || c.m_size == 'z';
             char digits[24];
-            std::to_chars_result written{};
-            if (conversion == 'u') {
-                unsigned long long value = 0;
-                if (c.m_longs == 2 || c.m_size == 'j') {
-                    value = va_arg(args, unsigned long long);
-                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
-                    value = va_arg(args, unsigned long);
-                } else {
-                    value = va_arg(args, unsigned int);
-                }
-                written = std::to_chars(digits, digits + sizeof digits, value);
-            } else {
-                long long value = 0;
-                if (c.m_longs == 2 || c.m_size == 'j') {
-                    value = va_arg(args, long long);
-                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
-                    value = va_arg(args, long);
-                } else {
-                    value = va_arg(args, int);
-                }
-                written = std::to_chars(digits, digits + sizeof digits, value);
-            }
+            char* const end = digits + sizeof digits;
+            const std::to_chars_result written =
+                conversion == 'u' ? std::to_chars(digits, end, wide ? va_arg(args, unsigned long) : va_arg(args, unsigned int))
+                                  : std::to_chars(digits, end, wide ? va_arg(args, long) : va_arg(args, int));
             AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), c.m_width, c.m_zero);
         } else if (conversion == 'f') {
             if (!plain || c.m_size != 0 || c.m_longs > 1 || c.m_precision > kMostDecimals) {
