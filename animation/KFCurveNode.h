@@ -193,7 +193,6 @@ public:
     /// Gives every leaf of the subtree that has no curve a new empty curve.
     void CreateCurvesOnLeaves();
 
-    /// The node's curve, or null.
     KFCurve* GetCurve() const { return m_curve.get(); }
     /// Stores `curve` (null allowed; the node then owns it) and notifies the curve-changed event.
     /// With `deleteOld` the present curve is deleted and null returned, otherwise the present curve
@@ -245,7 +244,6 @@ public:
 
     /// The rotation order (0 to 11 Euler orders, 12 the half-angle form).
     int GetRotationOrder() const { return m_rotationOrder; }
-    /// Whether a rotation node interpolates through quaternions.
     bool GetQuaternionInterpolation() const { return m_quaternionInterpolation; }
 
     // ---- layers, rotation settings and time warp (KFCurveNodeLayers.cpp) ----------------------
@@ -287,7 +285,6 @@ public:
     /// present one, which is let go, and notifies event 8. The same node, or this node itself,
     /// changes nothing; nor does a warp when memory runs out for holding it.
     void SetTimeWarp(KFCurveNode* timeWarp);
-    /// The time-warp node, or null.
     KFCurveNode* GetTimeWarp() const { return m_extras != nullptr ? m_extras->m_timeWarp : nullptr; }
 
     // ---- evaluation and cache (KFCurveNodeLayers.cpp) --------------------------------------------
@@ -319,7 +316,6 @@ public:
     /// quaternion flag set, interpolated as a rotation; otherwise the children's values. Returns
     /// the position after the three values.
     double* EvaluateQuaternionRotation(double* values, KTime time, int* hint, bool useCache);
-    /// The cache holds valid values.
     bool IsCacheValid() const { return m_cacheState == kCacheValid; }
     /// Invalidates the cache (and its curve's held value) of the layer `layerId` of the chain and
     /// of its subtree, and with `followingLayers` those of every later layer too. With layers
@@ -495,7 +491,6 @@ public:
     int GetFlags() const { return m_flags; }
     /// Replaces the flag bits; for clients that make reference-only nodes.
     void SetFlags(int flags) { m_flags = flags; }
-    /// Flag 0x08.
     bool IsReferenceOnly() const { return (m_flags & kFlagReferenceOnly) != 0; }
     /// How many holders keep the node as their time warp.
     int GetReferenceCount() const { return m_referenceCount; }
