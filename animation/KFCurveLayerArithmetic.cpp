@@ -6,33 +6,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <cmath>
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kPoleLimit = 0.999999;
-
-// Euler angles X, Y, Z of a matrix read in the stated element order; `transposed` reads the
-// transpose, which is the inverse rotation.
-void MatrixToLayerEuler(double out[3], const double m[4][4], bool transposed)
-{
-    auto at = [&](int r, int c) { return transposed ? m[c][r] : m[r][c]; };
-    const double test = at(0, 2);
-    if (test >= kPoleLimit) {
-        out[1] = -90.0;
-        out[0] = std::atan2(-at(2, 1), -at(2, 0)) * kDegreesPerRadian;
-        out[2] = 0.0;
-    } else if (test > -kPoleLimit) {
-        out[1] = -std::asin(test) * kDegreesPerRadian;
-        out[0] = std::atan2(at(1, 2), at(2, 2)) * kDegreesPerRadian;
-        out[2] = std::atan2(at(0, 1), at(0, 0)) * kDegreesPerRadian;
-    } else {
-        out[1] = 90.0;
-        out[0] = std::atan2(at(1, 0), at(1, 1)) * kDegreesPerRadian;
-        out[2] = 0.0;
-    }
-}
 
 // The neutral value of the node's type over `capacity` doubles (extra slots 0).
 void FillNeutral(const KFCurveNode* node, double* values, int capacity)
@@ -81,7 +56,7 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
             KEulerVectorToMatrix(second, b);
             // As in evaluation, the layer b applies first, then the accumulated a: B x A.
             KMatrixMultiply3x3(first, first, second);
-            MatrixToLayerEuler(out, first, false);
+            KMatrixToEulerXYZ(out, first);
             return;
         }
         break;
@@ -114,7 +89,7 @@ void KFCurveNode::InvertLayerValue(const KFCurveNode* node, double* out, const d
         if (count >= 3) {
             double matrix[4][4];
             KEulerVectorToMatrix(matrix, a);
-            MatrixToLayerEuler(out, matrix, true);
+            KMatrixToEulerXYZ(out, KMatrixTranspose3x3(matrix, matrix));  // the inverse rotation
         }
         break;
     case kLayerTypeQuaternion:
