@@ -374,8 +374,7 @@ private:
     double Slope(int from, int to) const;
     double PreviousSlope(int index) const;
     double NextSlope(int index) const;
-    float TcbLeft(int index, const KFCurveKey& tcbKey) const;
-    float TcbRight(int index, const KFCurveKey& tcbKey) const;
+    float TcbSlope(int index, const KFCurveKey& tcbKey, bool left) const;
     double DerivativeToAuto(double derivative, int index, bool left) const;
 
     // Span replacement (KFCurveReplace.cpp): how the copied keys and those after the span change.

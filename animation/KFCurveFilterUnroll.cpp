@@ -16,13 +16,13 @@ namespace {
 const char* const kUnrollMessages[] = {"No key", "Left unchanged", "Need rotation curvenode", "Unexepected"};
 const char* const kNeedRotation = "Unroll Filter, Works only on rotation CurveNodes.";
 const char* const kNoKey = "Unroll Filter, No key to be filtered.";
-constexpr int kLayerRotation = KFCurveNode::kLayerTypeRotation;
 
 }  // namespace
 
 namespace detail {
 
-KBorrowedRotationNode::KBorrowedRotationNode(KFCurve** curves) : m_node(KFCurveNode::Create("R", nullptr, kLayerRotation, 0))
+KBorrowedRotationNode::KBorrowedRotationNode(KFCurve** curves)
+    : m_node(KFCurveNode::Create("R", nullptr, KFCurveNode::kLayerTypeRotation, 0))
 {
     if (m_node == nullptr) {
         return;
@@ -85,7 +85,7 @@ bool KFCurveFilterUnroll::Apply(KFCurve** curves, int count)
 
 bool KFCurveFilterUnroll::Apply(KFCurveNode* node, bool)
 {
-    if (node == nullptr || node->GetLayerType() != kLayerRotation) {
+    if (node == nullptr || node->GetLayerType() != KFCurveNode::kLayerTypeRotation) {
         return Fail(kErrorNotRotation, kNeedRotation);
     }
     for (const char* name : {"X", "Y", "Z"}) {
@@ -120,7 +120,7 @@ double KFCurveFilterUnroll::RotationChangeRatio(const double a[3], const double 
 
 bool KFCurveFilterUnroll::Unroll(KFCurveNode* node)
 {
-    if (node->GetCount() != 3 || node->GetLayerType() != kLayerRotation) {
+    if (node->GetCount() != 3 || node->GetLayerType() != KFCurveNode::kLayerTypeRotation) {
         return Fail(kErrorNotRotation, kNeedRotation);
     }
     if (node->GetKeyCount(false) == 0) {

@@ -73,23 +73,19 @@ public:
     void SetTime(KTime time) { m_time = time; }
     unsigned int GetFlags() const { return m_flags; }
 
-    /// Flags AND 0x0e.
     unsigned int GetInterpolation() const { return m_flags & kInterpolationMask; }
     /// Sets bits 0x0e from the argument's low byte; a key becoming cubic first gets fresh cubic
     /// tangent data (no weights, weights 1/3, no aux, aux 0).
     void SetInterpolation(unsigned int interpolation);
 
-    /// Flags AND 0x100.
     unsigned int GetConstantMode() const { return m_flags & kConstantMask; }
     /// Replaces bit 0x100 with the same bit of `mode`.
     void SetConstantMode(unsigned int mode) { m_flags = (m_flags & ~kConstantMask) | (mode & kConstantMask); }
 
-    /// Flags AND 0xf00.
     unsigned int GetTangentMode() const { return m_flags & kTangentMask; }
     /// Replaces bits 0xf00 with those of `mode`; other bits of `mode` are ignored.
     void SetTangentMode(unsigned int mode) { m_flags = (m_flags & ~kTangentMask) | (mode & kTangentMask); }
 
-    /// Flags AND 0x3000000.
     unsigned int GetTangentWeightMode() const { return m_flags & kWeightedMask; }
     /// The weight bits selected by `mask` (cut to 0x3000000) take the value of `mode`.
     void SetTangentWeightMode(unsigned int mode, unsigned int mask = kWeightedMask) {
@@ -97,7 +93,6 @@ public:
         m_flags = (m_flags & ~mask) | (mode & mask);
     }
 
-    /// Flags AND 0x30000000.
     unsigned int GetTangentAuxMode() const { return m_flags & kAuxMask; }
     /// The aux bits selected by `mask` (cut to 0x30000000) take the value of `mode`.
     void SetTangentAuxMode(unsigned int mode, unsigned int mask = kAuxMask);

@@ -6,38 +6,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <cmath>
 
 namespace {
-
-constexpr int kLayerPlain = KFCurveNode::kLayerTypePlain;
-constexpr int kLayerTranslation = KFCurveNode::kLayerTypeTranslation;
-constexpr int kLayerRotation = KFCurveNode::kLayerTypeRotation;
-constexpr int kLayerScaling = KFCurveNode::kLayerTypeScaling;
-constexpr int kLayerQuaternion = KFCurveNode::kLayerTypeQuaternion;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kPoleLimit = 0.999999;
-
-// Euler angles X, Y, Z of a matrix read in the stated element order; `transposed` reads the
-// transpose, which is the inverse rotation.
-void MatrixToLayerEuler(double out[3], const double m[4][4], bool transposed)
-{
-    auto at = [&](int r, int c) { return transposed ? m[c][r] : m[r][c]; };
-    const double test = at(0, 2);
-    if (test >= kPoleLimit) {
-        out[1] = -90.0;
-        out[0] = std::atan2(-at(2, 1), -at(2, 0)) * kDegreesPerRadian;
-        out[2] = 0.0;
-    } else if (test > -kPoleLimit) {
-        out[1] = -std::asin(test) * kDegreesPerRadian;
-        out[0] = std::atan2(at(1, 2), at(2, 2)) * kDegreesPerRadian;
-        out[2] = std::atan2(at(0, 1), at(0, 0)) * kDegreesPerRadian;
-    } else {
-        out[1] = 90.0;
-        out[0] = std::atan2(at(1, 0), at(1, 1)) * kDegreesPerRadian;
-        out[2] = 0.0;
-    }
-}
 
 // The neutral value of the node's type over `capacity` doubles (extra slots 0).
 void FillNeutral(const KFCurveNode* node, double* values, int capacity)
@@ -71,14 +41,14 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
 {
     const int count = node->GetChannelCount();
     switch (node->GetLayerType()) {
-    case kLayerPlain:
-    case kLayerTranslation:
+    case kLayerTypePlain:
+    case kLayerTypeTranslation:
         std::transform(a, a + count, b, out, std::plus<>());
         return;
-    case kLayerScaling:
+    case kLayerTypeScaling:
         std::transform(a, a + count, b, out, std::multiplies<>());
         return;
-    case kLayerRotation:
+    case kLayerTypeRotation:
         if (count >= 3) {
             double first[4][4];
             double second[4][4];
@@ -86,11 +56,11 @@ void KFCurveNode::CombineLayerValue(const KFCurveNode* node, double* out, const 
             KEulerVectorToMatrix(second, b);
             // As in evaluation, the layer b applies first, then the accumulated a: B x A.
             KMatrixMultiply3x3(first, first, second);
-            MatrixToLayerEuler(out, first, false);
+            KMatrixToEulerXYZ(out, first);
             return;
         }
         break;
-    case kLayerQuaternion:
+    case kLayerTypeQuaternion:
         if (count >= 4) {
             KQuaternionMultiply(out, a, b);
             return;
@@ -108,21 +78,21 @@ void KFCurveNode::InvertLayerValue(const KFCurveNode* node, double* out, const d
 {
     const int count = node->GetChannelCount();
     switch (node->GetLayerType()) {
-    case kLayerPlain:
-    case kLayerTranslation:
+    case kLayerTypePlain:
+    case kLayerTypeTranslation:
         std::transform(a, a + count, out, std::negate<>());
         break;
-    case kLayerScaling:
+    case kLayerTypeScaling:
         std::transform(a, a + count, out, [](double value) { return 1.0 / value; });
         break;
-    case kLayerRotation:
+    case kLayerTypeRotation:
         if (count >= 3) {
             double matrix[4][4];
             KEulerVectorToMatrix(matrix, a);
-            MatrixToLayerEuler(out, matrix, true);
+            KMatrixToEulerXYZ(out, KMatrixTranspose3x3(matrix, matrix));  // the inverse rotation
         }
         break;
-    case kLayerQuaternion:
+    case kLayerTypeQuaternion:
         if (count >= 4) {
             KQuaternionConjugate(out, a);
         }
@@ -239,7 +209,7 @@ bool KFCurveNode::SolveLayerValue(KFCurveNode* node, double* out, const double* 
     }
 
     int axes[3];
-    if (node->GetLayerType() == kLayerRotation && count >= 3 && previous != nullptr &&
+    if (node->GetLayerType() == kLayerTypeRotation && count >= 3 && previous != nullptr &&
         KRotationOrderAxes(node->GetRotationOrder(), axes)) {
         detail::MakeEulerContinuousInOrder(out, out, previous, axes, (node->GetRotationOrder() & 1) != 0);
     }

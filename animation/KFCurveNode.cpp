@@ -147,19 +147,7 @@ KFCurveNode* KFCurveNode::Create(const char* name, KDataType* dataType, int laye
 }
 
 KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* dataType, int layerType, int layerId)
-    : m_nameRecord(NewNameRecord(name, userName, dataType)),
-      m_flags(kDefaultFlags),
-      m_referenceCount(0),
-      m_names(OwnNameBits()),
-      m_curve(),
-      m_nextLayer(nullptr),
-      m_parent(nullptr),
-      m_layerId(0),
-      m_layerType(0),
-      m_rotationOrder(0),
-      m_cacheState(kCacheInvalid),
-      m_quaternionInterpolation(false),
-      m_extras()
+    : m_nameRecord(NewNameRecord(name, userName, dataType)), m_names(OwnNameBits())
 {
     SetLayerType(layerType, nullptr);
     m_layerId = layerId;
@@ -167,18 +155,9 @@ KFCurveNode::KFCurveNode(const char* name, const char* userName, KDataType* data
 
 KFCurveNode::KFCurveNode(const KFCurveNode& source)
     : m_nameRecord(source.m_nameRecord),
-      m_flags(kDefaultFlags),
-      m_referenceCount(0),
       m_names(source.OwnNameBits()),
-      m_curve(),
-      m_nextLayer(nullptr),
-      m_parent(nullptr),
-      m_layerId(0),
-      m_layerType(0),
       m_rotationOrder(source.m_rotationOrder),
-      m_cacheState(kCacheInvalid),
-      m_quaternionInterpolation(source.m_quaternionInterpolation),
-      m_extras()
+      m_quaternionInterpolation(source.m_quaternionInterpolation)
 {
     if (m_nameRecord != nullptr) {
         ++m_nameRecord->m_referenceCount;

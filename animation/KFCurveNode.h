@@ -79,17 +79,15 @@ struct KFCurveNodeChange {
         void* m_userValue;
     };
 
-    KFCurveNodeChange() : m_eventMask(0), m_changeCount(0), m_reserved(0), m_enabled(true) {}
-
     /// OR of the events since the last dispatch.
-    unsigned int m_eventMask;
-    int m_changeCount;
+    unsigned int m_eventMask = 0;
+    int m_changeCount = 0;
     /// Cleared with the mask and the count.
-    int m_reserved;
+    int m_reserved = 0;
     /// The registrations, oldest first.
     detail::KDispatchList<Callback> m_callbacks;
     /// While false, notifications only gather.
-    bool m_enabled;
+    bool m_enabled = true;
 };
 
 /// A node of a tree of animation channels ("Transform", its "T", "R" and "S" nodes and their "X",
@@ -193,7 +191,6 @@ public:
     /// Gives every leaf of the subtree that has no curve a new empty curve.
     void CreateCurvesOnLeaves();
 
-    /// The node's curve, or null.
     KFCurve* GetCurve() const { return m_curve.get(); }
     /// Stores `curve` (null allowed; the node then owns it) and notifies the curve-changed event.
     /// With `deleteOld` the present curve is deleted and null returned, otherwise the present curve
@@ -245,7 +242,6 @@ public:
 
     /// The rotation order (0 to 11 Euler orders, 12 the half-angle form).
     int GetRotationOrder() const { return m_rotationOrder; }
-    /// Whether a rotation node interpolates through quaternions.
     bool GetQuaternionInterpolation() const { return m_quaternionInterpolation; }
 
     // ---- layers, rotation settings and time warp (KFCurveNodeLayers.cpp) ----------------------
@@ -287,7 +283,6 @@ public:
     /// present one, which is let go, and notifies event 8. The same node, or this node itself,
     /// changes nothing; nor does a warp when memory runs out for holding it.
     void SetTimeWarp(KFCurveNode* timeWarp);
-    /// The time-warp node, or null.
     KFCurveNode* GetTimeWarp() const { return m_extras != nullptr ? m_extras->m_timeWarp : nullptr; }
 
     // ---- evaluation and cache (KFCurveNodeLayers.cpp) --------------------------------------------
@@ -319,7 +314,6 @@ public:
     /// quaternion flag set, interpolated as a rotation; otherwise the children's values. Returns
     /// the position after the three values.
     double* EvaluateQuaternionRotation(double* values, KTime time, int* hint, bool useCache);
-    /// The cache holds valid values.
     bool IsCacheValid() const { return m_cacheState == kCacheValid; }
     /// Invalidates the cache (and its curve's held value) of the layer `layerId` of the chain and
     /// of its subtree, and with `followingLayers` those of every later layer too. With layers
@@ -495,7 +489,6 @@ public:
     int GetFlags() const { return m_flags; }
     /// Replaces the flag bits; for clients that make reference-only nodes.
     void SetFlags(int flags) { m_flags = flags; }
-    /// Flag 0x08.
     bool IsReferenceOnly() const { return (m_flags & kFlagReferenceOnly) != 0; }
     /// How many holders keep the node as their time warp.
     int GetReferenceCount() const { return m_referenceCount; }
@@ -573,8 +566,8 @@ private:
     void CopyCacheFrom(const KFCurveNode& source);
 
     KFCurveNodeNameRecord* m_nameRecord;
-    int m_flags;
-    int m_referenceCount;
+    int m_flags = kDefaultFlags;
+    int m_referenceCount = 0;
     // One bit for each name of this node and of the channels below it (a 64-bit summary; a bit set
     // may stand for several names, and for channels gone since), so that a search skips the
     // subtrees that cannot answer. All bits where the node cannot hear of every name below it
@@ -584,14 +577,14 @@ private:
     // at a time gave every parent of a scene's thousands of channels 128 bytes).
     KArray<KFCurveNode*> m_children{3};
     std::unique_ptr<KFCurve> m_curve;
-    KFCurveNode* m_nextLayer;
-    KFCurveNode* m_parent;
-    int m_layerId;
+    KFCurveNode* m_nextLayer = nullptr;
+    KFCurveNode* m_parent = nullptr;
+    int m_layerId = 0;
     // A byte each, as their setters keep them (0 to 4, 0 to 12, 1 or 2): the node fits 96 bytes.
-    signed char m_layerType;
-    signed char m_rotationOrder;
-    signed char m_cacheState;
-    bool m_quaternionInterpolation;
+    signed char m_layerType = 0;
+    signed char m_rotationOrder = 0;
+    signed char m_cacheState = kCacheInvalid;
+    bool m_quaternionInterpolation = false;
     // What few nodes use, in a block made at its first use: the evaluation cache (an import
     // evaluates no node), the change record and its counter (few clients hear nodes), the time
     // warp and a layer root other than the node itself (few files have either). Held in each of

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int kLayerPlain = 0;
-constexpr int kLayerTranslation = 1;
-constexpr int kLayerRotation = 2;
-constexpr int kLayerScaling = 3;
-constexpr int kLayerQuaternion = 4;
 
 constexpr double kIdentityQuaternion[4] = {0.0, 0.0, 0.0, 1.0};
 
@@ -27,10 +22,10 @@ int g_timeWarpDepth = 0;
 
 double NeutralValue(int layerType, int channel)
 {
-    if (layerType == kLayerScaling) {
+    if (layerType == KFCurveNode::kLayerTypeScaling) {
         return 1.0;
     }
-    return layerType == kLayerQuaternion && channel == 3 ? 1.0 : 0.0;
+    return layerType == KFCurveNode::kLayerTypeQuaternion && channel == 3 ? 1.0 : 0.0;
 }
 
 }  // namespace
@@ -139,7 +134,7 @@ int KFCurveNode::GetChannelCount() const
 
 int KFCurveNode::GetNeutralValues(double* values) const
 {
-    if (values == nullptr || m_layerType < kLayerPlain || m_layerType > kLayerQuaternion) {
+    if (values == nullptr || m_layerType < kLayerTypePlain || m_layerType > kLayerTypeQuaternion) {
         return 0;
     }
     const int channels = GetChannelCount();
@@ -199,10 +194,10 @@ void KFCurveNode::SetTimeWarp(KFCurveNode* timeWarp)
 int KFCurveNode::GetValueCount() const
 {
     const int own = m_curve != nullptr ? 1 : 0;
-    if (m_layerType == kLayerRotation) {
+    if (m_layerType == kLayerTypeRotation) {
         return own + 3;
     }
-    if (m_layerType == kLayerQuaternion) {
+    if (m_layerType == kLayerTypeQuaternion) {
         return own + (m_layerId == 0 ? 3 : 4);
     }
     int count = own;
@@ -224,7 +219,7 @@ int KFCurveNode::GetCurveCount() const
 int KFCurveNode::LayerNodeValueCount() const
 {
     int count = m_curve != nullptr ? 1 : 0;
-    if (m_layerType == kLayerRotation) {
+    if (m_layerType == kLayerTypeRotation) {
         return count + 3;
     }
     for (int i = 0; i < GetCount(); ++i) {
@@ -315,13 +310,13 @@ double* KFCurveNode::EvaluateLayered(double* values, KTime time, int* hint, bool
     if (m_curve != nullptr) {
         *position++ = useCache ? m_curve->EvaluateAndHold(time, hint) : m_curve->Evaluate(time, hint);
     }
-    const bool baseQuaternion = m_layerType == kLayerQuaternion && m_layerId == 0;
+    const bool baseQuaternion = m_layerType == kLayerTypeQuaternion && m_layerId == 0;
     double quaternion[4] = {0.0, 0.0, 0.0, 1.0};
     if (baseQuaternion) {
         EvaluateChildrenInto(quaternion, 4, kIdentityQuaternion, time, hint, useCache);
-    } else if (m_layerType == kLayerRotation) {
+    } else if (m_layerType == kLayerTypeRotation) {
         position = EvaluateQuaternionRotation(position, time, hint, useCache);
-    } else if (m_layerType == kLayerQuaternion) {
+    } else if (m_layerType == kLayerTypeQuaternion) {
         position = EvaluateChildrenInto(position, 4, kIdentityQuaternion, time, hint, useCache);
     } else {
         for (int i = 0; i < GetCount(); ++i) {
@@ -360,27 +355,27 @@ void KFCurveNode::CombineWithLayer(double* values, int valueCount, double* quate
         if (valueCount < 1 || layerCount < 1) {
             return;
         }
-        if (m_layerType == kLayerPlain || m_layerType == kLayerTranslation) {
+        if (m_layerType == kLayerTypePlain || m_layerType == kLayerTypeTranslation) {
             values[0] += layer[0];
-        } else if (m_layerType == kLayerScaling) {
+        } else if (m_layerType == kLayerTypeScaling) {
             values[0] *= layer[0];
         }
         return;
     }
     const int common = std::min(valueCount, layerCount);
     switch (m_layerType) {
-    case kLayerPlain:
-    case kLayerTranslation:
+    case kLayerTypePlain:
+    case kLayerTypeTranslation:
         for (int k = 0; k < common; ++k) {
             values[k] += layer[k];
         }
         break;
-    case kLayerScaling:
+    case kLayerTypeScaling:
         for (int k = 0; k < common; ++k) {
             values[k] *= layer[k];
         }
         break;
-    case kLayerRotation:
+    case kLayerTypeRotation:
         if (common >= 3) {
             // Row vectors: the layer's rotation applies first, then the node's own.
             double own[4][4];
@@ -392,7 +387,7 @@ void KFCurveNode::CombineWithLayer(double* values, int valueCount, double* quate
             }
         }
         break;
-    case kLayerQuaternion:
+    case kLayerTypeQuaternion:
         if (layerCount >= 4) {
             // A base node combines its gathered quaternion; a layer its four written values.
             double* own = m_layerId == 0 ? quaternion : (valueCount >= 4 ? values : nullptr);
@@ -422,7 +417,7 @@ double* KFCurveNode::EvaluateLayerNode(double* values, KTime time, int* hint)
     if (m_curve != nullptr) {
         *position++ = m_curve->Evaluate(time, hint);
     }
-    if (m_layerType == kLayerRotation) {
+    if (m_layerType == kLayerTypeRotation) {
         return EvaluateQuaternionRotation(position, time, hint, false);
     }
     for (int i = 0; i < GetCount(); ++i) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kLayerRotation = 2;
-constexpr int kLayerQuaternion = 4;
 // Alignment offsets round a hair later than continuity does.
 constexpr double kAlignThreshold = 0.5000000000000002;
 
@@ -219,7 +217,7 @@ void KFCurveNode::ReplaceKeys(KFCurveNode* source, KTime start, KTime stop, bool
     }
     KFCurve* mine[3];
     KFCurve* theirs[3];
-    if (m_layerType == kLayerRotation && GetChannelCurves(*this, mine) && GetChannelCurves(*source, theirs)) {
+    if (m_layerType == kLayerTypeRotation && GetChannelCurves(*this, mine) && GetChannelCurves(*source, theirs)) {
         double latest = -1.0;
         for (KFCurve* curve : mine) {
             int hint = 0;
@@ -254,7 +252,7 @@ void KFCurveNode::ReplaceKeys(KFCurveNode* source, KTime start, KTime stop, bool
         }
         return;
     }
-    if (m_layerType == kLayerQuaternion) {
+    if (m_layerType == kLayerTypeQuaternion) {
         if (GetCount() != source->GetCount()) {
             return;
         }

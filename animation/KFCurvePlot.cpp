@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kLayerRotation = KFCurveNode::kLayerTypeRotation;
 constexpr int kMaxSourceSlots = 4;
 // Refinement does not split a key interval shorter than this.
 constexpr int64_t kRefineMinimumStep = KTime::kTicksPerSecond / 120;
@@ -453,7 +452,7 @@ bool KFCurveNode::SampleToKeys(const KArray<int>* layerIds, int layerId, int fla
     int warpHint = 0;
 
     int axes[3];
-    const bool continuity = reference == nullptr && GetCount() > 0 && dense->GetLayerType() == kLayerRotation &&
+    const bool continuity = reference == nullptr && GetCount() > 0 && dense->GetLayerType() == kLayerTypeRotation &&
                             channels == 3 && KRotationOrderAxes(dense->GetRotationOrder(), axes);
     const bool repeatedAxis = (dense->GetRotationOrder() & 1) != 0;
 

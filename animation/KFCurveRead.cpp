@@ -697,7 +697,7 @@ void KFCurve::ConvertLegacyTangents() {
                 key.SetTCBValue(KFCurveKey::kTcbContinuity, continuity);
                 key.SetTCBValue(KFCurveKey::kTcbBias, bias);
                 if (m < last) {
-                    const float left = TcbLeft(m, key);
+                    const float left = TcbSlope(m, key, true);
                     key.SetTangentMode(KFCurveKey::kTangentUser);
                     key.SetDataFloat(KFCurveKey::kRightSlope, left);
                     key.SetDataFloat(KFCurveKey::kNextLeftSlope, w);
@@ -726,7 +726,7 @@ void KFCurve::ConvertLegacyTangents() {
         if (!IsCubicMode(key, KFCurveKey::kTangentTcb) || !IsCubicUserOrBreak(*KeyAt(m - 1))) {
             continue;
         }
-        const float right = TcbRight(m, key);
+        const float right = TcbSlope(m, key, false);
         float left = 0.0f;
         if (m < last) {
             const int after = m + 1;

@@ -89,28 +89,19 @@ double KFCurve::NextSlope(int index) const {
 
 // ---- Kochanek-Bartels --------------------------------------------------------------------------
 
-float KFCurve::TcbLeft(int index, const KFCurveKey& tcbKey) const {
+// The left side of the last key and the right side of the first have one neighbour slope only.
+float KFCurve::TcbSlope(int index, const KFCurveKey& tcbKey, bool left) const {
     const double t = tcbKey.GetTCBValue(KFCurveKey::kTcbTension);
     const double c = tcbKey.GetTCBValue(KFCurveKey::kTcbContinuity);
     const double b = tcbKey.GetTCBValue(KFCurveKey::kTcbBias);
     const double p = PreviousSlope(index);
     const double n = NextSlope(index);
-    if (index == m_keyCount - 1) {
-        return detail::ToFloat((1 - t) * (1 - c) * (1 + b) * p);
+    if (index == (left ? m_keyCount - 1 : 0)) {
+        return detail::ToFloat(left ? (1 - t) * (1 - c) * (1 + b) * p : (1 - t) * (1 - c) * (1 - b) * n);
     }
-    return detail::ToFloat(0.5 * (1 - t) * ((1 + c) * (1 - b) * n + (1 - c) * (1 + b) * p));
-}
-
-float KFCurve::TcbRight(int index, const KFCurveKey& tcbKey) const {
-    const double t = tcbKey.GetTCBValue(KFCurveKey::kTcbTension);
-    const double c = tcbKey.GetTCBValue(KFCurveKey::kTcbContinuity);
-    const double b = tcbKey.GetTCBValue(KFCurveKey::kTcbBias);
-    const double p = PreviousSlope(index);
-    const double n = NextSlope(index);
-    if (index == 0) {
-        return detail::ToFloat((1 - t) * (1 - c) * (1 - b) * n);
-    }
-    return detail::ToFloat(0.5 * (1 - t) * ((1 - c) * (1 - b) * n + (1 + c) * (1 + b) * p));
+    const double nextContinuity = left ? 1 + c : 1 - c;
+    const double previousContinuity = left ? 1 - c : 1 + c;
+    return detail::ToFloat(0.5 * (1 - t) * (nextContinuity * (1 - b) * n + previousContinuity * (1 + b) * p));
 }
 
 // ---- derivatives -------------------------------------------------------------------------------
@@ -142,14 +133,14 @@ float KFCurve::GetLeftDerivative(int index) {
         case KFCurveKey::kTangentAutoBreak:
             return AutoToLeftDerivative(stored, index);
         case KFCurveKey::kTangentTcb:
-            return TcbLeft(index, key);
+            return TcbSlope(index, key, true);
         case KFCurveKey::kTangentUser:
             if (IsTcb(previous)) {
                 return index < m_keyCount - 1 ? key.GetDataFloat(KFCurveKey::kRightSlope) : 0.0f;
             }
             return stored;
         case KFCurveKey::kTangentUserBreak:
-            return IsTcb(previous) ? TcbLeft(index, previous) : stored;
+            return IsTcb(previous) ? TcbSlope(index, previous, true) : stored;
         default:
             return 0.0f;
         }
@@ -184,7 +175,7 @@ float KFCurve::GetRightDerivative(int index) {
             return AutoToRightDerivative(key.GetDataFloat(KFCurveKey::kRightSlope), index);
         }
         if (key.GetTangentMode() == KFCurveKey::kTangentTcb) {
-            return TcbRight(index, key);
+            return TcbSlope(index, key, false);
         }
         return IsUserMode(key) ? key.GetDataFloat(KFCurveKey::kRightSlope) : 0.0f;
     default:

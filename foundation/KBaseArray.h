@@ -58,7 +58,6 @@ public:
     int GetBlockCount() const { return m_blockCount < 0 ? 0 : m_blockCount; }
     /// Items per block (at least 1).
     int GetBlockSize() const { return m_blockSize; }
-    /// Bytes per item.
     int GetItemSize() const { return m_itemSize; }
     /// Items the storage holds: block count times block size.
     int GetCapacity() const { return m_blockCount < 0 ? -m_blockCount : m_blockCount * m_blockSize; }

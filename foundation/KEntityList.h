@@ -50,7 +50,6 @@ public:
     KProperty* GetPropertyAt(int index) const;
     int GetPropertySlotCount() const { return m_properties.GetCount(); }
 
-    /// Whether an index is in use.
     bool IsObjectIndexUsed(int index) const { return m_objectBits.IsBitSet(index); }
     bool IsPropertyIndexUsed(int index) const { return m_propertyBits.IsBitSet(index); }
 

@@ -21,7 +21,6 @@ public:
     /// True when either component is smaller or larger than the other's; a NaN on either side
     /// never counts as a difference.
     bool operator!=(const KFbxVector2& other) const;
-    /// The negation of operator!=.
     bool operator==(const KFbxVector2& other) const { return !(*this != other); }
 
 private:

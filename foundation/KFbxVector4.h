@@ -35,7 +35,6 @@ public:
     /// True when x, y and z each differ from the other's by at most 1e-6 (w is ignored).
     /// Equal infinities count as equal; a NaN is never equal.
     bool IsEqual3(const KFbxVector4& other) const;
-    /// IsEqual3.
     bool operator==(const KFbxVector4& other) const { return IsEqual3(other); }
     bool operator!=(const KFbxVector4& other) const { return !IsEqual3(other); }
 

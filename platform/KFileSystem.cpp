@@ -199,20 +199,6 @@ int OpenRegularFileAt(int folder, const char* path, int64_t maxSize, struct stat
     }
 }
 
-// Creates `name` in `folder` (AT_FDCWD: the current folder) for writing in binary, only when
-// nothing of that name is there, never through a link.
-std::FILE* CreateNewFileAt(int folder, const char* name) {
-    const int descriptor = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (!stream) {
-        close(descriptor);
-        unlinkat(folder, name, 0);
-    }
-    return stream;
-}
 
 char* g_temporaryFolder = nullptr;
 
@@ -257,10 +243,6 @@ char* MakeTemporaryFolder() {
 
 }  // namespace
 
-std::FILE* CreateNewFile(const char* name) {
-    return name ? CreateNewFileAt(AT_FDCWD, name) : nullptr;
-}
-
 FolderHandle::~FolderHandle() { Close(); }
 
 void FolderHandle::Close() {
@@ -301,7 +283,18 @@ bool FolderHandle::OpenChild(const FolderHandle& parent, const char* name, bool 
 }
 
 std::FILE* FolderHandle::CreateNewFile(const char* name) const {
-    return name && m_descriptor >= 0 ? CreateNewFileAt(m_descriptor, name) : nullptr;
+    const int descriptor = name && m_descriptor >= 0
+                               ? openat(m_descriptor, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                               : -1;
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream) {
+        close(descriptor);
+        unlinkat(m_descriptor, name, 0);
+    }
+    return stream;
 }
 
 bool FolderHandle::IsRegularFile(const char* name) const {

@@ -36,11 +36,6 @@ enum class WholeRead {
 /// the result is `eRead`. Throws std::bad_alloc when the block cannot be had.
 WholeRead ReadWholeFile(const char* name, std::unique_ptr<char[]>& data, int64_t& size);
 
-/// Creates `name` for writing in binary only when nothing of that name exists, never through a
-/// symbolic link there (mode 0644). Null when something of that name exists (a dangling link
-/// included) or the file cannot be made.
-std::FILE* CreateNewFile(const char* name);
-
 /// Moves the stream's position: origin 0 from the start, 1 from the current position, 2 from
 /// the end (end plus offset). False, position unchanged, on failure.
 bool SeekFile(std::FILE* stream, int64_t offset, int origin);

@@ -33,13 +33,9 @@ int ReadCount(const char*& at) {
     return count;
 }
 
-// One conversion's flags and sizes as read from the format.
+// One conversion's zero flag and sizes as read from the format.
 struct Conversion {
-    bool m_left = false;
-    bool m_plus = false;
-    bool m_space = false;
     bool m_zero = false;
-    bool m_alternate = false;
     int m_width = 0;
     int m_precision = -1;  // none given
     int m_longs = 0;       // 'l' count
@@ -189,7 +185,7 @@ LineText& LineText::AppendLong(std::string_view text) {
     return *this;
 }
 
-void LineText::AppendPadded(std::string_view digits, int width, bool left, bool zero) {
+void LineText::AppendPadded(std::string_view digits, int width, bool zero) {
     const size_t padding = width > 0 && static_cast<size_t>(width) > digits.size() ? static_cast<size_t>(width) - digits.size() : 0;
     if (padding == 0) {
         Append(digits);
@@ -199,12 +195,9 @@ void LineText::AppendPadded(std::string_view digits, int width, bool left, bool 
     if (!at) {
         return;
     }
-    if (left) {
-        std::memcpy(at, digits.data(), digits.size());
-        std::memset(at + digits.size(), ' ', padding);
-    } else if (zero) {
+    if (zero) {
         // Zeros go between the sign and the digits.
-        const size_t sign = !digits.empty() && (digits[0] == '-' || digits[0] == '+' || digits[0] == ' ') ? 1 : 0;
+        const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
         std::memcpy(at, digits.data(), sign);
         std::memset(at + sign, '0', padding);
         std::memcpy(at + sign + padding, digits.data() + sign, digits.size() - sign);
@@ -219,7 +212,7 @@ LineText& LineText::AppendFixed(double value, int decimals, int width) {
     decimals = std::min(std::max(decimals, 0), kMostDecimals);
     char digits[kNumberRoom];
     if (const char* written = WriteFixed(digits, digits + sizeof digits, value, decimals)) {
-        AppendPadded(std::string_view(digits, static_cast<size_t>(written - digits)), width, false, false);
+        AppendPadded(std::string_view(digits, static_cast<size_t>(written - digits)), width, false);
     }
     return *this;
 }
@@ -227,7 +220,7 @@ LineText& LineText::AppendFixed(double value, int decimals, int width) {
 LineText& LineText::AppendInteger(int64_t value, int width, bool zeroPad) {
     char digits[24];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), width, false, zeroPad);
+    AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), width, zeroPad);
     return *this;
 }
 
@@ -269,20 +262,9 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
         at = percent + 1;
 
         Conversion c;
-        for (;; ++at) {
-            if (*at == '-') {
-                c.m_left = true;
-            } else if (*at == '+') {
-                c.m_plus = true;
-            } else if (*at == ' ') {
-                c.m_space = true;
-            } else if (*at == '0') {
-                c.m_zero = true;
-            } else if (*at == '#') {
-                c.m_alternate = true;
-            } else {
-                break;
-            }
+        // Of the flags, the listing uses '0' alone: a format with another goes to the C library.
+        for (; *at == '0'; ++at) {
+            c.m_zero = true;
         }
         c.m_width = ReadCount(at);
         if (*at == '.') {
@@ -299,44 +281,22 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
             }
         }
         const char conversion = *at;
-        // Forms written here; anything else ('*' widths, other conversions, odd flag mixes)
-        // goes to the C library as a whole.
-        const bool plain = c.m_width >= 0 && c.m_precision >= -1 && !c.m_alternate;
+        // Forms written here; anything else ('*' widths, other flags and conversions) goes to
+        // the C library as a whole.
+        const bool plain = c.m_width >= 0 && c.m_precision >= -1;
         if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
-            // "h" and "hh" narrow the value first: the C library's.
-            if (!plain || c.m_precision >= 0 || c.m_size == 'L' || c.m_size == 'h' || c.m_longs > 2) {
+            // Sizes past 'l' and 'z' (which read a long) are the C library's.
+            if (!plain || c.m_precision >= 0 || (c.m_size != 0 && c.m_size != 'z') || c.m_longs > 1) {
                 handed = true;
                 break;
             }
+            const bool wide = c.m_longs == 1 || c.m_size == 'z';
             char digits[24];
-            std::to_chars_result written{};
-            char* begin = digits + 1;  // room for a sign flag
-            if (conversion == 'u') {
-                unsigned long long value = 0;
-                if (c.m_longs == 2 || c.m_size == 'j') {
-                    value = va_arg(args, unsigned long long);
-                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
-                    value = va_arg(args, unsigned long);
-                } else {
-                    value = va_arg(args, unsigned int);
-                }
-                written = std::to_chars(begin, digits + sizeof digits, value);
-            } else {
-                long long value = 0;
-                if (c.m_longs == 2 || c.m_size == 'j') {
-                    value = va_arg(args, long long);
-                } else if (c.m_longs == 1 || c.m_size == 'z' || c.m_size == 't') {
-                    value = va_arg(args, long);
-                } else {
-                    value = va_arg(args, int);
-                }
-                written = std::to_chars(begin, digits + sizeof digits, value);
-                if (value >= 0 && (c.m_plus || c.m_space)) {
-                    *--begin = c.m_plus ? '+' : ' ';
-                }
-            }
-            AppendPadded(std::string_view(begin, static_cast<size_t>(written.ptr - begin)), c.m_width, c.m_left,
-                         c.m_zero && !c.m_left);
+            char* const end = digits + sizeof digits;
+            const std::to_chars_result written =
+                conversion == 'u' ? std::to_chars(digits, end, wide ? va_arg(args, unsigned long) : va_arg(args, unsigned int))
+                                  : std::to_chars(digits, end, wide ? va_arg(args, long) : va_arg(args, int));
+            AppendPadded(std::string_view(digits, static_cast<size_t>(written.ptr - digits)), c.m_width, c.m_zero);
         } else if (conversion == 'f') {
             if (!plain || c.m_size != 0 || c.m_longs > 1 || c.m_precision > kMostDecimals) {
                 handed = true;
@@ -344,18 +304,14 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
             }
             const double value = va_arg(args, double);
             char digits[kNumberRoom];
-            char* begin = digits + 1;
             const char* written =
-                WriteFixed(begin, digits + sizeof digits, value, c.m_precision >= 0 ? c.m_precision : 6);
+                WriteFixed(digits, digits + sizeof digits, value, c.m_precision >= 0 ? c.m_precision : 6);
             if (!written) {
                 handed = true;
                 break;
             }
-            if (!std::signbit(value) && (c.m_plus || c.m_space)) {
-                *--begin = c.m_plus ? '+' : ' ';
-            }
-            AppendPadded(std::string_view(begin, static_cast<size_t>(written - begin)), c.m_width, c.m_left,
-                         c.m_zero && !c.m_left && std::isfinite(value));
+            AppendPadded(std::string_view(digits, static_cast<size_t>(written - digits)), c.m_width,
+                         c.m_zero && std::isfinite(value));
         } else if (conversion == 's') {
             if (!plain || c.m_zero || c.m_longs > 0 || c.m_size != 0) {
                 handed = true;
@@ -367,16 +323,7 @@ LineText& LineText::AppendFormatV(const char* format, va_list args) {
                 break;
             }
             const size_t length = c.m_precision >= 0 ? strnlen(text, static_cast<size_t>(c.m_precision)) : std::strlen(text);
-            AppendPadded(std::string_view(text, length), c.m_width, c.m_left, false);
-        } else if (conversion == 'c') {
-            if (!plain || c.m_zero || c.m_longs > 0 || c.m_size != 0) {
-                handed = true;
-                break;
-            }
-            const char character = static_cast<char>(va_arg(args, int));
-            AppendPadded(std::string_view(&character, 1), c.m_width, c.m_left, false);
-        } else if (conversion == '%' && at == percent + 1) {
-            Append('%');
+            AppendPadded(std::string_view(text, length), c.m_width, false);
         } else {
             handed = true;
             break;

@@ -40,9 +40,9 @@ public:
     LineText& AppendFixed(double value, int decimals = 6, int width = 0);
     /// printf's "%d" (or "%0*d" with `zeroPad`), right-aligned in `width` characters.
     LineText& AppendInteger(int64_t value, int width = 0, bool zeroPad = false);
-    /// printf-style formatting: flags "-+ 0", a width and a precision given as digits, and the
-    /// conversions d, i, u, f, s, c and "%%" are written here; any other form is handed to the
-    /// C library (under the C locale). A format the C library refuses appends nothing.
+    /// printf-style formatting: the flag '0', a width and a precision given as digits, and the
+    /// conversions d, i, u, f and s are written here; any other form is handed to the C library
+    /// (under the C locale). A format the C library refuses appends nothing.
     LineText& AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     LineText& AppendFormatV(const char* format, va_list args);
 
@@ -66,8 +66,8 @@ private:
     LineText& AppendLong(std::string_view text);
     // Drops the text after `size` (a format given back to the C library starts again there).
     void Truncate(size_t size) { m_size = size; }
-    // `digits` (a sign, if any, first) padded to `width` as the flags say.
-    void AppendPadded(std::string_view digits, int width, bool left, bool zero);
+    // `digits` (a sign, if any, first) right-aligned in `width`, with zeros after the sign when `zero`.
+    void AppendPadded(std::string_view digits, int width, bool zero);
     // Formats through the C library what the formatter does not write itself.
     void AppendWithCLibrary(const char* format, va_list args);
 
