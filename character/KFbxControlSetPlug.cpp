@@ -104,8 +104,4 @@ bool KFbxControlSetPlug::IsComplete() const {
     return m_properties && m_properties->IsComplete() && GetDefaultTakeNode();
 }
 
-void KFbxControlSetPlug::Destroy() {
-    detail::PrepareSetDestroy(m_properties.get());
-}
-
 void KFbxControlSetPlug::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }

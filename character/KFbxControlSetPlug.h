@@ -72,7 +72,7 @@ public:
     bool IsComplete() const;
 
     /// Cuts every connection of the set and removes its properties.
-    void Destroy() override;
+    void Destroy() override { detail::PrepareSetDestroy(m_properties.get()); }
     int GetType() const override { return kTypeControlSetPlug; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     KString GetTypeName() const override { return KString("ControlSetPlug"); }

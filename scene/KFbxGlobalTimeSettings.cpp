@@ -12,8 +12,6 @@ constexpr int kDefaultMode = 6;
 
 KFbxGlobalTimeSettings::KFbxGlobalTimeSettings() : m_error(kTimeSettingsMessages, 1) { RestoreDefaultSettings(); }
 
-KFbxGlobalTimeSettings::~KFbxGlobalTimeSettings() { RemoveAllTimeMarkers(); }
-
 void KFbxGlobalTimeSettings::RestoreDefaultSettings() {
     m_timeMode = kDefaultMode;
     m_timeProtocol = kFrame;

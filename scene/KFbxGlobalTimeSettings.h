@@ -26,7 +26,6 @@ public:
     static constexpr int kDefaultProtocol = 2;
 
     KFbxGlobalTimeSettings();
-    ~KFbxGlobalTimeSettings();
     KFbxGlobalTimeSettings(const KFbxGlobalTimeSettings&) = delete;
     KFbxGlobalTimeSettings& operator=(const KFbxGlobalTimeSettings&) = delete;
 

@@ -276,7 +276,6 @@ public:
         return m_imageHandlerRegistries.Get(index);
     }
 
-    /// The last error.
     KError& GetError() { return m_error; }
 
     // ---- Names --------------------------------------------------------------------------------

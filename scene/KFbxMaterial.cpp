@@ -83,10 +83,6 @@ bool KFbxMaterial::IsComplete() const {
            GetDefaultTakeNode() && !m_shadingModel.IsEmpty();
 }
 
-void KFbxMaterial::Destroy() {
-    detail::PrepareSetDestroy(m_properties.get());
-}
-
 void KFbxMaterial::Reset() {
     m_shadingModel = "phong";
     m_multiLayer = false;

@@ -86,7 +86,7 @@ public:
     ~KFbxMaterial() override;
     bool IsComplete() const;
 
-    void Destroy() override;
+    void Destroy() override { detail::PrepareSetDestroy(m_properties.get()); }
     int GetType() const override { return kTypeMaterial; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     /// The colour and scalar channels with their defaults; bound in a "Default" take.

@@ -111,7 +111,6 @@ public:
     bool NotifyValue(const KPlugChain* chain, int event, KPlug* plug, const void* word1, const void* word2,
                      const void* word3) override;
 
-    /// The owning node.
     KFbxNode* GetNode() const;
     /// Whether every property could be made.
     bool IsComplete() const { return GetPropertyCount() == kPropertyCount; }

@@ -74,7 +74,6 @@ public:
 
     /// Prepares the object for deletion; nothing here.
     virtual void Destroy();
-    /// The type number.
     virtual int GetType() const = 0;
     /// The object's property set; null here.
     virtual KFbxPropertyHandler* GetPropertyHandler();
@@ -113,7 +112,6 @@ public:
     /// "MarkerSet::" 7, "Pose::" 9 and 11, "ControlSetPlug::" 12; "" for any other type.
     static KString TypePrefixOf(int type);
 
-    /// Number of user properties.
     int GetUserPropertyCount() const { return m_groupCount + m_userProperties.GetCount(); }
     /// Number of user properties whose flag test (1 animatable, 2 user, 4 temporary) holds.
     int GetUserPropertyCountWithFlag(int flag) const;

@@ -26,10 +26,6 @@ KFbxPose::~KFbxPose() {
     m_entries.DisposeAll();
 }
 
-void KFbxPose::Destroy() {
-    detail::PrepareSetDestroy(m_properties.get());
-}
-
 KString KFbxPose::GetTypeName() const { return KString(IsBindPose() ? "BindPose" : "RestPose"); }
 
 void KFbxPose::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }

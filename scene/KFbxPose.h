@@ -38,8 +38,7 @@ public:
     ~KFbxPose() override;
     bool IsComplete() const { return m_properties != nullptr; }
 
-    /// Cuts the set's connections.
-    void Destroy() override;
+    void Destroy() override { detail::PrepareSetDestroy(m_properties.get()); }
     int GetType() const override { return kTypePose; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     /// "BindPose" or "RestPose".

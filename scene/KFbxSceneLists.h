@@ -37,7 +37,6 @@ public:
     KFbxSceneListEntries(const KFbxSceneListEntries&) = delete;
     KFbxSceneListEntries& operator=(const KFbxSceneListEntries&) = delete;
 
-    /// Entries listed.
     int GetCount() const { return m_count; }
     /// The object of entry `index` (0 to count - 1), in list order.
     KFbxObject* GetObject(int index) const;

@@ -14,7 +14,6 @@ namespace detail {
 class KOwnedPointerListBase {
 public:
     virtual ~KOwnedPointerListBase() = default;
-    /// Number of objects held.
     virtual int GetCount() const = 0;
     /// Takes the objects out one at a time, from the first, disposing each, until the list is
     /// empty. A disposal may add or remove objects of this or any other list: each object is
