@@ -20,10 +20,6 @@ bool IsClusterTypeName(const char* typeName) { return typeName && KString(typeNa
 KFbxDeformerProperties::KFbxDeformerProperties(KFbxDeformer* owner)
     : ContainerPropertyHandler(owner), m_deformer(owner) {}
 
-const KClassInfo* KFbxDeformerProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxDeformerProperties);
-}
-
 KFbxClusterProperties::KFbxClusterProperties(KFbxDeformer* owner) : KFbxDeformerProperties(owner) {
     AddNodeList(m_srcModel, "SrcModel");
     if (GetPropertyCount() == 1) {
@@ -62,18 +58,6 @@ KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* t
 }
 
 KFbxDeformer::~KFbxDeformer() { m_properties.reset(); }
-
-void KFbxDeformer::Destroy() {
-    detail::PrepareSetDestroy(m_properties.get());
-}
-
-KString KFbxDeformer::GetTypeName() const { return KString(m_kind == kCluster ? "Cluster" : "Skin"); }
-
-KStringList KFbxDeformer::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Deformer", 0);
-    return flags;
-}
 
 void KFbxDeformer::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
     CreateAnimatableChannels(takeNode);

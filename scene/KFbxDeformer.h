@@ -46,7 +46,9 @@ class KFbxDeformerProperties : public detail::ContainerPropertyHandler {
 public:
     explicit KFbxDeformerProperties(KFbxDeformer* owner);
     ~KFbxDeformerProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override {
+        return KClassId::GetClassInfo(KClassIds::KFbxDeformerProperties);
+    }
     KFbxDeformer* GetDeformer() const { return m_deformer; }
     /// "Skin" or "Cluster".
     virtual const char* GetTypeName() const = 0;
@@ -97,15 +99,12 @@ public:
     ~KFbxDeformer() override;
     bool IsComplete() const { return m_properties && m_properties->IsComplete() && GetDefaultTakeNode(); }
 
-    /// Cuts the set's connections.
-    void Destroy() override;
+    void Destroy() override { detail::PrepareSetDestroy(m_properties.get()); }
     int GetType() const override { return kTypeGeneric; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     KFbxDeformerProperties* GetProperties() const { return m_properties.get(); }
-    /// "Skin" or "Cluster".
-    KString GetTypeName() const override;
-    /// {"Deformer"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString(m_kind == kCluster ? "Cluster" : "Skin"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Deformer"}); }
     /// The channels of every animatable property of the set, in order.
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
 
