@@ -36,8 +36,7 @@ struct Case {
     std::string m_class;
     std::string m_label;
     std::unique_ptr<testsupport::GeneratedFbxFile> m_file;
-    int64_t m_importPeak = -1;   // peak live bytes added by the import
-    int64_t m_listingPeak = -1;  // the same up to the end of the listing that follows it
+    floodbench::Peaks m_peaks;
     // Per pass, the fastest of the runs: wall clock and the process's CPU time.
     double m_readWall = 0, m_readCpu = 0, m_importWall = 0, m_importCpu = 0, m_listWall = 0, m_listCpu = 0;
 };
@@ -61,16 +60,8 @@ const std::string& PathOf(Case& c) {
     if (!c.m_file) {
         c.m_file = std::make_unique<testsupport::GeneratedFbxFile>(testsupport::GeneratedCharacterText(c.m_options),
                                                                    c.m_label + ".fbx");
-        floodheap::Start();
-        {
-            const auto imported = ImportFile(c.m_file->Path());
-            if (imported->m_ok && ItemCount(c, *imported->m_scene) == c.m_options.m_items) {
-                c.m_importPeak = floodheap::Peak();
-                benchmark::DoNotOptimize(ListCounted(*imported, c.m_file->Path()));
-                c.m_listingPeak = floodheap::Peak();
-            }
-        }
-        floodheap::Stop();
+        c.m_peaks = floodbench::CountPeaks(
+            c.m_file->Path(), [&c](const KFbxScene& scene) { return ItemCount(c, scene) == c.m_options.m_items; });
         std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
     }
     return c.m_file->Path();
@@ -124,7 +115,6 @@ void Register() {
 }
 
 void PrintTables() {
-    constexpr double kMegabyte = 1024.0 * 1024.0;
     for (const bool wallClock : {true, false}) {
         std::printf("\ncharacters and control-set plugs: %s\n%-24s %8s %10s %12s %8s %8s %12s %8s %8s\n",
                     wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "import/item", "x first",
@@ -150,20 +140,11 @@ void PrintTables() {
                         firstList > 0 ? list / items / firstList : 0.0, read > 0 ? list / read : 0.0);
         }
     }
-    std::printf("\ncharacters and control-set plugs: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
-                "%-24s %9s %11s %11s %8s %11s %8s %10s\n",
-                "figure", "file KB", "import MB", "import/item", "x file", "listing MB", "x file", "bound MB");
+    floodbench::PrintPeakHead("characters and control-set plugs");
     for (const auto& c : Cases()) {
-        if (!c->m_file) {
-            continue;
+        if (c->m_file) {
+            floodbench::PrintPeakRow(c->m_label, c->m_file->Size(), c->m_options.m_items, c->m_peaks);
         }
-        const double file = static_cast<double>(c->m_file->Size());
-        const double import = static_cast<double>(c->m_importPeak);
-        const double listing = static_cast<double>(c->m_listingPeak);
-        std::printf("%-24s %9.1f %11.1f %9.0f B %8.1f %11.1f %8.1f %10.1f%s\n", c->m_label.c_str(), file / 1024,
-                    import / kMegabyte, import / c->m_options.m_items, import / file, listing / kMegabyte,
-                    listing / file, (50 * file) / kMegabyte + 64,
-                    std::max(import, listing) > 50 * file + 64 * kMegabyte ? "  over" : "");
     }
 }
 

@@ -1,4 +1,4 @@
-// Hostile-shape benchmark, deformers and poses sharing one end: a skin of many clusters on one bone, one mesh under many skins, many bind poses of one node; the whole road of an import per item beside the smallest size's and beside reading the file.
+// Hostile-shape benchmark, deformers and poses sharing one end: a skin of many clusters on one bone, one mesh under many skins, many bind poses of one node; the whole road of an import per item beside the smallest size's and beside reading the file, and peak memory against the file's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/FloodBenchShared.h"
 #include "bench/TimesReporter.h"
-#include "reader/KFbxImporter.h"
-#include "scene/KFbxManager.h"
-#include "scene/KFbxScene.h"
 #include "tests/support/GeneratedDeformers.h"
 #include "tests/support/GeneratedFbx.h"
 
 // Each class at four sizes growing four times. An import reads the deformers, turns them into
 // clusters and destroys them, oldest first, each leaving the end it shares with every other; the
 // poses all join one scene, and leave it as the manager ends. A file is generated when a
-// benchmark first asks for it.
+// benchmark first asks for it, and then imported once counting the heap.
 namespace deformerflood {
 
 using testsupport::GeneratedDeformerOptions;
@@ -30,6 +28,7 @@ struct Case {
     std::unique_ptr<GeneratedFbxFile> m_file;
     // Per pass, the fastest of the runs: wall clock and the process's CPU time.
     double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+    floodbench::Peaks m_peaks;
 };
 
 std::vector<std::unique_ptr<Case>>& Cases() {
@@ -40,23 +39,10 @@ std::vector<std::unique_ptr<Case>>& Cases() {
 const std::string& PathOf(Case& c) {
     if (!c.m_file) {
         c.m_file = std::make_unique<GeneratedFbxFile>(testsupport::GeneratedDeformerText(c.m_options), c.m_label + ".fbx");
+        c.m_peaks = floodbench::CountPeaks(c.m_file->Path(), [](const KFbxScene&) { return true; });
         std::fprintf(stderr, "%-22s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
     }
     return c.m_file->Path();
-}
-
-// The viewer's import: a manager of its own, every object destroyed with it.
-bool ImportOnce(const std::string& path) {
-    const std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
-    KFbxScene* scene = manager->CreateScene();
-    KFbxImporter* importer = manager->CreateImporter();
-    if (!importer->Initialize(path.c_str())) {
-        return false;
-    }
-    for (const int flag : {1, 2, 3, 4, 5, 6, 8}) {
-        importer->SetImportOption(flag, true);
-    }
-    return importer->Import(scene);
 }
 
 void BM_Read(benchmark::State& state, Case* c) {
@@ -66,7 +52,7 @@ void BM_Read(benchmark::State& state, Case* c) {
 
 void BM_Import(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
-    benchsupport::Timed(state, c->m_wall, c->m_cpu, [&path] { return ImportOnce(path); });
+    benchsupport::Timed(state, c->m_wall, c->m_cpu, [&path] { return floodbench::ImportFile(path)->m_ok; });
     state.SetItemsProcessed(state.iterations() * c->m_options.m_count);
 }
 
@@ -113,6 +99,12 @@ void PrintTables() {
             std::printf("%-36s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", ("Import/" + c->m_label).c_str(),
                         c->m_options.m_count, read * 1e3, perItem * 1e6, perItem / firstPerItem,
                         read > 0 ? seconds / read : 0.0);
+        }
+    }
+    floodbench::PrintPeakHead("deformers and poses sharing one end");
+    for (const auto& c : Cases()) {
+        if (c->m_file) {
+            floodbench::PrintPeakRow(c->m_label, c->m_file->Size(), c->m_options.m_count, c->m_peaks);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -71,6 +72,52 @@ void Start();
 int64_t Peak();
 void Stop();
 }  // namespace floodheap
+
+namespace floodbench {
+
+// The peak of live bytes one import of a file adds, and the peak up to the end of a listing of
+// the imported scene into a sink that keeps nothing; -1 each when the import fails or `holds`
+// finds the scene short of what the file gives.
+struct Peaks {
+    int64_t m_import = -1;
+    int64_t m_listing = -1;
+};
+
+template <typename Holds>
+Peaks CountPeaks(const std::string& path, Holds holds) {
+    Peaks peaks;
+    floodheap::Start();
+    {
+        const auto imported = ImportFile(path);
+        if (imported->m_ok && holds(*imported->m_scene)) {
+            peaks.m_import = floodheap::Peak();
+            benchmark::DoNotOptimize(ListCounted(*imported, path));
+            peaks.m_listing = floodheap::Peak();
+        }
+    }
+    floodheap::Stop();
+    return peaks;
+}
+
+// A table of peaks against the file and the bound, 50 times the file plus 64 MB: its head, and
+// a row per file.
+inline void PrintPeakHead(const char* title) {
+    std::printf("\n%s: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
+                "%-36s %9s %11s %11s %8s %11s %8s %10s\n",
+                title, "figure", "file KB", "import MB", "import/item", "x file", "listing MB", "x file", "bound MB");
+}
+
+inline void PrintPeakRow(const std::string& label, size_t fileBytes, int items, const Peaks& peaks) {
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    const double file = static_cast<double>(fileBytes);
+    const double import = static_cast<double>(peaks.m_import);
+    const double listing = static_cast<double>(peaks.m_listing);
+    std::printf("%-36s %9.1f %11.1f %9.0f B %8.1f %11.1f %8.1f %10.1f%s\n", label.c_str(), file / 1024,
+                import / kMegabyte, import / items, import / file, listing / kMegabyte, listing / file,
+                (50 * file) / kMegabyte + 64, std::max(import, listing) > 50 * file + 64 * kMegabyte ? "  over" : "");
+}
+
+}  // namespace floodbench
 
 // Wide animation: a version-5 model of many user properties with a channel each, and many
 // takes (FloodBenchTakes.cpp): registered before the run, their tables printed after it.

@@ -256,14 +256,6 @@ void KFbxCharacter::Destroy() {
 
 KFbxPropertyHandler* KFbxCharacter::GetPropertyHandler() { return m_properties.get(); }
 
-KString KFbxCharacter::GetTypeName() const { return KString("Character"); }
-
-KStringList KFbxCharacter::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Character", 0);
-    return flags;
-}
-
 void KFbxCharacter::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }
 
 void KFbxCharacter::Reset() {

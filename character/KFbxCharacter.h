@@ -57,10 +57,8 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeCharacter; }
     KFbxPropertyHandler* GetPropertyHandler() override;
-    /// "Character".
-    KString GetTypeName() const override;
-    /// One item, "Character".
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Character"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Character"}); }
     /// The channels of every animatable property of the set, in property order.
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
 

@@ -236,10 +236,6 @@ KFbxCharacterProperties::KFbxCharacterProperties(KFbxCharacter* owner)
 
 KFbxCharacterProperties::~KFbxCharacterProperties() = default;
 
-const KClassInfo* KFbxCharacterProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxCharacterProperties);
-}
-
 bool KFbxCharacterProperties::IsComplete() const { return m_character && GetPropertyCount() == kPropertyCount; }
 
 KProperty* KFbxCharacterProperties::NewRowProperty(int index) const {

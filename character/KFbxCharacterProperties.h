@@ -137,7 +137,7 @@ public:
     explicit KFbxCharacterProperties(KFbxCharacter* owner);
     ~KFbxCharacterProperties() override;
 
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxCharacterProperties); }
     bool IsComplete() const;
     KFbxCharacter* GetCharacter() const { return m_character; }
 

@@ -60,10 +60,6 @@ KFbxControlSetPlugProperties::KFbxControlSetPlugProperties(KFbxControlSetPlug* o
     AddRows(0, kOwnCount);
 }
 
-const KClassInfo* KFbxControlSetPlugProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxControlSetPlugProperties);
-}
-
 bool KFbxControlSetPlugProperties::IsComplete() const {
     // Properties a file adds come after the set's own, which keep their rows' names.
     return GetPropertyCount() >= kOwnCount && GetPropertyName(kOwnCount - 1) == Rows().m_rows[kOwnCount - 1].m_name;
@@ -110,14 +106,6 @@ bool KFbxControlSetPlug::IsComplete() const {
 
 void KFbxControlSetPlug::Destroy() {
     detail::PrepareSetDestroy(m_properties.get());
-}
-
-KString KFbxControlSetPlug::GetTypeName() const { return KString("ControlSetPlug"); }
-
-KStringList KFbxControlSetPlug::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("ControlSetPlug", 0);
-    return flags;
 }
 
 void KFbxControlSetPlug::CreateTakeNodeChannels(KFbxTakeNode* takeNode) { CreateAnimatableChannels(takeNode); }

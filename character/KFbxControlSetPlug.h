@@ -35,7 +35,7 @@ public:
 
     explicit KFbxControlSetPlugProperties(KFbxControlSetPlug* owner);
 
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxControlSetPlugProperties); }
     /// Whether every property of the set is still there (properties added after them do not
     /// count): removing properties (at destruction) takes the lists away.
     bool IsComplete() const;
@@ -75,10 +75,8 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeControlSetPlug; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// "ControlSetPlug".
-    KString GetTypeName() const override;
-    /// One item, "ControlSetPlug".
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("ControlSetPlug"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"ControlSetPlug"}); }
     /// The channels of every animatable property of the set.
     void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
 

@@ -36,20 +36,6 @@ public:
         return true;
     }
     bool ReadU32(uint32_t* value) { return ReadNumber(value); }
-    bool ReadU64(uint64_t* value) { return ReadNumber(value); }
-    bool ReadF64(double* value) {
-        uint64_t bits = 0;
-        return ReadU64(&bits) && (std::memcpy(value, &bits, sizeof bits), true);
-    }
-    /// The next `count` bytes in place.
-    bool ReadView(size_t count, const char** bytes) {
-        if (count > GetRemaining()) {
-            return false;
-        }
-        *bytes = reinterpret_cast<const char*>(m_data + m_position);
-        m_position += count;
-        return true;
-    }
 
     /// The same decoding for bytes whose presence the caller has already checked, and its
     /// inverse for writing.
@@ -70,35 +56,17 @@ private:
     }
     template <typename T>
     static T Decode(const void* bytes, bool bigEndian) {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
-    (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        // One load and, for the other byte order, one swap: inlined into a value read, the
-        // byte loops below were not always merged into a load.
+        // One load and, for the other byte order, one swap: inlined into a value read, a byte
+        // loop was not always merged into a load.
         T value = 0;
         std::memcpy(&value, bytes, sizeof value);
         if (bigEndian != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)) {
             value = ByteSwap(value);
         }
         return value;
-#else
-        const unsigned char* p = static_cast<const unsigned char*>(bytes);
-        T value = 0;
-        if (bigEndian) {
-            for (size_t k = 0; k < sizeof(T); ++k) {
-                value |= static_cast<T>(p[sizeof(T) - 1 - k]) << (8 * k);
-            }
-        } else {
-            for (size_t k = 0; k < sizeof(T); ++k) {
-                value |= static_cast<T>(p[k]) << (8 * k);
-            }
-        }
-        return value;
-#endif
     }
-#if defined(__GNUC__) || defined(__clang__)
     static uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
     static uint64_t ByteSwap(uint64_t value) { return __builtin_bswap64(value); }
-#endif
     template <typename T>
     static void Encode(T value, bool bigEndian, unsigned char* out) {
         for (size_t k = 0; k < sizeof(T); ++k) {

@@ -49,7 +49,6 @@ public:
     KFbxFieldValues* GetCurrentInstance() const { return GetInstance(m_current); }
 
     int GetCurrentIndex() const { return m_current; }
-    int GetLastIndex() const { return m_lastAdded; }
     /// Sets the current index (any value; an index out of range reads as no instance).
     void SetCurrentInstance(int index) { m_current = index; }
 

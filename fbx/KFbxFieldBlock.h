@@ -167,7 +167,6 @@ public:
     const char* GetCurrentFieldName();
     void SetCurrentSlot(int slot) { m_currentField = slot; }
 
-    KStreamWrapper* GetStream() const { return m_stream; }
     int64_t GetStartOffset() const { return m_startOffset; }
     void SetEndLimit(int64_t limit) { m_endLimit = limit; }
     bool IsBinary() const { return m_binary; }

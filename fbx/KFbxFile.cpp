@@ -374,7 +374,6 @@ void KFbxFile::Reset() {
     m_damageDetail.Clear();
     m_referenceFolder.Clear();
     m_fullFileName.Clear();
-    m_baseName.Clear();
     m_dataFilePath.Clear();
     m_resultText.Clear();
     m_sectionStarts.clear();
@@ -461,7 +460,6 @@ bool KFbxFile::OpenBody(int kind, const char* name, const platform::HeldFile* he
             return false;
         }
         m_fullFileName = name;
-        m_baseName = KPathGetFileName(name, false);
         m_referenceFolder = KPathGetDirectory(name);
         return ReadHeader(update, checkCrc, selectMainSection, headerInfo);
     }
@@ -480,13 +478,11 @@ bool KFbxFile::OpenBody(int kind, const char* name, const platform::HeldFile* he
         if (!OpenPath(dataFile.Buffer(), "rb", eOpenRead)) {
             return false;
         }
-        m_baseName = "Project";
         m_referenceFolder = KPathClean(projectFolder.Buffer());
     } else {
         if (!OpenPath(fullName.Buffer(), "rb", eOpenRead)) {
             return false;
         }
-        m_baseName = KPathGetFileName(fullName.Buffer(), false);
         m_referenceFolder = KPathGetDirectory(fullName.Buffer());
     }
     m_fullFileName = fullName;
@@ -552,7 +548,6 @@ bool KFbxFile::CreateBody(const char* path, bool binary, int version, bool bigEn
     m_openMode = eOpenCreate;
     m_dataFilePath = path;
     m_fullFileName = path;
-    m_baseName = KPathGetFileName(path, false);
     m_referenceFolder = KPathGetDirectory(path);
     m_binary = binary;
     m_swap = binary && bigEndian;

@@ -182,8 +182,6 @@ public:
     bool IsOpen() const;
     /// The full file name (the name given, with ".fbx" when it had no fbx extension).
     const KString& GetFileName() const { return m_fullFileName; }
-    /// "Project" for a project folder, else the file's name.
-    const KString& GetBaseName() const { return m_baseName; }
     /// The path of the data file actually opened.
     const KString& GetDataFilePath() const { return m_dataFilePath; }
     /// The folder that relative file names refer to.
@@ -341,6 +339,20 @@ public:
     /// from memory keeps the block parsed until another block of the parent is entered, so that
     /// entering it again parses nothing; otherwise it is deleted.
     void FieldReadBlockEnd();
+    /// Opens the record of `name`, runs `read` inside its sub-block when it has one, and closes
+    /// it again; false when there is no such record.
+    template <typename Name, typename Read>
+    bool FieldReadBlock(const Name& name, Read read) {
+        if (!FieldReadBegin(name)) {
+            return false;
+        }
+        if (FieldReadBlockBegin()) {
+            read();
+            FieldReadBlockEnd();
+        }
+        FieldReadEnd();
+        return true;
+    }
     // The value reads below are inline: a reader calls them for every value, and for an open
     // record of a binary file each is a few loads.
 
@@ -523,13 +535,9 @@ public:
     /// `text` quoted as an ASCII name or value needs.
     KString QuoteAsciiText(const char* text);
 
-protected:
-    /// Replaces the stream by a new own wrapper (closing the old one).
-    void CreateStream();
-    /// The stream the fields are read from and written to (the encrypted one when enciphered).
-    KStreamWrapper* GetStream() const { return m_stream; }
-
 private:
+    // Replaces the stream by a new own wrapper (closing the old one).
+    void CreateStream();
     // Opens the data file into a new own stream: to be read, its bytes read whole from `held`
     // when given, else from the one open of `dataPath`; error 3 when it cannot be opened, 12
     // when a read fails.
@@ -623,7 +631,6 @@ private:
 
     KString m_referenceFolder;
     KString m_fullFileName;
-    KString m_baseName;
     KString m_dataFilePath;
     KString m_resultText;
 

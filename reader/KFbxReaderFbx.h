@@ -45,7 +45,6 @@ class KFbxMesh;
 class KFbxNurb;
 class KFbxPatch;
 class KFbxTexture;
-class KFbxFile;
 class KFbxGenericNode;
 class KFbxImporter;
 class KFbxNode;

@@ -1,5 +1,5 @@
-// Geometry reading helpers: a field's values read straight into an array's storage (internal to
-// the reader layer).
+// Reading helpers: a field's values read as a vector or a matrix, or straight into an array's
+// storage (internal to the reader layer).
 #pragma once
 
 #include <algorithm>
@@ -9,10 +9,30 @@
 #include "fbx/KFbxFile.h"
 #include "foundation/KArray.h"
 #include "foundation/KFbxColor.h"
+#include "foundation/KFbxMatrix.h"
 #include "foundation/KFbxVector2.h"
 #include "foundation/KFbxVector4.h"
 
 namespace detail {
+
+/// Three doubles of the open field as a vector with the given fourth component.
+inline KFbxVector4 ReadVector3(KFbxFile& file, double w = 0.0) {
+    const double x = file.FieldReadD();
+    const double y = file.FieldReadD();
+    const double z = file.FieldReadD();
+    return KFbxVector4(x, y, z, w);
+}
+
+/// Sixteen doubles of the open field, by rows (0 past its last value).
+inline KFbxMatrix ReadMatrix(KFbxFile& file) {
+    KFbxMatrix matrix;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            matrix[row][column] = file.FieldReadD();
+        }
+    }
+    return matrix;
+}
 
 /// Grows `array` by `items` in one step and has `read` make each new item, written once where
 /// it stays; nothing when that count does not fit or memory ran out.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
@@ -60,17 +61,9 @@ constexpr KFbxFieldName kDisplaySafeAreaField{"DisplaySafeArea"};
 constexpr KFbxFieldName kSafeAreaStyleField{"SafeAreaStyle"};
 constexpr KFbxFieldName kDisplaySafeAreaOnRenderField{"DisplaySafeAreaOnRender"};
 
-// Three doubles of the open field.
-KFbxVector4 ReadVector3(KFbxSceneFile& file, double w) {
-    const double x = file.FieldReadD();
-    const double y = file.FieldReadD();
-    const double z = file.FieldReadD();
-    return KFbxVector4(x, y, z, w);
-}
-
 // Red, green and blue of the open field, alpha 1.
 KFbxColor ReadColor(KFbxSceneFile& file) {
-    const KFbxVector4 rgb = ReadVector3(file, 1.0);
+    const KFbxVector4 rgb = detail::ReadVector3(file, 1.0);
     return KFbxColor(rgb[0], rgb[1], rgb[2], 1.0);
 }
 
@@ -159,7 +152,7 @@ void ReadMarkerProperties(KFbxSceneFile& file, KFbxMarker& marker, KFbxColor& co
     marker.SetSize(file.FieldReadDByName("Size", marker.GetSize()));
     color = ReadColorByName(file, "Color", color);
     if (file.FieldReadBegin("IKPivot")) {
-        marker.SetIKPivot(ReadVector3(file, 0.0));
+        marker.SetIKPivot(detail::ReadVector3(file, 0.0));
         file.FieldReadEnd();
     }
     marker.SetShowLabel(file.FieldReadIByName("ShowLabel", marker.GetShowLabel() ? 1 : 0) != 0);
@@ -175,10 +168,7 @@ void EnsureIKReachProperty(KFbxMarker& marker, const char* name) {
 
 // The "CameraAndLens" block of a version-5 camera: depth of field, antialiasing, oversampling.
 void ReadCameraAndLens(KFbxSceneFile& file, KFbxCamera& camera) {
-    if (!file.FieldReadBegin(kCameraAndLensField)) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock(kCameraAndLensField, [&] {
         if (file.FieldReadBegin(kDepthOfFieldField)) {
             camera.SetUseDepthOfField(file.FieldReadI() != 0);
             camera.SetFocusSource(file.FieldReadI());
@@ -199,9 +189,7 @@ void ReadCameraAndLens(KFbxSceneFile& file, KFbxCamera& camera) {
             file.FieldReadEnd();
         }
         camera.SetRenderOptionsUsageTime(file.FieldReadIByName(kUseOverSamplingTimeField, 1));
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 }  // namespace
@@ -210,14 +198,10 @@ bool KFbxReaderFbx::ReadMarker(KFbxMarker& marker) {
     KFbxSceneFile& file = *File();
     KFbxColor color = marker.GetColor();
     bool properties = false;
-    if (file.FieldReadBegin(kPropertiesField)) {
-        if (file.FieldReadBlockBegin()) {
-            properties = true;
-            ReadMarkerProperties(file, marker, color);
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
+    file.FieldReadBlock(kPropertiesField, [&] {
+        properties = true;
+        ReadMarkerProperties(file, marker, color);
+    });
     if (!properties) {
         ReadMarkerChannelColor(file, color);
     }
@@ -236,15 +220,15 @@ bool KFbxReaderFbx::ReadCamera(KFbxCamera& camera) {
     const bool layout5 = file.IsLayout5();
     const int version = ReadLastVersion(file);
     if (file.FieldReadBegin(kPositionField)) {
-        camera.SetPosition(ReadVector3(file, 1.0));
+        camera.SetPosition(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpField)) {
-        camera.SetUpVector(ReadVector3(file, 1.0));
+        camera.SetUpVector(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kLookAtField)) {
-        camera.SetDefaultCameraInterestPosition(ReadVector3(file, 1.0));
+        camera.SetDefaultCameraInterestPosition(detail::ReadVector3(file, 1.0));
         file.FieldReadEnd();
     }
     if (layout5) {

@@ -215,10 +215,7 @@ bool KFbxReaderFbx::ReadConnections() {
 
 void KFbxReaderFbx::ReadSceneGenericPersistence(KFbxScene& scene) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("SceneGenericPersistence")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("SceneGenericPersistence", [&] {
         // Character poses only with read option 8; bind and rest poses always.
         if (OptionOn(KStreamOptionsFbx::eCharacters)) {
             ReadPoses(scene);
@@ -226,9 +223,7 @@ void KFbxReaderFbx::ReadSceneGenericPersistence(KFbxScene& scene) {
             ReadBindAndRestPoses(scene);
         }
         scene.SetSceneInfo(ReadSceneInfo());
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 void KFbxReaderFbx::ConnectObjectReferences(KFbxObject& object) {

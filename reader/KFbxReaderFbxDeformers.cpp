@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxMatrix.h"
@@ -38,23 +39,12 @@ int LinkMode(const char* text) {
     return mode.CompareNoCase("Total1") == 0 ? KFbxCluster::kTotal1 : KFbxCluster::kNormalize;
 }
 
-// Sixteen doubles of the open field, by rows (0 past its last value).
-KFbxMatrix ReadMatrix(KFbxSceneFile& file) {
-    KFbxMatrix matrix;
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            matrix[row][column] = file.FieldReadD();
-        }
-    }
-    return matrix;
-}
-
 // The named field's matrix into `matrix`; false, `matrix` unchanged, when the field is absent.
 bool ReadMatrixField(KFbxSceneFile& file, const char* name, KFbxMatrix& matrix) {
     if (!file.FieldReadBegin(name)) {
         return false;
     }
-    matrix = ReadMatrix(file);
+    matrix = detail::ReadMatrix(file);
     file.FieldReadEnd();
     return true;
 }
@@ -105,14 +95,6 @@ void ReadWeightedPoints(KFbxSceneFile& file, Target& target) {
     }
 }
 
-// Three doubles of the open field as an offset.
-KFbxVector4 ReadOffset(KFbxSceneFile& file) {
-    const double x = file.FieldReadD();
-    const double y = file.FieldReadD();
-    const double z = file.FieldReadD();
-    return KFbxVector4(x, y, z, 0.0);
-}
-
 // The entered "UserProperty" block's "Value" by the property's type; nothing for type 0.
 void ReadUserPropertyValue(KFbxSceneFile& file, KFbxUserProperty& user) {
     switch (user.GetType()) {
@@ -128,7 +110,7 @@ void ReadUserPropertyValue(KFbxSceneFile& file, KFbxUserProperty& user) {
     case KFbxUserProperty::kColor:
     case KFbxUserProperty::kVector:
         if (file.FieldReadBegin("Value")) {
-            const KFbxVector4 value = ReadOffset(file);
+            const KFbxVector4 value = detail::ReadVector3(file);
             if (user.GetType() == KFbxUserProperty::kColor) {
                 user.SetDefaultColor(KFbxColor(value[0], value[1], value[2], 1.0));
             } else {
@@ -249,7 +231,7 @@ bool KFbxReaderFbx::ReadShape(KFbxShape& shape, KFbxGeometry& geometry) {
     auto readOffsets = [&](bool (KFbxShape::*add)(int, const KFbxVector4&)) {
         const int offsets = file.FieldReadGetCount() / 3;
         for (int i = 0; i < offsets; ++i) {
-            const KFbxVector4 offset = ReadOffset(file);
+            const KFbxVector4 offset = detail::ReadVector3(file);
             const int point = target(i);
             if (point >= 0 && !(shape.*add)(point, offset)) {
                 break;

@@ -493,16 +493,12 @@ bool KFbxReaderFbx::ReadGeometryLayers5(KFbxGeometry& geometry) {
     while (file.FieldReadBegin("GeometryLayer")) {
         any = true;
         if (file.FieldReadBlockBegin()) {
-            if (file.FieldReadBegin("LayerTextureInfo")) {
-                if (file.FieldReadBlockBegin()) {
-                    const int layer = geometry.CreateLayer();
-                    if (layer >= 0) {
-                        ok = ReadLayerTextureInfo(geometry, layer) && ok;
-                    }
-                    file.FieldReadBlockEnd();
+            file.FieldReadBlock("LayerTextureInfo", [&] {
+                const int layer = geometry.CreateLayer();
+                if (layer >= 0) {
+                    ok = ReadLayerTextureInfo(geometry, layer) && ok;
                 }
-                file.FieldReadEnd();
-            }
+            });
             file.FieldReadBlockEnd();
         }
         file.FieldReadEnd();

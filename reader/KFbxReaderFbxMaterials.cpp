@@ -83,19 +83,6 @@ bool ReadDoubles(KFbxFile& file, const Name& name, double (&values)[N]) {
     return whole;
 }
 
-// Runs `body` inside the block of the current block's field `name`; nothing without one.
-template <typename Body>
-void InFieldBlock(KFbxFile& file, const char* name, Body body) {
-    if (!file.FieldReadBegin(name)) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
-        body();
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
-}
-
 // "ModelUVTranslation" and "ModelUVScaling" store V first.
 void ReadModelUV(KFbxFile& file, KFbxTexture& texture) {
     double pair[2];
@@ -823,8 +810,8 @@ bool KFbxReaderFbx::ReadMedia5(KFbxScene& scene) {
         }
     };
     if (file.IsLayout5()) {
-        InFieldBlock(file, "Media", [&] {
-            InFieldBlock(file, "Video", [&] {
+        file.FieldReadBlock("Media", [&] {
+            file.FieldReadBlock("Video", [&] {
                 const int count = file.FieldGetInstanceCount("Video");
                 for (int i = 0; i < count; ++i) {
                     if (!file.FieldReadBeginInstance("Video", i)) {

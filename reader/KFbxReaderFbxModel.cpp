@@ -6,6 +6,7 @@
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
 #include "foundation/KFbxPropertyHandler.h"
@@ -67,14 +68,6 @@ constexpr LimitFields kLimitFields[3] = {
      {KFbxFieldName{"SXMax"}, KFbxFieldName{"SYMax"}, KFbxFieldName{"SZMax"}}},
 };
 
-// Three doubles of the open field as a vector with the given fourth component.
-KFbxVector4 ReadVector3(KFbxSceneFile& file, double w = 0.0) {
-    const double x = file.FieldReadD();
-    const double y = file.FieldReadD();
-    const double z = file.FieldReadD();
-    return KFbxVector4(x, y, z, w);
-}
-
 // Three named doubles of the current block, each with its default.
 KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, const char* z, double fallback) {
     return KFbxVector4(file.FieldReadDByName(x, fallback), file.FieldReadDByName(y, fallback),
@@ -84,39 +77,30 @@ KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, c
 // A "Size" inside the entered block's "Properties" block; false when there is none.
 bool ReadPropertiesSize(KFbxSceneFile& file, double& size) {
     bool found = false;
-    if (file.FieldReadBegin("Properties")) {
-        if (file.FieldReadBlockBegin()) {
-            if (file.FieldReadBegin("Size")) {
-                size = file.FieldReadD();
-                found = true;
-                file.FieldReadEnd();
-            }
-            file.FieldReadBlockEnd();
+    file.FieldReadBlock("Properties", [&] {
+        if (file.FieldReadBegin("Size")) {
+            size = file.FieldReadD();
+            found = true;
+            file.FieldReadEnd();
         }
-        file.FieldReadEnd();
-    }
+    });
     return found;
 }
 
 void ReadLimbProperties(KFbxSceneFile& file, KFbxSkeleton& skeleton, bool& hadBlock) {
     hadBlock = false;
-    if (!file.FieldReadBegin("Properties")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Properties", [&] {
         hadBlock = true;
         if (file.FieldReadBegin("Size")) {
             skeleton.SetLimbNodeSize(file.FieldReadD());
             file.FieldReadEnd();
         }
         if (file.FieldReadBegin("Color")) {
-            const KFbxVector4 color = ReadVector3(file);
+            const KFbxVector4 color = detail::ReadVector3(file);
             skeleton.SetLimbNodeColor(KFbxColor(color[0], color[1], color[2], 1.0));
             file.FieldReadEnd();
         }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 // The values of the three children's curves of `channel`; `fallback` for a child without one.
@@ -256,11 +240,11 @@ void KFbxReaderFbx::ReadTargets(KFbxNode& node) {
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kPostTargetRotationField)) {
-        node.SetPostTargetRotation(ReadVector3(file));
+        node.SetPostTargetRotation(detail::ReadVector3(file));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpTargetRotationField)) {
-        node.SetTargetUpVector(ReadVector3(file));
+        node.SetTargetUpVector(detail::ReadVector3(file));
         file.FieldReadEnd();
     }
     if (file.FieldReadBegin(kUpVectorModelField)) {
@@ -398,10 +382,7 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
 
 void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Limits")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Limits", [&] {
         KFbxLimitsAccessor limits(&node.GetLimitsRef());
         for (int kind = 0; kind < 3; ++kind) {
             limits.SetAuto(kind, file.FieldReadIByName(kLimitFields[kind].m_auto, 1) != 0);
@@ -431,17 +412,12 @@ void KFbxReaderFbx::ReadLimits(KFbxNode& node) {
         limits.SetRotationClampType(file.FieldReadIByName("RClampType", 0));
         limits.SetRotationAxis(ReadNamedVector(file, "RXAxis", "RYAxis", "RZAxis", 0.0));
         limits.SetAxisLength(file.FieldReadDByName("AxisLen", 1.0));
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
     KFbxSceneFile& file = *File();
-    if (!file.FieldReadBegin("Pivots")) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock("Pivots", [&] {
         file.FieldReadIByName("Version", 0);
         const char* const sets[] = {"Package", "File"};
         for (int set = 0; set < 2; ++set) {
@@ -456,7 +432,7 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
                 // The fourth component of each vector stays as it is.
                 auto readInto = [&](const char* name, KFbxVector4& target) {
                     if (file.FieldReadBegin(name)) {
-                        const KFbxVector4 value = ReadVector3(file, target[3]);
+                        const KFbxVector4 value = detail::ReadVector3(file, target[3]);
                         target = value;
                         file.FieldReadEnd();
                     }
@@ -470,9 +446,7 @@ void KFbxReaderFbx::ReadPivots(KFbxNode& node) {
             }
             file.FieldReadEnd();
         }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 void KFbxReaderFbx::ReadModelProperties(KFbxNode& node) {

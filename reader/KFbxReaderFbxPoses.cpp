@@ -6,6 +6,7 @@
 #include "character/KFbxCharacterPose.h"
 #include "reader/KFbxImporter.h"
 #include "reader/KFbxReaderFbx.h"
+#include "reader/KFbxReaderFbxArrays.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
 #include "foundation/KFbxMatrix.h"
@@ -34,10 +35,8 @@ bool ReadPoseMatrix(KFbxSceneFile& file, KFbxMatrix& matrix) {
         return true;
     }
     const bool whole = file.FieldReadGetCount() >= kMatrixValues;
-    for (int row = 0; whole && row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            matrix[row][column] = file.FieldReadD();
-        }
+    if (whole) {
+        matrix = detail::ReadMatrix(file);
     }
     file.FieldReadEnd();
     return whole;

@@ -62,35 +62,27 @@ bool KFbxReaderFbx::ReadSummary(int* index) {
     if (found < 0) {
         return false;
     }
-    if (file.FieldReadBegin(kSummaryField)) {
-        if (file.FieldReadBlockBegin()) {
-            const int version = file.FieldReadIByName(kVersionField, 100);
-            m_options->m_template = file.FieldReadIByName(kTemplateField, 0) != 0;
-            m_options->m_passwordProtected = file.FieldReadIByName(kPasswordProtectionField, 0) != 0;
-            if (file.FieldReadBegin(kContentCountField)) {
-                if (file.FieldReadBlockBegin()) {
-                    static constexpr KFbxFieldName names[] = {
-                        KFbxFieldName{"Model"},      KFbxFieldName{"Device"}, KFbxFieldName{"Character"},
-                        KFbxFieldName{"Actor"},      KFbxFieldName{"Constraint"}, KFbxFieldName{"Media"}};
-                    static_assert(sizeof names / sizeof names[0] == KStreamOptionsFbx::kCountCount, "one name a count");
-                    for (int i = 0; i < KStreamOptionsFbx::kCountCount; ++i) {
-                        m_options->SetInt(i, file.FieldReadIByName(names[i], 0));
-                    }
-                    file.FieldReadBlockEnd();
-                }
-                file.FieldReadEnd();
+    file.FieldReadBlock(kSummaryField, [&] {
+        const int version = file.FieldReadIByName(kVersionField, 100);
+        m_options->m_template = file.FieldReadIByName(kTemplateField, 0) != 0;
+        m_options->m_passwordProtected = file.FieldReadIByName(kPasswordProtectionField, 0) != 0;
+        file.FieldReadBlock(kContentCountField, [&] {
+            static constexpr KFbxFieldName names[] = {
+                KFbxFieldName{"Model"},      KFbxFieldName{"Device"}, KFbxFieldName{"Character"},
+                KFbxFieldName{"Actor"},      KFbxFieldName{"Constraint"}, KFbxFieldName{"Media"}};
+            static_assert(sizeof names / sizeof names[0] == KStreamOptionsFbx::kCountCount, "one name a count");
+            for (int i = 0; i < KStreamOptionsFbx::kCountCount; ++i) {
+                m_options->SetInt(i, file.FieldReadIByName(names[i], 0));
             }
-            if (version > 100) {
-                if (m_options->m_sceneInfo) {
-                    m_manager->DestroySceneInfo(m_options->m_sceneInfo);
-                }
-                m_options->m_sceneInfo = ReadSceneInfo();
+        });
+        if (version > 100) {
+            if (m_options->m_sceneInfo) {
+                m_manager->DestroySceneInfo(m_options->m_sceneInfo);
             }
-            ReadTakesInformation();
-            file.FieldReadBlockEnd();
+            m_options->m_sceneInfo = ReadSceneInfo();
         }
-        file.FieldReadEnd();
-    }
+        ReadTakesInformation();
+    });
     file.CloseSection();
     if (index) {
         *index = found;
@@ -184,61 +176,45 @@ void KFbxReaderFbx::ReadContentInformation(bool counts) {
     }
 
     int constraints = 0;
-    if (file.FieldReadBegin("Constraints")) {
-        if (file.FieldReadBlockBegin()) {
-            const int groups = file.FieldGetInstanceCount("Group");
-            for (int g = 0; g < groups; ++g) {
-                if (file.FieldReadBeginInstance("Group", g)) {
+    file.FieldReadBlock("Constraints", [&] {
+        const int groups = file.FieldGetInstanceCount("Group");
+        for (int g = 0; g < groups; ++g) {
+            if (file.FieldReadBeginInstance("Group", g)) {
+                if (file.FieldReadBlockBegin()) {
+                    constraints += file.FieldGetInstanceCount("Constraint");
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+        }
+    });
+    m_options->SetInt(KStreamOptionsFbx::eConstraints, constraints);
+
+    int clips = 0;
+    file.FieldReadBlock("Media", [&] {
+        file.FieldReadBlock("Video", [&] {
+            const int videos = file.FieldGetInstanceCount("Video");
+            for (int v = 0; v < videos; ++v) {
+                if (file.FieldReadBeginInstance("Video", v)) {
                     if (file.FieldReadBlockBegin()) {
-                        constraints += file.FieldGetInstanceCount("Constraint");
+                        clips += std::strcmp(file.FieldReadSByName("Type", ""), "Clip") == 0 ? 1 : 0;
                         file.FieldReadBlockEnd();
                     }
                     file.FieldReadEnd();
                 }
             }
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
-    m_options->SetInt(KStreamOptionsFbx::eConstraints, constraints);
-
-    int clips = 0;
-    if (file.FieldReadBegin("Media")) {
-        if (file.FieldReadBlockBegin()) {
-            if (file.FieldReadBegin("Video")) {
-                if (file.FieldReadBlockBegin()) {
-                    const int videos = file.FieldGetInstanceCount("Video");
-                    for (int v = 0; v < videos; ++v) {
-                        if (file.FieldReadBeginInstance("Video", v)) {
-                            if (file.FieldReadBlockBegin()) {
-                                clips += std::strcmp(file.FieldReadSByName("Type", ""), "Clip") == 0 ? 1 : 0;
-                                file.FieldReadBlockEnd();
-                            }
-                            file.FieldReadEnd();
-                        }
-                    }
-                    file.FieldReadBlockEnd();
-                }
-                file.FieldReadEnd();
-            }
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
+        });
+    });
     m_options->SetInt(KStreamOptionsFbx::eMediaClips, clips);
 
     ReadTakesInformation();
 
-    if (file.FieldReadBegin("SceneGenericPersistence")) {
-        if (file.FieldReadBlockBegin()) {
-            if (m_options->m_sceneInfo) {
-                m_manager->DestroySceneInfo(m_options->m_sceneInfo);
-            }
-            m_options->m_sceneInfo = ReadSceneInfo();
-            file.FieldReadBlockEnd();
+    file.FieldReadBlock("SceneGenericPersistence", [&] {
+        if (m_options->m_sceneInfo) {
+            m_manager->DestroySceneInfo(m_options->m_sceneInfo);
         }
-        file.FieldReadEnd();
-    }
+        m_options->m_sceneInfo = ReadSceneInfo();
+    });
     file.FieldReadResetPosition();
 }
 
@@ -271,19 +247,15 @@ KFbxSceneInfo* KFbxReaderFbx::ReadSceneInfoContent(const char* type) {
     KFbxSceneFile& file = *File();
     (void)file.FieldReadIByName(kVersionField, 100);
     info->SetSceneThumbnail(ReadThumbnail());
-    if (file.FieldReadBegin(kMetaDataField)) {
-        if (file.FieldReadBlockBegin()) {
-            (void)file.FieldReadIByName(kVersionField, 100);
-            info->m_title = file.FieldReadSByName(kMetaTexts[0], "");
-            info->m_subject = file.FieldReadSByName(kMetaTexts[1], "");
-            info->m_author = file.FieldReadSByName(kMetaTexts[2], "");
-            info->m_keywords = file.FieldReadSByName(kMetaTexts[3], "");
-            info->m_revision = file.FieldReadSByName(kMetaTexts[4], "");
-            info->m_comment = file.FieldReadSByName(kMetaTexts[5], "");
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
+    file.FieldReadBlock(kMetaDataField, [&] {
+        (void)file.FieldReadIByName(kVersionField, 100);
+        info->m_title = file.FieldReadSByName(kMetaTexts[0], "");
+        info->m_subject = file.FieldReadSByName(kMetaTexts[1], "");
+        info->m_author = file.FieldReadSByName(kMetaTexts[2], "");
+        info->m_keywords = file.FieldReadSByName(kMetaTexts[3], "");
+        info->m_revision = file.FieldReadSByName(kMetaTexts[4], "");
+        info->m_comment = file.FieldReadSByName(kMetaTexts[5], "");
+    });
     return info;
 }
 

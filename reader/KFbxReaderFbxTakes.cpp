@@ -198,10 +198,7 @@ bool KFbxReaderFbx::ReadTakeFromFile(KFbxScene& scene, KFbxTakeInfo& take) {
 }
 
 void KFbxReaderFbx::ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps) {
-    if (!file.FieldReadBegin(kTimeWarpsField)) {
-        return;
-    }
-    if (file.FieldReadBlockBegin()) {
+    file.FieldReadBlock(kTimeWarpsField, [&] {
         (void)file.FieldReadIByName("Version", 0);
         const int count = file.FieldGetInstanceCount("TW");
         for (int i = 0; i < count; ++i) {
@@ -226,9 +223,7 @@ void KFbxReaderFbx::ReadTimeWarps(KFbxFile& file, detail::TakeTimeWarps& warps) 
             }
             file.FieldReadEnd();
         }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    });
 }
 
 KFbxNode* KFbxReaderFbx::FindTakeModel(KFbxScene& scene, const char* name) {

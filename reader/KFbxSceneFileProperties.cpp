@@ -291,20 +291,16 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
 
 bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject* attached) {
     if (IsLayout5()) {
-        if (FieldReadBegin(kPropertiesField)) {
-            if (FieldReadBlockBegin()) {
-                if (FieldReadIByName("Version", 0) > 99 && properties) {
-                    for (int i = 0; i < properties->GetPropertyCount(); ++i) {
-                        KProperty* property = properties->GetProperty(i);
-                        if (property && !property->GetFlag(KProperty::kFlagSkipPositional)) {
-                            FieldReadProperty(property);
-                        }
+        FieldReadBlock(kPropertiesField, [&] {
+            if (FieldReadIByName("Version", 0) > 99 && properties) {
+                for (int i = 0; i < properties->GetPropertyCount(); ++i) {
+                    KProperty* property = properties->GetProperty(i);
+                    if (property && !property->GetFlag(KProperty::kFlagSkipPositional)) {
+                        FieldReadProperty(property);
                     }
                 }
-                FieldReadBlockEnd();
             }
-            FieldReadEnd();
-        }
+        });
         return true;
     }
     if (!FieldReadBegin(kProperties60Field)) {

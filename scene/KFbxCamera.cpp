@@ -79,10 +79,6 @@ KFbxCamera::KFbxCamera(KFbxManager* creator) : AttributeWithSet(creator) { SetDe
 
 KFbxCamera::~KFbxCamera() { DetachFromNode(); }
 
-KString KFbxCamera::GetTypeName() const { return KString("Camera"); }
-
-KStringList KFbxCamera::GetTypeFlags() const { return FlagList({"Camera"}); }
-
 // ---- channels -------------------------------------------------------------------------------
 
 int KFbxCamera::GetChannels(Channel* channels) const {

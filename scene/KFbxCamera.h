@@ -46,10 +46,8 @@ public:
     int GetAttributeType() const override { return kCamera; }
     /// The channels above, bound to the properties of the same names.
     int GetChannels(Channel* channels) const override;
-    /// "Camera".
-    KString GetTypeName() const override;
-    /// {"Camera"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Camera"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Camera"}); }
 
     /// Every setting back to the camera defaults ("LockInterestNavigation" stays), the node
     /// placed at `position`.

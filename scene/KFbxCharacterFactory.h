@@ -24,7 +24,5 @@ struct CharacterFactory {
 
 /// Installs `factory` (null removes it); returns the one it replaces.
 const CharacterFactory* SetCharacterFactory(const CharacterFactory* factory);
-/// The installed factory, or null.
-const CharacterFactory* GetCharacterFactory();
 
 }  // namespace detail

@@ -15,10 +15,6 @@ const char* const kGenericMessages[] = {"Error"};
 
 KFbxGenericNodeProperties::KFbxGenericNodeProperties(KFbxGenericNode* owner) : ContainerPropertyHandler(owner) {}
 
-const KClassInfo* KFbxGenericNodeProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties);
-}
-
 KFbxGenericNode::KFbxGenericNode(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxGenericNodeProperties(this)),
@@ -37,18 +33,6 @@ KFbxGenericNode::~KFbxGenericNode() {
 void KFbxGenericNode::Destroy() {
     detail::PrepareSetDestroy(m_properties.get());
     LeaveSceneLists();
-}
-
-KString KFbxGenericNode::GetTypeName() const { return KString("GenericNode"); }
-
-KStringList KFbxGenericNode::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("GenericNode", 0);
-    return flags;
-}
-
-void KFbxGenericNode::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    CreateAnimatableChannels(takeNode);
 }
 
 bool KFbxGenericNode::SetSceneLists(KFbxSceneLists* lists) {

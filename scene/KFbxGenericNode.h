@@ -15,7 +15,7 @@ class KFbxGenericNodeProperties : public detail::ContainerPropertyHandler {
 public:
     explicit KFbxGenericNodeProperties(KFbxGenericNode* owner);
     ~KFbxGenericNodeProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxGenericNodeProperties); }
 };
 
 /// A named object of type 10 (full name as given, no prefix) with a property set and take
@@ -33,12 +33,9 @@ public:
     void Destroy() override;
     int GetType() const override { return kTypeGeneric; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// "GenericNode".
-    KString GetTypeName() const override;
-    /// {"GenericNode"}.
-    KStringList GetTypeFlags() const override;
-    /// The channels of every animatable property of the set, in order.
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+    KString GetTypeName() const override { return KString("GenericNode"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"GenericNode"}); }
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { CreateAnimatableChannels(takeNode); }
 
     /// Leaves the lists held (lowering their count), joins `lists` (null: none). Always true;
     /// the same lists change nothing.

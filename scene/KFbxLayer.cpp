@@ -88,15 +88,28 @@ KFbxLayer* KFbxLayerContainer::LayerAt(int layer) {
     return m_layers.Get(layer);
 }
 
-int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
-    KFbxLayer* layer = material ? LayerAt(layerNumber) : nullptr;
-    if (!layer) {
-        return -1;
-    }
-    if (!layer->GetMaterials()) {
+KFbxLayerElementMaterial* KFbxLayerContainer::MaterialElement(int layerNumber, bool make) {
+    KFbxLayer* layer = LayerAt(layerNumber);
+    if (layer && !layer->GetMaterials() && make) {
         layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
     }
-    KFbxLayerElementMaterial* element = layer->GetMaterials();
+    return layer ? layer->GetMaterials() : nullptr;
+}
+
+KFbxLayerElementTexture* KFbxLayerContainer::TextureElement(int layerNumber, bool make) {
+    KFbxLayer* layer = LayerAt(layerNumber);
+    if (layer && !layer->GetTextures() && make) {
+        KFbxLayerElementTexture* made = new (std::nothrow) KFbxLayerElementTexture;
+        if (made) {
+            made->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        }
+        layer->SetTextures(made);
+    }
+    return layer ? layer->GetTextures() : nullptr;
+}
+
+int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
+    KFbxLayerElementMaterial* element = material ? MaterialElement(layerNumber, true) : nullptr;
     if (!element || element->FindDirect(material) >= 0) {
         return -1;
     }
@@ -108,18 +121,7 @@ int KFbxLayerContainer::AddMaterial(KFbxMaterial* material, int layerNumber) {
 }
 
 int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
-    KFbxLayer* layer = texture ? LayerAt(layerNumber) : nullptr;
-    if (!layer) {
-        return -1;
-    }
-    if (!layer->GetTextures()) {
-        KFbxLayerElementTexture* made = new (std::nothrow) KFbxLayerElementTexture;
-        if (made) {
-            made->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
-        }
-        layer->SetTextures(made);
-    }
-    KFbxLayerElementTexture* element = layer->GetTextures();
+    KFbxLayerElementTexture* element = texture ? TextureElement(layerNumber, true) : nullptr;
     if (!element) {
         return -1;
     }

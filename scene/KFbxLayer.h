@@ -338,6 +338,10 @@ protected:
     /// The layer `layer`, made with those before it when missing; null for a number out of
     /// range or when memory ran out.
     KFbxLayer* LayerAt(int layer);
+    /// The material element of LayerAt(`layer`), made (None, Direct) when missing and `make`.
+    KFbxLayerElementMaterial* MaterialElement(int layer, bool make);
+    /// The texture element of LayerAt(`layer`), made (None, IndexToDirect) when missing and `make`.
+    KFbxLayerElementTexture* TextureElement(int layer, bool make);
 
 private:
     // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.

@@ -84,10 +84,6 @@ KFbxLight::KFbxLight(KFbxManager* creator) : AttributeWithSet(creator) {
 
 KFbxLight::~KFbxLight() { DetachFromNode(); }
 
-KString KFbxLight::GetTypeName() const { return KString("Light"); }
-
-KStringList KFbxLight::GetTypeFlags() const { return FlagList({"Light"}); }
-
 int KFbxLight::GetChannels(Channel* channels) const {
     // The colour's components, then the scalars.
     for (int i = 0; m_properties && i < 6; ++i) {

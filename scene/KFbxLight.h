@@ -66,10 +66,8 @@ public:
     /// The channels, set to (1, 1, 1), 100, 45 and 50 whether they existed or not, bound to
     /// the properties of the same names.
     int GetChannels(Channel* channels) const override;
-    /// "Light".
-    KString GetTypeName() const override;
-    /// {"Light"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Light"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Light"}); }
 
     /// Stored unchanged (any int).
     void SetLightType(int type) { Write(&KFbxLightValues::m_lightType, type); }

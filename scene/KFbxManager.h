@@ -270,7 +270,6 @@ public:
     int GetDeformerCount() const { return m_deformers.GetCount(); }
     KFbxDeformer* GetDeformer(int index) const { return m_deformers.Get(index); }
     int GetImporterCount() const { return m_importers.GetCount(); }
-    KFbxImporter* GetImporter(int index) const { return m_importers.Get(index); }
     /// The kept image handler registries (none unless one was created), in creation order.
     int GetImageHandlerRegistryCount() const { return m_imageHandlerRegistries.GetCount(); }
     KFbxImageHandlerRegistry* GetImageHandlerRegistry(int index) const {

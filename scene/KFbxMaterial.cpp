@@ -43,10 +43,6 @@ KFbxMaterialProperties::KFbxMaterialProperties(KFbxMaterial* owner)
     m_shininess.SetCachedValue(6.4);
 }
 
-const KClassInfo* KFbxMaterialProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxMaterialProperties);
-}
-
 bool KFbxMaterialProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                               KPlug* other, uint32_t flags, KPlug* extra) {
     if (event == kEventDestinationAdded && plug == this && other) {

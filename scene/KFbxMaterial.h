@@ -57,7 +57,7 @@ public:
 
     explicit KFbxMaterialProperties(KFbxMaterial* owner);
     ~KFbxMaterialProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxMaterialProperties); }
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
 

@@ -27,26 +27,6 @@ bool IsIndexed(const KFbxLayerElement* element, int mapping) {
 
 }  // namespace
 
-KFbxLayerElementMaterial* KFbxMesh::MaterialElement(bool make) {
-    KFbxLayer* layer = LayerAt(0);
-    if (layer && !layer->GetMaterials() && make) {
-        layer->SetMaterials(new (std::nothrow) KFbxLayerElementMaterial);
-    }
-    return layer ? layer->GetMaterials() : nullptr;
-}
-
-KFbxLayerElementTexture* KFbxMesh::TextureElement(bool make) {
-    KFbxLayer* layer = LayerAt(0);
-    if (layer && !layer->GetTextures() && make) {
-        KFbxLayerElementTexture* made = new (std::nothrow) KFbxLayerElementTexture;
-        if (made) {
-            made->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
-        }
-        layer->SetTextures(made);
-    }
-    return layer ? layer->GetTextures() : nullptr;
-}
-
 KFbxLayerElementUV* KFbxMesh::UVElement(bool make) {
     KFbxLayer* layer = make ? LayerAt(0) : GetLayer(0);
     if (layer && !layer->GetUVs() && make) {
@@ -62,11 +42,11 @@ bool KFbxMesh::BeginPolygon(int material, int texture, int group) {
     }
     const int count = m_polygons.GetCount();
     // An element made here records nothing: only ByPolygon indexed elements do.
-    KFbxLayerElementMaterial* materials = MaterialElement(count == 1 && material != -1);
+    KFbxLayerElementMaterial* materials = MaterialElement(0, count == 1 && material != -1);
     if (IsIndexed(materials, KFbxLayerElement::kByPolygon)) {
         SetLastIndex(materials->GetIndexArray(), count, material);
     }
-    KFbxLayerElementTexture* textures = TextureElement(count == 1 && texture != -1);
+    KFbxLayerElementTexture* textures = TextureElement(0, count == 1 && texture != -1);
     if (IsIndexed(textures, KFbxLayerElement::kByPolygon)) {
         SetLastIndex(textures->GetIndexArray(), count, texture);
     }
@@ -168,7 +148,7 @@ bool KFbxMesh::PolygonsFromCorners(int first) {
 }
 
 bool KFbxMesh::InitMaterialIndices(int mapping) {
-    KFbxLayerElementMaterial* materials = MaterialElement(true);
+    KFbxLayerElementMaterial* materials = MaterialElement(0, true);
     if (!materials) {
         return false;
     }
@@ -191,7 +171,7 @@ bool KFbxMesh::InitMaterialIndices(int mapping) {
 }
 
 bool KFbxMesh::InitTextureIndices(int mapping) {
-    KFbxLayerElementTexture* textures = TextureElement(true);
+    KFbxLayerElementTexture* textures = TextureElement(0, true);
     if (!textures) {
         return false;
     }

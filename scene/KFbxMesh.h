@@ -100,9 +100,7 @@ public:
     bool m_vTopCap = false;
 
 private:
-    // Layer 0's material element, made (None, Direct) when `make`.
-    KFbxLayerElementMaterial* MaterialElement(bool make);
-    KFbxLayerElementTexture* TextureElement(bool make);
+    // Layer 0's UV element, made when `make`.
     KFbxLayerElementUV* UVElement(bool make);
     // Turns the vertex-index list at corners `first` to the end into corners and polygons, as
     // AddPolygonsFromVertexIndices would; on failure the list is taken off again.

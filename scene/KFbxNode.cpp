@@ -215,15 +215,7 @@ KStringList KFbxNode::GetTypeFlags() const {
     if (m_attribute) {
         return m_attribute->GetTypeFlags();
     }
-    KStringList flags;
-    flags.Add("Null", 0);
-    return flags;
-}
-
-bool KFbxNode::SetCurrentTakeNode(const char* name) { return KFbxTakeNodeContainer::SetCurrentTakeNode(name); }
-
-bool KFbxNode::SetCurrentTakeNodeByIndex(int index) {
-    return KFbxTakeNodeContainer::SetCurrentTakeNodeByIndex(index);
+    return detail::FlagList({"Null"});
 }
 
 bool KFbxNode::GetAnimationInterval(KTime& start, KTime& stop) {

@@ -81,8 +81,6 @@ public:
     KString GetTypeName() const override;
     /// The attribute's type flags; {"Null"} without one.
     KStringList GetTypeFlags() const override;
-    bool SetCurrentTakeNode(const char* name) override;
-    bool SetCurrentTakeNodeByIndex(int index) override;
     /// Widened by the keys of the current take of this node and of every descendant. False,
     /// both untouched, when none has keys.
     bool GetAnimationInterval(KTime& start, KTime& stop) override;

@@ -64,14 +64,6 @@ void KFbxNodeAttribute::DetachFromNode() {
     m_node = nullptr;
 }
 
-KStringList KFbxNodeAttribute::FlagList(std::initializer_list<const char*> items) {
-    KStringList list;
-    for (const char* item : items) {
-        list.Add(item, 0);
-    }
-    return list;
-}
-
 KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
     Channel channels[kMaxChannels];
     if (!m_node || index >= GetChannels(channels)) {
@@ -247,11 +239,6 @@ KFbxSkeletonProperties::KFbxSkeletonProperties() : AttributeSet(KClassIds::KFbxS
     }
 }
 
-// ---- null -----------------------------------------------------------------------------------
-
-KString KFbxNull::GetTypeName() const { return KString("Null"); }
-KStringList KFbxNull::GetTypeFlags() const { return FlagList({"Null"}); }
-
 // ---- marker ---------------------------------------------------------------------------------
 
 KFbxMarker::KFbxMarker(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
@@ -290,7 +277,7 @@ KString KFbxMarker::GetTypeName() const {
     return KString(m_type >= 0 && m_type < 4 ? kMarkerTypeNames[m_type] : kMarkerTypeNames[0]);
 }
 
-KStringList KFbxMarker::GetTypeFlags() const { return FlagList({"Marker"}); }
+KStringList KFbxMarker::GetTypeFlags() const { return detail::FlagList({"Marker"}); }
 
 void KFbxMarker::Reset() {
     m_type = kStandard;
@@ -365,10 +352,10 @@ KStringList KFbxSkeleton::GetTypeFlags() const {
     switch (m_type) {
         case kRoot:
         case kEffector:
-            return FlagList({"Null", "Skeleton", "Root"});
+            return detail::FlagList({"Null", "Skeleton", "Root"});
         case kLimb:
         case kLimbNode:
-            return FlagList({"Skeleton"});
+            return detail::FlagList({"Skeleton"});
         default:
             return KStringList();
     }
@@ -428,8 +415,3 @@ bool KFbxSkeleton::SetLimbNodeColor(const KFbxColor& color) {
 KFbxColor KFbxSkeleton::GetLimbNodeColor() const {
     return m_properties ? ColorOf(m_properties->m_color) : GetDefaultLimbNodeColor();
 }
-
-// ---- optical reference ----------------------------------------------------------------------
-
-KString KFbxOpticalReference::GetTypeName() const { return KString("Optical"); }
-KStringList KFbxOpticalReference::GetTypeFlags() const { return FlagList({"Marker"}); }

@@ -1,7 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -16,6 +15,7 @@
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTypedProperty.h"
+#include "scene/KFbxObject.h"
 
 class KFCurve;
 class KFbxManager;
@@ -83,8 +83,6 @@ protected:
     /// Takes the attribute off its node, while the derived class can still remove its
     /// channels: derived destructors call it first.
     void DetachFromNode();
-    /// The type flags `items` in order.
-    static KStringList FlagList(std::initializer_list<const char*> items);
 
     /// A channel kept in the node's take nodes: `name` under the root or under its channel `parent`
     /// (channels of one parent follow each other), bound to component `component` of `property`;
@@ -234,10 +232,8 @@ public:
     explicit KFbxNull(KFbxManager* creator) : AttributeWithSet(creator) { Reset(); }
     ~KFbxNull() override { DetachFromNode(); }
     int GetAttributeType() const override { return kNull; }
-    /// "Null".
-    KString GetTypeName() const override;
-    /// {"Null"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Null"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Null"}); }
 
     /// "Size" 100, size changed false.
     void Reset() {
@@ -356,8 +352,6 @@ public:
     explicit KFbxOpticalReference(KFbxManager* creator) : KFbxNodeAttribute(creator) {}
     ~KFbxOpticalReference() override { DetachFromNode(); }
     int GetAttributeType() const override { return kOpticalReference; }
-    /// "Optical".
-    KString GetTypeName() const override;
-    /// {"Marker"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Optical"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Marker"}); }
 };

@@ -121,10 +121,6 @@ KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataTy
     return property;
 }
 
-const KClassInfo* KFbxNodeProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxNodeProperties);
-}
-
 KFbxNode* KFbxNodeProperties::GetNode() const {
     // The owner is always the node the set lives in.
     return static_cast<KFbxNode*>(ContainerPropertyHandler::GetOwner());

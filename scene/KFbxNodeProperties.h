@@ -95,7 +95,7 @@ public:
     static void* operator new(size_t, void* room) noexcept { return room; }
     static void operator delete(void*) noexcept {}
 
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxNodeProperties); }
     /// The node's connection rule: a node set is refused as a source (code 6 on this node) when
     /// its node is this node or one of its ancestors, has a parent, is already attached to this
     /// node's scene lists, or would be linked one way; a node set connected as a source brings

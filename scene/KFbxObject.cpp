@@ -20,6 +20,14 @@ constexpr int kListedIndexFrom = 64;
 
 }  // namespace
 
+KStringList detail::FlagList(std::initializer_list<const char*> items) {
+    KStringList list;
+    for (const char* item : items) {
+        list.Add(item, 0);
+    }
+    return list;
+}
+
 KFbxObject::KFbxObject(KFbxManager* manager, const char* name)
     : m_userProperties(16), m_manager(manager) {
     m_names.SetBoth(name);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ class KProperty;
 
 namespace detail {
 class KFbxUserPropertyGroup;
+/// The type flags `items` in order.
+KStringList FlagList(std::initializer_list<const char*> items);
 }  // namespace detail
 
 /// The two names of an object: the initial one, given at construction or by SetNames, and the

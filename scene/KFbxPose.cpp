@@ -15,10 +15,6 @@ const char* const kPoseMessages[] = {"Error"};
 
 KFbxPoseProperties::KFbxPoseProperties(KFbxPose* owner) : ContainerPropertyHandler(owner) {}
 
-const KClassInfo* KFbxPoseProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxPoseProperties);
-}
-
 KFbxPose::KFbxPose(KFbxManager* manager, const char* name, bool bindPose)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxPoseProperties(this)),

@@ -15,7 +15,7 @@ class KFbxPoseProperties : public detail::ContainerPropertyHandler {
 public:
     explicit KFbxPoseProperties(KFbxPose* owner);
     ~KFbxPoseProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxPoseProperties); }
 };
 
 /// One recorded node: its full name (the node itself is not referenced), its matrix, and

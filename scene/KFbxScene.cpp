@@ -43,8 +43,6 @@ const CharacterFactory* SetCharacterFactory(const CharacterFactory* factory) {
     return previous;
 }
 
-const CharacterFactory* GetCharacterFactory() { return s_characterFactory; }
-
 }  // namespace detail
 
 void KFbxScene::DestroyObject(KFbxObject* object) {

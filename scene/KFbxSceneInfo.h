@@ -13,7 +13,6 @@ public:
     /// Six empty texts, no thumbnail.
     KFbxSceneInfo() = default;
     KFbxSceneInfo(const KFbxSceneInfo&) = delete;
-    KFbxSceneInfo& operator=(const KFbxSceneInfo&) = delete;
 
     /// The texts copied and the thumbnail shared; nothing for null.
     void Copy(const KFbxSceneInfo* other);
@@ -31,5 +30,8 @@ public:
     KString m_comment;
 
 private:
+    // Copy and Clear: every field, the thumbnail pointer shared.
+    KFbxSceneInfo& operator=(const KFbxSceneInfo&) = default;
+
     KFbxThumbnail* m_thumbnail = nullptr;
 };

@@ -65,8 +65,6 @@ void KFbxSceneWalker::SetOption(int option, bool on) {
     }
 }
 
-bool KFbxSceneWalker::GetOption(int option) const { return option >= 0 && option < 4 && m_options[option]; }
-
 void KFbxSceneWalker::Reset() {
     m_nodes.Clear();
     m_nodeSet.clear();

@@ -30,7 +30,6 @@ public:
     virtual bool AcceptNode(KFbxNode* node) = 0;
 
     KFbxNode* GetRoot() const { return m_root; }
-    const KArray<KFbxNode*>& GetAccepted() const { return m_accepted; }
     /// False when memory ran out during a walk: the lists may then be short.
     bool IsComplete() const { return m_complete; }
 
@@ -67,7 +66,6 @@ public:
 
     /// Sets option 0 to 3; others: nothing.
     void SetOption(int option, bool on);
-    bool GetOption(int option) const;
     /// Whether names are also compared with the objects collected earlier in the walk (on by
     /// default). Moving a subtree between scene lists compares with the target lists only.
     void SetCompareWithinWalk(bool on) { m_compareWithinWalk = on; m_indexedNodes = 0; }  // names are kept only when on

@@ -100,10 +100,6 @@ KFbxTextureProperties::KFbxTextureProperties(KFbxTexture* owner) : ContainerProp
     }
 }
 
-const KClassInfo* KFbxTextureProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxTextureProperties);
-}
-
 bool KFbxTextureProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                              KPlug* other, uint32_t flags, KPlug* extra) {
     if (event == kEventDestinationAdded && plug == this && other) {

@@ -33,7 +33,7 @@ public:
 
     explicit KFbxTextureProperties(KFbxTexture* owner);
     ~KFbxTextureProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxTextureProperties); }
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
     /// The set's own properties all made (a file's own entries come after them).

@@ -61,10 +61,6 @@ KFbxVideoProperties::KFbxVideoProperties(KFbxVideo* owner) : ContainerPropertyHa
     detail::AddPropertyRows(*this, rows, kPropertyCount);
 }
 
-const KClassInfo* KFbxVideoProperties::GetClassInfo() const {
-    return KClassId::GetClassInfo(KClassIds::KFbxVideoProperties);
-}
-
 bool KFbxVideoProperties::NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index,
                                            KPlug* other, uint32_t flags, KPlug* extra) {
     if (event == kEventDestinationAdded && plug == this && other) {
@@ -114,18 +110,6 @@ KFbxVideo::~KFbxVideo() {
 bool KFbxVideo::IsComplete() const {
     return m_properties && m_properties->GetPropertyCount() >= KFbxVideoProperties::kPropertyCount &&
            GetDefaultTakeNode();
-}
-
-KString KFbxVideo::GetTypeName() const { return KString("Clip"); }
-
-KStringList KFbxVideo::GetTypeFlags() const {
-    KStringList flags;
-    flags.Add("Clip", 0);
-    return flags;
-}
-
-void KFbxVideo::CreateTakeNodeChannels(KFbxTakeNode* takeNode) {
-    CreateAnimatableChannels(takeNode);
 }
 
 void KFbxVideo::Reset() {

@@ -20,7 +20,7 @@ public:
 
     explicit KFbxVideoProperties(KFbxVideo* owner);
     ~KFbxVideoProperties() override { PrepareDestroy(); }
-    const KClassInfo* GetClassInfo() const override;
+    const KClassInfo* GetClassInfo() const override { return KClassId::GetClassInfo(KClassIds::KFbxVideoProperties); }
     bool NotifyConnection(const KPlugChain* chain, int event, KPlug* plug, int index, KPlug* other,
                           uint32_t flags, KPlug* extra) override;
     /// "Disk", "Memory", "Disk Async"; null for other values.
@@ -66,12 +66,10 @@ public:
 
     int GetType() const override { return kTypeVideo; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
-    /// "Clip".
-    KString GetTypeName() const override;
-    /// {"Clip"}.
-    KStringList GetTypeFlags() const override;
+    KString GetTypeName() const override { return KString("Clip"); }
+    KStringList GetTypeFlags() const override { return detail::FlagList({"Clip"}); }
     /// The channels of the animatable properties (none at first).
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override;
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { CreateAnimatableChannels(takeNode); }
 
     /// Mip-mapping off, original format on, original file name empty.
     void Reset();

@@ -16,15 +16,11 @@ TEST(KFbxByteCursor, ReadsNumbersInEitherByteOrder) {
     uint32_t word = 0;
     ASSERT_TRUE(little.ReadU32(&word));
     EXPECT_EQ(0x04030201u, word);
-    double one = 0.0;
-    ASSERT_TRUE(little.ReadF64(&one));
-    EXPECT_EQ(1.0, one);
 
     KFbxByteCursor big(kBytes, sizeof kBytes, true);
     ASSERT_TRUE(big.ReadU32(&word));
     EXPECT_EQ(0x01020304u, word);
-    uint64_t wide = 0;
-    ASSERT_TRUE(big.ReadU64(&wide));
+    const uint64_t wide = KFbxByteCursor::DecodeU64(kBytes + 4, true);
     EXPECT_EQ(0x000000000000F03Full, wide) << "an 8-byte value is reversed as a whole";
 
     unsigned char out[8];
@@ -42,10 +38,8 @@ TEST(KFbxByteCursor, ReadsPastTheEndFailAndLeaveThePosition) {
     EXPECT_FALSE(cursor.ReadU32(&word));
     EXPECT_EQ(7u, word);
     EXPECT_EQ(12u, cursor.GetPosition());
-    const char* view = nullptr;
-    EXPECT_FALSE(cursor.ReadView(3, &view));
-    ASSERT_TRUE(cursor.ReadView(2, &view));
-    EXPECT_EQ(reinterpret_cast<const char*>(kBytes) + 12, view) << "views are the bytes in place";
+    EXPECT_FALSE(cursor.Skip(3));
+    ASSERT_TRUE(cursor.Skip(2));
     uint8_t byte = 0;
     EXPECT_FALSE(cursor.ReadU8(&byte));
     EXPECT_FALSE(cursor.Skip(1));

@@ -35,7 +35,6 @@ TEST(KFbxField, CurrentIndexAndRewind) {
     EXPECT_EQ(nullptr, field.GetCurrentInstance());
     field.Rewind();
     EXPECT_EQ(0, field.GetCurrentIndex());
-    EXPECT_EQ(0, field.GetLastIndex());
     EXPECT_EQ(field.GetInstance(0), field.GetCurrentInstance());
     EXPECT_EQ(field.GetInstance(0), field.GetLastInstance());
 }

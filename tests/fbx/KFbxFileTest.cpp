@@ -426,7 +426,6 @@ TEST_F(KFbxFileTest, NamesGetTheFbxExtension) {
     KFbxFile file;
     ASSERT_TRUE(file.Open(PathOf("plain").c_str()));
     EXPECT_EQ(PathOf("plain.fbx"), file.GetFileName().Buffer());
-    EXPECT_STREQ("plain", file.GetBaseName().Buffer());
     EXPECT_EQ(m_folder.string(), file.GetReferenceFolder().Buffer());
     ASSERT_TRUE(file.Open(PathOf("caps.FBX").c_str()));
     EXPECT_EQ(PathOf("caps.FBX"), file.GetDataFilePath().Buffer());
@@ -447,7 +446,6 @@ TEST_F(KFbxFileTest, ProjectFolderIsReadInsteadOfTheFile) {
     KFbxFile file;
     ASSERT_TRUE(file.Open(PathOf("scene.fbx").c_str())) << file.GetLastErrorString();
     EXPECT_EQ(PathOf("scene.fbd/Project.txt"), file.GetDataFilePath().Buffer());
-    EXPECT_STREQ("Project", file.GetBaseName().Buffer());
     EXPECT_EQ(PathOf("scene.fbd"), file.GetReferenceFolder().Buffer());
     EXPECT_EQ(PathOf("scene.fbd/tex.tif"), file.GetFullFileName("tex.tif"));
     EXPECT_EQ(PathOf("scene.fbd/"), file.GetProjectFolder(false).Buffer());

@@ -11,18 +11,12 @@
 
 namespace {
 
-TEST(KFbxExporterTest, InitializeKeepsTheNameAndResetsTheFlags) {
+TEST(KFbxExporterTest, InitializeKeepsTheName) {
     std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
     std::unique_ptr<KFbxExporter> exporter(manager->NewExporter());  // the caller owns it
     ASSERT_NE(nullptr, exporter);
-    exporter->SetExportOption(0, false);
-    exporter->SetExportOption(11, true);  // outside the flags: ignored
     EXPECT_TRUE(exporter->Initialize("out.fbx"));
     EXPECT_STREQ("out.fbx", exporter->GetFileName().Buffer());
-    for (int flag = 0; flag < KFbxExporter::kExportFlagCount; ++flag) {
-        EXPECT_EQ(flag != 3, exporter->GetExportOption(flag)) << flag;
-    }
-    EXPECT_FALSE(exporter->GetExportOption(11));
     EXPECT_EQ(-1, exporter->GetLastErrorID());
 }
 

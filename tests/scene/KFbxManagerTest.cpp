@@ -300,9 +300,8 @@ TEST_F(WithReadingLayer, ImportersAndRegistriesAreKeptAndDestroyed) {
     KFbxImporter* importer = manager->CreateImporter();
     ASSERT_NE(nullptr, importer);
     EXPECT_EQ(manager.get(), importer->m_manager);
-    KFbxImporter* other = manager->CreateImporter();
+    ASSERT_NE(nullptr, manager->CreateImporter());
     EXPECT_EQ(2, manager->GetImporterCount());
-    EXPECT_EQ(other, manager->GetImporter(1));
     EXPECT_TRUE(manager->DestroyImporter(importer));
     EXPECT_EQ(1, KFbxImporter::s_live);
     EXPECT_FALSE(manager->DestroyImporter(importer));

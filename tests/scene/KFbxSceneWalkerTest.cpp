@@ -47,10 +47,10 @@ TEST_F(KFbxSceneWalkerTest, TheSecondOfTwoEqualNamesClashes) {
     EXPECT_EQ(walker.GetClashingNodes().GetCount(), 3);
     walker.Reset();
     EXPECT_EQ(walker.GetNodes().GetCount(), 0);
-    EXPECT_EQ(walker.GetAccepted().GetCount(), 0);
 
+    // Reset emptied the accepted nodes too: a walk that accepts none gives none.
     walker.SetOption(KFbxSceneWalker::kCheckNodeNames, false);
-    walker.Walk(top);
+    EXPECT_EQ(walker.Walk(top).GetCount(), 0);
     EXPECT_EQ(walker.GetClashingNodes().GetCount(), 0);
     EXPECT_EQ(walker.GetNodes().GetCount(), 3);
 }
@@ -64,9 +64,6 @@ TEST_F(KFbxSceneWalkerTest, NamesInTheReferenceListsClash) {
     walker.Walk(walked);
     ASSERT_EQ(walker.GetClashingNodes().GetCount(), 1);
     EXPECT_EQ(walker.GetClashingNodes()[0], walked);
-    EXPECT_TRUE(walker.GetOption(0));
-    EXPECT_FALSE(walker.GetOption(1));
-    EXPECT_FALSE(walker.GetOption(4));
 }
 
 TEST_F(KFbxSceneWalkerTest, GeometryMaterialsTexturesAndVideos) {
@@ -102,11 +99,11 @@ TEST_F(KFbxSceneWalkerTest, GeometryMaterialsTexturesAndVideos) {
         SCOPED_TRACE(c.m_checkMaterials + 2 * c.m_withReference);
         KFbxSceneWalker walker(c.m_withReference ? &reference : nullptr);
         walker.SetOption(KFbxSceneWalker::kCheckMaterialNames, c.m_checkMaterials);
-        walker.Walk(top);
+        const int accepted = walker.Walk(top).GetCount();
         EXPECT_EQ(walker.GetMaterials().GetCount(), c.m_materials);
         EXPECT_EQ(walker.GetClashingMaterials().GetCount(), c.m_clashing);
         EXPECT_EQ(walker.GetClashingMaterials().Find(otherWood) >= 0, c.m_checkMaterials);
-        EXPECT_EQ(walker.GetAccepted().GetCount(), c.m_clashing > 0 ? 1 : 0);
+        EXPECT_EQ(accepted, c.m_clashing > 0 ? 1 : 0);
         EXPECT_EQ(walker.GetTextures().GetCount(), 2);
         // The texture without a source brings no video.
         ASSERT_EQ(walker.GetVideos().GetCount(), 1);
