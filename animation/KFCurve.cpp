@@ -76,24 +76,7 @@ KFCurve* KFCurve::Create() {
     return new (std::nothrow) KFCurve();
 }
 
-KFCurve::KFCurve()
-    : m_pages(nullptr),
-      m_onlyPage(nullptr),
-      m_heldTime(kEmptyHeldTime),
-      m_color{1.0f, 1.0f, 1.0f},
-      m_value(0.0f),
-      m_updateCounter(0),
-      m_room(-1),
-      m_keyCount(0),
-      m_preExtrapolation(kExtrapolationConstant),
-      m_preExtrapolationCount(0),
-      m_postExtrapolation(kExtrapolationConstant),
-      m_postExtrapolationCount(0),
-      m_lastSearchIndex(0),
-      m_heldValue(0.0f),
-      m_callbacksEnabled(true) {
-    m_callbacks.UseRoom(m_firstCallback, 1);
-}
+KFCurve::KFCurve() { m_callbacks.UseRoom(m_firstCallback, 1); }
 
 KFCurve::~KFCurve() {
     // Forced on without delivering first: pending events and the destroy event reach the

@@ -395,27 +395,27 @@ private:
 
     // The 8-byte members first, the flag last of the 4-byte ones: no padding between them, and
     // the curve fits 144 bytes.
-    KFCurveKey** m_pages;  // &m_onlyPage while the keys fit one page, else the page table or null
+    KFCurveKey** m_pages = nullptr;  // &m_onlyPage while the keys fit one page, else the page table or null
     union {
-        KFCurveKey* m_onlyPage;  // while m_pages is &m_onlyPage
+        KFCurveKey* m_onlyPage = nullptr;  // while m_pages is &m_onlyPage
         int m_tableCapacity;     // while m_pages is a table: the keys it can address
     };
-    KTime m_heldTime;
-    float m_color[3];
-    float m_value;
-    int m_updateCounter;
+    KTime m_heldTime{kEmptyHeldTime};
+    float m_color[3] = {1.0f, 1.0f, 1.0f};
+    float m_value = 0.0f;
+    int m_updateCounter = 0;
     // While m_pages is &m_onlyPage, the keys m_onlyPage holds (1 to a page, 0 without it);
     // otherwise the last page allocated (-1 for none).
-    int m_room;
-    int m_keyCount;
-    int m_preExtrapolation;
-    int m_preExtrapolationCount;
-    int m_postExtrapolation;
-    int m_postExtrapolationCount;
-    int m_lastSearchIndex;
-    float m_heldValue;
+    int m_room = -1;
+    int m_keyCount = 0;
+    int m_preExtrapolation = kExtrapolationConstant;
+    int m_preExtrapolationCount = 0;
+    int m_postExtrapolation = kExtrapolationConstant;
+    int m_postExtrapolationCount = 0;
+    int m_lastSearchIndex = 0;
+    float m_heldValue = 0.0f;
     KFCurveChange m_change;
-    bool m_callbacksEnabled;
+    bool m_callbacksEnabled = true;
     // A curve has one or two callbacks (its channel binding, its node): room for sixteen made
     // every curve of a scene hold 256 bytes it never used. The first one, which nearly every
     // curve of an import gets, lives in the curve itself rather than in a block of its own.

@@ -19,13 +19,7 @@ bool NameIs(const char* name, const char* a, const char* b)
 }  // namespace
 
 KFCurveFilterConstantKeyReducer::KFCurveFilterConstantKeyReducer()
-    : KFCurveFilter("Constant Key Reducer", kMessages, 2),
-      m_tolerance(kDefaultTolerance),
-      m_translationTolerance(kDefaultTolerance),
-      m_rotationTolerance(kDefaultTolerance),
-      m_scalingTolerance(kDefaultScalingTolerance),
-      m_otherTolerance(kDefaultTolerance),
-      m_keepFirstKey(false)
+    : KFCurveFilter("Constant Key Reducer", kMessages, 2)
 {
     KFCurveFilterConstantKeyReducer::Reset();
 }

@@ -943,13 +943,7 @@ void KFCurveNode::SetUserName(const char* userName)
 }
 
 KFCurveNodeNameRecord::KFCurveNodeNameRecord(const char* name, const char* userName, KDataType* dataType)
-    : m_userNameKind(UserName::kSameAsName),
-      m_nameIsLong(false),
-      m_referenceCount(1),
-      m_ownUserName(),
-      m_dataType(dataType),
-      m_property(nullptr),
-      m_shortName{}
+    : m_dataType(dataType)
 {
     const char* from = name != nullptr ? name : "";
     const size_t size = std::strlen(from) + 1;

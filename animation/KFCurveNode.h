@@ -40,18 +40,18 @@ struct KFCurveNodeNameRecord {
     /// Almost every user name is the name itself: only one that differs has a string of its
     /// own (a string is 80 bytes, and a scene has thousands of curve nodes).
     enum class UserName : unsigned char { kSameAsName, kInvalid, kOwn };
-    UserName m_userNameKind;
+    UserName m_userNameKind = UserName::kSameAsName;
 
 private:
-    bool m_nameIsLong;  // beside the kind, as the count: the record fits 48 bytes
+    bool m_nameIsLong = false;  // beside the kind, as the count: the record fits 48 bytes
 
 public:
-    int m_referenceCount;
+    int m_referenceCount = 1;
     std::unique_ptr<KString> m_ownUserName;
     /// May be null. Compared by identity.
     KDataType* m_dataType;
     /// When set, the node answers the property's name as its own. Not owned.
-    KProperty* m_property;
+    KProperty* m_property = nullptr;
 
 private:
     // Channel names are short ("T", "X", "Visibility", "Lcl Translation": nine in ten of a
@@ -59,7 +59,7 @@ private:
     // their own (from malloc) whose pointer takes the room's place.
     static constexpr size_t kShortRoom = 16;
     union {
-        char m_shortName[kShortRoom];
+        char m_shortName[kShortRoom] = {};
         char* m_longName;
     };
 };

@@ -15,11 +15,7 @@ char* Bytes(void* data) { return static_cast<char*>(data); }
 }  // namespace
 
 KBaseArray::KBaseArray(int blockSize, int itemSize)
-    : m_count(0),
-      m_blockCount(0),
-      m_blockSize(blockSize < 1 ? 1 : blockSize),
-      m_itemSize(itemSize),
-      m_data(nullptr) {}
+    : m_blockSize(blockSize < 1 ? 1 : blockSize), m_itemSize(itemSize) {}
 
 KBaseArray::~KBaseArray() { Clear(); }
 

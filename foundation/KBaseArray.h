@@ -82,9 +82,9 @@ private:
     // receives the items that the blocks up to the new count hold (lent room: at most its own).
     long long RoomFor(int n, long long* itemsUsed);
 
-    int m_count;
-    int m_blockCount;  // minus the items of lent storage (UseRoom)
+    int m_count = 0;
+    int m_blockCount = 0;  // minus the items of lent storage (UseRoom)
     int m_blockSize;
     int m_itemSize;
-    void* m_data;
+    void* m_data = nullptr;
 };

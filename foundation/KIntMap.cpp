@@ -8,12 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-KIntMap::KIntMap(int blockSize)
-    : m_items(nullptr),
-      m_count(0),
-      m_blockCount(0),
-      m_blockSize(blockSize < 1 ? 1 : blockSize),
-      m_dirty(false) {}
+KIntMap::KIntMap(int blockSize) : m_blockSize(blockSize < 1 ? 1 : blockSize) {}
 
 KIntMap::~KIntMap() { Clear(); }
 

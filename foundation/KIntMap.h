@@ -41,9 +41,9 @@ private:
         void* m_value;
     };
 
-    Pair* m_items;
-    int m_count;
-    int m_blockCount;
+    Pair* m_items = nullptr;
+    int m_count = 0;
+    int m_blockCount = 0;
     int m_blockSize;
-    bool m_dirty;
+    bool m_dirty = false;
 };

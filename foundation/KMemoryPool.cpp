@@ -133,15 +133,10 @@ void KMemoryPool::FreeDirect(KMemoryAllocator& allocator, void* pointer) {
 
 KMemoryPool::KMemoryPool(uint32_t maxBlockSize, int classShift, int alignmentShift,
                          size_t retentionLimit)
-    : m_freeLists(nullptr),
-      m_maxBlockSize(maxBlockSize),
-      m_classCount(0),
+    : m_maxBlockSize(maxBlockSize),
       m_classShift(std::clamp(classShift, 0, kMaxClassShift)),
-      m_classMask(0),
       m_alignmentShift(std::clamp(alignmentShift, 0, kMaxAlignmentShift)),
-      m_retentionLimit(retentionLimit),
-      m_bytesHeld(0),
-      m_blocksHeld(0) {
+      m_retentionLimit(retentionLimit) {
     m_classCount = m_maxBlockSize >> m_classShift;
     m_classMask = (uint32_t{1} << m_classShift) - 1;
     if (m_classCount > 0) {

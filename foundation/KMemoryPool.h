@@ -105,13 +105,13 @@ public:
 
 private:
     mutable platform::KCriticalSection m_lock;
-    void** m_freeLists;  // one head per class; a cached block's first pointer links the next
+    void** m_freeLists = nullptr;  // one head per class; a cached block's first pointer links the next
     uint32_t m_maxBlockSize;
-    uint32_t m_classCount;
+    uint32_t m_classCount = 0;
     int m_classShift;
-    uint32_t m_classMask;
+    uint32_t m_classMask = 0;
     int m_alignmentShift;
     size_t m_retentionLimit;
-    size_t m_bytesHeld;
-    size_t m_blocksHeld;
+    size_t m_bytesHeld = 0;
+    size_t m_blocksHeld = 0;
 };

@@ -97,8 +97,7 @@ KString& SettingsDirectory() {
 
 }  // namespace
 
-KSettingsFile::KSettingsFile(const char* name, bool cache)
-    : m_path(), m_backupPath(), m_value(), m_cache(), m_unsavedChanges(false) {
+KSettingsFile::KSettingsFile(const char* name, bool cache) {
     if (!name) {
         name = "";
     }

@@ -63,7 +63,7 @@ private:
     KString m_backupPath;
     KString m_value;
     std::unique_ptr<KStringMap> m_cache;
-    bool m_unsavedChanges;
+    bool m_unsavedChanges = false;
 };
 
 /// Writes the computer's name (at most 255 characters) into `buffer` of `size` bytes and returns

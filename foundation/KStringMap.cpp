@@ -26,13 +26,7 @@ int CompareKeys(const char* left, const char* right, bool caseSensitive) {
 }  // namespace
 
 KStringMap::KStringMap(int blockSize, bool caseSensitive)
-    : m_items(nullptr),
-      m_count(0),
-      m_blockCount(0),
-      m_blockSize(blockSize < 1 ? 1 : blockSize),
-      m_dirty(false),
-      m_caseSensitive(caseSensitive),
-      m_spareValue(nullptr) {}
+    : m_blockSize(blockSize < 1 ? 1 : blockSize), m_caseSensitive(caseSensitive) {}
 
 KStringMap::~KStringMap() { Clear(); }
 

@@ -57,11 +57,11 @@ private:
         void* m_value;
     };
 
-    Pair* m_items;
-    int m_count;
-    int m_blockCount;
+    Pair* m_items = nullptr;
+    int m_count = 0;
+    int m_blockCount = 0;
     int m_blockSize;
-    bool m_dirty;
+    bool m_dirty = false;
     bool m_caseSensitive;
-    void* m_spareValue;
+    void* m_spareValue = nullptr;
 };
