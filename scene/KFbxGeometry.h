@@ -97,8 +97,9 @@ private:
     KFbxGeometryBase* m_base = nullptr;
     bool m_hasPoints = false;
     bool m_hasNormals = false;
-    KArray<Offset> m_pointOffsets;
-    KArray<Offset> m_normalOffsets;
+    // Small first blocks: many shapes move a few points, and a long list grows by half its size.
+    KArray<Offset> m_pointOffsets{4};
+    KArray<Offset> m_normalOffsets{4};
 };
 
 /// The base of meshes, NURBS and patches: skin clusters and named shapes (both destroyed with
