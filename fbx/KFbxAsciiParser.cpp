@@ -11,6 +11,7 @@
 
 #include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KStreamWrapper.h"
+#include "foundation/KString.h"
 
 namespace {
 
@@ -231,20 +232,7 @@ bool IsDigit(char c) {
 }
 
 bool EqualsNoCase(const std::string& text, const char* word) {
-    size_t length = std::strlen(word);
-    if (text.size() != length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != word[i]) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() == std::strlen(word) && detail::CompareNoCaseAscii(text.c_str(), word) == 0;
 }
 
 // Converts the header line as scanf's "%c", " ", "%s" and "%d" would, within the line's bounds;

@@ -1,21 +1,15 @@
 // Byte layout of the binary FBX form: header, records, value codes, section tail and footer.
 #include "fbx/KFbxBinaryFormat.h"
 
-namespace {
-
-unsigned char FoldCase(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
+#include "foundation/KString.h"
 
 bool KFbxBinaryFormat::IsSignature(const void* header, size_t size) {
     if (header == nullptr || size <= kSignatureEndOffset) {
         return false;
     }
-    const unsigned char* bytes = static_cast<const unsigned char*>(header);
+    const char* bytes = static_cast<const char*>(header);
     for (size_t k = 0; k < kSignatureSize; ++k) {
-        if (FoldCase(bytes[k]) != FoldCase(kSignature[k])) {
+        if (detail::FoldAscii(bytes[k]) != detail::FoldAscii(static_cast<char>(kSignature[k]))) {
             return false;
         }
     }

@@ -51,9 +51,6 @@ bool IsWordName(const char* name, size_t length) {
     return true;
 }
 
-// Names ignore ASCII letter case only.
-unsigned char FoldByte(char c) { return KFbxFieldName::Fold(c); }
-
 // The first sizeof(Word) bytes at `left` and `right` are the same.
 template <typename Word>
 bool SameWord(const char* left, const char* right) {
@@ -96,25 +93,11 @@ bool SameFoldedName(const char* name, size_t length, const char* known, size_t k
         return true;  // the usual case: the same name written the same way
     }
     for (size_t k = 0; k < length; ++k) {
-        if (FoldByte(name[k]) != FoldByte(known[k])) {
+        if (detail::FoldAscii(name[k]) != detail::FoldAscii(known[k])) {
             return false;
         }
     }
     return true;
-}
-
-// Byte order after folding: the order of the sorted name index.
-int CompareFoldedNames(const char* left, const char* right) {
-    for (;; ++left, ++right) {
-        unsigned char a = FoldByte(*left);
-        unsigned char b = FoldByte(*right);
-        if (a != b) {
-            return a < b ? -1 : 1;
-        }
-        if (a == 0) {
-            return 0;
-        }
-    }
 }
 
 // Where a name goes in a level's table of many names: a hash of the folded name under a seed of
@@ -123,7 +106,7 @@ int CompareFoldedNames(const char* left, const char* right) {
 uint64_t TableHash(const char* name, size_t length, uint64_t seed) {
     uint64_t hash = seed;
     for (size_t k = 0; k < length; ++k) {
-        hash = (hash ^ KFbxFieldName::Fold(name[k])) * 0x100000001b3u;
+        hash = (hash ^ detail::FoldAscii(name[k])) * 0x100000001b3u;
     }
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdu;
@@ -1353,7 +1336,7 @@ int KFbxFieldBlock::FirstSortedSlot() const {
     }
     int first = -1;
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        if (first < 0 || CompareFoldedNames(SlotName(k), SlotName(static_cast<size_t>(first))) < 0) {
+        if (first < 0 || detail::CompareNoCaseAscii(SlotName(k), SlotName(static_cast<size_t>(first))) < 0) {
             first = static_cast<int>(k);
         }
     }
@@ -1390,7 +1373,7 @@ void KFbxFieldBlock::BuildSortedIndex() {
         target[k] = SortedField{SlotName(k), k};
     }
     std::sort(target.begin(), target.end(), [](const SortedField& a, const SortedField& b) {
-        return CompareFoldedNames(a.m_name, b.m_name) < 0;
+        return detail::CompareNoCaseAscii(a.m_name, b.m_name) < 0;  // the sorted name index's order
     });
     if (&target == &sorted) {
         m_sorted.swap(sorted);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/KString.h"
+
 /// A field name and its id, a hash of the name with ASCII letters folded to lower case. Each
 /// field of a parsed scope keeps the id of its name, so a look-up compares ids and only a field
 /// whose id is the same has its name compared (ids of different names may be equal). A reader
@@ -22,7 +24,7 @@ public:
         uint32_t hash = kHashBasis;
         size_t length = 0;
         for (; text[length] != '\0'; ++length) {
-            hash = (hash ^ Fold(text[length])) * kHashPrime;
+            hash = (hash ^ detail::FoldAscii(text[length])) * kHashPrime;
         }
         return KFbxFieldName(text, length, hash);
     }
@@ -31,16 +33,11 @@ public:
     constexpr size_t GetLength() const { return m_length; }
     constexpr uint32_t GetId() const { return m_id; }
 
-    /// ASCII letters to lower case, every other byte as it is: names match ignoring letter case.
-    static constexpr unsigned char Fold(char c) {
-        unsigned char u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-    }
     /// The id of the `length` bytes at `text`: the same for names that differ in letter case alone.
     static constexpr uint32_t IdOf(const char* text, size_t length) {
         uint32_t hash = kHashBasis;
         for (size_t k = 0; k < length; ++k) {
-            hash = (hash ^ Fold(text[k])) * kHashPrime;
+            hash = (hash ^ detail::FoldAscii(text[k])) * kHashPrime;
         }
         return hash;
     }
