@@ -8,9 +8,6 @@
 
 namespace {
 
-// Small blocks, as the deformer's it is copied from.
-constexpr int kPointBlock = 16;
-
 // The node behind a weak handle of its property set; null once the node is gone.
 KFbxNode* NodeOfHandle(const KPlugHandle& handle) { return KFbxNodeProperties::NodeOfPlug(handle.GetPlug()); }
 
@@ -20,7 +17,7 @@ KPlugHandle HandleOfNode(KFbxNode* node) {
 
 }  // namespace
 
-KFbxCluster::KFbxCluster() : m_indices(kPointBlock), m_weights(kPointBlock) { Reset(); }
+KFbxCluster::KFbxCluster() : m_indices(detail::kWeightedBlock), m_weights(detail::kWeightedBlock) { Reset(); }
 
 KFbxCluster::~KFbxCluster() {
     if (m_geometry) {

@@ -9,9 +9,6 @@
 namespace {
 
 const char* const kDeformerMessages[] = {"Error"};
-// A cluster often weighs a handful of points, and the reader sets its arrays in one step:
-// large blocks would make most of a skin's memory room never used.
-constexpr int kPointBlock = 16;
 
 bool IsClusterTypeName(const char* typeName) { return typeName && KString(typeName).CompareNoCase("Cluster") == 0; }
 
@@ -45,8 +42,8 @@ KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* t
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_error(kDeformerMessages, 1),
       m_kind(IsClusterTypeName(typeName) ? kCluster : kSkin),
-      m_indices(kPointBlock),
-      m_weights(kPointBlock) {
+      m_indices(detail::kWeightedBlock),
+      m_weights(detail::kWeightedBlock) {
     if (m_kind == kCluster) {
         m_properties.reset(new (std::nothrow) KFbxClusterProperties(this));
     } else {

@@ -13,6 +13,10 @@ class KFbxDeformer;
 
 namespace detail {
 
+/// The growth block of a deformer's and a cluster's index and weight arrays. Small: a cluster
+/// often weighs a handful of points, and the reader sets its arrays in one step.
+constexpr int kWeightedBlock = 16;
+
 /// Control-point indices and their weights resized together to `count` (new entries 0). False,
 /// both unchanged, for a negative count or when memory runs out.
 inline bool SetWeightedCount(KArray<int>& indices, KArray<double>& weights, int count) {
