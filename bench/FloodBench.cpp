@@ -536,10 +536,7 @@ void BM_PropertyBlockRead(benchmark::State& state, PropertyBlockFile* block) {
 }
 
 // The whole road of an import (the manager's end included). `fresh`: the memory the last import
-// gave back is handed to the system first (untimed), so that each import faults its pages in as
-// a new process does, whatever its size. Without it a small block's import reuses the last one's
-// pages, while glibc hands a big one's back and it faults them in again: on this virtual machine
-// a page fault costs 10 to 20 us, the price of a few entries.
+// gave back is handed to the system first (untimed, benchsupport::ReturnFreedMemory).
 void PropertyBlockImport(benchmark::State& state, PropertyBlockFile* block, bool fresh) {
     if (block->Path().empty()) {
         state.SkipWithError("cannot write the file");
@@ -556,7 +553,7 @@ void PropertyBlockImport(benchmark::State& state, PropertyBlockFile* block, bool
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
-            malloc_trim(0);
+            benchsupport::ReturnFreedMemory();
             state.ResumeTiming();
         }
         if (!ImportFile(block->Path())->m_ok) {

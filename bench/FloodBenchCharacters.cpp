@@ -38,7 +38,8 @@ struct Case {
     std::unique_ptr<testsupport::GeneratedFbxFile> m_file;
     floodbench::Peaks m_peaks;
     // Per pass, the fastest of the runs: wall clock and the process's CPU time.
-    double m_readWall = 0, m_readCpu = 0, m_importWall = 0, m_importCpu = 0, m_listWall = 0, m_listCpu = 0;
+    double m_readWall = 0, m_readCpu = 0, m_importWall = 0, m_importCpu = 0, m_freshWall = 0, m_freshCpu = 0;
+    double m_listWall = 0, m_listCpu = 0;
 };
 
 std::vector<std::unique_ptr<Case>>& Cases() {
@@ -81,6 +82,14 @@ void BM_Import(benchmark::State& state, Case* c) {
     state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
 }
 
+// The same into fresh pages, as a new process imports.
+void BM_ImportFresh(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_freshWall, c->m_freshCpu, [&path] { return ImportFile(path)->m_ok; },
+          benchsupport::ReturnFreedMemory);
+    state.SetItemsProcessed(state.iterations() * c->m_options.m_items);
+}
+
 void BM_List(benchmark::State& state, Case* c) {
     const std::string& path = PathOf(*c);
     const auto imported = ImportFile(path);
@@ -108,7 +117,9 @@ void Register() {
             c->m_options.m_items = items;
             c->m_class = kind.m_class;
             c->m_label = c->m_class + "_" + std::to_string(items);
-            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}, {"List", BM_List}});
+            benchsupport::RegisterRuns(
+                c->m_label, c.get(),
+                {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}, {"ImportFresh", BM_ImportFresh}, {"List", BM_List}});
             Cases().push_back(std::move(c));
         }
     }
@@ -116,13 +127,14 @@ void Register() {
 
 void PrintTables() {
     for (const bool wallClock : {true, false}) {
-        std::printf("\ncharacters and control-set plugs: %s\n%-24s %8s %10s %12s %8s %8s %12s %8s %8s\n",
+        std::printf("\ncharacters and control-set plugs: %s\n%-24s %8s %10s %12s %8s %12s %8s %8s %12s %8s %8s\n",
                     wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "import/item", "x first",
-                    "x read", "listing/item", "x first", "x read");
+                    "fresh/item", "x first", "x read", "listing/item", "x first", "x read");
         const Case* first = nullptr;
         for (const auto& c : Cases()) {
             const double read = wallClock ? c->m_readWall : c->m_readCpu;
             const double import = wallClock ? c->m_importWall : c->m_importCpu;
+            const double fresh = wallClock ? c->m_freshWall : c->m_freshCpu;
             const double list = wallClock ? c->m_listWall : c->m_listCpu;
             if (import <= 0) {
                 continue;
@@ -133,11 +145,13 @@ void PrintTables() {
             const double items = c->m_options.m_items;
             const double firstItems = first->m_options.m_items;
             const double firstImport = (wallClock ? first->m_importWall : first->m_importCpu) / firstItems;
+            const double firstFresh = (wallClock ? first->m_freshWall : first->m_freshCpu) / firstItems;
             const double firstList = (wallClock ? first->m_listWall : first->m_listCpu) / firstItems;
-            std::printf("%-24s %8.0f %7.2f ms %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f\n", c->m_label.c_str(), items,
-                        read * 1e3, import / items * 1e6, firstImport > 0 ? import / items / firstImport : 0.0,
-                        read > 0 ? import / read : 0.0, list / items * 1e6,
-                        firstList > 0 ? list / items / firstList : 0.0, read > 0 ? list / read : 0.0);
+            const auto ratio = [](double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; };
+            std::printf("%-24s %8.0f %7.2f ms %9.2f us %8.2f %9.2f us %8.2f %8.1f %9.2f us %8.2f %8.1f\n",
+                        c->m_label.c_str(), items, read * 1e3, import / items * 1e6, ratio(import / items, firstImport),
+                        fresh / items * 1e6, ratio(fresh / items, firstFresh), ratio(fresh, read), list / items * 1e6,
+                        ratio(list / items, firstList), ratio(list, read));
         }
     }
     floodbench::PrintPeakHead("characters and control-set plugs");

@@ -27,7 +27,7 @@ struct Case {
     std::string m_label;
     std::unique_ptr<GeneratedFbxFile> m_file;
     // Per pass, the fastest of the runs: wall clock and the process's CPU time.
-    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0, m_freshWall = 0, m_freshCpu = 0;
     floodbench::Peaks m_peaks;
 };
 
@@ -56,6 +56,14 @@ void BM_Import(benchmark::State& state, Case* c) {
     state.SetItemsProcessed(state.iterations() * c->m_options.m_count);
 }
 
+// The same into fresh pages, as a new process imports.
+void BM_ImportFresh(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    benchsupport::Timed(state, c->m_freshWall, c->m_freshCpu, [&path] { return floodbench::ImportFile(path)->m_ok; },
+                        benchsupport::ReturnFreedMemory);
+    state.SetItemsProcessed(state.iterations() * c->m_options.m_count);
+}
+
 void Register() {
     const struct {
         GeneratedDeformerOptions::Shape m_shape;
@@ -71,22 +79,24 @@ void Register() {
             c->m_options.m_count = size;
             c->m_class = kind.m_class;
             c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
-            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}});
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Import", BM_Import}, {"ImportFresh", BM_ImportFresh}});
             Cases().push_back(std::move(c));
         }
     }
 }
 
-// Per item: the fastest pass, its ratio to the smallest size's of the same class (linear while
-// it stays near 1) and to the read of the file; once for wall-clock time and once for CPU time.
+// Per item: the fastest pass, warm and into fresh pages, each beside the smallest size's of the
+// same class (linear while it stays near 1) and the fresh one beside the read of the file; once
+// for wall-clock time and once for CPU time.
 void PrintTables() {
     for (const bool wallClock : {true, false}) {
-        std::printf("\ndeformers and poses sharing one end: %s\n%-36s %8s %10s %12s %8s %9s\n",
+        std::printf("\ndeformers and poses sharing one end: %s\n%-36s %8s %10s %12s %8s %12s %8s %9s\n",
                     wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "per item", "x first",
-                    "x read");
+                    "fresh/item", "x first", "x read");
         const Case* first = nullptr;
         for (const auto& c : Cases()) {
             const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double fresh = wallClock ? c->m_freshWall : c->m_freshCpu;
             const double read = wallClock ? c->m_readWall : c->m_readCpu;
             if (seconds <= 0) {
                 continue;
@@ -94,11 +104,13 @@ void PrintTables() {
             if (!first || std::string(first->m_class) != c->m_class) {
                 first = c.get();
             }
-            const double perItem = seconds / c->m_options.m_count;
-            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_options.m_count;
-            std::printf("%-36s %8d %7.2f ms %9.2f us %8.2f %9.1f\n", ("Import/" + c->m_label).c_str(),
-                        c->m_options.m_count, read * 1e3, perItem * 1e6, perItem / firstPerItem,
-                        read > 0 ? seconds / read : 0.0);
+            const double items = c->m_options.m_count;
+            const double firstItems = first->m_options.m_count;
+            const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / firstItems;
+            const double firstFresh = (wallClock ? first->m_freshWall : first->m_freshCpu) / firstItems;
+            std::printf("%-36s %8.0f %7.2f ms %9.2f us %8.2f %9.2f us %8.2f %9.1f\n", ("Import/" + c->m_label).c_str(),
+                        items, read * 1e3, seconds / items * 1e6, seconds / items / firstPerItem, fresh / items * 1e6,
+                        firstFresh > 0 ? fresh / items / firstFresh : 0.0, read > 0 ? fresh / read : 0.0);
         }
     }
     floodbench::PrintPeakHead("deformers and poses sharing one end");

@@ -41,7 +41,7 @@ struct Case {
     int64_t m_listingPeak = -1;  // the same up to the end of the listing that follows it
     size_t m_lines = 0;
     // Per pass, the fastest of the runs: wall clock and the process's CPU time.
-    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0, m_freshWall = 0, m_freshCpu = 0;
 };
 
 std::vector<std::unique_ptr<Case>>& Cases() {
@@ -79,13 +79,27 @@ void BM_Read(benchmark::State& state, Case* c) {
     Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
 }
 
-void BM_Road(benchmark::State& state, Case* c) {
+// The whole road, the same into fresh pages, as a new process runs it.
+void Road(benchmark::State& state, Case* c, bool fresh) {
     const std::string& path = PathOf(*c);
-    Timed(state, c->m_wall, c->m_cpu, [&path] {
+    const auto pass = [&path] {
         const auto imported = ImportFile(path);
         return imported->m_ok && ListCounted(*imported, path) > 0;
-    });
+    };
+    if (fresh) {
+        Timed(state, c->m_freshWall, c->m_freshCpu, pass, benchsupport::ReturnFreedMemory);
+    } else {
+        Timed(state, c->m_wall, c->m_cpu, pass);
+    }
     state.SetItemsProcessed(state.iterations() * c->m_items);
+}
+
+void BM_Road(benchmark::State& state, Case* c) {
+    Road(state, c, false);
+}
+
+void BM_RoadFresh(benchmark::State& state, Case* c) {
+    Road(state, c, true);
 }
 
 }  // namespace
@@ -111,22 +125,23 @@ void Register() {
             c->m_class = kind.m_class;
             c->m_items = size;
             c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
-            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}});
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}, {"RoadFresh", BM_RoadFresh}});
             Cases().push_back(std::move(c));
         }
     }
 }
 
-// Per item, the road's time beside the smallest size's of its class and the file's read; then the
-// peaks beside the file and the bound.
+// Per item, the road's time, warm and into fresh pages, beside the smallest size's of its class,
+// and the fresh road beside the file's read; then the peaks beside the file and the bound.
 void PrintTables() {
     for (const bool wallClock : {true, false}) {
-        std::printf("\ngeometry floods (import, listing, teardown): %s\n%-38s %8s %10s %10s %12s %8s %9s\n",
+        std::printf("\ngeometry floods (import, listing, teardown): %s\n%-38s %8s %10s %10s %12s %8s %12s %8s %9s\n",
                     wallClock ? "wall-clock time" : "CPU time", "figure", "items", "read", "road", "per item",
-                    "x first", "x read");
+                    "x first", "fresh/item", "x first", "x read");
         const Case* first = nullptr;
         for (const auto& c : Cases()) {
             const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double fresh = wallClock ? c->m_freshWall : c->m_freshCpu;
             const double read = wallClock ? c->m_readWall : c->m_readCpu;
             if (seconds <= 0) {
                 continue;
@@ -136,8 +151,10 @@ void PrintTables() {
             }
             const double perItem = seconds / c->m_items;
             const double firstPerItem = (wallClock ? first->m_wall : first->m_cpu) / first->m_items;
-            std::printf("%-38s %8d %7.2f ms %8.3f s %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items, read * 1e3,
-                        seconds, perItem * 1e6, perItem / firstPerItem, read > 0 ? seconds / read : 0.0);
+            const double firstFresh = (wallClock ? first->m_freshWall : first->m_freshCpu) / first->m_items;
+            std::printf("%-38s %8d %7.2f ms %8.3f s %9.2f us %8.2f %9.2f us %8.2f %9.1f\n", c->m_label.c_str(), c->m_items,
+                        read * 1e3, seconds, perItem * 1e6, perItem / firstPerItem, fresh / c->m_items * 1e6,
+                        firstFresh > 0 ? fresh / c->m_items / firstFresh : 0.0, read > 0 ? fresh / read : 0.0);
         }
     }
     const double megabyte = 1024.0 * 1024.0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -50,22 +51,46 @@ protected:
 
 /// Runs the loop and keeps in `wall` and `cpu` what one pass took, the fastest of every run of
 /// the benchmark (its repetitions, and the runs that size the loop): the machine is shared, and
-/// load only slows. A pass that answers false ends the benchmark with an error.
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
+/// load only slows. `prepare` runs before each pass, outside the time. A pass that answers false
+/// ends the benchmark with an error.
+template <typename Pass, typename Prepare>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass, Prepare prepare) {
+    double wallSum = 0;
+    std::clock_t cpuSum = 0;
     for (auto _ : state) {
-        if (!pass()) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
+        const bool passed = pass();
+        cpuSum += std::clock() - cpuStart;
+        wallSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (!passed) {
             state.SkipWithError("the pass failed");
             return;
         }
     }
     const double passes = static_cast<double>(state.iterations());
-    const double wallPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / passes;
-    const double cpuPass = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / passes;
+    const double wallPass = wallSum / passes;
+    const double cpuPass = static_cast<double>(cpuSum) / CLOCKS_PER_SEC / passes;
     wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
     cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
+}
+
+template <typename Pass>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
+    Timed(state, wall, cpu, pass, [] {});
+}
+
+/// Hands the memory the passes before freed back to the system, so that the next pass faults its
+/// pages in as a new process does, whatever its size. Without it a small file's pass reuses the
+/// last pass's pages, while glibc gives a big one's back and it faults them in again: the sizes
+/// of one class would then be timed in different conditions. (A fault costs about 11 us on the
+/// virtual machines these figures come from, against a fraction of that on bare hardware.) Only
+/// whole free pages go back: a small file's pass still finds some of its pages in place.
+inline void ReturnFreedMemory() {
+    malloc_trim(0);
 }
 
 /// The baseline of every ratio: the whole file read into memory once; false when it cannot be.
