@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
 #include <filesystem>
 #include <initializer_list>
+#include <malloc.h>
 #include <map>
 #include <system_error>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,38 +50,42 @@ protected:
     std::map<std::string, double> m_cpuSeconds;
 };
 
+/// No step before a pass.
+struct NoPreparation {
+    void operator()() const {}
+};
+
 /// Runs the loop and keeps in `wall` and `cpu` what one pass took, the fastest of every run of
 /// the benchmark (its repetitions, and the runs that size the loop): the machine is shared, and
-/// load only slows. `prepare` runs before each pass, outside the time. A pass that answers false
-/// ends the benchmark with an error.
-template <typename Pass, typename Prepare>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass, Prepare prepare) {
-    double wallSum = 0;
-    std::clock_t cpuSum = 0;
+/// load only slows. `prepare` runs before each pass, its time taken out of both figures. A pass
+/// that answers false ends the benchmark with an error.
+template <typename Pass, typename Prepare = NoPreparation>
+void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass, Prepare prepare = {}) {
+    double preparedWall = 0;
+    std::clock_t preparedCpu = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        state.ResumeTiming();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const std::clock_t cpuStart = std::clock();
-        const bool passed = pass();
-        cpuSum += std::clock() - cpuStart;
-        wallSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (!passed) {
+        if constexpr (!std::is_same_v<Prepare, NoPreparation>) {
+            state.PauseTiming();
+            const auto prepareWallStart = std::chrono::steady_clock::now();
+            const std::clock_t prepareCpuStart = std::clock();
+            prepare();
+            preparedCpu += std::clock() - prepareCpuStart;
+            preparedWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareWallStart).count();
+            state.ResumeTiming();
+        }
+        if (!pass()) {
             state.SkipWithError("the pass failed");
             return;
         }
     }
     const double passes = static_cast<double>(state.iterations());
-    const double wallPass = wallSum / passes;
-    const double cpuPass = static_cast<double>(cpuSum) / CLOCKS_PER_SEC / passes;
+    const double wallPass =
+        (std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - preparedWall) / passes;
+    const double cpuPass = static_cast<double>(std::clock() - cpuStart - preparedCpu) / CLOCKS_PER_SEC / passes;
     wall = wall > 0 ? std::min(wall, wallPass) : wallPass;
     cpu = cpu > 0 ? std::min(cpu, cpuPass) : cpuPass;
-}
-
-template <typename Pass>
-void Timed(benchmark::State& state, double& wall, double& cpu, Pass pass) {
-    Timed(state, wall, cpu, pass, [] {});
 }
 
 /// Hands the memory the passes before freed back to the system, so that the next pass faults its
