@@ -30,7 +30,7 @@ KFbxLayer* Layer0(KFbxLayerContainer& geometry) {
 
 // The element of layer 0 that `get` answers, made by `set` when missing.
 template <typename T>
-T* Layer0Element(KFbxLayerContainer& geometry, T* (KFbxLayer::*get)() const, void (KFbxLayer::*set)(T*)) {
+T* Layer0Element(KFbxLayerContainer& geometry, T* (KFbxLayer::*get)(), void (KFbxLayer::*set)(T*)) {
     KFbxLayer* layer = Layer0(geometry);
     if (!layer) {
         return nullptr;

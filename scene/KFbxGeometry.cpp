@@ -101,16 +101,6 @@ void CornersByPoint(const KFbxMesh& mesh, int pointCount, std::vector<int>& star
     }
 }
 
-template <typename T>
-bool CopyItems(const KArray<T>& from, KArray<T>& to) {
-    if (!to.SetCount(from.GetCount())) {
-        to.SetCount(0);
-        return false;
-    }
-    std::copy_n(from.GetArray(), from.GetCount(), to.GetArray());
-    return true;
-}
-
 }  // namespace
 
 void KFbxShape::SetBase(KFbxGeometryBase* base, bool points, bool normals) {
@@ -138,13 +128,13 @@ int KFbxShape::GetShapeControlPointsCount() const {
 
 bool KFbxShape::GetShapeControlPoints(KArray<KFbxVector4>& points) const {
     if (!m_base) {
-        return CopyItems(GetControlPointArray(), points);
+        return detail::CopyItems(GetControlPointArray(), points);
     }
     if (!m_hasPoints) {
         points.SetCount(0);
         return true;
     }
-    if (!CopyItems(m_base->GetControlPointArray(), points)) {
+    if (!detail::CopyItems(m_base->GetControlPointArray(), points)) {
         return false;
     }
     for (int i = 0; i < m_pointOffsets.GetCount(); ++i) {
@@ -181,8 +171,8 @@ bool KFbxShape::GetShapeNormals(KFbxLayerElementNormal& normals) const {
     }
     normals.SetMappingMode(source->GetMappingMode());
     normals.SetReferenceMode(source->GetReferenceMode());
-    if (!CopyItems(source->GetIndexArray(), normals.GetIndexArray()) ||
-        !CopyItems(source->GetDirectArray(), normals.GetDirectArray())) {
+    if (!detail::CopyItems(source->GetIndexArray(), normals.GetIndexArray()) ||
+        !detail::CopyItems(source->GetDirectArray(), normals.GetDirectArray())) {
         normals.GetIndexArray().SetCount(0);
         return false;
     }

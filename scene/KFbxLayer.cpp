@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
@@ -27,17 +28,29 @@ int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* pre
 
 }  // namespace
 
-KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) const {
+namespace {
+
+// The element of `kind` as `layer`'s getter of that kind gives it (const: to read; else the layer's own).
+template <typename Element, typename Layer>
+Element* ElementOfType(Layer& layer, int kind) {
     switch (kind) {
-        case kNormals: return m_normals.get();
-        case kMaterials: return m_materials.get();
-        case kTextures: return m_textures.get();
-        case kPolygonGroups: return m_polygonGroups.get();
-        case kUVs: return m_uvs.get();
-        case kVertexColors: return m_colors.get();
+        case KFbxLayer::kNormals: return layer.GetNormals();
+        case KFbxLayer::kMaterials: return layer.GetMaterials();
+        case KFbxLayer::kTextures: return layer.GetTextures();
+        case KFbxLayer::kPolygonGroups: return layer.GetPolygonGroups();
+        case KFbxLayer::kUVs: return layer.GetUVs();
+        case KFbxLayer::kVertexColors: return layer.GetVertexColors();
         default: return nullptr;
     }
 }
+
+}  // namespace
+
+const KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) const {
+    return ElementOfType<const KFbxLayerElement>(*this, kind);
+}
+
+KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) { return ElementOfType<KFbxLayerElement>(*this, kind); }
 
 void KFbxLayer::Clear() {
     m_normals.reset();
@@ -60,14 +73,14 @@ int KFbxLayerContainer::CreateLayer() {
 int KFbxLayerContainer::GetLayerCountOfType(int kind) const {
     int count = 0;
     for (int i = 0; i < m_layers.GetCount(); ++i) {
-        count += m_layers.Get(i)->GetLayerElementOfType(kind) ? 1 : 0;
+        count += std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) ? 1 : 0;
     }
     return count;
 }
 
 int KFbxLayerContainer::GetLayerIndexOfType(int n, int kind) const {
     for (int i = 0; i < m_layers.GetCount() && n >= 0; ++i) {
-        if (m_layers.Get(i)->GetLayerElementOfType(kind) && n-- == 0) {
+        if (std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) && n-- == 0) {
             return i;
         }
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
@@ -246,8 +247,9 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     const KFbxLayerElementNormal* numberedOne = mesh->GetLayer(3)->GetNormals();
     ASSERT_NE(nullptr, numberedOne);
     EXPECT_EQ(1.0, numberedOne->GetDirectArray()[0][1]);
-    const KFbxLayerElementNormal* first = mesh->GetLayer(0)->GetNormals();
-    const KFbxLayerElementNormal* second = mesh->GetLayer(1)->GetNormals();
+    // Read through the layers as they stand: a change would give the layer its own.
+    const KFbxLayerElementNormal* first = std::as_const(*mesh->GetLayer(0)).GetNormals();
+    const KFbxLayerElementNormal* second = std::as_const(*mesh->GetLayer(1)).GetNormals();
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(first, second);
