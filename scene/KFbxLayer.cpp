@@ -66,11 +66,21 @@ KFbxLayerContainer::KFbxLayerContainer(KFbxManager* creator) : KFbxNodeAttribute
 KFbxLayerContainer::~KFbxLayerContainer() { DestroyAllLayers(); }
 
 int KFbxLayerContainer::CreateLayer() {
+    ComposeLateLayer();  // a late layer 0 comes before the new one
     KFbxLayer* layer = new (std::nothrow) KFbxLayer;
     return m_layers.Add(layer) ? m_layers.GetCount() - 1 : -1;
 }
 
+KFbxLayer* KFbxLayerContainer::LateLayer(int index) const {
+    const_cast<KFbxLayerContainer*>(this)->ComposeLateLayer();
+    return m_layers.Get(index);
+}
+
 int KFbxLayerContainer::GetLayerCountOfType(int kind) const {
+    // A late layer 0 holds normals alone.
+    if (m_layers.GetCount() == 0) {
+        return kind == KFbxLayer::kNormals ? LateCount(kLateLayer) : 0;
+    }
     int count = 0;
     for (int i = 0; i < m_layers.GetCount(); ++i) {
         count += std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) ? 1 : 0;
@@ -79,6 +89,9 @@ int KFbxLayerContainer::GetLayerCountOfType(int kind) const {
 }
 
 int KFbxLayerContainer::GetLayerIndexOfType(int n, int kind) const {
+    if (m_layers.GetCount() == 0) {
+        return n == 0 && kind == KFbxLayer::kNormals && LateCount(kLateLayer) > 0 ? 0 : -1;
+    }
     for (int i = 0; i < m_layers.GetCount() && n >= 0; ++i) {
         if (std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) && n-- == 0) {
             return i;
@@ -93,6 +106,7 @@ KFbxLayer* KFbxLayerContainer::LayerAt(int layer) {
     if (layer < 0 || layer > kMaxLayerNumber) {
         return nullptr;
     }
+    ComposeLateLayer();
     while (m_layers.GetCount() <= layer) {
         if (CreateLayer() < 0) {
             return nullptr;
@@ -149,18 +163,19 @@ int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
     return index;
 }
 
+// A late layer 0 holds neither materials nor textures: the searches read the layers held.
 int KFbxLayerContainer::GetMaterialIndex(const char* name, int layer) const {
-    const KFbxLayer* found = GetLayer(layer);
+    const KFbxLayer* found = m_layers.Get(layer);
     return IndexOfFullName(found ? found->GetMaterials() : nullptr, "Material::", name);
 }
 
 int KFbxLayerContainer::GetTextureIndex(const char* name, int layer) const {
-    const KFbxLayer* found = GetLayer(layer);
+    const KFbxLayer* found = m_layers.Get(layer);
     return IndexOfFullName(found ? found->GetTextures() : nullptr, "Texture::", name);
 }
 
 int KFbxLayerContainer::GetTextureCount(int layerNumber) const {
-    const KFbxLayer* layer = GetLayer(layerNumber);
+    const KFbxLayer* layer = m_layers.Get(layerNumber);
     const KFbxLayerElementTexture* element = layer ? layer->GetTextures() : nullptr;
     if (!element) {
         return 0;
@@ -187,6 +202,7 @@ int KFbxLayerContainer::GetTextureCount(int layerNumber) const {
 }
 
 void KFbxLayerContainer::DestroyAllLayers() {
+    ComposeLateLayer();  // then destroyed with the others
     while (m_layers.GetCount() > 0) {
         delete m_layers.Take(m_layers.GetCount() - 1);
     }
@@ -212,7 +228,7 @@ int KFbxLayerContainer::ReleaseSceneLists() {
     ForEachUse([lists](KFbxMaterial*& material) { lists->RemoveMaterial(material); },
                [lists](KFbxTexture*& texture) { lists->RemoveTexture(texture); });
     m_sceneLists = nullptr;
-    return m_layers.GetCount();
+    return GetLayerCount();
 }
 
 void KFbxLayerContainer::ForgetObject(const KFbxObject* object) {

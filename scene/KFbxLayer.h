@@ -361,9 +361,12 @@ public:
 
     /// Appends an empty layer; its index, or -1 when memory ran out.
     int CreateLayer();
-    int GetLayerCount() const { return m_layers.GetCount(); }
+    int GetLayerCount() const {
+        const int count = m_layers.GetCount();
+        return count > 0 ? count : LateCount(kLateLayer);
+    }
     /// Null outside 0 to count - 1.
-    KFbxLayer* GetLayer(int index) const { return m_layers.Get(index); }
+    KFbxLayer* GetLayer(int index) const { return m_layers.GetCount() > 0 ? m_layers.Get(index) : LateLayer(index); }
     int GetLayerCountOfType(int kind) const;
     /// The n-th layer (from 0) among those having an element of `kind`; null when fewer.
     KFbxLayer* GetLayerOfType(int n, int kind) const;
@@ -401,6 +404,18 @@ public:
     void ForgetObjects(const KFlatMap<const KFbxObject*, bool>& objects);
 
 protected:
+    /// Parts that a container may compose from another geometry when first asked for them (a
+    /// shape read from a file, KFbxShape): its control points, and layer 0 with its normals.
+    static constexpr int kLatePoints = 1;
+    static constexpr int kLateLayer = 2;
+    /// How many control points (kLatePoints) or layers (kLateLayer) a part not composed yet will
+    /// have; 0 for one composed or never late (here, always). Counts read it: nothing is composed
+    /// to be counted.
+    virtual int LateCount(int /*part*/) const { return 0; }
+    /// Called before `parts` are handed out to be read or changed in place, and before the
+    /// container's own control points change: a shape composes its parts not composed yet; a
+    /// geometry has the shapes composed from it compose theirs first. Nothing here.
+    virtual void ComposeLate(int /*parts*/) {}
     /// Stores `lists` without counting any use: for a caller that moved the uses itself.
     void SetSceneListsLink(KFbxSceneLists* lists) { m_sceneLists = lists; }
     /// The layer `layer`, made with those before it when missing; null for a number out of
@@ -412,6 +427,14 @@ protected:
     KFbxLayerElementTexture* TextureElement(int layer, bool make);
 
 private:
+    // GetLayer of a container without layers: layer 0 is composed first when it is late.
+    KFbxLayer* LateLayer(int index) const;
+    // Composes the late layer 0 before layers are made or taken away.
+    void ComposeLateLayer() {
+        if (m_layers.GetCount() == 0 && LateCount(kLateLayer) > 0) {
+            ComposeLate(kLateLayer);
+        }
+    }
     // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
     template <typename OnMaterial, typename OnTexture>
     void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);

@@ -57,11 +57,12 @@ TEST_F(GeometryFloodTest, ShapesHoldTheirOffsetsAndAnswerTheMeshsPointsAndNormal
             SCOPED_TRACE(s);
             EXPECT_EQ(testsupport::GeneratedShapeName(s), mesh.GetShapeName(s));
             KFbxShape* shape = mesh.GetShape(s);
-            // What the file holds: one offset of a point and one of its normal, no copy of the mesh.
+            // What the file holds: one offset of a point and one of its normal; counted, the shape
+            // answers as a copy of its target would.
             EXPECT_EQ(1, shape->GetControlPointOffsetCount());
             EXPECT_EQ(1, shape->GetNormalOffsetCount());
-            EXPECT_EQ(0, shape->GetControlPointsCount());
-            EXPECT_EQ(0, shape->GetLayerCount());
+            EXPECT_EQ(5, shape->GetControlPointsCount());
+            EXPECT_EQ(1, shape->GetLayerCount());
             ASSERT_TRUE(shape->GetShapeControlPoints(points));
             ASSERT_EQ(5, points.GetCount());
             ASSERT_TRUE(shape->GetShapeNormals(normals));
