@@ -2,9 +2,11 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
@@ -134,6 +136,21 @@ int ReadInt(KFbxFieldBlock* block, const KFbxFieldName& name, int defaultValue) 
 double ReadDouble(KFbxFieldBlock* block, const KFbxFieldName& name, double defaultValue) {
     KFbxFieldValues* values = FirstInstance(block, name);
     return values ? values->GetD(0, block->IsSwapped()) : defaultValue;
+}
+
+// True when the first value of `values` is an integer: binary, an 'I' value; ASCII, a token of
+// decimal digits (a sign before them) that a 32-bit integer holds.
+bool IsInteger(KFbxFieldValues& values, bool swap) {
+    if (values.IsBinary()) {
+        return values.GetCount() > 0 && values.GetType(0) == KFbxBinaryFormat::kCodeInt;
+    }
+    std::string_view token(values.GetS(0, swap));
+    if (token.size() > 1 && token.front() == '+' && token[1] != '-') {
+        token.remove_prefix(1);
+    }
+    int number = 0;
+    const std::from_chars_result read = std::from_chars(token.data(), token.data() + token.size(), number);
+    return read.ec == std::errc() && read.ptr == token.data() + token.size();
 }
 
 KString ReadText(KFbxFieldBlock* block, const KFbxFieldName& name) {
@@ -745,6 +762,11 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     if (!extension.FindFirstField("FBXHeaderExtension", &after)) {
         return true;
     }
+    // Its records are bound by its end: one that lies past the file's (its byte order misread,
+    // say) would place them nowhere in the file.
+    if (m_binary && after > StreamSize()) {
+        return FailHeader(*position, "record end offset lies beyond the end of the file", "FBXHeaderExtension");
+    }
     if (!extension.Parse()) {
         return FailParse(eFileCorrupted, extension);
     }
@@ -752,6 +774,15 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     NoteBlockDamage(extension);
     int headerVersion = ReadInt(&extension, kHeaderVersion, 0);
     m_version = ReadInt(&extension, kFbxVersion, 0);
+    // Without the field the version is 0, as a file may have it; with it, a value that is no
+    // integer is damage: the version read from it chooses what the body is read as.
+    if (KFbxFieldValues* version = FirstInstance(&extension, kFbxVersion); version && !IsInteger(*version, m_swap)) {
+        const char* bytes = version->GetFirstBytes();
+        const bool inMemory = bytes != nullptr && m_data != nullptr && bytes >= m_data.get() &&
+                              bytes - m_data.get() < m_dataSize;
+        NoteDamage(inMemory ? bytes - m_data.get() : extension.GetStartOffset(), "FBXVersion",
+                   "the file version is not an integer");
+    }
     bool encryptionKnown = true;
     if (m_binary) {
         int encryption = ReadInt(&extension, kEncryptionType, 0);

@@ -237,8 +237,8 @@ public:
     /// by the end of the file, told where the file ends with the record then open; a block that
     /// does not parse, a record whose values do not fit what they claim, a record whose end
     /// offset is 0 or a level that closes before its enclosing record ends, a main section of no
-    /// record, an ASCII text that ends inside a name or a quoted text). Readers skip what is
-    /// damaged and read on; the first damage noted is
+    /// record, an ASCII text that ends inside a name or a quoted text, a file version that is no
+    /// integer). Readers skip what is damaged and read on; the first damage noted is
     /// kept, with its byte offset and the record it concerns (`record` may be null), until the
     /// file is closed, and the reader reports it once the read is done. Error holder untouched.
     void NoteDamage(int64_t offset, const char* record, const char* text);
@@ -557,6 +557,8 @@ private:
     int ReadBinaryMagic();
     [[nodiscard]] bool ReadAsciiHeaderLine();
     // Reads the extension at `position`; a binary file's main section then starts at `position`.
+    // An "FBXVersion" that is there but no integer is damage; one that is not there gives 0.
+    // Error 0 when it does not parse or, binary, ends past the file.
     [[nodiscard]] bool ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position);
     [[nodiscard]] bool CheckCrc();
     [[nodiscard]] bool ReadCipherKeyBlock();
