@@ -18,9 +18,10 @@ public:
     KFbxImage& operator=(const KFbxImage&) = delete;
 
     /// Stores the sizes and format and drops the pixels; with `allocate`, allocates width x
-    /// height x components bytes (zeroed). False, the record left invalid and without pixels,
-    /// when allocation is asked with invalid values (a size or component count not above 0, a
-    /// format other than 0 or 1), when the byte count does not fit, or when memory runs out.
+    /// height x components bytes, left as they come: the reader fills them row by row, so only
+    /// the rows read are ever touched. False, the record left invalid and without pixels, when
+    /// allocation is asked with invalid values (a size or component count not above 0, a format
+    /// other than 0 or 1), when the byte count does not fit, or when memory runs out.
     bool SetFormat(int width, int height, bool allocate, int format, int components);
     void SetDescription(const char* text) { m_description = text; }
 
@@ -49,12 +50,25 @@ private:
     bool m_valid = true;
 };
 
-/// Reads the TIFF file `path` into `image`: 8-bit samples in contiguous planes, RGB (any
-/// sample count) or YCbCr (3 samples, horizontal subsampling 1 or 2, vertical 1) converted to
-/// RGB. False, `image` without pixels, for a file that does not open, another kind of image,
-/// sizes that do not fit, or a strip that does not read whole. With `deleteAfterReading`, the
-/// file is deleted after a successful read.
-bool KFbxReadTiffImage(const char* path, KFbxImage& image, bool deleteAfterReading);
+/// Reads the TIFF file `path` into `image`: 8-bit samples in contiguous planes, in strips, RGB
+/// (any sample count) or YCbCr (3 samples, horizontal subsampling 1 or 2, vertical 1) converted
+/// to RGB, row by row as the data comes. False, `image` without pixels, for a file that does not
+/// open, another kind of image, sizes that do not fit, or a row that does not read whole.
+///
+/// Nothing is allocated for sizes that the file's data cannot fill: uncompressed rows must all
+/// be in the strips, and compressed strips may declare at most `kTiffCompressedRatio` times
+/// their bytes plus `kTiffCompressedFloor`. Such a file is refused (false) and `oversized`, when
+/// given, says why; it is left empty for every other failure. With `deleteAfterReading`, the file
+/// is deleted after a successful read.
+bool KFbxReadTiffImage(const char* path, KFbxImage& image, bool deleteAfterReading, KString* oversized = nullptr);
+
+/// The bytes of pixels and rows a compressed TIFF may declare per byte of its strips, beyond the
+/// floor below. Deflate can fill about 1,000 bytes from one, but an image is held whole in
+/// memory, so it may take no more than a fixed multiple of the file it came from.
+constexpr uint64_t kTiffCompressedRatio = 32;
+/// What any compressed TIFF may declare, whatever its size: a 4,096 x 4,096 image of 4 bytes a
+/// pixel.
+constexpr uint64_t kTiffCompressedFloor = uint64_t{64} << 20;
 
 /// Writes `image` as an RGB TIFF (one row per strip, deflate compression when asked, an alpha
 /// sample marked as associated for 4 components). False when the file cannot be created, the
