@@ -22,6 +22,7 @@ bool KFbxImage::SetFormat(int width, int height, bool allocate, int format, int 
     m_components = components;
     m_pixels.reset();
     m_valid = true;
+    m_fromCompressedData = false;
     if (!allocate) {
         return true;
     }
@@ -47,6 +48,10 @@ struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// What a written strip holds, about: big enough that a flat image compresses nearly as well
+// as in one stream.
+constexpr size_t kWrittenStripBytes = 256 * 1024;
 
 unsigned char ClampToByte(double value) {
     return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)));
@@ -154,6 +159,7 @@ bool ReadTiff(TIFF* tiff, KFbxImage& image, std::string& oversized) {
                          ycbcr ? KFbxImage::kFormatYCbCr : KFbxImage::kFormatRgb, components)) {
         return false;
     }
+    image.SetFromCompressedData(compressed);
     // RGB rows are decoded where they go; YCbCr rows through one row of data units.
     std::vector<unsigned char> line;
     try {
@@ -215,7 +221,12 @@ bool KFbxWriteTiffImage(const char* path, const KFbxImage& image, bool deflate) 
     // The record's pixels are RGB whatever the source was: a YCbCr label would misread them.
     TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1);
+    // Strips of many rows: a row a strip would give each row a compressed stream and table
+    // entries of its own, many times what a narrow image holds.
+    const size_t rowBytes = image.GetRowSize();
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::clamp<size_t>(
+                                                kWrittenStripBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                static_cast<size_t>(image.GetHeight()))));
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_XRESOLUTION, 72.0);
     TIFFSetField(out, TIFFTAG_YRESOLUTION, 72.0);
@@ -225,7 +236,6 @@ bool KFbxWriteTiffImage(const char* path, const KFbxImage& image, bool deflate) 
         uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const size_t rowBytes = image.GetRowSize();
     for (int row = 0; row < image.GetHeight(); ++row) {
         if (TIFFWriteScanline(out, image.GetPixels() + static_cast<size_t>(row) * rowBytes,
                               static_cast<uint32_t>(row), 0) < 0) {

@@ -36,6 +36,10 @@ public:
     size_t GetPixelByteCount() const { return GetRowSize() * static_cast<size_t>(m_height > 0 ? m_height : 0); }
     bool IsValid() const { return m_valid; }
     const KString& GetDescription() const { return m_description; }
+    /// True when the pixels were read from compressed data: written out again, they are
+    /// compressed too. `SetFormat` clears it.
+    bool IsFromCompressedData() const { return m_fromCompressedData; }
+    void SetFromCompressedData(bool compressed) { m_fromCompressedData = compressed; }
 
     /// 1 by default; the media reader clears it before reading a TIFF into the record.
     int m_flag = 1;
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<unsigned char[]> m_pixels;
     KString m_description;
     bool m_valid = true;
+    bool m_fromCompressedData = false;
 };
 
 /// Reads the TIFF file `path` into `image`: 8-bit samples in contiguous planes, in strips, RGB
@@ -70,7 +75,7 @@ constexpr uint64_t kTiffCompressedRatio = 32;
 /// pixel.
 constexpr uint64_t kTiffCompressedFloor = uint64_t{64} << 20;
 
-/// Writes `image` as an RGB TIFF (one row per strip, deflate compression when asked, an alpha
-/// sample marked as associated for 4 components). False when the file cannot be created, the
-/// image has no pixels, or a row does not write.
+/// Writes `image` as an RGB TIFF (strips of about 256 KB, at least one row; deflate compression
+/// when asked; an alpha sample marked as associated for 4 components). False when the file
+/// cannot be created, the image has no pixels, or a row does not write.
 bool KFbxWriteTiffImage(const char* path, const KFbxImage& image, bool deflate);

@@ -710,7 +710,9 @@ bool KFbxReaderFbx::ConvertExtractedTiff(KString& name, const char* description,
     }
     // The ".tif" goes beside the extracted file, never over a file that is there already.
     if (!done && writeTiff && !platform::Exists(target.c_str())) {
-        done = KFbxWriteTiffImage(target.c_str(), image, false);
+        // Compressed as its source was: written plain, a few kilobytes of deflate data could
+        // fill the media folder with hundreds of megabytes.
+        done = KFbxWriteTiffImage(target.c_str(), image, image.IsFromCompressedData());
     }
     if (!done) {
         return false;

@@ -215,6 +215,34 @@ TEST_F(KFbxImageTest, DeclaredSizesTheirDataCannotFillAreRefusedBeforeAllocation
     }
 }
 
+// A compressed image is written compressed again, in strips of many rows: a tall image of one
+// pixel a row takes a few kilobytes, not a compressed stream and two table entries a row.
+TEST_F(KFbxImageTest, AnImageReadFromCompressedDataIsMarkedAndWrittenInStripsOfManyRows) {
+    using testsupport::GeneratedTiffOptions;
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        const std::string path = Path("source.tif");
+        std::ofstream(path, std::ios::binary)
+            << testsupport::GeneratedTiffBytes(GeneratedTiffOptions{3, 2, 3, compression, 9, 0});
+        KFbxImage image;
+        ASSERT_TRUE(KFbxReadTiffImage(path.c_str(), image, false));
+        EXPECT_EQ(compression != COMPRESSION_NONE, image.IsFromCompressedData());
+        EXPECT_EQ(std::vector<unsigned char>(18, 9), std::vector<unsigned char>(image.GetPixels(), image.GetPixels() + 18));
+        image.SetFormat(3, 2, false, KFbxImage::kFormatRgb, 3);
+        EXPECT_FALSE(image.IsFromCompressedData());
+    }
+    KFbxImage tall;
+    ASSERT_TRUE(tall.SetFormat(1, 200000, true, KFbxImage::kFormatRgb, 3));
+    std::fill(tall.GetPixels(), tall.GetPixels() + tall.GetPixelByteCount(), 200);
+    const std::string path = Path("tall.tif");
+    ASSERT_TRUE(KFbxWriteTiffImage(path.c_str(), tall, true));
+    EXPECT_LT(std::filesystem::file_size(path), 8192u);
+    KFbxImage again;
+    ASSERT_TRUE(KFbxReadTiffImage(path.c_str(), again, false));
+    ASSERT_EQ(tall.GetPixelByteCount(), again.GetPixelByteCount());
+    EXPECT_TRUE(std::equal(tall.GetPixels(), tall.GetPixels() + tall.GetPixelByteCount(), again.GetPixels()));
+}
+
 TEST(KFbxImageRecordTest, SetFormatRefusesInvalidOrOverflowingSizes) {
     KFbxImage image;
     EXPECT_TRUE(image.SetFormat(0, 0, false, 7, 0));  // nothing asked, nothing checked

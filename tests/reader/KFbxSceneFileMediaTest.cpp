@@ -375,6 +375,43 @@ TEST_F(EmbeddedTiffImportTest, AnImageLargerThanItsDataCanFillIsRefusedWhereItLi
     }
 }
 
+// The ".tif" written for a compressed image is compressed too (deflate, the writer's form), so
+// the media folder holds about what the file embeds, not the megabytes it decodes to; an
+// uncompressed one stays uncompressed.
+TEST_F(EmbeddedTiffImportTest, AConvertedImageIsCompressedWhenItsSourceWas) {
+    const struct {
+        uint16_t m_source;
+        uint16_t m_written;
+        bool m_version5;
+    } cases[] = {{COMPRESSION_NONE, COMPRESSION_NONE, false},
+                 {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, false},
+                 {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, false},
+                 {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_source) + (c.m_version5 ? ", version 5" : ", version 6"));
+        const std::string tiff =
+            testsupport::GeneratedTiffBytes(GeneratedTiffOptions{1024, 1024, 3, c.m_source, 90, 0});
+        ASSERT_FALSE(tiff.empty());
+        EXPECT_EQ("", Import({{"clip.png", tiff}}, c.m_version5));
+        EXPECT_EQ(m_media / "clip.tif", PathOf(0, c.m_version5));
+        EXPECT_FALSE(fs::exists(m_media / "clip.png"));
+        EXPECT_LE(MediaFolderBytes(), 4 * fs::file_size(m_path));
+
+        TIFF* written = TIFFOpen((m_media / "clip.tif").string().c_str(), "r");
+        ASSERT_NE(nullptr, written);
+        uint16_t compression = 0;
+        TIFFGetFieldDefaulted(written, TIFFTAG_COMPRESSION, &compression);
+        TIFFClose(written);
+        EXPECT_EQ(c.m_written, compression);
+        KFbxImage image;
+        ASSERT_TRUE(KFbxReadTiffImage((m_media / "clip.tif").string().c_str(), image, false));
+        ASSERT_EQ(1024u * 1024 * 3, image.GetPixelByteCount());
+        EXPECT_EQ(image.GetPixels() + image.GetPixelByteCount(),
+                  std::find_if(image.GetPixels(), image.GetPixels() + image.GetPixelByteCount(),
+                               [](unsigned char value) { return value != 90; }));
+    }
+}
+
 TEST(KFbxTempFileListTest, ClearingDeletesOnlyWhatWasWrittenAndOnlyWithoutTheKeepFlag) {
     testsupport::TempFolder folder;
     const std::string written = folder.Path() + "/sub/written.tif";
