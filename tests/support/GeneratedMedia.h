@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-/// A TIFF of 8-bit samples in one strip, every sample of the same value.
+/// A TIFF of 8-bit samples, every sample of the same value.
 struct GeneratedTiffOptions {
     uint32_t m_width = 1;
     uint32_t m_height = 1;
@@ -25,6 +25,8 @@ struct GeneratedTiffOptions {
     /// Above 0: no row is written, and a strip of this many bytes (of the value) stands for the
     /// whole image, whatever it declares.
     size_t m_rawBytes = 0;
+    /// Rows of a strip; 0: the whole image in one.
+    uint32_t m_rowsPerStrip = 0;
 };
 
 /// The bytes of the TIFF; empty when libtiff could not make it.
@@ -42,7 +44,7 @@ inline std::string GeneratedTiffBytes(const GeneratedTiffOptions& options) {
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.m_compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, options.m_height);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, options.m_rowsPerStrip > 0 ? options.m_rowsPerStrip : options.m_height);
     bool written = true;
     if (options.m_rawBytes > 0) {
         std::vector<unsigned char> raw(options.m_rawBytes, options.m_value);
