@@ -185,6 +185,8 @@ TEST_F(KFbxImageTest, DeclaredSizesTheirDataCannotFillAreRefusedBeforeAllocation
     } const cases[] = {
         {"uncompressed, 16 bytes for terabytes", {kHuge, kHuge, 3, COMPRESSION_NONE, 1, 16},
          "the image declares 1000000 x 1000000 pixels of 3 bytes, more than its "},
+        {"uncompressed, one pixel wide and 2^31-1 high", {1, 2147483647, 3, COMPRESSION_NONE, 1, 16},
+         "the image declares 1 x 2147483647 pixels of 3 bytes, more than its "},
         {"deflate, 16 bytes for terabytes", {kHuge, kHuge, 3, COMPRESSION_ADOBE_DEFLATE, 1, 16},
          "the image declares 1000000 x 1000000 pixels of 3 bytes, more than its 16 bytes of compressed data can fill"},
         {"uncompressed, in full", {4, 2, 3, COMPRESSION_NONE, 1, 24}, nullptr},
