@@ -454,7 +454,8 @@ public:
             const char* data = TakeData(i, 'I', 5);
             return data != nullptr ? static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(data, swap)) : 0;
         }
-        return GetAsciiI(i);
+        bool number = true;
+        return GetAsciiI(i, &number);
     }
 
     /// Binary: the 64-bit integer of an 'L' value, 0 for other codes. ASCII: the decimal integer
@@ -465,7 +466,8 @@ public:
             const char* data = TakeData(i, 'L', 9);
             return data != nullptr ? static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(data, swap)) : 0;
         }
-        return GetAsciiLL(i);
+        bool number = true;
+        return GetAsciiLL(i, &number);
     }
 
     /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
@@ -481,7 +483,8 @@ public:
         if (static_cast<uint32_t>(i) < m_count) {
             return BinaryD<kIntegers>(static_cast<uint32_t>(i), swap);
         }
-        return m_binary ? 0.0 : GetAsciiD(i);
+        bool number = true;
+        return m_binary ? 0.0 : GetAsciiD(i, &number);
     }
     /// Binary: `GetD` of the value at the read cursor, the cursor moving on past it (a cursor
     /// past the last value stays, the read giving 0). ASCII instances are read by `GetD`.
@@ -495,6 +498,16 @@ public:
         }
         return GetD<kIntegers>(TakeReadIndex(), swap);
     }
+
+    /// ASCII: `GetI`, `GetLL` and `GetD` of token `i`, `*number` cleared when the token begins
+    /// with no number at all (a word, an empty text: the read gives 0) and left as it is
+    /// otherwise, out of range included. For readers that tell a word among numbers as damage.
+    int GetAsciiI(int i, bool* number) const;
+    int64_t GetAsciiLL(int i, bool* number) const;
+    double GetAsciiD(int i, bool* number) const;
+    /// ASCII: token `i`'s bytes, zero bytes kept, and its length; false out of range and for a
+    /// binary instance. The bytes lie in the file's text when the tokens view it.
+    bool GetAsciiToken(int i, const char** text, size_t* length) const;
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
     /// Null (and length 0) for other codes, an empty value, out of range and for ASCII
@@ -705,11 +718,7 @@ private:
     uint32_t ValueBytes(uint32_t offset) const { return detail::WholeValueBytes(m_list + offset, m_bigEndian); }
     // ValueAt for a value other than the one known.
     uint32_t SeekValue(uint32_t i) const;
-    // The ASCII sides of the getters above.
     char GetAsciiC(int i) const;
-    int GetAsciiI(int i) const;
-    int64_t GetAsciiLL(int i) const;
-    double GetAsciiD(int i) const;
     bool GetAsciiSInPlace(int i, std::string_view& view) const;
 
     // Binary helper: value `i`'s data span (after its code byte).

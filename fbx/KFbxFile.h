@@ -414,11 +414,17 @@ public:
     }
     int FieldReadI() {
         KFbxFieldValues* values = OpenValues();
-        return values != nullptr ? values->GetI(values->TakeReadIndex(), m_openSwap) : 0;
+        if (values == nullptr || !values->IsBinary()) {
+            return static_cast<int>(FieldReadTextAsInteger(values, false));
+        }
+        return values->GetI(values->TakeReadIndex(), m_openSwap);
     }
     int64_t FieldReadLL() {
         KFbxFieldValues* values = OpenValues();
-        return values != nullptr ? values->GetLL(values->TakeReadIndex(), m_openSwap) : 0;
+        if (values == nullptr || !values->IsBinary()) {
+            return FieldReadTextAsInteger(values, true);
+        }
+        return values->GetLL(values->TakeReadIndex(), m_openSwap);
     }
     double FieldReadD() { return ReadValueD<false>(); }
     /// `FieldReadD`, but a binary 'I' or 'L' value reads as the integer it holds: a number
@@ -692,6 +698,10 @@ private:
     }
     // `FieldReadD` of an ASCII token (or with no field: 0).
     double FieldReadTextAsDouble(KFbxFieldValues* values);
+    // `FieldReadLL` (`wide`) or `FieldReadI` of an ASCII token (or with no field: 0).
+    int64_t FieldReadTextAsInteger(KFbxFieldValues* values, bool wide);
+    // A word where a number is read (ASCII token `index` of `values`): damage at the token.
+    void NoteWordAmongNumbers(const KFbxFieldValues& values, int index);
     // `FieldReadS` of any text (or with no field: the empty text).
     const char* FieldReadText(KFbxFieldValues* values);
     // `FieldReadBlockBegin` for an open record `values` that has a sub-block.
