@@ -42,10 +42,18 @@ deps-bench:
 deps-fuzz:
 	$(call ensure_packages,$(FUZZ_PACKAGES))
 
+# After ctest's summary, the test files the run went without (tests/layout/skipped_files.cmake):
+# their notes are in ctest's log only, as the tests that print them pass. The status is ctest's.
+TEST_LOG := build/test/Testing/Temporary/LastTest.log
+CTEST := ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
 test: deps-test
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
 	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	@rm -f $(TEST_LOG)
+	@echo "$(CTEST)"
+	@status=0; $(CTEST) || status=$$?; \
+	cmake -DLOG=$(TEST_LOG) -P tests/layout/skipped_files.cmake; exit $$status
 
 # The whole robustness sweep of import and listing, by hand (make test runs a sample of it):
 # every test file up to 100 KB cut at every length and changed at a few thousand bytes, in
