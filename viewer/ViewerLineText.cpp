@@ -118,7 +118,8 @@ char EscapeLetter(char c) {
 
 std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
     // Plain ASCII lines, most of a listing, do not come here (`ToDisplayUtf8` finds them in its
-    // own pass): a byte at a time is enough. A byte of a UTF-8 sequence is never below 0x80.
+    // own pass): a byte at a time is enough, as every byte of a longer UTF-8 character is 0x80
+    // or more, never taken for a control character.
     const size_t first = static_cast<size_t>(std::find_if(utf8.begin(), utf8.end(), IsControl) - utf8.begin());
     if (first == utf8.size()) {
         return utf8;
