@@ -517,9 +517,10 @@ public:
     /// counted, when `count` is more than the list could hold, a type code is unknown, or a
     /// value runs past the list. `readableAfter` bytes after the list may be read as well (the
     /// next record's, when the list lies in a file's memory): a short text at the list's end
-    /// is then copied as a whole word too.
+    /// is then copied as a whole word too. `valuesEnd`, when given, receives where in the list
+    /// the whole values end (the list's length when they fill it).
     bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList,
-                           uint32_t readableAfter = 0) {
+                           uint32_t readableAfter = 0, uint32_t* valuesEnd = nullptr) {
         // Inline: the record parse calls it for every record, nearly always on an emptied one.
         if (m_ownsList || m_hasTokens || m_index != nullptr) {
             DropValues();
@@ -534,6 +535,11 @@ public:
         m_atIndex = 0;
         m_atOffset = 0;
         m_readOffset = kNoOffset;
+        uint32_t end = 0;
+        if (valuesEnd == nullptr) {
+            valuesEnd = &end;
+        }
+        *valuesEnd = 0;
         if (count <= 0) {
             return count == 0;
         }
@@ -544,8 +550,8 @@ public:
         // The count is that of the whole values, also when a value turns out to be cut short.
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
         uint32_t wanted = static_cast<uint32_t>(count);
-        m_count = swap ? detail::CountWholeValues<true>(bytes, m_listLength, wanted)
-                       : detail::CountWholeValues<false>(bytes, m_listLength, wanted);
+        m_count = swap ? detail::CountWholeValues<true>(bytes, m_listLength, wanted, valuesEnd)
+                       : detail::CountWholeValues<false>(bytes, m_listLength, wanted, valuesEnd);
         return m_count == wanted;
     }
 
