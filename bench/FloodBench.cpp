@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -27,6 +28,7 @@
 #include "scene/KFbxNode.h"
 #include "scene/KFbxScene.h"
 #include "tests/support/GeneratedFbx.h"
+#include "tests/support/GeneratedMedia.h"
 #include "viewer/viewer.h"
 
 // Memory: every allocation of the process is counted while a figure is taken.
@@ -714,11 +716,22 @@ void PrintTable() {
 
 }  // namespace testfilepeaks
 
+// Embedded TIFF images, at the end of the file.
+namespace imageflood {
+void Register();
+void PrintTables();
+}  // namespace imageflood
+
 // The whole road of the 100,000 siblings, at the end of the file.
 namespace wholeroad {
 void Register(const std::vector<Shape>& shapes);
 void PrintTables();
 }  // namespace wholeroad
+// Surfaces' declared counts and values that are no numbers, at the end of the file.
+namespace surfaceflood {
+void Register();
+void PrintTables();
+}  // namespace surfaceflood
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -780,6 +793,8 @@ int main(int argc, char** argv) {
     takeflood::Register();
     characterflood::Register();
     geometryflood::Register();
+    imageflood::Register();
+    surfaceflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
@@ -789,6 +804,8 @@ int main(int argc, char** argv) {
     takeflood::PrintTables();
     characterflood::PrintTables();
     geometryflood::PrintTables();
+    imageflood::PrintTables();
+    surfaceflood::PrintTables();
     testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;
@@ -1249,3 +1266,362 @@ void PrintTables() {
 }
 
 }  // namespace searchflood
+
+// ---- Embedded TIFF images ------------------------------------------------------------------------
+// Binary 6.1 files of videos whose content is a TIFF made from their media ("OriginalFormat" 0,
+// a name ending in ".png"), which the import reads and writes again as a ".tif" beside the file.
+// Three classes at four sizes growing four times: videos whose TIFF declares far more pixels than
+// its 16-byte strip holds (20,000 x 20,000 RGB uncompressed and deflate, 1 x 2^31-1 uncompressed,
+// in turn; each refused), videos of a 1,024 x 1,024 deflate TIFF of one colour (each converted),
+// and one video of a deflate TIFF of one colour from 512 to 4,096 pixels square (an item is
+// 65,536 pixels);
+// then the issue's two shapes: eight videos of 4,096 x 4,096 and one of 16,384 x 16,384, deflate.
+// A run is the whole road (import, listing into a sink that keeps nothing, teardown), the ".fbm"
+// folder emptied before it, untimed. Before the timed runs each file is imported once counting
+// the heap: the peak the import adds and the peak up to the end of the listing, against 50 times
+// the file plus 64 MB, and the bytes the ".fbm" folder then holds, against 4 times the file plus
+// 16 MB. Files lie in memory (/dev/shm) where the system has it, as the shared-name media's.
+
+namespace imageflood {
+
+namespace {
+
+using testsupport::GeneratedTiffOptions;
+
+struct Case {
+    std::string m_class;
+    std::string m_label;
+    std::vector<GeneratedTiffOptions> m_images;  // in turn, one per video
+    int m_videos = 0;
+    int m_items = 0;  // videos, or 65,536 pixels for the class of one video
+    std::string m_folder;   // "" until the file is written
+    std::string m_path;
+    floodmemory::Peaks m_peaks;
+    uintmax_t m_mediaBytes = 0;
+    // Per pass, the fastest of the runs: wall clock and the process's CPU time.
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+std::string MediaFolder(const Case& c) {
+    return c.m_folder + "/images.fbm";
+}
+
+void RemoveMedia(const Case& c) {
+    std::error_code error;
+    std::filesystem::remove_all(MediaFolder(c), error);
+}
+
+uintmax_t MediaBytes(const Case& c) {
+    uintmax_t bytes = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(MediaFolder(c), error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        bytes += it->is_regular_file() ? it->file_size() : 0;
+    }
+    return bytes;
+}
+
+// The file, written and measured when first asked for; "" when it cannot be written.
+const std::string& PathOf(Case& c) {
+    if (!c.m_folder.empty()) {
+        return c.m_path;
+    }
+    std::string pattern = "/dev/shm/velmora-images-XXXXXX";
+    c.m_folder = std::filesystem::is_directory("/dev/shm") && mkdtemp(pattern.data())
+                     ? pattern
+                     : testsupport::MakeTempFolder("velmora-images-");
+    std::vector<std::string> tiffs;
+    for (const GeneratedTiffOptions& image : c.m_images) {
+        tiffs.push_back(testsupport::GeneratedTiffBytes(image));
+    }
+    std::vector<testsupport::GeneratedMedium> media;
+    for (int i = 0; i < c.m_videos; ++i) {
+        media.push_back({"v" + std::to_string(i) + ".png", tiffs[static_cast<size_t>(i) % tiffs.size()]});
+    }
+    const std::string path = c.m_folder + "/images.fbx";
+    if (!c.m_folder.empty() && testsupport::WriteGeneratedMediaFbx(media, path, false)) {
+        c.m_path = path;
+        c.m_peaks = floodmemory::MeasurePeaks(path);
+        c.m_mediaBytes = MediaBytes(c);
+        RemoveMedia(c);
+        std::fprintf(stderr, "%-32s %ju bytes\n", c.m_label.c_str(), c.m_peaks.m_fileBytes);
+    }
+    return c.m_path;
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+// Import (refused images make it report damage, as it must), listing, teardown.
+void BM_Road(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    Timed(
+        state, c->m_wall, c->m_cpu,
+        [&path] {
+            const auto imported = floodbench::ImportFile(path);
+            return imported->m_opened && floodbench::ListCounted(*imported, path) > 0;
+        },
+        [c] { RemoveMedia(*c); });
+    RemoveMedia(*c);
+}
+
+void Add(const std::string& cls, const std::string& label, std::vector<GeneratedTiffOptions> images, int videos,
+         int items) {
+    auto c = std::make_unique<Case>();
+    c->m_class = cls;
+    c->m_label = label;
+    c->m_images = std::move(images);
+    c->m_videos = videos;
+    c->m_items = items;
+    benchsupport::RegisterRuns(label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}});
+    Cases().push_back(std::move(c));
+}
+
+}  // namespace
+
+void Register() {
+    const GeneratedTiffOptions declared[] = {{20000, 20000, 3, COMPRESSION_NONE, 1, 16, 0},
+                                             {20000, 20000, 3, COMPRESSION_ADOBE_DEFLATE, 1, 16, 0},
+                                             {1, 2147483647, 3, COMPRESSION_NONE, 1, 16, 0}};
+    for (int videos = 64; videos <= 4096; videos *= 4) {
+        Add("tiff_declared_huge", "tiff_declared_huge_" + std::to_string(videos),
+            {std::begin(declared), std::end(declared)}, videos, videos);
+    }
+    for (int videos = 2; videos <= 128; videos *= 4) {
+        Add("tiff_deflate_1024px", "tiff_deflate_1024px_" + std::to_string(videos),
+            {{1024, 1024, 3, COMPRESSION_ADOBE_DEFLATE, 90, 0, 0}}, videos, videos);
+    }
+    for (uint32_t side = 512; side <= 4096; side *= 2) {
+        Add("tiff_deflate_side", "tiff_deflate_side_" + std::to_string(side),
+            {{side, side, 3, COMPRESSION_ADOBE_DEFLATE, 90, 0, 0}}, 1, static_cast<int>(side / 256 * side / 256));
+    }
+    Add("issue_eight_4096px", "tiff_issue_eight_4096px", {{4096, 4096, 3, COMPRESSION_ADOBE_DEFLATE, 90, 0, 0}}, 8, 8);
+    Add("issue_one_16384px", "tiff_issue_one_16384px", {{16384, 16384, 3, COMPRESSION_ADOBE_DEFLATE, 90, 0, 16}}, 1, 1);
+}
+
+// Per item, the road's time beside the smallest size's of its class and the file's read; then
+// the peaks and the media folder beside the file and their bounds.
+void PrintTables() {
+    std::vector<linkflood::PerItemFigure> figures;
+    for (const auto& c : Cases()) {
+        figures.push_back({c->m_label, c->m_class, c->m_items, c->m_readWall, c->m_readCpu, c->m_wall, c->m_cpu});
+    }
+    linkflood::PrintPerItemTables("embedded TIFF images (import, listing, teardown)", 30, figures);
+    floodmemory::PrintPeakHeading("embedded TIFF images", 30);
+    for (const auto& c : Cases()) {
+        if (c->m_peaks.m_import >= 0) {
+            floodmemory::PrintPeakRow(c->m_label, 30, c->m_peaks);
+        }
+    }
+    const double megabyte = 1024.0 * 1024.0;
+    std::printf("\nembedded TIFF images: the \".fbm\" folder after an import, bound 4 x file + 16 MB\n"
+                "%-30s %10s %12s %8s %10s %5s\n",
+                "file", "file", "media", "x file", "bound", "pass");
+    for (const auto& c : Cases()) {
+        if (c->m_peaks.m_import < 0) {
+            continue;
+        }
+        const double file = static_cast<double>(c->m_peaks.m_fileBytes);
+        const double media = static_cast<double>(c->m_mediaBytes);
+        const double bound = 4 * file + 16 * megabyte;
+        std::printf("%-30s %7.1f KB %9.2f MB %8.2f %7.1f MB %5s\n", c->m_label.c_str(), file / 1024, media / megabyte,
+                    media / file, bound / megabyte, media <= bound ? "yes" : "NO");
+    }
+}
+
+}  // namespace imageflood
+
+// ---- Declared counts of surfaces, and values that are no numbers -------------------------------
+// Five classes of ASCII file, each at four sizes growing four times: a NURBS surface and a patch
+// whose "Dimensions" declare S x S control points over one point's values (the file the same size
+// at every S: a grid sized by the declaration grew with S squared), a NURBS surface that holds its
+// S x S points, a mesh whose vertex values are all words, and a mesh whose vertices are a later
+// version's array block. A run is the whole road: import, listing into a sink that keeps
+// nothing, teardown. Before the timed runs each file is imported once counting the heap (the peak
+// the import adds, and the peak up to the end of the listing), against the bound 50 x file + 64 MB;
+// the files of damage import with their error, which is measured as well.
+
+namespace surfaceflood {
+
+namespace {
+
+struct Case {
+    std::string m_class;
+    std::string m_label;
+    std::string m_text;
+    int64_t m_items = 0;  // declared points, points or values
+    std::unique_ptr<GeneratedFbxFile> m_file;
+    int64_t m_importPeak = -1;
+    int64_t m_listingPeak = -1;
+    bool m_imported = false;
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+std::string ModelFile(const char* subtype, const std::string& body) {
+    return "; FBX 6.1.0 project file\nObjects: {\nModel: \"Model::S\", \"" + std::string(subtype) + "\" {\n" + body +
+           "}\n}\nConnections: {\nConnect: \"OO\", \"Model::S\", \"Model::Scene\"\n}\n";
+}
+
+// `count` values of `value`, comma-separated, a line break every 16.
+std::string Values(int64_t count, const char* value) {
+    std::string text;
+    for (int64_t i = 0; i < count; ++i) {
+        text += value;
+        text += i + 1 == count ? "\n" : (i % 16 == 15 ? ",\n" : ",");
+    }
+    return text;
+}
+
+std::string TextOf(const std::string& kind, int size) {
+    const std::string dimensions = "Dimensions: " + std::to_string(size) + "," + std::to_string(size) + "\n";
+    if (kind == "nurbs_declared") {
+        return ModelFile("Nurb", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\n" + dimensions + "Points: 0,0,0,1\n");
+    }
+    if (kind == "patch_declared") {
+        return ModelFile("Patch", "PatchType: \"Bezier\",\"Bezier\"\n" + dimensions + "Points: 0,0,0\n");
+    }
+    if (kind == "nurbs_points") {
+        std::string points;
+        for (int i = 0; i < size * size; ++i) {
+            points += std::to_string(i % size) + "," + std::to_string(i / size) + ",0,1";
+            points += i + 1 == size * size ? "\n" : (i % 4 == 3 ? ",\n" : ",");
+        }
+        return ModelFile("Nurb", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\n" + dimensions + "Points: " + points);
+    }
+    if (kind == "words_among_numbers") {
+        return ModelFile("Mesh", "Vertices: " + Values(size, "w") + "PolygonVertexIndex: 0,1,-3\n");
+    }
+    // array_blocks
+    return ModelFile("Mesh", "Vertices: *" + std::to_string(size) + " {\na: " + Values(size, "0") +
+                                 "}\nPolygonVertexIndex: 0,1,-3\n");
+}
+
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        c.m_file = std::make_unique<GeneratedFbxFile>(c.m_text, c.m_label + ".fbx");
+        c.m_text.clear();
+        c.m_text.shrink_to_fit();
+        floodheap::Start();
+        {
+            const auto imported = ImportFile(c.m_file->Path());
+            c.m_importPeak = floodheap::Peak();
+            c.m_imported = imported->m_ok;
+            if (imported->m_opened) {
+                floodmemory::DiscardLineSink sink;
+                ListInto(sink, *imported, c.m_file->Path());
+                c.m_listingPeak = floodheap::Peak();
+            }
+        }
+        floodheap::Stop();
+        std::fprintf(stderr, "%-26s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_Road(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_wall, c->m_cpu, [&path] {
+        const auto imported = ImportFile(path);
+        floodmemory::DiscardLineSink sink;
+        if (imported->m_opened) {
+            ListInto(sink, *imported, path);
+        }
+        return sink.GetLineCount() > 0;
+    });
+}
+
+}  // namespace
+
+void Register() {
+    const struct {
+        const char* m_class;
+        int m_smallest;
+        bool m_grid;  // the size is the side of a grid of S x S items
+    } classes[] = {{"nurbs_declared", 1250, true},
+                   {"patch_declared", 1250, true},
+                   {"nurbs_points", 50, true},
+                   {"words_among_numbers", 30000, false},
+                   {"array_blocks", 30000, false}};
+    for (const auto& kind : classes) {
+        // Items grow four times: a grid's side twice.
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= kind.m_grid ? 2 : 4) {
+            auto c = std::make_unique<Case>();
+            c->m_class = kind.m_class;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            c->m_text = TextOf(kind.m_class, size);
+            c->m_items = kind.m_grid ? int64_t{size} * size : size;
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}});
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// The road's time beside the smallest size's of its class (whole and per item) and beside the
+// file's read; then the peaks beside the file and the bound.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\nsurfaces and values (import, listing, teardown): %s\n%-28s %11s %10s %10s %10s %8s %10s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "figure", "items", "file", "read", "road", "x first",
+                    "per item", "x first", "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0 || !c->m_file) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double firstSeconds = wallClock ? first->m_wall : first->m_cpu;
+            const double perItem = seconds / static_cast<double>(c->m_items);
+            const double firstPerItem = firstSeconds / static_cast<double>(first->m_items);
+            std::printf("%-28s %11lld %7.1f KB %7.3f ms %7.2f ms %8.2f %7.3f us %8.2f %9.1f\n", c->m_label.c_str(),
+                        static_cast<long long>(c->m_items), static_cast<double>(c->m_file->Size()) / 1024, read * 1e3,
+                        seconds * 1e3, seconds / firstSeconds, perItem * 1e6, perItem / firstPerItem,
+                        read > 0 ? seconds / read : 0.0);
+        }
+    }
+    const double megabyte = 1024.0 * 1024.0;
+    std::printf("\nsurfaces and values: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
+                "%-28s %10s %11s %11s %8s %8s %7s %9s\n",
+                "file", "size", "import", "+ listing", "x file", "bound", "within", "imported");
+    for (const auto& c : Cases()) {
+        if (!c->m_file || c->m_listingPeak < 0) {
+            continue;
+        }
+        const double file = static_cast<double>(c->m_file->Size());
+        const double peak = static_cast<double>(std::max(c->m_importPeak, c->m_listingPeak));
+        const double bound = 50.0 * file + 64.0 * megabyte;
+        std::printf("%-28s %7.1f KB %8.2f MB %8.2f MB %8.1f %5.0f MB %7s %9s\n", c->m_label.c_str(), file / 1024,
+                    static_cast<double>(c->m_importPeak) / megabyte, static_cast<double>(c->m_listingPeak) / megabyte,
+                    peak / file, bound / megabyte, peak <= bound ? "yes" : "NO", c->m_imported ? "yes" : "damage");
+    }
+}
+
+}  // namespace surfaceflood

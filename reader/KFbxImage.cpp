@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/KPath.h"
@@ -21,6 +22,7 @@ bool KFbxImage::SetFormat(int width, int height, bool allocate, int format, int 
     m_components = components;
     m_pixels.reset();
     m_valid = true;
+    m_fromCompressedData = false;
     if (!allocate) {
         return true;
     }
@@ -31,7 +33,7 @@ bool KFbxImage::SetFormat(int width, int height, bool allocate, int format, int 
         m_valid = false;
         return false;
     }
-    m_pixels.reset(new (std::nothrow) unsigned char[GetPixelByteCount()]());
+    m_pixels.reset(new (std::nothrow) unsigned char[GetPixelByteCount()]);
     if (!m_pixels) {
         m_valid = false;
         return false;
@@ -46,6 +48,10 @@ struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// What a written strip holds, about: big enough that a flat image compresses nearly as well
+// as in one stream.
+constexpr size_t kWrittenStripBytes = 256 * 1024;
 
 unsigned char ClampToByte(double value) {
     return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)));
@@ -70,14 +76,51 @@ void ConvertYCbCrRow(const unsigned char* units, int width, int horizontal, cons
     }
 }
 
-bool ReadTiff(TIFF* tiff, KFbxImage& image) {
+// a x b, or the largest value when that does not fit.
+uint64_t SaturatedProduct(uint64_t a, uint64_t b) {
+    const uint64_t largest = std::numeric_limits<uint64_t>::max();
+    return a != 0 && b > largest / a ? largest : a * b;
+}
+
+// The bytes the strips of `tiff` hold: each strip's count as far as the file goes, and no more
+// than the file in all (strips may name the same bytes).
+uint64_t StripBytesHeld(TIFF* tiff) {
+    const uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    uint64_t held = 0;
+    for (uint32_t strip = 0; strip < strips && held < fileSize; ++strip) {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, strip);
+        if (offset < fileSize) {
+            held += std::min<uint64_t>(TIFFGetStrileByteCount(tiff, strip), fileSize - offset);
+        }
+    }
+    return std::min(held, fileSize);
+}
+
+// Empty when the file's strips can fill the rows of `scanline` bytes and the image that it
+// declares, else why not.
+std::string Oversized(TIFF* tiff, bool compressed, uint32_t width, uint32_t height, int components, uint64_t scanline) {
+    const uint64_t held = StripBytesHeld(tiff);
+    const uint64_t rows = SaturatedProduct(scanline, height);
+    const uint64_t pixels = SaturatedProduct(SaturatedProduct(width, height), static_cast<uint64_t>(components));
+    // Uncompressed rows are there in full or not at all; compressed ones have a budget.
+    if (compressed ? std::max(rows, pixels) <= SaturatedProduct(held, kTiffCompressedRatio) + kTiffCompressedFloor
+                   : rows <= held) {
+        return std::string();
+    }
+    return "the image declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
+           std::to_string(components) + " bytes, more than its " + std::to_string(held) + " bytes of " +
+           (compressed ? "compressed " : "") + "data can fill";
+}
+
+bool ReadTiff(TIFF* tiff, KFbxImage& image, std::string& oversized) {
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t photometric = 0;
     uint16_t samples = 1;
     uint16_t bits = 1;
     uint16_t planar = PLANARCONFIG_CONTIG;
-    uint32_t rowsPerStrip = 0;
+    uint16_t compression = COMPRESSION_NONE;
     uint16_t horizontal = 1;
     uint16_t vertical = 1;
     float* reference = nullptr;
@@ -88,51 +131,49 @@ bool ReadTiff(TIFF* tiff, KFbxImage& image) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     const bool ycbcr = photometric == PHOTOMETRIC_YCBCR;
     if (ycbcr) {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_REFERENCEBLACKWHITE, &reference);
     }
-    if ((photometric != PHOTOMETRIC_RGB && !ycbcr) || bits != 8 || planar != PLANARCONFIG_CONTIG ||
+    if ((photometric != PHOTOMETRIC_RGB && !ycbcr) || bits != 8 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tiff) ||
         samples == 0 || (ycbcr && (samples != 3 || horizontal < 1 || horizontal > 2 || vertical != 1 || !reference)) ||
         width == 0 || height == 0 || width > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
         height > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
         return false;
     }
     const int components = ycbcr ? 3 : samples;
-    if (!image.SetFormat(static_cast<int>(width), static_cast<int>(height), true,
+    // Bytes a row of the file's data holds: the pixels' own for RGB, whole data units (h luma
+    // bytes, Cb, Cr) for YCbCr.
+    const uint64_t scanline = TIFFScanlineSize64(tiff);
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(components);
+    const uint64_t units = (static_cast<uint64_t>(width) + horizontal - 1) / horizontal * (horizontal + 2u);
+    if (ycbcr ? scanline < units : scanline != rowBytes) {
+        return false;
+    }
+    const bool compressed = compression != COMPRESSION_NONE;
+    oversized = Oversized(tiff, compressed, width, height, components, scanline);
+    if (!oversized.empty() ||
+        !image.SetFormat(static_cast<int>(width), static_cast<int>(height), true,
                          ycbcr ? KFbxImage::kFormatYCbCr : KFbxImage::kFormatRgb, components)) {
         return false;
     }
-    const tmsize_t scanline = TIFFScanlineSize(tiff);
-    const size_t rowBytes = image.GetRowSize();
-    // Bytes one row of the file's data needs: whole data units for subsampled YCbCr.
-    const size_t needed = ycbcr ? (static_cast<size_t>(width) + horizontal - 1) / horizontal * (horizontal + 2u) : rowBytes;
-    if (scanline <= 0 || static_cast<size_t>(scanline) < needed) {
-        return false;
-    }
-    rowsPerStrip = std::min(std::max<uint32_t>(rowsPerStrip, 1), height);
-    std::vector<unsigned char> strip;
+    image.SetFromCompressedData(compressed);
+    // RGB rows are decoded where they go; YCbCr rows through one row of data units.
+    std::vector<unsigned char> line;
     try {
-        strip.resize(static_cast<size_t>(scanline) * rowsPerStrip);
+        line.resize(ycbcr ? static_cast<size_t>(scanline) : 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, height - row);
-        const tmsize_t bytes = static_cast<tmsize_t>(rows) * scanline;
-        if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, row, 0), strip.data(), bytes) < bytes) {
+    for (uint32_t row = 0; row < height; ++row) {
+        unsigned char* out = image.GetPixels() + static_cast<size_t>(row) * static_cast<size_t>(rowBytes);
+        if (TIFFReadScanline(tiff, ycbcr ? line.data() : out, row, 0) != 1) {
             return false;
         }
-        for (uint32_t r = 0; r < rows; ++r) {
-            const unsigned char* in = strip.data() + static_cast<size_t>(r) * static_cast<size_t>(scanline);
-            unsigned char* out = image.GetPixels() + static_cast<size_t>(row + r) * rowBytes;
-            if (ycbcr) {
-                ConvertYCbCrRow(in, static_cast<int>(width), horizontal, reference, out);
-            } else {
-                std::copy(in, in + rowBytes, out);
-            }
+        if (ycbcr) {
+            ConvertYCbCrRow(line.data(), static_cast<int>(width), horizontal, reference, out);
         }
     }
     return true;
@@ -140,11 +181,17 @@ bool ReadTiff(TIFF* tiff, KFbxImage& image) {
 
 }  // namespace
 
-bool KFbxReadTiffImage(const char* path, KFbxImage& image, bool deleteAfterReading) {
+bool KFbxReadTiffImage(const char* path, KFbxImage& image, bool deleteAfterReading, KString* oversized) {
     bool read = false;
+    std::string why;
     {
-        TiffHandle tiff(path ? TIFFOpen(path, "r") : nullptr);
-        read = tiff && ReadTiff(tiff.get(), image);
+        // "c": a single uncompressed strip is not cut into pieces, whose tables would be sized by
+        // the rows the file declares.
+        TiffHandle tiff(path ? TIFFOpen(path, "rc") : nullptr);
+        read = tiff && ReadTiff(tiff.get(), image, why);
+    }
+    if (oversized) {
+        *oversized = why.c_str();
     }
     if (!read) {
         image.SetFormat(image.GetWidth(), image.GetHeight(), false, image.GetFormat(), image.GetComponents());
@@ -174,7 +221,12 @@ bool KFbxWriteTiffImage(const char* path, const KFbxImage& image, bool deflate) 
     // The record's pixels are RGB whatever the source was: a YCbCr label would misread them.
     TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1);
+    // Strips of many rows: a row a strip would give each row a compressed stream and table
+    // entries of its own, many times what a narrow image holds.
+    const size_t rowBytes = image.GetRowSize();
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::clamp<size_t>(
+                                                kWrittenStripBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                static_cast<size_t>(image.GetHeight()))));
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_XRESOLUTION, 72.0);
     TIFFSetField(out, TIFFTAG_YRESOLUTION, 72.0);
@@ -184,7 +236,6 @@ bool KFbxWriteTiffImage(const char* path, const KFbxImage& image, bool deflate) 
         uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const size_t rowBytes = image.GetRowSize();
     for (int row = 0; row < image.GetHeight(); ++row) {
         if (TIFFWriteScanline(out, image.GetPixels() + static_cast<size_t>(row) * rowBytes,
                               static_cast<uint32_t>(row), 0) < 0) {

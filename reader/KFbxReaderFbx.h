@@ -30,7 +30,6 @@ class KFbxCluster;
 class KFbxDeformer;
 class KFbxGeometry;
 class KFbxGeometryBase;
-class KFbxLayerContainer;
 class KFbxLight;
 class KFbxMaterial;
 class KFbxVideo;
@@ -274,9 +273,11 @@ public:
     using LayerElementList = std::pmr::vector<std::pair<int, LayerElementHolder<T>>>;
 
     /// Version 6: the entered geometry block's layer element blocks and its "Layer" fields
-    /// into `geometry`'s layers. Elements no layer names are discarded; layer numbers out of
-    /// range and unknown element references are skipped. Always true.
-    bool ReadLayers(KFbxLayerContainer& geometry);
+    /// into `geometry`'s layers (read after its control points and polygons). Elements no layer
+    /// names are discarded; layer numbers out of range and unknown element references are
+    /// skipped. An IndexToDirect element whose block gave no index but one direct value per
+    /// item of its mapping is read as Direct. Always true.
+    bool ReadLayers(KFbxGeometry& geometry);
     /// Every block of that kind in the entered block, in file order, appended to `list`
     /// (texture elements only when they carry texture ids). Always true.
     bool ReadLayerElementMaterials(LayerElementList<KFbxLayerElementMaterial>& list);
@@ -545,6 +546,9 @@ private:
     // becomes the scene's.
     void AdoptCameras(KFbxScene& scene);
     bool ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
+    // Notes, as damage at the record, a top-level "Objects" or "Connections" block of the main
+    // section (selected) when the file's version chose the version-5 layout, which reads neither.
+    void NoteUnreadBody();
     KStreamOptionsFbx* ReadOptions(KFbxSceneFile* file, bool parse, bool counts);
     KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse, bool counts);
     // The file the section readers read now (the external one during such a read).

@@ -147,6 +147,43 @@ void ReadElementBlocks(KFbxFile& file, const char* name, List& list, Fill fill, 
 
 const auto kKeepAll = [](const KFbxLayerElement&) { return true; };
 
+// The items of `geometry` that `mapping` gives a value each: its control points, its corners,
+// its polygons, or the one value of all; -1 when it has no such items (no mapping, or the
+// corners and polygons of a surface).
+int MappedItemCount(const KFbxGeometry& geometry, int mapping) {
+    const KFbxMesh* mesh = geometry.GetAttributeType() == KFbxNodeAttribute::kMesh
+                               ? static_cast<const KFbxMesh*>(&geometry)
+                               : nullptr;
+    switch (mapping) {
+    case KFbxLayerElement::kByControlPoint:
+        return geometry.GetControlPointsCount();
+    case KFbxLayerElement::kByPolygonVertex:
+        return mesh ? mesh->GetPolygonVertices().GetCount() : -1;
+    case KFbxLayerElement::kByPolygon:
+        return mesh ? mesh->GetPolygonCount() : -1;
+    case KFbxLayerElement::kAllSame:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// Writers leave "IndexToDirect" on elements whose values they wrote one per mapped item and
+// whose index they never wrote: such an element is read as the direct values it holds, so that
+// a lookup through it finds them. Any other element without its index stays as read. Material
+// and texture blocks hold no direct values (the scene takes them from the node's connections
+// after the read), so theirs never qualify here.
+template <typename T>
+void ReadUnindexedAsDirect(KFbxLayerElementTemplate<T>& element, const KFbxGeometry& geometry) {
+    if (element.GetReferenceMode() != KFbxLayerElement::kIndexToDirect || element.GetIndexArray().GetCount() > 0) {
+        return;
+    }
+    const int items = MappedItemCount(geometry, element.GetMappingMode());
+    if (items > 0 && std::as_const(element).GetDirectArray().GetCount() == items) {
+        element.SetReferenceMode(KFbxLayerElement::kDirect);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -200,7 +237,12 @@ bool KFbxReaderFbx::ReadLayerElementNormals(LayerElementList<KFbxLayerElementNor
     KFbxFile& file = *File();
     ReadElementBlocks(
         file, "LayerElementNormal", list,
-        [&file](KFbxLayerElementNormal& element) { detail::AppendField(file, "Normals", element.GetDirectArray()); },
+        [&file](KFbxLayerElementNormal& element) {
+            detail::AppendField(file, "Normals", element.GetDirectArray());
+            if (element.GetReferenceMode() == KFbxLayerElement::kIndexToDirect) {
+                detail::AppendField(file, "NormalsIndex", element.GetIndexArray());
+            }
+        },
         kKeepAll);
     return true;
 }
@@ -301,6 +343,21 @@ struct KFbxReaderFbx::LayerRead {
         }
         return typedIndex >= 0 && static_cast<size_t>(typedIndex) < count ? typedIndex : -1;
     }
+    // `visit` on every element read, of every kind.
+    template <typename Visit>
+    void ForEachElement(Visit visit) {
+        const auto each = [&visit](auto& list) {
+            for (auto& entry : list) {
+                visit(*entry.second);
+            }
+        };
+        each(m_materials);
+        each(m_normals);
+        each(m_colors);
+        each(m_groups);
+        each(m_textures);
+        each(m_uvs);
+    }
     void Clear() {
         m_materials.clear();
         m_normals.clear();
@@ -315,7 +372,7 @@ struct KFbxReaderFbx::LayerRead {
 
 void KFbxReaderFbx::LayerReadEnd::operator()(LayerRead* read) const { delete read; }
 
-bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
+bool KFbxReaderFbx::ReadLayers(KFbxGeometry& geometry) {
     KFbxFile& file = *File();
     if (!m_layerRead) {
         m_layerRead.reset(new LayerRead);
@@ -328,6 +385,7 @@ bool KFbxReaderFbx::ReadLayers(KFbxLayerContainer& geometry) {
     ReadLayerElementPolygonGroups(read.m_groups);
     ReadLayerElementTextures(read.m_textures);
     ReadLayerElementUVs(read.m_uvs);
+    read.ForEachElement([&geometry](auto& element) { ReadUnindexedAsDirect(element, geometry); });
     read.Number(KFbxLayer::kMaterials, read.m_materials);
     read.Number(KFbxLayer::kNormals, read.m_normals);
     read.Number(KFbxLayer::kVertexColors, read.m_colors);

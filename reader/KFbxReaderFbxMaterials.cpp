@@ -693,7 +693,13 @@ bool KFbxReaderFbx::ConvertExtractedTiff(KString& name, const char* description,
     KFbxImage image;
     image.SetDescription(description);
     image.m_flag = 0;
-    if (!KFbxReadTiffImage(path.c_str(), image, false)) {
+    KString oversized;
+    if (!KFbxReadTiffImage(path.c_str(), image, false, &oversized)) {
+        // An image larger than its data can fill is damage, told at the record it came from
+        // ("Content", still open); the extracted file stays as it is.
+        if (!oversized.IsEmpty()) {
+            File()->FieldReadNoteDamage(oversized.Buffer());
+        }
         return false;
     }
     const std::string target = TiffPath(path);
@@ -704,7 +710,9 @@ bool KFbxReaderFbx::ConvertExtractedTiff(KString& name, const char* description,
     }
     // The ".tif" goes beside the extracted file, never over a file that is there already.
     if (!done && writeTiff && !platform::Exists(target.c_str())) {
-        done = KFbxWriteTiffImage(target.c_str(), image, false);
+        // Compressed as its source was: written plain, a few kilobytes of deflate data could
+        // fill the media folder with hundreds of megabytes.
+        done = KFbxWriteTiffImage(target.c_str(), image, image.IsFromCompressedData());
     }
     if (!done) {
         return false;
@@ -771,7 +779,6 @@ KString KFbxReaderFbx::ReadVideo5() {
     if (file.FieldReadBegin("Content")) {
         bool written = false;
         const bool extracted = file.ExtractEmbeddedMedia(name, relative, "", &written);
-        file.FieldReadEnd();
         if (extracted) {
             if (written) {
                 m_writtenMedia.insert(name.Buffer());
@@ -781,6 +788,9 @@ KString KFbxReaderFbx::ReadVideo5() {
                 // TIFF read would otherwise leave the clip's path naming nothing.
                 ConvertExtractedTiff(name, description.c_str(), true);
             }
+        }
+        file.FieldReadEnd();
+        if (extracted) {
             return name;
         }
     }

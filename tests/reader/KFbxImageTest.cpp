@@ -5,11 +5,13 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "reader/KFbxImageHandlerRegistry.h"
+#include "tests/support/GeneratedMedia.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -165,6 +167,82 @@ TEST_F(KFbxImageTest, WrittenImagesReadBackAndAreDeletedAfterReadingWhenAsked) {
     KFbxImage empty;
     EXPECT_FALSE(KFbxWriteTiffImage(Path("empty.tif").c_str(), empty, false));
     EXPECT_FALSE(KFbxWriteTiffImage(Path("missing/folder.tif").c_str(), empty, false));
+}
+
+// Sizes past what the data can fill are refused before anything is allocated for them, with a
+// text that says so; sizes within it are read as ever. Allocated, the first rows would take
+// terabytes.
+TEST_F(KFbxImageTest, DeclaredSizesTheirDataCannotFillAreRefusedBeforeAllocation) {
+    using testsupport::GeneratedTiffOptions;
+    constexpr uint32_t kHuge = 1000000;
+    // 4,096 x 4,104 pixels of 4 bytes over 4,096 compressed bytes is 32 x 4,096 + 64 MB exactly.
+    static_assert(uint64_t{4096} * 4104 * 4 == 32 * 4096 + kTiffCompressedFloor, "the budget's edge");
+    // libtiff counts an uncompressed strip that is short of its rows as far as the file goes.
+    struct Case {
+        const char* m_what;
+        GeneratedTiffOptions m_options;
+        const char* m_refusal;  // how the text starts; null: not refused for its size
+    } const cases[] = {
+        {"uncompressed, 16 bytes for terabytes", {kHuge, kHuge, 3, COMPRESSION_NONE, 1, 16},
+         "the image declares 1000000 x 1000000 pixels of 3 bytes, more than its "},
+        {"uncompressed, one pixel wide and 2^31-1 high", {1, 2147483647, 3, COMPRESSION_NONE, 1, 16},
+         "the image declares 1 x 2147483647 pixels of 3 bytes, more than its "},
+        {"deflate, 16 bytes for terabytes", {kHuge, kHuge, 3, COMPRESSION_ADOBE_DEFLATE, 1, 16},
+         "the image declares 1000000 x 1000000 pixels of 3 bytes, more than its 16 bytes of compressed data can fill"},
+        {"uncompressed, in full", {4, 2, 3, COMPRESSION_NONE, 1, 24}, nullptr},
+        {"deflate, one row past the budget", {4096, 4105, 4, COMPRESSION_ADOBE_DEFLATE, 1, 4096},
+         "the image declares 4096 x 4105 pixels of 4 bytes, more than its 4096 bytes of compressed data can fill"},
+        // Allocated, then refused by its first row, which is no deflate stream.
+        {"deflate, at the budget", {4096, 4104, 4, COMPRESSION_ADOBE_DEFLATE, 1, 4096}, nullptr},
+    };
+    const std::string path = Path("declared.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        const std::string bytes = testsupport::GeneratedTiffBytes(c.m_options);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(path, std::ios::binary) << bytes;
+        KFbxImage image;
+        KString why("stale");
+        const bool read = KFbxReadTiffImage(path.c_str(), image, true, &why);
+        const std::string refusal = c.m_refusal ? c.m_refusal : "";
+        EXPECT_EQ(refusal, std::string(why.Buffer()).substr(0, refusal.empty() ? std::string::npos : refusal.size()));
+        if (c.m_options.m_compression == COMPRESSION_NONE && !c.m_refusal) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(std::vector<unsigned char>(24, 1), std::vector<unsigned char>(image.GetPixels(), image.GetPixels() + 24));
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(nullptr, image.GetPixels());
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+}
+
+// A compressed image is written compressed again, in strips of many rows: a tall image of one
+// pixel a row takes a few kilobytes, not a compressed stream and two table entries a row.
+TEST_F(KFbxImageTest, AnImageReadFromCompressedDataIsMarkedAndWrittenInStripsOfManyRows) {
+    using testsupport::GeneratedTiffOptions;
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        const std::string path = Path("source.tif");
+        std::ofstream(path, std::ios::binary)
+            << testsupport::GeneratedTiffBytes(GeneratedTiffOptions{3, 2, 3, compression, 9, 0});
+        KFbxImage image;
+        ASSERT_TRUE(KFbxReadTiffImage(path.c_str(), image, false));
+        EXPECT_EQ(compression != COMPRESSION_NONE, image.IsFromCompressedData());
+        EXPECT_EQ(std::vector<unsigned char>(18, 9), std::vector<unsigned char>(image.GetPixels(), image.GetPixels() + 18));
+        image.SetFormat(3, 2, false, KFbxImage::kFormatRgb, 3);
+        EXPECT_FALSE(image.IsFromCompressedData());
+    }
+    KFbxImage tall;
+    ASSERT_TRUE(tall.SetFormat(1, 200000, true, KFbxImage::kFormatRgb, 3));
+    std::fill(tall.GetPixels(), tall.GetPixels() + tall.GetPixelByteCount(), 200);
+    const std::string path = Path("tall.tif");
+    ASSERT_TRUE(KFbxWriteTiffImage(path.c_str(), tall, true));
+    EXPECT_LT(std::filesystem::file_size(path), 8192u);
+    KFbxImage again;
+    ASSERT_TRUE(KFbxReadTiffImage(path.c_str(), again, false));
+    ASSERT_EQ(tall.GetPixelByteCount(), again.GetPixelByteCount());
+    EXPECT_TRUE(std::equal(tall.GetPixels(), tall.GetPixels() + tall.GetPixelByteCount(), again.GetPixels()));
 }
 
 TEST(KFbxImageRecordTest, SetFormatRefusesInvalidOrOverflowingSizes) {

@@ -1,15 +1,25 @@
-// KFbxSceneFile, embedded media: extraction confined to one folder, once per name, never over a file or through a link.
+// KFbxSceneFile, embedded media: extraction confined to one folder, once per name, never over a file or through a link; embedded TIFF images through the import.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "reader/KFbxImage.h"
+#include "reader/KFbxImporter.h"
 #include "reader/KFbxSceneFile.h"
 #include "reader/KFbxTempFileList.h"
 #include "platform/KFileSystem.h"
+#include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "scene/KFbxTexture.h"
+#include "scene/KFbxVideo.h"
+#include "tests/support/GeneratedMedia.h"
 #include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +295,121 @@ TEST_F(KFbxSceneFileMediaTest, AnEmptyValueLeavesNoFile) {
     EXPECT_EQ("", Extract(file, 2, "empty.tif", &written));
     EXPECT_FALSE(written);
     EXPECT_FALSE(fs::exists(m_media + "/empty.tif"));
+}
+
+// ---- embedded TIFF images through the import ---------------------------------------------
+
+using testsupport::GeneratedMedium;
+using testsupport::GeneratedTiffOptions;
+
+class EmbeddedTiffImportTest : public ::testing::Test {
+protected:
+    // Writes `media` into m_path in the layout asked for and imports it as the viewer does;
+    // the importer's error text, "" when the import succeeded.
+    std::string Import(const std::vector<GeneratedMedium>& media, bool version5) {
+        m_manager.reset(KFbxManager::Create());
+        fs::remove_all(m_media);
+        EXPECT_TRUE(testsupport::WriteGeneratedMediaFbx(media, m_path, version5));
+        KFbxScene* scene = m_manager->CreateScene();
+        KFbxImporter* importer = m_manager->CreateImporter();
+        EXPECT_TRUE(importer->Initialize(m_path.c_str()));
+        for (int flag = 0; flag <= 10; ++flag) {
+            importer->SetImportOption(flag, true);
+        }
+        return importer->Import(scene) ? std::string() : std::string(importer->GetLastErrorString());
+    }
+
+    // Where medium `index` ended: its video's file name, or in the version-5 layout its texture's.
+    fs::path PathOf(int index, bool version5) const {
+        const std::string n = std::to_string(index);
+        if (version5) {
+            const KFbxTexture* texture = m_manager->FindTexture(("t" + n).c_str());
+            return texture ? fs::path(texture->GetFileName()) : fs::path();
+        }
+        const KFbxVideo* video = m_manager->FindVideo(("v" + n).c_str());
+        return video && video->GetFileName() ? fs::path(video->GetFileName()) : fs::path();
+    }
+
+    uintmax_t MediaFolderBytes() const {
+        uintmax_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(m_media)) {
+            bytes += entry.is_regular_file() ? entry.file_size() : 0;
+        }
+        return bytes;
+    }
+
+    testsupport::TempFolder m_folder;
+    std::string m_path = m_folder.Path() + "/scene.fbx";
+    fs::path m_media = m_folder.Path() + "/scene.fbm";
+    std::unique_ptr<KFbxManager> m_manager;
+};
+
+// A video whose TIFF declares a million by a million pixels over 16 bytes: refused before
+// anything is allocated for it, told at its "Content" record, and left as the file extracted;
+// the video after it is read and converted as ever.
+TEST_F(EmbeddedTiffImportTest, AnImageLargerThanItsDataCanFillIsRefusedWhereItLies) {
+    const std::string huge = testsupport::GeneratedTiffBytes(
+        GeneratedTiffOptions{1000000, 1000000, 3, COMPRESSION_ADOBE_DEFLATE, 1, 16});
+    const std::string fine = testsupport::GeneratedTiffBytes(GeneratedTiffOptions{2, 1, 3, COMPRESSION_NONE, 7, 0});
+    ASSERT_FALSE(huge.empty());
+    ASSERT_FALSE(fine.empty());
+    for (const bool version5 : {false, true}) {
+        SCOPED_TRACE(version5 ? "version 5" : "version 6");
+        const std::string error = Import({{"C:/maps/huge.png", huge}, {"C:/maps/fine.png", fine}}, version5);
+        // The record's values start with the raw value's code and length, before its bytes.
+        std::ifstream in(m_path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t values = file.find(huge) - 5;
+        ASSERT_LT(values, 1000u);  // written without a thousands separator
+        EXPECT_EQ("File is corrupted (byte " + std::to_string(values) +
+                      ", record \"Content\": the image declares 1000000 x 1000000 pixels of 3 bytes, more than its 16 "
+                      "bytes of compressed data can fill)",
+                  error);
+        EXPECT_EQ(m_media / "huge.png", PathOf(0, version5));
+        EXPECT_EQ(huge, Slurp(m_media / "huge.png"));
+        EXPECT_EQ(m_media / "fine.tif", PathOf(1, version5));
+        EXPECT_FALSE(fs::exists(m_media / "fine.png"));
+        KFbxImage image;
+        ASSERT_TRUE(KFbxReadTiffImage((m_media / "fine.tif").string().c_str(), image, false));
+        EXPECT_EQ(std::vector<unsigned char>(6, 7), std::vector<unsigned char>(image.GetPixels(), image.GetPixels() + 6));
+    }
+}
+
+// The ".tif" written for a compressed image is compressed too (deflate, the writer's form), so
+// the media folder holds about what the file embeds, not the megabytes it decodes to; an
+// uncompressed one stays uncompressed.
+TEST_F(EmbeddedTiffImportTest, AConvertedImageIsCompressedWhenItsSourceWas) {
+    const struct {
+        uint16_t m_source;
+        uint16_t m_written;
+        bool m_version5;
+    } cases[] = {{COMPRESSION_NONE, COMPRESSION_NONE, false},
+                 {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, false},
+                 {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, false},
+                 {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_source) + (c.m_version5 ? ", version 5" : ", version 6"));
+        const std::string tiff =
+            testsupport::GeneratedTiffBytes(GeneratedTiffOptions{1024, 1024, 3, c.m_source, 90, 0});
+        ASSERT_FALSE(tiff.empty());
+        EXPECT_EQ("", Import({{"clip.png", tiff}}, c.m_version5));
+        EXPECT_EQ(m_media / "clip.tif", PathOf(0, c.m_version5));
+        EXPECT_FALSE(fs::exists(m_media / "clip.png"));
+        EXPECT_LE(MediaFolderBytes(), 4 * fs::file_size(m_path));
+
+        TIFF* written = TIFFOpen((m_media / "clip.tif").string().c_str(), "r");
+        ASSERT_NE(nullptr, written);
+        uint16_t compression = 0;
+        TIFFGetFieldDefaulted(written, TIFFTAG_COMPRESSION, &compression);
+        TIFFClose(written);
+        EXPECT_EQ(c.m_written, compression);
+        KFbxImage image;
+        ASSERT_TRUE(KFbxReadTiffImage((m_media / "clip.tif").string().c_str(), image, false));
+        ASSERT_EQ(1024u * 1024 * 3, image.GetPixelByteCount());
+        EXPECT_EQ(image.GetPixels() + image.GetPixelByteCount(),
+                  std::find_if(image.GetPixels(), image.GetPixels() + image.GetPixelByteCount(),
+                               [](unsigned char value) { return value != 90; }));
+    }
 }
 
 TEST(KFbxTempFileListTest, ClearingDeletesOnlyWhatWasWrittenAndOnlyWithoutTheKeepFlag) {
