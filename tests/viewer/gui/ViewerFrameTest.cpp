@@ -1222,6 +1222,7 @@ TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithItsLineBreak
         {"caf\xE9", "café"},
         {"   1.0000    0.0000\n", "   1.0000    0.0000\\n"},
         {"two\nlines\r\n\tand a tab", "two\\nlines\\r\\n\\tand a tab"},
+        {std::string("nul\0, bell\x07 and del\x7f", 20), "nul\\x00, bell\\x07 and del\\x7f"},
         {"", ""},
     };
     for (const auto& text : texts) {
