@@ -156,7 +156,6 @@ void detail::FlatFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
             }
         }
     }
-    m_owner->MakeOwedUserChannels(takeNode);
 }
 
 bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
@@ -181,7 +180,7 @@ bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
             return true;
         }
     }
-    return axis || (path && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path));  // or a user channel owed
+    return axis;
 }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {

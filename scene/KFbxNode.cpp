@@ -269,7 +269,6 @@ void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
     if (m_attribute) {
         m_attribute->MakeOwedChannels(takeNode);
     }
-    MakeOwedUserChannels(takeNode);
 }
 
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
@@ -282,7 +281,7 @@ bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel
 }
 
 bool KFbxNode::MayFindFirstChannel(const char* path) const {
-    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path)) || (OwesUserChannels() && MayFindOwedUserChannel(path))) {
+    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path))) {
         return path != nullptr;
     }
     // Only the first segment decides whether anything is found. The first channels are named by

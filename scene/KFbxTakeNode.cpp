@@ -33,7 +33,7 @@ KFbxTakeNode::KFbxTakeNode(const KFbxTakeNode& other)
     : m_root(other.m_root ? other.m_root->Clone(false) : nullptr), m_error(kTakeNodeMessages, 1), m_maker(other.m_maker) {
     // An unmade tree is not made for a copy: its maker makes the copy, unnamed so that nothing binds.
     if (m_maker) {
-        MakeChannels();
+        MakeChannels(other.m_owner);
         m_maker = nullptr;
     }
     m_name = other.m_name;
@@ -49,11 +49,19 @@ void KFbxTakeNode::SetName(const char* name) {
     }
 }
 
-void KFbxTakeNode::MakeChannels() const {
+void KFbxTakeNode::MakeChannels(KFbxTakeNodeContainer* owner) const {
     m_root.reset(KFCurveNode::Create("Defaults", nullptr, 0, 0));
     if (KFbxLateChannels* maker = m_root ? std::exchange(m_maker, nullptr) : nullptr) {
-        maker->CreateFirstChannels(const_cast<KFbxTakeNode*>(this));
+        auto* self = const_cast<KFbxTakeNode*>(this);
+        maker->CreateFirstChannels(self);
+        if (owner) {
+            owner->MakeOwedUserChannels(self);  // after the first channels, as they would have been made
+        }
     }
+}
+
+bool KFbxTakeNode::MissesUnmade(const char* path) const {
+    return m_maker && !m_maker->MayFindFirstChannel(path) && !(path && m_owner && m_owner->MayFindOwedUserChannel(path));
 }
 
 KFbxTakeNode::~KFbxTakeNode() = default;

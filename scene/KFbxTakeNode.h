@@ -66,7 +66,7 @@ public:
     /// made late, when its channels are first asked for; asked again, it tries again).
     KFCurveNode* GetRootCurveNode() const {
         if (m_maker) {
-            MakeChannels();
+            MakeChannels(m_owner);
         }
         return m_root.get();
     }
@@ -78,8 +78,9 @@ public:
     /// nothing is made. False otherwise: the curve is then asked for.
     bool ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const;
     /// Whether a search by `path` below the root is known to find nothing while the channels are
-    /// not made (their maker makes none that answers to it), so that it needs not make them.
-    bool MissesUnmade(const char* path) const { return m_maker && !m_maker->MayFindFirstChannel(path); }
+    /// not made (their maker makes none that answers to it, nor is a user channel owed to it
+    /// there), so that it needs not make them.
+    bool MissesUnmade(const char* path) const;
     /// While the channels are not made: whether `channel` is the first channel bound to
     /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
     bool FollowsUnmade(const KProperty* property, const char* channel) const {
@@ -162,9 +163,9 @@ private:
     struct RootDeleter {
         void operator()(KFCurveNode* node) const;
     };
-    // Makes the root, then has the maker make the first channels; stays unmade when even the
-    // root cannot be had.
-    void MakeChannels() const;
+    // Makes the root, then has the maker make the first channels and `owner` (null: none) the
+    // user channels it owes; stays unmade when even the root cannot be had.
+    void MakeChannels(KFbxTakeNodeContainer* owner) const;
 
     KString m_name;
     mutable std::unique_ptr<KFCurveNode, RootDeleter> m_root;

@@ -872,8 +872,7 @@ bool detail::AnimatableFirstChannels::FollowFirstChannel(const KProperty* proper
 }
 
 bool detail::AnimatableFirstChannels::MayFindFirstChannel(const char* path) const {
-    return path && (Landing(path, std::strcspn(path, "/")) != -1 ||
-                    (m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path)));
+    return path && Landing(path, std::strcspn(path, "/")) != -1;
 }
 
 void detail::AnimatableFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
@@ -884,7 +883,6 @@ void detail::AnimatableFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode
         m_owner->CreatePropertyChannels(handler->GetProperty(entry.m_index), takeNode,
                                         m_values->m_values.data() + entry.m_at, entry.m_count, own);
     }
-    m_owner->MakeOwedUserChannels(takeNode);
     if (own) {
         m_values.reset();
     }

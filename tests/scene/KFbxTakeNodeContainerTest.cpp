@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,8 +18,10 @@
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
 #include "scene/KFbxTakeNode.h"
+#include "scene/KFbxTexture.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/scene/SceneTestObjects.h"
 
@@ -441,6 +444,46 @@ TEST_F(KFbxTakeNodeContainerTest, ManyOwedUserChannelsAreFoundAndMadeInOrder) {
         }
     }
     EXPECT_EQ(names, made);
+}
+
+// Whatever makes an object's first channels late, a user channel owed to its "Default" take is
+// found by a search in any case, made after the first channels (bound there), and a take added
+// while it is unmade gets it too, the "Default" take staying unmade.
+TEST_F(KFbxTakeNodeContainerTest, OwedUserChannelsFollowEveryLateMaker) {
+    KFbxManager* manager = m_manager.get();
+    const std::function<KFbxTakeNodeContainer*()> makers[] = {
+        [=] { return manager->CreateNode("Node"); }, [=] { return manager->CreateMaterial("Material"); },
+        [=] { return manager->CreateTexture("Texture"); }};
+    auto owing = [&](const std::function<KFbxTakeNodeContainer*()>& make) {
+        KFbxTakeNodeContainer* object = make();
+        EXPECT_NE(nullptr, object->GetPropertyHandler()->CreateProperty("Owed Weight", KProperty::kTypeDouble, nullptr, true, true));
+        object->AddReferenceUserProperties(manager);
+        EXPECT_TRUE(object->OwesUserChannels());
+        EXPECT_FALSE(object->GetDefaultTakeNode()->IsMade());
+        return object;
+    };
+    for (const auto& make : makers) {
+        KFbxTakeNodeContainer* object = owing(make);
+        SCOPED_TRACE(object->GetName());
+        KFbxTakeNode* defaultTake = object->GetDefaultTakeNode();
+        EXPECT_FALSE(defaultTake->MissesUnmade("OWED WEIGHT/x"));
+        EXPECT_TRUE(defaultTake->MissesUnmade("Owed Weigh"));
+        EXPECT_FALSE(defaultTake->IsMade()) << "asking made nothing";
+        const int bindings = object->GetChannelBindingCount();
+        const KFCurveNode* root = defaultTake->GetRootCurveNode();
+        ASSERT_GT(root->GetCount(), 1);
+        EXPECT_STREQ("Owed Weight", root->Get(root->GetCount() - 1)->GetName()) << "after the first channels";
+        EXPECT_FALSE(object->OwesUserChannels());
+        EXPECT_GT(bindings, 0);
+
+        KFbxTakeNodeContainer* copied = owing(make);
+        KFbxTakeNode* added = copied->AddTakeNode("Take 001");
+        ASSERT_NE(nullptr, added);
+        EXPECT_FALSE(copied->GetDefaultTakeNode()->IsMade());
+        EXPECT_TRUE(copied->OwesUserChannels()) << "still owed to the default take";
+        EXPECT_NE(nullptr, added->GetRootCurveNode()->Find("owed weight"));
+        EXPECT_NE(nullptr, copied->GetDefaultTakeNode()->GetRootCurveNode()->Find("Owed Weight"));
+    }
 }
 
 // A tree as text: each channel's name, its curve's default and its children, in order.
