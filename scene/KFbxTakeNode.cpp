@@ -60,9 +60,6 @@ void KFbxTakeNode::MakeChannels(KFbxTakeNodeContainer* owner) const {
     }
 }
 
-bool KFbxTakeNode::MissesUnmade(const char* path) const {
-    return m_maker && !m_maker->MayFindFirstChannel(path) && !(path && m_owner && m_owner->MayFindOwedUserChannel(path));
-}
 
 KFbxTakeNode::~KFbxTakeNode() = default;
 

@@ -80,7 +80,8 @@ public:
     /// Whether a search by `path` below the root is known to find nothing while the channels are
     /// not made (their maker makes none that answers to it, nor is a user channel owed to it
     /// there), so that it needs not make them.
-    bool MissesUnmade(const char* path) const;
+    /// (Defined with the container, whose owed channels it asks about.)
+    inline bool MissesUnmade(const char* path) const;
     /// While the channels are not made: whether `channel` is the first channel bound to
     /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
     bool FollowsUnmade(const KProperty* property, const char* channel) const {

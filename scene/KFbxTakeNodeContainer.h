@@ -269,6 +269,11 @@ private:
     std::unique_ptr<OwedUserChannels> m_owedUser;
 };
 
+inline bool KFbxTakeNode::MissesUnmade(const char* path) const {
+    return m_maker && !m_maker->MayFindFirstChannel(path) &&
+           !(path && m_owner && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path));
+}
+
 namespace detail {
 
 /// A property set owned by a take-node container: it answers the container as its owner and
