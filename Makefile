@@ -2,9 +2,8 @@
 # Both install the Debian packages they need when they are missing.
 
 # The viewer: wxWidgets on GTK 3, a CJK font for its Japanese menu, and a private X server for
-# its tests (xvfb-run); dbus-run-session gives the file dialog a session bus on a machine
-# without a desktop.
-VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth dbus-daemon
+# its tests and for `make run` on a machine without a desktop (xvfb-run).
+VIEWER_PACKAGES := libwxgtk3.2-dev fonts-noto-cjk xvfb xauth
 TEST_PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev locales-all nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 RUN_PACKAGES  := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev $(VIEWER_PACKAGES)
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nettle-dev libtiff-dev
@@ -12,6 +11,7 @@ FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-14-dev make pkg-config nett
 BENCH_PACKAGES := cmake ninja-build g++ make pkg-config nettle-dev libtiff-dev libgtest-dev libbenchmark-dev valgrind \
   $(VIEWER_PACKAGES)
 
+# Jobs of every step: the compiles, the link-time optimisation of the Release link, the tests.
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -42,10 +42,18 @@ deps-bench:
 deps-fuzz:
 	$(call ensure_packages,$(FUZZ_PACKAGES))
 
+# After ctest's summary, the test files the run went without (tests/layout/skipped_files.cmake):
+# their notes are in ctest's log only, as the tests that print them pass. The status is ctest's.
+TEST_LOG := build/test/Testing/Temporary/LastTest.log
+CTEST := ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
 test: deps-test
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_VIEWER=ON
 	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	@rm -f $(TEST_LOG)
+	@echo "$(CTEST)"
+	@status=0; $(CTEST) || status=$$?; \
+	cmake -DLOG=$(TEST_LOG) -P tests/layout/skipped_files.cmake; exit $$status
 
 # The whole robustness sweep of import and listing, by hand (make test runs a sample of it):
 # every test file up to 100 KB cut at every length and changed at a few thousand bytes, in
@@ -63,25 +71,33 @@ sweep: deps-test
 	status=0; for pid in $$pids; do wait $$pid || status=1; done; \
 	tail -n 2 build/sweep/sweep-*.log; exit $$status
 
+# Without a session bus (no desktop, as under xvfb-run) the toolkit's settings store cannot be
+# reached and its file dialog warns of it ("dconf-WARNING"): the viewer keeps no settings, so it
+# gets the toolkit's in-memory store instead. A desktop's bus and store are left as they are.
+VIEWER_ENV := $(if $(DBUS_SESSION_BUS_ADDRESS)$(wildcard $(XDG_RUNTIME_DIR)/bus),,GSETTINGS_BACKEND=memory)
+
 # The viewer is a window: without a display it says how to get one and stops before building.
 run: deps-run
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: the viewer needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)." >&2; \
-	  echo "Run it from a desktop session, or under a virtual X server: dbus-run-session xvfb-run make run" >&2; \
+	  echo "Run it from a desktop session, or under a virtual X server: xvfb-run -a make run" >&2; \
 	  exit 1; \
 	fi
-	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_VIEWER=ON
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_VIEWER=ON \
+	  -DVELMORA_LTO_JOBS=$(JOBS)
 	cmake --build build/run -j $(JOBS) --target velmora-viewer
-	build/run/velmora-viewer
+	$(VIEWER_ENV) build/run/velmora-viewer
 
 bench: deps-bench
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON -DVELMORA_VIEWER=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON -DVELMORA_VIEWER=ON \
+	  -DVELMORA_LTO_JOBS=$(JOBS)
 	cmake --build build/bench -j $(JOBS)
 
 # The instruction figures (bench/README.md, InstructionBench): the import roads under callgrind,
 # each beside its baseline and target; a few minutes.
 bench-instructions: deps-bench
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON \
+	  -DVELMORA_LTO_JOBS=$(JOBS)
 	cmake --build build/bench -j $(JOBS) --target InstructionBench
 	build/bench/bench/InstructionBench --jobs=3
 

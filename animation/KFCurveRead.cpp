@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <new>
 #include <type_traits>
 
@@ -527,8 +528,17 @@ void KFCurve::ReadFbxKeys(KFbxFile& file, int version, int fileCount) {
     const bool listOpen = file.FieldReadBegin(kKeyField);
     if (!listOpen) {
         count = 0;
+        // The keys the count gives are lost: damage, told at the count.
+        if (file.FieldReadBeginInstance(kKeyCountField, 0)) {
+            file.FieldReadNoteDamage("no \"Key\" list holds the keys it counts");
+            file.FieldReadEnd();
+        }
     } else {
         count = std::min(count, file.FieldReadGetCount() / kMinimumValuesPerKey);
+        if (count < fileCount) {
+            const std::string text = "its values hold fewer than the " + std::to_string(fileCount) + " keys \"KeyCount\" gives";
+            file.FieldReadNoteDamage(text.c_str());
+        }
     }
     // The count is the list's from here on, so that tangent helpers see every key's neighbours.
     BeginKeySet(count);

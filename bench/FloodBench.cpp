@@ -727,6 +727,11 @@ namespace wholeroad {
 void Register(const std::vector<Shape>& shapes);
 void PrintTables();
 }  // namespace wholeroad
+// Surfaces' declared counts and values that are no numbers, at the end of the file.
+namespace surfaceflood {
+void Register();
+void PrintTables();
+}  // namespace surfaceflood
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -789,6 +794,7 @@ int main(int argc, char** argv) {
     characterflood::Register();
     geometryflood::Register();
     imageflood::Register();
+    surfaceflood::Register();
     FloodReporter reporter(shapes, chains);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     linkflood::PrintTables();
@@ -799,6 +805,7 @@ int main(int argc, char** argv) {
     characterflood::PrintTables();
     geometryflood::PrintTables();
     imageflood::PrintTables();
+    surfaceflood::PrintTables();
     testfilepeaks::PrintTable();
     benchmark::Shutdown();
     return 0;
@@ -1438,3 +1445,183 @@ void PrintTables() {
 }
 
 }  // namespace imageflood
+
+// ---- Declared counts of surfaces, and values that are no numbers -------------------------------
+// Five classes of ASCII file, each at four sizes growing four times: a NURBS surface and a patch
+// whose "Dimensions" declare S x S control points over one point's values (the file the same size
+// at every S: a grid sized by the declaration grew with S squared), a NURBS surface that holds its
+// S x S points, a mesh whose vertex values are all words, and a mesh whose vertices are a later
+// version's array block. A run is the whole road: import, listing into a sink that keeps
+// nothing, teardown. Before the timed runs each file is imported once counting the heap (the peak
+// the import adds, and the peak up to the end of the listing), against the bound 50 x file + 64 MB;
+// the files of damage import with their error, which is measured as well.
+
+namespace surfaceflood {
+
+namespace {
+
+struct Case {
+    std::string m_class;
+    std::string m_label;
+    std::string m_text;
+    int64_t m_items = 0;  // declared points, points or values
+    std::unique_ptr<GeneratedFbxFile> m_file;
+    int64_t m_importPeak = -1;
+    int64_t m_listingPeak = -1;
+    bool m_imported = false;
+    double m_readWall = 0, m_readCpu = 0, m_wall = 0, m_cpu = 0;
+};
+
+std::vector<std::unique_ptr<Case>>& Cases() {
+    static std::vector<std::unique_ptr<Case>> cases;
+    return cases;
+}
+
+std::string ModelFile(const char* subtype, const std::string& body) {
+    return "; FBX 6.1.0 project file\nObjects: {\nModel: \"Model::S\", \"" + std::string(subtype) + "\" {\n" + body +
+           "}\n}\nConnections: {\nConnect: \"OO\", \"Model::S\", \"Model::Scene\"\n}\n";
+}
+
+// `count` values of `value`, comma-separated, a line break every 16.
+std::string Values(int64_t count, const char* value) {
+    std::string text;
+    for (int64_t i = 0; i < count; ++i) {
+        text += value;
+        text += i + 1 == count ? "\n" : (i % 16 == 15 ? ",\n" : ",");
+    }
+    return text;
+}
+
+std::string TextOf(const std::string& kind, int size) {
+    const std::string dimensions = "Dimensions: " + std::to_string(size) + "," + std::to_string(size) + "\n";
+    if (kind == "nurbs_declared") {
+        return ModelFile("Nurb", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\n" + dimensions + "Points: 0,0,0,1\n");
+    }
+    if (kind == "patch_declared") {
+        return ModelFile("Patch", "PatchType: \"Bezier\",\"Bezier\"\n" + dimensions + "Points: 0,0,0\n");
+    }
+    if (kind == "nurbs_points") {
+        std::string points;
+        for (int i = 0; i < size * size; ++i) {
+            points += std::to_string(i % size) + "," + std::to_string(i / size) + ",0,1";
+            points += i + 1 == size * size ? "\n" : (i % 4 == 3 ? ",\n" : ",");
+        }
+        return ModelFile("Nurb", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\n" + dimensions + "Points: " + points);
+    }
+    if (kind == "words_among_numbers") {
+        return ModelFile("Mesh", "Vertices: " + Values(size, "w") + "PolygonVertexIndex: 0,1,-3\n");
+    }
+    // array_blocks
+    return ModelFile("Mesh", "Vertices: *" + std::to_string(size) + " {\na: " + Values(size, "0") +
+                                 "}\nPolygonVertexIndex: 0,1,-3\n");
+}
+
+const std::string& PathOf(Case& c) {
+    if (!c.m_file) {
+        c.m_file = std::make_unique<GeneratedFbxFile>(c.m_text, c.m_label + ".fbx");
+        c.m_text.clear();
+        c.m_text.shrink_to_fit();
+        floodheap::Start();
+        {
+            const auto imported = ImportFile(c.m_file->Path());
+            c.m_importPeak = floodheap::Peak();
+            c.m_imported = imported->m_ok;
+            if (imported->m_opened) {
+                floodmemory::DiscardLineSink sink;
+                ListInto(sink, *imported, c.m_file->Path());
+                c.m_listingPeak = floodheap::Peak();
+            }
+        }
+        floodheap::Stop();
+        std::fprintf(stderr, "%-26s %zu bytes\n", c.m_label.c_str(), c.m_file->Size());
+    }
+    return c.m_file->Path();
+}
+
+void BM_Read(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_readWall, c->m_readCpu, [&path] { return benchsupport::ReadIntoMemoryOnce(path); });
+}
+
+void BM_Road(benchmark::State& state, Case* c) {
+    const std::string& path = PathOf(*c);
+    Timed(state, c->m_wall, c->m_cpu, [&path] {
+        const auto imported = ImportFile(path);
+        floodmemory::DiscardLineSink sink;
+        if (imported->m_opened) {
+            ListInto(sink, *imported, path);
+        }
+        return sink.GetLineCount() > 0;
+    });
+}
+
+}  // namespace
+
+void Register() {
+    const struct {
+        const char* m_class;
+        int m_smallest;
+        bool m_grid;  // the size is the side of a grid of S x S items
+    } classes[] = {{"nurbs_declared", 1250, true},
+                   {"patch_declared", 1250, true},
+                   {"nurbs_points", 50, true},
+                   {"words_among_numbers", 30000, false},
+                   {"array_blocks", 30000, false}};
+    for (const auto& kind : classes) {
+        // Items grow four times: a grid's side twice.
+        for (int size = kind.m_smallest, step = 0; step < 4; ++step, size *= kind.m_grid ? 2 : 4) {
+            auto c = std::make_unique<Case>();
+            c->m_class = kind.m_class;
+            c->m_label = std::string(kind.m_class) + "_" + std::to_string(size);
+            c->m_text = TextOf(kind.m_class, size);
+            c->m_items = kind.m_grid ? int64_t{size} * size : size;
+            benchsupport::RegisterRuns(c->m_label, c.get(), {{"ReadIntoMemory", BM_Read}, {"Road", BM_Road}});
+            Cases().push_back(std::move(c));
+        }
+    }
+}
+
+// The road's time beside the smallest size's of its class (whole and per item) and beside the
+// file's read; then the peaks beside the file and the bound.
+void PrintTables() {
+    for (const bool wallClock : {true, false}) {
+        std::printf("\nsurfaces and values (import, listing, teardown): %s\n%-28s %11s %10s %10s %10s %8s %10s %8s %9s\n",
+                    wallClock ? "wall-clock time" : "CPU time", "figure", "items", "file", "read", "road", "x first",
+                    "per item", "x first", "x read");
+        const Case* first = nullptr;
+        for (const auto& c : Cases()) {
+            const double seconds = wallClock ? c->m_wall : c->m_cpu;
+            const double read = wallClock ? c->m_readWall : c->m_readCpu;
+            if (seconds <= 0 || !c->m_file) {
+                continue;
+            }
+            if (!first || first->m_class != c->m_class) {
+                first = c.get();
+            }
+            const double firstSeconds = wallClock ? first->m_wall : first->m_cpu;
+            const double perItem = seconds / static_cast<double>(c->m_items);
+            const double firstPerItem = firstSeconds / static_cast<double>(first->m_items);
+            std::printf("%-28s %11lld %7.1f KB %7.3f ms %7.2f ms %8.2f %7.3f us %8.2f %9.1f\n", c->m_label.c_str(),
+                        static_cast<long long>(c->m_items), static_cast<double>(c->m_file->Size()) / 1024, read * 1e3,
+                        seconds * 1e3, seconds / firstSeconds, perItem * 1e6, perItem / firstPerItem,
+                        read > 0 ? seconds / read : 0.0);
+        }
+    }
+    const double megabyte = 1024.0 * 1024.0;
+    std::printf("\nsurfaces and values: peak heap added, against the file (bound: 50 x file + 64 MB)\n"
+                "%-28s %10s %11s %11s %8s %8s %7s %9s\n",
+                "file", "size", "import", "+ listing", "x file", "bound", "within", "imported");
+    for (const auto& c : Cases()) {
+        if (!c->m_file || c->m_listingPeak < 0) {
+            continue;
+        }
+        const double file = static_cast<double>(c->m_file->Size());
+        const double peak = static_cast<double>(std::max(c->m_importPeak, c->m_listingPeak));
+        const double bound = 50.0 * file + 64.0 * megabyte;
+        std::printf("%-28s %7.1f KB %8.2f MB %8.2f MB %8.1f %5.0f MB %7s %9s\n", c->m_label.c_str(), file / 1024,
+                    static_cast<double>(c->m_importPeak) / megabyte, static_cast<double>(c->m_listingPeak) / megabyte,
+                    peak / file, bound / megabyte, peak <= bound ? "yes" : "NO", c->m_imported ? "yes" : "damage");
+    }
+}
+
+}  // namespace surfaceflood

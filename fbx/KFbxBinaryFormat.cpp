@@ -4,14 +4,19 @@
 #include "foundation/KString.h"
 
 bool KFbxBinaryFormat::IsSignature(const void* header, size_t size) {
-    if (header == nullptr || size <= kSignatureEndOffset) {
+    return size > kSignatureEndOffset && IsSignatureStart(header, kSignatureEndOffset + 1);
+}
+
+bool KFbxBinaryFormat::IsSignatureStart(const void* bytes, size_t size) {
+    if (bytes == nullptr) {
         return false;
     }
-    const char* bytes = static_cast<const char*>(header);
-    for (size_t k = 0; k < kSignatureSize; ++k) {
-        if (detail::FoldAscii(bytes[k]) != detail::FoldAscii(static_cast<char>(kSignature[k]))) {
+    const char* text = static_cast<const char*>(bytes);
+    for (size_t k = 0; k < size && k <= kSignatureEndOffset; ++k) {
+        const char wanted = k < kSignatureSize ? static_cast<char>(kSignature[k]) : 0;
+        if (detail::FoldAscii(text[k]) != detail::FoldAscii(wanted)) {
             return false;
         }
     }
-    return bytes[kSignatureEndOffset] == 0;
+    return true;
 }

@@ -78,6 +78,10 @@ struct KFbxBinaryFormat {
     /// True when `size` bytes at `header` begin with the signature (any letter case) followed by
     /// the zero byte at offset 20. False for a null pointer or fewer than 21 bytes.
     static bool IsSignature(const void* header, size_t size);
+    /// True when the first `size` bytes at `bytes` (up to 21 of them are looked at) are those of
+    /// the signature (any letter case) and its zero byte: a file of no more bytes than these is a
+    /// binary header cut short. False for a null pointer.
+    static bool IsSignatureStart(const void* bytes, size_t size);
 
     /// True when the byte-order byte of a header asks for big-endian numbers.
     static constexpr bool IsBigEndianByte(unsigned char byteOrder) { return byteOrder != 0; }

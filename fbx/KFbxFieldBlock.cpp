@@ -24,6 +24,7 @@ constexpr const char* kListPastData = "value list cut short by the end of the da
 
 // Damage a level is read past.
 constexpr const char* kFewerValues = "its bytes hold fewer values than it claims";
+constexpr const char* kValuesEndEarly = "its values end before its value list does";
 constexpr const char* kZeroEnd = "its end offset is 0";
 constexpr const char* kEarlyLevelEnd = "its nested records close before its end";
 
@@ -441,24 +442,32 @@ inline void KFbxFieldBlock::TakeValues(const RecordHeader& record, const char* n
     // count the list cannot hold is cut to what it could before the list is looked at.
     const uint32_t fits = record.m_listLength / KFbxBinaryFormat::kSmallestValueSize;
     const uint32_t wanted = record.m_valueCount < fits ? record.m_valueCount : fits;
+    uint32_t end = 0;
     const bool whole = instance->ParseBinaryValues(static_cast<int>(wanted), static_cast<int>(record.m_listLength), list,
-                                                   m_swap, ownsList, readableAfter);
-    if (!whole || wanted < record.m_valueCount || record.m_listCut) {
+                                                   m_swap, ownsList, readableAfter, &end);
+    // Values that end before their list does are damage as much as values that run past it:
+    // the bytes left over were meant for them (a length of a text made too short, say).
+    if (!whole || wanted < record.m_valueCount || record.m_listCut ||
+        (end < record.m_listLength && record.m_valueCount != 0)) {
         TakeShortValues(record, name, instance, list, damaged);
     }
 }
 
-void KFbxFieldBlock::MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance) {
+void KFbxFieldBlock::MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance,
+                                     const char* text) {
     // Noted now, whether or not a reader ever opens the record.
     instance->SetDamageOffset(record.m_start);
-    NoteDamage(record.m_start, name, record.m_nameLength, kFewerValues);
+    NoteDamage(record.m_start, name, record.m_nameLength, text);
 }
 
 void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance,
                                      const char* list, bool* damaged) {
     const uint32_t end = instance->GetWholeValuesEnd();
     const bool rest = end < record.m_listLength;
-    if (record.m_listCut && rest) {
+    if (rest && !record.m_listCut && static_cast<uint32_t>(instance->GetCount()) == record.m_valueCount) {
+        // Every value it claims is whole, and bytes of its list are left over.
+        MarkShortRecord(record, name, instance, kValuesEndEarly);
+    } else if (record.m_listCut && rest) {
         // A list cut to its record that does not end with it would swallow what follows it.
         *damaged = !Fail(record.m_start, kListPastRecord);
     } else if (rest && detail::kValueCodes.m_bytes[static_cast<unsigned char>(list[end])] == detail::kUnknownCode) {
@@ -466,7 +475,7 @@ void KFbxFieldBlock::TakeShortValues(const RecordHeader& record, const char* nam
         int64_t listStart = record.m_start + static_cast<int64_t>(KFbxBinaryFormat::kRecordHeaderSize);
         *damaged = !Fail(listStart + record.m_nameLength, kBadValueList);
     } else {
-        MarkShortRecord(record, name, instance);
+        MarkShortRecord(record, name, instance, kFewerValues);
     }
 }
 
@@ -560,7 +569,7 @@ bool KFbxFieldBlock::ReadRecord(const RecordHeader& record, KFbxFieldValues* ins
         if (record.m_listCut && record.m_listLength > 0) {
             *damaged = !Fail(record.m_start, kListPastRecord);
         } else if (record.m_listCut) {
-            MarkShortRecord(record, name, instance);
+            MarkShortRecord(record, name, instance, kFewerValues);
         }
     }
     if (listEnd < record.m_end) {
@@ -983,7 +992,11 @@ bool KFbxFieldBlock::CheckRecordValues(const RecordHeader& header) {
             return Fail(listStart, kListPastData);
         }
         if (whole == header.m_valueCount && !header.m_listCut) {
-            return true;  // the usual record
+            if (end == header.m_listLength) {
+                return true;  // the usual record
+            }
+            NoteRecordDamage(header.m_start, kValuesEndEarly);
+            return false;
         }
     } else if (!header.m_listCut) {
         return true;

@@ -296,13 +296,13 @@ private:
     // start; only a list holding a byte that begins no value is a fault of the level (`damaged`).
     void TakeValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance, const char* list,
                     bool ownsList, uint32_t readableAfter, bool* damaged);
-    // After TakeValues, for a record whose list holds fewer values than it claims or whose list
-    // was cut to the record: what that makes of it (apart, so that the usual record pays for
-    // none of it).
+    // After TakeValues, for a record whose list holds fewer values than it claims, whose values
+    // end before its list does, or whose list was cut to the record: what that makes of it
+    // (apart, so that the usual record pays for none of it).
     void TakeShortValues(const RecordHeader& record, const char* name, KFbxFieldValues* instance, const char* list,
                          bool* damaged);
-    // Marks `instance` damaged at the record's start and notes it on the block.
-    void MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance);
+    // Marks `instance` damaged at the record's start and notes it on the block with `text`.
+    void MarkShortRecord(const RecordHeader& record, const char* name, KFbxFieldValues* instance, const char* text);
     void PrepareBuffer(int64_t extent);
     char* TakeListSpace(uint32_t length, bool* owned);
     // The field of that name (up to a zero byte among the bytes), created when new; throws

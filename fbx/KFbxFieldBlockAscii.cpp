@@ -2,6 +2,7 @@
 #include "fbx/KFbxFieldBlock.h"
 
 #include <cstring>
+#include <string>
 
 #include "fbx/KFbxAsciiParser.h"
 #include "fbx/KStreamWrapper.h"
@@ -9,6 +10,12 @@
 namespace {
 
 constexpr const char* kOpenAtEnd = "block still open at the end of the file";
+constexpr const char* kArrayBlock = "its values open a block: a later version's array form, not read";
+
+// A later version's array: one value, '*' and the count, then the values in a block.
+bool IsArrayCount(const char* text, size_t length) {
+    return length >= 2 && text[0] == '*' && text[1] >= '0' && text[1] <= '9';
+}
 
 }  // namespace
 
@@ -36,6 +43,7 @@ bool KFbxFieldBlock::ParseAscii() {
     KFbxFieldValues* current = nullptr;
     const char* name = "";
     size_t nameLength = 0;
+    std::string streamName;
     // From memory, a record's values are added to the block's token store as they come and
     // handed to the record as one run when the next record begins.
     KFbxFieldValues* viewing = nullptr;
@@ -58,6 +66,11 @@ bool KFbxFieldBlock::ParseAscii() {
         if (token.m_kind == KFbxAsciiParser::eName) {
             name = token.m_text;
             nameLength = static_cast<size_t>(token.m_length);
+            if (m_memory == nullptr) {
+                // From the stream the token's text goes with the next call: the damage names it.
+                streamName.assign(name, nameLength);
+                name = streamName.c_str();
+            }
         }
         if (token.m_kind == KFbxAsciiParser::eName || current == nullptr) {
             endViews();
@@ -89,6 +102,18 @@ bool KFbxFieldBlock::ParseAscii() {
                 current->AddAsciiValue(token.m_text, token.m_length);
             }
         } else {
+            // Its values would read as none, the record as empty: damage, not an empty array.
+            const char* first = nullptr;
+            size_t firstLength = 0;
+            if (viewing == current && m_room.m_tokens.Size() - firstView == 1) {
+                first = m_memory + m_room.m_tokens[firstView].m_start;
+                firstLength = m_room.m_tokens[firstView].m_length;
+            } else if (viewing == nullptr && current->GetCount() == 1) {
+                (void)current->GetAsciiToken(0, &first, &firstLength);
+            }
+            if (first != nullptr && IsArrayCount(first, firstLength)) {
+                NoteDamage(m_memory != nullptr ? first - m_memory : token.m_offset - 1, name, nameLength, kArrayBlock);
+            }
             // The parser keeps positions below 4 GiB; a second block of one record replaces the first.
             current->SetSubBlockOffset(static_cast<uint32_t>(token.m_offset));
             if (parser.GetOpenBlockAtEnd() == token.m_offset - 1) {

@@ -22,8 +22,9 @@ bool IsCSpace(char c) {
 }
 
 // The decimal integer at the start of a text, as strtoll reads it in base 10 (leading white
-// space, a sign, digits; clamped on overflow; 0 for no number), without needing a terminator.
-int64_t ParseInt64(const char* text, size_t length) {
+// space, a sign, digits; clamped on overflow; 0 for no number, `*number` then cleared), without
+// needing a terminator.
+int64_t ParseInt64(const char* text, size_t length, bool* number) {
     size_t i = 0;
     while (i < length && IsCSpace(text[i])) {
         ++i;
@@ -32,6 +33,9 @@ int64_t ParseInt64(const char* text, size_t length) {
     if (i < length && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
+    }
+    if (i == length || text[i] < '0' || text[i] > '9') {
+        *number = false;
     }
     uint64_t magnitude = 0;
     // Eighteen digits cannot pass the limit: they need no check (times in ticks have about 12).
@@ -113,8 +117,9 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 // make an exact integer and an exact power of ten, whose quotient is the correctly rounded value.
 // Other plain decimal numbers go through from_chars; the old Windows spellings of infinity and NaN ("1.#INF", which strtod reads as 1)
 // are read apart, and what from_chars does not take (leading blanks, a '+' sign, hexadecimal,
-// infinities, a value out of range) goes through strtod on a copy.
-double ParseDouble(const char* text, size_t length) {
+// infinities, a value out of range) goes through strtod on a copy. `*number` is cleared when the
+// text begins with no number at all (a word, an empty text), which reads as 0.
+double ParseDouble(const char* text, size_t length, bool* number) {
     const char* end = text + length;
     const char* p = text;
     if (p != end && *p == '-') {
@@ -160,11 +165,16 @@ double ParseDouble(const char* text, size_t length) {
             ++p;
         }
         if (p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N')) {
+            *number = false;
             return 0.0;
         }
         if (!ParseWindowsSpecial(text, length, &value)) {
             const std::string copy(text, length);
-            value = platform::ParseDoubleC(copy.c_str(), nullptr);
+            char* stop = nullptr;
+            value = platform::ParseDoubleC(copy.c_str(), &stop);
+            if (stop == copy.c_str()) {
+                *number = false;
+            }
         }
     }
     // A binary exponent below -1021 is a magnitude below 2^-1021.
@@ -559,13 +569,13 @@ bool KFbxFieldValues::GetAsciiSInPlace(int i, std::string_view& view) const {
     return true;
 }
 
-int KFbxFieldValues::GetAsciiI(int i) const {
+int KFbxFieldValues::GetAsciiI(int i, bool* number) const {
     const char* text = nullptr;
     size_t length = 0;
     if (!TokenBytes(i, &text, &length)) {
         return 0;
     }
-    int64_t value = ParseInt64(text, length);
+    int64_t value = ParseInt64(text, length, number);
     if (value > INT_MAX) {
         return INT_MAX;
     }
@@ -575,19 +585,23 @@ int KFbxFieldValues::GetAsciiI(int i) const {
     return static_cast<int>(value);
 }
 
-int64_t KFbxFieldValues::GetAsciiLL(int i) const {
+int64_t KFbxFieldValues::GetAsciiLL(int i, bool* number) const {
     const char* text = nullptr;
     size_t length = 0;
-    return TokenBytes(i, &text, &length) ? ParseInt64(text, length) : 0;
+    return TokenBytes(i, &text, &length) ? ParseInt64(text, length, number) : 0;
 }
 
-double KFbxFieldValues::GetAsciiD(int i) const {
+double KFbxFieldValues::GetAsciiD(int i, bool* number) const {
     const char* text = nullptr;
     size_t length = 0;
     if (!TokenBytes(i, &text, &length)) {
         return 0.0;
     }
-    return ParseDouble(text, length);
+    return ParseDouble(text, length, number);
+}
+
+bool KFbxFieldValues::GetAsciiToken(int i, const char** text, size_t* length) const {
+    return !m_binary && TokenBytes(i, text, length);
 }
 
 namespace {

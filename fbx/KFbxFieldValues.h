@@ -454,7 +454,8 @@ public:
             const char* data = TakeData(i, 'I', 5);
             return data != nullptr ? static_cast<int32_t>(detail::KFbxByteCursor::DecodeU32(data, swap)) : 0;
         }
-        return GetAsciiI(i);
+        bool number = true;
+        return GetAsciiI(i, &number);
     }
 
     /// Binary: the 64-bit integer of an 'L' value, 0 for other codes. ASCII: the decimal integer
@@ -465,7 +466,8 @@ public:
             const char* data = TakeData(i, 'L', 9);
             return data != nullptr ? static_cast<int64_t>(detail::KFbxByteCursor::DecodeU64(data, swap)) : 0;
         }
-        return GetAsciiLL(i);
+        bool number = true;
+        return GetAsciiLL(i, &number);
     }
 
     /// Binary: a 'D' value, or an 'F' value widened; 0 for other codes. ASCII: the number at the
@@ -481,7 +483,8 @@ public:
         if (static_cast<uint32_t>(i) < m_count) {
             return BinaryD<kIntegers>(static_cast<uint32_t>(i), swap);
         }
-        return m_binary ? 0.0 : GetAsciiD(i);
+        bool number = true;
+        return m_binary ? 0.0 : GetAsciiD(i, &number);
     }
     /// Binary: `GetD` of the value at the read cursor, the cursor moving on past it (a cursor
     /// past the last value stays, the read giving 0). ASCII instances are read by `GetD`.
@@ -495,6 +498,16 @@ public:
         }
         return GetD<kIntegers>(TakeReadIndex(), swap);
     }
+
+    /// ASCII: `GetI`, `GetLL` and `GetD` of token `i`, `*number` cleared when the token begins
+    /// with no number at all (a word, an empty text: the read gives 0) and left as it is
+    /// otherwise, out of range included. For readers that tell a word among numbers as damage.
+    int GetAsciiI(int i, bool* number) const;
+    int64_t GetAsciiLL(int i, bool* number) const;
+    double GetAsciiD(int i, bool* number) const;
+    /// ASCII: token `i`'s bytes, zero bytes kept, and its length; false out of range and for a
+    /// binary instance. The bytes lie in the file's text when the tokens view it.
+    bool GetAsciiToken(int i, const char** text, size_t* length) const;
 
     /// Binary: the bytes of an 'R' value with a non-zero length, `length` receiving that length.
     /// Null (and length 0) for other codes, an empty value, out of range and for ASCII
@@ -517,9 +530,10 @@ public:
     /// counted, when `count` is more than the list could hold, a type code is unknown, or a
     /// value runs past the list. `readableAfter` bytes after the list may be read as well (the
     /// next record's, when the list lies in a file's memory): a short text at the list's end
-    /// is then copied as a whole word too.
+    /// is then copied as a whole word too. `valuesEnd`, when given, receives where in the list
+    /// the whole values end (the list's length when they fill it).
     bool ParseBinaryValues(int count, int listLength, const char* list, bool swap, bool ownsList,
-                           uint32_t readableAfter = 0) {
+                           uint32_t readableAfter = 0, uint32_t* valuesEnd = nullptr) {
         // Inline: the record parse calls it for every record, nearly always on an emptied one.
         if (m_ownsList || m_hasTokens || m_index != nullptr) {
             DropValues();
@@ -534,6 +548,11 @@ public:
         m_atIndex = 0;
         m_atOffset = 0;
         m_readOffset = kNoOffset;
+        uint32_t end = 0;
+        if (valuesEnd == nullptr) {
+            valuesEnd = &end;
+        }
+        *valuesEnd = 0;
         if (count <= 0) {
             return count == 0;
         }
@@ -544,8 +563,8 @@ public:
         // The count is that of the whole values, also when a value turns out to be cut short.
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_list);
         uint32_t wanted = static_cast<uint32_t>(count);
-        m_count = swap ? detail::CountWholeValues<true>(bytes, m_listLength, wanted)
-                       : detail::CountWholeValues<false>(bytes, m_listLength, wanted);
+        m_count = swap ? detail::CountWholeValues<true>(bytes, m_listLength, wanted, valuesEnd)
+                       : detail::CountWholeValues<false>(bytes, m_listLength, wanted, valuesEnd);
         return m_count == wanted;
     }
 
@@ -699,11 +718,7 @@ private:
     uint32_t ValueBytes(uint32_t offset) const { return detail::WholeValueBytes(m_list + offset, m_bigEndian); }
     // ValueAt for a value other than the one known.
     uint32_t SeekValue(uint32_t i) const;
-    // The ASCII sides of the getters above.
     char GetAsciiC(int i) const;
-    int GetAsciiI(int i) const;
-    int64_t GetAsciiLL(int i) const;
-    double GetAsciiD(int i) const;
     bool GetAsciiSInPlace(int i, std::string_view& view) const;
 
     // Binary helper: value `i`'s data span (after its code byte).

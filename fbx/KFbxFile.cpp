@@ -2,9 +2,11 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "fbx/KCrcStream.h"
 #include "fbx/KEncryptedStream.h"
@@ -60,18 +62,26 @@ enum EFooter { eNoFooter, eFooterFound, eFooterDamaged };
 // How an open operation opens its file.
 enum EOpenKind { eKindByName, eKindDirect, eKindUpdate };
 
+// A file that ends before its binary header does.
+constexpr const char* kHeaderCut = "the file ends inside the binary header";
+
 // Enciphered content comes in whole blocks of this size.
 constexpr int64_t kCipherBlockSize = 16;
 
-// "byte 81,234: <text>": where a parse fault lies and what it is.
-// "byte 81,234" then, when `record` names one, ", record \"Name\"", then ": " and the text.
-KString FormatFault(int64_t offset, const char* text, const char* record = nullptr) {
+// "81,234": an offset as the error texts give it.
+std::string GroupedDigits(int64_t offset) {
     std::string digits = std::to_string(offset < 0 ? 0 : offset);
     for (size_t at = digits.size(); at > 3; at -= 3) {
         digits.insert(at - 3, 1, ',');
     }
+    return digits;
+}
+
+// "byte 81,234: <text>": where a parse fault lies and what it is.
+// "byte 81,234" then, when `record` names one, ", record \"Name\"", then ": " and the text.
+KString FormatFault(int64_t offset, const char* text, const char* record = nullptr) {
     KString detail("byte ");
-    detail += digits.c_str();
+    detail += GroupedDigits(offset).c_str();
     if (record != nullptr) {
         detail += ", record \"";
         detail += record;
@@ -126,6 +136,21 @@ int ReadInt(KFbxFieldBlock* block, const KFbxFieldName& name, int defaultValue) 
 double ReadDouble(KFbxFieldBlock* block, const KFbxFieldName& name, double defaultValue) {
     KFbxFieldValues* values = FirstInstance(block, name);
     return values ? values->GetD(0, block->IsSwapped()) : defaultValue;
+}
+
+// True when the first value of `values` is an integer: binary, an 'I' value; ASCII, a token of
+// decimal digits (a sign before them) that a 32-bit integer holds.
+bool IsInteger(KFbxFieldValues& values, bool swap) {
+    if (values.IsBinary()) {
+        return values.GetCount() > 0 && values.GetType(0) == KFbxBinaryFormat::kCodeInt;
+    }
+    std::string_view token(values.GetS(0, swap));
+    if (token.size() > 1 && token.front() == '+' && token[1] != '-') {
+        token.remove_prefix(1);
+    }
+    int number = 0;
+    const std::from_chars_result read = std::from_chars(token.data(), token.data() + token.size(), number);
+    return read.ec == std::errc() && read.ptr == token.data() + token.size();
 }
 
 KString ReadText(KFbxFieldBlock* block, const KFbxFieldName& name) {
@@ -214,9 +239,16 @@ void KFbxFile::NoteBlockDamage(const KFbxFieldBlock& block) {
         NoteDamage(block.GetDamageOffset(), *record != 0 ? record : nullptr, block.GetDamageText());
     }
     if (block.IsCutShort()) {
+        // Told where the file ends, with the record then open: where that record begins tells
+        // nothing of how much of the file is missing.
         const char* record = block.GetCutRecord();
-        NoteDamage(block.GetCutOffset(), *record != 0 ? record : nullptr, block.GetCutText());
+        NoteDamage(DataEnd(), *record != 0 ? record : nullptr, block.GetCutText());
     }
+}
+
+int64_t KFbxFile::DataEnd() {
+    // A binary file's sections end with its last whole enciphered block, when it has them.
+    return m_binary && m_fileEnd > 0 ? m_fileEnd : StreamSize();
 }
 
 void KFbxFile::NoteUnreadDamage(KFbxFieldBlock* root) {
@@ -323,10 +355,9 @@ void KFbxFile::NoteTextCut() {
     }
     if (line.GetOpenQuote() >= 0) {
         const std::string field = line.GetFieldName();
-        NoteDamage(line.GetOpenQuote(), field.empty() ? nullptr : field.c_str(),
-                   "the file ends inside a quoted text");
+        NoteDamage(end, field.empty() ? nullptr : field.c_str(), "the file ends inside a quoted text");
     } else if (line.GetCutName() >= 0) {
-        NoteDamage(line.GetCutName(), nullptr, "the file ends inside a field name");
+        NoteDamage(end, nullptr, "the file ends inside a field name");
     }
 }
 
@@ -620,15 +651,13 @@ bool KFbxFile::ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, K
         headerInfo->m_hasCameraResolution = false;
         headerInfo->m_hasTimeStamp = false;
     }
-    KString corrupted("File is corrupted ");
-    corrupted += m_dataFilePath;
     int magic = ReadBinaryMagic();
     if (magic < 0) {
-        return Fail(eFileCorrupted, corrupted.Buffer());
+        return FailHeader(StreamSize(), kHeaderCut);
     }
     if (magic == 0 && !ReadAsciiHeaderLine()) {
         if (headerRequired) {
-            return Fail(eFileCorrupted, corrupted.Buffer());
+            return FailWithoutHeader();
         }
         m_version = 1000;
     }
@@ -660,18 +689,41 @@ bool KFbxFile::ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, K
             return false;
         }
         if (!ReadCipherKeyBlock()) {
-            return Fail(eFileCorrupted, corrupted.Buffer());
+            return FailHeader(StreamSize(), "the file ends inside the key block of its enciphered content");
         }
     }
 
     if (m_binary) {
         if (!ReadBinarySectionTable()) {
-            return Fail(eFileCorrupted, corrupted.Buffer());
+            return false;
         }
     } else {
         ReadAsciiSectionTable();
     }
     return selectMain ? SelectMainSection() : true;
+}
+
+bool KFbxFile::FailHeader(int64_t offset, const char* text, const char* record) {
+    // The file's path, then what is wrong with it and where, as damage is told.
+    KString message("File is corrupted: ");
+    message += m_dataFilePath;
+    const bool result = Fail(eFileCorrupted, message.Buffer());
+    m_errorDetail = FormatFault(offset, text, record);
+    return result;
+}
+
+bool KFbxFile::FailWithoutHeader() {
+    // A header begins at the file's first byte.
+    const int64_t size = StreamSize();
+    unsigned char first[KFbxBinaryFormat::kSignatureEndOffset + 1];
+    if (size <= 0) {
+        return FailHeader(0, "the file is empty");
+    }
+    if (size <= static_cast<int64_t>(sizeof first) && PeekBytes(0, first, static_cast<int>(size)) == size &&
+        KFbxBinaryFormat::IsSignatureStart(first, static_cast<size_t>(size))) {
+        return FailHeader(size, kHeaderCut);
+    }
+    return FailHeader(0, "not an FBX file: its first bytes are neither the binary signature nor an ASCII header");
 }
 
 int KFbxFile::ReadBinaryMagic() {
@@ -710,6 +762,11 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     if (!extension.FindFirstField("FBXHeaderExtension", &after)) {
         return true;
     }
+    // Its records are bound by its end: one that lies past the file's (its byte order misread,
+    // say) would place them nowhere in the file.
+    if (m_binary && after > StreamSize()) {
+        return FailHeader(*position, "record end offset lies beyond the end of the file", "FBXHeaderExtension");
+    }
     if (!extension.Parse()) {
         return FailParse(eFileCorrupted, extension);
     }
@@ -717,6 +774,15 @@ bool KFbxFile::ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position
     NoteBlockDamage(extension);
     int headerVersion = ReadInt(&extension, kHeaderVersion, 0);
     m_version = ReadInt(&extension, kFbxVersion, 0);
+    // Without the field the version is 0, as a file may have it; with it, a value that is no
+    // integer is damage: the version read from it chooses what the body is read as.
+    if (KFbxFieldValues* version = FirstInstance(&extension, kFbxVersion); version && !IsInteger(*version, m_swap)) {
+        const char* bytes = version->GetFirstBytes();
+        const bool inMemory = bytes != nullptr && m_data != nullptr && bytes >= m_data.get() &&
+                              bytes - m_data.get() < m_dataSize;
+        NoteDamage(inMemory ? bytes - m_data.get() : extension.GetStartOffset(), "FBXVersion",
+                   "the file version is not an integer");
+    }
     bool encryptionKnown = true;
     if (m_binary) {
         int encryption = ReadInt(&extension, kEncryptionType, 0);
@@ -872,7 +938,7 @@ bool KFbxFile::ReadBinarySectionTable() {
     int64_t mainStart = m_stream->Tell();
     m_sections.assign(1, Section{mainStart, m_version, eIdNotChecked});
     if (!m_stream->Seek(2, 0)) {
-        return false;
+        return FailHeader(mainStart, "the file's end cannot be found");
     }
     int64_t end = m_stream->Tell();
     if (m_encrypted && end > m_contentStart) {
@@ -882,7 +948,7 @@ bool KFbxFile::ReadBinarySectionTable() {
     }
     m_fileEnd = end;
     if (end < mainStart) {
-        return false;
+        return FailHeader(end, "the file ends before its main section begins");
     }
     for (;;) {
         int64_t footer = 0;
@@ -890,7 +956,7 @@ bool KFbxFile::ReadBinarySectionTable() {
         int version = 0;
         int found = ReadSectionFooter(end, &footer, &start, &version);
         if (found == eFooterDamaged) {
-            return false;
+            return FailHeader(footer, "a footer places its section before the file's start");
         }
         if (found == eNoFooter || start >= end) {
             break;
@@ -904,13 +970,13 @@ bool KFbxFile::ReadBinarySectionTable() {
         }
         // An extension section can only begin after the main one does.
         if (start <= mainStart) {
-            return false;
+            return FailHeader(footer, "a footer places its section before the main section's start");
         }
         m_sections.insert(m_sections.begin() + 1, Section{start, version != 0 ? version : 4000, eIdNotChecked});
         end = start;
     }
     m_stream->ClearError();
-    return m_stream->SeekTo(mainStart);
+    return m_stream->SeekTo(mainStart) || FailHeader(mainStart, "the main section cannot be reached");
 }
 
 bool KFbxFile::SelectMainSection() { return SelectSection(0); }
@@ -1088,7 +1154,7 @@ bool KFbxFile::CheckFileId(int64_t idOffset, bool lastSection, int* state) {
                 return false;
             }
             // The file ends inside the id: the section is read, and the reader reports the cut.
-            NoteDamage(idOffset, nullptr, "the file ends inside the section id");
+            NoteDamage(m_fileEnd, nullptr, "the file ends inside the section id");
             return true;
         }
         // Other writers mix their ids with constants of their own: such a section is read all the
@@ -1182,7 +1248,8 @@ void KFbxFile::CheckMainSectionTail(int64_t idEnd) {
     }
     int64_t cut = FindCutSection(afterFooter);
     if (cut >= 0) {
-        NoteDamage(cut, nullptr, "the section that starts here is cut short by the end of the file");
+        const std::string text = "the file ends inside the section that starts at byte " + GroupedDigits(cut);
+        NoteDamage(m_fileEnd, nullptr, text.c_str());
     }
 }
 

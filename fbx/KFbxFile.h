@@ -98,7 +98,9 @@ public:
     /// or "Project.bin". The header is required. False with error 3 ("Unable to open file
     /// ...") when nothing opens or what opens is no regular file, 12 when the system fails a
     /// read of it (the detail names it) or its bytes find no room ("out of memory"), 0 for a
-    /// missing header or a damaged section table, 1 for
+    /// missing header or a damaged section table ("File is corrupted: <path>", the detail saying
+    /// what and where: "byte 0: the file is empty", "byte 24: the file ends inside the binary
+    /// header", ...), 1 for
     /// versions 7 and later or an unknown encryption, 6 for a failed CRC check, and the
     /// selection's error when `selectMainSection` is set.
     bool Open(const char* name, bool checkCrc = false, bool selectMainSection = false,
@@ -232,10 +234,11 @@ public:
     const char* GetLastErrorDetail() const { return m_errorDetail.Buffer(); }
 
     /// Damage: a fault met while the file is read that ends no read (a record or block cut short
-    /// by the end of the file, a block that does not parse, a record whose values do not fit
-    /// what they claim, a record whose end offset is 0 or a level that closes before its
-    /// enclosing record ends, a main section of no record, an ASCII text that ends inside a name
-    /// or a quoted text). Readers skip what is damaged and read on; the first damage noted is
+    /// by the end of the file, told where the file ends with the record then open; a block that
+    /// does not parse, a record whose values do not fit what they claim, a record whose end
+    /// offset is 0 or a level that closes before its enclosing record ends, a main section of no
+    /// record, an ASCII text that ends inside a name or a quoted text, a file version that is no
+    /// integer). Readers skip what is damaged and read on; the first damage noted is
     /// kept, with its byte offset and the record it concerns (`record` may be null), until the
     /// file is closed, and the reader reports it once the read is done. Error holder untouched.
     void NoteDamage(int64_t offset, const char* record, const char* text);
@@ -411,11 +414,17 @@ public:
     }
     int FieldReadI() {
         KFbxFieldValues* values = OpenValues();
-        return values != nullptr ? values->GetI(values->TakeReadIndex(), m_openSwap) : 0;
+        if (values == nullptr || !values->IsBinary()) {
+            return static_cast<int>(FieldReadTextAsInteger(values, false));
+        }
+        return values->GetI(values->TakeReadIndex(), m_openSwap);
     }
     int64_t FieldReadLL() {
         KFbxFieldValues* values = OpenValues();
-        return values != nullptr ? values->GetLL(values->TakeReadIndex(), m_openSwap) : 0;
+        if (values == nullptr || !values->IsBinary()) {
+            return FieldReadTextAsInteger(values, true);
+        }
+        return values->GetLL(values->TakeReadIndex(), m_openSwap);
     }
     double FieldReadD() { return ReadValueD<false>(); }
     /// `FieldReadD`, but a binary 'I' or 'L' value reads as the integer it holds: a number
@@ -544,10 +553,18 @@ private:
     [[nodiscard]] bool OpenPath(const char* dataPath, const char* mode, int openMode,
                                 const platform::HeldFile* held = nullptr);
     bool ReadHeader(bool headerRequired, bool checkCrc, bool selectMain, KFbxHeaderInfo* headerInfo);
+    // Error 0, "File is corrupted: <path>", with `text` at `offset` as the detail: what is wrong
+    // with a file whose header or section table does not read.
+    [[nodiscard]] bool FailHeader(int64_t offset, const char* text, const char* record = nullptr);
+    // FailHeader for a file that has neither the binary signature nor an ASCII first line: an
+    // empty file, a binary header cut short, or no FBX file at all.
+    [[nodiscard]] bool FailWithoutHeader();
     // 1 binary header read, 0 no signature (position unchanged), -1 a signature cut short.
     int ReadBinaryMagic();
     [[nodiscard]] bool ReadAsciiHeaderLine();
     // Reads the extension at `position`; a binary file's main section then starts at `position`.
+    // An "FBXVersion" that is there but no integer is damage; one that is not there gives 0.
+    // Error 0 when it does not parse or, binary, ends past the file.
     [[nodiscard]] bool ReadHeaderExtension(KFbxHeaderInfo* headerInfo, int64_t* position);
     [[nodiscard]] bool CheckCrc();
     [[nodiscard]] bool ReadCipherKeyBlock();
@@ -576,6 +593,8 @@ private:
     // Notes what `block`'s parse read past as damage: the damage it met, then its cut when the
     // end of the file cut it short.
     void NoteBlockDamage(const KFbxFieldBlock& block);
+    // Where the file's data end: the place a file cut short gives.
+    int64_t DataEnd();
     // `CloseSection` without looking at the section's blocks first: the file is closed with them.
     void DropSection();
     // Notes what the root block `root` (may be null) finds in the blocks under it that no reader
@@ -679,6 +698,10 @@ private:
     }
     // `FieldReadD` of an ASCII token (or with no field: 0).
     double FieldReadTextAsDouble(KFbxFieldValues* values);
+    // `FieldReadLL` (`wide`) or `FieldReadI` of an ASCII token (or with no field: 0).
+    int64_t FieldReadTextAsInteger(KFbxFieldValues* values, bool wide);
+    // A word where a number is read (ASCII token `index` of `values`): damage at the token.
+    void NoteWordAmongNumbers(const KFbxFieldValues& values, int index);
     // `FieldReadS` of any text (or with no field: the empty text).
     const char* FieldReadText(KFbxFieldValues* values);
     // `FieldReadBlockBegin` for an open record `values` that has a sub-block.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "fbx/KFbxField.h"
@@ -193,8 +194,46 @@ double KFbxFile::FieldReadTextAsDouble(KFbxFieldValues* values) {
         return 0.0;
     }
     int index = values->TakeReadIndex();
+    if (values->IsBinary()) {
+        return values->GetD(index, m_openSwap);
+    }
+    bool number = true;
     // An ASCII number of an unusual form is converted from a copy, which may fail.
-    return Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, m_openSwap); });
+    const double value = Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetAsciiD(index, &number); });
+    if (!number) {
+        NoteWordAmongNumbers(*values, index);
+    }
+    return value;
+}
+
+int64_t KFbxFile::FieldReadTextAsInteger(KFbxFieldValues* values, bool wide) {
+    if (values == nullptr) {
+        return 0;
+    }
+    const int index = values->TakeReadIndex();
+    bool number = true;
+    const int64_t value = wide ? values->GetAsciiLL(index, &number) : values->GetAsciiI(index, &number);
+    if (!number) {
+        NoteWordAmongNumbers(*values, index);
+    }
+    return value;
+}
+
+void KFbxFile::NoteWordAmongNumbers(const KFbxFieldValues& values, int index) {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!m_damageDetail.IsEmpty() || !values.GetAsciiToken(index, &text, &length)) {
+        return;  // only the first damage is told
+    }
+    // Reading from memory the token lies in the file's bytes; else the record is told.
+    const bool inData = m_data != nullptr && text >= m_data.get() && text - m_data.get() < m_dataSize;
+    const int64_t offset = inData ? text - m_data.get() : FieldReadGetOffset();
+    // Quoted as far as a short word goes: a long one is cut.
+    constexpr size_t kShown = 32;
+    std::string message("a word (\"");
+    message.append(text, std::min(length, kShown));
+    message += length > kShown ? "...\") where a number is expected" : "\") where a number is expected";
+    NoteDamage(offset, m_currentBlock != nullptr ? m_currentBlock->GetCurrentFieldName() : nullptr, message.c_str());
 }
 
 void KFbxFile::FieldReadDoubles(double* out, int groups, int width, int stride) {
@@ -251,10 +290,19 @@ KTime KFbxFile::FieldReadT() {
     // Binary values say what they hold; ASCII tokens follow the section's version, as the
     // writer chose.
     bool ticks = values->IsBinary() ? values->GetType(index) == 'L' : SectionTimesAreTicks();
+    bool number = true;
+    KTime time;
     if (ticks) {
-        return KTime(values->GetLL(index, swap));
+        time = KTime(values->IsBinary() ? values->GetLL(index, swap) : values->GetAsciiLL(index, &number));
+    } else {
+        time = TimeFromSeconds(Guarded(m_error, m_errorDetail, 0.0, [&] {
+            return values->IsBinary() ? values->GetD(index, swap) : values->GetAsciiD(index, &number);
+        }));
     }
-    return TimeFromSeconds(Guarded(m_error, m_errorDetail, 0.0, [&] { return values->GetD(index, swap); }));
+    if (!number) {
+        NoteWordAmongNumbers(*values, index);
+    }
+    return time;
 }
 
 namespace {

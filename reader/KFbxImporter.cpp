@@ -288,9 +288,13 @@ bool KFbxImporter::ImportBody(KFbxScene* scene, KStreamOptionsFbx* options) {
 }
 
 void KFbxImporter::SetReadError() {
-    if (m_reader->GetLastErrorID() == KFbxReader::eFileCorrupted) {
+    const int code = m_reader->GetLastErrorID();
+    if (code == KFbxReader::eFileCorrupted) {
         // A damaged file says so, and where; a scene keeps what was read of it.
         m_error.SetErrorCodeAndMessage(eFileCorrupted, m_reader->GetLastErrorString());
+    } else if (code == KFbxReader::eFileNotOpened) {
+        // A file the read needs that does not open (a take file) is named, as at the open.
+        m_error.SetErrorCodeAndMessage(eFileNotOpened, m_reader->GetLastErrorString());
     } else {
         m_error.SetErrorCode(eUnidentifiedError);
     }

@@ -48,7 +48,8 @@ public:
     bool GetImportOption(int index) const;
     /// Reads the file into `scene` with `options`, or, when null, the importer's take list and
     /// flags (the file's own defaults when no take question came first). False with 9 for a
-    /// password-protected file, 7 for any other failure.
+    /// password-protected file, 0 with the reader's text for a damaged file (the scene keeps
+    /// what was read), 3 with it for a take file that does not open, 7 for any other failure.
     bool Import(KFbxScene* scene, KStreamOptionsFbx* options = nullptr);
     /// The file's read options (the caller ends them with `Destroy`); null with the error set.
     KStreamOptionsFbx* GetReadOptions(bool silent);
@@ -79,7 +80,7 @@ private:
     // The take list, read on first use; false when it cannot be.
     bool EnsureTakeList();
     // After the reader failed to give options or to read: code 0 with the reader's text for a
-    // damaged file, else 7.
+    // damaged file, 3 with it for a file that did not open (a take file), else 7.
     void SetReadError();
 
     int m_format = kFormatFbxBinary;

@@ -232,6 +232,7 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
         if (m_current->GetSelectedSection() < 0) {
             if (m_current->SelectMainSection()) {
                 DetectLayout(false);
+                NoteUnreadBody();
             } else {
                 ok = FailWithFileError(eFileCorrupted, *m_current);
             }
@@ -262,6 +263,36 @@ bool KFbxReaderFbx::ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, 
         ok = FailWithDamage(*m_current);
     }
     return ok;
+}
+
+void KFbxReaderFbx::NoteUnreadBody() {
+    // A version-6 body under a version that reads it as version 5 (a damaged "FBXVersion", most
+    // likely) would read as an empty scene with no word of what it lost.
+    KFbxSceneFile& file = *File();
+    if (!file.IsLayout5()) {
+        return;
+    }
+    for (const char* name : {"Objects", "Connections"}) {
+        if (!file.FieldReadBegin(name)) {
+            continue;
+        }
+        const bool block = file.FieldReadBlockBegin();
+        if (block) {
+            file.FieldReadBlockEnd();
+            int major = 0;
+            int minor = 0;
+            int revision = 0;
+            GetFileVersion(major, minor, revision);
+            const std::string text = "file version " + std::to_string(major) + "." + std::to_string(minor) + "." +
+                                     std::to_string(revision) + " does not read this section";
+            file.FieldReadNoteDamage(text.c_str());
+        }
+        file.FieldReadEnd();
+        if (block) {
+            break;
+        }
+    }
+    file.FieldReadResetPosition();
 }
 
 // The table of contents of a read, one line per section reader in the order the scene needs

@@ -546,6 +546,9 @@ private:
     // becomes the scene's.
     void AdoptCameras(KFbxScene& scene);
     bool ReadFromFileBody(KFbxScene* scene, KStreamOptions* options, KFbxSceneFile* file);
+    // Notes, as damage at the record, a top-level "Objects" or "Connections" block of the main
+    // section (selected) when the file's version chose the version-5 layout, which reads neither.
+    void NoteUnreadBody();
     KStreamOptionsFbx* ReadOptions(KFbxSceneFile* file, bool parse, bool counts);
     KStreamOptionsFbx* GetReadOptionsBody(KFbxSceneFile* file, bool parse, bool counts);
     // The file the section readers read now (the external one during such a read).

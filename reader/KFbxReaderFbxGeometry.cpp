@@ -30,7 +30,7 @@ KFbxLayer* Layer0(KFbxLayerContainer& geometry) {
 
 // The element of layer 0 that `get` answers, made by `set` when missing.
 template <typename T>
-T* Layer0Element(KFbxLayerContainer& geometry, T* (KFbxLayer::*get)() const, void (KFbxLayer::*set)(T*)) {
+T* Layer0Element(KFbxLayerContainer& geometry, T* (KFbxLayer::*get)(), void (KFbxLayer::*set)(T*)) {
     KFbxLayer* layer = Layer0(geometry);
     if (!layer) {
         return nullptr;
@@ -52,6 +52,74 @@ int ParseNurbForm(const char* text, bool& known) {
     }
     known = false;
     return KFbxNurb::kPeriodic;
+}
+
+// The values of the record of `name` that the next FieldReadBegin(name) opens; 0 when there is
+// none. The record is left open, its counter where it was, so that its reader finds it.
+int ValuesOf(KFbxFile& file, const char* name) { return file.FieldReadBegin(name) ? file.FieldReadGetCount() : 0; }
+
+// Dimensions of a surface, kept until the points are looked at: a grid is made for the points
+// the file holds, never for the count alone.
+struct SurfaceDimensions {
+    bool m_given = false;
+    int m_u = 0;
+    int m_v = 0;
+    int64_t m_offset = -1;  // of the record's values, for the damage
+};
+
+SurfaceDimensions ReadDimensions(KFbxFile& file) {
+    SurfaceDimensions dimensions;
+    if (file.FieldReadBegin("Dimensions")) {
+        dimensions.m_given = true;
+        dimensions.m_u = file.FieldReadI();
+        dimensions.m_v = file.FieldReadI();
+        dimensions.m_offset = file.FieldReadGetOffset();
+        file.FieldReadEnd();
+    }
+    return dimensions;
+}
+
+// True when "Points" holds the U x V points of `dimensions`, `width` values each; else notes
+// the damage (negative counts are no grid at all: the surface refuses them itself).
+bool PointsHeld(KFbxFile& file, const SurfaceDimensions& dimensions, int width) {
+    const int64_t u = dimensions.m_u;
+    const int64_t v = dimensions.m_v;
+    const int held = ValuesOf(file, "Points") / width;
+    if (u < 0 || v < 0 || u * v <= held) {
+        return true;
+    }
+    const std::string text = "it declares " + std::to_string(u) + " x " + std::to_string(v) +
+                             " control points; \"Points\" holds " + std::to_string(held);
+    file.NoteDamage(dimensions.m_offset, "Dimensions", text.c_str());
+    return false;
+}
+
+// True when each knot and multiplicity vector that `dimensions` and the orders make is no longer
+// than the values the file gives for it, in its own field and in "Points" (a surface that leaves
+// its knots out still gets them, zero); else notes the damage.
+bool VectorsHeld(KFbxFile& file, const KFbxNurb& nurb, const SurfaceDimensions& dimensions, const int forms[2]) {
+    const int64_t u = dimensions.m_u;
+    const int64_t v = dimensions.m_v;
+    if (u < 0 || v < 0) {
+        return true;
+    }
+    const std::pair<const char*, int64_t> vectors[] = {
+        {"MultiplicityU", u},
+        {"MultiplicityV", v},
+        {"KnotVectorU", KFbxNurb::KnotCount(dimensions.m_u, nurb.GetUOrder(), forms[0])},
+        {"KnotVectorV", KFbxNurb::KnotCount(dimensions.m_v, nurb.GetVOrder(), forms[1])},
+    };
+    const int64_t points = ValuesOf(file, "Points");
+    for (const auto& vector : vectors) {
+        const int64_t given = ValuesOf(file, vector.first) + points;
+        if (vector.second > given) {
+            const std::string text = "it declares \"" + std::string(vector.first) + "\" of " +
+                                     std::to_string(vector.second) + " values; the file gives " + std::to_string(given);
+            file.NoteDamage(dimensions.m_offset, "Dimensions", text.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -390,11 +458,9 @@ bool KFbxReaderFbx::ReadNurb(KFbxNurb& nurb) {
         nurb.SetStep(u, file.FieldReadI());
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("Dimensions")) {
-        const int u = file.FieldReadI();
-        const int v = file.FieldReadI();
-        file.FieldReadEnd();
-        nurb.InitControlPoints(u, forms[0], v, forms[1]);
+    const SurfaceDimensions dimensions = ReadDimensions(file);
+    if (dimensions.m_given && PointsHeld(file, dimensions, 4) && VectorsHeld(file, nurb, dimensions, forms)) {
+        nurb.InitControlPoints(dimensions.m_u, forms[0], dimensions.m_v, forms[1]);
     }
     const int points = nurb.GetControlPointsCount();
     if (file.FieldReadBegin("Points")) {
@@ -465,11 +531,9 @@ bool KFbxReaderFbx::ReadPatch(KFbxPatch& patch) {
         types[1] = ReadPatchType();
         file.FieldReadEnd();
     }
-    if (file.FieldReadBegin("Dimensions")) {
-        const int u = file.FieldReadI();
-        const int v = file.FieldReadI();
-        file.FieldReadEnd();
-        patch.InitControlPoints(u, types[0], v, types[1]);
+    const SurfaceDimensions dimensions = ReadDimensions(file);
+    if (dimensions.m_given && PointsHeld(file, dimensions, 3)) {
+        patch.InitControlPoints(dimensions.m_u, types[0], dimensions.m_v, types[1]);
     }
     if (file.FieldReadBegin("SurfaceDisplay")) {
         patch.SetSurfaceMode(file.FieldReadI());

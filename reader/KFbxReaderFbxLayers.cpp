@@ -58,30 +58,6 @@ KFbxReaderFbx::LayerElementHolder<T> NewElement() {
     }
 }
 
-// Appends the items of `from` to the empty `to`.
-template <typename T>
-bool CopyArray(const KArray<T>& from, KArray<T>& to) {
-    return to.AppendFilled(from.GetCount(), [&from](T* out) { std::copy_n(from.GetArray(), from.GetCount(), out); });
-}
-
-// A copy of a material or texture element for a layer: each layer's are filled from its node's
-// connections and their uses counted per layer. Null when memory ran out.
-template <typename T>
-T* CloneElement(const T& source) {
-    std::unique_ptr<T> copy(new (std::nothrow) T);
-    if (!copy || !CopyArray(source.GetDirectArray(), copy->GetDirectArray()) ||
-        !CopyArray(source.GetIndexArray(), copy->GetIndexArray())) {
-        return nullptr;
-    }
-    copy->SetMappingMode(source.GetMappingMode());
-    copy->SetReferenceMode(source.GetReferenceMode());
-    if constexpr (std::is_same_v<T, KFbxLayerElementTexture>) {
-        copy->SetBlendMode(source.GetBlendMode());
-        copy->SetAlpha(source.GetAlpha());
-    }
-    return copy.release();
-}
-
 // A "LayerElement" that named an element that exists: element `entry` of its kind's list goes
 // into slot `kind` of layer `layer`; `order` is its place among the namings.
 struct LayerSlot {
@@ -111,7 +87,7 @@ void PlaceElements(List& list, int kind, const std::pmr::vector<LayerSlot>& slot
                 s + 1 == slots.size() || slots[s + 1].m_kind != kind || slots[s + 1].m_entry != slot.m_entry;
             if (lastUse) {
                 (layer->*set)(element.release());
-            } else if (T* copy = CloneElement(*element)) {
+            } else if (T* copy = detail::CopyElement(*element)) {
                 (layer->*set)(copy);
             }
         } else {

@@ -93,8 +93,16 @@ void KFbxReaderFbx::ReadNewPose(KFbxScene& scene, const char* name, bool bindPos
 
 bool KFbxReaderFbx::ReadPose(KFbxPose* pose, bool bindPose) {
     KFbxSceneFile& file = *File();
-    // The count is the file's word: no more entries are read than the block holds.
-    const int count = std::min(file.FieldReadIByName("NbPoseNodes", 0), file.FieldGetInstanceCount("PoseNode"));
+    // The count is the file's word: no more entries are read than the block holds, and entries
+    // it counts that the block lacks are damage, told at the count.
+    const int declared = file.FieldReadIByName("NbPoseNodes", 0);
+    const int count = std::min(declared, file.FieldGetInstanceCount("PoseNode"));
+    if (count < declared && file.FieldReadBeginInstance("NbPoseNodes", 0)) {
+        const std::string text = "it counts " + std::to_string(declared) + " pose nodes; the block holds " +
+                                 std::to_string(count);
+        file.FieldReadNoteDamage(text.c_str());
+        file.FieldReadEnd();
+    }
     for (int i = 0; i < count && file.FieldReadBegin("PoseNode"); ++i) {
         if (file.FieldReadBlockBegin()) {
             const std::string node = file.FieldReadSByName("Node", "");

@@ -39,6 +39,7 @@ const char kOldShapeSuffix[] = " (Shape)";
 // ---- geometry base --------------------------------------------------------------------------
 
 bool KFbxGeometryBase::InitControlPoints(int count) {
+    ComposeLate(kLatePoints);  // what is composed from the points, or into them, first
     m_controlPoints.SetCount(0);
     return count >= 0 && m_controlPoints.SetCount(count);
 }
@@ -101,24 +102,58 @@ void CornersByPoint(const KFbxMesh& mesh, int pointCount, std::vector<int>& star
     }
 }
 
-template <typename T>
-bool CopyItems(const KArray<T>& from, KArray<T>& to) {
-    if (!to.SetCount(from.GetCount())) {
-        to.SetCount(0);
+// `target` becomes a copy of `source`'s modes and arrays, or, without a source, an empty element
+// by control point and Direct; false, both arrays empty, when memory ran out.
+bool CopyNormals(const KFbxLayerElementNormal* source, KFbxLayerElementNormal& target) {
+    target.GetIndexArray().SetCount(0);
+    target.GetDirectArray().SetCount(0);
+    target.SetMappingMode(source ? source->GetMappingMode() : KFbxLayerElement::kByControlPoint);
+    target.SetReferenceMode(source ? source->GetReferenceMode() : KFbxLayerElement::kDirect);
+    if (source && !(detail::CopyItems(source->GetIndexArray(), target.GetIndexArray()) &&
+                    detail::CopyItems(source->GetDirectArray(), target.GetDirectArray()))) {
+        target.GetIndexArray().SetCount(0);
         return false;
     }
-    std::copy_n(from.GetArray(), from.GetCount(), to.GetArray());
     return true;
 }
 
 }  // namespace
 
-void KFbxShape::SetBase(KFbxGeometryBase* base, bool points, bool normals) {
-    m_base = base;
-    m_hasPoints = base && points;
-    m_hasNormals = base && normals;
+KFbxShape::~KFbxShape() {
+    LeaveLate();
+    DetachFromNode();
+}
+
+void KFbxShape::LeaveLate() {
+    const bool late = IsLate();
+    m_latePoints = false;
+    m_lateNormals = false;
+    if (late && m_base) {
+        m_base->RemoveLateShape();
+    }
+}
+
+void KFbxShape::SetBase(KFbxGeometry* base, bool points, bool normals) {
+    ForgetBase();
+    // What the shape held gives way to what it is composed from.
+    KFbxSceneLists* lists = GetSceneLists();
+    ReleaseSceneLists();
+    DestroyAllLayers();
+    InitControlPoints(0);
+    SetSceneLists(lists);
     m_pointOffsets.SetCount(0);
     m_normalOffsets.SetCount(0);
+    // Told before it is this shape's base, which the base's shapes composed first are not.
+    // Without room to keep what it would be composed from, the shape answers nothing.
+    const bool late = base && (points || normals) && base->AddLateShape(normals);
+    m_base = base;
+    m_latePoints = late && points;
+    m_lateNormals = late && normals;
+}
+
+void KFbxShape::ForgetBase() {
+    LeaveLate();
+    m_base = nullptr;
 }
 
 bool KFbxShape::AddControlPointOffset(int point, const KFbxVector4& offset) {
@@ -129,22 +164,43 @@ bool KFbxShape::AddNormalOffset(int point, const KFbxVector4& offset) {
     return detail::AppendGrowing(m_normalOffsets, Offset{point, {offset[0], offset[1], offset[2]}}) >= 0;
 }
 
-int KFbxShape::GetShapeControlPointsCount() const {
-    if (!m_base) {
-        return GetControlPointsCount();
+int KFbxShape::LateCount(int part) const {
+    if (part == kLatePoints) {
+        return m_latePoints ? m_base->GetControlPointsCount() : 0;
     }
-    return m_hasPoints ? m_base->GetControlPointsCount() : 0;
+    return part == kLateLayer && m_lateNormals ? 1 : 0;
 }
 
-bool KFbxShape::GetShapeControlPoints(KArray<KFbxVector4>& points) const {
-    if (!m_base) {
-        return CopyItems(GetControlPointArray(), points);
+void KFbxShape::ComposeLate(int parts) {
+    const bool late = IsLate();
+    if ((parts & kLatePoints) != 0 && m_latePoints) {
+        m_latePoints = false;  // the array asked for below is the shape's own from now on
+        KArray<KFbxVector4>& points = GetControlPointArray();
+        if (!ComposePoints(points)) {
+            points.SetCount(0);
+            m_latePoints = true;  // tried again when next asked for
+        }
     }
-    if (!m_hasPoints) {
-        points.SetCount(0);
-        return true;
+    if ((parts & kLateLayer) != 0 && m_lateNormals) {
+        m_lateNormals = false;  // layer 0, made below, is the shape's own
+        KFbxLayer* layer = LayerAt(0);
+        std::unique_ptr<KFbxLayerElementNormal> normals(new (std::nothrow) KFbxLayerElementNormal);
+        if (layer && normals && ComposeNormals(*normals)) {
+            layer->SetNormals(normals.release());
+        } else {
+            DestroyAllLayers();
+            m_lateNormals = true;  // tried again when next asked for
+        }
     }
-    if (!CopyItems(m_base->GetControlPointArray(), points)) {
+    if (late && !IsLate()) {
+        m_base->RemoveLateShape();
+    }
+}
+
+bool KFbxShape::ComposePoints(KArray<KFbxVector4>& points) const {
+    // Read through the base's const accessor: reading it changes nothing to compose first.
+    const KFbxGeometryBase& base = *m_base;
+    if (!detail::CopyItems(base.GetControlPointArray(), points)) {
         return false;
     }
     for (int i = 0; i < m_pointOffsets.GetCount(); ++i) {
@@ -158,45 +214,38 @@ bool KFbxShape::GetShapeControlPoints(KArray<KFbxVector4>& points) const {
     return true;
 }
 
-bool KFbxShape::HasShapeNormals() const {
-    if (m_base) {
-        return m_hasNormals;
-    }
-    const KFbxLayer* layer = GetLayer(0);
-    return layer && layer->GetNormals();
-}
-
-bool KFbxShape::GetShapeNormals(KFbxLayerElementNormal& normals) const {
-    normals.GetIndexArray().SetCount(0);
-    normals.GetDirectArray().SetCount(0);
-    normals.SetMappingMode(KFbxLayerElement::kByControlPoint);
-    normals.SetReferenceMode(KFbxLayerElement::kDirect);
-    if (!HasShapeNormals()) {
+bool KFbxShape::ComposeNormals(KFbxLayerElementNormal& normals) const {
+    if (!CopyNormals(m_base->GetLateShapeNormals(), normals)) {
         return false;
     }
-    const KFbxLayer* layer = m_base ? m_base->GetLayer(0) : GetLayer(0);
-    const KFbxLayerElementNormal* source = layer ? layer->GetNormals() : nullptr;
-    if (!source) {
-        return true;  // a base without normals gives an empty element
-    }
-    normals.SetMappingMode(source->GetMappingMode());
-    normals.SetReferenceMode(source->GetReferenceMode());
-    if (!CopyItems(source->GetIndexArray(), normals.GetIndexArray()) ||
-        !CopyItems(source->GetDirectArray(), normals.GetDirectArray())) {
-        normals.GetIndexArray().SetCount(0);
-        return false;
-    }
-    if (!m_base || m_normalOffsets.GetCount() == 0 || normals.GetDirectArray().GetCount() == 0) {
+    if (m_normalOffsets.GetCount() == 0 || normals.GetDirectArray().GetCount() == 0) {
         return true;
     }
     try {
         MoveNormals(normals);
     } catch (const std::bad_alloc&) {
-        normals.GetIndexArray().SetCount(0);
-        normals.GetDirectArray().SetCount(0);
+        CopyNormals(nullptr, normals);
         return false;
     }
     return true;
+}
+
+bool KFbxShape::GetShapeControlPoints(KArray<KFbxVector4>& points) const {
+    return m_latePoints ? ComposePoints(points) : detail::CopyItems(GetControlPointArray(), points);
+}
+
+bool KFbxShape::HasShapeNormals() const {
+    const KFbxLayer* layer = m_lateNormals ? nullptr : GetLayer(0);
+    return m_lateNormals || (layer && layer->GetNormals());
+}
+
+bool KFbxShape::GetShapeNormals(KFbxLayerElementNormal& normals) const {
+    if (m_lateNormals) {
+        return ComposeNormals(normals);
+    }
+    const KFbxLayer* layer = GetLayer(0);
+    const KFbxLayerElementNormal* own = layer ? layer->GetNormals() : nullptr;
+    return CopyNormals(own, normals) && own;
 }
 
 void KFbxShape::MoveNormals(KFbxLayerElementNormal& normals) const {
@@ -263,8 +312,71 @@ KFbxGeometry::~KFbxGeometry() {
             delete m_shapes[i];
         }
     }
+    // Shapes composed from this geometry that others hold stop reading it.
+    for (int i = 0; m_shapeRecord && m_shapeRecord->m_lateShapes > 0 && GetCreator() && i < GetCreator()->GetShapeCount(); ++i) {
+        KFbxShape* shape = GetCreator()->GetShape(i);
+        if (shape->GetBase() == this) {
+            shape->ForgetBase();
+        }
+    }
     for (int i = m_shapeNames.GetCount() - 1; i >= 0; --i) {
         delete m_shapeNames[i];
+    }
+}
+
+KFbxGeometry::ShapeRecord* KFbxGeometry::Record() {
+    if (!m_shapeRecord) {
+        m_shapeRecord.reset(new (std::nothrow) ShapeRecord);
+    }
+    return m_shapeRecord.get();
+}
+
+bool KFbxGeometry::AddLateShape(bool normals) {
+    ShapeRecord* record = Record();
+    if (!record) {
+        return false;
+    }
+    if (normals) {
+        const KFbxLayer* layer = GetLayer(0);
+        static const std::shared_ptr<KFbxLayerElementNormal> kNone;
+        const std::shared_ptr<KFbxLayerElementNormal>& current = layer ? layer->ShareNormals() : kNone;
+        if (record->m_lateNormals != current) {
+            // The shapes read before keep the normals they were read with.
+            ComposeLateShapes();
+            record->m_lateNormals = current;
+        }
+    }
+    ++record->m_lateShapes;
+    return true;
+}
+
+void KFbxGeometry::RemoveLateShape() {
+    if (m_shapeRecord && m_shapeRecord->m_lateShapes > 0 && --m_shapeRecord->m_lateShapes == 0) {
+        m_shapeRecord->m_lateNormals.reset();  // the layer's element is its own again
+    }
+}
+
+const KFbxLayerElementNormal* KFbxGeometry::GetLateShapeNormals() const {
+    return m_shapeRecord ? m_shapeRecord->m_lateNormals.get() : nullptr;
+}
+
+void KFbxGeometry::ComposeLate(int parts) {
+    KFbxGeometryBase::ComposeLate(parts);
+    ComposeLateShapes();
+}
+
+void KFbxGeometry::ComposeLateShapes() {
+    // The held shapes first; shapes held elsewhere (refused, or built in code) are the manager's.
+    for (int i = 0; m_shapeRecord && m_shapeRecord->m_lateShapes > 0 && i < m_shapes.GetCount(); ++i) {
+        if (m_shapes[i]->GetBase() == this) {
+            m_shapes[i]->ComposeBeforeBaseChange();
+        }
+    }
+    for (int i = 0; m_shapeRecord && m_shapeRecord->m_lateShapes > 0 && GetCreator() && i < GetCreator()->GetShapeCount(); ++i) {
+        KFbxShape* shape = GetCreator()->GetShape(i);
+        if (shape->GetBase() == this) {
+            shape->ComposeBeforeBaseChange();
+        }
     }
 }
 
@@ -324,7 +436,7 @@ int KFbxGeometry::AddShape(KFbxShape* shape, const char* name) {
         m_error.SetErrorCode(kNullParameter);
         return -1;
     }
-    if (m_heldShapes.Find(shape)) {
+    if (m_shapeRecord && m_shapeRecord->m_held.Find(shape)) {
         m_error.SetErrorCode(kShapeAlreadyAdded);
         return -1;
     }
@@ -333,31 +445,33 @@ int KFbxGeometry::AddShape(KFbxShape* shape, const char* name) {
         m_error.SetErrorCode(kShapeNameInvalid);
         return -1;
     }
-    if (m_usedNames.count(std::string_view(trimmed.Buffer(), static_cast<size_t>(trimmed.GetLen()))) != 0) {
+    if (m_shapeRecord &&
+        m_shapeRecord->m_usedNames.count(std::string_view(trimmed.Buffer(), static_cast<size_t>(trimmed.GetLen()))) != 0) {
         m_error.SetErrorCode(kShapeNameUsed);
         return -1;
     }
     std::unique_ptr<KString> copy(new (std::nothrow) KString(trimmed));
-    if (!copy || !copy->Buffer()) {
+    ShapeRecord* record = Record();
+    if (!copy || !copy->Buffer() || !record) {
         return -1;
     }
     const std::string_view key(copy->Buffer(), static_cast<size_t>(copy->GetLen()));
     try {
-        m_usedNames.insert(key);
-        m_heldShapes.Insert(shape, true);
+        record->m_usedNames.insert(key);
+        record->m_held.Insert(shape, true);
     } catch (const std::bad_alloc&) {
-        m_usedNames.erase(key);
+        record->m_usedNames.erase(key);
         return -1;
     }
     if (detail::AppendGrowing(m_shapeNames, copy.get()) < 0) {
-        m_usedNames.erase(key);
-        m_heldShapes.Erase(shape);
+        record->m_usedNames.erase(key);
+        record->m_held.Erase(shape);
         return -1;
     }
     if (detail::AppendGrowing(m_shapes, shape) < 0) {
         m_shapeNames.SetCount(m_shapeNames.GetCount() - 1);
-        m_usedNames.erase(key);
-        m_heldShapes.Erase(shape);
+        record->m_usedNames.erase(key);
+        record->m_held.Erase(shape);
         return -1;
     }
     copy.release();  // m_shapeNames owns it

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
@@ -27,17 +28,29 @@ int IndexOfFullName(const KFbxLayerElementTemplate<T*>* element, const char* pre
 
 }  // namespace
 
-KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) const {
+namespace {
+
+// The element of `kind` as `layer`'s getter of that kind gives it (const: to read; else the layer's own).
+template <typename Element, typename Layer>
+Element* ElementOfType(Layer& layer, int kind) {
     switch (kind) {
-        case kNormals: return m_normals.get();
-        case kMaterials: return m_materials.get();
-        case kTextures: return m_textures.get();
-        case kPolygonGroups: return m_polygonGroups.get();
-        case kUVs: return m_uvs.get();
-        case kVertexColors: return m_colors.get();
+        case KFbxLayer::kNormals: return layer.GetNormals();
+        case KFbxLayer::kMaterials: return layer.GetMaterials();
+        case KFbxLayer::kTextures: return layer.GetTextures();
+        case KFbxLayer::kPolygonGroups: return layer.GetPolygonGroups();
+        case KFbxLayer::kUVs: return layer.GetUVs();
+        case KFbxLayer::kVertexColors: return layer.GetVertexColors();
         default: return nullptr;
     }
 }
+
+}  // namespace
+
+const KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) const {
+    return ElementOfType<const KFbxLayerElement>(*this, kind);
+}
+
+KFbxLayerElement* KFbxLayer::GetLayerElementOfType(int kind) { return ElementOfType<KFbxLayerElement>(*this, kind); }
 
 void KFbxLayer::Clear() {
     m_normals.reset();
@@ -53,21 +66,34 @@ KFbxLayerContainer::KFbxLayerContainer(KFbxManager* creator) : KFbxNodeAttribute
 KFbxLayerContainer::~KFbxLayerContainer() { DestroyAllLayers(); }
 
 int KFbxLayerContainer::CreateLayer() {
+    ComposeLateLayer();  // a late layer 0 comes before the new one
     KFbxLayer* layer = new (std::nothrow) KFbxLayer;
     return m_layers.Add(layer) ? m_layers.GetCount() - 1 : -1;
 }
 
+KFbxLayer* KFbxLayerContainer::LateLayer(int index) const {
+    const_cast<KFbxLayerContainer*>(this)->ComposeLateLayer();
+    return m_layers.Get(index);
+}
+
 int KFbxLayerContainer::GetLayerCountOfType(int kind) const {
+    // A late layer 0 holds normals alone.
+    if (m_layers.GetCount() == 0) {
+        return kind == KFbxLayer::kNormals ? LateCount(kLateLayer) : 0;
+    }
     int count = 0;
     for (int i = 0; i < m_layers.GetCount(); ++i) {
-        count += m_layers.Get(i)->GetLayerElementOfType(kind) ? 1 : 0;
+        count += std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) ? 1 : 0;
     }
     return count;
 }
 
 int KFbxLayerContainer::GetLayerIndexOfType(int n, int kind) const {
+    if (m_layers.GetCount() == 0) {
+        return n == 0 && kind == KFbxLayer::kNormals && LateCount(kLateLayer) > 0 ? 0 : -1;
+    }
     for (int i = 0; i < m_layers.GetCount() && n >= 0; ++i) {
-        if (m_layers.Get(i)->GetLayerElementOfType(kind) && n-- == 0) {
+        if (std::as_const(*m_layers.Get(i)).GetLayerElementOfType(kind) && n-- == 0) {
             return i;
         }
     }
@@ -80,6 +106,7 @@ KFbxLayer* KFbxLayerContainer::LayerAt(int layer) {
     if (layer < 0 || layer > kMaxLayerNumber) {
         return nullptr;
     }
+    ComposeLateLayer();
     while (m_layers.GetCount() <= layer) {
         if (CreateLayer() < 0) {
             return nullptr;
@@ -136,18 +163,19 @@ int KFbxLayerContainer::AddTexture(KFbxTexture* texture, int layerNumber) {
     return index;
 }
 
+// A late layer 0 holds neither materials nor textures: the searches read the layers held.
 int KFbxLayerContainer::GetMaterialIndex(const char* name, int layer) const {
-    const KFbxLayer* found = GetLayer(layer);
+    const KFbxLayer* found = m_layers.Get(layer);
     return IndexOfFullName(found ? found->GetMaterials() : nullptr, "Material::", name);
 }
 
 int KFbxLayerContainer::GetTextureIndex(const char* name, int layer) const {
-    const KFbxLayer* found = GetLayer(layer);
+    const KFbxLayer* found = m_layers.Get(layer);
     return IndexOfFullName(found ? found->GetTextures() : nullptr, "Texture::", name);
 }
 
 int KFbxLayerContainer::GetTextureCount(int layerNumber) const {
-    const KFbxLayer* layer = GetLayer(layerNumber);
+    const KFbxLayer* layer = m_layers.Get(layerNumber);
     const KFbxLayerElementTexture* element = layer ? layer->GetTextures() : nullptr;
     if (!element) {
         return 0;
@@ -174,6 +202,7 @@ int KFbxLayerContainer::GetTextureCount(int layerNumber) const {
 }
 
 void KFbxLayerContainer::DestroyAllLayers() {
+    ComposeLateLayer();  // then destroyed with the others
     while (m_layers.GetCount() > 0) {
         delete m_layers.Take(m_layers.GetCount() - 1);
     }
@@ -199,7 +228,7 @@ int KFbxLayerContainer::ReleaseSceneLists() {
     ForEachUse([lists](KFbxMaterial*& material) { lists->RemoveMaterial(material); },
                [lists](KFbxTexture*& texture) { lists->RemoveTexture(texture); });
     m_sceneLists = nullptr;
-    return m_layers.GetCount();
+    return GetLayerCount();
 }
 
 void KFbxLayerContainer::ForgetObject(const KFbxObject* object) {

@@ -218,10 +218,12 @@ private:
 };
 
 /// Up to six elements, one per kind: normals 1, materials 2, textures 3, polygon groups 4,
-/// UVs 5, vertex colours 6. A setter takes ownership and deletes the element it replaces. An
-/// element of values (normals, polygon groups, UVs, colours) may be shared by several layers
-/// (`ShareElement`): the last layer that lets it go deletes it. Material and texture elements
-/// are each one layer's: a layer's connections fill them and its uses are counted per layer.
+/// UVs 5, vertex colours 6. The layer owns its elements: a setter takes ownership and deletes the
+/// element it replaces. An element of values (normals, polygon groups, UVs, colours) that several
+/// layers name in a file is held by them together while it is only read (`ShareElement`): the
+/// const getters read it, and the first non-const getter of one of them gives that layer its own
+/// copy, so a change through one layer never shows in another. Material and texture elements are
+/// each one layer's: a layer's connections fill them and its uses are counted per layer.
 class KFbxLayer {
 public:
     static constexpr int kNormals = 1;
@@ -236,25 +238,39 @@ public:
     KFbxLayer& operator=(const KFbxLayer&) = delete;
     virtual ~KFbxLayer() = default;
 
-    /// The element of kind 1 to 6; null for other kinds or an empty slot.
-    KFbxLayerElement* GetLayerElementOfType(int kind) const;
-    KFbxLayerElementNormal* GetNormals() const { return m_normals.get(); }
-    KFbxLayerElementMaterial* GetMaterials() const { return m_materials.get(); }
-    KFbxLayerElementTexture* GetTextures() const { return m_textures.get(); }
-    KFbxLayerElementPolygonGroup* GetPolygonGroups() const { return m_polygonGroups.get(); }
-    KFbxLayerElementUV* GetUVs() const { return m_uvs.get(); }
-    KFbxLayerElementColor* GetVertexColors() const { return m_colors.get(); }
+    /// The element of kind 1 to 6; null for other kinds or an empty slot. Non-const: the layer's
+    /// own, as the getter of its kind gives it.
+    const KFbxLayerElement* GetLayerElementOfType(int kind) const;
+    KFbxLayerElement* GetLayerElementOfType(int kind);
+    /// The elements to read. Null for an empty slot.
+    const KFbxLayerElementNormal* GetNormals() const { return m_normals.get(); }
+    const KFbxLayerElementMaterial* GetMaterials() const { return m_materials.get(); }
+    const KFbxLayerElementTexture* GetTextures() const { return m_textures.get(); }
+    const KFbxLayerElementPolygonGroup* GetPolygonGroups() const { return m_polygonGroups.get(); }
+    const KFbxLayerElementUV* GetUVs() const { return m_uvs.get(); }
+    const KFbxLayerElementColor* GetVertexColors() const { return m_colors.get(); }
+    /// The elements to change: one held with other layers is first copied for this layer alone.
+    /// Null for an empty slot, and when memory for that copy ran out (the slot then unchanged).
+    KFbxLayerElementNormal* GetNormals() { return Own(m_normals); }
+    KFbxLayerElementMaterial* GetMaterials() { return m_materials.get(); }
+    KFbxLayerElementTexture* GetTextures() { return m_textures.get(); }
+    KFbxLayerElementPolygonGroup* GetPolygonGroups() { return Own(m_polygonGroups); }
+    KFbxLayerElementUV* GetUVs() { return Own(m_uvs); }
+    KFbxLayerElementColor* GetVertexColors() { return Own(m_colors); }
     void SetNormals(KFbxLayerElementNormal* element) { Own(m_normals, element); }
     void SetMaterials(KFbxLayerElementMaterial* element) { m_materials.reset(element); }
     void SetTextures(KFbxLayerElementTexture* element) { m_textures.reset(element); }
     void SetPolygonGroups(KFbxLayerElementPolygonGroup* element) { Own(m_polygonGroups, element); }
     void SetUVs(KFbxLayerElementUV* element) { Own(m_uvs, element); }
     void SetVertexColors(KFbxLayerElementColor* element) { Own(m_colors, element); }
-    /// Puts `element` in its kind's slot, held with every other layer that holds it.
+    /// Puts `element` in its kind's slot, held with every other holder until one changes it.
     void ShareElement(const std::shared_ptr<KFbxLayerElementNormal>& element) { m_normals = element; }
     void ShareElement(const std::shared_ptr<KFbxLayerElementPolygonGroup>& element) { m_polygonGroups = element; }
     void ShareElement(const std::shared_ptr<KFbxLayerElementUV>& element) { m_uvs = element; }
     void ShareElement(const std::shared_ptr<KFbxLayerElementColor>& element) { m_colors = element; }
+    /// The normal element as held, for a holder that keeps it as it is now: a change through
+    /// the layer then gives the layer a copy.
+    const std::shared_ptr<KFbxLayerElementNormal>& ShareNormals() const { return m_normals; }
     /// Deletes the six elements.
     void Clear();
 
@@ -269,6 +285,9 @@ private:
             slot.reset();
         }
     }
+    // The slot's element, made this layer's alone first when others hold it too.
+    template <typename T>
+    static T* Own(std::shared_ptr<T>& slot);
 
     std::shared_ptr<KFbxLayerElementNormal> m_normals;
     std::unique_ptr<KFbxLayerElementMaterial> m_materials;
@@ -277,6 +296,55 @@ private:
     std::shared_ptr<KFbxLayerElementUV> m_uvs;
     std::shared_ptr<KFbxLayerElementColor> m_colors;
 };
+
+namespace detail {
+
+/// `to` becomes a copy of `from`; false, `to` emptied, when memory ran out.
+template <typename T>
+bool CopyItems(const KArray<T>& from, KArray<T>& to) {
+    if (!to.SetCount(from.GetCount())) {
+        to.SetCount(0);
+        return false;
+    }
+    std::copy_n(from.GetArray(), from.GetCount(), to.GetArray());
+    return true;
+}
+
+/// A copy of `source`: modes, index and direct arrays (and a texture's blend mode and alpha).
+/// Null when memory ran out.
+template <typename T>
+T* CopyElement(const T& source) {
+    std::unique_ptr<T> copy(new (std::nothrow) T);
+    if (!copy || !CopyItems(source.GetDirectArray(), copy->GetDirectArray()) ||
+        !CopyItems(source.GetIndexArray(), copy->GetIndexArray())) {
+        return nullptr;
+    }
+    copy->SetMappingMode(source.GetMappingMode());
+    copy->SetReferenceMode(source.GetReferenceMode());
+    if constexpr (std::is_same_v<T, KFbxLayerElementTexture>) {
+        copy->SetBlendMode(source.GetBlendMode());
+        copy->SetAlpha(source.GetAlpha());
+    }
+    return copy.release();
+}
+
+}  // namespace detail
+
+template <typename T>
+T* KFbxLayer::Own(std::shared_ptr<T>& slot) {
+    if (slot && slot.use_count() > 1) {
+        try {
+            std::shared_ptr<T> own(detail::CopyElement(*slot));
+            if (!own) {
+                return nullptr;
+            }
+            slot = std::move(own);
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // the copy ended with the control block it could not have
+        }
+    }
+    return slot.get();
+}
 
 /// The geometry base: an ordered list of owned layers (the index is the layer number) and the
 /// scene lists with which the materials and textures of its layers are registered, each use
@@ -293,9 +361,12 @@ public:
 
     /// Appends an empty layer; its index, or -1 when memory ran out.
     int CreateLayer();
-    int GetLayerCount() const { return m_layers.GetCount(); }
+    int GetLayerCount() const {
+        const int count = m_layers.GetCount();
+        return count > 0 ? count : LateCount(kLateLayer);
+    }
     /// Null outside 0 to count - 1.
-    KFbxLayer* GetLayer(int index) const { return m_layers.Get(index); }
+    KFbxLayer* GetLayer(int index) const { return m_layers.GetCount() > 0 ? m_layers.Get(index) : LateLayer(index); }
     int GetLayerCountOfType(int kind) const;
     /// The n-th layer (from 0) among those having an element of `kind`; null when fewer.
     KFbxLayer* GetLayerOfType(int n, int kind) const;
@@ -333,6 +404,18 @@ public:
     void ForgetObjects(const KFlatMap<const KFbxObject*, bool>& objects);
 
 protected:
+    /// Parts that a container may compose from another geometry when first asked for them (a
+    /// shape read from a file, KFbxShape): its control points, and layer 0 with its normals.
+    static constexpr int kLatePoints = 1;
+    static constexpr int kLateLayer = 2;
+    /// How many control points (kLatePoints) or layers (kLateLayer) a part not composed yet will
+    /// have; 0 for one composed or never late (here, always). Counts read it: nothing is composed
+    /// to be counted.
+    virtual int LateCount(int /*part*/) const { return 0; }
+    /// Called before `parts` are handed out to be read or changed in place, and before the
+    /// container's own control points change: a shape composes its parts not composed yet; a
+    /// geometry has the shapes composed from it compose theirs first. Nothing here.
+    virtual void ComposeLate(int /*parts*/) {}
     /// Stores `lists` without counting any use: for a caller that moved the uses itself.
     void SetSceneListsLink(KFbxSceneLists* lists) { m_sceneLists = lists; }
     /// The layer `layer`, made with those before it when missing; null for a number out of
@@ -344,6 +427,14 @@ protected:
     KFbxLayerElementTexture* TextureElement(int layer, bool make);
 
 private:
+    // GetLayer of a container without layers: layer 0 is composed first when it is late.
+    KFbxLayer* LateLayer(int index) const;
+    // Composes the late layer 0 before layers are made or taken away.
+    void ComposeLateLayer() {
+        if (m_layers.GetCount() == 0 && LateCount(kLateLayer) > 0) {
+            ComposeLate(kLateLayer);
+        }
+    }
     // Calls `onMaterial` and `onTexture` with each counted, non-null use, in layer order.
     template <typename OnMaterial, typename OnTexture>
     void ForEachUse(OnMaterial onMaterial, OnTexture onTexture);

@@ -358,7 +358,7 @@ bool ConnectedOfType(KFbxNode* node, int type, KArray<T*>& objects) {
 }
 
 template <typename T, typename Element>
-bool FillLayers(KFbxSceneLists* lists, int type, int kind, Element* (KFbxLayer::*get)() const) {
+bool FillLayers(KFbxSceneLists* lists, int type, int kind, Element* (KFbxLayer::*get)()) {
     bool complete = true;
     for (int i = 0; lists && i < lists->GetNodeCount(); ++i) {
         KFbxNode* node = lists->GetNode(i);

@@ -531,10 +531,10 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
             m_owedUser->m_list.reserve(kOwedUserRoom);
         }
         OwedUserChannels& owed = *m_owedUser;
-        owed.m_list.push_back({property, {values[0], values[1], values[2]}, vectorLike, 0});
+        owed.m_list.push_back({KPlugHandle(property), vectorLike, 0, {values[0], values[1], values[2]}});
         try {
             int& last = owed.m_lastOfHash[OwedHash(name)];
-            owed.m_list.back().m_sameHash = last;
+            owed.m_list.back().m_sameHash = static_cast<unsigned>(last) & 0x7FFFFFFFu;
             last = static_cast<int>(owed.m_list.size());
         } catch (const std::bad_alloc&) {
             owed.m_list.pop_back();
@@ -552,23 +552,34 @@ bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
     }
     const std::string_view name(path, std::strcspn(path, "/"));
     const int* last = m_owedUser->m_lastOfHash.Find(OwedHash(name));
-    for (int at = last ? *last : 0; at != 0; at = m_owedUser->m_list[static_cast<size_t>(at - 1)].m_sameHash) {
-        const char* owed = m_owedUser->m_list[static_cast<size_t>(at - 1)].m_property->GetName();
+    for (int at = last ? *last : 0; at != 0; at = static_cast<int>(m_owedUser->m_list[static_cast<size_t>(at - 1)].m_sameHash)) {
+        const KProperty* property = m_owedUser->m_list[static_cast<size_t>(at - 1)].Property();
+        const char* owed = property ? property->GetName() : nullptr;
         // Compared as strncasecmp compares in the C locale: ASCII letters in either case.
-        if (std::strlen(owed) == name.size() && strncasecmp(owed, name.data(), name.size()) == 0) {
+        if (owed && std::strlen(owed) == name.size() && strncasecmp(owed, name.data(), name.size()) == 0) {
             return true;
         }
     }
     return false;
 }
 
+bool KFbxTakeNodeContainer::OwesUserChannelOf(const KPlug* plug) const {
+    return m_owedUser && std::any_of(m_owedUser->m_list.begin(), m_owedUser->m_list.end(),
+                                     [&](const OwedUserChannel& user) { return user.m_property.GetPlug() == plug; });
+}
+
 void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
     for (size_t i = 0; m_owedUser && i < m_owedUser->m_list.size(); ++i) {
         const OwedUserChannel& user = m_owedUser->m_list[i];
+        // A property that ended unheard has no name to give a channel, nor a value to take.
+        KProperty* property = user.Property();
+        if (!property) {
+            continue;
+        }
         KFCurveNode* root = takeNode->GetRootCurveNode();
-        WriteDefaults(NewUserChannel(root, user.m_property->GetName(), user.m_property, user.m_vectorLike, own),
-                      user.m_values, user.m_vectorLike ? 3 : 1);
+        WriteDefaults(NewUserChannel(root, property->GetName(), property, user.m_vectorLike, own), user.m_values,
+                      user.m_vectorLike ? 3 : 1);
     }
     m_owedUser = own ? nullptr : std::move(m_owedUser);
 }

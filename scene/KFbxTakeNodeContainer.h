@@ -113,6 +113,8 @@ public:
     /// (CreateLateDefaultTakeNode with an AnimatableFirstChannels).
     bool NamesUnmadeChannels() const { return m_namedByProperties && GetDefaultTakeNode() && !GetDefaultTakeNode()->IsMade(); }
     bool MayFindOwedUserChannel(const char* path) const;
+    /// Whether `plug` is a property owed a user channel.
+    bool OwesUserChannelOf(const KPlug* plug) const;
     void MakeOwedUserChannels(KFbxTakeNode* takeNode);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
@@ -247,9 +249,17 @@ private:
     // Whether the late "Default" take's first channels are named after the set's properties.
     bool m_namedByProperties = false;
     KError* m_error;
-    // Its curves' defaults, kept (a rename makes it first, so its name holds while it is owed).
+    // Its curves' defaults, kept (a rename, or the property's end, makes it first, so its name
+    // holds while it is owed). The property by handle: one that ended unheard owes nothing.
     // m_sameHash: the entry before it whose name has the same folded hash, counted from 1 (0 none).
-    struct OwedUserChannel { KProperty* m_property; double m_values[3]; bool m_vectorLike; int m_sameHash; };
+    struct OwedUserChannel {
+        KPlugHandle m_property;
+        unsigned m_vectorLike : 1;
+        unsigned m_sameHash : 31;
+        double m_values[3];
+        // The live property, or null.
+        KProperty* Property() const { return static_cast<KProperty*>(m_property.GetPlug()); }
+    };
     struct OwedUserChannels : KSlabAllocated<OwedUserChannels> {
         std::vector<OwedUserChannel> m_list;
         // Each folded name hash -> its last entry, counted from 1: a block of many user properties
@@ -288,6 +298,12 @@ protected:
     // named after the set's animatable properties, are made first.
     bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
         if (event == KProperty::kEventRenaming && (m_owner->OwesUserChannels() || m_owner->NamesUnmadeChannels())) {
+            m_owner->MakeDefaultChannels();
+        }
+        // An owed property ending in place (its slot kept): its channel is made while it can
+        // still be named, as it was made before (not while the set ends: nothing owed is made then).
+        if (event == kEventDestroying && plug != this && m_owner->OwesUserChannels() && !GetFlag(kFlagDestroying) &&
+            m_owner->OwesUserChannelOf(plug)) {
             m_owner->MakeDefaultChannels();
         }
         return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);

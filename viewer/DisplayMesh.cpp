@@ -23,7 +23,7 @@ void DisplayControlPoints(LineSink& sink, LineId parent, KFbxMesh& mesh) {
     const LineId heading = sink.AppendLine(parent, "Control Points");
     const int count = mesh.GetControlPointsCount();
     sink.AppendFormat(heading, "Number of Control Points: %d", count);
-    const KFbxVector4* points = mesh.GetControlPoints();
+    const KFbxVector4* points = static_cast<const KFbxMesh&>(mesh).GetControlPoints();  // read only
     for (int i = 0; points && i < count; ++i) {
         const LineId point = sink.AppendFormat(heading, "Control Point %d", i);
         detail::DisplayVectorLine(sink, point, "Coordinates: ", points[i]);

@@ -69,22 +69,23 @@ bool IsUtf8Sequences(const unsigned char* at, size_t left) {
     return true;
 }
 
-// What a text is when it is shown: plain ASCII, with no byte of 0x0D or less (where the line
-// feed, carriage return and tab lie), shown as it is; other valid UTF-8, whose line breaks are
-// shown escaped; or bytes to decode.
+// What a text is when it is shown: plain ASCII, without control characters, shown as it is;
+// other valid UTF-8, whose control characters are shown escaped; or bytes to decode.
 enum class TextForm { kPlain, kUtf8, kOther };
 
 TextForm FormOf(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t left = bytes.size();
     // Most lines are plain: sixteen bytes at a time up to the first byte that is not (past ASCII,
-    // or 0x0D or less), the last sixteen (which may overlap those before) in one step too. Taken
-    // as signed, a byte past ASCII is negative: one comparison finds either.
+    // below the blank, or DEL), the last sixteen (which may overlap those before) in one step
+    // too. Taken as signed, a byte past ASCII is negative: one comparison finds it or a control.
 #if defined(__SSE2__)
     if (left >= 16) {
-        const __m128i low = _mm_set1_epi8(0x0E);
-        const auto plain = [&low](const unsigned char* block) {
-            return _mm_movemask_epi8(_mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), low)) == 0;
+        const __m128i blank = _mm_set1_epi8(0x20);
+        const __m128i del = _mm_set1_epi8(0x7F);
+        const auto plain = [&blank, &del](const unsigned char* block) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(chunk, blank), _mm_cmpeq_epi8(chunk, del))) == 0;
         };
         const bool plainTail = plain(at + left - 16);
         while (left >= 16 && plain(at)) {
@@ -96,9 +97,10 @@ TextForm FormOf(std::string_view bytes) {
         }
     }
 #endif
-    // A byte below 0x0E borrows into its high bit; a byte past ASCII has it set already.
+    // A byte below the blank borrows into its high bit, DEL carries into it, and a byte past
+    // ASCII has it set already (what the others then do to their neighbours does not matter).
     const auto plainWord = [](uint64_t word) {
-        return ((word | ((word - 0x0E0E0E0E0E0E0E0Eu) & ~word)) & 0x8080808080808080u) == 0;
+        return ((word | (word + 0x0101010101010101u) | ((word - 0x2020202020202020u) & ~word)) & 0x8080808080808080u) == 0;
     };
     if (left >= 8) {
         uint64_t word = 0;
@@ -116,7 +118,7 @@ TextForm FormOf(std::string_view bytes) {
             return TextForm::kPlain;
         }
     }
-    if (std::all_of(at, at + left, [](unsigned char byte) { return byte >= 0x0E && byte < 0x80; })) {
+    if (std::all_of(at, at + left, [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; })) {
         return TextForm::kPlain;
     }
     return IsUtf8Sequences(at, left) ? TextForm::kUtf8 : TextForm::kOther;

@@ -86,8 +86,8 @@ private:
 std::string_view LostLinesLine(size_t count, char (&buffer)[64]) noexcept;
 
 /// Bytes shown as text: `bytes` when they are valid UTF-8, else their code page 932 reading,
-/// else their Latin-1 reading (which always succeeds); line feeds, carriage returns and tabs
-/// shown escaped (`EscapeLineControls`). `scratch` holds a decoded or escaped text. When
+/// else their Latin-1 reading (which always succeeds); control characters shown escaped
+/// (`EscapeLineControls`). `scratch` holds a decoded or escaped text. When
 /// memory for it runs out the answer is a view with a null `data()` (a shown text, even an
 /// empty one, never has one).
 std::string_view ToDisplayUtf8(std::string_view bytes, std::string& scratch) noexcept;

@@ -101,7 +101,15 @@ char* WriteFixed(char* out, char* end, double value, int decimals) {
     return written.ec == std::errc() ? written.ptr : nullptr;
 }
 
-// The letter a line shows after a backslash for `c`; 0 for a character shown as it is.
+// Whether a line shows `c` escaped: every control character of ASCII (below the blank, and
+// DEL), which a font would draw as a box taller than its letters.
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// The letter a line shows after a backslash for a line feed, carriage return or tab; 0 for the
+// other control characters, shown as "\x" and two hex digits.
 char EscapeLetter(char c) {
     return c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
 }
@@ -110,13 +118,17 @@ char EscapeLetter(char c) {
 
 std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept {
     // Plain ASCII lines, most of a listing, do not come here (`ToDisplayUtf8` finds them in its
-    // own pass): a byte at a time is enough.
-    const auto escaped = [](char c) { return EscapeLetter(c) != 0; };
-    const size_t first = static_cast<size_t>(std::find_if(utf8.begin(), utf8.end(), escaped) - utf8.begin());
+    // own pass): a byte at a time is enough, as every byte of a longer UTF-8 character is 0x80
+    // or more, never taken for a control character.
+    const size_t first = static_cast<size_t>(std::find_if(utf8.begin(), utf8.end(), IsControl) - utf8.begin());
     if (first == utf8.size()) {
         return utf8;
     }
-    const auto extra = static_cast<size_t>(std::count_if(utf8.begin() + first, utf8.end(), escaped));
+    // Each escape adds one character ("\n") or three ("\x01") to the text.
+    size_t extra = 0;
+    for (const char c : utf8.substr(first)) {
+        extra += !IsControl(c) ? 0 : EscapeLetter(c) ? 1 : 3;
+    }
     try {
         const size_t size = utf8.size();
         if (utf8.data() != scratch.data()) {
@@ -128,12 +140,20 @@ std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch)
         size_t to = size + extra;
         for (size_t from = size; from > first;) {
             const char c = text[--from];
+            if (!IsControl(c)) {
+                text[--to] = c;
+                continue;
+            }
             if (const char letter = EscapeLetter(c)) {
                 text[--to] = letter;
-                text[--to] = '\\';
             } else {
-                text[--to] = c;
+                static constexpr char kHexDigits[] = "0123456789abcdef";
+                const auto byte = static_cast<unsigned char>(c);
+                text[--to] = kHexDigits[byte & 0x0F];
+                text[--to] = kHexDigits[byte >> 4];
+                text[--to] = 'x';
             }
+            text[--to] = '\\';
         }
     } catch (const std::bad_alloc&) {
         scratch.clear();

@@ -80,12 +80,13 @@ private:
     bool m_failed = false;
 };
 
-/// `utf8` as a listing line shows it, in the tree and in the text alike: each line feed, carriage
-/// return and tab written as "\n", "\r" and "\t", so that a line is one row of the font's height
-/// (the scene keeps its texts as they are). `utf8` itself when it holds none of them; else the
-/// written text in `scratch`. `utf8` is another text or the whole of `scratch`. A view with a
-/// null `data()` when memory for the text runs out. `ToDisplayUtf8` calls it for the texts its
-/// own pass does not find plain.
+/// `utf8` as a listing line shows it, in the tree and in the text alike: each control character
+/// (below the blank, and DEL) written as an escape, a line feed, carriage return and tab as "\n",
+/// "\r" and "\t", any other as "\x" and two hex digits ("\x01", "\x7f"), so that a line is one
+/// row of the font's height (the scene keeps its texts as they are). `utf8` itself when it holds
+/// none of them; else the written text in `scratch`. `utf8` is another text or the whole of
+/// `scratch`. A view with a null `data()` when memory for the text runs out. `ToDisplayUtf8`
+/// calls it for the texts its own pass does not find plain.
 std::string_view EscapeLineControls(std::string_view utf8, std::string& scratch) noexcept;
 
 }  // namespace viewer

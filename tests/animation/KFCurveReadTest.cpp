@@ -237,14 +237,26 @@ TEST_F(KFCurveReadTest, CountsAreCheckedAgainstTheValuesPresent) {
     const Case cases[] = {{"2147483647", 2}, {"1", 1}, {"-5", 0}, {"0", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_count);
-        OpenAscii(std::string("    Default: 0\n    KeyVer: 4005\n    KeyCount: ") + c.m_count +
-                  "\n    Key: " + Ticks("@0,1,L,@1,2,L") + "\n");
+        const std::string body = std::string("    Default: 0\n    KeyVer: 4005\n    KeyCount: ") + c.m_count +
+                                 "\n    Key: " + Ticks("@0,1,L,@1,2,L") + "\n";
+        OpenAscii(body);
         std::unique_ptr<KFCurve> curve = Read();
         EXPECT_EQ(c.m_expected, curve->GetKeyCount());
+        // Keys counted beyond what the list can hold are lost: damage, told at the list.
+        const std::string text = "; FBX 6.1.0 project file\nCurve: {\n" + body;
+        EXPECT_EQ(c.m_expected == 2 ? "byte " + std::to_string(text.find("Key: ") + 5) +
+                                          ", record \"Key\": its values hold fewer than the 2147483647 keys \"KeyCount\" gives"
+                                    : std::string(),
+                  m_file.GetDamageDetail());
     }
-    // A count without a key list reads nothing and allocates nothing.
-    OpenAscii("    Default: 0\n    KeyVer: 4005\n    KeyCount: 100000000\n");
+    // A count without a key list reads nothing and allocates nothing; its keys are lost, told
+    // at the count.
+    const std::string body = "    Default: 0\n    KeyVer: 4005\n    KeyCount: 100000000\n";
+    OpenAscii(body);
     EXPECT_EQ(0, Read()->GetKeyCount());
+    const std::string text = "; FBX 6.1.0 project file\nCurve: {\n" + body;
+    EXPECT_EQ("byte " + std::to_string(text.find("100000000")) + ", record \"KeyCount\": no \"Key\" list holds the keys it counts",
+              m_file.GetDamageDetail());
 }
 
 TEST_F(KFCurveReadTest, DefaultExtrapolationAndColour) {

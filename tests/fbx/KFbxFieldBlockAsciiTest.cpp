@@ -351,3 +351,39 @@ TEST(KFbxFieldBlockAscii, AReusedChildReadsLongAndShortScopesInTurnAsAFreshBlock
         EXPECT_EQ(ParseAndDump(scopes[k]), Dump(*child));
     }
 }
+
+// A later version's array (a count "*N", then the values in a block) would read as a record of
+// no values: the level tells it as damage at the count, from memory and from the stream alike.
+// A block after other values, or after a quoted "*", is no such array.
+TEST(KFbxFieldBlockAscii, ALaterVersionsArrayIsDamageAtItsCount) {
+    const struct {
+        const char* text;
+        const char* record;  // null: no damage
+    } cases[] = {
+        {"Vertices: *9 {\n\ta: 0,0,0,1,0,0,0,1,0\n}\nNext: 1\n", "Vertices"},
+        {"A: 1\nPolygonVertexIndex:   *3   {\n a: 0,1,-3\n}\n", "PolygonVertexIndex"},
+        {"Model: \"Model::A\", \"Mesh\" {\n}\n", nullptr},
+        {"A: *9, 2 {\n}\n", nullptr},
+        {"A: * {\n}\n", nullptr},
+        {"A: *9\nB: 1\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        MemoryRoot memory(text);
+        TextStream file(text);
+        KFbxFieldBlock stream(file.Get(), 0, false, false);
+        ASSERT_TRUE(stream.Parse());
+        EXPECT_EQ(Dump(memory.m_root), Dump(stream));
+        ASSERT_EQ(c.record != nullptr, memory.m_root.IsDamaged());
+        ASSERT_EQ(c.record != nullptr, stream.IsDamaged());
+        if (c.record != nullptr) {
+            EXPECT_STREQ(c.record, memory.m_root.GetDamageRecord());
+            EXPECT_STREQ(c.record, stream.GetDamageRecord());
+            EXPECT_STREQ("its values open a block: a later version's array form, not read", memory.m_root.GetDamageText());
+            // From memory the count's own byte; from the stream (no value offsets) the brace's.
+            EXPECT_EQ(static_cast<int64_t>(text.find('*')), memory.m_root.GetDamageOffset());
+            EXPECT_EQ(static_cast<int64_t>(text.find('{')), stream.GetDamageOffset());
+        }
+    }
+}

@@ -580,8 +580,8 @@ TEST(KFbxFieldBlock, ALevelNoReaderEnteredIsCheckedAsItsParseTakesIt) {
     const size_t tail = text + 5 + 5000 + 5 + 8;  // the record after Data, the last of its level
     const Row rows[] = {
         {"whole", [](auto&, size_t, bool) {}, 0, "", nullptr},
-        {"fewer values claimed than held", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 400, big); }, 0, "",
-         nullptr},
+        {"fewer values claimed than held", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 400, big); }, 0,
+         "Data", "its values end before its value list does"},
         {"one value more claimed", [](auto& v, size_t at, bool big) { Put32In(v, at + 4, 704, big); }, 0, "Data",
          "its bytes hold fewer values than it claims"},
         {"a long text running past the list",

@@ -543,6 +543,44 @@ TEST(KFbxFieldValues, AsciiNumbers) {
     }
 }
 
+// A token that begins with no number at all is told apart from one that reads as 0: readers
+// take such a word among numbers as damage. What a number's reader reads of a token, however
+// little, makes it a number.
+TEST(KFbxFieldValues, AsciiWordsAmongNumbersAreTold) {
+    const struct {
+        const char* token;
+        bool integer;  // for GetAsciiI and GetAsciiLL
+        bool number;   // for GetAsciiD
+    } cases[] = {
+        {"0", true, true},         {"-2.5", true, true},      {"1e-310", true, true},  {" 7", true, true},
+        {"+3", true, true},        {"1.#INF", true, true},    {"-1.#IND", true, true}, {"12abc", true, true},
+        {"0x10", true, true},      {".5", false, true},       {"inf", false, true},    {"-nan", false, true},
+        {"zz", false, false},      {"", false, false},        {"*9", false, false},    {"-", false, false},
+        {".", false, false},       {"+.", false, false},      {"Y", false, false},     {"i", false, false},
+        {"Model::Cube", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        KFbxFieldValues values;
+        values.AddAsciiValue(c.token);
+        bool integer = true;
+        bool longInteger = true;
+        bool number = true;
+        (void)values.GetAsciiI(0, &integer);
+        (void)values.GetAsciiLL(0, &longInteger);
+        (void)values.GetAsciiD(0, &number);
+        EXPECT_EQ(c.integer, integer);
+        EXPECT_EQ(c.integer, longInteger);
+        EXPECT_EQ(c.number, number);
+    }
+    // Past the last token nothing is a word: the value is missing, not damaged.
+    KFbxFieldValues values;
+    values.AddAsciiValue("1");
+    bool number = true;
+    EXPECT_EQ(0.0, values.GetAsciiD(3, &number));
+    EXPECT_TRUE(number);
+}
+
 TEST(KFbxFieldValues, AsciiInfinitiesAndNaNsInEverySpelling) {
     // The C library's words, and the forms old Windows writers printed ("1.#INF", with padding
     // digits); texts stay as written.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -290,7 +291,22 @@ struct OpenCase {
     int m_selectError;
     int m_idState;
     const char* m_damage = nullptr;  // what the file's damage says once selected, or null: none
+    const char* m_detail = nullptr;  // what the detail of a refused open says, or null: none
 };
+
+// The offset of "byte 81,234..." at the start of `detail`; -1 when it does not start so.
+long long DetailOffset(const std::string& detail) {
+    if (detail.rfind("byte ", 0) != 0) {
+        return -1;
+    }
+    std::string digits;
+    for (size_t at = 5; at < detail.size() && (std::isdigit(static_cast<unsigned char>(detail[at])) || detail[at] == ','); ++at) {
+        if (detail[at] != ',') {
+            digits += detail[at];
+        }
+    }
+    return digits.empty() ? -1 : std::stoll(digits);
+}
 
 TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
     const int kNone = -1;
@@ -304,16 +320,30 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
     };
     const OpenCase cases[] = {
         {"well formed", base, true, kNone, nullptr, true, kNone, KFbxFile::eIdVerified},
-        {"empty file", [] { return Bytes(); }, false, KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+        {"empty file", [] { return Bytes(); }, false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0,
+         nullptr, "byte 0: the file is empty"},
         {"signature cut", [] { return Bytes(KFbxBinaryFormat::kSignature, KFbxBinaryFormat::kSignature + 12); }, false,
-         KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+         KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "byte 12: the file ends inside the binary header"},
+        {"the signature's zero byte alone",
+         [] {
+             Bytes bytes(KFbxBinaryFormat::kSignature, KFbxBinaryFormat::kSignature + KFbxBinaryFormat::kSignatureSize);
+             bytes.push_back(0);
+             return bytes;
+         },
+         false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "byte 21: the file ends inside the binary header"},
+        {"another file's bytes", [] { return Bytes{'K', 'a', 'y', 'X'}; }, false, KFbxFile::eFileCorrupted,
+         "File is corrupted: ", false, 0, 0, nullptr,
+         "byte 0: not an FBX file: its first bytes are neither the binary signature nor an ASCII header"},
         {"version cut",
          [&] {
              Bytes bytes = base();
              bytes.resize(24);
              return bytes;
          },
-         false, KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+         false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "byte 24: the file ends inside the binary header"},
         {"header only",
          [&] {
              Bytes bytes = base();
@@ -344,7 +374,8 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
              bytes.resize(bytes.size() + 100, 0);
              return bytes;
          },
-         false, KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+         false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "the file ends inside the key block of its enciphered content"},
         {"footer distance beyond the file's start",
          [&] {
              FileSpec spec;
@@ -353,7 +384,8 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
              Patch32(bytes, LastFooter(bytes), 0x7fffffffu);
              return bytes;
          },
-         false, KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+         false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "a footer places its section before the file's start"},
         {"footer distance into the header",
          [&] {
              FileSpec spec;
@@ -362,7 +394,8 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
              Patch32(bytes, LastFooter(bytes), static_cast<uint32_t>(LastFooter(bytes) - 10));
              return bytes;
          },
-         false, KFbxFile::eFileCorrupted, "File is corrupted ", false, 0, 0},
+         false, KFbxFile::eFileCorrupted, "File is corrupted: ", false, 0, 0, nullptr,
+         "a footer places its section before the main section's start"},
         {"footer distance 1: a bogus last section, the main one still reads",
          [&] {
              FileSpec spec;
@@ -415,6 +448,13 @@ TEST_F(KFbxFileMalformedTest, MalformedHeadersFootersAndSections) {
         if (row.m_message) {
             EXPECT_EQ(0, std::strncmp(row.m_message, file.GetLastErrorString(), std::strlen(row.m_message)))
                 << file.GetLastErrorString();
+        }
+        const std::string detail = file.GetLastErrorDetail();
+        if (row.m_detail) {
+            EXPECT_NE(std::string::npos, detail.find(row.m_detail)) << detail;
+            // Every place a fault gives is a byte of the file (or where it ends).
+            EXPECT_GE(DetailOffset(detail), 0) << detail;
+            EXPECT_LE(DetailOffset(detail), static_cast<long long>(bytes.size())) << detail;
         }
         if (!opened) {
             EXPECT_EQ(-1, file.GetSelectedSection());
@@ -697,7 +737,8 @@ TEST_F(KFbxFileMalformedTest, ACutLevelKeepsWhatLiesBeforeTheFileEnds) {
         ASSERT_TRUE(file.Open(Write(bytes).c_str()));
         ASSERT_TRUE(file.SelectMainSection()) << file.GetLastErrorDetail();
         EXPECT_EQ(-1, file.GetLastErrorID());
-        EXPECT_EQ(Detail(objects, "cut short by the end of the file", "Objects"), file.GetDamageDetail());
+        // Told where the file ends, with the record then open.
+        EXPECT_EQ(Detail(bytes.size(), "cut short by the end of the file", "Objects"), file.GetDamageDetail());
         ASSERT_TRUE(file.FieldReadBegin("Objects"));
         EXPECT_EQ(5, file.FieldReadI());
         ASSERT_TRUE(file.FieldReadBlockBegin());

@@ -687,6 +687,67 @@ TEST_F(KFbxFileReadTest, DamageNotedForTheOpenRecordNamesItAndTheOffsetOfItsValu
     }
 }
 
+// An ASCII word where a number is read reads as 0, as ever, and is the file's damage at the
+// word, whichever read met it; a text read of the same word is no damage. Only the first is told.
+TEST_F(KFbxFileReadTest, AWordReadAsANumberIsDamageAtTheWord) {
+    const std::string text = "; FBX 6.1.0 project file\nA: 1, zz, 3, \"\", 5\n";
+    const int64_t word = static_cast<int64_t>(text.find("zz"));
+    const struct {
+        const char* name;
+        std::function<std::vector<double>(KFbxFile&)> read;
+    } reads[] = {
+        {"I", [](KFbxFile& f) { return std::vector<double>{double(f.FieldReadI()), double(f.FieldReadI()), double(f.FieldReadI())}; }},
+        {"LL", [](KFbxFile& f) { return std::vector<double>{double(f.FieldReadLL()), double(f.FieldReadLL()), double(f.FieldReadLL())}; }},
+        {"D", [](KFbxFile& f) { return std::vector<double>{f.FieldReadD(), f.FieldReadD(), f.FieldReadD()}; }},
+        {"Number", [](KFbxFile& f) { return std::vector<double>{f.FieldReadNumber(), f.FieldReadNumber(), f.FieldReadNumber()}; }},
+        {"T", [](KFbxFile& f) {
+             std::vector<double> out;
+             for (int i = 0; i < 3; ++i) {
+                 out.push_back(double(f.FieldReadT().Get()));
+             }
+             return out;
+         }},
+        {"Numbers", [](KFbxFile& f) {
+             std::vector<double> out(3);
+             f.FieldReadNumbers(out.data(), 3);
+             return out;
+         }},
+        {"Doubles", [](KFbxFile& f) {
+             std::vector<double> out(3);
+             f.FieldReadDoubles(out.data(), 3);
+             return out;
+         }},
+        {"Ints", [](KFbxFile& f) {
+             int out[3];
+             f.FieldReadInts(out, 3);
+             return std::vector<double>{double(out[0]), double(out[1]), double(out[2])};
+         }},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.name);
+        OpenMain(text);
+        ASSERT_TRUE(m_file.FieldReadBegin("A"));
+        EXPECT_EQ((std::vector<double>{1.0, 0.0, 3.0}), read.read(m_file));
+        // The empty text after it is a word too, but the first damage is the one told.
+        EXPECT_EQ(0.0, m_file.FieldReadD());
+        m_file.FieldReadEnd();
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "byte %d, record \"A\": a word (\"zz\") where a number is expected",
+                      static_cast<int>(word));
+        EXPECT_STREQ(expected, m_file.GetDamageDetail());
+        m_file.Close();
+    }
+    OpenMain(text);
+    ASSERT_TRUE(m_file.FieldReadBegin("A"));
+    EXPECT_EQ('1', m_file.FieldReadC());
+    EXPECT_STREQ("zz", m_file.FieldReadS());
+    EXPECT_EQ('3', m_file.FieldReadC());
+    EXPECT_STREQ("", m_file.FieldReadS());
+    EXPECT_EQ(5, m_file.FieldReadI());
+    m_file.FieldReadEnd();
+    EXPECT_FALSE(m_file.HasDamage()) << m_file.GetDamageDetail();
+}
+
 TEST_F(KFbxFileReadTest, NestingDeeperThanTheParserLimitIsRefusedAtBlockBegin) {
     const int levels = KFbxBinaryFormat::kMaxDepth + 20;
     RecordBuilder body(false, KFbxBinaryFormat::kHeaderSize);

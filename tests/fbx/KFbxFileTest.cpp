@@ -168,7 +168,9 @@ TEST_F(KFbxFileTest, EveryRealFileOpensAsItsNameSaysAndStaysUnchanged) {
             ++missingFirstLine;
             EXPECT_FALSE(opened);
             EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
-            EXPECT_EQ("File is corrupted " + path.string(), file.GetLastErrorString());
+            EXPECT_EQ("File is corrupted: " + path.string(), file.GetLastErrorString());
+            EXPECT_STREQ("byte 0: not an FBX file: its first bytes are neither the binary signature nor an ASCII header",
+                         file.GetLastErrorDetail());
             ASSERT_TRUE(file.OpenDirect(path.string().c_str(), false, true));
             EXPECT_EQ(version, file.GetVersion());
             EXPECT_FALSE(file.IsVersion2000OrLater());
@@ -291,7 +293,9 @@ TEST_F(KFbxFileTest, AsciiFirstLines) {
         if (row.m_version < 0) {
             EXPECT_FALSE(file.Open(path.c_str()));
             EXPECT_EQ(KFbxFile::eFileCorrupted, file.GetLastErrorID());
-            EXPECT_EQ("File is corrupted " + path, file.GetLastErrorString());
+            EXPECT_EQ("File is corrupted: " + path, file.GetLastErrorString());
+            EXPECT_STREQ("byte 0: not an FBX file: its first bytes are neither the binary signature nor an ASCII header",
+                         file.GetLastErrorDetail());
             ASSERT_TRUE(file.OpenDirect(path.c_str()));
             EXPECT_EQ(1000, file.GetVersion());
         } else {
@@ -321,7 +325,8 @@ std::string DamageAt(size_t offset, const std::string& text, const std::string& 
 
 // A file of no record at all (a header line, comments, values without a name, a binary header
 // and null record) and an ASCII text that stops inside a field name or a quoted text open and
-// select as before, with the damage noted where it lies; texts that end where a record may end,
+// select as before, with the damage noted where it lies (a text cut short: where it ends, with
+// the field then open); texts that end where a record may end,
 // and values that may be whole, are no damage. A closing brace that no block opened ends the
 // text early (one too many in a nested block, read or not, closes the blocks around it first):
 // damage when text follows it. Read from memory and through the stream alike.
@@ -341,14 +346,15 @@ TEST_F(KFbxFileTest, AFileOfNoRecordOrEndingInsideANameOrQuoteIsDamaged) {
         {"comment lines alone", comments, DamageAt(comments.size(), "the file holds no record")},
         {"values without a name", header + "1, 2\n", DamageAt(header.size() + 5, "the file holds no record")},
         {"a binary header and a null record", binary, DamageAt(27, "the file holds no record")},
-        {"cut inside a name", start + "Connect", DamageAt(start.size(), "the file ends inside a field name")},
-        {"cut inside a name of two words", start + "  Lcl Transl", DamageAt(start.size() + 2, "the file ends inside a field name")},
+        {"cut inside a name", start + "Connect", DamageAt(start.size() + 7, "the file ends inside a field name")},
+        {"cut inside a name of two words", start + "  Lcl Transl",
+         DamageAt(start.size() + 12, "the file ends inside a field name")},
         {"cut inside a quoted text", start + "CreationTime: \"2012-04-08 1",
-         DamageAt(start.size() + 14, "the file ends inside a quoted text", "CreationTime")},
+         DamageAt(start.size() + 27, "the file ends inside a quoted text", "CreationTime")},
         {"cut inside a second quoted text", start + "Names: \"a\", \"b",
-         DamageAt(start.size() + 12, "the file ends inside a quoted text", "Names")},
+         DamageAt(start.size() + 14, "the file ends inside a quoted text", "Names")},
         {"cut inside a quoted text of a nameless line", start + "\"a, b",
-         DamageAt(start.size(), "the file ends inside a quoted text")},
+         DamageAt(start.size() + 5, "the file ends inside a quoted text")},
         {"the last line ends with a line break", start + "Connect\n", ""},
         {"whole values without a line break", start + "Count: 12", ""},
         {"a closed quote without a line break", start + "Creator: \"b\"", ""},

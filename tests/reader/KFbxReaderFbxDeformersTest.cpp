@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader/KFbxSceneFile.h"
@@ -227,11 +230,12 @@ TEST_F(KFbxReaderFbxDeformersTest, AShapeMovesItsPointsAndTheirNormalsInTheMeshs
         KFbxMesh* mesh = TwoTriangles(*m_manager, c.m_mapping, c.m_reference);
         KFbxShape* shape = m_manager->CreateShape();
         InField("Shape", 0, [&] { EXPECT_TRUE(m_reader.ReadShape(*shape, *mesh)); });
-        // The shape holds the file's offsets only, not copies of the mesh's arrays.
+        // The shape holds the file's offsets; counted, it answers as a copy of its target does.
         EXPECT_EQ(2, shape->GetControlPointOffsetCount());
         EXPECT_EQ(2, shape->GetNormalOffsetCount());
-        EXPECT_EQ(0, shape->GetControlPointsCount());
-        EXPECT_EQ(nullptr, shape->GetLayer(0));
+        EXPECT_EQ(4, shape->GetControlPointsCount());
+        EXPECT_EQ(1, shape->GetLayerCount());
+        EXPECT_EQ(1, shape->GetLayerCountOfType(KFbxLayer::kNormals));
         ASSERT_EQ(4, shape->GetShapeControlPointsCount());
         KArray<KFbxVector4> points;
         ASSERT_TRUE(shape->GetShapeControlPoints(points));
@@ -252,11 +256,28 @@ TEST_F(KFbxReaderFbxDeformersTest, AShapeMovesItsPointsAndTheirNormalsInTheMeshs
             SCOPED_TRACE(i);
             ExpectNear(Xyz(c.m_normals[static_cast<size_t>(i)]), normals->GetDirectArray()[i]);
         }
-        const KFbxLayerElementNormal* source = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetNormals() : nullptr;
+        const KFbxLayerElementNormal* source = mesh->GetLayer(0) ? std::as_const(*mesh->GetLayer(0)).GetNormals() : nullptr;
         EXPECT_EQ(source ? source->GetIndexArray().GetCount() : 0, normals->GetIndexArray().GetCount());
         if (source) {
             // The mesh's own normals are left as they were.
             ExpectNear({0.0, 0.0, 1.0}, source->GetDirectArray()[0]);
+        }
+        // The shape's own accessors answer the same.
+        ASSERT_NE(nullptr, shape->GetControlPoints());
+        for (int p = 0; p < 4; ++p) {
+            SCOPED_TRACE(p);
+            ExpectNear(Xyz(points[p]), shape->GetControlPoints()[p]);
+        }
+        ASSERT_NE(nullptr, shape->GetLayer(0));
+        const KFbxLayerElementNormal* own = std::as_const(*shape->GetLayer(0)).GetNormals();
+        ASSERT_NE(nullptr, own);
+        EXPECT_EQ(normals->GetMappingMode(), own->GetMappingMode());
+        EXPECT_EQ(normals->GetReferenceMode(), own->GetReferenceMode());
+        EXPECT_EQ(normals->GetIndexArray().GetCount(), own->GetIndexArray().GetCount());
+        ASSERT_EQ(normals->GetDirectArray().GetCount(), own->GetDirectArray().GetCount());
+        for (int i = 0; i < own->GetDirectArray().GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectNear(Xyz(normals->GetDirectArray()[i]), own->GetDirectArray()[i]);
         }
         m_manager->DestroyShape(shape);
         m_manager->DestroyNodeAttribute(mesh);
@@ -632,6 +653,23 @@ TEST_F(KFbxReaderFbxDeformersTest, EveryTestFileReadsWithTheClusterAndShapeCount
     }
 }
 
+// Calls `visit(geometry, shape)` for each shape of each geometry of the scene's nodes.
+template <typename Visit>
+void ForEachShape(KFbxScene& scene, Visit visit) {
+    std::vector<KFbxNode*> pending{scene.GetRootNode()};
+    while (!pending.empty()) {
+        KFbxNode* node = pending.back();
+        pending.pop_back();
+        for (int c = 0; c < node->GetChildCount(); ++c) {
+            pending.push_back(node->GetChild(c));
+        }
+        KFbxGeometry* geometry = node->GetGeometry();
+        for (int i = 0; geometry && i < geometry->GetShapeCount(); ++i) {
+            visit(*geometry, *geometry->GetShape(i));
+        }
+    }
+}
+
 TEST_F(KFbxReaderFbxDeformersTest, TheShapesOfAFileWithCornerNormalsKeepCornerNormals) {
     // 24 corner normals on 8 points: each shape keeps the mesh's layout and count.
     for (const char* name : {"maya_blend_shape_cube_6100_ascii.fbx", "blender_279_shape_weights_6100_ascii.fbx"}) {
@@ -639,27 +677,75 @@ TEST_F(KFbxReaderFbxDeformersTest, TheShapesOfAFileWithCornerNormalsKeepCornerNo
         const std::string sum = testsupport::ReadTestFile(
             *m_manager, testsupport::TestDataDir() / "ufbx" / name, [](KFbxScene& scene) {
                 std::string text;
-                std::vector<KFbxNode*> pending{scene.GetRootNode()};
-                while (!pending.empty()) {
-                    KFbxNode* node = pending.back();
-                    pending.pop_back();
-                    for (int c = 0; c < node->GetChildCount(); ++c) {
-                        pending.push_back(node->GetChild(c));
-                    }
-                    KFbxGeometry* geometry = node->GetGeometry();
-                    for (int i = 0; geometry && i < geometry->GetShapeCount(); ++i) {
-                        KFbxLayerElementNormal normals;
-                        text += geometry->GetShape(i)->GetShapeNormals(normals)
-                                    ? std::to_string(normals.GetMappingMode()) + ":" +
-                                          std::to_string(normals.GetDirectArray().GetCount()) + " "
-                                    : "none ";
-                    }
-                }
+                ForEachShape(scene, [&text](KFbxGeometry&, KFbxShape& shape) {
+                    KFbxLayerElementNormal normals;
+                    text += shape.GetShapeNormals(normals) ? std::to_string(normals.GetMappingMode()) + ":" +
+                                                                 std::to_string(normals.GetDirectArray().GetCount()) + " "
+                                                           : "none ";
+                });
                 return text;
             });
         const std::string corner = std::to_string(KFbxLayerElement::kByPolygonVertex) + ":24 ";
         EXPECT_EQ(std::string(name).rfind("maya", 0) == 0 ? corner + corner : corner, sum);
     }
+}
+
+// The composed answers of a read shape against what its own accessors give, as the file gives
+// it: the points of its geometry moved, layer 0's normals. Appends the shape's point and normal
+// counts (-1: no normals) to `answered`.
+void ExpectAccessorsAnswerTheTarget(const KFbxGeometry& geometry, KFbxShape& shape, std::string& answered) {
+    KArray<KFbxVector4> points;
+    KFbxLayerElementNormal normals;
+    EXPECT_TRUE(shape.GetShapeControlPoints(points));
+    const bool hasNormals = shape.HasShapeNormals();
+    EXPECT_EQ(hasNormals, shape.GetShapeNormals(normals));
+    // A shape that moves points has as many as its geometry.
+    EXPECT_TRUE(points.GetCount() == 0 || points.GetCount() == geometry.GetControlPointsCount());
+    ASSERT_EQ(points.GetCount(), shape.GetControlPointsCount());
+    for (int p = 0; p < points.GetCount(); ++p) {
+        ASSERT_EQ(points[p], shape.GetControlPoints()[p]) << p;
+    }
+    ASSERT_EQ(hasNormals ? 1 : 0, shape.GetLayerCount());
+    const KFbxLayerElementNormal* own = hasNormals ? std::as_const(*shape.GetLayer(0)).GetNormals() : nullptr;
+    if (hasNormals) {
+        ASSERT_NE(nullptr, own);
+        EXPECT_EQ(normals.GetMappingMode(), own->GetMappingMode());
+        EXPECT_EQ(normals.GetReferenceMode(), own->GetReferenceMode());
+        ASSERT_EQ(normals.GetIndexArray().GetCount(), own->GetIndexArray().GetCount());
+        ASSERT_EQ(normals.GetDirectArray().GetCount(), own->GetDirectArray().GetCount());
+        for (int n = 0; n < normals.GetDirectArray().GetCount(); ++n) {
+            ASSERT_EQ(normals.GetDirectArray()[n], own->GetDirectArray()[n]) << n;
+        }
+    }
+    answered += std::to_string(shape.GetControlPointsCount()) + ":" +
+                std::to_string(own ? own->GetDirectArray().GetCount() : -1) + " ";
+}
+
+// Every shape of every test file answers through its own accessors (control points, layer 0 and
+// its normals) what its composed answers give.
+TEST_F(KFbxReaderFbxDeformersTest, EveryShapeReadAnswersItsTargetThroughItsOwnAccessors) {
+    std::map<std::string, std::string> answered;  // file -> each shape's point and normal counts
+    int shapes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::TestDataDir())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".fbx") {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        testsupport::ReadTestFile(*m_manager, entry.path(), [&](KFbxScene& scene) {
+            ForEachShape(scene, [&](KFbxGeometry& geometry, KFbxShape& shape) {
+                SCOPED_TRACE(shapes++);
+                ExpectAccessorsAnswerTheTarget(geometry, shape, answered[name]);
+            });
+            return std::string();
+        });
+    }
+    // The committed files hold 15 shapes in 8 files (more when the files kept outside are there).
+    EXPECT_GE(shapes, 15);
+    EXPECT_GE(answered.size(), 8u);
+    EXPECT_EQ("8:24 8:24 ", answered["maya_blend_shape_cube_6100_ascii.fbx"]);
+    EXPECT_EQ("32:32 32:32 ", answered["max7_blend_cube_5000_binary.fbx"]);
+    EXPECT_EQ("14:14 14:14 ", answered["zbrush_d20_6100_ascii.fbx"]);
 }
 
 }  // namespace

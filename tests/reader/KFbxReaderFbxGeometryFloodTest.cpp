@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "reader/KFbxReaderFbx.h"
 #include "scene/KFbxGeometry.h"
@@ -56,11 +57,12 @@ TEST_F(GeometryFloodTest, ShapesHoldTheirOffsetsAndAnswerTheMeshsPointsAndNormal
             SCOPED_TRACE(s);
             EXPECT_EQ(testsupport::GeneratedShapeName(s), mesh.GetShapeName(s));
             KFbxShape* shape = mesh.GetShape(s);
-            // What the file holds: one offset of a point and one of its normal, no copy of the mesh.
+            // What the file holds: one offset of a point and one of its normal; counted, the shape
+            // answers as a copy of its target would.
             EXPECT_EQ(1, shape->GetControlPointOffsetCount());
             EXPECT_EQ(1, shape->GetNormalOffsetCount());
-            EXPECT_EQ(0, shape->GetControlPointsCount());
-            EXPECT_EQ(0, shape->GetLayerCount());
+            EXPECT_EQ(5, shape->GetControlPointsCount());
+            EXPECT_EQ(1, shape->GetLayerCount());
             ASSERT_TRUE(shape->GetShapeControlPoints(points));
             ASSERT_EQ(5, points.GetCount());
             ASSERT_TRUE(shape->GetShapeNormals(normals));
@@ -116,12 +118,45 @@ TEST_F(GeometryFloodTest, AnElementNamedBySeveralLayersIsOneElementTheyShare) {
         EXPECT_EQ(3, first->GetUVs()->GetIndexArray().GetCount());
         EXPECT_EQ(KFbxLayerElement::kIndexToDirect, first->GetUVs()->GetReferenceMode());
         EXPECT_EQ(3, first->GetNormals()->GetDirectArray().GetCount());
+        // Read, they are one element.
         for (int l = 1; l < 5; ++l) {
             SCOPED_TRACE(l);
-            EXPECT_EQ(first->GetUVs(), mesh.GetLayer(l)->GetUVs());
-            EXPECT_EQ(first->GetNormals(), mesh.GetLayer(l)->GetNormals());
+            const KFbxLayer* layer = mesh.GetLayer(l);
+            EXPECT_EQ(first->GetUVs(), layer->GetUVs());
+            EXPECT_EQ(first->GetNormals(), layer->GetNormals());
         }
         EXPECT_EQ(5, mesh.GetLayerCountOfType(KFbxLayer::kUVs));
+    });
+}
+
+TEST_F(GeometryFloodTest, AWriteThroughOneLayerOfASharedElementLeavesTheOthersAsRead) {
+    GeneratedGeometryOptions options;
+    options.m_form = GeneratedGeometryOptions::kNamedByLayers;
+    options.m_points = 4;
+    options.m_items = 3;
+    Read(options, [](KFbxMesh& mesh) {
+        ASSERT_EQ(3, mesh.GetLayerCount());
+        KFbxLayerElementUV* uvs = mesh.GetLayer(1)->GetUVs();
+        ASSERT_NE(nullptr, uvs);
+        uvs->GetDirectArray()[0] = KFbxVector2(-7.0, -8.0);
+        uvs->SetMappingMode(KFbxLayerElement::kAllSame);
+        KFbxLayerElementNormal* normals = mesh.GetLayer(2)->GetNormals();
+        ASSERT_NE(nullptr, normals);
+        normals->GetDirectArray()[1] = KFbxVector4(9.0, 9.0, 9.0, 1.0);
+        for (int l = 0; l < 3; ++l) {
+            SCOPED_TRACE(l);
+            const KFbxLayer* layer = mesh.GetLayer(l);
+            ASSERT_EQ(4, layer->GetUVs()->GetDirectArray().GetCount());
+            EXPECT_DOUBLE_EQ(l == 1 ? -7.0 : 0.5, layer->GetUVs()->GetDirectArray()[0][0]);
+            EXPECT_DOUBLE_EQ(3.5, layer->GetUVs()->GetDirectArray()[3][0]);
+            EXPECT_EQ(l == 1 ? KFbxLayerElement::kAllSame : KFbxLayerElement::kByPolygonVertex,
+                      layer->GetUVs()->GetMappingMode());
+            ASSERT_EQ(3, layer->GetNormals()->GetDirectArray().GetCount());
+            EXPECT_DOUBLE_EQ(l == 2 ? 9.0 : 0.0, layer->GetNormals()->GetDirectArray()[1][0]);
+        }
+        // The layers that were not written still read one element.
+        EXPECT_EQ(std::as_const(*mesh.GetLayer(0)).GetUVs(), std::as_const(*mesh.GetLayer(2)).GetUVs());
+        EXPECT_EQ(std::as_const(*mesh.GetLayer(0)).GetNormals(), std::as_const(*mesh.GetLayer(1)).GetNormals());
     });
 }
 

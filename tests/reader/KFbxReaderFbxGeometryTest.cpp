@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "reader/KFbxSceneFile.h"
 #include "reader/KStreamOptions.h"
@@ -70,14 +71,16 @@ std::string Describe(const KFbxLayerElementTemplate<T>* element) {
 
 class KFbxReaderFbxGeometryTest : public ::testing::Test {
 protected:
-    // Reads `text` into m_scene; the node "G"'s geometry through the node.
-    KFbxNode* Read(const std::string& text) {
+    // Reads `text` into m_scene; the node "G"'s geometry through the node. The read's error
+    // message goes to m_readMessage; `whole` says whether the read is to succeed.
+    KFbxNode* Read(const std::string& text, bool whole = true) {
         const std::string path = m_folder.Path() + "/g.fbx";
         std::ofstream(path, std::ios::binary) << text;
         EXPECT_TRUE(m_reader.FileOpen(path.c_str()));
         Options options(m_reader.GetReadOptionsFromFile(nullptr, true));
         m_scene = m_manager->CreateScene();
-        EXPECT_TRUE(m_reader.Read(m_scene, options.get())) << m_reader.GetLastErrorString();
+        EXPECT_EQ(whole, m_reader.Read(m_scene, options.get())) << m_reader.GetLastErrorString();
+        m_readMessage = m_reader.GetLastErrorString();
         m_fileError = m_reader.GetSceneFile()->GetError().GetErrorCode();
         m_fileMessage = m_reader.GetSceneFile()->GetError().GetMessage();
         m_reader.FileClose();
@@ -98,6 +101,7 @@ protected:
     KFbxScene* m_scene = nullptr;
     int m_fileError = -1;
     std::string m_fileMessage;
+    std::string m_readMessage;
 };
 
 TEST(KFbxReaderFbxKeywords, MappingReferenceAndBlendModesMatchWholeWordsWithCase) {
@@ -246,8 +250,9 @@ TEST_F(KFbxReaderFbxGeometryTest, LayerElementsGoWhereTheLayersNameThem) {
     const KFbxLayerElementNormal* numberedOne = mesh->GetLayer(3)->GetNormals();
     ASSERT_NE(nullptr, numberedOne);
     EXPECT_EQ(1.0, numberedOne->GetDirectArray()[0][1]);
-    const KFbxLayerElementNormal* first = mesh->GetLayer(0)->GetNormals();
-    const KFbxLayerElementNormal* second = mesh->GetLayer(1)->GetNormals();
+    // Read through the layers as they stand: a change would give the layer its own.
+    const KFbxLayerElementNormal* first = std::as_const(*mesh->GetLayer(0)).GetNormals();
+    const KFbxLayerElementNormal* second = std::as_const(*mesh->GetLayer(1)).GetNormals();
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(first, second);
@@ -362,15 +367,16 @@ TEST_F(KFbxReaderFbxGeometryTest, NurbsFieldsAndTheirDataErrors) {
         {"whole", "NurbOrder: 4,4\nForm: \"open\",\"OPEN\"\nDimensions: 4,4\nPoints: " + points + "\n" + knots, -1, "",
          2, 2, 15.0, 1.0},
         {"no form", "NurbOrder: 4,4\nDimensions: 4,4\nPoints: " + points + "\n", -1, "", 0, 0, 15.0, 0.0},
-        {"unknown form", "NurbOrder: 4,4\nForm: \"Open\",\"Bent\"\nDimensions: 4,4\n", 10,
-         "Type of nurb unknown (invalid data).", 2, 0, 0.0, 0.0},
-        {"60 point values", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nDimensions: 4,4\nPoints: " +
-                                points.substr(0, points.rfind(",15,")) + "\n" + knots,
+        {"unknown form", "NurbOrder: 4,4\nForm: \"Open\",\"Bent\"\nDimensions: 4,4\nPoints: " + points + "\n", 10,
+         "Type of nurb unknown (invalid data).", 2, 0, 15.0, 0.0},
+        {"68 point values", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nDimensions: 4,4\nPoints: " + points +
+                                ",16,0,0,1\n" + knots,
          9, "Control point definition error (wrong number of data).", 2, 2, 0.0, 1.0},
         {"zero weight", "NurbOrder: 2,2\nForm: \"Open\",\"Open\"\nDimensions: 1,1\nPoints: 3,0,0,0\n", 10,
          "Weight of control point must be greater than 0 (invalid data).", 2, 2, 3.0, 0.0},
-        {"short knots", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nDimensions: 4,4\nKnotVectorV: 0,1\n", 9,
-         "V knot vector definition error (wrong number of data).", 2, 2, 0.0, 0.0},
+        {"short knots", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nDimensions: 4,4\nPoints: " + points +
+                            "\nKnotVectorV: 0,1\n", 9,
+         "V knot vector definition error (wrong number of data).", 2, 2, 15.0, 0.0},
         {"knots without dimensions", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nKnotVectorU: 0,0,0,0\n", 9,
          "U knot vector definition error (wrong number of data).", 2, 2, 0.0, 0.0},
     };
@@ -396,7 +402,7 @@ TEST_F(KFbxReaderFbxGeometryTest, NurbsFieldsAndTheirDataErrors) {
 TEST_F(KFbxReaderFbxGeometryTest, PatchTypesFlagsAndPointsOfWeightOne) {
     KFbxPatch* patch = Read(File6("Patch", "PatchVersion: 100\nPatchType: \"bspline\",\"linear\"\nDimensions: 2,2\n"
                                            "SurfaceDisplay: 4,3,5\nClosed: 1,0\nUCapped: 0,1\nVCapped: 1,1\n"
-                                           "Points: 1,2,3,4,5,6,7,8,9\n"))
+                                           "Points: 1,2,3,4,5,6,7,8,9,10,11,12\n"))
                            ->GetPatch();
     ASSERT_NE(nullptr, patch);
     EXPECT_EQ(KFbxPatch::kBSpline, patch->GetPatchUType());
@@ -478,3 +484,112 @@ TEST_P(KFbxReaderFbxGeometryDataTest, EveryTestFileGivesTheCountsOfAnIndependent
 INSTANTIATE_TEST_SUITE_P(Columns, KFbxReaderFbxGeometryDataTest, ::testing::Values("vertices", "faces", "nurbs"));
 
 }  // namespace
+
+namespace {
+
+// A version-6 file with the model "G" of `subtype` and a null model after it.
+std::string FileWithModelAfter(const std::string& subtype, const std::string& body) {
+    return "; FBX 6.1.0 project file\nObjects: {\nModel: \"Model::G\", \"" + subtype + "\" {\n" + body +
+           "}\nModel: \"Model::After\", \"Null\" {\n}\n}\nConnections: {\nConnect: \"OO\", \"Model::G\", \"Model::Scene\"\n"
+           "Connect: \"OO\", \"Model::After\", \"Model::Scene\"\n}\n";
+}
+
+// The read's message for damage at byte `offset` (under 1,000) of record `record`.
+std::string Damage(size_t offset, const std::string& record, const std::string& text) {
+    EXPECT_LT(offset, 1000u);
+    return "File is corrupted (byte " + std::to_string(offset) + ", record \"" + record + "\": " + text + ")";
+}
+
+}  // namespace
+
+// Surfaces whose "Dimensions" (with the orders) declare more than the file gives: no grid is
+// made for the count alone, the read fails naming the record, and the rest of the scene is
+// read. Without the check each of these made the whole declared grid, zero-filled.
+TEST_F(KFbxReaderFbxGeometryTest, SurfacesWhoseDimensionsTheFileDoesNotHoldMakeNoGrid) {
+    std::string points15;
+    for (int i = 0; i < 15; ++i) {
+        points15 += std::string(i ? "," : "") + std::to_string(i) + ",0,0,1";
+    }
+    const struct {
+        const char* subtype;
+        std::string body;
+        const char* detail;
+    } cases[] = {
+        {"Nurb", "NurbOrder: 4,4\nForm: \"Open\",\"Open\"\nDimensions: 4,4\nPoints: " + points15 + "\n",
+         "it declares 4 x 4 control points; \"Points\" holds 15"},
+        {"Nurb", "NurbOrder: 4,4\nDimensions: 300,300\nPoints: 0,0,0,1\n",
+         "it declares 300 x 300 control points; \"Points\" holds 1"},
+        {"Nurb", "NurbOrder: 4,4\nDimensions: 2,2\n", "it declares 2 x 2 control points; \"Points\" holds 0"},
+        // The knots the orders ask for, and the multiplicities of a grid with no point.
+        {"Nurb", "NurbOrder: 100000,2\nForm: \"Open\",\"Open\"\nDimensions: 1,1\nPoints: 0,0,0,1\n",
+         "it declares \"KnotVectorU\" of 100001 values; the file gives 4"},
+        {"Nurb", "NurbOrder: 6,2\nForm: \"Open\",\"Open\"\nDimensions: 1,1\nPoints: 0,0,0,1\n"
+                 "KnotVectorU: 0,0,0,1,1,1,1\n",
+         nullptr},
+        {"Nurb", "NurbOrder: 2,2\nDimensions: 300000,0\n", "it declares \"MultiplicityU\" of 300000 values; the file gives 0"},
+        {"Patch", "PatchType: \"Bezier\",\"Bezier\"\nDimensions: 2,2\nPoints: 1,2,3,4,5,6,7,8,9\n",
+         "it declares 2 x 2 control points; \"Points\" holds 3"},
+        {"Patch", "Dimensions: 300,300\nPoints: 1,2,3\n", "it declares 300 x 300 control points; \"Points\" holds 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = FileWithModelAfter(c.subtype, c.body);
+        KFbxNode* node = Read(text, c.detail == nullptr);
+        ASSERT_NE(nullptr, node);
+        KFbxGeometry* surface = dynamic_cast<KFbxGeometry*>(node->GetNodeAttribute());
+        ASSERT_NE(nullptr, surface);
+        if (c.detail != nullptr) {
+            EXPECT_EQ(Damage(text.find("Dimensions: ") + 12, "Dimensions", c.detail), m_readMessage);
+            EXPECT_EQ(0, surface->GetControlPointsCount());
+            if (KFbxNurb* nurb = node->GetNurb()) {
+                EXPECT_EQ(nullptr, nurb->GetUKnotVector());
+                EXPECT_EQ(nullptr, nurb->GetVMultiplicityVector());
+            }
+        } else {
+            // Knot and multiplicity fields count for their own vectors: this surface is whole.
+            EXPECT_EQ(1, surface->GetControlPointsCount());
+        }
+        EXPECT_NE(nullptr, m_scene->GetRootNode()->FindChild("Model::After", true));
+        m_manager->DestroyScene(m_scene);
+        m_scene = nullptr;
+    }
+}
+
+// Values a later version writes in a block, and words among numbers: the read fails naming the
+// record and the byte, and keeps what it read (the block as no value, a word as 0).
+TEST_F(KFbxReaderFbxGeometryTest, ValuesThatAreNoNumbersAreDamage) {
+    const std::string longWord(40, 'w');
+    const struct {
+        std::string body;
+        std::string at;  // the damaged value's text
+        const char* record;
+        std::string detail;
+        int points;
+        const char* polygons;
+    } cases[] = {
+        {"Vertices: *9 {\n\ta: 0,0,0,1,0,0,0,1,0\n}\nPolygonVertexIndex: 0,1,-3\n", "*9", "Vertices",
+         "its values open a block: a later version's array form, not read", 0, "(0 1 2)"},
+        {"Vertices: 0,0,0,1,0,0,0,1,0\nPolygonVertexIndex: *3 {\n\ta: 0,1,-3\n}\n", "*3", "PolygonVertexIndex",
+         "its values open a block: a later version's array form, not read", 3, "(0)"},
+        {"Vertices: 0.0, zz, 1.0, 1,0,0, 0,1,0\nPolygonVertexIndex: 0,1,-3\n", "zz", "Vertices",
+         "a word (\"zz\") where a number is expected", 3, "(0 1 2)"},
+        {"Vertices: 0,0,0,1,0,0,0,1,0\nPolygonVertexIndex: 0,one,-3,two\n", "one", "PolygonVertexIndex",
+         "a word (\"one\") where a number is expected", 3, "(0 0 2)(0)"},
+        {"Vertices: 0,0,0,1,0,0,0,1," + longWord + "\n", longWord, "Vertices",
+         "a word (\"" + longWord.substr(0, 32) + "...\") where a number is expected", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = FileWithModelAfter("Mesh", c.body);
+        KFbxNode* node = Read(text, false);
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(Damage(text.find(c.at), c.record, c.detail), m_readMessage);
+        KFbxMesh* mesh = node->GetMesh();
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(c.points, mesh->GetControlPointsCount());
+        EXPECT_EQ(c.polygons, Polygons(*mesh));
+        EXPECT_NE(nullptr, m_scene->GetRootNode()->FindChild("Model::After", true));
+        m_manager->DestroyScene(m_scene);
+        m_scene = nullptr;
+    }
+}

@@ -164,19 +164,20 @@ std::string TiffBytes(const std::string& folder) {
 
 class KFbxReaderFbxMaterialsTest : public ::testing::Test {
 protected:
-    // Writes `text` as the file `name` of the private folder and reads it into m_scene.
-    void Read(const std::string& text, const std::string& name = "m.fbx") {
+    // Writes `text` as the file `name` of the private folder and reads it into m_scene; `whole`
+    // says whether the read is to succeed.
+    void Read(const std::string& text, const std::string& name = "m.fbx", bool whole = true) {
         const std::string path = m_folder.Path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
-        ReadPath(path);
+        ReadPath(path, whole);
     }
 
-    void ReadPath(const std::string& path) {
+    void ReadPath(const std::string& path, bool whole = true) {
         ASSERT_TRUE(m_reader.FileOpen(path.c_str())) << m_reader.GetLastErrorString();
         Options options(m_reader.GetReadOptionsFromFile(nullptr, true));
         ASSERT_TRUE(options);
         m_scene = m_manager->CreateScene();
-        EXPECT_TRUE(m_reader.Read(m_scene, options.get())) << m_reader.GetLastErrorString();
+        EXPECT_EQ(whole, m_reader.Read(m_scene, options.get())) << m_reader.GetLastErrorString();
     }
 
     KFbxMesh* Mesh() {
@@ -402,7 +403,12 @@ TEST_F(KFbxReaderFbxMaterialsTest, ShortOrOddFieldsLeaveTheirSettingsAlone) {
     Read(File6("Texture: \"Texture::T\", \"\" {\nCropping: 1,2,3\nModelUVScaling: 7\nModelUVTranslation:\n"
                "Texture_Alpha_Source: 5\nFileName: \"\"\n}\n"
                "Material: \"Material::M\", \"\" {\nShadingModel: \nMultiLayer: \"yes\"\n}\n"
-               "Video: \"Video::V\", \"Clip\" {\nVersion: 101\nOriginalFormat: 0\nContent: \n}\n"));
+               "Video: \"Video::V\", \"Clip\" {\nVersion: 101\nOriginalFormat: 0\nContent: \n}\n"),
+         "m.fbx", false);
+    // A word where a number is read is damage, told once the rest is read.
+    EXPECT_NE(std::string::npos, std::string(m_reader.GetLastErrorString())
+                                     .find("record \"MultiLayer\": a word (\"yes\") where a number is expected"))
+        << m_reader.GetLastErrorString();
     const KFbxTexture* texture = m_manager->FindTexture("T");
     ASSERT_NE(nullptr, texture);
     EXPECT_EQ(0, texture->GetCroppingLeft());

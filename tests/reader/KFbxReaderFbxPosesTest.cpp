@@ -99,16 +99,35 @@ TEST_F(KFbxReaderFbxPosesTest, PoseObjectsKeepTheirEntriesAndOnlyRestPosesHaveLo
     EXPECT_EQ(2, m_manager->GetPoseCount());
 }
 
+// A count above the entries the block holds reads those it holds, and is damage told at the
+// count once the rest is read.
 TEST_F(KFbxReaderFbxPosesTest, NoMoreEntriesAreReadThanTheCountSaysAndTheBlockHolds) {
     const struct {
         const char* m_count;  // "" for no "NbPoseNodes"
         int m_entries;
-    } cases[] = {{"3", 2}, {"2", 2}, {"1", 1}, {"0", 0}, {"-5", 0}, {"2147483647", 2}, {"", 0}};
+        bool m_damaged;
+    } cases[] = {{"3", 2, true},   {"2", 2, false},         {"1", 1, false}, {"0", 0, false},
+                 {"-5", 0, false}, {"2147483647", 2, true}, {"", 0, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_count);
         const std::string count = *c.m_count ? std::string("NbPoseNodes: ") + c.m_count + "\n" : "";
-        KFbxScene* scene = ReadPoseObject("BindPose", count + PoseNode("A", Moved(1)) + PoseNode("B", Moved(2)));
-        ASSERT_EQ(1, scene->GetPoseCount()) << c.m_count;
-        EXPECT_EQ(c.m_entries, scene->GetPose(0)->GetCount()) << c.m_count;
+        const std::string text = kHeader6 + "Objects: {\nPose: \"Pose::P\", \"BindPose\" {\n" + count +
+                                 PoseNode("A", Moved(1)) + PoseNode("B", Moved(2)) + "}\n}\n";
+        const std::string path = m_folder.Path() + "/counted.fbx";
+        std::ofstream(path, std::ios::binary) << text;
+        m_reader.FileClose();
+        ASSERT_TRUE(m_reader.FileOpen(path.c_str()));
+        std::unique_ptr<KStreamOptionsFbx, detail::OptionsDestroyer> options(m_reader.GetReadOptionsFromFile(nullptr, true));
+        ASSERT_NE(nullptr, options);
+        KFbxScene* scene = m_manager->CreateScene();
+        EXPECT_EQ(!c.m_damaged, m_reader.Read(scene, options.get()));
+        if (c.m_damaged) {
+            EXPECT_EQ("File is corrupted (byte " + std::to_string(text.find(c.m_count)) + ", record \"NbPoseNodes\": it counts " +
+                          c.m_count + " pose nodes; the block holds 2)",
+                      std::string(m_reader.GetLastErrorString()));
+        }
+        ASSERT_EQ(1, scene->GetPoseCount());
+        EXPECT_EQ(c.m_entries, scene->GetPose(0)->GetCount());
         m_manager->DestroyScene(scene);
     }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -236,6 +238,176 @@ TEST_F(GeometryTest, AClusterIsHeldByOneGeometryAndGoesWithIt) {
     ASSERT_TRUE(m_manager->DestroyNodeAttribute(first));
     ASSERT_TRUE(m_manager->DestroyNodeAttribute(second));
     EXPECT_EQ(m_manager->GetClusterCount(), 0);
+}
+
+// A mesh of four points on a line and two triangles, its layer-0 normals by control point all
+// (0, 0, 1), with a shape composed from it as a reader makes one: point 1 moved by (0, 1, 0),
+// the normal of point 2 by (1, 0, 0).
+struct ComposedShape {
+    KFbxMesh* m_mesh = nullptr;
+    KFbxShape* m_shape = nullptr;
+};
+
+ComposedShape MakeComposedShape(KFbxManager& manager) {
+    ComposedShape made{manager.CreateMesh(), manager.CreateShape()};
+    KFbxMesh* mesh = made.m_mesh;
+    EXPECT_TRUE(mesh && made.m_shape && mesh->InitControlPoints(4) && mesh->InitNormals());
+    const int triangles[] = {0, 1, -3, 0, 2, -4};
+    EXPECT_TRUE(mesh->AddPolygonsFromVertexIndices(triangles, 6));
+    for (int p = 0; p < 4; ++p) {
+        mesh->GetControlPoints()[p] = KFbxVector4(static_cast<double>(p), 0.0, 0.0, 1.0);
+        mesh->GetNormals()[p] = KFbxVector4(0.0, 0.0, 1.0, 0.0);
+    }
+    made.m_shape->SetBase(mesh, true, true);
+    EXPECT_TRUE(made.m_shape->AddControlPointOffset(1, KFbxVector4(0.0, 1.0, 0.0, 0.0)));
+    EXPECT_TRUE(made.m_shape->AddNormalOffset(2, KFbxVector4(1.0, 0.0, 0.0, 0.0)));
+    EXPECT_EQ(mesh->AddShape(made.m_shape, "Smile"), 0);
+    return made;
+}
+
+// What the shape's own accessors answer, one line each: points, then layers and normals.
+std::string Answers(KFbxShape& shape) {
+    std::string out = "points " + std::to_string(shape.GetControlPointsCount()) + ":";
+    for (int p = 0; p < shape.GetControlPointsCount(); ++p) {
+        const KFbxVector4& point = shape.GetControlPoints()[p];
+        out += " " + std::to_string(point[0]) + "," + std::to_string(point[1]);
+    }
+    out += "\nlayers " + std::to_string(shape.GetLayerCount()) + ":";
+    const KFbxLayer* layer = shape.GetLayer(0);
+    const KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+    for (int i = 0; normals && i < normals->GetDirectArray().GetCount(); ++i) {
+        const KFbxVector4& normal = normals->GetDirectArray()[i];
+        out += " " + std::to_string(normal[0]) + "," + std::to_string(normal[2]);
+    }
+    if (normals) {
+        out += " mapping " + std::to_string(normals->GetMappingMode());
+    }
+    return out + "\n";
+}
+
+// A read shape answers its target through the geometry's own accessors, as a copy made when it
+// was read would, whatever happens to its base before it is first asked.
+TEST_F(GeometryTest, AReadShapeAnswersItsTargetThroughItsOwnAccessors) {
+    const std::string target =
+        "points 4: 0.000000,0.000000 1.000000,1.000000 2.000000,0.000000 3.000000,0.000000\n"
+        "layers 1: 0.000000,1.000000 0.000000,1.000000 1.000000,1.000000 0.000000,1.000000 mapping 1\n";
+    using Change = std::function<void(KFbxMesh&)>;
+    const struct {
+        const char* m_what;
+        Change m_change;
+    } cases[] = {
+        {"nothing", [](KFbxMesh&) {}},
+        {"a point written", [](KFbxMesh& mesh) { mesh.GetControlPoints()[1] = KFbxVector4(9.0, 9.0, 9.0, 0.0); }},
+        {"the points made anew", [](KFbxMesh& mesh) { mesh.InitControlPoints(2); }},
+        {"the point array grown", [](KFbxMesh& mesh) { mesh.GetControlPointArray().SetCount(6); }},
+        {"a normal written through the layer",
+         [](KFbxMesh& mesh) { mesh.GetLayer(0)->GetNormals()->GetDirectArray()[2] = KFbxVector4(5.0, 5.0, 5.0, 0.0); }},
+        {"a normal written through the geometry", [](KFbxMesh& mesh) { mesh.GetNormals()[0] = KFbxVector4(5.0, 5.0, 5.0, 0.0); }},
+        {"the normals made anew", [](KFbxMesh& mesh) { mesh.InitNormals(6); }},
+        {"the layers gone", [](KFbxMesh& mesh) { mesh.DestroyAllLayers(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        const ComposedShape made = MakeComposedShape(*m_manager);
+        KFbxShape& shape = *made.m_shape;
+        // Counted, it is what it will be.
+        EXPECT_EQ(shape.GetControlPointsCount(), 4);
+        EXPECT_EQ(shape.GetLayerCount(), 1);
+        EXPECT_EQ(shape.GetLayerCountOfType(KFbxLayer::kNormals), 1);
+        EXPECT_EQ(shape.GetLayerCountOfType(KFbxLayer::kUVs), 0);
+        EXPECT_EQ(shape.GetLayerIndexOfType(0, KFbxLayer::kNormals), 0);
+        EXPECT_EQ(shape.GetLayerIndexOfType(1, KFbxLayer::kNormals), -1);
+        EXPECT_EQ(shape.GetTextureCount(0), 0);
+        c.m_change(*made.m_mesh);
+        EXPECT_EQ(Answers(shape), target);
+        // Its own from then on: a change of the base or of the shape stays where it was made.
+        made.m_mesh->GetControlPoints()[0] = KFbxVector4(7.0, 7.0, 7.0, 0.0);
+        shape.GetControlPoints()[3] = KFbxVector4(8.0, 8.0, 8.0, 0.0);
+        EXPECT_EQ(shape.GetControlPoints()[0][0], 0.0);
+        EXPECT_EQ(made.m_mesh->GetControlPointsCount() > 3 ? made.m_mesh->GetControlPoints()[3][0] : 3.0, 3.0);
+        KArray<KFbxVector4> points;
+        ASSERT_TRUE(shape.GetShapeControlPoints(points));
+        ASSERT_EQ(points.GetCount(), 4);
+        EXPECT_EQ(points[3][0], 8.0);
+        m_manager->DestroyNodeAttribute(made.m_mesh);
+    }
+}
+
+// The composed answers and the accessors agree, asked in either order; a shape made anew takes
+// no part of what it was.
+TEST_F(GeometryTest, AReadShapeComposesTheSameIntoTheCallersArraysAndItsOwn) {
+    const ComposedShape made = MakeComposedShape(*m_manager);
+    KFbxShape& shape = *made.m_shape;
+    KArray<KFbxVector4> before;
+    KFbxLayerElementNormal normalsBefore;
+    ASSERT_TRUE(shape.GetShapeControlPoints(before));
+    ASSERT_TRUE(shape.HasShapeNormals());
+    ASSERT_TRUE(shape.GetShapeNormals(normalsBefore));
+    const std::string answers = Answers(shape);
+    KArray<KFbxVector4> after;
+    KFbxLayerElementNormal normalsAfter;
+    ASSERT_TRUE(shape.GetShapeControlPoints(after));
+    ASSERT_TRUE(shape.GetShapeNormals(normalsAfter));
+    ASSERT_EQ(before.GetCount(), after.GetCount());
+    for (int p = 0; p < before.GetCount(); ++p) {
+        EXPECT_EQ(before[p], after[p]) << p;
+    }
+    ASSERT_EQ(normalsBefore.GetDirectArray().GetCount(), normalsAfter.GetDirectArray().GetCount());
+    EXPECT_EQ(normalsBefore.GetDirectArray()[2], normalsAfter.GetDirectArray()[2]);
+    EXPECT_EQ(normalsBefore.GetMappingMode(), normalsAfter.GetMappingMode());
+    EXPECT_EQ(answers, Answers(shape));
+
+    // Made again from a base of points only, without normals: no layers, whatever it held.
+    KFbxNurb* nurb = m_manager->CreateNurb();
+    ASSERT_NE(nurb, nullptr);
+    nurb->GetControlPointArray().SetCount(3);
+    shape.SetBase(nurb, true, false);
+    EXPECT_EQ(shape.GetControlPointsCount(), 3);
+    EXPECT_EQ(shape.GetLayerCount(), 0);
+    EXPECT_EQ(shape.GetLayer(0), nullptr);
+    EXPECT_FALSE(shape.HasShapeNormals());
+    // And without points: none.
+    shape.SetBase(nurb, false, false);
+    EXPECT_EQ(shape.GetControlPointsCount(), 0);
+    EXPECT_EQ(shape.GetControlPoints(), nullptr);
+    m_manager->DestroyNodeAttribute(nurb);
+}
+
+// A shape composed from a geometry that does not hold it stops reading it when the geometry goes.
+TEST_F(GeometryTest, AShapeComposedFromAGeometryThatGoesReadsNothingOfIt) {
+    KFbxMesh* mesh = m_manager->CreateMesh();
+    KFbxShape* shape = m_manager->CreateShape();
+    ASSERT_TRUE(mesh && shape && mesh->InitControlPoints(3));
+    shape->SetBase(mesh, true, true);
+    EXPECT_EQ(shape->GetControlPointsCount(), 3);
+    m_manager->DestroyNodeAttribute(mesh);
+    EXPECT_EQ(shape->GetBase(), nullptr);
+    EXPECT_EQ(shape->GetControlPointsCount(), 0);
+    EXPECT_EQ(shape->GetLayerCount(), 0);
+    KArray<KFbxVector4> points;
+    EXPECT_TRUE(shape->GetShapeControlPoints(points));
+    EXPECT_EQ(points.GetCount(), 0);
+}
+
+// Two shapes composed from one mesh whose normals changed between their reads: each answers the
+// normals of its own read.
+TEST_F(GeometryTest, ShapesReadBeforeAndAfterTheBasesNormalsChangedKeepTheirOwn) {
+    const ComposedShape first = MakeComposedShape(*m_manager);
+    KFbxMesh* mesh = first.m_mesh;
+    mesh->GetLayer(0)->GetNormals()->GetDirectArray()[0] = KFbxVector4(0.0, 0.0, -1.0, 0.0);
+    KFbxShape* second = m_manager->CreateShape();
+    ASSERT_NE(second, nullptr);
+    second->SetBase(mesh, true, true);
+    ASSERT_EQ(mesh->AddShape(second, "Frown"), 1);
+    // Once more after the second: it too keeps what it was read with.
+    mesh->GetLayer(0)->GetNormals()->GetDirectArray()[0] = KFbxVector4(0.0, 0.0, 5.0, 0.0);
+    for (const auto& [shape, z] : {std::pair<KFbxShape*, double>{first.m_shape, 1.0}, {second, -1.0}}) {
+        const KFbxLayer* layer = shape->GetLayer(0);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(layer->GetNormals(), nullptr);
+        EXPECT_EQ(layer->GetNormals()->GetDirectArray()[0][2], z);
+        EXPECT_EQ(shape->GetControlPointsCount(), 4);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/KFbxMaterial.h"
@@ -277,6 +279,66 @@ TEST_F(LayerTest, ADestroyedMaterialOrTextureLeavesNoPointerBehind) {
         EXPECT_TRUE(m_manager->DestroyScene(scene));
         EXPECT_TRUE(material ? m_manager->DestroyTexture(doomedTexture) : m_manager->DestroyMaterial(doomedMaterial));
     }
+}
+
+// An element of values held by three layers: read, it is one element; a change through one layer
+// reaches that layer's own copy, made with the element's modes and arrays, and no other layer.
+TEST_F(LayerTest, AChangeThroughOneLayerOfASharedElementStaysInThatLayer) {
+    auto share = [](KFbxLayer* layers, auto element) {
+        element->SetMappingMode(KFbxLayerElement::kByPolygon);
+        element->SetReferenceMode(KFbxLayerElement::kIndexToDirect);
+        element->GetIndexArray().Add(4);
+        element->GetIndexArray().Add(5);
+        element->GetDirectArray().SetCount(6);
+        for (int l = 0; l < 3; ++l) {
+            layers[l].ShareElement(element);
+        }
+    };
+    for (int kind = KFbxLayer::kNormals; kind <= KFbxLayer::kVertexColors; ++kind) {
+        SCOPED_TRACE(kind);
+        KFbxLayer layers[3];
+        switch (kind) {
+            case KFbxLayer::kNormals: share(layers, std::make_shared<KFbxLayerElementNormal>()); break;
+            case KFbxLayer::kPolygonGroups: share(layers, std::make_shared<KFbxLayerElementPolygonGroup>()); break;
+            case KFbxLayer::kUVs: share(layers, std::make_shared<KFbxLayerElementUV>()); break;
+            case KFbxLayer::kVertexColors: share(layers, std::make_shared<KFbxLayerElementColor>()); break;
+            default: continue;  // material and texture elements are one layer's
+        }
+        const KFbxLayerElement* read = std::as_const(layers[0]).GetLayerElementOfType(kind);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::as_const(layers[1]).GetLayerElementOfType(kind), read);
+        KFbxLayerElement* written = layers[1].GetLayerElementOfType(kind);
+        ASSERT_NE(written, nullptr);
+        EXPECT_NE(written, read);
+        written->GetIndexArray()[0] = 9;
+        written->SetMappingMode(KFbxLayerElement::kAllSame);
+        for (int l : {0, 2}) {
+            const KFbxLayerElement* other = std::as_const(layers[l]).GetLayerElementOfType(kind);
+            EXPECT_EQ(other, read) << l;
+            EXPECT_EQ(other->GetIndexArray()[0], 4) << l;
+            EXPECT_EQ(other->GetMappingMode(), KFbxLayerElement::kByPolygon) << l;
+        }
+        EXPECT_EQ(written->GetIndexArray().GetCount(), 2);
+        EXPECT_EQ(written->GetIndexArray()[1], 5);
+        EXPECT_EQ(written->GetReferenceMode(), KFbxLayerElement::kIndexToDirect);
+        // The layer's own from then on: asked again, the same element.
+        EXPECT_EQ(layers[1].GetLayerElementOfType(kind), written);
+        EXPECT_EQ(std::as_const(layers[1]).GetLayerElementOfType(kind), written);
+    }
+    // The copy holds the direct array as it was.
+    KFbxLayer normals[2];
+    auto element = std::make_shared<KFbxLayerElementNormal>();
+    element->AddDirect(KFbxVector4(1.0, 2.0, 3.0, 4.0));
+    normals[0].ShareElement(element);
+    normals[1].ShareElement(element);
+    element.reset();
+    ASSERT_EQ(normals[1].GetNormals()->GetDirectArray().GetCount(), 1);
+    EXPECT_EQ(normals[1].GetNormals()->GetDirectArray()[0], KFbxVector4(1.0, 2.0, 3.0, 4.0));
+    normals[1].GetNormals()->GetDirectArray()[0] = KFbxVector4(0.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ(std::as_const(normals[0]).GetNormals()->GetDirectArray()[0], KFbxVector4(1.0, 2.0, 3.0, 4.0));
+    // The last holder changes the element in place.
+    const KFbxLayerElementNormal* last = std::as_const(normals[0]).GetNormals();
+    EXPECT_EQ(normals[0].GetNormals(), last);
 }
 
 }  // namespace

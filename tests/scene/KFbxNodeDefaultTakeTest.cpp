@@ -134,6 +134,14 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         KFbxPropertyHandler* set = node.GetPropertyHandler();
         set->RemoveProperty(set->FindPropertyByName("Weight"));
     };
+    // Its property destroyed where it stands, its slot kept.
+    auto endedInPlace = [](const char* name) {
+        return [name](KFbxManager&, KFbxNode& node) {
+            KProperty* property = node.GetPropertyHandler()->FindPropertyByName(name);
+            ASSERT_NE(property, nullptr);
+            property->Destroy();
+        };
+    };
     const struct {
         const char* m_what;
         std::vector<Step> m_steps;
@@ -156,6 +164,9 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
           written("Weight", true), written("Tint", true)}},
         {"referenced, then renamed", {referenced("Weight", KProperty::kTypeDouble), renamed, translation}},
         {"referenced, then removed", {referenced("Weight", KProperty::kTypeDouble), removeWeight, visibility}},
+        {"referenced, then ended in place", {referenced("Weight", KProperty::kTypeDouble), endedInPlace("Weight"), visibility}},
+        {"a user property ended in place, then another",
+         {userProperty("Tint", "Vector"), endedInPlace("Tint"), userProperty("Gloss", "Real")}},
         {"referenced, then a take", {referenced("Weight", KProperty::kTypeDouble), secondTake, written("Weight", true)}},
         {"referenced, then an attribute", {referenced("Weight", KProperty::kTypeDouble), camera, written("Weight", false)}},
         {"an attribute, then referenced", {light, referenced("Intensity2", KProperty::kTypeDouble), referenced("Weight", KProperty::kTypeDouble)}},
@@ -364,6 +375,36 @@ TEST_F(KFbxNodeDefaultTakeTest, PushMakesARowAPropertyOnlyForAChannelOfItsName) 
     EXPECT_NE(set->GetPropertyIfMade(withChannel), nullptr);
     // The tree's channels are searched for the others' names; none of them is made for that.
     EXPECT_EQ(set->GetPropertyIfMade(without), nullptr);
+}
+
+// A user property owed its channel while the "Default" take is unmade, whose property then ends in
+// place: its channel is made as it would have been made with the property, and the take, made
+// later, reads nothing of the property nor binds anything to it or to a property made after it.
+TEST_F(KFbxNodeDefaultTakeTest, OwedChannelOfAPropertyEndedInPlace) {
+    KFbxNode* early = Node("Early");
+    KFbxNode* late = Node("Late");
+    ASSERT_NE(early->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+    for (KFbxNode* node : {early, late}) {
+        KFbxUserProperty* weight = m_manager->CreateUserProperty("Weight", "Real", "");
+        ASSERT_NE(weight, nullptr);
+        weight->SetFlag(KFbxUserProperty::kAnimatable, true);
+        node->AddUserProperty(weight);
+        ASSERT_NE(weight->GetProperty(), nullptr);
+        ASSERT_EQ(node->OwesUserChannels(), node == late);
+        weight->GetProperty()->Destroy();
+        EXPECT_FALSE(node->OwesUserChannels());
+        EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "Weight"), nullptr);
+        // One made after it, which may take its block, lends it no name and takes no binding of it.
+        KFbxUserProperty* stranger = m_manager->CreateUserProperty("Stranger", "Real", "");
+        ASSERT_NE(stranger, nullptr);
+        stranger->SetFlag(KFbxUserProperty::kAnimatable, true);
+        node->AddUserProperty(stranger);
+    }
+    EXPECT_EQ(DumpTakes(*late), DumpTakes(*early));
+    const std::string takes = DumpTakes(*late);
+    // The one binding of each: Weight's answers no property, Stranger's its own.
+    EXPECT_NE(takes.find("binding (gone) 0"), std::string::npos) << takes;
+    EXPECT_EQ(takes.find("binding Stranger"), takes.rfind("binding Stranger")) << takes;
 }
 
 }  // namespace

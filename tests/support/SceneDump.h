@@ -1120,36 +1120,7 @@ private:
             .Color("background", c.GetDefaultBackgroundColor());
     }
 
-    // A shape read from a file: its points and normals composed from its base, written as a
-    // geometry holding them in its own arrays and layer 0 is written.
-    void DumpBasedShape(KFbxShape& shape) {
-        KArray<KFbxVector4> points;
-        shape.GetShapeControlPoints(points);
-        m_out.Line("control points").Int("count", points.GetCount());
-        m_out.In();
-        for (int i = 0; i < points.GetCount(); ++i) {
-            m_out.Line("p").Vec("", points[i]);
-        }
-        m_out.Out();
-        KFbxLayerElementNormal normals;
-        const bool hasNormals = shape.GetShapeNormals(normals) || shape.HasShapeNormals();
-        m_out.Line("layers").Int("count", hasNormals ? 1 : 0).Ref("lists", SceneOfLists(shape.GetSceneLists()));
-        m_out.In();
-        if (hasNormals) {
-            m_out.Line("layer").Int("index", 0);
-            m_out.In();
-            DumpElement("normals", normals, [this](const KFbxVector4& v) { m_out.Vec("", v); });
-            m_out.Out();
-        }
-        m_out.Out();
-    }
-
     void DumpGeometry(KFbxGeometryBase& geometry) {
-        KFbxShape* shape = dynamic_cast<KFbxShape*>(&geometry);
-        if (shape && shape->GetBase()) {
-            DumpBasedShape(*shape);
-            return;
-        }
         const int points = geometry.GetControlPointsCount();
         m_out.Line("control points").Int("count", points);
         m_out.In();

@@ -53,6 +53,34 @@ TEST_F(DisplayHierarchyTest, NodesNestLikeTheSceneWithTheirKind) {
               sink.Text());
 }
 
+// A name holding control characters lists on one line, each of them shown as an escape; the
+// scene keeps the name as it is.
+TEST_F(DisplayHierarchyTest, ControlCharactersOfANameListAsEscapesOnItsOneLine) {
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"a\x01" "b", "Model::a\\x01b ( NULL )"},
+        {"two\nlines\r\n", "Model::two\\nlines\\r\\n ( NULL )"},
+        {"\tTabbed\x1B[0m\x7F", "Model::\\tTabbed\\x1b[0m\\x7f ( NULL )"},
+        {"日本\x1F語", "Model::日本\\x1f語 ( NULL )"},
+        {"plain ~", "Model::plain ~ ( NULL )"},
+    };
+    KFbxScene* scene = m_manager->CreateScene();
+    std::string expected = "File\n  Hierarchy\n";
+    for (const auto& c : cases) {
+        KFbxNode* node = m_manager->CreateNode(c.name);
+        node->SetNodeAttribute(m_manager->CreateNull());
+        scene->GetRootNode()->AddChild(node);
+        expected += std::string("    ") + c.line + "\n";
+    }
+    viewer::DisplayHierarchy(m_sink, m_sink.AddRoot("File"), *scene);
+    EXPECT_EQ(expected, m_sink.Text());
+    for (int i = 0; i < scene->GetRootNode()->GetChildCount(); ++i) {
+        EXPECT_EQ(std::string("Model::") + cases[i].name, scene->GetRootNode()->GetChild(i)->GetName());
+    }
+}
+
 // The listing of a real file from its first scene section ("Meta-Data") to its end.
 std::string ListingOfScene(const char* file) {
     viewer::TextLineSink sink;

@@ -296,19 +296,22 @@ TEST(EveryFileTest, TheTestDataIsThere) {
 
 TEST(EveryFileTest, EveryFileListsWholeOrWithTheErrorOfTheFileItRefuses) {
     // The files that do not open: the importer's code and message (the file layer's, which
-    // names a corrupted file's path), and the listing's one error line.
+    // names a corrupted file's path and then says why), and the listing's one error line.
     struct Refusal {
         int m_code;
         const char* m_message;
-        bool m_withPath;
+        const char* m_reason;  // null: the message names no path
     };
     const int tooNew = KFbxIO::eFileVersionNotSupportedYet;
+    // Without the first line "; FBX 6.1.0 project file" a text is refused.
+    const char* const noHeader =
+        " (byte 0: not an FBX file: its first bytes are neither the binary signature nor an ASCII header)";
     const std::map<std::string, Refusal> refusals = {
-        {"maya_cube_7400_binary.fbx", {tooNew, "FBX file version 7.4.0 is not supported in this product", false}},
-        {"maya_cube_7500_ascii.fbx", {tooNew, "FBX file version 7.5.0 is not supported in this product", false}},
-        {"synthetic_blender_old_exporter_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted", true}},
-        {"synthetic_missing_exporter_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted", true}},
-        {"synthetic_missing_version_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted", true}},
+        {"maya_cube_7400_binary.fbx", {tooNew, "FBX file version 7.4.0 is not supported in this product", nullptr}},
+        {"maya_cube_7500_ascii.fbx", {tooNew, "FBX file version 7.5.0 is not supported in this product", nullptr}},
+        {"synthetic_blender_old_exporter_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted:", noHeader}},
+        {"synthetic_missing_exporter_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted:", noHeader}},
+        {"synthetic_missing_version_6100_ascii.fbx", {KFbxIO::eFileCorrupted, "File is corrupted:", noHeader}},
     };
     for (const auto& file : testsupport::FilesThatDoNotOpen()) {
         EXPECT_TRUE(refusals.count(file.first)) << file.first << " does not open, and its error is not named here";
@@ -320,8 +323,9 @@ TEST(EveryFileTest, EveryFileListsWholeOrWithTheErrorOfTheFileItRefuses) {
         ASSERT_EQ(0u, run.m_listing.find(branch));
         const auto refusal = refusals.find(entry.first);
         if (refusal != refusals.end()) {
+            const Refusal& refused = refusal->second;
             const std::string message =
-                refusal->second.m_message + (refusal->second.m_withPath ? " " + run.m_path.string() : "");
+                refused.m_message + (refused.m_reason ? " " + run.m_path.string() + refused.m_reason : "");
             EXPECT_EQ(refusal->second.m_code, run.m_openCode);
             EXPECT_EQ(message, run.m_openMessage);
             EXPECT_EQ(branch + "    Error: " + message + "\n", run.m_listing);

@@ -117,7 +117,7 @@ TEST_F(ViewerFileListingTest, AFileCutShortListsTheImportersErrorBeforeWhatTheSc
     ASSERT_TRUE(viewer::ListFile(m_sink, m_root, path.c_str()).IsOk());
     EXPECT_EQ("Root\n  " + path +
                   "\n    File version 05.08.00\n    Take Information\n"
-                  "    Error: File is corrupted (byte 3,299, record \"Takes\": cut short by the end of the file)\n"
+                  "    Error: File is corrupted (byte 4,664, record \"Takes\": cut short by the end of the file)\n"
                   "    Meta-Data: N/A\n    Global Light Settings\n    Global Camera Settings\n"
                   "    Global Time Settings\n    Hierarchy\n    Node Content\n    Pose\n    Animation\n",
               testsupport::Outline(m_sink.Text(), 2));
@@ -177,8 +177,9 @@ std::pair<size_t, size_t> RecordSpan(const std::string& bytes, const std::string
     return {at, end};
 }
 
-// Cut files of both forms list "Error: " with what is missing and where, then what was read:
-// where the cut leaves the scene whole, the listing is the whole file's.
+// Cut files of both forms list "Error: " with what is missing and where (the byte where the file
+// ends, with the record then open), then what was read: where the cut leaves the scene whole,
+// the listing is the whole file's.
 TEST_F(ViewerFileListingTest, CutFilesOfBothFormsSayWhereTheyEndAndListWhatWasRead) {
     ASSERT_TRUE(m_folder.IsValid());
     auto bytesOf = [](const char* name) {
@@ -204,28 +205,29 @@ TEST_F(ViewerFileListingTest, CutFilesOfBothFormsSayWhereTheyEndAndListWhatWasRe
         bool wholeScene;
     } cuts[] = {
         {"binary, inside a record", &binary, (objects.first + objects.second) / 2,
-         "byte " + Grouped(objects.first) + ", record \"Objects\": cut short by the end of the file", false},
+         "byte " + Grouped((objects.first + objects.second) / 2) + ", record \"Objects\": cut short by the end of the file",
+         false},
         {"binary, at the end of the main section's last record", &binary, mainEnd,
          "byte " + Grouped(mainEnd) + ": the file ends before the null record that closes the level", true},
         {"binary, before the last footer", &binary, binary.size() - 100,
-         "byte 17,632: the section that starts here is cut short by the end of the file", true},
+         "byte " + Grouped(binary.size() - 100) + ": the file ends inside the section that starts at byte 17,632", true},
         {"binary, before the main section's footer", &binary, footerCut,
          "byte " + Grouped(footerCut) + ": the file ends before the footer of its main section", true},
         {"ascii, inside a record", &ascii, asciiObjects + 500,
-         "byte " + Grouped(asciiObjects) + ", record \"Objects\": block still open at the end of the file",
+         "byte " + Grouped(asciiObjects + 500) + ", record \"Objects\": block still open at the end of the file",
          false},
         {"ascii, at the end of a nested block", &ascii, asciiModelEnd,
-         "byte " + Grouped(asciiObjects) + ", record \"Objects\": block still open at the end of the file",
+         "byte " + Grouped(asciiModelEnd) + ", record \"Objects\": block still open at the end of the file",
          false},
         {"ascii, inside a top-level name", &ascii, asciiConnections + 7,
-         "byte " + Grouped(asciiConnections) + ": the file ends inside a field name", false},
+         "byte " + Grouped(asciiConnections + 7) + ": the file ends inside a field name", false},
         {"ascii, inside a top-level quoted text", &blender, blenderTimeQuote + 12,
-         "byte " + Grouped(blenderTimeQuote) + ", record \"CreationTime\": the file ends inside a quoted text", false},
+         "byte " + Grouped(blenderTimeQuote + 12) + ", record \"CreationTime\": the file ends inside a quoted text",
+         false},
         {"ascii, after its leading comments", &ascii, asciiFirstRecord,
          "byte " + Grouped(asciiFirstRecord) + ": the file holds no record", false},
         {"ascii, before the last closing brace", &ascii, ascii.size() - 2,
-         "byte " + Grouped(ascii.find("Version5:  {") + 11) + ", record \"Version5\": block still open at the end of the file",
-         true},
+         "byte " + Grouped(ascii.size() - 2) + ", record \"Version5\": block still open at the end of the file", true},
     };
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.name);

@@ -153,7 +153,31 @@ TEST(ViewerLineText, NumbersHaveAPointInAnyLocaleAndLinesOfAnyLength) {
     EXPECT_EQ("again", std::string(text.Append("again").View()));
 }
 
-TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach) {
+// The escape a line shows for the ASCII control character `c` (below the blank, or DEL).
+std::string EscapeOf(char c) {
+    switch (c) {
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+            return escape;
+        }
+    }
+}
+
+// Every control character of ASCII: 0x00 to 0x1F and DEL.
+std::vector<char> ControlCharacters() {
+    std::vector<char> controls;
+    for (int c = 0; c < 0x20; ++c) {
+        controls.push_back(static_cast<char>(c));
+    }
+    controls.push_back('\x7F');
+    return controls;
+}
+
+TEST(EscapeLineControls, ShowsEveryControlCharacterAsAnEscapeAndNothingElse) {
     const struct {
         std::string text;
         std::string shown;
@@ -163,13 +187,20 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
         {"\r\n", "\\r\\n"},
         {"a\tb\tc", "a\\tb\\tc"},
         {"   1.0000    0.0000    0.0000    0.0000\n", "   1.0000    0.0000    0.0000    0.0000\\n"},
-        // Long texts, a break near either end.
+        // The other control characters as "\x" and two hex digits.
+        {"Model::a\x01" "b", "Model::a\\x01b"},
+        {"bell\a form\f vt\v esc\x1B", "bell\\x07 form\\x0c vt\\x0b esc\\x1b"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x0E\x1F\x7F", "\\x0e\\x1f\\x7f"},
+        {"\x01\x01\n\x01", "\\x01\\x01\\n\\x01"},
+        // Long texts, an escape near either end.
         {std::string(15, 'x') + "\n" + std::string(40, 'y'), std::string(15, 'x') + "\\n" + std::string(40, 'y')},
         {std::string(16, 'x') + "\t", std::string(16, 'x') + "\\t"},
-        {std::string(100, 'x') + "\r", std::string(100, 'x') + "\\r"},
-        // Other control characters, the bytes near the three and non-ASCII text are shown as they are.
-        {"bell\a form\f vt\v esc\x1B", "bell\a form\f vt\v esc\x1B"},
-        {"日本語\nテキスト", "日本語\\nテキスト"},
+        {std::string(100, 'x') + "\x02", std::string(100, 'x') + "\\x02"},
+        {"\x03" + std::string(100, 'x'), "\\x03" + std::string(100, 'x')},
+        // The blank, '~', a backslash and text beyond ASCII are shown as they are.
+        {" ~ \\x01 \\n", " ~ \\x01 \\n"},
+        {"日本語\nテキスト\x01", "日本語\\nテキスト\\x01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,46 +213,52 @@ TEST(EscapeLineControls, ShowsLineFeedsCarriageReturnsAndTabsAsTwoCharactersEach
         std::string own = c.text;
         EXPECT_EQ(c.shown, std::string(viewer::EscapeLineControls(own, own)));
     }
-    // A tab at every place of texts of every length, among bytes below and above ASCII; and the
-    // same texts without it, shown as they are.
-    for (size_t length = 1; length <= 48; ++length) {
-        for (size_t at = 0; at < length; ++at) {
-            std::string text(length, 'x');
-            for (size_t i = 0; i < length; i += 5) {
-                text[i] = i % 2 == 0 ? '\x0E' : '\xE9';
+    // Each control character at every place of texts of every length, among bytes at either end
+    // of what is shown as it is (the blank, '~' and a byte past ASCII); and the same
+    // texts without it, shown as they are.
+    for (const char control : ControlCharacters()) {
+        for (size_t length = 1; length <= 24; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                for (size_t i = 0; i < length; i += 4) {
+                    text[i] = i % 3 == 0 ? ' ' : i % 3 == 1 ? '~' : '\xE9';
+                }
+                std::string scratch;
+                ASSERT_EQ(text, std::string(viewer::EscapeLineControls(text, scratch))) << length;
+                text[at] = control;
+                std::string shown = text;
+                shown.replace(at, 1, EscapeOf(control));
+                ASSERT_EQ(shown, std::string(viewer::EscapeLineControls(text, scratch)))
+                    << int(control) << " " << length << " " << at;
             }
-            std::string scratch;
-            EXPECT_EQ(text, std::string(viewer::EscapeLineControls(text, scratch))) << length;
-            text[at] = '\t';
-            std::string shown = text;
-            shown.replace(at, 1, "\\t");
-            EXPECT_EQ(shown, std::string(viewer::EscapeLineControls(text, scratch))) << length << " " << at;
         }
     }
 }
 
 // The shown text of a line (`viewer::ToDisplayUtf8`, which every sink uses, looking at sixteen
-// and eight bytes a step) finds a line break wherever it lies: in plain ASCII, before a UTF-8
-// character and in bytes that are decoded.
-TEST(EscapeLineControls, ShownTextsEscapeLineBreaksWhereverTheyLie) {
-    for (size_t length = 1; length <= 40; ++length) {
-        for (size_t at = 0; at < length; ++at) {
-            SCOPED_TRACE(testing::Message() << length << " " << at);
-            std::string text(length, 'a');
-            std::string scratch;
-            EXPECT_EQ(text, std::string(viewer::ToDisplayUtf8(text, scratch)));
-            text[at] = '\r';
-            std::string shown = text;
-            shown.replace(at, 1, "\\r");
-            EXPECT_EQ(shown, std::string(viewer::ToDisplayUtf8(text, scratch)));
-            // "é" in UTF-8, then as a Latin-1 byte (decoded to the same), after the break.
-            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xC3\xA9", scratch)));
-            EXPECT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xE9", scratch)));
+// and eight bytes a step) finds each control character wherever it lies: in plain ASCII, before
+// a UTF-8 character and in bytes that are decoded.
+TEST(EscapeLineControls, ShownTextsEscapeEveryControlCharacterWhereverItLies) {
+    for (const char control : ControlCharacters()) {
+        for (size_t length = 1; length <= 40; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                std::string scratch;
+                ASSERT_EQ(text, std::string(viewer::ToDisplayUtf8(text, scratch)));
+                text[at] = control;
+                std::string shown = text;
+                shown.replace(at, 1, EscapeOf(control));
+                const auto trace = testing::Message() << int(control) << " " << length << " " << at;
+                ASSERT_EQ(shown, std::string(viewer::ToDisplayUtf8(text, scratch))) << trace;
+                // "é" in UTF-8, then as a Latin-1 byte (decoded to the same), after the control.
+                ASSERT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xC3\xA9", scratch))) << trace;
+                ASSERT_EQ(shown + "\xC3\xA9", std::string(viewer::ToDisplayUtf8(text + "\xE9", scratch))) << trace;
+            }
         }
     }
-    // Bytes of 0x0D or less that are not line breaks are shown as they are.
+    // Code page 932 bytes are decoded first, then their control characters escaped.
     std::string scratch;
-    EXPECT_EQ(std::string("a\x01\x0B\x0C\x0E b", 7), std::string(viewer::ToDisplayUtf8(std::string("a\x01\x0B\x0C\x0E b", 7), scratch)));
+    EXPECT_EQ("日本\\x1b\\t", std::string(viewer::ToDisplayUtf8("\x93\xFA\x96\x7B\x1B\t", scratch)));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ inline constexpr const char* kOpenDialogWildcard = "FBX files (*.fbx)|*.[fF][bB]
 }  // namespace viewer
 
 /// The one window: a tree control filling the frame, the menu bar, and the Open command that
-/// adds one branch per file read. Nothing is ever removed from the tree.
+/// adds one branch per file read. Nothing is ever removed from the tree. The window keeps no
+/// settings: the folder the file dialog starts in is remembered for the session only.
 class ViewerFrame : public wxFrame {
 public:
     /// The style given is not used: the frame always has the default frame style.
@@ -28,9 +29,13 @@ public:
     /// `parent` is invalid.
     wxTreeItemId AppendLine(const wxTreeItemId& parent, const wxString& text);
     /// Reads the file at `path` and lists it as a new branch; a file that cannot be opened
-    /// lists its path and the reader's error. What the Open command does once a file is chosen.
+    /// lists its path and the reader's error. What the Open command does once a file is chosen:
+    /// the busy cursor shows from before the read until the listing is laid out, and the new
+    /// branch is then selected, scrolled into view with its first level shown, and the tree
+    /// has the keyboard.
     void ListFile(const wxString& path);
-    /// The Open command: the file dialog, then ListFile on the chosen path.
+    /// The Open command: the file dialog, which starts in the folder of the last file chosen
+    /// (at first the working folder), then ListFile on the chosen path once the dialog is closed.
     void OnOpen(wxCommandEvent& event);
 
     wxTreeCtrl* GetTreeCtrl() const { return m_treeCtrl; }
@@ -40,9 +45,14 @@ public:
 private:
     void SetUpWindow();
     void LayOutTree();
+    // Brings the screen up to date before work that holds the window.
+    void CatchUpWithScreen();
+    // Shows a file's new branch: selected, in view, its first level expanded.
+    void ShowBranch(const wxTreeItemId& branch);
 
     wxTreeCtrl* m_treeCtrl = nullptr;  // owned by the frame as its child window
     wxTreeItemId m_rootItem;
+    wxString m_lastFolder;  // of the last file chosen; empty until then
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,9 +1,11 @@
 // The frame's tree control: rows laid out again after the row height grew, with the user's place
-// kept; a busy cursor over long expansions; sideways scrolling from the keyboard.
+// kept; a busy cursor over long expansions; paging and type-ahead that move the highlight over
+// the rows shown; sideways scrolling from the keyboard.
 #include "viewer/gui/ViewerTreeCtrl.h"
 
 #include <algorithm>
 
+#include <wx/time.h>
 #include <wx/utils.h>
 
 namespace viewer {
@@ -45,6 +47,19 @@ void ViewerTreeCtrl::OnChar(wxKeyEvent& event) {
         }
         return;
     }
+    // The toolkit leaves paging to the scroll bars, which move only the view, and its search
+    // looks through every row, expanding the rows above the one it finds.
+    if (!event.HasModifiers()) {
+        if (key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN || key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP) {
+            MovePage(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN ? 1 : -1);
+            return;
+        }
+        // The keys the toolkit searches with.
+        if ((key >= '0' && key <= '9') || (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == '_') {
+            TypeAhead(static_cast<wxChar>(key));
+            return;
+        }
+    }
     // Keypad `*` on an item that is not expanded: the toolkit expands it with everything below
     // it, frozen, and lays the rows out (measuring every new one) when it thaws.
     const wxTreeItemId item = GetFocusedItem();
@@ -75,6 +90,102 @@ void ViewerTreeCtrl::OnExpanded(wxTreeEvent& event) {
         wxEndBusyCursor();
     }
     event.Skip();
+}
+
+void ViewerTreeCtrl::MovePage(int direction) {
+    const wxTreeItemId from = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstVisibleItem();
+    if (!from.IsOk() || m_lineHeight <= 0) {
+        return;
+    }
+    // A page is the rows in view but one, which stays in view across the step.
+    const int height = GetClientSize().GetHeight();
+    const int rows = std::max(1, height / m_lineHeight - 1);
+    wxTreeItemId to = from;
+    for (int moved = 0; moved < rows; ++moved) {
+        const wxTreeItemId next = direction > 0 ? NextShown(to) : PreviousShown(to);
+        if (!next.IsOk()) {
+            break;
+        }
+        to = next;
+    }
+    wxRect before;
+    const bool wasInView = GetBoundingRect(from, before, false) && before.GetBottom() >= 0 && before.GetTop() < height;
+    // Selecting scrolls the row into view when it is not; the view then moves on until the row
+    // is where the highlight was, as far as the listing reaches.
+    SelectItem(to);
+    wxRect now;
+    const ScrollPlace place = GetScrollPlace();
+    if (wasInView && place.m_unit.y > 0 && GetBoundingRect(to, now, false)) {
+        Scroll(-1, std::max(0, place.m_start.y + (now.GetTop() - before.GetTop()) / place.m_unit.y));
+    }
+    EnsureVisible(to);
+}
+
+void ViewerTreeCtrl::TypeAhead(wxChar typed) {
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - m_typedAt > kTypeAheadPause) {
+        m_typed.clear();
+    }
+    m_typedAt = now;
+    // The same letter typed again goes on to the next row starting with it, as the toolkit does.
+    const bool again = m_typed.length() == 1 && m_typed[0] == typed;
+    const wxString prefix = again ? m_typed : m_typed + typed;
+    const wxTreeItemId found = FindShownRow(GetFocusedItem(), prefix.Lower(), prefix.length() == 1);
+    if (found.IsOk()) {
+        m_typed = prefix;
+        SelectItem(found);
+    }
+}
+
+wxTreeItemId ViewerTreeCtrl::FindShownRow(const wxTreeItemId& start, const wxString& lowerPrefix,
+                                          bool afterStart) const {
+    const wxTreeItemId from = start.IsOk() ? start : GetRootItem();
+    if (!from.IsOk()) {
+        return wxTreeItemId();
+    }
+    const auto following = [this](const wxTreeItemId& item) {
+        const wxTreeItemId next = NextShown(item);
+        return next.IsOk() ? next : GetRootItem();
+    };
+    const auto matches = [&](const wxTreeItemId& item) { return GetItemText(item).Lower().StartsWith(lowerPrefix); };
+    if (!afterStart && matches(from)) {
+        return from;
+    }
+    // Round once through the rows shown; the count bounds it should the start itself be hidden.
+    size_t left = GetCount();
+    for (wxTreeItemId at = following(from); at != from && left > 0; at = following(at), --left) {
+        if (matches(at)) {
+            return at;
+        }
+    }
+    return afterStart && matches(from) ? from : wxTreeItemId();
+}
+
+wxTreeItemId ViewerTreeCtrl::NextShown(wxTreeItemId item) const {
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId child = IsExpanded(item) ? GetFirstChild(item, cookie) : wxTreeItemId();
+    if (child.IsOk()) {
+        return child;
+    }
+    for (; item.IsOk(); item = GetItemParent(item)) {
+        const wxTreeItemId next = GetNextSibling(item);
+        if (next.IsOk()) {
+            return next;
+        }
+    }
+    return item;
+}
+
+wxTreeItemId ViewerTreeCtrl::PreviousShown(const wxTreeItemId& item) const {
+    wxTreeItemId previous = GetPrevSibling(item);
+    if (!previous.IsOk()) {
+        return GetItemParent(item);
+    }
+    // The last row shown below the sibling before.
+    for (wxTreeItemId last = GetLastChild(previous); IsExpanded(previous) && last.IsOk(); last = GetLastChild(previous)) {
+        previous = last;
+    }
+    return previous;
 }
 
 ViewerTreeCtrl::ScrollPlace ViewerTreeCtrl::GetScrollPlace() const {

@@ -1,11 +1,15 @@
-// Tests of the main frame under a real display: title, size, empty tree, menu, real and broken files in the tree.
+// Tests of the main frame under a real display: title, size, empty tree, menu, real and broken files in the tree,
+// the Open command with its file dialog, and the keys of the tree.
 #include "viewer/gui/ViewerFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -18,8 +22,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/GeneratedFbx.h"
@@ -27,6 +34,7 @@
 #include "tests/support/TestPaths.h"
 #include "viewer/ViewerFileListing.h"
 #include "viewer/gui/ViewerMenuBar.h"
+#include "viewer/gui/ViewerTreeCtrl.h"
 #include "viewer/gui/ViewerTreeSink.h"
 
 namespace {
@@ -38,6 +46,13 @@ public:
         // Scroll bars beside the view, not drawn over it only while the pointer moves: the
         // user's click on the bar's end lands on the bar whenever it comes.
         setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+        // The file dialog keeps its own settings (its size, its columns) and adds the files
+        // chosen to the desktop's recent files: in memory and in a private folder here, not
+        // in those of the user running the tests.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        m_dataHome = std::make_unique<testsupport::TempFolder>();
+        ASSERT_TRUE(m_dataHome->IsValid());
+        setenv("XDG_DATA_HOME", m_dataHome->Path().c_str(), 1);
         wxApp::SetInstance(new wxApp());
         static int argc = 1;
         static char name[] = "ViewerFrameTest";
@@ -45,9 +60,14 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
         wxSetAssertHandler(FailOnAssert);
     }
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override {
+        wxEntryCleanup();
+        m_dataHome.reset();
+    }
 
 private:
+    std::unique_ptr<testsupport::TempFolder> m_dataHome;
+
     // A toolkit assertion fails the test instead of waiting on a dialog nobody answers.
     static void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                              const wxString& message) {
@@ -279,6 +299,15 @@ wxTreeItemId NextShown(const wxTreeCtrl& tree, wxTreeItemId item) {
     return item;
 }
 
+// The rows from `from` down to `to`, both shown; -1 when `to` does not come below `from`.
+int RowsBetween(const wxTreeCtrl& tree, wxTreeItemId from, const wxTreeItemId& to) {
+    int rows = 0;
+    for (; from.IsOk() && from != to; from = NextShown(tree, from)) {
+        ++rows;
+    }
+    return from.IsOk() ? rows : -1;
+}
+
 // Lets the toolkit deliver what the simulator sent, then lay out and paint what changed.
 void Settle() {
     for (int i = 0; i < 10; ++i) {
@@ -325,6 +354,32 @@ public:
         Settle();
     }
 
+    // Types `text` at once, as a user types a word.
+    void Type(const char* text) {
+        m_simulator.Text(text);
+        Settle();
+    }
+
+    // Keypad `*` on the highlighted item, collapsed first with `-` when it is expanded (`*`
+    // would collapse it): the item with everything below it expanded.
+    void ExpandAllBelow() {
+        const wxTreeItemId item = Selected(m_tree);
+        if (item.IsOk() && m_tree.IsExpanded(item)) {
+            Press(WXK_NUMPAD_SUBTRACT);
+        }
+        Press(WXK_NUMPAD_MULTIPLY);
+    }
+
+    // Home, then everything expanded.
+    void ExpandEverything() {
+        Press(WXK_HOME);
+        ExpandAllBelow();
+    }
+
+    // The Open command from the menu's keys, Alt+F then O, answered in its dialog by typing
+    // `path` and Enter, or by Escape when `path` is empty. The folder the dialog showed.
+    wxString Open(const std::string& path);
+
     void Click(const wxPoint& clientPoint) {
         m_simulator.MouseMove(m_tree.ClientToScreen(clientPoint));
         Settle();
@@ -366,6 +421,188 @@ private:
     wxTreeCtrl& m_tree;
     wxUIActionSimulator m_simulator;
 };
+
+// What the display server itself shows, asked through the toolkit's own connection to it. The
+// toolkit's headers come without GTK's and X's, so the functions are found by name in the
+// libraries the toolkit has loaded, as GDK and libXfixes declare them.
+namespace xserver {
+
+template <typename Function>
+Function Find(const char* name) {
+    const auto function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    if (!function) {
+        ADD_FAILURE() << name << " is not loaded";
+    }
+    return function;
+}
+
+void* Connection() {
+    static const auto display = Find<void* (*)()>("gdk_display_get_default");
+    static const auto xdisplay = Find<void* (*)(void*)>("gdk_x11_display_get_xdisplay");
+    return display && xdisplay ? xdisplay(display()) : nullptr;
+}
+
+// The image of the cursor shown at the pointer, as libXfixes lays it out.
+struct CursorImage {
+    short x, y;
+    unsigned short width, height;
+    unsigned short xhot, yhot;
+    unsigned long cursorSerial;
+    unsigned long* pixels;
+    unsigned long atom;
+    const char* name;
+};
+
+// The cursor the screen shows at the pointer, by its size and hot spot: the busy cursor's
+// frames differ in their pixels only.
+struct Cursor {
+    int width = -1;
+    int height = -1;
+    int xhot = -1;
+    int yhot = -1;
+    bool operator==(const Cursor& other) const {
+        return width == other.width && height == other.height && xhot == other.xhot && yhot == other.yhot;
+    }
+    bool operator!=(const Cursor& other) const { return !(*this == other); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Cursor& cursor) {
+    return out << cursor.width << "x" << cursor.height << " at " << cursor.xhot << "," << cursor.yhot;
+}
+
+Cursor ShownCursor() {
+    static const auto image = Find<CursorImage* (*)(void*)>("XFixesGetCursorImage");
+    static const auto release = Find<int (*)(void*)>("XFree");
+    void* const connection = Connection();
+    CursorImage* const shown = image && release && connection ? image(connection) : nullptr;
+    if (!shown) {
+        return Cursor();
+    }
+    const Cursor cursor{shown->width, shown->height, shown->xhot, shown->yhot};
+    release(shown);
+    return cursor;
+}
+
+// The server's id of the window of `window`; 0 when it has none.
+unsigned long WindowId(const wxWindow& window) {
+    static const auto windowOf = Find<void* (*)(void*)>("gtk_widget_get_window");
+    static const auto idOf = Find<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
+    void* const gdkWindow = windowOf && idOf ? windowOf(window.GetHandle()) : nullptr;
+    return gdkWindow ? idOf(gdkWindow) : 0;
+}
+
+// Whether the server still has the top-level window `id`.
+bool HasWindow(unsigned long id) {
+    using QueryTree = int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*);
+    static const auto queryTree = Find<QueryTree>("XQueryTree");
+    static const auto rootOf = Find<unsigned long (*)()>("gdk_x11_get_default_root_xwindow");
+    static const auto release = Find<int (*)(void*)>("XFree");
+    void* const connection = Connection();
+    unsigned long root = 0;
+    unsigned long parent = 0;
+    unsigned long* children = nullptr;
+    unsigned int count = 0;
+    if (!queryTree || !rootOf || !release || !connection ||
+        !queryTree(connection, rootOf(), &root, &parent, &children, &count)) {
+        return false;
+    }
+    const bool found = std::find(children, children + count, id) != children + count;
+    if (children) {
+        release(children);
+    }
+    return found;
+}
+
+}  // namespace xserver
+
+// The folder a shown file dialog shows, as GTK's file chooser tells it; empty for none (its
+// list of recent files, say).
+wxString ShownFolder(const wxDialog& dialog) {
+    static const auto folderOf = xserver::Find<char* (*)(void*)>("gtk_file_chooser_get_current_folder");
+    static const auto release = xserver::Find<void (*)(void*)>("g_free");
+    char* const folder = folderOf && release ? folderOf(dialog.GetHandle()) : nullptr;
+    const wxString shown = folder ? wxString::FromUTF8(folder) : wxString();
+    if (folder) {
+        release(folder);
+    }
+    return shown;
+}
+
+// Answers the next file dialog as a user does, once it is on the screen: types the path (a '/'
+// opens the dialog's location field) and Enter, or Escape when the path is empty. Keeps the
+// folder the dialog showed and its window's id. A dialog still open after ten seconds is
+// cancelled, so that a test that could not type into it fails instead of waiting.
+class FileDialogUser : public wxModalDialogHook {
+public:
+    explicit FileDialogUser(std::string path) : m_path(std::move(path)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+        Register();
+    }
+    ~FileDialogUser() override { Unregister(); }
+
+    bool WasAnswered() const { return m_answered; }
+    const wxString& Folder() const { return m_folder; }
+    unsigned long WindowId() const { return m_windowId; }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // The file dialog enters twice, as itself and as the dialog it is.
+        if (!m_dialog) {
+            m_dialog = dynamic_cast<wxFileDialog*>(dialog);
+            m_timer.Start(kPollMs);
+        }
+        return wxID_NONE;  // shown as usual
+    }
+    void Exit(wxDialog* /*dialog*/) override { m_timer.Stop(); }
+
+private:
+    static constexpr int kPollMs = 50;
+
+    void Poll() {
+        ++m_polls;
+        if (!m_dialog || m_answered) {
+            return;
+        }
+        if (m_polls > 10000 / kPollMs) {
+            m_timer.Stop();
+            m_dialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        // Shown for a few rounds: the dialog has taken the keyboard.
+        m_shownPolls = m_dialog->IsShownOnScreen() ? m_shownPolls + 1 : 0;
+        if (m_shownPolls < 4) {
+            return;
+        }
+        m_answered = true;
+        m_timer.Stop();
+        m_folder = ShownFolder(*m_dialog);
+        m_windowId = xserver::WindowId(*m_dialog);
+        if (m_path.empty()) {
+            m_simulator.Char(WXK_ESCAPE);
+        } else {
+            m_simulator.Text(m_path.c_str());
+            m_simulator.Char(WXK_RETURN);
+        }
+    }
+
+    std::string m_path;
+    wxFileDialog* m_dialog = nullptr;
+    wxTimer m_timer;
+    int m_polls = 0;
+    int m_shownPolls = 0;
+    bool m_answered = false;
+    wxString m_folder;
+    unsigned long m_windowId = 0;
+    wxUIActionSimulator m_simulator;
+};
+
+wxString User::Open(const std::string& path) {
+    FileDialogUser dialogUser(path);
+    Press('f', wxMOD_ALT);
+    Press('o');  // the dialog is answered while it is shown
+    EXPECT_TRUE(dialogUser.WasAnswered()) << "no file dialog was answered";
+    return dialogUser.Folder();
+}
 
 // The cursor the display shows over `window`: GDK's type of the cursor set on its window, -1 for
 // none of its own. The toolkit's headers come without GTK's, so its three functions are found by
@@ -415,7 +652,7 @@ TEST_F(ViewerFrameTest, EveryLineOfAnExpandedFileWithAPoseCanBeReached) {
     ASSERT_TRUE(first.IsOk());
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_MULTIPLY);  // on the root, selected after the listing: expands everything
+    user.ExpandEverything();
     ASSERT_TRUE(tree.IsExpanded(first));
 
     // A matrix row is one row of the tree: its text holds no line feed, and it is as high as
@@ -458,10 +695,10 @@ TEST_F(ViewerFrameTest, TheKeyboardMovesTheViewOfALongListingWithTheHighlight) {
     ASSERT_GT(tree.GetCount(), 80000u);
     Settle();
     const wxTreeItemId root = tree.GetRootItem();
-    EXPECT_EQ(root, Selected(tree));  // this toolkit's single-selection tree highlights its root
+    EXPECT_EQ(tree.GetLastChild(root), Selected(tree));  // the file listed last
 
     User user(tree);
-    user.Press(WXK_NUMPAD_MULTIPLY);
+    user.ExpandEverything();
     EXPECT_TRUE(tree.IsExpanded(root));
     const wxTreeItemId last = LastVisibleItem(tree);
     ASSERT_NE(root, last);
@@ -486,17 +723,43 @@ TEST_F(ViewerFrameTest, TheKeyboardMovesTheViewOfALongListingWithTheHighlight) {
     EXPECT_TRUE(IsInView(tree, Selected(tree)));
     EXPECT_NE(root, tree.GetFirstVisibleItem());
 
-    // PageDown moves the view by about a page.
+    // PageDown moves the highlight by about a page, and the view with it: the highlighted row
+    // keeps its place in the view.
+    const int rowStep = *RowSteps(tree).begin();
+    const wxTreeItemId from = Selected(tree);
+    wxRect fromRect;
+    ASSERT_TRUE(tree.GetBoundingRect(from, fromRect, true));
     const wxTreeItemId top = tree.GetFirstVisibleItem();
     user.Press(WXK_PAGEDOWN);
-    wxTreeItemId item = top;
-    int moved = 0;
-    while (item.IsOk() && item != tree.GetFirstVisibleItem()) {
-        item = NextShown(tree, item);
-        ++moved;
-    }
-    EXPECT_TRUE(item.IsOk());
+    const wxTreeItemId paged = Selected(tree);
+    const int moved = RowsBetween(tree, from, paged);
     EXPECT_GT(moved, rowsInView / 2);
+    EXPECT_LE(moved, rowsInView);
+    ASSERT_TRUE(IsInView(tree, paged));
+    wxRect pagedRect;
+    ASSERT_TRUE(tree.GetBoundingRect(paged, pagedRect, true));
+    EXPECT_NEAR(fromRect.GetTop(), pagedRect.GetTop(), rowStep);
+    EXPECT_NEAR(moved, RowsBetween(tree, top, tree.GetFirstVisibleItem()), 1);
+
+    // The next key goes on from the highlight, where the view is; PageUp comes back a page.
+    user.Press(WXK_DOWN);
+    EXPECT_EQ(NextShown(tree, paged), Selected(tree));
+    EXPECT_TRUE(IsInView(tree, Selected(tree)));
+    user.Press(WXK_PAGEUP);
+    EXPECT_EQ(NextShown(tree, from), Selected(tree));
+    EXPECT_TRUE(IsInView(tree, Selected(tree)));
+
+    // At either end of the listing a page goes to the first or the last row.
+    user.Press(WXK_END);
+    user.Press(WXK_PAGEUP);
+    user.Press(WXK_PAGEDOWN);
+    EXPECT_EQ(last, Selected(tree));
+    EXPECT_TRUE(IsInView(tree, last));
+    user.Press(WXK_HOME);
+    user.Press(WXK_DOWN);
+    user.Press(WXK_PAGEUP);
+    EXPECT_EQ(root, Selected(tree));
+    EXPECT_EQ(root, tree.GetFirstVisibleItem());
 }
 
 TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
@@ -511,21 +774,20 @@ TEST_F(ViewerFrameTest, TheEndOfAListingStaysWithinReachWhenTallerRowsArrive) {
     ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_blob_6100_binary.fbx").string());
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_MULTIPLY);
+    user.ExpandEverything();
     const std::set<int> latinSteps = RowSteps(tree);
     ASSERT_EQ(1u, latinSteps.size());
 
     const wxTreeItemId second = ListAndCount(japanese.u8string());
     ASSERT_TRUE(second.IsOk());
     Settle();
-    user.Press(WXK_END);
     EXPECT_EQ(second, Selected(tree));
     EXPECT_TRUE(IsInView(tree, second));
     const std::set<int> steps = RowSteps(tree);
     ASSERT_EQ(1u, steps.size());
     EXPECT_GT(*steps.begin(), *latinSteps.begin()) << "the CJK row is no taller: the test shows nothing";
 
-    user.Press(WXK_NUMPAD_MULTIPLY);  // the second file, opened as a whole
+    user.ExpandAllBelow();  // the second file, opened as a whole
     EXPECT_TRUE(tree.IsExpanded(second));
     const wxTreeItemId last = LastVisibleItem(tree);
     user.Press(WXK_END);
@@ -609,11 +871,6 @@ TEST_F(ViewerFrameTest, KeypadStarAndPlusOnLongListingsShowTheBusyCursorWhileThe
 TEST_F(ViewerFrameTest, TallerRowsKeepTheHighlightedRowWhereItWasInTheView) {
     m_frame->Show(true);
     wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
-    testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.IsValid());
-    // A path in CJK characters, which this machine's fonts draw taller than Latin text.
-    const std::filesystem::path japanese = std::filesystem::u8path(folder.Path() + "/日本語のファイル.fbx");
-    std::filesystem::copy_file(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx", japanese);
 
     // A long listing under the root of a first file's.
     ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_blob_6100_binary.fbx").string());
@@ -623,7 +880,7 @@ TEST_F(ViewerFrameTest, TallerRowsKeepTheHighlightedRowWhereItWasInTheView) {
     tree.Thaw();
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_MULTIPLY);
+    user.ExpandEverything();
     const int latinStep = *RowSteps(tree).begin();
     // The highlight well inside a long listing, some rows above the view's bottom.
     user.Press(WXK_END);
@@ -636,8 +893,11 @@ TEST_F(ViewerFrameTest, TallerRowsKeepTheHighlightedRowWhereItWasInTheView) {
     wxRect before;
     ASSERT_TRUE(tree.GetBoundingRect(highlighted, before, true));
 
-    // The new branch's row is taller: every row is laid out again at its height.
-    m_frame->ListFile(wxString::FromUTF8(japanese.u8string()));
+    // A new row in CJK characters, which this machine's fonts draw taller than Latin text:
+    // every row is laid out again at its height.
+    tree.Freeze();
+    sink.AppendLine(viewer::ToLine(m_frame->GetRootItem()), "日本語のファイル.fbx");
+    tree.Thaw();
     Settle();
     const std::set<int> steps = RowSteps(tree);
     ASSERT_EQ(1u, steps.size());
@@ -675,16 +935,15 @@ TEST_F(ViewerFrameTest, ATextHoldingLineBreaksListsAsOneRowOfTheFontsHeight) {
     ListAndCount((testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx").string());
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_MULTIPLY);
+    user.ExpandEverything();
     const std::set<int> plainSteps = RowSteps(tree);
     ASSERT_EQ(1u, plainSteps.size());
 
     const wxTreeItemId branch = ListAndCount(path);
     ASSERT_TRUE(branch.IsOk());
     Settle();
-    user.Press(WXK_END);
     ASSERT_EQ(branch, Selected(tree));
-    user.Press(WXK_NUMPAD_MULTIPLY);
+    user.ExpandAllBelow();
     const wxTreeItemId hierarchy = FindChild(tree, branch, "Hierarchy");
     ASSERT_TRUE(hierarchy.IsOk());
     const wxTreeItemId named = FindChild(tree, hierarchy, "Model::two");
@@ -720,9 +979,8 @@ TEST_F(ViewerFrameTest, ALineWiderThanTheWindowIsReadToItsLastCharacter) {
     ASSERT_TRUE(branch.IsOk());
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_ADD);
-    user.Press(WXK_DOWN);
     ASSERT_EQ(branch, Selected(tree));
+    const bool expanded = tree.IsExpanded(branch);
     const int width = tree.GetClientSize().GetWidth();
     wxRect row;
     ASSERT_TRUE(tree.GetBoundingRect(branch, row, true));
@@ -737,7 +995,7 @@ TEST_F(ViewerFrameTest, ALineWiderThanTheWindowIsReadToItsLastCharacter) {
     EXPECT_LT(row.GetRight(), width);
     EXPECT_LT(row.GetLeft(), 0);
     EXPECT_EQ(branch, Selected(tree));
-    EXPECT_FALSE(tree.IsExpanded(branch));
+    EXPECT_EQ(expanded, tree.IsExpanded(branch));
     for (int i = 0; i < 50 && tree.GetBoundingRect(branch, row, true) && row.GetLeft() < left; ++i) {
         user.Press(WXK_LEFT, wxMOD_CONTROL);
     }
@@ -758,12 +1016,178 @@ TEST_F(ViewerFrameTest, AClickSelectsExactlyTheItemClicked) {
     ASSERT_TRUE(branch.IsOk());
     Settle();
     User user(tree);
-    user.Press(WXK_NUMPAD_ADD);  // expands the root, highlighted after the listing
-    ASSERT_TRUE(tree.IsExpanded(tree.GetRootItem()));
-    user.ClickItem(branch);
+    ASSERT_EQ(branch, Selected(tree));
+    const wxTreeItemId version = FindChild(tree, branch, "File version");
+    ASSERT_TRUE(version.IsOk());
+    user.ClickItem(version);
     wxArrayTreeItemIds selected;
     ASSERT_EQ(1u, tree.GetSelections(selected));
-    EXPECT_EQ(branch, selected[0]);
+    EXPECT_EQ(version, selected[0]);
+}
+
+// The items that are expanded, the root's included.
+std::set<void*> ExpandedItems(const wxTreeCtrl& tree) {
+    std::set<void*> expanded;
+    for (wxTreeItemId item = tree.GetRootItem(); item.IsOk(); item = tree.GetNext(item)) {
+        if (tree.IsExpanded(item)) {
+            expanded.insert(item.GetID());
+        }
+    }
+    return expanded;
+}
+
+// Checks that `branch` is shown as the Open command leaves a file: selected, in view with its
+// first line, expanded with its own lines collapsed, and the tree has the keyboard.
+void ExpectShownAsOpened(const wxTreeCtrl& tree, const wxTreeItemId& branch) {
+    EXPECT_EQ(branch, Selected(tree));
+    EXPECT_TRUE(tree.IsExpanded(tree.GetRootItem()));
+    EXPECT_TRUE(tree.IsExpanded(branch));
+    EXPECT_TRUE(IsInView(tree, branch));
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree.GetFirstChild(branch, cookie);
+    EXPECT_TRUE(IsInView(tree, first));
+    for (wxTreeItemId line = first; line.IsOk(); line = tree.GetNextChild(branch, cookie)) {
+        EXPECT_FALSE(tree.IsExpanded(line)) << tree.GetItemText(line);
+    }
+    EXPECT_EQ(&tree, wxWindow::FindFocus());
+}
+
+TEST_F(ViewerFrameTest, TheOpenCommandShowsTheFileItOpenedSelectedInViewBelowALongListing) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    Settle();
+    User user(tree);
+
+    // A fresh window: the dialog starts in the working folder; the file shows at once.
+    const std::filesystem::path first = testsupport::TestDataDir() / "ufbx" / "maya_human_ik_6100_binary.fbx";
+    EXPECT_EQ(wxGetCwd(), user.Open(first.string()));
+    ASSERT_TRUE(tree.GetRootItem().IsOk());
+    const wxTreeItemId firstBranch = tree.GetLastChild(tree.GetRootItem());
+    ASSERT_TRUE(firstBranch.IsOk());
+    EXPECT_EQ(first.string(), tree.GetItemText(firstBranch).utf8_string());
+    ExpectShownAsOpened(tree, firstBranch);
+
+    // About 17,000 rows above the next file: the first one opened as a whole.
+    user.ExpandAllBelow();
+    ASSERT_GT(tree.GetChildrenCount(firstBranch, true), 10000u);
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string second = folder.Path() + "/second.fbx";
+    std::filesystem::copy_file(testsupport::TestDataDir() / "ufbx" / "max2009_cube_anim_5800_ascii.fbx", second);
+    EXPECT_EQ(first.parent_path().string(), user.Open(second));  // the folder of the last file opened
+    const wxTreeItemId secondBranch = tree.GetLastChild(tree.GetRootItem());
+    ASSERT_NE(firstBranch, secondBranch);
+    EXPECT_EQ(second, tree.GetItemText(secondBranch).utf8_string());
+    ExpectShownAsOpened(tree, secondBranch);
+    EXPECT_TRUE(tree.IsExpanded(firstBranch));
+
+    // A cancelled dialog starts in the second file's folder and changes nothing.
+    const unsigned int count = tree.GetCount();
+    EXPECT_EQ(folder.Path(), user.Open(""));
+    EXPECT_EQ(count, tree.GetCount());
+    EXPECT_EQ(secondBranch, Selected(tree));
+}
+
+TEST_F(ViewerFrameTest, TheBusyCursorShowsFromTheClosedDialogUntilTheFileIsListed) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    Settle();
+    User user(tree);
+    // The cursors the screen shows at the pointer, over the tree, idle and busy.
+    const xserver::Cursor idle = xserver::ShownCursor();
+    xserver::Cursor busy;
+    {
+        wxBusyCursor busyCursor;
+        Settle();
+        busy = xserver::ShownCursor();
+    }
+    Settle();
+    ASSERT_EQ(idle, xserver::ShownCursor());
+    ASSERT_NE(idle, busy) << "the busy cursor looks like the idle one: the test shows nothing";
+
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    testsupport::GeneratedFbxOptions options;
+    options.m_models = 3000;
+    options.m_propertyBlock = testsupport::GeneratedFbxOptions::kExporter;
+    const std::string path = folder.Path() + "/generated.fbx";
+    ASSERT_TRUE(testsupport::WriteGeneratedFbx(options, path, true));
+
+    // The dialog's window, known once the dialog has given the path.
+    class DialogWindow : public wxModalDialogHook {
+    public:
+        DialogWindow() { Register(); }
+        ~DialogWindow() override { Unregister(); }
+        unsigned long m_id = 0;
+
+    protected:
+        int Enter(wxDialog* /*dialog*/) override { return wxID_NONE; }
+        void Exit(wxDialog* dialog) override { m_id = xserver::WindowId(*dialog); }
+    } dialog;
+    // Whether the dialog's window was still on the server when the tree was painted while the
+    // window was busy and before the file was read (the tree has no root yet); the cursor the
+    // screen shows when the file's branch is selected, the window still held.
+    std::vector<bool> dialogAtPaint;
+    std::vector<xserver::Cursor> cursorAtSelection;
+    tree.Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (wxIsBusy() && !tree.GetRootItem().IsOk()) {
+            dialogAtPaint.push_back(dialog.m_id == 0 || xserver::HasWindow(dialog.m_id));
+        }
+        event.Skip();
+    });
+    tree.Bind(wxEVT_TREE_SEL_CHANGED, [&](wxTreeEvent& event) {
+        if (wxIsBusy()) {
+            cursorAtSelection.push_back(xserver::ShownCursor());
+        }
+        event.Skip();
+    });
+    user.Open(path);
+    ASSERT_TRUE(tree.GetRootItem().IsOk());
+    EXPECT_EQ(path, tree.GetItemText(tree.GetLastChild(tree.GetRootItem())).utf8_string());
+
+    EXPECT_NE(0u, dialog.m_id);
+    EXPECT_EQ(std::vector<bool>{false}, dialogAtPaint) << "the window was not painted once, without the dialog, before the read";
+    ASSERT_FALSE(cursorAtSelection.empty());
+    EXPECT_EQ(std::vector<xserver::Cursor>(cursorAtSelection.size(), busy), cursorAtSelection);
+    Settle();
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(idle, xserver::ShownCursor());
+}
+
+TEST_F(ViewerFrameTest, TypingTheStartOfARowFindsItAmongTheRowsShownAndExpandsNothing) {
+    m_frame->Show(true);
+    wxTreeCtrl& tree = *m_frame->GetTreeCtrl();
+    // Collapsed sections whose rows start with "Pos" above the section "Pose".
+    const wxTreeItemId branch = ListAndCount((testsupport::TestDataDir() / "ufbx" / "maya_transformed_skin_6100_ascii.fbx").string());
+    ASSERT_TRUE(branch.IsOk());
+    const wxTreeItemId pose = FindChild(tree, branch, "Pose");
+    ASSERT_TRUE(pose.IsOk());
+    const wxTreeItemId camera = FindChild(tree, branch, "Global Camera Settings");
+    ASSERT_TRUE(camera.IsOk());
+    ASSERT_FALSE(tree.IsExpanded(camera));
+    Settle();
+    User user(tree);
+    ASSERT_EQ(branch, Selected(tree));
+    const std::set<void*> expanded = ExpandedItems(tree);
+
+    user.Type("Pose");
+    EXPECT_EQ(pose, Selected(tree));
+    EXPECT_EQ(expanded, ExpandedItems(tree));
+    // Typed on, after a pause, to a text no row shown starts with: the highlight stays.
+    wxMilliSleep(2 * viewer::ViewerTreeCtrl::kTypeAheadPause);
+    user.Type("Position");
+    EXPECT_EQ(pose, Selected(tree));
+    EXPECT_EQ(expanded, ExpandedItems(tree));
+
+    // The same letter again goes on to the next row shown starting with it, round through the
+    // root; letter case does not matter.
+    wxMilliSleep(2 * viewer::ViewerTreeCtrl::kTypeAheadPause);
+    user.Type("g");
+    const wxTreeItemId light = FindChild(tree, branch, "Global Light Settings");
+    EXPECT_EQ(light, Selected(tree));
+    user.Type("g");
+    EXPECT_EQ(camera, Selected(tree));
+    EXPECT_EQ(expanded, ExpandedItems(tree));
 }
 
 TEST(ViewerFrameOpenFilter, ShowsFbxFilesInAnyLetterCase) {
@@ -798,6 +1222,7 @@ TEST_F(ViewerFrameTest, TheTreeSinkShowsEachTextAsItsUtf8ReadingWithItsLineBreak
         {"caf\xE9", "café"},
         {"   1.0000    0.0000\n", "   1.0000    0.0000\\n"},
         {"two\nlines\r\n\tand a tab", "two\\nlines\\r\\n\\tand a tab"},
+        {std::string("nul\0, bell\x07 and del\x7f", 20), "nul\\x00, bell\\x07 and del\\x7f"},
         {"", ""},
     };
     for (const auto& text : texts) {
