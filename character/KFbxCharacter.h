@@ -5,9 +5,9 @@
 
 #include "character/KFbxCharacterParameters.h"
 #include "character/KFbxControlSet.h"
-#include "character/KSparseSlots.h"
 #include "foundation/KError.h"
 #include "foundation/KFbxVector4.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 #include "scene/KFbxTakeNodeContainer.h"
 

@@ -1,7 +1,7 @@
 // KFbxCharacterParameters: the process-wide table of character solving parameters and a character's values.
 #pragma once
 
-#include "character/KSparseSlots.h"
+#include "foundation/KSparseSlots.h"
 
 /// One row of the parameter table: the parameter's name, which modes it has, its range and its
 /// defaults. Only the name, the mode kind and the defaults are read; the rest is carried.

@@ -1,7 +1,7 @@
 // KFbxControlSet: the rig that drives a character: control nodes per link, effectors and auxiliary effector nodes.
 #pragma once
 
-#include "character/KSparseSlots.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 
 class KFbxCharacter;

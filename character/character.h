@@ -8,4 +8,3 @@
 #include "character/KFbxCharacterPropertyList.h"
 #include "character/KFbxControlSet.h"
 #include "character/KFbxControlSetPlug.h"
-#include "character/KSparseSlots.h"

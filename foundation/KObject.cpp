@@ -675,9 +675,10 @@ KProperty* KObject::CreateProperty(const char* name, int code, KDataType* dataTy
     if (taken >= 0) {
         const KString base(text);
         // A long list remembers, per name, the first number not yet found taken: the names a
-        // file repeats count on from there rather than from 0 each time. It remembers only
-        // numbers held by properties it hears of as they end or leave (OnKeptPlugLeaving): one
-        // that dies in place, its slot kept, frees its number.
+        // file repeats (a version-5 model's user properties without a name all take one) count
+        // on from there rather than from 0 each time, which grew with their square. It
+        // remembers only numbers held by properties it hears of as they end or leave
+        // (OnKeptPlugLeaving): one that dies in place, its slot kept, frees its number.
         const int* known = m_index ? m_index->m_nextNumber.Find(taken) : nullptr;
         int counter = known ? *known : 0;
         int heard = counter;  // the numbers below are held by properties whose end is heard

@@ -15,6 +15,7 @@
 #include "foundation/KMemoryPool.h"
 #include "foundation/KLibrary.h"
 #include "foundation/KSparseBitSet.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KStdioFile.h"
 #include "foundation/KMemoryBlockFile.h"
 #include "foundation/KDirectoryIterator.h"

@@ -30,9 +30,6 @@ constexpr int kSwitcherShadingMode = 1;
 
 const detail::CharacterFactory* s_characterFactory = nullptr;
 
-// The disposal of the scene's poses, which the manager owns: the scene only forgets them.
-void KeepPose(KFbxPose*) {}
-
 }  // namespace
 
 namespace detail {
@@ -57,7 +54,6 @@ KFbxScene::KFbxScene(KFbxManager* manager)
       m_characters(&DestroyContainer),
       m_controlSetPlugs(&DestroyContainer),
       m_characterPoses(&DestroyObject),
-      m_poses(&KeepPose),
       m_currentTake(""),
       m_error(kSceneMessages, 1),
       m_lists(new (std::nothrow) KFbxSceneLists(manager)) {
@@ -92,7 +88,7 @@ void KFbxScene::DestroyInfoAndCharacters() {
     m_characters.DisposeAll();
     m_controlSetPlugs.DisposeAll();
     m_characterPoses.DisposeAll();
-    m_poses.DisposeAll();
+    m_poses.Clear();
 }
 
 bool KFbxScene::IsComplete() const {
@@ -201,7 +197,7 @@ bool KFbxScene::AddDeformer(KFbxDeformer* deformer) { return deformer && m_lists
 
 KFbxPose* KFbxScene::GetPose(int index) const { return m_poses.Get(index); }
 
-bool KFbxScene::AddPose(KFbxPose* pose) { return pose && !m_poses.Contains(pose) && m_poses.Add(pose); }
+bool KFbxScene::AddPose(KFbxPose* pose) { return !m_poses.Contains(pose) && m_poses.Add(pose); }
 
 bool KFbxScene::RemovePose(const KFbxPose* pose) { return m_poses.TakeObject(pose) != nullptr; }
 

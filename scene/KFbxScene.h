@@ -168,7 +168,7 @@ private:
     detail::KOwnedPointerList<KFbxTakeNodeContainer> m_controlSetPlugs;
     detail::KOwnedPointerList<KFbxObject> m_characterPoses;
     // Held, not owned: a pose stays with the manager when the scene forgets it.
-    detail::KOwnedPointerList<KFbxPose> m_poses;
+    detail::KPointerList<KFbxPose> m_poses;
     KString m_currentTake;
     detail::KOwnedPointerList<KFbxTakeInfo> m_takeInfos;
     KError m_error;

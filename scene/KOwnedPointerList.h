@@ -1,4 +1,5 @@
-// An ordered list of owned objects that each leave by their kind's own disposal.
+// Ordered lists of pointers: one that does not own what it holds, and one that owns its objects
+// and lets each leave by its kind's own disposal.
 #pragma once
 
 #include <memory>
@@ -10,38 +11,23 @@
 
 namespace detail {
 
-/// What every owned list answers, so an owner can empty lists of different kinds in one order.
-class KOwnedPointerListBase {
-public:
-    virtual ~KOwnedPointerListBase() = default;
-    virtual int GetCount() const = 0;
-    /// Takes the objects out one at a time, from the first, disposing each, until the list is
-    /// empty. A disposal may add or remove objects of this or any other list: each object is
-    /// out of its list before its disposal starts, and the loop stops only at an empty list.
-    virtual void DisposeAll() = 0;
-};
-
-/// Owned pointers of one kind in insertion order (blocks of 16), each disposed of through the
-/// function given at construction (plain delete by default). The list owns what it holds and
-/// disposes of what is left when it is destroyed.
+/// Pointers in insertion order (blocks of 16), held and never owned: taking one out or emptying
+/// the list leaves the object as it is. Null is never held.
 ///
 /// A long list also keeps where each object lies, so that finding an object by its address and
 /// taking it out do not walk the list: a manager whose nodes are destroyed one by one, oldest
-/// first, would otherwise search its whole list for each. An object taken from the middle of
-/// such a list leaves a hole instead of moving the ones after it; the holes are closed up
-/// together when an index is next asked for or when they outnumber the objects.
+/// first, would otherwise search its whole list for each, and a scene that is given many poses
+/// would search its poses for each. An object taken from the middle of such a list leaves a
+/// hole instead of moving the ones after it; the holes are closed up together when an index is
+/// next asked for or when they outnumber the objects.
 template <typename T>
-class KOwnedPointerList final : public KOwnedPointerListBase {
+class KPointerList {
 public:
-    using Disposal = void (*)(T* object);
+    KPointerList() : m_items(16) {}
+    KPointerList(const KPointerList&) = delete;
+    KPointerList& operator=(const KPointerList&) = delete;
 
-    explicit KOwnedPointerList(Disposal dispose = &DeleteObject) : m_items(16), m_dispose(dispose) {}
-    ~KOwnedPointerList() override { DisposeAll(); }
-
-    KOwnedPointerList(const KOwnedPointerList&) = delete;
-    KOwnedPointerList& operator=(const KOwnedPointerList&) = delete;
-
-    int GetCount() const override { return m_items.GetCount() - m_head - m_holes; }
+    int GetCount() const { return m_items.GetCount() - m_head - m_holes; }
     /// The object at `index`; null outside 0 to count - 1.
     T* Get(int index) const {
         if (index < 0 || index >= GetCount()) {
@@ -66,23 +52,21 @@ public:
     /// Whether the list holds `object`.
     bool Contains(const T* object) const { return SlotOf(object) >= 0; }
 
-    /// Appends `object`, which the list then owns. False when memory runs out: the object is
-    /// then disposed of, so it never leaks. A null object adds nothing (false).
+    /// Appends `object`. False, nothing changed, for null or when memory runs out.
     bool Add(T* object) {
         if (!object) {
             return false;
         }
         const int slot = AppendGrowing(m_items, object);
         if (slot < 0) {
-            m_dispose(object);
             return false;
         }
         Index(object, slot);
         return true;
     }
     void UseRoom(T** room, int items) { m_items.UseRoom(room, items); }  // KBaseArray::UseRoom
-    /// Takes the object at `index` out of the list and hands it to the caller, who then owns
-    /// it; later objects move up one place. Null outside the list.
+    /// Takes the object at `index` out of the list; later objects move up one place. Null
+    /// outside the list.
     T* Take(int index) {
         if (index < 0 || index >= GetCount()) {
             return nullptr;
@@ -90,48 +74,24 @@ public:
         CloseHoles();
         return TakeSlot(m_head + index);
     }
-    /// Takes `object` out of the list and hands it to the caller; null, nothing touched, when
-    /// the list does not hold it.
+    /// Takes `object` out of the list; null, nothing touched, when the list does not hold it.
     T* TakeObject(const T* object) {
         const int slot = SlotOf(object);
         return slot < 0 ? nullptr : TakeSlot(slot);
     }
-    /// Takes `object` out and disposes of it. False, nothing touched, when it is not held.
-    bool Dispose(T* object) {
-        T* taken = TakeObject(object);
-        if (!taken) {
-            return false;
-        }
-        m_dispose(taken);
-        return true;
-    }
-    /// Takes the object at `index` out and disposes of it; nothing outside the list.
-    void DisposeAt(int index) {
-        if (T* taken = Take(index)) {
-            m_dispose(taken);
-        }
-    }
-    void DisposeAll() override {
-        while (GetCount() > 0) {
-            DisposeAt(0);
-        }
-    }
-    /// DisposeAll from the last object to the first.
-    void DisposeAllLastFirst() {
-        // Without the places the last object leaves without a hole, which the next take would close.
+    /// Takes every object out.
+    void Clear() {
+        m_items.SetCount(0);
+        m_head = 0;
+        m_holes = 0;
         m_places.reset();
-        CloseHoles();
-        while (GetCount() > 0) {
-            DisposeAt(GetCount() - 1);
-        }
+        m_unindexed = false;
     }
 
 private:
     // Lists shorter than this are searched; from this length on, each object's place is kept.
     static constexpr int kIndexFrom = 64;
     using Places = KFlatMap<const T*, int>;
-
-    static void DeleteObject(T* object) { delete object; }
 
     // The slot of `object` in m_items; -1 when it is not held.
     int SlotOf(const T* object) const {
@@ -187,16 +147,16 @@ private:
     }
 
     // Takes the object out of `slot`. The first one leaves by moving the start, so emptying a
-    // long list from its first object does not move the rest each time; another one leaves a
-    // hole when places are kept (moving the rest would move their places), else the rest move
-    // up. The room is taken back now and then.
+    // long list from its first object does not move the rest each time; another one but the
+    // last leaves a hole when places are kept (moving the rest would move their places), else
+    // the rest move up. The room is taken back now and then.
     T* TakeSlot(int slot) {
         T* object = m_items[slot];
         if (m_places) {
             m_places->Erase(object);
         }
-        if (slot != m_head && !m_places) {
-            m_items.RemoveAt(slot);
+        if (slot != m_head && (!m_places || slot == m_items.GetCount() - 1)) {
+            m_items.RemoveAt(slot);  // the last one moves no other
             return object;
         }
         m_items[slot] = nullptr;
@@ -251,6 +211,83 @@ private:
     // Where each object lies in m_items, for a long list; null for a short one.
     std::unique_ptr<Places> m_places;
     bool m_unindexed = false;
+};
+
+/// What every owned list answers, so an owner can empty lists of different kinds in one order.
+class KOwnedPointerListBase {
+public:
+    virtual ~KOwnedPointerListBase() = default;
+    virtual int GetCount() const = 0;
+    /// Takes the objects out one at a time, from the first, disposing each, until the list is
+    /// empty. A disposal may add or remove objects of this or any other list: each object is
+    /// out of its list before its disposal starts, and the loop stops only at an empty list.
+    virtual void DisposeAll() = 0;
+};
+
+/// Owned pointers of one kind, a `KPointerList` whose objects are each disposed of through the
+/// function given at construction (plain delete by default). The list owns what it holds and
+/// disposes of what is left when it is destroyed; Take and TakeObject hand an object over to
+/// the caller, who then owns it.
+template <typename T>
+class KOwnedPointerList final : public KOwnedPointerListBase, private KPointerList<T> {
+    using List = KPointerList<T>;
+
+public:
+    using Disposal = void (*)(T* object);
+
+    explicit KOwnedPointerList(Disposal dispose = &DeleteObject) : m_dispose(dispose) {}
+    ~KOwnedPointerList() override { DisposeAll(); }
+
+    int GetCount() const override { return List::GetCount(); }
+    using List::Contains;
+    using List::Get;
+    using List::IndexOf;
+    using List::Take;
+    using List::TakeObject;
+    using List::UseRoom;
+
+    /// Appends `object`, which the list then owns. False when memory runs out: the object is
+    /// then disposed of, so it never leaks. A null object adds nothing (false).
+    bool Add(T* object) {
+        if (!object) {
+            return false;
+        }
+        if (List::Add(object)) {
+            return true;
+        }
+        m_dispose(object);
+        return false;
+    }
+    /// Takes `object` out and disposes of it. False, nothing touched, when it is not held.
+    bool Dispose(T* object) {
+        T* taken = TakeObject(object);
+        if (!taken) {
+            return false;
+        }
+        m_dispose(taken);
+        return true;
+    }
+    /// Takes the object at `index` out and disposes of it; nothing outside the list.
+    void DisposeAt(int index) {
+        if (T* taken = Take(index)) {
+            m_dispose(taken);
+        }
+    }
+    void DisposeAll() override {
+        while (GetCount() > 0) {
+            DisposeAt(0);
+        }
+    }
+    /// DisposeAll from the last object to the first.
+    void DisposeAllLastFirst() {
+        while (GetCount() > 0) {
+            DisposeAt(GetCount() - 1);
+        }
+    }
+
+private:
+    static void DeleteObject(T* object) { delete object; }
+
     Disposal m_dispose;
 };
 

@@ -1,5 +1,5 @@
-// Tests of detail::KOwnedPointerList: order, hand-over, disposal, and disposals that change the
-// list while it is being emptied.
+// Tests of detail::KPointerList and detail::KOwnedPointerList: order, hand-over, disposal,
+// disposals that change the list while it is being emptied, and long lists' look-ups.
 #include "scene/KOwnedPointerList.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +170,54 @@ TEST(KOwnedPointerListLong, TakenByAddressAnywhereKeepsOrderAndIndices) {
     for (size_t i = 0; i < model.size(); ++i) {
         ASSERT_EQ(s_disposed[i], *model[i]);
     }
+}
+
+// A list that holds without owning: objects on the stack (a deletion would be caught) taken from
+// the back of a long list, by address and by index, then the list emptied and filled again.
+TEST(KPointerList, HoldsWithoutOwningAndEmptiesFromTheBack) {
+    std::vector<int> storage(200);
+    detail::KPointerList<int> list;
+    EXPECT_FALSE(list.Add(nullptr));
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < storage.size(); ++i) {
+            ASSERT_TRUE(list.Add(&storage[i]));
+        }
+        for (int count = 200; count > 50; --count) {
+            int* last = &storage[static_cast<size_t>(count - 1)];
+            ASSERT_EQ(last, count % 2 == 0 ? list.TakeObject(last) : list.Take(count - 1));
+            ASSERT_EQ(count - 1, list.GetCount());
+            ASSERT_FALSE(list.Contains(last));
+            ASSERT_EQ(&storage[static_cast<size_t>(count - 2)], list.Get(count - 2));
+            ASSERT_EQ(count / 2, list.IndexOf(&storage[static_cast<size_t>(count / 2)]));
+        }
+        list.Clear();
+        EXPECT_EQ(0, list.GetCount());
+        EXPECT_FALSE(list.Contains(&storage[0]));
+    }
+}
+
+// A long owned list emptied from its last object disposes of each in turn, whatever was taken
+// from its middle before.
+TEST(KOwnedPointerListLong, EmptiedFromTheLastInOrder) {
+    static std::vector<int> s_disposed;
+    s_disposed.clear();
+    std::vector<int> storage(500);
+    detail::KOwnedPointerList<int> list([](int* value) { s_disposed.push_back(*value); });
+    for (size_t i = 0; i < storage.size(); ++i) {
+        storage[i] = static_cast<int>(i);
+        ASSERT_TRUE(list.Add(&storage[i]));
+    }
+    for (const int middle : {250, 100, 400}) {
+        ASSERT_TRUE(list.Dispose(&storage[static_cast<size_t>(middle)]));
+    }
+    s_disposed.clear();
+    list.DisposeAllLastFirst();
+    EXPECT_EQ(0, list.GetCount());
+    std::vector<int> expected;
+    for (int i = 499; i >= 0; --i) {
+        if (i != 250 && i != 100 && i != 400) {
+            expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(expected, s_disposed);
 }
