@@ -96,6 +96,7 @@ KFbxManager::KFbxManager()
     : m_nodeAttributes(&DeleteAttribute<KFbxNodeAttribute>),
       m_nodes(&DestroyThenDelete<KFbxNode>),
       m_shapes(&DeleteAttribute<KFbxShape>),
+      m_userProperties(this),
       m_genericNodes(&DestroyThenDelete<KFbxGenericNode>),
       m_materials(&DestroyAndDelete<KFbxMaterial>),
       m_textures(&DestroyAndDelete<KFbxTexture>),
@@ -240,21 +241,22 @@ void KFbxManager::DeleteImageHandlerRegistry(KFbxImageHandlerRegistry* registry)
 }
 
 void KFbxManager::DestroyAllObjects() {
-    // The order in which kinds go: scenes (whose switcher nodes, producer cameras and scene
-    // infos leave their lists as the scenes go), node attributes (taken off their nodes
-    // first; geometries take their clusters with them), nodes, clusters, shapes, user
-    // properties, generic nodes, materials, textures, videos, poses, deformers (which no
+    // The order in which kinds go: user properties (first, so that an object's first ones go
+    // with them rather than take places of their own as the object ends; deleting one is heard
+    // by nobody), scenes (whose switcher nodes, producer cameras and scene infos leave their
+    // lists as the scenes go), node attributes (taken off their nodes first; geometries take
+    // their clusters with them), nodes, clusters, shapes, generic nodes, materials, textures, videos, poses, deformers (which no
     // reading has turned into clusters), thumbnails, scene infos, then importers and image
     // handler registries. A disposal may destroy objects of
     // other kinds through this manager, which leave their lists themselves, or even make new
     // ones: the passes repeat until every list is empty.
     detail::KOwnedPointerListBase* const lists[] = {
+        &m_userProperties,
         &m_scenes,
         &m_nodeAttributes,
         &m_nodes,
         &m_clusters,
         &m_shapes,
-        &m_userProperties,
         &m_genericNodes,
         &m_materials,
         &m_textures,
@@ -594,11 +596,6 @@ KFbxUserProperty* KFbxManager::CreateUserProperty(const char* name, const char* 
 
 KFbxUserProperty* KFbxManager::CreateUserPropertyFromProperty(KProperty* property) {
     return Keep(m_userProperties, NewUserPropertyFromProperty(property));
-}
-
-detail::KFbxUserPropertyGroup* KFbxManager::CreateUserPropertyGroup(KFbxObject* object, int count, int owned) {
-    auto* group = new (std::nothrow) detail::KFbxUserPropertyGroup(object, this, count, owned);
-    return m_userProperties.AddGroup(group) ? group : nullptr;
 }
 
 bool KFbxManager::DestroyUserProperty(KFbxUserProperty* userProperty) {

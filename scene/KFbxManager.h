@@ -259,10 +259,6 @@ public:
     KFbxSceneInfo* GetSceneInfo(int index) const { return m_sceneInfos.Get(index); }
     int GetUserPropertyCount() const { return m_userProperties.GetCount(); }
     KFbxUserProperty* GetUserProperty(int index) const { return m_userProperties.Get(index); }
-    /// Lists a group standing for `count` user properties of `object`'s set, made when first
-    /// asked for (KFbxObject::ListInGroup), the first `owned` telling the set of their changes;
-    /// null when memory runs out.
-    detail::KFbxUserPropertyGroup* CreateUserPropertyGroup(KFbxObject* object, int count, int owned);
     int GetClusterCount() const { return m_clusters.GetCount(); }
     KFbxCluster* GetCluster(int index) const { return m_clusters.Get(index); }
     int GetPoseCount() const { return m_poses.GetCount(); }
@@ -354,8 +350,9 @@ private:
     detail::KOwnedPointerList<KFbxNodeAttribute> m_nodeAttributes;
     detail::KOwnedPointerList<KFbxNode> m_nodes;
     detail::KOwnedPointerList<KFbxShape> m_shapes;
-    // Listing a group's user property makes it: the list changes under const look-ups as the
-    // groups' user properties come, with the same answers.
+    // Listing a run's user property makes it: the list changes under const look-ups as they
+    // come, with the same answers. Objects list their first user properties here as runs.
+    friend class KFbxObject;
     mutable detail::KUserPropertyList m_userProperties;
     detail::KOwnedPointerList<KFbxGenericNode> m_genericNodes;
     detail::KOwnedPointerList<KFbxThumbnail> m_thumbnails;

@@ -34,28 +34,27 @@ KFbxObject::KFbxObject(KFbxManager* manager, const char* name)
 }
 
 KFbxObject::~KFbxObject() {
-    if (m_group) {
-        // The manager keeps the group, as it keeps the user properties: they answer as ones
-        // whose property has died.
-        m_group->EndObject();
+    if (m_viewEntry >= 0 && m_manager) {
+        // The manager keeps the first user properties: they answer as ones whose property has died.
+        m_manager->m_userProperties.EndRunsOf(*this, m_viewEntry);
     }
 }
 
-bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
+bool KFbxObject::ListViews(KFbxPropertyHandler* set, int from, bool told) {
     const int count = set->GetPropertyCount();
-    bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from &&
-                  (from == 0 ? !m_group && m_groupCount == 0 : m_group && from == m_groupCount);
+    bool listed = m_manager && m_userProperties.GetCount() == 0 && count > from && from == m_viewCount &&
+                  (from == 0 || ViewsInStep(*set));
     listed = listed && set->VisitProperties<false>(from, count, [](int, const char* name, KProperty*) { return name != nullptr; });
-    if (!listed || (from > 0 && !m_group->Grow(count - from))) {
+    const int entry = listed ? m_manager->m_userProperties.AddRun(this, from, count - from) : -1;
+    if (entry < 0) {
         return false;
     }
     if (from == 0) {
-        m_group = m_manager->CreateUserPropertyGroup(this, count, told ? count : 0);
-        if (!m_group) {
-            return true;
-        }
+        m_viewEntry = entry;
+        m_toldViews = told ? count : 0;
+        m_viewsFollow = true;
     }
-    m_groupCount = count;
+    m_viewCount = count;
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, read from the property as its user property would answer.
     KFbxTakeNodeContainer* container = AsTakeNodeContainer();
@@ -71,31 +70,49 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     return true;
 }
 
-void KFbxObject::ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group) {
-    if (m_group == group) {
-        m_group = nullptr;
+bool KFbxObject::ViewsInStep(KFbxPropertyHandler& set) const {
+    if (!m_viewsFollow || m_userProperties.GetCount() > 0 || set.GetFlag(KObject::kFlagDestroying)) {
+        return false;
     }
+    for (const auto& made : m_madeViews) {
+        if (!made.m_value || !made.m_value->IsProperty(set.GetPropertyIfMade(made.m_index))) {
+            return false;
+        }
+    }
+    return true;
 }
 
-void KFbxObject::MakeGroupUserProperties() {
-    if (m_group) {
-        m_group->MakeAll();
-    }
+KFbxPropertyHandler* KFbxObject::ViewedSet() const {
+    KFbxPropertyHandler* set = const_cast<KFbxObject*>(this)->GetPropertyHandler();
+    return set && !set->GetFlag(KObject::kFlagDestroying) ? set : nullptr;
 }
 
-KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
-    if (index >= m_groupCount) {
-        return m_userProperties.GetAt(index - m_groupCount);
+KFbxUserProperty* KFbxObject::MakeView(int position) const {
+    if (!m_viewsFollow) {
+        return nullptr;  // it holds nothing
     }
-    return index >= 0 && m_group ? m_group->Get(index) : nullptr;
-}
-
-KFbxUserPropertyView KFbxObject::ViewUserProperty(int index) const {
-    if (index < m_groupCount && m_group) {
-        return m_group->ViewAt(index);
+    KFbxPropertyHandler* set = ViewedSet();
+    KProperty* property = set ? set->GetProperty(position) : nullptr;
+    if (!property && set && set->GetPropertyName(position)) {
+        return nullptr;  // a row memory refused to make a property: asked again later
     }
-    const KFbxUserProperty* record = GetUserProperty(index);
-    return record ? record->View() : KFbxUserPropertyView();
+    // Made through the manager's New, as the object would have made it; one whose property has
+    // died wraps none.
+    KFbxUserProperty* made = property ? m_manager->NewUserPropertyFromProperty(property)
+                                      : new (std::nothrow) KFbxUserProperty(m_manager, nullptr);
+    if (!made || !m_manager->m_userProperties.KeepRoom()) {
+        delete made;
+        return nullptr;
+    }
+    KFbxUserProperty** held = m_madeViews.Hold(position);
+    if (!held) {
+        m_manager->m_userProperties.ForgetRoom(1);
+        delete made;
+        return nullptr;
+    }
+    made->SetOwner(property && position < m_toldViews ? set : nullptr);
+    *held = made;
+    return made;
 }
 
 void KFbxObject::Destroy() {}
@@ -172,8 +189,66 @@ KString KFbxObject::TypePrefixOf(int type) {
     }
 }
 
+KFbxUserProperty* KFbxObject::GetUserProperty(int index) const {
+    if (index >= m_viewCount) {
+        return m_userProperties.GetAt(index - m_viewCount);
+    }
+    if (index < 0) {
+        return nullptr;
+    }
+    KFbxUserProperty* const* held = m_madeViews.Find(index);
+    return held ? *held : MakeView(index);
+}
+
+KFbxUserPropertyView KFbxObject::ViewUserProperty(int index) const {
+    const KFbxUserProperty* record = nullptr;
+    if (index >= 0 && index < m_viewCount) {
+        const KFbxUserProperty* const* held = m_madeViews.Find(index);
+        if (!held) {
+            return m_viewsFollow ? KFbxUserPropertyView(ViewedSet(), index) : KFbxUserPropertyView();
+        }
+        record = *held;
+    } else {
+        record = GetUserProperty(index);
+    }
+    return record ? record->View() : KFbxUserPropertyView();
+}
+
+void KFbxObject::MakeViewedUserProperties() {
+    for (int i = 0; m_viewsFollow && i < m_viewCount; ++i) {
+        GetUserProperty(i);
+    }
+    m_viewsFollow = false;
+}
+
+int KFbxObject::FindMadeView(const KFbxUserProperty* userProperty) const {
+    for (const auto& made : m_madeViews) {
+        if (made.m_value == userProperty) {
+            return made.m_index;
+        }
+    }
+    return -1;
+}
+
+void KFbxObject::EndViews() {
+    for (const auto& made : m_madeViews) {
+        delete made.m_value;
+    }
+    m_madeViews.Clear();
+    m_viewEntry = -1;
+    m_viewsFollow = false;
+}
+
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
-    int count = m_group ? m_group->CountWithFlag(flag) : 0;
+    // A row has no flag: only a made property of the set can count.
+    KFbxPropertyHandler* set = m_viewsFollow ? ViewedSet() : nullptr;
+    int count = 0;
+    for (int i = 0; set && i < m_viewCount; ++i) {
+        count += !m_madeViews.Find(i) && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag) ? 1 : 0;
+    }
+    for (const auto& made : m_madeViews) {
+        count += made.m_value && made.m_value->GetFlag(flag) ? 1 : 0;
+    }
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         count += m_userProperties[i]->GetFlag(flag) ? 1 : 0;
     }
@@ -181,7 +256,7 @@ int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
 }
 
 void KFbxObject::AddUserProperty(KFbxUserProperty* userProperty) {
-    if (!userProperty || (m_group && userProperty->m_group == m_group)) {
+    if (!userProperty || FindMadeView(userProperty) >= 0) {
         return;
     }
     if (!m_listed && m_userProperties.GetCount() >= kListedIndexFrom) {
@@ -217,14 +292,24 @@ void KFbxObject::AddNewUserProperty(KFbxUserProperty* userProperty) {
 }
 
 KFbxUserProperty* KFbxObject::FindUserPropertyByProperty(const KProperty* property) const {
-    if (!property) {
+    if (!property || property->GetHandle().GetSerial() == 0) {
         return nullptr;
     }
-    if (m_group) {
-        const int position = m_group->FindByProperty(property);
-        if (position >= 0) {
-            return m_group->Get(position);
+    // One not made wraps the set's property of its position: only the property's own index can
+    // hold it, and a made one before it.
+    KFbxPropertyHandler* set = m_viewsFollow ? ViewedSet() : nullptr;
+    int found = set ? set->GetPropertyIndex(property) : -1;
+    found = found < m_viewCount && !m_madeViews.Find(found) ? found : -1;
+    for (const auto& made : m_madeViews) {
+        if (found >= 0 && made.m_index > found) {
+            break;
         }
+        if (made.m_value && made.m_value->IsProperty(property)) {
+            return made.m_value;
+        }
+    }
+    if (found >= 0) {
+        return GetUserProperty(found);
     }
     for (int i = 0; i < m_userProperties.GetCount(); ++i) {
         if (m_userProperties[i]->IsProperty(property)) {
@@ -239,12 +324,10 @@ void KFbxObject::AddReferenceUserProperties(KFbxManager* manager) {
     if (!set || !manager) {
         return;
     }
-    // Nothing listed but an untouched group (or nothing at all): a group standing for the whole
-    // set leaves none to add; otherwise a new group, or the group grown, stands for the rest.
-    const bool untouched = (!m_group || m_group->IsUntouched()) && m_userProperties.GetCount() == 0 &&
-                           !set->GetFlag(KObject::kFlagDestroying);
-    if (manager == m_manager && untouched &&
-        (m_groupCount == set->GetPropertyCount() || ListInGroup(set, m_groupCount, false))) {
+    // The first user properties stand for the whole set already, or follow on for the rest.
+    const bool first = m_viewCount == 0 && m_userProperties.GetCount() == 0 && !set->GetFlag(KObject::kFlagDestroying);
+    if (manager == m_manager && (first || ViewsInStep(*set)) &&
+        (m_viewCount == set->GetPropertyCount() || ListViews(set, m_viewCount, false))) {
         return;
     }
     AddUnwrappedUserProperties(manager, nullptr);
@@ -282,27 +365,63 @@ bool KFbxObject::MarkWrappedProperties(std::vector<char>& wrapped) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (m_group) {
-        m_group->MarkWrapped(*set, wrapped.data(), size);
-    }
-    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
-        const int slot = set->GetPropertyIndex(m_userProperties[i]->GetProperty());
+    auto mark = [&](const KProperty* property, int likely) {
+        const int slot = property && set->GetPropertyIfMade(likely) == property ? likely : set->GetPropertyIndex(property);
         if (slot >= 0) {
             wrapped[static_cast<size_t>(slot)] = 1;
         }
+    };
+    // One not made wraps the property of its own index, until the set is being destroyed.
+    const bool follow = m_viewsFollow && !set->GetFlag(KObject::kFlagDestroying);
+    for (int i = 0; follow && i < m_viewCount && i < size; ++i) {
+        wrapped[static_cast<size_t>(i)] = 1;
+    }
+    for (const auto& made : m_madeViews) {
+        if (follow && made.m_index < size) {
+            wrapped[static_cast<size_t>(made.m_index)] = 0;
+        }
+    }
+    for (const auto& made : m_madeViews) {
+        mark(made.m_value ? made.m_value->GetProperty() : nullptr, made.m_index);
+    }
+    for (int i = 0; i < m_userProperties.GetCount(); ++i) {
+        mark(m_userProperties[i]->GetProperty(), -1);
     }
     return true;
 }
 
 KFbxUserProperty* KFbxObject::FindUserProperty(const char* name) const { return GetUserProperty(FindUserPropertyIndex(name)); }
 
+int KFbxObject::FindViewPosition(const char* name) const {
+    KFbxPropertyHandler* set = m_viewsFollow && *name ? ViewedSet() : nullptr;
+    if (!set) {
+        return -2;
+    }
+    // The set's own look-up names the one not made that can answer. A made one answers for
+    // itself, unless it still wraps its slot's property, whose name the look-up has weighed.
+    int slot = set->FindPropertyIndex(name);
+    slot = slot < m_viewCount ? slot : -1;
+    for (const auto& made : m_madeViews) {
+        if (slot >= 0 && made.m_index > slot) {
+            break;
+        }
+        const bool named = made.m_value && (made.m_value->IsProperty(set->GetPropertyIfMade(made.m_index))
+                                                ? made.m_index == slot
+                                                : std::strcmp(made.m_value->View().GetName(), name) == 0);
+        if (named || made.m_index == slot) {
+            return named ? made.m_index : -2;  // one made at the slot answers otherwise: a walk tells
+        }
+    }
+    return slot;
+}
+
 int KFbxObject::FindUserPropertyIndex(const char* name) const {
     int from = 0;
-    if (const int position = m_group && name ? m_group->FindByName(name) : -2; position != -2) {
+    if (const int position = name ? FindViewPosition(name) : -2; position != -2) {
         if (position >= 0) {
             return position;
         }
-        from = m_groupCount;
+        from = m_viewCount;
     }
     for (int i = from; name && i < GetUserPropertyCount(); ++i) {
         const KFbxUserPropertyView view = ViewUserProperty(i);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/KArray.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 #include "foundation/KStringList.h"
 
@@ -21,7 +22,7 @@ class KFbxUserPropertyView;
 class KProperty;
 
 namespace detail {
-class KFbxUserPropertyGroup;
+class KUserPropertyList;
 /// The type flags `items` in order.
 KStringList FlagList(std::initializer_list<const char*> items);
 }  // namespace detail
@@ -112,7 +113,7 @@ public:
     /// "MarkerSet::" 7, "Pose::" 9 and 11, "ControlSetPlug::" 12; "" for any other type.
     static KString TypePrefixOf(int type);
 
-    int GetUserPropertyCount() const { return m_groupCount + m_userProperties.GetCount(); }
+    int GetUserPropertyCount() const { return m_viewCount + m_userProperties.GetCount(); }
     /// Number of user properties whose flag test (1 animatable, 2 user, 4 temporary) holds.
     int GetUserPropertyCountWithFlag(int flag) const;
     /// Appends `userProperty` and calls OnUserPropertyAdded with it; null, one already listed,
@@ -130,8 +131,7 @@ public:
     KFbxUserProperty* FindUserProperty(const char* name) const;
     /// Gives every property of the object's set that no user property wraps one, made through
     /// `manager` (null: nothing) and added as AddUserProperty adds it, telling no set of their
-    /// changes; when it can, a group stands for them instead (ListInGroup): a new one when the
-    /// object has no user property yet, else its group grown.
+    /// changes; when it can, they are listed as its first ones are (ListViews).
     void AddReferenceUserProperties(KFbxManager* manager);
     /// Sets `wrapped` to one entry per property of the object's set, 1 for each that a user
     /// property of the object wraps (what FindUserPropertyByProperty finds), without making
@@ -141,12 +141,10 @@ public:
     /// The manager that created the object; not owned.
     KFbxManager* GetManager() const { return m_manager; }
 
-    /// The group is going (its manager ended first): the object keeps its positions, which then
-    /// hold nothing, as the manager's user properties would have gone with it.
-    void ForgetUserPropertyGroup(const detail::KFbxUserPropertyGroup* group);
-    /// Makes every user property of the group now: the set's properties are about to change
-    /// their order, which the group's positions follow until then.
-    void MakeGroupUserProperties();
+    /// Makes every one of the first user properties (ListViews) not made yet now: the set's
+    /// properties are about to change their order, which those follow until then. Those that
+    /// cannot be had answer null from then on.
+    void MakeViewedUserProperties();
 
 protected:
     /// The index of FindUserProperty(`name`); -1 when none.
@@ -157,18 +155,44 @@ protected:
     /// Gives every property of the object's set that no user property wraps one, made through
     /// `manager`, added as AddNewUserProperty adds it, `owner` told of its changes (or none).
     void AddUnwrappedUserProperties(KFbxManager* manager, KFbxPropertyHandler* owner);
-    /// Lists the set's properties from slot `from` on, all living, as group positions when no
-    /// other user property is listed: a new group (`from` 0, telling the set of changes when
-    /// `told`) or the group grown (its Grow, telling nothing); adding the animatable ones is done
-    /// now. False when they cannot be.
-    bool ListInGroup(KFbxPropertyHandler* set, int from, bool told = true);
+    /// Lists the set's properties from slot `from` on, all living, as the first user properties,
+    /// when the object lists none of its own: position i stands for the set's property i, its
+    /// user property answered from it (KFbxUserPropertyView) and made when first asked for, the
+    /// same one every time after. The manager lists them as a run, in their place among its
+    /// own. `from` 0 starts them (telling the set of changes when `told`); else they follow on
+    /// from where they end (telling nothing), while each made one still wraps its slot's
+    /// property. Adding the animatable ones is done now. False when they cannot be listed.
+    bool ListViews(KFbxPropertyHandler* set, int from, bool told = true);
 
 private:
+    friend class detail::KUserPropertyList;
+
+    // The set while the first user properties follow it; null once it is being destroyed.
+    KFbxPropertyHandler* ViewedSet() const;
+    // The first user property at `position`, made now; null when it cannot be had.
+    KFbxUserProperty* MakeView(int position) const;
+    // The position of `userProperty` among the first ones made; -1 when it is not one.
+    int FindMadeView(const KFbxUserProperty* userProperty) const;
+    // The manager destroyed the made one at `position`: it holds nothing from now on.
+    void DropMadeView(int position) { *m_madeViews.Find(position) = nullptr; }
+    // Their manager ends: the made ones go with it, every position holds nothing from now on.
+    void EndViews();
+    // Whether the first user properties still stand for the set's slots of their positions and
+    // nothing follows them, so that more can follow on.
+    bool ViewsInStep(KFbxPropertyHandler& set) const;
+    // The first of the first user properties named `name`: -1 when none, -2 when only a walk
+    // can tell.
+    int FindViewPosition(const char* name) const;
+
     KFbxObjectNames m_names;
-    // The first user properties, made when asked for, before the list's own (counted, as null
-    // ones, after the group has gone with its manager).
-    detail::KFbxUserPropertyGroup* m_group = nullptr;
-    int m_groupCount = 0;
+    // The first user properties (ListViews): positions 0 to m_viewCount - 1, counted before the
+    // list's own. Each handed out is kept by position (null: the manager destroyed it); one not
+    // made answers from the set's slot of its position while m_viewsFollow, else holds nothing.
+    mutable KSparseSlots<KFbxUserProperty*> m_madeViews;
+    int m_viewCount = 0;
+    int m_toldViews = 0;   // the positions before this one tell the set of their changes
+    int m_viewEntry = -1;  // where the manager's list put the first run; -1: it lists none
+    bool m_viewsFollow = false;  // false too once the manager lists none
     KArray<KFbxUserProperty*> m_userProperties;
     // The list's entries once it is long, so that adding one more does not search it; null for
     // a short list, before the first such addition (or when memory ran out).

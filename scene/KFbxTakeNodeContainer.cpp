@@ -412,8 +412,8 @@ KFCurveNode* KFbxTakeNodeContainer::FindChannel(KFbxTakeNode* takeNode, const ch
 
 void KFbxTakeNodeContainer::CreateUserProperties() {
     KFbxPropertyHandler* handler = GetPropertyHandler();
-    // A new object's set is listed as a group, made when first asked for.
-    if (!handler || ListInGroup(handler, 0)) {
+    // A new object's set is listed as its first user properties, made when first asked for.
+    if (!handler || ListViews(handler, 0)) {
         return;
     }
     AddUnwrappedUserProperties(GetManager(), handler);

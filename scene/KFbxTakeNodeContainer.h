@@ -141,7 +141,7 @@ public:
 
     /// Gives every property of the property handler that has none a user property (made as
     /// NewUserProperty makes one), added with the handler as its owner; a new object's are
-    /// listed as a group made when first asked for (KFbxObject::ListInGroup).
+    /// listed as its first user properties, made when first asked for (KFbxObject::ListViews).
     void CreateUserProperties();
     /// The channels of `property` in `takeNode`, bound to the property in the "Default" take
     /// and set from its value; nothing when the take node has a channel of that name already.
@@ -293,7 +293,7 @@ protected:
     // they then answer as user properties whose property has died).
     void OnPropertySlotLeaving(int) override {
         if (!GetFlag(kFlagDestroying)) {
-            m_owner->MakeGroupUserProperties();
+            m_owner->MakeViewedUserProperties();
             // The "Default" take's first channels bind to the properties as they were made with
             // the object: they are made before one of those can go.
             m_owner->MakeDefaultChannels();

@@ -169,16 +169,6 @@ void KFbxUserProperty::SetDefaultVector(double x, double y, double z) {
 
 // ---- a user property's answers, read in place --------------------------------------------------
 
-KFbxUserPropertyView::KFbxUserPropertyView(const KObject* set, int index)
-    : m_property(set ? set->GetPropertyIfMade(index) : nullptr), m_listed(true) {
-    // A row not made yet is read from the set; a property that died answers as none.
-    m_rowName = !m_property && set ? set->GetPropertyName(index) : nullptr;
-    if (m_rowName) {
-        m_set = set;
-        m_row = index;
-    }
-}
-
 int KFbxUserPropertyView::GetCode() const {
     int code = 0;
     return m_property ? m_property->GetDataTypeCode() : m_set && m_set->GetPropertyName(m_row, &code) ? code : 0;
@@ -261,189 +251,9 @@ void KFbxUserPropertyView::GetDefaultVector(double& x, double& y, double& z) con
     }
 }
 
-// ---- an object's first user properties, made when asked for ------------------------------------
+// ---- the manager's list ------------------------------------------------------------------------
 
 namespace detail {
-
-KFbxUserPropertyGroup::~KFbxUserPropertyGroup() {
-    if (m_object) {
-        // The manager ends before the object: the object forgets the group, as it would have
-        // kept only pointers to user properties the manager deleted.
-        m_object->ForgetUserPropertyGroup(this);
-    }
-    for (int i = 0; m_made && i < m_count; ++i) {
-        if (m_made[i] && !IsMark(m_made[i])) {
-            delete m_made[i];
-        }
-    }
-    std::free(m_made);
-}
-
-bool KFbxUserPropertyGroup::HasRoom() {
-    if (!m_made) {
-        m_made = static_cast<KFbxUserProperty**>(std::calloc(static_cast<size_t>(m_count), sizeof(KFbxUserProperty*)));
-    }
-    return m_made != nullptr;
-}
-
-KFbxPropertyHandler* KFbxUserPropertyGroup::FollowedSet() const {
-    KFbxPropertyHandler* handler = m_object ? m_object->GetPropertyHandler() : nullptr;
-    return handler && !handler->GetFlag(KObject::kFlagDestroying) ? handler : nullptr;
-}
-
-KFbxUserProperty* KFbxUserPropertyGroup::Get(int position) {
-    if (position < 0 || position >= m_count) {
-        return nullptr;
-    }
-    if (m_made && m_made[position]) {
-        return IsMark(m_made[position]) ? nullptr : m_made[position];
-    }
-    if (!HasRoom()) {
-        return nullptr;
-    }
-    KFbxPropertyHandler* set = FollowedSet();
-    KProperty* property = set ? set->GetProperty(position) : nullptr;
-    if (!property && set && set->GetPropertyName(position)) {
-        return nullptr;  // a row memory refused to make a property: asked again later
-    }
-    // Made through the manager's New, as the object would have made it; one whose property has
-    // died wraps none.
-    KFbxUserProperty* made = property ? m_manager->NewUserPropertyFromProperty(property)
-                                      : new (std::nothrow) KFbxUserProperty(m_manager, nullptr);
-    if (!made) {
-        return nullptr;
-    }
-    made->m_group = this;
-    made->SetOwner(property && m_object && position < m_owned ? m_object->GetPropertyHandler() : nullptr);
-    m_made[position] = made;
-    return made;
-}
-
-KFbxUserPropertyView KFbxUserPropertyGroup::ViewAt(int position) const {
-    if (position < 0 || position >= m_count) {
-        return KFbxUserPropertyView();
-    }
-    if (m_made && m_made[position]) {
-        return IsMark(m_made[position]) ? KFbxUserPropertyView() : m_made[position]->View();
-    }
-    return KFbxUserPropertyView(FollowedSet(), position);
-}
-
-int KFbxUserPropertyGroup::FindByProperty(const KProperty* property) const {
-    if (!property || property->GetHandle().GetSerial() == 0) {
-        return -1;
-    }
-    // A position not made wraps the set's property of that position: only the property's own
-    // index can hold it.
-    int found = -1;
-    if (KFbxPropertyHandler* handler = FollowedSet()) {
-        // Callers go through the set in order: the position after the last one found is tried
-        // before a search.
-        const int index = m_hint < m_count && handler->GetPropertyIfMade(m_hint) == property
-                              ? m_hint
-                              : handler->GetPropertyIndex(property);
-        m_hint = index + 1;
-        if (index >= 0 && index < m_count && !(m_made && m_made[index])) {
-            found = index;
-        }
-    }
-    for (int i = 0; m_made && i < (found >= 0 ? found : m_count); ++i) {
-        if (m_made[i] && !IsMark(m_made[i]) && m_made[i]->IsProperty(property)) {
-            return i;
-        }
-    }
-    return found;
-}
-
-int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
-    // The set is looked up once, not for each position not made.
-    KFbxPropertyHandler* set = FollowedSet();
-    int count = 0;
-    for (int i = 0; i < m_count; ++i) {
-        const bool made = m_made && m_made[i];
-        // A row has no flag: only a made property of the set can count.
-        count += made ? ViewAt(i).GetFlag(flag) : set && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
-    }
-    return count;
-}
-
-void KFbxUserPropertyGroup::MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const {
-    // A position not made wraps the property of its own index, until the set is being destroyed.
-    const bool follows = m_object && !set.GetFlag(KObject::kFlagDestroying);
-    for (int i = 0; i < m_count; ++i) {
-        const KFbxUserProperty* made = m_made ? m_made[i] : nullptr;
-        if (!made) {
-            if (follows && i < size) {
-                wrapped[i] = 1;
-            }
-            continue;
-        }
-        const KProperty* property = IsMark(made) ? nullptr : made->GetProperty();
-        const int slot = property && set.GetPropertyIfMade(i) == property ? i : set.GetPropertyIndex(property);
-        if (slot >= 0 && slot < size) {
-            wrapped[slot] = 1;
-        }
-    }
-}
-
-int KFbxUserPropertyGroup::PositionOfListed(int listed) const {
-    if (listed < 0 || listed >= GetListedCount()) {
-        return -1;
-    }
-    if (m_destroyed == 0) {
-        return listed;
-    }
-    for (int i = 0; i < m_count; ++i) {
-        if (m_made[i] != Destroyed() && listed-- == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-bool KFbxUserPropertyGroup::Grow(int more) {
-    if (more <= 0 || !IsUntouched() || m_count > INT_MAX - more || !m_list || !m_list->GrowLast(this, more)) {
-        return false;
-    }
-    m_count += more;
-    return true;
-}
-
-int KFbxUserPropertyGroup::FindByName(const char* name) const {
-    KFbxPropertyHandler* handler = FollowedSet();
-    // A destroyed or lost position, or a property that died in its slot, leaves it to the walk.
-    if (!m_inStep || !*name || !handler) {
-        return -2;
-    }
-    const int slot = handler->FindPropertyIndex(name);
-    return slot < 0 || slot >= m_count ? -1 : ViewAt(slot).IsListed() ? slot : -2;
-}
-
-void KFbxUserPropertyGroup::MakeAll() {
-    m_inStep = false;
-    if (!HasRoom()) {
-        // Without room no position can keep its property: all answer null from now on.
-        return;
-    }
-    for (int i = 0; i < m_count; ++i) {
-        if (!m_made[i] && !Get(i)) {
-            m_made[i] = Lost();
-        }
-    }
-}
-
-bool KFbxUserPropertyGroup::Destroy(KFbxUserProperty* userProperty) {
-    for (int i = 0; userProperty && m_made && i < m_count; ++i) {
-        if (m_made[i] == userProperty) {
-            m_made[i] = Destroyed();
-            ++m_destroyed;
-            return true;
-        }
-    }
-    return false;
-}
-
-// ---- the manager's list ------------------------------------------------------------------------
 
 bool KUserPropertyList::Seek(int index) {
     if (index < 0 || index >= m_count) {
@@ -453,89 +263,106 @@ bool KUserPropertyList::Seek(int index) {
         m_cursorEntry = 0;
         m_cursorFirst = 0;
     }
-    while (m_cursorEntry < m_entries.GetCount() && index >= m_cursorFirst + ListedIn(m_entries[m_cursorEntry])) {
-        m_cursorFirst += ListedIn(m_entries[m_cursorEntry]);
+    while (m_cursorEntry < m_entries.GetCount() && index >= m_cursorFirst + m_entries[m_cursorEntry].m_count) {
+        m_cursorFirst += m_entries[m_cursorEntry].m_count;
         ++m_cursorEntry;
     }
     return m_cursorEntry < m_entries.GetCount();
+}
+
+bool KUserPropertyList::HaveRoom(int more) {
+    // A long list grows by half at once, not a block at a time.
+    const int needed = m_entries.GetCount() + m_room + more;
+    return needed <= m_entries.GetCapacity() || m_entries.ReserveRoom(needed + needed / 2) || m_entries.ReserveRoom(needed);
+}
+
+bool KUserPropertyList::KeepRoom() {
+    if (!HaveRoom(2)) {
+        return false;
+    }
+    m_room += 2;
+    return true;
+}
+
+int KUserPropertyList::Split(int at, int offset, KFbxUserProperty* middle) {
+    const Entry run = m_entries[at];
+    const Entry rest{nullptr, run.m_object, run.m_first + offset + 1, run.m_count - offset - 1};
+    m_entries.RemoveAt(at);
+    if (rest.m_count > 0) {
+        m_entries.InsertAt(at, rest);
+    }
+    if (middle) {
+        m_entries.InsertAt(at, Entry{middle, nullptr, 0, 1});
+    }
+    if (offset > 0) {
+        m_entries.InsertAt(at, Entry{nullptr, run.m_object, run.m_first, offset});
+    }
+    m_cursorEntry = 0;
+    m_cursorFirst = 0;
+    return at + (offset > 0 ? 1 : 0) + (middle ? 1 : 0);
 }
 
 KFbxUserProperty* KUserPropertyList::Get(int index) {
     if (!Seek(index)) {
         return nullptr;
     }
-    const uintptr_t entry = m_entries[m_cursorEntry];
-    if (!IsGroup(entry)) {
-        return reinterpret_cast<KFbxUserProperty*>(entry);
+    const Entry& entry = m_entries[m_cursorEntry];
+    if (entry.m_made || entry.m_object) {
+        return entry.m_made ? entry.m_made : entry.m_object->GetUserProperty(entry.m_first + index - m_cursorFirst);
     }
-    KFbxUserPropertyGroup* group = GroupOf(entry);
-    return group->Get(group->PositionOfListed(index - m_cursorFirst));
+    // One of an ended run, made now in a place of its own.
+    KFbxUserProperty* made = HaveRoom(2) ? new (std::nothrow) KFbxUserProperty(m_manager, nullptr) : nullptr;
+    if (made) {
+        Split(m_cursorEntry, index - m_cursorFirst, made);
+    }
+    return made;
 }
 
 KFbxUserProperty* KUserPropertyList::FindByName(const char* name) {
-    if (!name) {
-        return nullptr;
-    }
-    for (int e = 0; e < m_entries.GetCount(); ++e) {
-        const uintptr_t entry = m_entries[e];
-        if (!IsGroup(entry)) {
-            KFbxUserProperty* userProperty = reinterpret_cast<KFbxUserProperty*>(entry);
-            if (userProperty->GetName() == name) {
-                return userProperty;
-            }
-            continue;
+    int index = 0;
+    for (int e = 0; name && e < m_entries.GetCount(); ++e) {
+        const Entry& entry = m_entries[e];
+        if (entry.m_made && entry.m_made->GetName() == name) {
+            return entry.m_made;
         }
-        KFbxUserPropertyGroup* group = GroupOf(entry);
-        for (int i = 0; i < group->GetCount(); ++i) {
-            const KFbxUserPropertyView view = group->ViewAt(i);
+        for (int i = 0; !entry.m_made && i < entry.m_count; ++i) {
+            // An ended one answers as a user property of neither property nor definition.
+            const KFbxUserPropertyView view =
+                entry.m_object ? entry.m_object->ViewUserProperty(entry.m_first + i) : KFbxUserPropertyView(nullptr, nullptr);
             if (view.IsListed() && std::strcmp(view.GetName(), name) == 0) {
-                return group->Get(i);
+                return Get(index + i);
             }
         }
+        index += entry.m_count;
     }
     return nullptr;
 }
 
 bool KUserPropertyList::Add(KFbxUserProperty* userProperty) {
-    if (!userProperty || AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(userProperty)) < 0) {
+    if (!userProperty || !HaveRoom(1)) {
         delete userProperty;
         return false;
     }
+    m_entries.Add(Entry{userProperty, nullptr, 0, 1});
     ++m_count;
     return true;
 }
 
-bool KUserPropertyList::AddGroup(KFbxUserPropertyGroup* group) {
-    if (!group || AppendGrowing(m_entries, reinterpret_cast<uintptr_t>(group) | 1u) < 0) {
-        delete group;
-        return false;
+int KUserPropertyList::AddRun(KFbxObject* object, int first, int count) {
+    if (!HaveRoom(1)) {
+        return -1;
     }
-    group->m_list = this;
-    m_count += group->GetListedCount();
-    return true;
-}
-
-bool KUserPropertyList::GrowLast(const KFbxUserPropertyGroup* group, int more) {
-    const int last = m_entries.GetCount() - 1;
-    if (last < 0 || m_entries[last] != (reinterpret_cast<uintptr_t>(group) | 1u)) {
-        return false;
-    }
-    m_count += more;
-    return true;
+    m_count += count;
+    return m_entries.Add(Entry{nullptr, object, first, count});
 }
 
 bool KUserPropertyList::Dispose(KFbxUserProperty* userProperty) {
-    if (!userProperty) {
-        return false;
-    }
     // By address only: a pointer the list does not hold (one destroyed before, say) is never
-    // read. A group's user property is found in its group.
-    const uintptr_t wanted = reinterpret_cast<uintptr_t>(userProperty);
-    for (int e = m_entries.GetCount() - 1; e >= 0; --e) {
-        const uintptr_t entry = m_entries[e];
-        if (entry == wanted) {
+    // read. A run's user property is found in its object.
+    for (int e = userProperty ? m_entries.GetCount() - 1 : -1; e >= 0; --e) {
+        if (m_entries[e].m_made == userProperty) {
             m_entries.RemoveAt(e);
-        } else if (!IsGroup(entry) || !GroupOf(entry)->Destroy(userProperty)) {
+        } else if (!DropFromRun(e, userProperty)) {
             continue;
         }
         --m_count;
@@ -547,22 +374,64 @@ bool KUserPropertyList::Dispose(KFbxUserProperty* userProperty) {
     return false;
 }
 
+bool KUserPropertyList::DropFromRun(int at, const KFbxUserProperty* userProperty) {
+    const Entry run = m_entries[at];
+    const int position = run.m_object ? run.m_object->FindMadeView(userProperty) : -1;
+    if (position < run.m_first || position >= run.m_first + run.m_count) {
+        return false;
+    }
+    // The position holds nothing from now on and leaves the run; the room kept for it takes the
+    // run's second part.
+    run.m_object->DropMadeView(position);
+    Split(at, position - run.m_first, nullptr);
+    ForgetRoom(1);
+    return true;
+}
+
 void KUserPropertyList::DisposeAll() {
-    // The first first. Deleting a user property or a group touches no list (a group whose
-    // object lives only tells the object), so the entries go in one pass and the list is
-    // emptied after.
-    m_count = 0;
-    m_cursorEntry = 0;
-    m_cursorFirst = 0;
+    // The first first. Deleting a user property touches no list, and an object whose run is
+    // listed only lets go of its own, so the entries go in one pass and the list is emptied after.
     for (int e = 0; e < m_entries.GetCount(); ++e) {
-        const uintptr_t entry = m_entries[e];
-        if (IsGroup(entry)) {
-            delete GroupOf(entry);
-        } else {
-            delete reinterpret_cast<KFbxUserProperty*>(entry);
+        if (m_entries[e].m_made) {
+            delete m_entries[e].m_made;
+        } else if (m_entries[e].m_object) {
+            m_entries[e].m_object->EndViews();
         }
     }
     m_entries.SetCount(0);
+    m_count = 0;
+    m_room = 0;
+    m_cursorEntry = 0;
+    m_cursorFirst = 0;
+}
+
+void KUserPropertyList::EndRun(int at) {
+    const Entry run = m_entries[at];
+    m_entries[at].m_object = nullptr;
+    // Each made one takes its place between ended ones, in the room kept for it.
+    int piece = at;
+    for (const auto& made : run.m_object->m_madeViews) {
+        if (made.m_index >= run.m_first && made.m_index < run.m_first + run.m_count) {
+            piece = Split(piece, made.m_index - m_entries[piece].m_first, made.m_value);
+            ForgetRoom(1);
+        }
+    }
+}
+
+void KUserPropertyList::EndRunsOf(KFbxObject& object, int hint) {
+    int listed = object.m_viewCount;  // the positions its runs hold: all but those destroyed
+    for (const auto& made : object.m_madeViews) {
+        listed -= made.m_value ? 0 : 1;
+    }
+    // Its runs lie from where the first was listed on, unless entries before it have gone.
+    hint = hint < m_entries.GetCount() ? hint : m_entries.GetCount();
+    for (int e = hint; listed > 0 && e < m_entries.GetCount(); ++e) {
+        listed -= EndIfOf(e, object);
+    }
+    for (int e = hint - 1; listed > 0 && e >= 0; --e) {
+        listed -= EndIfOf(e, object);
+    }
+    object.m_madeViews.Clear();
 }
 
 }  // namespace detail

@@ -10,6 +10,7 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KSlabAllocator.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 #include "scene/KOwnedPointerList.h"
 
@@ -21,7 +22,6 @@ class KPropertyDef;
 class KProperty;
 
 namespace detail {
-class KFbxUserPropertyGroup;
 class KUserPropertyList;
 }  // namespace detail
 
@@ -120,7 +120,6 @@ public:
 private:
     friend class KFbxManager;
     friend class KFbxObject;
-    friend class detail::KFbxUserPropertyGroup;
     friend class detail::KUserPropertyList;
     friend class KFbxUserPropertyView;
 
@@ -147,8 +146,6 @@ private:
     KPlugHandle m_owner;
     std::unique_ptr<Definition> m_definition;
     KFbxManager* m_manager;
-    // The group that made it, when it stands for one of an object's first user properties.
-    detail::KFbxUserPropertyGroup* m_group = nullptr;
 };
 
 /// What a user property answers, read in place from its property (or definition): a listing
@@ -160,8 +157,16 @@ public:
     KFbxUserPropertyView(KProperty* property, const KFbxUserProperty* record)
         : m_property(property), m_definition(record ? record->m_definition.get() : nullptr), m_listed(true) {}
     /// The user property of `set`'s property at `index`, a row read in place while not made (null
-    /// `set`: one whose property died).
-    KFbxUserPropertyView(const KObject* set, int index);
+    /// `set`: one whose property died). Inline: a listing builds one for each of a node's 54.
+    KFbxUserPropertyView(const KObject* set, int index)
+        : m_property(set ? set->GetPropertyIfMade(index) : nullptr), m_listed(true) {
+        // A row not made yet is read from the set; a property that died answers as none.
+        m_rowName = !m_property && set ? set->GetPropertyName(index) : nullptr;
+        if (m_rowName) {
+            m_set = set;
+            m_row = index;
+        }
+    }
 
     /// Whether it stands for a user property (not a destroyed one, nor one out of range).
     bool IsListed() const { return m_listed; }
@@ -207,129 +212,78 @@ inline void KFbxUserProperty::GetDefaultVector(double& x, double& y, double& z) 
 
 namespace detail {
 
-/// The user properties an object gives the properties of its set when it is built (a node's 54),
-/// and those the reader's references give the properties after them (or the whole set, for an
-/// object that has none, as materials and textures are read), standing at the front of
-/// its list and in the manager's list, made one by one when first asked for: until then every
-/// count, search and flag test answers from the properties themselves, as the user properties
-/// would. Owned by the manager's list, as they would be; the object points at it while it lives.
-/// Position i wraps the set's property i as the set stood when the position was added (the
-/// object makes them all before its set's order changes); once the object has ended, or its set
-/// is being destroyed, those not made answer as user properties whose property has died.
-class KFbxUserPropertyGroup : public KSlabAllocated<KFbxUserPropertyGroup> {
-public:
-    /// The first `owned` positions tell the object's set of their changes.
-    KFbxUserPropertyGroup(KFbxObject* object, KFbxManager* manager, int count, int owned)
-        : m_object(object), m_manager(manager), m_count(count), m_owned(owned) {}
-    ~KFbxUserPropertyGroup();
-
-    KFbxUserPropertyGroup(const KFbxUserPropertyGroup&) = delete;
-    KFbxUserPropertyGroup& operator=(const KFbxUserPropertyGroup&) = delete;
-
-    /// Positions, as the object counts them.
-    int GetCount() const { return m_count; }
-    /// Whether no position was made (nor destroyed): each wraps the set's property of its index.
-    bool IsUntouched() const { return m_made == nullptr; }
-    /// Positions the manager still lists: those it has not destroyed.
-    int GetListedCount() const { return m_count - m_destroyed; }
-    /// The user property at `position`, made when first asked for; null outside, for one the
-    /// manager destroyed, or when memory runs out.
-    KFbxUserProperty* Get(int position);
-    /// The answers of the user property at `position`, read without making it; a view of none
-    /// outside and for one destroyed (or lost).
-    KFbxUserPropertyView ViewAt(int position) const;
-    /// The position of the user property (not destroyed) wrapping `property`; -1 when none.
-    int FindByProperty(const KProperty* property) const;
-    /// Positions still listed whose flag test (GetFlag) holds, answered from the properties
-    /// without making any.
-    int CountWithFlag(int flag) const;
-    /// Marks in `wrapped` (`size` entries, one per property of `set`, the object's set) each
-    /// property that a position still listed wraps, without making any.
-    void MarkWrapped(KFbxPropertyHandler& set, char* wrapped, int size) const;
-    /// The `listed`-th position the manager still lists (0 the first); -1 outside.
-    int PositionOfListed(int listed) const;
-    /// The first position whose user property is named `name`, found by the set's search by
-    /// name while each position still wraps the set's property of its index; -1 when none, -2
-    /// when that search cannot tell.
-    int FindByName(const char* name) const;
-
-    /// Stands for the set's next `more` properties too (no owner told of their changes) when it
-    /// is the manager's last entry and none of its own was made; false, nothing changed, else.
-    bool Grow(int more);
-    /// Makes every position not made yet (the object's set is about to change its order);
-    /// those that cannot be had answer null from then on.
-    void MakeAll();
-    /// The object has ended: positions not made answer as user properties whose property died.
-    void EndObject() { m_object = nullptr; }
-    /// The manager destroys a user property made here: its position answers null from then on
-    /// and leaves the manager's count. False when it is not one of this group's.
-    bool Destroy(KFbxUserProperty* userProperty);
-
-private:
-    friend class KUserPropertyList;
-
-    // Marks of m_made entries that hold no user property.
-    static KFbxUserProperty* Lost() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{1}); }
-    static KFbxUserProperty* Destroyed() { return reinterpret_cast<KFbxUserProperty*>(uintptr_t{2}); }
-    static bool IsMark(const KFbxUserProperty* entry) { return entry == Lost() || entry == Destroyed(); }
-
-    // The object's set, which the positions not made follow; null once the object has ended or
-    // its set is going.
-    KFbxPropertyHandler* FollowedSet() const;
-    // The entries of made positions; made on the first; false when memory runs out.
-    bool HasRoom();
-
-    KFbxObject* m_object;
-    KFbxManager* m_manager;
-    int m_count;
-    int m_owned;  // the positions before this one tell the object's set of their changes
-    int m_destroyed = 0;
-    KUserPropertyList* m_list = nullptr;  // the manager's list that holds it
-    KFbxUserProperty** m_made = nullptr;  // by position; null entries are not made yet
-    mutable int m_hint = 0;               // where FindByProperty looks first
-    bool m_inStep = true;                 // each position wraps the set's property of its index
-};
-
-/// The manager's user properties in the order they were made: each entry a user property of
-/// its own or a group standing for an object's first ones. Counts, indices and name searches run
-/// over the groups' positions as if each were listed; a group's user property is destroyed
-/// through its group.
+/// The manager's user properties in the order they were made. An entry is a user property of
+/// its own, a run of an object's first user properties (positions the object answers and makes
+/// when first asked for, KFbxObject::ListViews), or a run whose object has ended: those answer
+/// as user properties whose property has died, each made when first asked for. Counts, indices
+/// and name searches go over a run's positions as if each were listed.
 class KUserPropertyList final : public KOwnedPointerListBase {
 public:
-    KUserPropertyList() = default;
+    explicit KUserPropertyList(KFbxManager* manager) : m_manager(manager) {}
     ~KUserPropertyList() override { DisposeAll(); }
     KUserPropertyList(const KUserPropertyList&) = delete;
     KUserPropertyList& operator=(const KUserPropertyList&) = delete;
 
-    /// User properties listed, a group's counted one by one.
+    /// User properties listed, a run's counted one by one.
     int GetCount() const override { return m_count; }
-    /// The user property at `index` (a group's made when asked for); null outside.
+    /// The user property at `index` (a run's made when asked for); null outside.
     KFbxUserProperty* Get(int index);
     /// The first listed user property named `name` (KString equality); null when none.
     KFbxUserProperty* FindByName(const char* name);
     /// Appends a user property the list then owns; false (and deleted) when memory runs out.
     bool Add(KFbxUserProperty* userProperty);
-    /// Appends a group the list then owns; false (and deleted) when memory runs out.
-    bool AddGroup(KFbxUserPropertyGroup* group);
+    /// Appends `object`'s positions `first` to `first + count - 1`; the entry's index, -1 when
+    /// memory runs out.
+    int AddRun(KFbxObject* object, int first, int count);
     /// Unlists and deletes `userProperty`; false, nothing touched, when it is not listed.
     bool Dispose(KFbxUserProperty* userProperty);
-    /// Deletes every user property and group, the first first.
+    /// Deletes every user property, the first first; objects whose runs are listed keep their
+    /// positions, which hold nothing from then on.
     void DisposeAll() override;
-    /// Counts `more` user properties for `group` when it is the last entry; false otherwise.
-    bool GrowLast(const KFbxUserPropertyGroup* group, int more);
+    /// Room for the place an object's user property just made takes when its object ends;
+    /// false when memory runs out. ForgetRoom gives back that of `count` of them.
+    bool KeepRoom();
+    void ForgetRoom(int count) { m_room -= 2 * count; }
+    /// `object` is ending: the user properties made of its runs take places of their own, the
+    /// others answer as ones whose property has died. `hint`: where its first run was listed.
+    void EndRunsOf(KFbxObject& object, int hint);
 
 private:
-    // An entry: a user property, or a group with bit 0 set.
-    static bool IsGroup(uintptr_t entry) { return (entry & 1) != 0; }
-    static KFbxUserPropertyGroup* GroupOf(uintptr_t entry) {
-        return reinterpret_cast<KFbxUserPropertyGroup*>(entry & ~uintptr_t{1});
-    }
-    static int ListedIn(uintptr_t entry) { return IsGroup(entry) ? GroupOf(entry)->GetListedCount() : 1; }
+    struct Entry {
+        KFbxUserProperty* m_made;  // a user property of its own; null for a run
+        KFbxObject* m_object;      // a run's object; null once it has ended
+        int m_first;               // the object's position of the run's first
+        int m_count;               // 1 for a user property of its own
+    };
+
     // Brings the entry and its first index for `index` into the cursor; false outside.
     bool Seek(int index);
+    // Room for `more` entries beyond those kept for ending objects.
+    bool HaveRoom(int more);
+    // Entry `at`, a run, becomes its first `offset` positions, `middle` (null: none) and the
+    // rest, each part there when it holds any, in room had before; the index of the rest.
+    int Split(int at, int offset, KFbxUserProperty* middle);
+    // Whether `userProperty` is a made one of the run at `at`: its position then holds nothing
+    // and leaves the run.
+    bool DropFromRun(int at, const KFbxUserProperty* userProperty);
+    // Entry `at`, a run of an ending object, becomes its made user properties between runs of
+    // ended ones.
+    void EndRun(int at);
+    // The positions of entry `at` when it is a run of `object`, which then ends; else 0.
+    int EndIfOf(int at, const KFbxObject& object) {
+        const int count = m_entries[at].m_object == &object ? m_entries[at].m_count : 0;
+        if (count > 0) {
+            EndRun(at);
+        }
+        return count;
+    }
 
-    KArray<uintptr_t> m_entries;
+    KArray<Entry> m_entries;
+    KFbxManager* m_manager;
     int m_count = 0;
+    // Entries kept free: two for each user property made of a listed object's run (its own and
+    // the ended run after it, when that object ends), so an object's end needs no memory.
+    int m_room = 0;
     // The entry the last index fell in and the index of its first listed user property, so a
     // walk of every index costs one pass; any change of the entries resets it.
     int m_cursorEntry = 0;

@@ -33,7 +33,9 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
             ASSERT_EQ(manager->GetNode(i)->GetPropertyHandler()->GetPropertyCount(), 54);
         }
         if (arm && hand) {
-            if (arm->AddChild(hand)) {
+            // Linking takes a connection block, which memory may refuse.
+            const bool linked = arm->AddChild(hand);
+            if (linked) {
                 EXPECT_EQ(hand->GetParent(), arm);
             }
             if (KFbxMarker* marker = manager->CreateMarker()) {
@@ -42,7 +44,7 @@ TEST(KFbxNodeAllocation, SmallHierarchyInSceneLists) {
             }
             arm->SetTarget(hand);
             hand->AddTakeNode("Walk");
-            if (root && root->AddChild(arm)) {
+            if (root && root->AddChild(arm) && linked) {
                 EXPECT_EQ(hand->GetSceneLists() != nullptr, arm->GetSceneLists() != nullptr);
             }
             manager->DestroyNode(arm, true);
@@ -85,7 +87,7 @@ TEST(KFbxNodeAllocation, RarelyUsedFieldsWrittenOrLeftAtTheirDefaults) {
         EXPECT_EQ(node->FindCharacterLink(&owner, 1, 2, 3), linked ? 0 : -1);
         // The names and links end with the manager's nodes.
     });
-    EXPECT_GT(allocations, 4u);
+    EXPECT_GE(allocations, 4u);  // the manager and the three fields at least
 }
 
 // A node's user properties are made when first asked for: asked for while each allocation fails
@@ -116,6 +118,30 @@ TEST(KFbxNodeAllocation, UserPropertiesMadeWhenAskedFor) {
 }
 
 }  // namespace
+
+// A user property that memory refused is not made yet: the next request makes it, and it is
+// the same one from then on, also once its node has ended (as those of the node's end are).
+TEST(KFbxNodeAllocation, AUserPropertyRefusedIsMadeOnTheNextRequest) {
+    const std::size_t allocations = ForEachFailureOnANode([](KFbxManager& manager, KFbxNode* node) {
+        KProperty* property = node->GetPropertyHandler()->GetProperty(7);
+        KFbxUserProperty* first = node->GetUserProperty(7);
+        KFbxUserProperty* again = node->GetUserProperty(7);
+        // Only one allocation fails in a run: a second request never meets it.
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(first == nullptr || first == again);
+        EXPECT_EQ(again->GetProperty(), property ? property : node->GetPropertyHandler()->GetProperty(7));
+        EXPECT_EQ(manager.GetUserProperty(7), again);
+        manager.DestroyNode(node);
+        ASSERT_EQ(manager.GetUserPropertyCount(), 54);
+        KFbxUserProperty* ended = manager.GetUserProperty(3);
+        KFbxUserProperty* endedAgain = manager.GetUserProperty(3);
+        ASSERT_NE(endedAgain, nullptr);
+        EXPECT_TRUE(ended == nullptr || ended == endedAgain);
+        EXPECT_EQ(endedAgain->GetProperty(), nullptr);
+        EXPECT_EQ(manager.GetUserProperty(7), again);
+    });
+    EXPECT_GT(allocations, 3u);
+}
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
@@ -312,6 +314,198 @@ TEST(KFbxNodeUserPropertiesEnd, AManagerThatEndsBeforeAnUnlistedNode) {
     EXPECT_EQ(node->FindUserProperty("Visibility"), nullptr);
     node->Destroy();
     node.reset();
+}
+
+// Every road to one of a node's first user properties hands out the same one, whichever asks
+// first, and keeps handing it out as other ones are made, destroyed and listed around it.
+TEST_F(KFbxNodeUserPropertiesTest, EveryRoadHandsOutTheSameUserProperty) {
+    KFbxNode* node = Node("Node");
+    KFbxNode* other = Node("Other");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    const int translation = set->FindPropertyIndex("Lcl Translation");
+    const int positions[] = {0, 7, translation, kSetSize - 1};
+    // Each asked first through another road.
+    std::vector<KFbxUserProperty*> handed = {
+        m_manager->GetUserProperty(0),
+        node->FindUserPropertyByProperty(set->GetProperty(7)),
+        node->FindUserProperty("Lcl Translation"),
+        node->GetUserProperty(kSetSize - 1),
+    };
+    bool destroyed = false;
+    auto expectSame = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int k = 0; k < 4; ++k) {
+            const int i = positions[k];
+            ASSERT_NE(handed[k], nullptr) << i;
+            EXPECT_EQ(node->GetUserProperty(i), handed[k]) << i;
+            // Positions 1 and 5, once destroyed, leave the manager's list.
+            const int listedAt = i - (destroyed && i > 1 ? 1 : 0) - (destroyed && i > 5 ? 1 : 0);
+            EXPECT_EQ(m_manager->GetUserProperty(listedAt), handed[k]) << i;
+            EXPECT_EQ(node->FindUserPropertyByProperty(set->GetProperty(i)), handed[k]) << i;
+            EXPECT_EQ(node->FindUserProperty(set->GetProperty(i)->GetName()), handed[k]) << i;
+            EXPECT_EQ(handed[k]->GetProperty(), set->GetProperty(i)) << i;
+        }
+        EXPECT_EQ(m_manager->FindUserProperty("Lcl Translation"), handed[2]);
+    };
+    expectSame("asked once");
+    for (int i = 0; i < kSetSize; i += 3) {
+        ASSERT_NE(node->GetUserProperty(i), nullptr);
+    }
+    expectSame("others made");
+    ASSERT_TRUE(m_manager->DestroyUserProperty(node->GetUserProperty(5)));
+    ASSERT_TRUE(m_manager->DestroyUserProperty(node->GetUserProperty(1)));
+    destroyed = true;
+    expectSame("others destroyed");
+    ASSERT_NE(other->GetPropertyHandler()->CreateProperty("Late", KProperty::kTypeDouble, nullptr, false, true), nullptr);
+    other->AddReferenceUserProperties(m_manager.get());
+    ASSERT_EQ(other->GetUserPropertyCount(), kSetSize + 1);
+    expectSame("another object's listed after");
+}
+
+// The manager's list keeps the order in which the user properties would have been made, made
+// or not: two nodes' first ones, user properties of their own between and after them, one
+// node's late ones listed after those, some destroyed, then one node ending.
+TEST_F(KFbxNodeUserPropertiesTest, TheManagersListKeepsItsOrderMadeOrNot) {
+    KFbxNode* first = Node("First");
+    KFbxUserProperty* between = m_manager->CreateUserProperty("Between", "Real", "");
+    KFbxNode* second = Node("Second");
+    KFbxPropertyHandler* set = first->GetPropertyHandler();
+    ASSERT_NE(set->CreateProperty("LateA", KProperty::kTypeDouble, nullptr, false, true), nullptr);
+    ASSERT_NE(set->CreateProperty("LateB", KProperty::kTypeInt, nullptr, false, true), nullptr);
+    ASSERT_NE(first->GetUserProperty(3), nullptr);  // made before its late ones are listed
+    first->AddReferenceUserProperties(m_manager.get());
+    KFbxUserProperty* after = m_manager->CreateUserProperty("After", "Bool", "");
+    ASSERT_NE(between, nullptr);
+    ASSERT_NE(after, nullptr);
+
+    // Made now: a few of each; the expected order is read from the objects, each asked once.
+    ASSERT_NE(second->GetUserProperty(10), nullptr);
+    ASSERT_NE(first->GetUserProperty(kSetSize + 1), nullptr);
+    auto expected = [&](bool withFirst) {
+        std::vector<std::pair<KFbxObject*, int>> order;
+        for (int i = 0; withFirst && i < kSetSize; ++i) {
+            order.emplace_back(first, i);
+        }
+        order.emplace_back(nullptr, 0);
+        for (int i = 0; i < kSetSize; ++i) {
+            order.emplace_back(second, i);
+        }
+        for (int i = kSetSize; withFirst && i < kSetSize + 2; ++i) {
+            order.emplace_back(first, i);
+        }
+        order.emplace_back(nullptr, 1);
+        return order;
+    };
+    auto expectOrder = [&](const std::vector<std::pair<KFbxObject*, int>>& order, const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<KFbxUserProperty*> want;
+        for (const auto& [object, i] : order) {
+            KFbxUserProperty* user = object ? object->GetUserProperty(i) : i == 0 ? between : after;
+            if (user) {  // a destroyed one leaves the list
+                want.push_back(user);
+            }
+        }
+        ASSERT_EQ(m_manager->GetUserPropertyCount(), static_cast<int>(want.size()));
+        // Walked backwards first, so no walk leans on the last index asked.
+        for (int i = static_cast<int>(want.size()) - 1; i >= 0; --i) {
+            EXPECT_EQ(m_manager->GetUserProperty(i), want[static_cast<size_t>(i)]) << i;
+        }
+        for (int i = 0; i < static_cast<int>(want.size()); ++i) {
+            EXPECT_EQ(m_manager->GetUserProperty(i), want[static_cast<size_t>(i)]) << i;
+        }
+        EXPECT_EQ(m_manager->GetUserProperty(static_cast<int>(want.size())), nullptr);
+    };
+    ASSERT_EQ(m_manager->GetUserPropertyCount(), 2 * kSetSize + 4);
+    expectOrder(expected(true), "some made");
+    EXPECT_EQ(m_manager->FindUserProperty("LateB"), first->GetUserProperty(kSetSize + 1));
+
+    // Destroyed: one made long before, one in the middle of a run, the first and last of runs.
+    for (auto [object, i] : {std::pair<KFbxObject*, int>{second, 10}, {first, 20}, {first, 0}, {second, kSetSize - 1},
+                             {first, kSetSize}}) {
+        ASSERT_TRUE(m_manager->DestroyUserProperty(object->GetUserProperty(i))) << i;
+        EXPECT_EQ(object->GetUserProperty(i), nullptr) << i;
+    }
+    EXPECT_EQ(m_manager->GetUserPropertyCount(), 2 * kSetSize - 1);
+    EXPECT_EQ(first->GetUserPropertyCount(), kSetSize + 2);
+    expectOrder(expected(true), "some destroyed");
+
+    // The first node ends: its places stay, each answering as a user property whose property
+    // died, the made ones the very same as before.
+    std::vector<KFbxUserProperty*> listed;
+    for (int i = 0; i < m_manager->GetUserPropertyCount(); ++i) {
+        listed.push_back(i % 2 == 0 ? m_manager->GetUserProperty(i) : nullptr);  // half made before
+    }
+    ASSERT_TRUE(m_manager->DestroyNode(first));
+    ASSERT_EQ(m_manager->GetUserPropertyCount(), static_cast<int>(listed.size()));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
+            KFbxUserProperty* user = m_manager->GetUserProperty(i);
+            ASSERT_NE(user, nullptr) << i;
+            if (listed[static_cast<size_t>(i)]) {
+                EXPECT_EQ(user, listed[static_cast<size_t>(i)]) << i;
+            }
+            listed[static_cast<size_t>(i)] = user;
+        }
+    }
+    EXPECT_EQ(m_manager->GetUserProperty(kSetSize - 2), between);  // after the first's 52 left
+    EXPECT_EQ(m_manager->GetUserProperty(kSetSize - 1)->GetProperty(), second->GetPropertyHandler()->GetProperty(0));
+    EXPECT_EQ(m_manager->GetUserProperty(0)->GetProperty(), nullptr);
+    EXPECT_STREQ(m_manager->GetUserProperty(0)->GetName().Buffer(), "");
+    EXPECT_EQ(m_manager->FindUserProperty("LateB"), nullptr);
+    EXPECT_EQ(m_manager->FindUserProperty(""), m_manager->GetUserProperty(0));
+    EXPECT_TRUE(m_manager->DestroyUserProperty(m_manager->GetUserProperty(3)));
+    EXPECT_EQ(m_manager->GetUserPropertyCount(), static_cast<int>(listed.size()) - 1);
+    EXPECT_EQ(m_manager->GetUserProperty(3), listed[4]);
+}
+
+// What a property's end or move does to its user property, made before or not: one that dies in
+// its slot answers as a user property whose property has died; one that leaves its slot keeps
+// its property, and the ones after it theirs; the object's end leaves them all listed, answering
+// as ones whose property has died. The views answer as the user properties they stand for.
+TEST_F(KFbxNodeUserPropertiesTest, APropertysEndOrMoveMadeOrNot) {
+    enum Event { kDies, kLeaves, kObjectEnds };
+    for (Event event : {kDies, kLeaves, kObjectEnds}) {
+        for (bool made : {false, true}) {
+            SCOPED_TRACE(std::to_string(event) + (made ? " made" : " not made"));
+            KFbxNode* node = Node("Node");
+            const int base = m_manager->GetUserPropertyCount() - kSetSize;
+            KFbxPropertyHandler* set = node->GetPropertyHandler();
+            // A created property dies in its slot; a member one leaves its slot and lives on.
+            const int k = event == kLeaves ? 2 : set->FindPropertyIndex("Lcl Scaling");
+            KProperty* property = set->GetProperty(k);
+            const std::string name = property->GetName();
+            KProperty* next = set->GetProperty(k + 1);
+            KFbxUserProperty* before = made ? node->GetUserProperty(k) : nullptr;
+            if (event == kDies) {
+                property->Destroy();
+            } else if (event == kLeaves) {
+                ASSERT_EQ(set->RemoveProperty(property), 0);
+            } else {
+                ASSERT_TRUE(m_manager->DestroyNode(node));
+            }
+            ASSERT_EQ(m_manager->GetUserPropertyCount(), base + kSetSize);
+            KFbxUserProperty* user = m_manager->GetUserProperty(base + k);
+            ASSERT_NE(user, nullptr);
+            EXPECT_EQ(m_manager->GetUserProperty(base + k), user) << "the same every time";
+            if (made) {
+                EXPECT_EQ(user, before);
+            }
+            if (event == kObjectEnds) {
+                EXPECT_EQ(user->GetProperty(), nullptr);
+                EXPECT_EQ(m_manager->GetUserProperty(base + k + 1)->GetProperty(), nullptr);
+                continue;
+            }
+            EXPECT_EQ(node->GetUserProperty(k), user);
+            EXPECT_EQ(user->GetProperty(), event == kLeaves ? property : nullptr);
+            EXPECT_EQ(Text(user->GetName()), event == kLeaves ? name : "");
+            EXPECT_EQ(node->GetUserProperty(k + 1)->GetProperty(), next);
+            EXPECT_EQ(node->FindUserProperty(name.c_str()), event == kLeaves ? user : nullptr);
+            EXPECT_EQ(node->GetUserPropertyCountWithFlag(KFbxUserProperty::kAnimatable), event == kLeaves ? 4 : 3);
+            for (int i = 0; i < kSetSize; ++i) {
+                EXPECT_EQ(AnswersOf(node->ViewUserProperty(i)), AnswersOf(*node->GetUserProperty(i))) << i;
+            }
+        }
+    }
 }
 
 }  // namespace
