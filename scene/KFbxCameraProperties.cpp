@@ -155,7 +155,8 @@ KFbxCameraProperties::KFbxCameraProperties() : AttributeSet(KClassIds::KFbxCamer
         if (kRows[row].m_code == 0) {
             KDataType* dataType = dataTypes[made];
             KProperty* property = nullptr;
-            if (complete && AddRows(next, row)) {
+            // The rows before it, when there are any (most animatable ones follow one another).
+            if (complete && (next == row || AddRows(next, row))) {
                 // A refused property leaves its room empty.
                 property = made == kColor
                                ? CreateBuiltInProperty(kRows[row].m_name, KProperty::kTypeColorRGB, dataType, true,
