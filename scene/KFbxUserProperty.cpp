@@ -1,8 +1,6 @@
 // KFbxUserProperty: the scene model's handle on one named, typed value of a scene object.
 #include "scene/KFbxUserProperty.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -12,7 +10,6 @@
 #include "foundation/KLimits.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
-#include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxObject.h"
 

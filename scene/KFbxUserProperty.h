@@ -1,8 +1,6 @@
 // KFbxUserProperty: the scene model's handle on one named, typed value of a scene object.
 #pragma once
 
-#include <cstdint>
-#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -10,7 +8,6 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KSlabAllocator.h"
-#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 #include "scene/KOwnedPointerList.h"
 
