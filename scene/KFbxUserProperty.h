@@ -155,7 +155,7 @@ public:
         : m_property(property), m_definition(record ? record->m_definition.get() : nullptr), m_listed(true) {}
     /// The user property of `set`'s property at `index`, a row read in place while not made (null
     /// `set`: one whose property died). Inline: a listing builds one for each of a node's 54.
-    KFbxUserPropertyView(const KObject* set, int index)
+    __attribute__((always_inline)) KFbxUserPropertyView(const KObject* set, int index)
         : m_property(set ? set->GetPropertyIfMade(index) : nullptr), m_listed(true) {
         // A row not made yet is read from the set; a property that died answers as none.
         m_rowName = !m_property && set ? set->GetPropertyName(index) : nullptr;
