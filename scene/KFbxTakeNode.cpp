@@ -55,7 +55,7 @@ void KFbxTakeNode::MakeChannels(KFbxTakeNodeContainer* owner) const {
         auto* self = const_cast<KFbxTakeNode*>(this);
         maker->CreateFirstChannels(self);
         if (owner) {
-            owner->MakeOwedUserChannels(self);  // after the first channels, as they would have been made
+            owner->MakeOwedChannels(self);  // after the first channels, as they would have been made
         }
     }
 }
@@ -71,6 +71,11 @@ void KFbxTakeNode::DeleteReferenceOnlyChildren(KFCurveNode* node) {
             node->Delete(i);
         }
     }
+}
+
+bool KFbxTakeNode::FollowsUnmade(const KProperty* property, const char* channel) const {
+    return m_maker && property &&
+           (m_maker->FollowFirstChannel(property, channel) || (m_owner && m_owner->FollowOwedChannel(property, channel)));
 }
 
 bool KFbxTakeNode::ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const {

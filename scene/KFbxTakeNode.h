@@ -83,10 +83,8 @@ public:
     /// (Defined with the container, whose owed channels it asks about.)
     inline bool MissesUnmade(const char* path) const;
     /// While the channels are not made: whether `channel` is the first channel bound to
-    /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
-    bool FollowsUnmade(const KProperty* property, const char* channel) const {
-        return m_maker && property && m_maker->FollowFirstChannel(property, channel);
-    }
+    /// `property` (the maker's, or one its container owes), which then holds the property's value.
+    bool FollowsUnmade(const KProperty* property, const char* channel) const;
     KError& GetError() { return m_error; }
 
     /// The curve reached from the root by the non-null levels in order, each found among the
@@ -165,7 +163,7 @@ private:
         void operator()(KFCurveNode* node) const;
     };
     // Makes the root, then has the maker make the first channels and `owner` (null: none) the
-    // user channels it owes; stays unmade when even the root cannot be had.
+    // channels it owes; stays unmade when even the root cannot be had.
     void MakeChannels(KFbxTakeNodeContainer* owner) const;
 
     KString m_name;

@@ -349,12 +349,12 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedUserChannelsAnswerByTheWholeFirstSegment) {
         ASSERT_NE(node->GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, nullptr, true, true), nullptr);
     }
     node->AddReferenceUserProperties(m_manager.get());
-    ASSERT_TRUE(node->OwesUserChannels());
+    ASSERT_TRUE(node->OwesChannels());
     const std::pair<const char*, bool> cases[] = {
         {"Weight", true}, {"wEIGHT/X", true}, {"Wt", true},      {"wt/", true},    {"Weigh", false},
         {"Weights", false}, {"Weighx", false}, {"W/eight", false}, {"/Weight", false}, {"", false}};
     for (const auto& [path, found] : cases) {
-        EXPECT_EQ(node->MayFindOwedUserChannel(path), found) << path;
+        EXPECT_EQ(node->MayFindOwedChannel(path), found) << path;
     }
     EXPECT_FALSE(node->GetDefaultTakeNode()->IsMade());
     EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "wt"), nullptr);
@@ -390,9 +390,9 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedChannelOfAPropertyEndedInPlace) {
         weight->SetFlag(KFbxUserProperty::kAnimatable, true);
         node->AddUserProperty(weight);
         ASSERT_NE(weight->GetProperty(), nullptr);
-        ASSERT_EQ(node->OwesUserChannels(), node == late);
+        ASSERT_EQ(node->OwesChannels(), node == late);
         weight->GetProperty()->Destroy();
-        EXPECT_FALSE(node->OwesUserChannels());
+        EXPECT_FALSE(node->OwesChannels());
         EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "Weight"), nullptr);
         // One made after it, which may take its block, lends it no name and takes no binding of it.
         KFbxUserProperty* stranger = m_manager->CreateUserProperty("Stranger", "Real", "");
