@@ -79,7 +79,10 @@ bool KFbxTakeNode::FollowsUnmade(const KProperty* property, const char* channel)
 }
 
 bool KFbxTakeNode::ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const {
-    return m_maker && m_maker->FirstChannelValue(level1, level2, level3, value);
+    // A channel named alone that none of the first channels answers: the container's owed one.
+    return m_maker && (m_maker->FirstChannelValue(level1, level2, level3, value) ||
+                       (!level1 && !level2 && level3 && m_owner && m_owner->OwesChannels() &&
+                        !m_maker->MayFindFirstChannel(level3) && m_owner->ReadOwedValue(level3, value)));
 }
 
 KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, const char* next) {

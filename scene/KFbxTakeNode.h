@@ -74,8 +74,9 @@ public:
     /// them).
     bool IsMade() const { return m_maker == nullptr; }
     /// While the channels are not made: the default value of the curve FindCurve(level1, level2,
-    /// level3) will find once they are, when their maker reads it from what it makes them from;
-    /// nothing is made. False otherwise: the curve is then asked for.
+    /// level3) will find once they are, when their maker or their container's owed record (for a
+    /// user property's one-value channel) tells it; nothing is made. False otherwise: the curve
+    /// is then asked for.
     bool ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const;
     /// Whether a search by `path` below the root is known to find nothing while the channels are
     /// not made (their maker makes none that answers to it, nor is a user channel owed to it

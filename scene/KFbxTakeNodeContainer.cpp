@@ -635,6 +635,16 @@ bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const c
     return true;
 }
 
+bool KFbxTakeNodeContainer::ReadOwedValue(const char* name, float& value) const {
+    const size_t length = m_owed && !std::strchr(name, '/') ? std::strlen(name) : 0;
+    const auto* slot = length > 0 && !(m_owed->m_first && IsComponentName(name, length)) ? FindOwed(name, length) : nullptr;
+    if (!slot || !slot->m_value.m_user || slot->m_value.m_count != 1) {
+        return false;
+    }
+    value = slot->m_value.m_values[0];
+    return true;
+}
+
 void KFbxTakeNodeContainer::MakeOwedChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
     std::unique_ptr<Owed> owed = own ? std::move(m_owed) : nullptr;

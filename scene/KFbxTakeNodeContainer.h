@@ -117,6 +117,9 @@ public:
     /// Whether `channel`, found by name, is the owed first channel of `property`: it then takes the
     /// property's value as a push into it would (a user property's channel is made for the push instead).
     bool FollowOwedChannel(const KProperty* property, const char* channel);
+    /// The curve default of the owed one-value channel of a user property that a search by `name`
+    /// (a plain name) lands on; false when that is not such a channel.
+    bool ReadOwedValue(const char* name, float& value) const;
     /// The owed channels into `takeNode` (the "Default" take, bound, which then owes nothing; a copy
     /// of its tree, unbound).
     void MakeOwedChannels(KFbxTakeNode* takeNode);

@@ -408,3 +408,39 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedChannelOfAPropertyEndedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owed one-value user channel's default is read as the made curve holds it, without making the
+// take; a vector's, or a name the first channels answer, is not told that way.
+TEST_F(KFbxNodeDefaultTakeTest, OwedUserChannelValuesAreReadWithoutMakingTheTake) {
+    KFbxNode* node = Node("Node");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    const struct {
+        const char* m_name;
+        int m_code;
+    } properties[] = {{"Weight", KProperty::kTypeDouble}, {"Count", KProperty::kTypeInt}, {"Aim", KProperty::kTypeVector3D}};
+    for (const auto& property : properties) {
+        KProperty* made = set->CreateProperty(property.m_name, property.m_code, nullptr, true, true);
+        ASSERT_NE(made, nullptr);
+        made->SetFromValues(std::vector<double>{0.1, 2.0, 3.0}.data(), 3);
+        made->SetAsDouble(property.m_code == KProperty::kTypeInt ? 7.0 : 0.1);
+    }
+    node->AddReferenceUserProperties(m_manager.get());
+    ASSERT_TRUE(node->OwesChannels());
+    KFbxTakeNode* take = node->GetDefaultTakeNode();
+    float weight = 0.0f;
+    float count = 0.0f;
+    float unused = 0.0f;
+    EXPECT_TRUE(take->ReadUnmadeValue(nullptr, nullptr, "WEIGHT", weight));
+    EXPECT_TRUE(take->ReadUnmadeValue(nullptr, nullptr, "Count", count));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, nullptr, "Aim", unused));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, nullptr, "Missing", unused));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, "Aim", "X", unused));
+    EXPECT_FALSE(take->IsMade()) << "reading made nothing";
+    EXPECT_EQ(weight, take->FindCurve(nullptr, nullptr, "Weight")->GetValue());
+    EXPECT_EQ(count, take->FindCurve(nullptr, nullptr, "Count")->GetValue());
+    EXPECT_EQ(7.0f, count);
+}
+
+}  // namespace
