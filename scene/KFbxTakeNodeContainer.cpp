@@ -16,6 +16,7 @@
 #include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxUserProperty.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 const char* const kDefaultTakeName = "Default";
 const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
+const float kScalarColor[3] = {0.75f, 0.0f, 0.0f};
 
 constexpr int kMaxComponents = 4;
 
@@ -243,14 +245,52 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateAnimatableTakeNode() {
     const bool owed = !handler || handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
         double values[kMaxComponents] = {};
         return !name || (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) == 0 ||
-               OweChannel(i, property, values, handler->GetPropertyValues(i, values, kMaxComponents), false);
+               OweChannel(i, property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
     });
     if (m_takeNodes.GetCount() > 0 || !owed) {
         m_owed.reset();
         return nullptr;
     }
     m_namedByProperties = true;
-    return CreateLateDefaultTakeNode(&NoFirstChannels());
+    return CreateLateOwedTakeNode();
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateOwedTakeNode() { return CreateLateDefaultTakeNode(&NoFirstChannels()); }
+
+bool KFbxTakeNodeContainer::OweValueChannel(int index, const char* channel, const double* values, int count, bool bound) {
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    OwedChannel* owed = handler ? OweChannel(index, handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
+    if (owed) {
+        owed->m_bound = bound;
+    }
+    return owed != nullptr;
+}
+
+double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i) const {
+    const KFbxTakeNode* take = GetDefaultTakeNode();
+    if (take && !take->IsMade()) {
+        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+        return owed && i < owed->m_count ? owed->m_values[i] : 0.0;
+    }
+    const KFCurve* curve = detail::ChannelCurve(take, channel, component);
+    return curve ? curve->GetValue() : 0.0;
+}
+
+void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value) {
+    const KFbxTakeNode* take = GetDefaultTakeNode();
+    if (!take || take->IsMade()) {
+        if (KFCurve* curve = detail::ChannelCurve(take, channel, component)) {
+            curve->SetValue(static_cast<float>(value));
+        }
+        return;
+    }
+    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+    if (owed && i < owed->m_count) {
+        owed->m_values[i] = static_cast<float>(value);
+        if (owed->m_bound) {  // as the curve's binding would
+            WriteBoundComponent(OwedProperty(index, *owed, false), i, owed->m_values[i]);
+        }
+    }
 }
 
 void KFbxTakeNodeContainer::MakeDefaultChannels() const {
@@ -555,18 +595,19 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     const int index = handler->GetPropertyIfMade(last) == property ? last : handler->GetPropertyIndex(property);
     double values[3] = {0.0, 0.0, 0.0};
     const int count = UserDefaults(view, values);
-    return index >= 0 && OweChannel(index, property, values, count, true);
+    return index >= 0 && OweChannel(index, property, values, count, true) != nullptr;
 }
 
-bool KFbxTakeNodeContainer::OweChannel(int index, const KProperty* property, const double* values, int count, bool user) {
+KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int index, const KProperty* property, const double* values,
+                                                                       int count, bool user, const char* channel) {
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    const char* name = handler ? handler->GetPropertyName(index) : nullptr;
+    const char* name = channel ? channel : handler ? handler->GetPropertyName(index) : nullptr;
     if (!m_owed && name) {
         m_owed.reset(new (std::nothrow) Owed);
     }
-    OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(index) : nullptr;
+    OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(OwedKey(index, user)) : nullptr;
     if (!owed) {
-        return false;  // made now instead
+        return nullptr;  // made now instead
     }
     owed->m_property.Set(property);
     owed->m_nameHash = NameHash(name, std::strlen(name));
@@ -575,8 +616,15 @@ bool KFbxTakeNodeContainer::OweChannel(int index, const KProperty* property, con
     }
     owed->m_count = static_cast<unsigned char>(std::min(std::max(count, 0), kMaxComponents));
     owed->m_user = user;
+    owed->m_bound = false;
+    owed->m_channel = channel;
     m_owed->m_first = m_owed->m_first || !user;
-    return true;
+    return owed;
+}
+
+const char* KFbxTakeNodeContainer::OwedName(int index, const OwedChannel& owed) const {
+    const KFbxPropertyHandler* handler = const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler();
+    return owed.m_channel ? owed.m_channel : handler ? handler->GetPropertyName(index) : nullptr;
 }
 
 KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owed, bool make) const {
@@ -594,9 +642,10 @@ const KSparseSlots<KFbxTakeNodeContainer::OwedChannel>::Slot* KFbxTakeNodeContai
     for (auto slot = handler ? m_owed->m_slots.begin() : decltype(m_owed->m_slots.begin())(); handler && slot != m_owed->m_slots.end(); ++slot) {
         // A property that ended unheard has no name to give a channel. Names compared as strncasecmp
         // compares in the C locale: ASCII letters in either case.
-        const char* name = slot->m_value.m_nameHash != hash || !OwedProperty(slot->m_index, slot->m_value, false)
+        const OwedChannel& owed = slot->m_value;
+        const char* name = owed.m_nameHash != hash || (!owed.m_channel && !OwedProperty(slot->m_index / 2, owed, false))
                                ? nullptr
-                               : handler->GetPropertyName(slot->m_index);
+                               : OwedName(slot->m_index / 2, owed);
         if (name && IsFirstSegment(name, segment, length)) {
             return &*slot;
         }
@@ -611,9 +660,18 @@ bool KFbxTakeNodeContainer::MayFindOwedChannel(const char* path) const {
 }
 
 bool KFbxTakeNodeContainer::OwesChannelOf(const KPlug* plug) const {
-    return m_owed && std::any_of(m_owed->m_slots.begin(), m_owed->m_slots.end(), [&](const auto& slot) {
-               return plug && OwedProperty(slot.m_index, slot.m_value, false) == plug;
-           });
+    // A property being made is not in the set yet: no channel is owed to it.
+    const KFbxPropertyHandler* handler = m_owed && plug ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
+    const int index = handler && plug->GetOwner() == handler && plug != handler
+                          ? handler->GetPropertyIndex(static_cast<const KProperty*>(plug))
+                          : -1;
+    for (const bool user : {false, true}) {
+        const OwedChannel* owed = index >= 0 ? m_owed->m_slots.Find(OwedKey(index, user)) : nullptr;
+        if (owed && OwedProperty(index, *owed, false) == plug) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const char* channel) {
@@ -621,8 +679,8 @@ bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const c
     // is made for a push: with none but those owed, nothing follows.
     const size_t length = m_owed && m_owed->m_first && !std::strchr(channel, '/') ? std::strlen(channel) : 0;
     const auto* slot = length > 0 && !IsComponentName(channel, length) ? FindOwed(channel, length) : nullptr;
-    if (!slot || slot->m_value.m_user || OwedProperty(slot->m_index, slot->m_value, false) != property ||
-        std::strcmp(channel, property->GetName()) != 0) {
+    if (!slot || slot->m_value.m_user || OwedProperty(slot->m_index / 2, slot->m_value, false) != property ||
+        std::strcmp(channel, OwedName(slot->m_index / 2, slot->m_value)) != 0) {
         return false;
     }
     // The channel's values are the property's from now on.
@@ -645,6 +703,25 @@ bool KFbxTakeNodeContainer::ReadOwedValue(const char* name, float& value) const 
     return true;
 }
 
+void KFbxTakeNodeContainer::MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count,
+                                             KProperty* bound) {
+    const bool vector = count == 3;
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    KFCurveNode* channel = root ? root->FindOrCreate(name, !vector) : nullptr;
+    for (int i = 0; channel && i < (vector ? 3 : 1); ++i) {
+        KFCurveNode* component = vector ? channel->FindOrCreate(detail::kComponents[i], true) : channel;
+        KFCurve* curve = component ? component->GetCurve() : nullptr;
+        if (!curve) {
+            continue;
+        }
+        curve->SetValue(values[i]);
+        curve->SetColor(vector ? detail::kComponentColors[i] : kScalarColor);
+        if (bound) {
+            AddChannelBinding(bound, i, curve);
+        }
+    }
+}
+
 void KFbxTakeNodeContainer::MakeOwedChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
     std::unique_ptr<Owed> owed = own ? std::move(m_owed) : nullptr;
@@ -652,7 +729,11 @@ void KFbxTakeNodeContainer::MakeOwedChannels(KFbxTakeNode* takeNode) {
     for (auto slot = record ? record->m_slots.begin() : decltype(record->m_slots.begin())(); record && slot != record->m_slots.end(); ++slot) {
         const OwedChannel& channel = slot->m_value;
         // A property that ended unheard has no name to give a channel, nor a value to take.
-        KProperty* property = OwedProperty(slot->m_index, channel, true);
+        KProperty* property = OwedProperty(slot->m_index / 2, channel, true);
+        if (channel.m_channel) {
+            MakeValueChannel(takeNode, channel.m_channel, channel.m_values, channel.m_count, channel.m_bound && own ? property : nullptr);
+            continue;
+        }
         if (!property) {
             continue;
         }

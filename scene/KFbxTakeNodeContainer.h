@@ -218,6 +218,17 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
+    /// CreateLateDefaultTakeNode for an object whose first channels are all owed (OweValueChannel).
+    KFbxTakeNode* CreateLateOwedTakeNode();
+    /// Owes the "Default" take, while unmade, the channel `channel` (a literal) of property `index`
+    /// of the set, holding the object's own values: 3 curves "X", "Y", "Z" (`count` 3) or one,
+    /// coloured, starting at `values`, bound to the property when `bound`. False when memory runs out.
+    bool OweValueChannel(int index, const char* channel, const double* values, int count, bool bound);
+    /// Component `i` of such a channel's values (0 for a one-curve channel): the owed one while the
+    /// take is unmade, else its curve's default (`component`: the child's name, null for one curve);
+    /// 0 when missing. The setter writes a bound property as the curve's binding would.
+    double GetValueChannel(int index, const char* channel, const char* component, int i) const;
+    void SetValueChannel(int index, const char* channel, const char* component, int i, double value);
     /// The same for the channels CreateAnimatableChannels would make now: owed (OwesChannels) with
     /// the values the set's animatable properties hold now. Null when memory runs out.
     KFbxTakeNode* CreateLateAnimatableTakeNode();
@@ -239,7 +250,13 @@ private:
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
     // Owes the "Default" take the channel of property `index` of the set with `count` values (3
     // and `user`: a vector's user channel); false when memory runs out.
-    bool OweChannel(int index, const KProperty* property, const double* values, int count, bool user);
+    struct OwedChannel;
+    OwedChannel* OweChannel(int index, const KProperty* property, const double* values, int count, bool user,
+                            const char* channel = nullptr);
+    // A value channel `name` of `count` (3 or 1) coloured curves holding `values`, bound to `bound` (null: not).
+    void MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count, KProperty* bound);
+    // The name a search finds the owed channel by: a value channel's own, else its property's.
+    const char* OwedName(int index, const OwedChannel& owed) const;
 
     // The first take node, "Default", which nearly every object makes in its constructor and keeps
     // to its end, lives in the object rather than in a block of its own.
@@ -265,11 +282,16 @@ private:
     // the property leaving its slot or ending, makes the take first, so both hold until then).
     struct OwedChannel {
         KPlugHandle m_property;  // empty for a row not made a property when owed
-        uint32_t m_nameHash;     // of the property's name, case folded: most names are told apart by it
+        uint32_t m_nameHash;     // of its name, case folded: most names are told apart by it
         float m_values[4];
         unsigned char m_count;
-        bool m_user;
+        bool m_user;             // a user property's channel (its name the property's)
+        bool m_bound;            // a value channel's (OweValueChannel) binding
+        const char* m_channel;   // a value channel's own name; null for the others
     };
+    // Where a property's owed channel is kept: by its index, its own channel before its user
+    // property's (a texture's "Alpha" and the user channel of "Texture alpha" both).
+    static int OwedKey(int index, bool user) { return 2 * index + (user ? 1 : 0); }
     struct Owed : KSlabAllocated<Owed> {
         KSparseSlots<OwedChannel> m_slots;
         bool m_first = false;  // whether first channels (not a user property's) are owed
@@ -311,16 +333,15 @@ protected:
             m_owner->MakeDefaultChannels();
         }
     }
-    // A renamed property keeps the channel of its old name: the owed ones, and first channels
-    // named after the set's animatable properties, are made first.
+    // A renamed property keeps the channel of its old name: an owed one is made first (and every
+    // first channel named after the set's animatable properties on any property named).
     bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
-        if (event == KProperty::kEventRenaming && (m_owner->OwesChannels() || m_owner->NamesUnmadeChannels())) {
+        if (event == KProperty::kEventRenaming && (m_owner->NamesUnmadeChannels() || m_owner->OwesChannelOf(plug))) {
             m_owner->MakeDefaultChannels();
         }
         // An owed property ending in place (its slot kept): its channel is made while it can
         // still be named, as it was made before (not while the set ends: nothing owed is made then).
-        if (event == kEventDestroying && plug != this && m_owner->OwesChannels() && !GetFlag(kFlagDestroying) &&
-            m_owner->OwesChannelOf(plug)) {
+        if (event == kEventDestroying && plug != this && !GetFlag(kFlagDestroying) && m_owner->OwesChannelOf(plug)) {
             m_owner->MakeDefaultChannels();
         }
         return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);
