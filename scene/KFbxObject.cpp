@@ -1,6 +1,7 @@
 // KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
 #include "scene/KFbxObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFlatMap.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyRowTable.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxUserProperty.h"
@@ -59,7 +61,11 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, read from the property as its user property would answer.
     KFbxTakeNodeContainer* container = AsTakeNodeContainer();
-    set->VisitProperties<false>(from, count, [&](int, const char*, KProperty* property) {  // a row is not animatable
+    // A class's row is not animatable; a file's may be, and is made here for its mark.
+    const KPropertyRowTable* fileRows = set->GetFileRows();
+    const int files = fileRows && fileRows->GetAnimatableCount() > 0 ? std::max(from, std::min(count, set->GetFileRowsFrom())) : count;
+    const auto add = [&](int i, const char* name, KProperty* property) {
+        property = property || !name || !(set->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) ? property : set->GetProperty(i);
         if (property && property->IsAnimatable() && container) {  // the user property's animatable flag
             container->AddUserPropertyChannels(property, KFbxUserPropertyView(property, nullptr));
         } else if (property && property->IsAnimatable()) {
@@ -67,7 +73,9 @@ bool KFbxObject::ListInGroup(KFbxPropertyHandler* set, int from, bool told) {
             OnUserPropertyAdded(&stand);
         }
         return true;
-    });
+    };
+    set->VisitProperties<false>(from, files, add);
+    set->VisitProperties(files, count, add);  // nothing past the count
     return true;
 }
 

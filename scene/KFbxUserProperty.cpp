@@ -217,6 +217,7 @@ int KFbxUserPropertyView::GetType() const {
 
 bool KFbxUserPropertyView::GetFlag(int flag) const {
     return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
+           : m_set    ? (m_set->GetPropertyDefFlags(m_row) & PropertyFlagOf(flag)) != 0
                       : m_definition && (m_definition->m_flags & flag) != 0;
 }
 
@@ -361,8 +362,7 @@ int KFbxUserPropertyGroup::CountWithFlag(int flag) const {
     int count = 0;
     for (int i = 0; i < m_count; ++i) {
         const bool made = m_made && m_made[i];
-        // A row has no flag: only a made property of the set can count.
-        count += made ? ViewAt(i).GetFlag(flag) : set && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag);
+        count += made ? ViewAt(i).GetFlag(flag) : set && (set->GetPropertyDefFlags(i) & PropertyFlagOf(flag)) != 0;
     }
     return count;
 }
