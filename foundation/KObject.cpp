@@ -103,6 +103,18 @@ KSlabAllocator* CreatedPropertySlab(size_t bytes) {
     return step <= std::size(slabs) ? &slabs[step - 1] : nullptr;
 }
 
+// The cells of a set's file rows: from the slab of their size, as created properties come, or a
+// block of malloc's past the largest.
+char* NewCells(size_t bytes) {
+    KSlabAllocator* slab = CreatedPropertySlab(bytes);
+    return static_cast<char*>(slab ? slab->AllocateNoThrow((bytes + 31) / 32 * 32) : std::malloc(bytes));
+}
+
+void FreeCells(char* cells, size_t bytes) {
+    KSlabAllocator* slab = CreatedPropertySlab(bytes);
+    slab ? slab->Free(cells, (bytes + 31) / 32 * 32) : std::free(cells);
+}
+
 // A property that CreateProperty makes: one block holds it and its name after it, from the slab
 // of their size, which a teardown gives back by the hundred; a name too long for the largest
 // takes a block of malloc's. The length of the name the block holds tells which (a rename keeps
@@ -1107,7 +1119,7 @@ char* KObject::CellAt(int index) const {
 KObject::Rare::~Rare() {
     if (m_ownsCells) {
         m_fileRows->EndCells(m_fileCells);
-        delete[] m_fileCells;
+        FreeCells(m_fileCells, m_fileRows->GetCellBytes());
     }
     if (m_holdsTable) {
         m_fileRows->Release();
@@ -1181,7 +1193,7 @@ bool KObject::SettleFileRows(KPropertyRowTable* shared) {
         return true;
     }
     const size_t bytes = shared ? shared->GetCellBytes() : 0;
-    char* cells = bytes > 0 ? new (std::nothrow) char[bytes] : nullptr;
+    char* cells = bytes > 0 ? NewCells(bytes) : nullptr;
     if (!shared || (bytes > 0 && !cells)) {
         built->Retain();  // the set keeps the table built, and its cells in its room
         rare->m_holdsTable = true;
