@@ -324,12 +324,18 @@ std::pair<double, double> HeapOfImport(const std::string& path) {
               : std::make_pair(-1.0, -1.0);
 }
 
+// The generated 6.1 file of no object of a form, written in `folder`; "" when it cannot be written.
+std::string WriteEmptyFile(const std::string& folder, bool binary) {
+    const std::string empty = folder + "/empty_" + (binary ? "binary" : "ascii") + ".fbx";
+    return benchsupport::WriteModels(empty, binary, 0, false) ? empty : std::string();
+}
+
 // Writes the generated files and checks that each imports whole; false when one does not.
 bool PrepareGenerated(const std::string& folder, std::vector<Generated>& generated) {
     for (const bool binary : {false, true}) {
         const std::string form = binary ? "binary" : "ascii";
-        const std::string empty = folder + "/empty_" + form + ".fbx";
-        if (!benchsupport::WriteModels(empty, binary, 0, false)) {
+        const std::string empty = WriteEmptyFile(folder, binary);
+        if (empty.empty()) {
             return false;
         }
         for (const bool exporter : {false, true}) {
@@ -403,23 +409,26 @@ void PrintSmallest(const benchsupport::TestFile& file, const Counts& counts) {
     std::printf("\nthe smallest test file, %s (%ju bytes): the viewer's road and its parts\n",
                 FileName(file.m_path).c_str(), file.m_bytes);
     std::printf("%-62s %11s %11s %7s %8s\n", "road", "instr", "walk", "x walk", "target");
-    const double walk = counts.Of("walk smallest");
     const struct {
         const char* m_label;
         const char* m_count;
+        const char* m_walk;  // the baseline's count
         double m_target;
     } rows[] = {
-        {"whole road: import, listing, text, teardown", "road smallest", 1e6},
-        {"  its import alone, the scene kept", "scene smallest", 0},
-        {"  its listing and text alone, of that scene", "list smallest", 0},
-        {"  its teardown alone, the manager's end after that import", "teardown smallest", 0},
-        {"whole road of a generated file of no model", "road empty", 0},
-        {"  a manager and a scene made and ended, nothing imported", "bare", 0},
+        {"whole road: import, listing, text, teardown", "road smallest", "walk smallest", 0.7e6},
+        {"  its import alone, the scene kept", "scene smallest", "walk smallest", 0},
+        {"  its listing and text alone, of that scene", "list smallest", "walk smallest", 0},
+        {"  its teardown alone, the manager's end after that import", "teardown smallest", "walk smallest", 0},
+        {"whole road of a generated file of no model", "road empty", "walk smallest", 0},
+        {"  a manager and a scene made and ended, nothing imported", "bare", "walk smallest", 0},
+        {"import of a generated 6.1 file of no object, binary", "import empty binary", "walk empty binary", 100e3},
+        {"import of a generated 6.1 file of no object, ASCII", "import empty ascii", "walk empty ascii", 100e3},
     };
     for (const auto& row : rows) {
-        std::printf("%-62s %11s %11s %7s %8s\n", row.m_label, Instructions(counts.Of(row.m_count)).c_str(),
-                    Instructions(walk).c_str(), Ratio(counts.Of(row.m_count), walk).c_str(),
-                    row.m_target > 0 ? Instructions(row.m_target).c_str() : "-");
+        const double count = counts.Of(row.m_count);
+        const double walk = counts.Of(row.m_walk);
+        std::printf("%-62s %11s %11s %7s %8s\n", row.m_label, Instructions(count).c_str(), Instructions(walk).c_str(),
+                    Ratio(count, walk).c_str(), row.m_target > 0 ? Instructions(row.m_target).c_str() : "-");
     }
 }
 
@@ -473,6 +482,17 @@ int DriverMain(int jobs, const std::set<std::string>& groups, const std::string&
         }
         counts.Add("road empty", "road", {empty});
         counts.Add("bare", "bare", {empty});
+        // The import of an empty 6.1 file, beside its walk: the models' own counts, when they are asked too.
+        for (const bool binary : {false, true}) {
+            const std::string form = binary ? "binary" : "ascii";
+            const std::string file = WriteEmptyFile(temp.Path(), binary);
+            if (file.empty()) {
+                std::fprintf(stderr, "the empty %s file cannot be written\n", form.c_str());
+                return 1;
+            }
+            counts.Add("import empty " + form, "import", {file});
+            counts.Add("walk empty " + form, "walk", {file});
+        }
     }
     const bool ok = counts.RunAll(jobs);
     std::printf("\ninstructions counted by callgrind: one pass of each road after a first pass not counted\n");

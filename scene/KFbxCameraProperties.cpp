@@ -5,6 +5,7 @@
 
 #include "foundation/KClassId.h"
 #include "foundation/KDataType.h"
+#include "scene/KFbxPropertyRows.h"
 
 namespace {
 
@@ -131,32 +132,37 @@ const char* KFbxCameraProperties::ProjectionTypeName(int value) { return NameIn(
 const char* KFbxCameraProperties::FocusSourceName(int value) { return NameIn(kFocusSources, 2, value); }
 
 KProperty* KFbxCameraProperties::AddAnimatableProperty(const char* name, const char* dataTypeName) {
-    return AddAnimatable(name, dataTypeName);
+    return detail::AddAnimatableProperty(*this, name, dataTypeName, true);
 }
 
-KFbxCameraProperties::KFbxCameraProperties() : AttributeProperties(KClassIds::KFbxCameraProperties) {
+KFbxCameraProperties::KFbxCameraProperties() : AttributeSet(KClassIds::KFbxCameraProperties) {
     UseRows(kRows, static_cast<KFbxCameraValues*>(this));
     SetQuietEnd();  // it leaves the removal hooks as they are
-    // The animatable ones in their order, with their data types, in the set's own rooms.
-    KProperty** const animatables[] = {&m_roll, &m_fieldOfView, &m_fieldOfViewX, &m_fieldOfViewY, &m_opticalCenterX,
-                                       &m_opticalCenterY, &m_backgroundColor, &m_turnTable, &m_motionBlurIntensity,
-                                       &m_magnifierZoom, &m_magnifierX, &m_magnifierY};
-    KDataType* const dataTypes[] = {KDataType::DTRoll(),        KDataType::DTFieldOfView(), KDataType::DTFieldOfView(),
-                                    KDataType::DTFieldOfView(), KDataType::DTReal(),        KDataType::DTReal(),
-                                    KDataType::DTColor(),       KDataType::DTReal(),        KDataType::DTReal(),
-                                    KDataType::DTReal(),        KDataType::DTReal(),        KDataType::DTReal()};
+    // The animatable ones in their order, with their data types, in the set's own rooms: the
+    // colour is the only one that is not a number.
+    KProperty** const animatables[kAnimatableCount] = {
+        &m_roll,           &m_fieldOfView,     &m_fieldOfViewX,    &m_fieldOfViewY,
+        &m_opticalCenterX, &m_opticalCenterY,  &m_backgroundColor, &m_turnTable,
+        &m_motionBlurIntensity, &m_magnifierZoom, &m_magnifierX,   &m_magnifierY};
+    KDataType* const dataTypes[kAnimatableCount] = {
+        KDataType::DTRoll(), KDataType::DTFieldOfView(), KDataType::DTFieldOfView(), KDataType::DTFieldOfView(),
+        KDataType::DTReal(), KDataType::DTReal(),        KDataType::DTColor(),       KDataType::DTReal(),
+        KDataType::DTReal(), KDataType::DTReal(),        KDataType::DTReal(),        KDataType::DTReal()};
+    constexpr int kColor = 6;
     bool complete = true;
     int next = 0;
     for (int row = 0, made = 0, scalar = 0; row < kPropertyCount; ++row) {
         if (kRows[row].m_code == 0) {
             KDataType* dataType = dataTypes[made];
             KProperty* property = nullptr;
-            if (complete && AddRows(next, row)) {
+            // The rows before it, when there are any (most animatable ones follow one another).
+            if (complete && (next == row || AddRows(next, row))) {
                 // A refused property leaves its room empty.
-                KProperty* room = dataType == KDataType::DTColor() ? static_cast<KProperty*>(m_colorRoom.Make())
-                                                                    : m_scalarRooms[scalar++].Make();
-                property = CreateBuiltInProperty(kRows[row].m_name, KDataType::GetPropertyTypeCode(dataType), dataType,
-                                                 true, room);
+                property = made == kColor
+                               ? CreateBuiltInProperty(kRows[row].m_name, KProperty::kTypeColorRGB, dataType, true,
+                                                       m_colorRoom.Make())
+                               : CreateBuiltInProperty(kRows[row].m_name, KProperty::kTypeDouble, dataType, true,
+                                                       m_scalarRooms[scalar++].Make());
             }
             if (property) {
                 property->SetFlag(KProperty::kFlagMarked, true);

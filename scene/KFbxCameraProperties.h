@@ -71,10 +71,12 @@ struct KFbxCameraValues {
 /// range and starts with every value zero or false; the camera assigns the defaults and the
 /// bounds. Made and destroyed only by its camera. A set that memory did not let be built whole
 /// has no properties at all.
-class KFbxCameraProperties : public detail::AttributeProperties, public KFbxCameraValues {
+class KFbxCameraProperties : public detail::AttributeSet<12>, public KFbxCameraValues {
 public:
     /// Number of properties of a complete set.
     static constexpr int kPropertyCount = 65;
+    /// Of which the animatable ones, whose slots the set holds in its own memory.
+    static constexpr int kAnimatableCount = 12;
     /// Places of the rows the camera writes as a property's value operation would.
     static constexpr int kFrameColorIndex = 20;
     static constexpr int kFilmAspectRatioIndex = 30;
@@ -118,6 +120,6 @@ public:
 
 private:
     // Where the animatable ones live: eleven numbers and the background colour.
-    KPropertyRoom<KPropertyDouble> m_scalarRooms[11];
+    KPropertyRoom<KPropertyDouble> m_scalarRooms[kAnimatableCount - 1];
     KPropertyRoom<KPropertyColorRGB> m_colorRoom;
 };

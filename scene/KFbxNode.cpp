@@ -536,7 +536,7 @@ KFbxNode* KFbxNode::FindChild(const char* name, bool recursive, bool initialName
 // ---- targets --------------------------------------------------------------------------------
 
 bool KFbxNode::SetTargetOf(KPropertyObjectList* list, KFbxNode* node) {
-    if (!node || !list || !node->m_properties || !m_properties || m_properties->GetPropertyIndex(list) < 0) {
+    if (!node || !list || !node->m_properties) {
         return false;
     }
     if (list->IndexOf(node->m_properties.get()) >= 0) {
@@ -546,7 +546,7 @@ bool KFbxNode::SetTargetOf(KPropertyObjectList* list, KFbxNode* node) {
 }
 
 KFbxNode* KFbxNode::TargetOf(const KPropertyObjectList* list) {
-    for (int i = 0; i < list->GetSrcCount(); ++i) {
+    for (int i = 0; list && i < list->GetSrcCount(); ++i) {
         if (KFbxNode* node = KFbxNodeProperties::NodeOfPlug(list->GetSrc(i))) {
             return node;
         }
@@ -554,13 +554,13 @@ KFbxNode* KFbxNode::TargetOf(const KPropertyObjectList* list) {
     return nullptr;
 }
 
-bool KFbxNode::SetTarget(KFbxNode* node) { return m_properties && SetTargetOf(&m_properties->m_lookAt, node); }
+bool KFbxNode::SetTarget(KFbxNode* node) { return m_properties && SetTargetOf(m_properties->TargetList(0, node), node); }
 
-KFbxNode* KFbxNode::GetTarget() const { return m_properties ? TargetOf(&m_properties->m_lookAt) : nullptr; }
+KFbxNode* KFbxNode::GetTarget() const { return m_properties ? TargetOf(m_properties->TargetList(0, false)) : nullptr; }
 
-bool KFbxNode::SetTargetUp(KFbxNode* node) { return m_properties && SetTargetOf(&m_properties->m_upVector, node); }
+bool KFbxNode::SetTargetUp(KFbxNode* node) { return m_properties && SetTargetOf(m_properties->TargetList(1, node), node); }
 
-KFbxNode* KFbxNode::GetTargetUp() const { return m_properties ? TargetOf(&m_properties->m_upVector) : nullptr; }
+KFbxNode* KFbxNode::GetTargetUp() const { return m_properties ? TargetOf(m_properties->TargetList(1, false)) : nullptr; }
 
 // ---- attribute ------------------------------------------------------------------------------
 

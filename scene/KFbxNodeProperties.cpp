@@ -29,9 +29,11 @@ constexpr uint32_t kSkip = KProperty::kFlagSkipPositional;
         VELMORA_ROW(prefix "MaxX", kBool, m_##group##MinMax[3]), VELMORA_ROW(prefix "MaxY", kBool, m_##group##MinMax[4]), \
         VELMORA_ROW(prefix "MaxZ", kBool, m_##group##MinMax[5])
 
-// The set's properties in their order. The target lists and the animatable properties are
-// objects of the set (their rows' cells are never used); the others are rows.
-constexpr int kLookAtRow = 46;
+// A target list takes node sets only, as sources.
+constexpr KPropertyListRow kTargetList = {1, KClassIds::KFbxNodeProperties, 0, KPlug::kTakesSources};
+
+// The set's properties in their order. The animatable properties are objects of the set (their
+// rows' cells are never used); the others, the target lists among them, are rows.
 constexpr int kLclTranslationRow = 50;
 const KPropertyRow kRows[KFbxNodeProperties::kPropertyCount] = {
     VELMORA_ROW("QuaternionInterpolate", kBool, m_quaternionInterpolate),
@@ -56,8 +58,8 @@ const KPropertyRow kRows[KFbxNodeProperties::kPropertyCount] = {
     VELMORA_ROW("GeometricTranslation", kVector, m_geometricTranslation),
     VELMORA_ROW("GeometricRotation", kVector, m_geometricRotation),
     VELMORA_ROW("GeometricScaling", kVector, m_geometricScaling),
-    {"LookAtProperty", KProperty::kTypeObject, kFlagObjectList, 0},
-    {"UpVectorProperty", KProperty::kTypeObject, kFlagObjectList, 0},
+    {"LookAtProperty", KProperty::kTypeObject, kFlagObjectList, 0, nullptr, 0, 0, &kTargetList},
+    {"UpVectorProperty", KProperty::kTypeObject, kFlagObjectList, 0, nullptr, 0, 0, &kTargetList},
     VELMORA_ROW("Show", kBool, m_show),
     VELMORA_ROW("NegativePercentShapeSupport", kBool, m_negativePercentShapeSupport),
     {"Lcl Translation", kVector, KProperty::kFlagMarked, 0},
@@ -76,10 +78,7 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
     : detail::ContainerPropertyHandler(node) {
     UseSlotRoom(m_slotRoom);
     UseRows(kRows, static_cast<KFbxNodeValues*>(this));
-    AddRows(0, kLookAtRow);
-    AddTargetList(m_lookAt, kRows[kLookAtRow].m_name);
-    AddTargetList(m_upVector, kRows[kLookAtRow + 1].m_name);
-    AddRows(kLookAtRow + 2, kLclTranslationRow);
+    AddRows(0, kLclTranslationRow);
     m_show.SetCachedValue(true);
     m_negativePercentShapeSupport.SetCachedValue(true);
     const int at = kLclTranslationRow;
@@ -99,18 +98,19 @@ KFbxNodeProperties::KFbxNodeProperties(KFbxNode* node)
 }
 
 KFbxNodeProperties::~KFbxNodeProperties() {
-    // The target lists must leave the list while they still exist.
+    // The animatable properties in the set's rooms must leave the list while they still exist.
     PrepareDestroy();
 }
 
-void KFbxNodeProperties::AddTargetList(KPropertyObjectList& list, const char* name) {
-    if (AddBuiltInProperty(list, name, list.GetDataTypeCode()) < 0) {
-        return;
+KPropertyObjectList* KFbxNodeProperties::TargetList(int which, bool make) const {
+    // The row's own property is named by the row's literal itself: a property given that name
+    // later holds a copy of it.
+    const char* name = kRows[kLookAtRow + which].m_name;
+    const int index = FindPropertyIndex(name);
+    if (index < 0 || GetPropertyName(index) != name) {
+        return nullptr;
     }
-    list.InitFlags();
-    list.SetFlag(kFlagObjectList, true);
-    list.SetFilter(1, KClassIds::KFbxNodeProperties);
-    list.SetDirectionFlags(KPlug::kTakesSources);
+    return static_cast<KPropertyObjectList*>(make ? GetProperty(index) : GetPropertyIfMade(index));
 }
 
 KProperty* KFbxNodeProperties::AddAnimatable(const char* name, KDataType* dataType, KProperty* made) {

@@ -126,8 +126,12 @@ public:
     /// "RrSs", "RSrs", "Rrs" for 0 to 2; null otherwise.
     static const char* InheritTypeName(int value);
 
-    KPropertyObjectList m_lookAt;
-    KPropertyObjectList m_upVector;
+    /// "LookAtProperty" (0) or "UpVectorProperty" (1): with `make`, made when it is not yet; without,
+    /// null until something made it. Null too once the set no longer holds it (or it was renamed).
+    KPropertyObjectList* TargetList(int which, bool make) const;
+    /// The index of "LookAtProperty"; "UpVectorProperty" follows it.
+    static constexpr int kLookAtRow = 46;
+
     /// The animatable ones, dynamic, ended by the property list; null when they could not be added.
     KProperty* m_lclTranslation = nullptr;
     KProperty* m_lclRotation = nullptr;
@@ -139,7 +143,6 @@ public:
     std::unique_ptr<KFbxPivotSet> m_pivots[2];
 
 private:
-    void AddTargetList(KPropertyObjectList& list, const char* name);
     KProperty* AddAnimatable(const char* name, KDataType* dataType, KProperty* made);
 
     SlotRoom<6> m_slotRoom;  // its rows below 64 take no slot until made: room for the six others

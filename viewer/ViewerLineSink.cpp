@@ -305,7 +305,7 @@ LineId TextLineSink::Add(uint32_t parent, std::string_view utf8) {
                         std::memcmp(m_arena.data() + slot - 1 + sizeof header, utf8.data(), utf8.size()) == 0;
     // Room for the node, then the entry: when memory runs out nothing refers to what was added.
     if (m_lineCount == m_blocks.size() << kBlockBits) {
-        m_blocks.push_back(std::make_unique<Node[]>(kBlockMask + 1));
+        m_blocks.push_back(std::unique_ptr<Node[]>(new Node[kBlockMask + 1]));
     }
     const uint64_t entry = shared ? slot - 1 : m_arena.size();
     if (!shared) {

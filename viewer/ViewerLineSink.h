@@ -125,10 +125,11 @@ private:
     // `Text` walks the tree in order. Line numbers are 1-based, 0 for none. The nodes lie in
     // blocks that never move: a listing of millions of lines grows without copying its nodes or
     // holding them twice while it grows.
+    // Plain, so that a block is not written before its lines are: each is written whole when added.
     struct Node {
-        uint64_t m_entry = 0;
-        uint32_t m_lastChild = 0;
-        uint32_t m_next = 0;
+        uint64_t m_entry;
+        uint32_t m_lastChild;
+        uint32_t m_next;
     };
 
     // Adds the line under `parent` (0: as the last root); invalid past 2^32 - 1 lines or for a
@@ -141,7 +142,7 @@ private:
     static constexpr uint32_t kBlockMask = (1u << kBlockBits) - 1;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     size_t m_lineCount = 0;
-    Node m_roots;                   // its child links only
+    Node m_roots{};                 // its child links only
     std::string m_arena;            // the entries end to end
     std::vector<uint64_t> m_slots;  // the last entry of each slot, plus one; made with the first line
     size_t m_textBytes = 0;         // the size of `Text`: texts, indents, level marks, line feeds

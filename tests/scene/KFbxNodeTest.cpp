@@ -288,7 +288,7 @@ TEST_F(KFbxNodeTest, TargetsAcceptAnyNodeOnce) {
     EXPECT_TRUE(node->SetTarget(target));
     EXPECT_TRUE(node->SetTarget(target));
     EXPECT_EQ(node->GetTarget(), target);
-    EXPECT_EQ(node->GetProperties()->m_lookAt.GetCount(), 1);
+    EXPECT_EQ(node->GetProperties()->TargetList(0, false)->GetCount(), 1);
     EXPECT_TRUE(node->SetTargetUp(node));
     EXPECT_EQ(node->GetTargetUp(), node);
     // Targets take no part in the hierarchy.
@@ -296,7 +296,43 @@ TEST_F(KFbxNodeTest, TargetsAcceptAnyNodeOnce) {
     EXPECT_EQ(node->GetChildCount(), 0);
     // Only node sets go into the target lists.
     KObject plain;
-    EXPECT_FALSE(node->GetProperties()->m_lookAt.Add(&plain));
+    EXPECT_FALSE(node->GetProperties()->TargetList(0, false)->Add(&plain));
+}
+
+TEST_F(KFbxNodeTest, TargetListsAreMadeWhenATargetIsSet) {
+    KFbxNode* node = Node("Camera");
+    KFbxNode* target = Node("Interest");
+    KFbxNodeProperties* set = node->GetProperties();
+    const int lookAt = KFbxNodeProperties::kLookAtRow;
+    // Asking for a target makes no list; the set still names and counts both.
+    EXPECT_EQ(node->GetTarget(), nullptr);
+    EXPECT_EQ(node->GetTargetUp(), nullptr);
+    EXPECT_EQ(set->GetPropertyIfMade(lookAt), nullptr);
+    EXPECT_EQ(set->GetPropertyIfMade(lookAt + 1), nullptr);
+    EXPECT_STREQ(set->GetPropertyName(lookAt), "LookAtProperty");
+    EXPECT_STREQ(set->GetPropertyName(lookAt + 1), "UpVectorProperty");
+    EXPECT_EQ(set->GetPropertyCount(), KFbxNodeProperties::kPropertyCount);
+    // Setting one makes that list only, the property the set then always gives.
+    ASSERT_TRUE(node->SetTarget(target));
+    KProperty* made = set->GetPropertyIfMade(lookAt);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, set->GetProperty(lookAt));
+    EXPECT_EQ(made, set->FindPropertyByName("LookAtProperty"));
+    EXPECT_EQ(set->GetPropertyIfMade(lookAt + 1), nullptr);
+    EXPECT_EQ(made->GetDataTypeCode(), KProperty::kTypeObject);
+    EXPECT_TRUE(made->GetFlag(1));
+    EXPECT_EQ(node->GetTarget(), target);
+    // A list the set no longer holds takes no target, not even through a property given its name;
+    // the other list, moved up a place, still does.
+    ASSERT_EQ(set->RemovePropertyAt(lookAt), 0);
+    EXPECT_EQ(node->GetTarget(), nullptr);
+    EXPECT_FALSE(node->SetTarget(target));
+    ASSERT_NE(set->CreateProperty("LookAtProperty", KProperty::kTypeObject, nullptr, false, false), nullptr);
+    EXPECT_FALSE(node->SetTarget(target));
+    EXPECT_EQ(node->GetTarget(), nullptr);
+    EXPECT_TRUE(node->SetTargetUp(target));
+    EXPECT_EQ(node->GetTargetUp(), target);
+    EXPECT_STREQ(set->GetProperty(lookAt)->GetName(), "UpVectorProperty");
 }
 
 TEST_F(KFbxNodeTest, AttributesMoveBetweenNodesWithTheirChannels) {
