@@ -57,17 +57,20 @@ const KDataType* TransformDataType(const char* segment, size_t length)
 // hearing of it, so while one is bound no name is ruled out and no index of names is trusted.
 std::atomic<int> s_boundNames{0};
 
-// A name's bit among the 64 that sum up the names at or below a node: from its length and three
-// of its bytes, folded, so that names equal by the search's rule have one bit. A few bytes rather
-// than all: a bit is made for every node and every search.
-uint64_t NameBit(const char* text, size_t length)
+// A name's two bits among the 64 that sum up the names at or below a node: from its length and
+// three of its bytes, folded, so that names equal by the search's rule have the same bits. A few
+// bytes rather than all: bits are made for every node and every search. Two bits rather than one
+// turn away about half the names that one let through (a light's channels let a fifth of other
+// names through one bit, a ninth through two), each of which searched the tree.
+uint64_t NameBits(const char* text, size_t length)
 {
     uint64_t key = 0;
     if (length > 0) {
         key = uint64_t{FoldAscii(text[0])} | uint64_t{FoldAscii(text[length / 2])} << 8 |
               uint64_t{FoldAscii(text[length - 1])} << 16 | static_cast<uint64_t>(length) << 24;
     }
-    return uint64_t{1} << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+    const uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    return uint64_t{1} << (mixed >> 58) | uint64_t{1} << (mixed >> 52 & 63);
 }
 
 // The index slot of the transform data type `dataType` ("T", "R", "S"); -1 for any other.
@@ -188,10 +191,10 @@ KFCurveNode::~KFCurveNode()
 uint64_t KFCurveNode::OwnNameBits() const
 {
     const char* name = RecordName(m_nameRecord);
-    uint64_t bits = NameBit(name, std::strlen(name));
+    uint64_t bits = NameBits(name, std::strlen(name));
     const int slot = TransformSlot(GetDataType());
     if (slot >= 0) {
-        bits |= NameBit(&"TRS"[slot], 1);
+        bits |= NameBits(&"TRS"[slot], 1);
     }
     return bits;
 }
@@ -620,7 +623,7 @@ int KFCurveNode::AddSorted(KFCurveNode* child)
 // ---- search and creation -------------------------------------------------------------------------
 
 KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const KDataType* transformType,
-                                      uint64_t bit) const
+                                      uint64_t bits) const
 {
     const unsigned char first = length > 0 ? FoldAscii(segment[0]) : 0;
     auto answers = [&](const KFCurveNode* child) {
@@ -637,20 +640,20 @@ KFCurveNode* KFCurveNode::FindSegment(const char* segment, size_t length, const 
         if (answers(child)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bit)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bits)) {
             return inside;
         }
     }
     const int count = m_children.GetCount();
     for (int i = 0; i < count; ++i) {
         KFCurveNode* child = m_children[i];
-        if ((child->m_names & bit) == 0) {
+        if ((child->m_names & bits) != bits) {
             continue;  // neither the child nor a channel below it can answer
         }
         if (answers(child)) {
             return child;
         }
-        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bit)) {
+        if (KFCurveNode* inside = child->FindSegment(segment, length, transformType, bits)) {
             return inside;
         }
     }
@@ -672,10 +675,10 @@ KFCurveNode* KFCurveNode::Find(const char* path) const
             return nullptr;
         }
         // While a channel answers a property's name, which can change unheard, no name is ruled out.
-        const uint64_t bit = s_boundNames.load(std::memory_order_relaxed) > 0 ? ~uint64_t{0} : NameBit(segment, length);
-        KFCurveNode* taken = (current->m_names & bit) == 0
+        const uint64_t bits = s_boundNames.load(std::memory_order_relaxed) > 0 ? 0 : NameBits(segment, length);
+        KFCurveNode* taken = (current->m_names & bits) != bits
                                  ? nullptr
-                                 : current->FindSegment(segment, length, TransformDataType(segment, length), bit);
+                                 : current->FindSegment(segment, length, TransformDataType(segment, length), bits);
         if (taken == nullptr || slash == nullptr) {
             return taken;
         }

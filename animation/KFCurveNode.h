@@ -520,9 +520,9 @@ private:
     // Lowers a counted reference and deletes the node when no holder is left.
     static void Release(KFCurveNode* node);
     // A one-segment search among the children and their subtrees; `transformType` is the data
-    // type a one-letter "T", "R" or "S" also matches, else null; `bit` the segment's bit among
-    // m_names (all bits: nothing is ruled out).
-    KFCurveNode* FindSegment(const char* segment, size_t length, const KDataType* transformType, uint64_t bit) const;
+    // type a one-letter "T", "R" or "S" also matches, else null; `bits` the segment's bits among
+    // m_names (none: nothing is ruled out).
+    KFCurveNode* FindSegment(const char* segment, size_t length, const KDataType* transformType, uint64_t bits) const;
     // The bits of this node's own name and of the "T", "R" or "S" its data type answers to.
     uint64_t OwnNameBits() const;
     // Adds `bits` to m_names of this node and of its parents.
@@ -568,9 +568,9 @@ private:
     KFCurveNodeNameRecord* m_nameRecord;
     int m_flags = kDefaultFlags;
     int m_referenceCount = 0;
-    // One bit for each name of this node and of the channels below it (a 64-bit summary; a bit set
+    // Two bits for each name of this node and of the channels below it (a 64-bit summary; bits set
     // may stand for several names, and for channels gone since), so that a search skips the
-    // subtrees that cannot answer. All bits where the node cannot hear of every name below it
+    // subtrees that lack one of its name's bits. All bits where the node cannot hear of every name below it
     // (a reference-only holder, a holder of a child whose parent is elsewhere).
     uint64_t m_names;
     // Most nodes have no child or three: room is made three at a time, then doubled (sixteen

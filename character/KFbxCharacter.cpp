@@ -237,7 +237,7 @@ KFbxCharacter::KFbxCharacter(KFbxManager* manager, const char* name)
     m_controlSet->SetOwner(this);
     m_properties.reset(new (std::nothrow) KFbxCharacterProperties(this));
     if (m_properties && m_properties->IsComplete()) {
-        CreateLateDefaultTakeNode(m_channels);
+        CreateLateAnimatableTakeNode();
     }
 }
 

@@ -110,8 +110,6 @@ private:
     std::unique_ptr<KFbxControlSet> m_controlSet;
     std::unique_ptr<KFbxCharacterParameters> m_parameters;
     std::unique_ptr<KFbxCharacterProperties, detail::PropertySetEnd> m_properties;
-    // The "Default" take's channels, made when first asked for.
-    detail::AnimatableFirstChannels m_channels{this};
 };
 
 // ---- the link template ------------------------------------------------------------------------

@@ -94,7 +94,7 @@ KFbxControlSetPlug::KFbxControlSetPlug(KFbxManager* manager, const char* name)
       m_error(kPlugMessages, 1),
       m_properties(new (std::nothrow) KFbxControlSetPlugProperties(this)) {
     if (m_properties && m_properties->IsComplete()) {
-        CreateLateDefaultTakeNode(m_channels);
+        CreateLateAnimatableTakeNode();
     }
 }
 

@@ -86,6 +86,4 @@ public:
 private:
     KError m_error;
     std::unique_ptr<KFbxControlSetPlugProperties, detail::PropertySetEnd> m_properties;
-    // The "Default" take's channels, made when first asked for.
-    detail::AnimatableFirstChannels m_channels{this};
 };

@@ -50,7 +50,7 @@ KFbxDeformer::KFbxDeformer(KFbxManager* manager, const char* name, const char* t
         m_properties.reset(new (std::nothrow) KFbxSkinProperties(this));
     }
     if (m_properties && m_properties->IsComplete()) {
-        CreateLateDefaultTakeNode(m_channels);
+        CreateLateAnimatableTakeNode();
     }
 }
 

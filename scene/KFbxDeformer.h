@@ -157,8 +157,6 @@ public:
 
 private:
     std::unique_ptr<KFbxDeformerProperties, detail::PropertySetEnd> m_properties;
-    // The "Default" take's channels, made when first asked for.
-    detail::AnimatableFirstChannels m_channels{this};
     KError m_error;
     bool m_multiLayer = false;
     int m_kind;

@@ -20,7 +20,7 @@ KFbxGenericNode::KFbxGenericNode(KFbxManager* manager, const char* name)
       m_properties(new (std::nothrow) KFbxGenericNodeProperties(this)),
       m_error(kGenericMessages, 1) {
     if (m_properties) {
-        CreateLateDefaultTakeNode(m_channels);
+        CreateLateAnimatableTakeNode();
     }
 }
 

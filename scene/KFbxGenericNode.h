@@ -51,7 +51,5 @@ private:
 
     KFbxSceneLists* m_sceneLists = nullptr;
     std::unique_ptr<KFbxGenericNodeProperties, detail::PropertySetEnd> m_properties;
-    // The "Default" take's channels, made when first asked for.
-    detail::AnimatableFirstChannels m_channels{this};
     KError m_error;
 };

@@ -17,7 +17,6 @@ namespace {
 const char* const kMaterialMessages[] = {"Take node error"};
 // Four colours, then three scalars: the order of the set's first properties.
 const char* const kChannelNames[] = {"Emissive", "Ambient", "Diffuse", "Specular", "Opacity", "Reflectivity", "Shininess"};
-const float kScalarColor[3] = {0.75f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -59,16 +58,19 @@ bool KFbxMaterialProperties::NotifyConnection(const KPlugChain* chain, int event
 KFbxMaterial::KFbxMaterial(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &m_error),
       m_properties(new (std::nothrow) KFbxMaterialProperties(this)),
-      m_error(kMaterialMessages, 1),
-      m_channels(this, kChannelNames, 4, 7, true) {
-    if (m_properties && m_properties->GetPropertyCount() >= KFbxMaterialProperties::kPropertyCount) {
-        // Animatable from the start; made when first asked for, from the values they hold now.
-        for (int k = 0; k < KFbxMaterialProperties::kPropertyCount; ++k) {
-            m_properties->GetProperty(k)->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
-            m_properties->GetProperty(k)->SetFlag(KProperty::kFlagMarked, true);
-            m_channels.Keep(k);
-        }
-        CreateLateDefaultTakeNode(&m_channels);
+      m_error(kMaterialMessages, 1) {
+    bool owed = m_properties && m_properties->GetPropertyCount() >= KFbxMaterialProperties::kPropertyCount;
+    // Animatable from the start; made when first asked for, from the values they hold now.
+    for (int k = 0; owed && k < KFbxMaterialProperties::kPropertyCount; ++k) {
+        KProperty* property = m_properties->GetProperty(k);
+        property->GetDef().SetFlag(KPropertyDef::kAnimatable, true);
+        property->SetFlag(KProperty::kFlagMarked, true);
+        double values[4] = {};
+        property->GetValues(values, 4);
+        owed = OweValueChannel(k, kChannelNames[k], values, k < 4 ? 3 : 1, true);
+    }
+    if (owed) {
+        CreateLateOwedTakeNode();
     }
     Reset();
 }
@@ -93,95 +95,24 @@ void KFbxMaterial::SetShadingModel(const char* model) { m_shadingModel = model ?
 double KFbxMaterial::Clamp(double value) { return !(value >= 0.0) ? 0.0 : value > 1.0 ? 1.0 : value; }
 
 void KFbxMaterial::SetColor(int channel, const KFbxColor& color) {
-    m_channels.Set(channel, 0, color.m_red);
-    m_channels.Set(channel, 1, color.m_green);
-    m_channels.Set(channel, 2, color.m_blue);
+    const double values[3] = {color.m_red, color.m_green, color.m_blue};
+    for (int i = 0; i < 3; ++i) {
+        SetValueChannel(channel, kChannelNames[channel], detail::kComponents[i], i, values[i]);
+    }
 }
 
 KFbxColor KFbxMaterial::GetColor(int channel) const {
     // Unclamped: a file may hold any value.
     KFbxColor color;
-    color.m_red = m_channels.Get(channel, 0);
-    color.m_green = m_channels.Get(channel, 1);
-    color.m_blue = m_channels.Get(channel, 2);
+    color.m_red = GetValueChannel(channel, kChannelNames[channel], detail::kComponents[0], 0);
+    color.m_green = GetValueChannel(channel, kChannelNames[channel], detail::kComponents[1], 1);
+    color.m_blue = GetValueChannel(channel, kChannelNames[channel], detail::kComponents[2], 2);
     return color;
 }
 
-// ---- first channels made late ------------------------------------------------------------------
+void KFbxMaterial::SetScalar(int channel, double value) { SetValueChannel(4 + channel, kChannelNames[4 + channel], nullptr, 0, value); }
 
-KFCurve* detail::FlatFirstChannels::CurveOf(int k, int i) const {
-    return ChannelCurve(m_owner->GetDefaultTakeNode(), m_names[k], k < m_vectors ? kComponents[i] : nullptr);
-}
-
-double detail::FlatFirstChannels::Get(int k, int i) const {
-    const KFCurve* curve = Unmade() ? nullptr : CurveOf(k, i);
-    return Unmade() ? m_values[Slot(k, i)] : curve ? curve->GetValue() : 0.0;
-}
-
-void detail::FlatFirstChannels::Set(int k, int i, double value) {
-    if (KFCurve* curve = Unmade() ? nullptr : CurveOf(k, i)) {
-        curve->SetValue(static_cast<float>(value));
-    } else if (Unmade()) {
-        m_values[Slot(k, i)] = static_cast<float>(value);
-        if (m_bound) {  // as the curve's binding would
-            KFbxTakeNodeContainer::WriteBoundComponent(PropertyOf(k), i, m_values[Slot(k, i)]);
-        }
-    }
-}
-
-void detail::FlatFirstChannels::Keep(int k) {
-    double values[4] = {};
-    const int count = PropertyOf(k)->GetValues(values, 4);  // called with the set whole
-    for (int i = 0; i < (k < m_vectors ? 3 : 1) && i < count; ++i) {
-        m_values[Slot(k, i)] = static_cast<float>(values[i]);
-    }
-}
-
-void detail::FlatFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
-    KFCurveNode* root = takeNode->GetRootCurveNode();
-    const bool bind = m_bound && takeNode->IsDefaultTake();
-    for (int k = 0; root && k < m_count; ++k) {
-        const bool vector = k < m_vectors;
-        KFCurveNode* channel = root->FindOrCreate(m_names[k], !vector);
-        for (int i = 0; channel && i < (vector ? 3 : 1); ++i) {
-            KFCurveNode* component = vector ? channel->FindOrCreate(kComponents[i], true) : channel;
-            KFCurve* curve = component ? component->GetCurve() : nullptr;
-            if (!curve) {
-                continue;
-            }
-            curve->SetValue(m_values[Slot(k, i)]);
-            curve->SetColor(vector ? kComponentColors[i] : kScalarColor);
-            if (bind) {
-                m_owner->AddChannelBinding(PropertyOf(k), i, curve);
-            }
-        }
-    }
-}
-
-bool detail::FlatFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
-    for (int k = 0; k < m_count; ++k) {
-        if (channel[0] == m_names[k][0] && property == PropertyOf(k) && std::strcmp(channel, m_names[k]) == 0) {
-            Keep(k);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool detail::FlatFirstChannels::MayFindFirstChannel(const char* path) const {
-    // The first segment, ASCII case folded loosely: an axis' name, one letter, is told at once, else every channel's.
-    const bool axis = path && static_cast<unsigned>((path[0] | 0x20) - 'x') < 3u && (path[1] == '\0' || path[1] == '/');
-    for (int k = 0; path && !axis && k < m_count; ++k) {
-        size_t at = 0;
-        while (m_names[k][at] != '\0' && (path[at] | 0x20) == (m_names[k][at] | 0x20)) {
-            ++at;
-        }
-        if (m_names[k][at] == '\0' && (path[at] == '\0' || path[at] == '/')) {
-            return true;
-        }
-    }
-    return axis;
-}
+double KFbxMaterial::GetScalar(int channel) const { return GetValueChannel(4 + channel, kChannelNames[4 + channel], nullptr, 0); }
 
 bool detail::MaterialMatchKey(const KFbxMaterial& material, std::string& key) {
     key.clear();

@@ -12,41 +12,6 @@
 
 class KFbxMaterial;
 
-namespace detail {
-/// The "Default" take's first channels of a material or a texture, made when its tree is first
-/// asked for: `vectors` channels of "X", "Y", "Z" curves, then channels of one curve, channel k
-/// answering property k of the owner's set (bound to it when `bound`). Until then their curves'
-/// defaults are kept here.
-class FlatFirstChannels final : public KFbxLateChannels {
-public:
-    FlatFirstChannels(KFbxTakeNodeContainer* owner, const char* const* names, int vectors, int count, bool bound)
-        : m_owner(owner), m_names(names), m_vectors(vectors), m_count(count), m_bound(bound) {}
-    /// The default of component `i` of channel `k` (0 for a one-curve channel; 0 when missing), and its setter.
-    double Get(int k, int i) const;
-    void Set(int k, int i, double value);
-    /// Property k's value into channel k's kept defaults, as a push into its curves writes it.
-    void Keep(int k);
-    void CreateFirstChannels(KFbxTakeNode* takeNode) override;
-    bool FollowFirstChannel(const KProperty* property, const char* channel) override;
-    bool MayFindFirstChannel(const char* path) const override;
-    /// Not told: nothing reads these by path while unmade.
-    bool FirstChannelValue(const char*, const char*, const char*, float&) const override { return false; }
-
-private:
-    int Slot(int k, int i) const { return k < m_vectors ? 3 * k + i : 2 * m_vectors + k; }
-    KProperty* PropertyOf(int k) const { return m_owner->GetPropertyHandler()->GetPropertyIfMade(k); }
-    KFCurve* CurveOf(int k, int i) const;
-    bool Unmade() const { return m_owner->GetDefaultTakeNode() && !m_owner->GetDefaultTakeNode()->IsMade(); }
-
-    KFbxTakeNodeContainer* m_owner;
-    const char* const* m_names;
-    int m_vectors;
-    int m_count;
-    bool m_bound;
-    float m_values[15] = {};
-};
-}  // namespace detail
-
 /// "Emissive", "Ambient", "Diffuse", "Specular" (colours), "Opacity", "Reflectivity",
 /// "Shininess" (stored unscaled, as the channel holds it). A set that memory did not let be
 /// built whole has no properties at all. Connected as a source to a node's set, it lists its
@@ -90,7 +55,7 @@ public:
     int GetType() const override { return kTypeMaterial; }
     KFbxPropertyHandler* GetPropertyHandler() override { return m_properties.get(); }
     /// The colour and scalar channels with their defaults; bound in a "Default" take.
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { m_channels.CreateFirstChannels(takeNode); }
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { MakeOwedChannels(takeNode); }
 
     /// Shading model "phong", multi-layer off; the shading values stay.
     void Reset();
@@ -133,14 +98,13 @@ public:
 private:
     void SetColor(int channel, const KFbxColor& color);
     KFbxColor GetColor(int channel) const;
-    void SetScalar(int channel, double value) { m_channels.Set(4 + channel, 0, value); }
-    double GetScalar(int channel) const { return m_channels.Get(4 + channel, 0); }
+    void SetScalar(int channel, double value);
+    double GetScalar(int channel) const;
 
     std::unique_ptr<KFbxMaterialProperties, detail::PropertySetEnd> m_properties;
     KString m_shadingModel;
     KError m_error;
     bool m_multiLayer = false;
-    detail::FlatFirstChannels m_channels;
 };
 
 namespace detail {

@@ -577,7 +577,7 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
         if (KFbxNode* other = attribute->GetNode()) {
             other->SetNodeAttribute(nullptr);
         }
-        if (OwesUserChannels()) {
+        if (OwesChannels()) {
             MakeDefaultChannels();  // the owed user channels come before the attribute's
         }
         attribute->ConnectNode(this);

@@ -55,7 +55,7 @@ void KFbxTakeNode::MakeChannels(KFbxTakeNodeContainer* owner) const {
         auto* self = const_cast<KFbxTakeNode*>(this);
         maker->CreateFirstChannels(self);
         if (owner) {
-            owner->MakeOwedUserChannels(self);  // after the first channels, as they would have been made
+            owner->MakeOwedChannels(self);  // after the first channels, as they would have been made
         }
     }
 }
@@ -73,8 +73,16 @@ void KFbxTakeNode::DeleteReferenceOnlyChildren(KFCurveNode* node) {
     }
 }
 
+bool KFbxTakeNode::FollowsUnmade(const KProperty* property, const char* channel) const {
+    return m_maker && property &&
+           (m_maker->FollowFirstChannel(property, channel) || (m_owner && m_owner->FollowOwedChannel(property, channel)));
+}
+
 bool KFbxTakeNode::ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const {
-    return m_maker && m_maker->FirstChannelValue(level1, level2, level3, value);
+    // A channel named alone that none of the first channels answers: the container's owed one.
+    return m_maker && (m_maker->FirstChannelValue(level1, level2, level3, value) ||
+                       (!level1 && !level2 && level3 && m_owner && m_owner->OwesChannels() &&
+                        !m_maker->MayFindFirstChannel(level3) && m_owner->ReadOwedValue(level3, value)));
 }
 
 KFCurveNode* KFbxTakeNode::FindChannel(const char* level1, const char* level2, const char* next) {

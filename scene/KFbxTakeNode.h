@@ -74,8 +74,9 @@ public:
     /// them).
     bool IsMade() const { return m_maker == nullptr; }
     /// While the channels are not made: the default value of the curve FindCurve(level1, level2,
-    /// level3) will find once they are, when their maker reads it from what it makes them from;
-    /// nothing is made. False otherwise: the curve is then asked for.
+    /// level3) will find once they are, when their maker or their container's owed record (for a
+    /// user property's one-value channel) tells it; nothing is made. False otherwise: the curve
+    /// is then asked for.
     bool ReadUnmadeValue(const char* level1, const char* level2, const char* level3, float& value) const;
     /// Whether a search by `path` below the root is known to find nothing while the channels are
     /// not made (their maker makes none that answers to it, nor is a user channel owed to it
@@ -83,10 +84,8 @@ public:
     /// (Defined with the container, whose owed channels it asks about.)
     inline bool MissesUnmade(const char* path) const;
     /// While the channels are not made: whether `channel` is the first channel bound to
-    /// `property`, which then holds the property's value (KFbxLateChannels::FollowFirstChannel).
-    bool FollowsUnmade(const KProperty* property, const char* channel) const {
-        return m_maker && property && m_maker->FollowFirstChannel(property, channel);
-    }
+    /// `property` (the maker's, or one its container owes), which then holds the property's value.
+    bool FollowsUnmade(const KProperty* property, const char* channel) const;
     KError& GetError() { return m_error; }
 
     /// The curve reached from the root by the non-null levels in order, each found among the
@@ -165,7 +164,7 @@ private:
         void operator()(KFCurveNode* node) const;
     };
     // Makes the root, then has the maker make the first channels and `owner` (null: none) the
-    // user channels it owes; stays unmade when even the root cannot be had.
+    // channels it owes; stays unmade when even the root cannot be had.
     void MakeChannels(KFbxTakeNodeContainer* owner) const;
 
     KString m_name;

@@ -16,6 +16,7 @@
 #include "foundation/KPropertyDef.h"
 #include "foundation/KSlabAllocator.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxPropertyRows.h"
 #include "scene/KFbxTakeNode.h"
 #include "scene/KFbxUserProperty.h"
 
@@ -23,12 +24,8 @@ namespace {
 
 const char* const kDefaultTakeName = "Default";
 const char* const kComponentNames[] = {"X", "Y", "Z", "toto"};
+const float kScalarColor[3] = {0.75f, 0.0f, 0.0f};
 
-// The first room of an object's owed user channels.
-constexpr size_t kOwedUserRoom = 16;
-
-// An owed name's hash, letter case folded.
-uint64_t OwedHash(std::string_view name) { return KPropertyDef::HashName(name.data(), name.size(), true); }
 constexpr int kMaxComponents = 4;
 
 // Values, by data-type code, that a property holds as an array of components.
@@ -158,6 +155,30 @@ KFCurveNode* CreateMissingChannel(KFCurveNode* root, const char* name, bool with
     return child;
 }
 
+// The maker of a take whose first channels are all owed by its container.
+class NoLateChannels final : public KFbxLateChannels {
+public:
+    void CreateFirstChannels(KFbxTakeNode*) override {}
+    bool FollowFirstChannel(const KProperty*, const char*) override { return false; }
+    bool MayFindFirstChannel(const char*) const override { return false; }
+    bool FirstChannelValue(const char*, const char*, const char*, float&) const override { return false; }
+};
+
+KFbxLateChannels& NoFirstChannels() {
+    static NoLateChannels none;
+    return none;
+}
+
+// A name's hash, ASCII case folded.
+uint32_t NameHash(const char* name, size_t length) { return static_cast<uint32_t>(KPropertyDef::HashName(name, length, true)); }
+
+// Whether `name` is a component channel's name, `length` bytes, ASCII case ignored.
+bool IsComponentName(const char* name, size_t length) {
+    return std::any_of(std::begin(kComponentNames), std::end(kComponentNames), [&](const char* component) {
+        return KFbxTakeNodeContainer::IsFirstSegment(component, name, length);
+    });
+}
+
 }  // namespace
 
 KFbxTakeNodeContainer::KFbxTakeNodeContainer(KFbxManager* manager, const char* name, KError* error)
@@ -218,12 +239,58 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels*
     return DefaultRoom();
 }
 
-KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(detail::AnimatableFirstChannels& maker) {
-    if (m_takeNodes.GetCount() > 0 || !maker.Read()) {
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateAnimatableTakeNode() {
+    // Read by their flags and values, making no row a property.
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    const bool owed = !handler || handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+        double values[kMaxComponents] = {};
+        return !name || (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) == 0 ||
+               OweChannel(i, property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
+    });
+    if (m_takeNodes.GetCount() > 0 || !owed) {
+        m_owed.reset();
         return nullptr;
     }
     m_namedByProperties = true;
-    return CreateLateDefaultTakeNode(static_cast<KFbxLateChannels*>(&maker));
+    return CreateLateOwedTakeNode();
+}
+
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateOwedTakeNode() { return CreateLateDefaultTakeNode(&NoFirstChannels()); }
+
+bool KFbxTakeNodeContainer::OweValueChannel(int index, const char* channel, const double* values, int count, bool bound) {
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    OwedChannel* owed = handler ? OweChannel(index, handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
+    if (owed) {
+        owed->m_bound = bound;
+    }
+    return owed != nullptr;
+}
+
+double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i) const {
+    const KFbxTakeNode* take = GetDefaultTakeNode();
+    if (take && !take->IsMade()) {
+        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+        return owed && i < owed->m_count ? owed->m_values[i] : 0.0;
+    }
+    const KFCurve* curve = detail::ChannelCurve(take, channel, component);
+    return curve ? curve->GetValue() : 0.0;
+}
+
+void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value) {
+    const KFbxTakeNode* take = GetDefaultTakeNode();
+    if (!take || take->IsMade()) {
+        if (KFCurve* curve = detail::ChannelCurve(take, channel, component)) {
+            curve->SetValue(static_cast<float>(value));
+        }
+        return;
+    }
+    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+    if (owed && i < owed->m_count) {
+        owed->m_values[i] = static_cast<float>(value);
+        if (owed->m_bound) {  // as the curve's binding would
+            WriteBoundComponent(OwedProperty(index, *owed, false), i, owed->m_values[i]);
+        }
+    }
 }
 
 void KFbxTakeNodeContainer::MakeDefaultChannels() const {
@@ -518,70 +585,167 @@ KFCurveNode* KFbxTakeNodeContainer::NewUserChannel(KFCurveNode* root, const char
 bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view) {
     // Only a property of the object's own set under its own plain name: a rename or its slot
     // leaving makes the channels first, so both hold until then.
-    double values[3] = {0.0, 0.0, 0.0};
-    if (!property || property->GetOwner() != GetPropertyHandler() ||
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    if (!property || property->GetOwner() != handler ||
         (name != property->GetName() && std::strcmp(name, property->GetName()) != 0) || std::strchr(name, '/')) {
         return false;
     }
-    const bool vectorLike = UserDefaults(view, values) == 3;
-    try {
-        if (!m_owedUser) {
-            m_owedUser = std::make_unique<OwedUserChannels>();
-            // Blocks owe them by the dozen: a few steps of growth, not one a name.
-            m_owedUser->m_list.reserve(kOwedUserRoom);
-        }
-        OwedUserChannels& owed = *m_owedUser;
-        owed.m_list.push_back({KPlugHandle(property), vectorLike, 0, {values[0], values[1], values[2]}});
-        try {
-            int& last = owed.m_lastOfHash[OwedHash(name)];
-            owed.m_list.back().m_sameHash = static_cast<unsigned>(last) & 0x7FFFFFFFu;
-            last = static_cast<int>(owed.m_list.size());
-        } catch (const std::bad_alloc&) {
-            owed.m_list.pop_back();
-            throw;
-        }
-    } catch (const std::bad_alloc&) {
-        return false;  // made now instead
-    }
-    return true;
+    // Most often the property just added, at the end.
+    const int last = handler->GetPropertyCount() - 1;
+    const int index = handler->GetPropertyIfMade(last) == property ? last : handler->GetPropertyIndex(property);
+    double values[3] = {0.0, 0.0, 0.0};
+    const int count = UserDefaults(view, values);
+    return index >= 0 && OweChannel(index, property, values, count, true) != nullptr;
 }
 
-bool KFbxTakeNodeContainer::MayFindOwedUserChannel(const char* path) const {
-    if (!m_owedUser) {
-        return false;
+KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int index, const KProperty* property, const double* values,
+                                                                       int count, bool user, const char* channel) {
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    const char* name = channel ? channel : handler ? handler->GetPropertyName(index) : nullptr;
+    if (!m_owed && name) {
+        m_owed.reset(new (std::nothrow) Owed);
     }
-    const std::string_view name(path, std::strcspn(path, "/"));
-    const int* last = m_owedUser->m_lastOfHash.Find(OwedHash(name));
-    for (int at = last ? *last : 0; at != 0; at = static_cast<int>(m_owedUser->m_list[static_cast<size_t>(at - 1)].m_sameHash)) {
-        const KProperty* property = m_owedUser->m_list[static_cast<size_t>(at - 1)].Property();
-        const char* owed = property ? property->GetName() : nullptr;
-        // Compared as strncasecmp compares in the C locale: ASCII letters in either case.
-        if (owed && std::strlen(owed) == name.size() && strncasecmp(owed, name.data(), name.size()) == 0) {
+    OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(OwedKey(index, user)) : nullptr;
+    if (!owed) {
+        return nullptr;  // made now instead
+    }
+    owed->m_property.Set(property);
+    owed->m_nameHash = NameHash(name, std::strlen(name));
+    for (int i = 0; i < kMaxComponents; ++i) {
+        owed->m_values[i] = i < count ? static_cast<float>(values[i]) : 0.0f;
+    }
+    owed->m_count = static_cast<unsigned char>(std::min(std::max(count, 0), kMaxComponents));
+    owed->m_user = user;
+    owed->m_bound = false;
+    owed->m_channel = channel;
+    m_owed->m_first = m_owed->m_first || !user;
+    return owed;
+}
+
+const char* KFbxTakeNodeContainer::OwedName(int index, const OwedChannel& owed) const {
+    const KFbxPropertyHandler* handler = const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler();
+    return owed.m_channel ? owed.m_channel : handler ? handler->GetPropertyName(index) : nullptr;
+}
+
+KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owed, bool make) const {
+    if (owed.m_property.GetEntry() != KPlugHandle::kNoEntry) {
+        return static_cast<KProperty*>(owed.m_property.GetPlug());
+    }
+    const KFbxPropertyHandler* handler = const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler();
+    return !handler ? nullptr : make ? handler->GetProperty(index) : handler->GetPropertyIfMade(index);
+}
+
+const KSparseSlots<KFbxTakeNodeContainer::OwedChannel>::Slot* KFbxTakeNodeContainer::FindOwed(const char* segment,
+                                                                                             size_t length) const {
+    const KFbxPropertyHandler* handler = m_owed ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
+    const uint32_t hash = handler ? NameHash(segment, length) : 0;
+    for (auto slot = handler ? m_owed->m_slots.begin() : decltype(m_owed->m_slots.begin())(); handler && slot != m_owed->m_slots.end(); ++slot) {
+        // A property that ended unheard has no name to give a channel. Names compared as strncasecmp
+        // compares in the C locale: ASCII letters in either case.
+        const OwedChannel& owed = slot->m_value;
+        const char* name = owed.m_nameHash != hash || (!owed.m_channel && !OwedProperty(slot->m_index / 2, owed, false))
+                               ? nullptr
+                               : OwedName(slot->m_index / 2, owed);
+        if (name && IsFirstSegment(name, segment, length)) {
+            return &*slot;
+        }
+    }
+    return nullptr;
+}
+
+bool KFbxTakeNodeContainer::MayFindOwedChannel(const char* path) const {
+    const size_t length = m_owed ? std::strcspn(path, "/") : 0;
+    // A search looks below each first channel before the next: components of a vector may answer.
+    return m_owed && ((m_owed->m_first && IsComponentName(path, length)) || FindOwed(path, length));
+}
+
+bool KFbxTakeNodeContainer::OwesChannelOf(const KPlug* plug) const {
+    // A property being made is not in the set yet: no channel is owed to it.
+    const KFbxPropertyHandler* handler = m_owed && plug ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
+    const int index = handler && plug->GetOwner() == handler && plug != handler
+                          ? handler->GetPropertyIndex(static_cast<const KProperty*>(plug))
+                          : -1;
+    for (const bool user : {false, true}) {
+        const OwedChannel* owed = index >= 0 ? m_owed->m_slots.Find(OwedKey(index, user)) : nullptr;
+        if (owed && OwedProperty(index, *owed, false) == plug) {
             return true;
         }
     }
     return false;
 }
 
-bool KFbxTakeNodeContainer::OwesUserChannelOf(const KPlug* plug) const {
-    return m_owedUser && std::any_of(m_owedUser->m_list.begin(), m_owedUser->m_list.end(),
-                                     [&](const OwedUserChannel& user) { return user.m_property.GetPlug() == plug; });
+bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const char* channel) {
+    // The channel a search by its name lands on: the first owed one of that name. A user property's
+    // is made for a push: with none but those owed, nothing follows.
+    const size_t length = m_owed && m_owed->m_first && !std::strchr(channel, '/') ? std::strlen(channel) : 0;
+    const auto* slot = length > 0 && !IsComponentName(channel, length) ? FindOwed(channel, length) : nullptr;
+    if (!slot || slot->m_value.m_user || OwedProperty(slot->m_index / 2, slot->m_value, false) != property ||
+        std::strcmp(channel, OwedName(slot->m_index / 2, slot->m_value)) != 0) {
+        return false;
+    }
+    // The channel's values are the property's from now on.
+    double values[kMaxComponents] = {};
+    const int count = std::min(static_cast<int>(slot->m_value.m_count), const_cast<KProperty*>(property)->GetValues(values, kMaxComponents));
+    auto& owed = const_cast<OwedChannel&>(slot->m_value);
+    for (int i = 0; i < count; ++i) {
+        owed.m_values[i] = static_cast<float>(values[i]);
+    }
+    return true;
 }
 
-void KFbxTakeNodeContainer::MakeOwedUserChannels(KFbxTakeNode* takeNode) {
+bool KFbxTakeNodeContainer::ReadOwedValue(const char* name, float& value) const {
+    const size_t length = m_owed && !std::strchr(name, '/') ? std::strlen(name) : 0;
+    const auto* slot = length > 0 && !(m_owed->m_first && IsComponentName(name, length)) ? FindOwed(name, length) : nullptr;
+    if (!slot || !slot->m_value.m_user || slot->m_value.m_count != 1) {
+        return false;
+    }
+    value = slot->m_value.m_values[0];
+    return true;
+}
+
+void KFbxTakeNodeContainer::MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count,
+                                             KProperty* bound) {
+    const bool vector = count == 3;
+    KFCurveNode* root = takeNode->GetRootCurveNode();
+    KFCurveNode* channel = root ? root->FindOrCreate(name, !vector) : nullptr;
+    for (int i = 0; channel && i < (vector ? 3 : 1); ++i) {
+        KFCurveNode* component = vector ? channel->FindOrCreate(detail::kComponents[i], true) : channel;
+        KFCurve* curve = component ? component->GetCurve() : nullptr;
+        if (!curve) {
+            continue;
+        }
+        curve->SetValue(values[i]);
+        curve->SetColor(vector ? detail::kComponentColors[i] : kScalarColor);
+        if (bound) {
+            AddChannelBinding(bound, i, curve);
+        }
+    }
+}
+
+void KFbxTakeNodeContainer::MakeOwedChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();  // else a copy of its tree: unbound, still owed
-    for (size_t i = 0; m_owedUser && i < m_owedUser->m_list.size(); ++i) {
-        const OwedUserChannel& user = m_owedUser->m_list[i];
+    std::unique_ptr<Owed> owed = own ? std::move(m_owed) : nullptr;
+    const Owed* record = own ? owed.get() : m_owed.get();
+    for (auto slot = record ? record->m_slots.begin() : decltype(record->m_slots.begin())(); record && slot != record->m_slots.end(); ++slot) {
+        const OwedChannel& channel = slot->m_value;
         // A property that ended unheard has no name to give a channel, nor a value to take.
-        KProperty* property = user.Property();
+        KProperty* property = OwedProperty(slot->m_index / 2, channel, true);
+        if (channel.m_channel) {
+            MakeValueChannel(takeNode, channel.m_channel, channel.m_values, channel.m_count, channel.m_bound && own ? property : nullptr);
+            continue;
+        }
         if (!property) {
             continue;
         }
-        KFCurveNode* root = takeNode->GetRootCurveNode();
-        WriteDefaults(NewUserChannel(root, property->GetName(), property, user.m_vectorLike, own), user.m_values,
-                      user.m_vectorLike ? 3 : 1);
+        if (channel.m_user) {
+            const bool vectorLike = channel.m_count == 3;
+            double values[3] = {channel.m_values[0], channel.m_values[1], channel.m_values[2]};
+            WriteDefaults(NewUserChannel(takeNode->GetRootCurveNode(), property->GetName(), property, vectorLike, own), values,
+                          vectorLike ? 3 : 1);
+        } else {
+            CreatePropertyChannels(property, takeNode, channel.m_values, channel.m_count, own);
+        }
     }
-    m_owedUser = own ? nullptr : std::move(m_owedUser);
 }
 
 void KFbxTakeNodeContainer::OnUserPropertyRemoved(KFbxUserProperty* userProperty) {
@@ -761,129 +925,4 @@ void KFbxTakeNodeContainer::CreateAnimatableChannels(KFbxTakeNode* takeNode) {
         }
         return true;
     });
-}
-
-// ---- first channels of the animatable properties, made late -----------------------------------
-
-namespace {
-
-// The values objects made alike start from, one per kind met: objects of a class are made with
-// the same properties and values, and share them rather than each keeping its own.
-std::mutex s_sharedMutex;
-std::vector<std::shared_ptr<const detail::AnimatableFirstChannels::Values>> s_shared;
-constexpr size_t kSharedKinds = 16;
-
-// Whether `name` is a component channel's name, `length` bytes, ASCII case ignored.
-bool IsComponentName(const char* name, size_t length) {
-    return std::any_of(std::begin(kComponentNames), std::end(kComponentNames), [&](const char* component) {
-        return KFbxTakeNodeContainer::IsFirstSegment(component, name, length);
-    });
-}
-
-}  // namespace
-
-bool detail::AnimatableFirstChannels::Values::operator==(const Values& other) const {
-    auto sameEntry = [](const Entry& a, const Entry& b) {
-        return a.m_index == b.m_index && a.m_at == b.m_at && a.m_count == b.m_count;
-    };
-    // Compared as bits: a -0 or a NaN is its own value.
-    return m_entries.size() == other.m_entries.size() && m_values.size() == other.m_values.size() &&
-           std::equal(m_entries.begin(), m_entries.end(), other.m_entries.begin(), sameEntry) &&
-           (m_values.empty() || std::memcmp(m_values.data(), other.m_values.data(), m_values.size() * sizeof(float)) == 0);
-}
-
-bool detail::AnimatableFirstChannels::Read() {
-    const KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
-    // Read into the thread's own room, kept from one object to the next: most objects then find
-    // values to share without an allocation.
-    thread_local Values read;
-    read.m_entries.clear();
-    read.m_values.clear();
-    try {
-        // Read by their flags and values, making no row a property.
-        const auto visit = [&](int i, const char* name, KProperty*) {
-            if (name && (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) != 0) {
-                double values[kMaxComponents] = {};
-                const int count = handler->GetPropertyValues(i, values, kMaxComponents);
-                read.m_entries.push_back({i, static_cast<int>(read.m_values.size()), count});
-                for (int k = 0; k < count; ++k) {
-                    read.m_values.push_back(static_cast<float>(values[k]));
-                }
-            }
-            return true;
-        };
-        if (handler) {
-            handler->VisitProperties(0, INT32_MAX, visit);
-        }
-        const std::lock_guard<std::mutex> lock(s_sharedMutex);
-        for (const auto& shared : s_shared) {
-            if (*shared == read) {
-                m_values = shared;
-                return true;
-            }
-        }
-        m_values = std::make_shared<const Values>(read);
-        if (s_shared.size() < kSharedKinds) {
-            s_shared.push_back(m_values);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-int detail::AnimatableFirstChannels::Landing(const char* path, size_t length) const {
-    const KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
-    const bool component = IsComponentName(path, length);
-    for (size_t k = 0; handler && m_values && k < m_values->m_entries.size(); ++k) {
-        const Entry& entry = m_values->m_entries[k];
-        const char* name = handler->GetPropertyName(entry.m_index);
-        if (name && KFbxTakeNodeContainer::IsFirstSegment(name, path, length)) {
-            return static_cast<int>(k);
-        }
-        // A search looks below each channel before the next: components of a vector may answer.
-        if (component) {
-            return -2;
-        }
-    }
-    return -1;
-}
-
-bool detail::AnimatableFirstChannels::FollowFirstChannel(const KProperty* property, const char* channel) {
-    const int k = std::strchr(channel, '/') ? -1 : Landing(channel, std::strlen(channel));
-    const Entry* entry = k >= 0 ? &m_values->m_entries[static_cast<size_t>(k)] : nullptr;
-    if (!entry || m_owner->GetPropertyHandler()->GetPropertyIfMade(entry->m_index) != property ||
-        std::strcmp(channel, property->GetName()) != 0) {
-        return false;
-    }
-    double values[kMaxComponents] = {};
-    const int count = std::min(entry->m_count, m_owner->GetPropertyHandler()->GetPropertyValues(entry->m_index, values, kMaxComponents));
-    try {
-        // The channel's values are this object's own from now on.
-        auto own = std::make_shared<Values>(*m_values);
-        for (int i = 0; i < count; ++i) {
-            own->m_values[static_cast<size_t>(entry->m_at + i)] = static_cast<float>(values[i]);
-        }
-        m_values = std::move(own);
-    } catch (const std::bad_alloc&) {
-        return false;  // made now, then pushed
-    }
-    return true;
-}
-
-bool detail::AnimatableFirstChannels::MayFindFirstChannel(const char* path) const {
-    return path && Landing(path, std::strcspn(path, "/")) != -1;
-}
-
-void detail::AnimatableFirstChannels::CreateFirstChannels(KFbxTakeNode* takeNode) {
-    const bool own = takeNode == m_owner->GetDefaultTakeNode();  // else a copy of its tree: unbound
-    KFbxPropertyHandler* handler = m_owner->GetPropertyHandler();
-    for (size_t k = 0; handler && m_values && k < m_values->m_entries.size(); ++k) {
-        const Entry& entry = m_values->m_entries[k];
-        m_owner->CreatePropertyChannels(handler->GetProperty(entry.m_index), takeNode,
-                                        m_values->m_values.data() + entry.m_at, entry.m_count, own);
-    }
-    if (own) {
-        m_values.reset();
-    }
 }

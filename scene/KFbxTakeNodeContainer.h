@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/KFlatMap.h"
 #include "foundation/KSlabAllocator.h"
 #include "foundation/KArray.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KPlugHandle.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSparseSlots.h"
 #include "foundation/KString.h"
 #include "foundation/KTime.h"
 #include "scene/KFbxObject.h"
@@ -32,10 +32,6 @@ class KFbxTakeNodeContainer;
 class KFbxUserPropertyView;
 class KProperty;
 struct KFCurveChange;
-
-namespace detail {
-class AnimatableFirstChannels;
-}  // namespace detail
 
 /// A property tied to a curve of the "Default" take: a change of the curve's default value is
 /// written into the property. The binding holds the property weakly and is removed when the
@@ -105,17 +101,28 @@ public:
     KFbxTakeNode* CreateDefaultTakeNode();
     /// Makes the channels of a "Default" take node made late (CreateLateDefaultTakeNode) now.
     void MakeDefaultChannels() const;
-    /// The channels of animatable user properties added while that take is unmade are owed to it
-    /// when nothing there could find their names: a search may find them, a push makes them;
-    /// they come after its first channels as they would have been made.
-    bool OwesUserChannels() const { return m_owedUser != nullptr; }
+    /// While that take is unmade, the channels it owes properties of the set (the first channels
+    /// of an object made with CreateLateAnimatableTakeNode, then those of animatable user properties
+    /// added since whose names nothing there could find): each with its value since its property's
+    /// last push, made after the maker's first channels in the order of their properties.
+    bool OwesChannels() const { return m_owed != nullptr; }
     /// Whether the "Default" take is unmade with first channels named after the set's properties
-    /// (CreateLateDefaultTakeNode with an AnimatableFirstChannels).
+    /// (CreateLateAnimatableTakeNode).
     bool NamesUnmadeChannels() const { return m_namedByProperties && GetDefaultTakeNode() && !GetDefaultTakeNode()->IsMade(); }
-    bool MayFindOwedUserChannel(const char* path) const;
-    /// Whether `plug` is a property owed a user channel.
-    bool OwesUserChannelOf(const KPlug* plug) const;
-    void MakeOwedUserChannels(KFbxTakeNode* takeNode);
+    /// Whether a search by `path` may find an owed channel: a property's name as the path's first
+    /// segment, ASCII case ignored (or a component's name below a first channel). Nothing is made.
+    bool MayFindOwedChannel(const char* path) const;
+    /// Whether `plug` is a property owed a channel.
+    bool OwesChannelOf(const KPlug* plug) const;
+    /// Whether `channel`, found by name, is the owed first channel of `property`: it then takes the
+    /// property's value as a push into it would (a user property's channel is made for the push instead).
+    bool FollowOwedChannel(const KProperty* property, const char* channel);
+    /// The curve default of the owed one-value channel of a user property that a search by `name`
+    /// (a plain name) lands on; false when that is not such a channel.
+    bool ReadOwedValue(const char* name, float& value) const;
+    /// The owed channels into `takeNode` (the "Default" take, bound, which then owes nothing; a copy
+    /// of its tree, unbound).
+    void MakeOwedChannels(KFbxTakeNode* takeNode);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -211,9 +218,20 @@ protected:
     /// hold the values of the properties they bind to, pushes of those change nothing, and
     /// anything else that would find, add or remove a channel in that take makes them first.
     KFbxTakeNode* CreateLateDefaultTakeNode(KFbxLateChannels* maker);
-    /// The same for the channels CreateAnimatableChannels would make now, `maker` reading their
-    /// values first.
-    KFbxTakeNode* CreateLateDefaultTakeNode(detail::AnimatableFirstChannels& maker);
+    /// CreateLateDefaultTakeNode for an object whose first channels are all owed (OweValueChannel).
+    KFbxTakeNode* CreateLateOwedTakeNode();
+    /// Owes the "Default" take, while unmade, the channel `channel` (a literal) of property `index`
+    /// of the set, holding the object's own values: 3 curves "X", "Y", "Z" (`count` 3) or one,
+    /// coloured, starting at `values`, bound to the property when `bound`. False when memory runs out.
+    bool OweValueChannel(int index, const char* channel, const double* values, int count, bool bound);
+    /// Component `i` of such a channel's values (0 for a one-curve channel): the owed one while the
+    /// take is unmade, else its curve's default (`component`: the child's name, null for one curve);
+    /// 0 when missing. The setter writes a bound property as the curve's binding would.
+    double GetValueChannel(int index, const char* channel, const char* component, int i) const;
+    void SetValueChannel(int index, const char* channel, const char* component, int i, double value);
+    /// The same for the channels CreateAnimatableChannels would make now: owed (OwesChannels) with
+    /// the values the set's animatable properties hold now. Null when memory runs out.
+    KFbxTakeNode* CreateLateAnimatableTakeNode();
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
@@ -227,7 +245,18 @@ private:
     bool PushedBeforeMade(KFbxTakeNode* takeNode, const KProperty* property, const char* channel);
     // A user property's new channel `name` (a vector's with components), bound when `bind`.
     KFCurveNode* NewUserChannel(KFCurveNode* root, const char* name, KProperty* property, bool vectorLike, bool bind);
+    // Owes the channel of an animatable user property just added, when the property is of the set
+    // under its plain name; false when not owed.
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
+    // Owes the "Default" take the channel of property `index` of the set with `count` values (3
+    // and `user`: a vector's user channel); false when memory runs out.
+    struct OwedChannel;
+    OwedChannel* OweChannel(int index, const KProperty* property, const double* values, int count, bool user,
+                            const char* channel = nullptr);
+    // A value channel `name` of `count` (3 or 1) coloured curves holding `values`, bound to `bound` (null: not).
+    void MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count, KProperty* bound);
+    // The name a search finds the owed channel by: a value channel's own, else its property's.
+    const char* OwedName(int index, const OwedChannel& owed) const;
 
     // The first take node, "Default", which nearly every object makes in its constructor and keeps
     // to its end, lives in the object rather than in a block of its own.
@@ -249,29 +278,34 @@ private:
     // Whether the late "Default" take's first channels are named after the set's properties.
     bool m_namedByProperties = false;
     KError* m_error;
-    // Its curves' defaults, kept (a rename, or the property's end, makes it first, so its name
-    // holds while it is owed). The property by handle: one that ended unheard owes nothing.
-    // m_sameHash: the entry before it whose name has the same folded hash, counted from 1 (0 none).
-    struct OwedUserChannel {
-        KPlugHandle m_property;
-        unsigned m_vectorLike : 1;
-        unsigned m_sameHash : 31;
-        double m_values[3];
-        // The live property, or null.
-        KProperty* Property() const { return static_cast<KProperty*>(m_property.GetPlug()); }
+    // A channel owed by the unmade "Default" take, by its property's index in the set (a rename, or
+    // the property leaving its slot or ending, makes the take first, so both hold until then).
+    struct OwedChannel {
+        KPlugHandle m_property;  // empty for a row not made a property when owed
+        uint32_t m_nameHash;     // of its name, case folded: most names are told apart by it
+        float m_values[4];
+        unsigned char m_count;
+        bool m_user;             // a user property's channel (its name the property's)
+        bool m_bound;            // a value channel's (OweValueChannel) binding
+        const char* m_channel;   // a value channel's own name; null for the others
     };
-    struct OwedUserChannels : KSlabAllocated<OwedUserChannels> {
-        std::vector<OwedUserChannel> m_list;
-        // Each folded name hash -> its last entry, counted from 1: a block of many user properties
-        // asks for each new name whether it is owed.
-        KFlatMap<uint64_t, int> m_lastOfHash;
+    // Where a property's owed channel is kept: by its index, its own channel before its user
+    // property's (a texture's "Alpha" and the user channel of "Texture alpha" both).
+    static int OwedKey(int index, bool user) { return 2 * index + (user ? 1 : 0); }
+    struct Owed : KSlabAllocated<Owed> {
+        KSparseSlots<OwedChannel> m_slots;
+        bool m_first = false;  // whether first channels (not a user property's) are owed
     };
-    std::unique_ptr<OwedUserChannels> m_owedUser;
+    // The owed channel's property: the handle's (null once it has ended), else the set's at `index`.
+    KProperty* OwedProperty(int index, const OwedChannel& owed, bool make) const;
+    // The first owed channel a search by the `length` bytes of `segment` lands on by name; null for none.
+    const KSparseSlots<OwedChannel>::Slot* FindOwed(const char* segment, size_t length) const;
+    std::unique_ptr<Owed> m_owed;
 };
 
 inline bool KFbxTakeNode::MissesUnmade(const char* path) const {
     return m_maker && !m_maker->MayFindFirstChannel(path) &&
-           !(path && m_owner && m_owner->OwesUserChannels() && m_owner->MayFindOwedUserChannel(path));
+           !(path && m_owner && m_owner->OwesChannels() && m_owner->MayFindOwedChannel(path));
 }
 
 namespace detail {
@@ -299,16 +333,15 @@ protected:
             m_owner->MakeDefaultChannels();
         }
     }
-    // A renamed property keeps the channel of its old name: the owed ones, and first channels
-    // named after the set's animatable properties, are made first.
+    // A renamed property keeps the channel of its old name: an owed one is made first (and every
+    // first channel named after the set's animatable properties on any property named).
     bool NotifyState(const KPlugChain* chain, int event, KPlug* plug, const void* w1, const void* w2, const void* w3) override {
-        if (event == KProperty::kEventRenaming && (m_owner->OwesUserChannels() || m_owner->NamesUnmadeChannels())) {
+        if (event == KProperty::kEventRenaming && (m_owner->NamesUnmadeChannels() || m_owner->OwesChannelOf(plug))) {
             m_owner->MakeDefaultChannels();
         }
         // An owed property ending in place (its slot kept): its channel is made while it can
         // still be named, as it was made before (not while the set ends: nothing owed is made then).
-        if (event == kEventDestroying && plug != this && m_owner->OwesUserChannels() && !GetFlag(kFlagDestroying) &&
-            m_owner->OwesUserChannelOf(plug)) {
+        if (event == kEventDestroying && plug != this && !GetFlag(kFlagDestroying) && m_owner->OwesChannelOf(plug)) {
             m_owner->MakeDefaultChannels();
         }
         return KFbxPropertyHandler::NotifyState(chain, event, plug, w1, w2, w3);
@@ -316,43 +349,6 @@ protected:
 
 private:
     KFbxTakeNodeContainer* m_owner;
-};
-
-/// The "Default" take's first channels of an object whose every animatable property gets its
-/// channels (CreateAnimatableChannels), made when the take's tree is first asked for. Which
-/// properties and what values the channels start from are read when the object is made; objects
-/// made alike share them, and a push into one of them gives that object values of its own.
-class AnimatableFirstChannels final : public KFbxLateChannels {
-public:
-    explicit AnimatableFirstChannels(KFbxTakeNodeContainer* owner) : m_owner(owner) {}
-    /// Reads the animatable properties of the owner's set and their values now; false when memory
-    /// runs out.
-    bool Read();
-    void CreateFirstChannels(KFbxTakeNode* takeNode) override;
-    bool FollowFirstChannel(const KProperty* property, const char* channel) override;
-    bool MayFindFirstChannel(const char* path) const override;
-    /// Not told: nothing reads these by path while unmade.
-    bool FirstChannelValue(const char*, const char*, const char*, float&) const override { return false; }
-
-    /// Property `index` of the set and, from `at` on, its first `count` values (GetValues).
-    struct Entry {
-        int m_index;
-        int m_at;
-        int m_count;
-    };
-    struct Values {
-        std::vector<Entry> m_entries;
-        std::vector<float> m_values;
-        bool operator==(const Values& other) const;
-    };
-
-private:
-    // The entry a search by the first segment of `path` (`length` bytes) lands on, as
-    // KFCurveNode::Find walks the channels: its number; -1 for none; -2 for a component of one.
-    int Landing(const char* path, size_t length) const;
-
-    KFbxTakeNodeContainer* m_owner;
-    std::shared_ptr<const Values> m_values;
 };
 
 /// Ends an owned property set on the objects' one path: Destroy, or only the delete when its

@@ -115,10 +115,15 @@ bool KFbxTextureProperties::NotifyConnection(const KPlugChain* chain, int event,
 
 KFbxTexture::KFbxTexture(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &SharedTextureError()),
-      m_properties(new (std::nothrow) KFbxTextureProperties(this)),
-      m_channels(this, kChannelNames, 3, 4, false) {
-    if (m_properties && m_properties->IsComplete()) {
-        CreateLateDefaultTakeNode(&m_channels);
+      m_properties(new (std::nothrow) KFbxTextureProperties(this)) {
+    // The channels hold the texture's own values, from zeros, bound to nothing.
+    const double zeros[3] = {};
+    bool owed = m_properties && m_properties->IsComplete();
+    for (int k = 0; owed && k < 4; ++k) {
+        owed = OweValueChannel(k, kChannelNames[k], zeros, k < 3 ? 3 : 1, false);
+    }
+    if (owed) {
+        CreateLateOwedTakeNode();
     }
     Reset();
 }
@@ -271,7 +276,7 @@ void KFbxTexture::SetBlendMode(int mode) {
 
 void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
     for (int i = 0; i < 3; ++i) {
-        m_channels.Set(channel, i, value[i]);
+        SetValueChannel(channel, kChannelNames[channel], detail::kComponents[i], i, value[i]);
     }
     KProperty* properties[] = {m_properties ? m_properties->m_translation : nullptr,
                                m_properties ? m_properties->m_rotation : nullptr,
@@ -283,7 +288,7 @@ void KFbxTexture::SetDefaultVector(int channel, const KFbxVector4& value) {
 
 void KFbxTexture::GetDefaultVector(int channel, KFbxVector4& value) const {
     for (int i = 0; i < 3; ++i) {
-        value[i] = m_channels.Get(channel, i);
+        value[i] = GetValueChannel(channel, kChannelNames[channel], detail::kComponents[i], i);
     }
 }
 
@@ -294,7 +299,7 @@ double KFbxTexture::Component(int channel, int index) const {
 }
 
 void KFbxTexture::SetDefaultAlpha(double alpha) {
-    m_channels.Set(3, 0, alpha);
+    SetValueChannel(3, kChannelNames[3], nullptr, 0, alpha);
     if (m_properties && m_properties->m_alpha) {
         m_properties->m_alpha->SetAsDouble(alpha);
     }

@@ -92,7 +92,7 @@ public:
     KString GetTypeName() const override { return m_typeName; }
     KStringList GetTypeFlags() const override { return KStringList(); }
     /// "Translation", "Rotation", "Scaling" (X, Y, Z) and "Alpha" with their defaults; no bindings.
-    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { m_channels.CreateFirstChannels(takeNode); }
+    void CreateTakeNodeChannels(KFbxTakeNode* takeNode) override { MakeOwedChannels(takeNode); }
 
     /// Settings back to their first values; file and media names stay.
     void Reset();
@@ -183,5 +183,4 @@ private:
     KFbxVector2 m_uvScaling{1.0, 1.0};
     KFbxVector2 m_uvTranslation;
     std::unique_ptr<KFbxTextureProperties, detail::PropertySetEnd> m_properties;
-    detail::FlatFirstChannels m_channels;
 };

@@ -97,7 +97,7 @@ KFbxVideo::KFbxVideo(KFbxManager* manager, const char* name)
     : KFbxTakeNodeContainer(manager, name, &SharedVideoError()),
       m_properties(new (std::nothrow) KFbxVideoProperties(this)) {
     if (m_properties && m_properties->GetPropertyCount() >= KFbxVideoProperties::kPropertyCount) {
-        CreateLateDefaultTakeNode(m_channels);
+        CreateLateAnimatableTakeNode();
     }
     Reset();
 }

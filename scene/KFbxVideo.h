@@ -92,6 +92,4 @@ public:
 
 private:
     std::unique_ptr<KFbxVideoProperties, detail::PropertySetEnd> m_properties;
-    // The "Default" take's channels, made when first asked for.
-    detail::AnimatableFirstChannels m_channels{this};
 };

@@ -349,12 +349,12 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedUserChannelsAnswerByTheWholeFirstSegment) {
         ASSERT_NE(node->GetPropertyHandler()->CreateProperty(name, KProperty::kTypeDouble, nullptr, true, true), nullptr);
     }
     node->AddReferenceUserProperties(m_manager.get());
-    ASSERT_TRUE(node->OwesUserChannels());
+    ASSERT_TRUE(node->OwesChannels());
     const std::pair<const char*, bool> cases[] = {
         {"Weight", true}, {"wEIGHT/X", true}, {"Wt", true},      {"wt/", true},    {"Weigh", false},
         {"Weights", false}, {"Weighx", false}, {"W/eight", false}, {"/Weight", false}, {"", false}};
     for (const auto& [path, found] : cases) {
-        EXPECT_EQ(node->MayFindOwedUserChannel(path), found) << path;
+        EXPECT_EQ(node->MayFindOwedChannel(path), found) << path;
     }
     EXPECT_FALSE(node->GetDefaultTakeNode()->IsMade());
     EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "wt"), nullptr);
@@ -390,9 +390,9 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedChannelOfAPropertyEndedInPlace) {
         weight->SetFlag(KFbxUserProperty::kAnimatable, true);
         node->AddUserProperty(weight);
         ASSERT_NE(weight->GetProperty(), nullptr);
-        ASSERT_EQ(node->OwesUserChannels(), node == late);
+        ASSERT_EQ(node->OwesChannels(), node == late);
         weight->GetProperty()->Destroy();
-        EXPECT_FALSE(node->OwesUserChannels());
+        EXPECT_FALSE(node->OwesChannels());
         EXPECT_NE(node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "Weight"), nullptr);
         // One made after it, which may take its block, lends it no name and takes no binding of it.
         KFbxUserProperty* stranger = m_manager->CreateUserProperty("Stranger", "Real", "");
@@ -405,6 +405,42 @@ TEST_F(KFbxNodeDefaultTakeTest, OwedChannelOfAPropertyEndedInPlace) {
     // The one binding of each: Weight's answers no property, Stranger's its own.
     EXPECT_NE(takes.find("binding (gone) 0"), std::string::npos) << takes;
     EXPECT_EQ(takes.find("binding Stranger"), takes.rfind("binding Stranger")) << takes;
+}
+
+}  // namespace
+
+namespace {
+
+// An owed one-value user channel's default is read as the made curve holds it, without making the
+// take; a vector's, or a name the first channels answer, is not told that way.
+TEST_F(KFbxNodeDefaultTakeTest, OwedUserChannelValuesAreReadWithoutMakingTheTake) {
+    KFbxNode* node = Node("Node");
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    const struct {
+        const char* m_name;
+        int m_code;
+    } properties[] = {{"Weight", KProperty::kTypeDouble}, {"Count", KProperty::kTypeInt}, {"Aim", KProperty::kTypeVector3D}};
+    for (const auto& property : properties) {
+        KProperty* made = set->CreateProperty(property.m_name, property.m_code, nullptr, true, true);
+        ASSERT_NE(made, nullptr);
+        made->SetFromValues(std::vector<double>{0.1, 2.0, 3.0}.data(), 3);
+        made->SetAsDouble(property.m_code == KProperty::kTypeInt ? 7.0 : 0.1);
+    }
+    node->AddReferenceUserProperties(m_manager.get());
+    ASSERT_TRUE(node->OwesChannels());
+    KFbxTakeNode* take = node->GetDefaultTakeNode();
+    float weight = 0.0f;
+    float count = 0.0f;
+    float unused = 0.0f;
+    EXPECT_TRUE(take->ReadUnmadeValue(nullptr, nullptr, "WEIGHT", weight));
+    EXPECT_TRUE(take->ReadUnmadeValue(nullptr, nullptr, "Count", count));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, nullptr, "Aim", unused));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, nullptr, "Missing", unused));
+    EXPECT_FALSE(take->ReadUnmadeValue(nullptr, "Aim", "X", unused));
+    EXPECT_FALSE(take->IsMade()) << "reading made nothing";
+    EXPECT_EQ(weight, take->FindCurve(nullptr, nullptr, "Weight")->GetValue());
+    EXPECT_EQ(count, take->FindCurve(nullptr, nullptr, "Count")->GetValue());
+    EXPECT_EQ(7.0f, count);
 }
 
 }  // namespace

@@ -423,18 +423,18 @@ TEST_F(KFbxTakeNodeContainerTest, ManyOwedUserChannelsAreFoundAndMadeInOrder) {
         ASSERT_NE(nullptr, node->GetPropertyHandler()->CreateProperty(names.back().c_str(), KProperty::kTypeDouble, nullptr, true, true));
     }
     node->AddReferenceUserProperties(m_manager.get());
-    ASSERT_TRUE(node->OwesUserChannels());
+    ASSERT_TRUE(node->OwesChannels());
     for (std::string name : names) {
         for (char& c : name) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        EXPECT_TRUE(node->MayFindOwedUserChannel((name + "/X").c_str())) << name;
+        EXPECT_TRUE(node->MayFindOwedChannel((name + "/X").c_str())) << name;
     }
     for (const char* none : {"Owed40", "Owed", "Owed1 ", "wed1"}) {
-        EXPECT_FALSE(node->MayFindOwedUserChannel(none)) << none;
+        EXPECT_FALSE(node->MayFindOwedChannel(none)) << none;
     }
     ASSERT_NE(nullptr, node->GetDefaultTakeNode()->FindCurve(nullptr, nullptr, "owed39"));
-    EXPECT_FALSE(node->OwesUserChannels());
+    EXPECT_FALSE(node->OwesChannels());
     const KFCurveNode* root = node->GetDefaultTakeNode()->GetRootCurveNode();
     std::vector<std::string> made;
     for (int i = 0; i < root->GetCount(); ++i) {
@@ -458,7 +458,7 @@ TEST_F(KFbxTakeNodeContainerTest, OwedUserChannelsFollowEveryLateMaker) {
         KFbxTakeNodeContainer* object = make();
         EXPECT_NE(nullptr, object->GetPropertyHandler()->CreateProperty("Owed Weight", KProperty::kTypeDouble, nullptr, true, true));
         object->AddReferenceUserProperties(manager);
-        EXPECT_TRUE(object->OwesUserChannels());
+        EXPECT_TRUE(object->OwesChannels());
         EXPECT_FALSE(object->GetDefaultTakeNode()->IsMade());
         return object;
     };
@@ -473,14 +473,14 @@ TEST_F(KFbxTakeNodeContainerTest, OwedUserChannelsFollowEveryLateMaker) {
         const KFCurveNode* root = defaultTake->GetRootCurveNode();
         ASSERT_GT(root->GetCount(), 1);
         EXPECT_STREQ("Owed Weight", root->Get(root->GetCount() - 1)->GetName()) << "after the first channels";
-        EXPECT_FALSE(object->OwesUserChannels());
+        EXPECT_FALSE(object->OwesChannels());
         EXPECT_GT(bindings, 0);
 
         KFbxTakeNodeContainer* copied = owing(make);
         KFbxTakeNode* added = copied->AddTakeNode("Take 001");
         ASSERT_NE(nullptr, added);
         EXPECT_FALSE(copied->GetDefaultTakeNode()->IsMade());
-        EXPECT_TRUE(copied->OwesUserChannels()) << "still owed to the default take";
+        EXPECT_TRUE(copied->OwesChannels()) << "still owed to the default take";
         EXPECT_NE(nullptr, added->GetRootCurveNode()->Find("owed weight"));
         EXPECT_NE(nullptr, copied->GetDefaultTakeNode()->GetRootCurveNode()->Find("Owed Weight"));
     }
@@ -760,5 +760,47 @@ TEST_F(KFbxTakeNodeContainerTest, FirstChannelsMadeLateAreMadeByWhatCouldFindThe
         ASSERT_FALSE(object.GetDefaultTakeNode()->IsMade());
         c.m_step(object);
         EXPECT_TRUE(object.GetDefaultTakeNode()->IsMade());
+    }
+}
+
+// An owed first channel's property that ends in place, is renamed or leaves its slot while the
+// take is unmade: the take is made first, so it ends as channels made with the object end, and
+// nothing read before that made anything.
+TEST_F(KFbxTakeNodeContainerTest, OwedFirstChannelsHearTheirPropertyChange) {
+    const struct {
+        const char* m_case;
+        void (*m_step)(TestContainer&, KProperty*);
+    } cases[] = {
+        {"ends in place", [](TestContainer&, KProperty* weight) { weight->Destroy(); }},
+        {"renamed", [](TestContainer&, KProperty* weight) { weight->Rename("Mass", false); }},
+        {"leaves its slot",
+         [](TestContainer& object, KProperty* weight) {
+             object.GetPropertyHandler()->RemovePropertyAt(object.GetPropertyHandler()->GetPropertyIndex(weight));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_case);
+        TestContainer eager(m_manager.get(), "Eager");
+        TestContainer late(m_manager.get(), "Late");
+        for (TestContainer* object : {&eager, &late}) {
+            ASSERT_NE(nullptr, object->AddAnimatable("Weight", KProperty::kTypeDouble));
+            ASSERT_NE(nullptr, object->AddAnimatable("Offset", KProperty::kTypeVector3D));
+            object->GetPropertyHandler()->FindPropertyByName("Weight")->Set(2.5);
+        }
+        eager.Finish();
+        late.FinishLate();
+        KFbxTakeNode* defaultTake = late.GetDefaultTakeNode();
+        EXPECT_TRUE(defaultTake->MissesUnmade("Mass"));
+        EXPECT_FALSE(defaultTake->MissesUnmade("WEIGHT"));
+        EXPECT_FALSE(defaultTake->MissesUnmade("offset/x"));
+        ASSERT_FALSE(defaultTake->IsMade()) << "asking made nothing";
+        for (TestContainer* object : {&eager, &late}) {
+            object->GetPropertyHandler()->FindPropertyByName("Weight")->Set(4.0);  // not pushed
+            c.m_step(*object, object->GetPropertyHandler()->FindPropertyByName("Weight"));
+        }
+        EXPECT_FALSE(late.OwesChannels());
+        EXPECT_EQ(TreeText(eager.GetDefaultTakeNode()->GetRootCurveNode()), TreeText(defaultTake->GetRootCurveNode()));
+        EXPECT_EQ(BindingsText(eager), BindingsText(late));
+        EXPECT_EQ(2.5f, late.Curve("Weight")->GetValue());
     }
 }

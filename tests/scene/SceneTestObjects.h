@@ -59,7 +59,7 @@ public:
     }
     void Finish() { CreateDefaultTakeNode(); }
     /// Finish with the "Default" take's first channels made when first asked for.
-    void FinishLate() { CreateLateDefaultTakeNode(m_late); }
+    void FinishLate() { CreateLateAnimatableTakeNode(); }
 
     /// The "Default" take's channel at `path`, or null.
     KFCurveNode* Channel(const char* path, int take = 0) {
@@ -84,7 +84,6 @@ private:
 
     std::unique_ptr<KFbxPropertyHandler, HandlerEnd> m_handler;
     int m_type;
-    detail::AnimatableFirstChannels m_late{this};
 };
 
 }  // namespace scenetest
