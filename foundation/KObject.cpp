@@ -11,6 +11,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/KClassInfo.h"
@@ -21,7 +22,9 @@
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyObjectList.h"
+#include "foundation/KPropertyRowTable.h"
 #include "foundation/KSlabAllocator.h"
+#include "foundation/KTime.h"
 #include "foundation/KTypedProperty.h"
 
 namespace {
@@ -100,6 +103,18 @@ KSlabAllocator* CreatedPropertySlab(size_t bytes) {
     return step <= std::size(slabs) ? &slabs[step - 1] : nullptr;
 }
 
+// The cells of a set's file rows: from the slab of their size, as created properties come, or a
+// block of malloc's past the largest.
+char* NewCells(size_t bytes) {
+    KSlabAllocator* slab = CreatedPropertySlab(bytes);
+    return static_cast<char*>(slab ? slab->AllocateNoThrow((bytes + 31) / 32 * 32) : std::malloc(bytes));
+}
+
+void FreeCells(char* cells, size_t bytes) {
+    KSlabAllocator* slab = CreatedPropertySlab(bytes);
+    slab ? slab->Free(cells, (bytes + 31) / 32 * 32) : std::free(cells);
+}
+
 // A property that CreateProperty makes: one block holds it and its name after it, from the slab
 // of their size, which a teardown gives back by the hundred; a name too long for the largest
 // takes a block of malloc's. The length of the name the block holds tells which (a rename keeps
@@ -124,28 +139,32 @@ struct NamedProperty final : Property {
     char* NameRoom() { return reinterpret_cast<char*>(this + 1); }
 };
 
-// A new property of class `Property`, named `name` when one is given (NamedProperty), keeping
-// its value in `cell` when one is given.
+// A new property of class `Property`: named `name` when one is given (NamedProperty), its value
+// its own, taken from `cell` when one is given (a file's row made as CreateProperty makes one);
+// else keeping its value in `cell` when one is given (a class's row).
 template <typename Property>
 KProperty* NewProperty(void* cell, const char* name) {
+    using Value = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<Property&>().GetCachedValue())>>;
     if (name) {
         const size_t size = std::strlen(name) + 1;
         NamedProperty<Property>* named = new (typename NamedProperty<Property>::NameBytes{size}) NamedProperty<Property>;
         if (named) {
             named->GetDef().SetStaticName(static_cast<char*>(std::memcpy(named->NameRoom(), name, size)));
         }
+        if (named && cell) {
+            named->SetCachedValue(*static_cast<const Value*>(cell));
+        }
         return named;
     }
     Property* property = new (std::nothrow) Property;
-    using Value = std::remove_cv_t<std::remove_reference_t<decltype(property->GetCachedValue())>>;
     if (property && cell) {
         property->ShareStore(static_cast<Value*>(cell));
     }
     return property;
 }
 
-// A new, unbound property of the class that holds `code`, its value in `cell` (a row's) or its
-// own, named `name` when one is given; null for a code without one.
+// A new, unbound property of the class that holds `code` (NewProperty of `cell` and `name`); null
+// for a code without one.
 KProperty* NewPropertyOfCode(int code, void* cell = nullptr, const char* name = nullptr) {
     switch (code) {
     case KProperty::kTypeInt:
@@ -526,7 +545,7 @@ int KObject::BringLookUp() const {
         // The names past the rows held: their bits, and a long list's first of each hash.
         for (int& i = m_named = std::max(m_named, m_rowsHeld); i < count; ++i) {
             KProperty* made = MadeProperty(i);
-            if (const char* name = made ? made->GetName() : IsSlotless(i) ? m_rows[i].m_name : nullptr) {
+            if (const char* name = made ? made->GetName() : IsSlotless(i) ? RowAt(i).m_name : nullptr) {
                 made ? made->GetDef().SetIndexed() : void();
                 // The tag is the hash's low half (HashName).
                 const uint64_t hash = KPropertyDef::HashName(name, std::strlen(name), false);
@@ -649,7 +668,7 @@ int KObject::EndQuietly() {
     const int count = at > 0 ? IndexOfSlot(at - 1) + 1 : 0;
     if (count < total) {
         m_unmadeRows = static_cast<uint16_t>(m_unmadeRows - (total - count - (m_properties.GetCount() - at)));
-        for (int word = 0; word < (m_rowCount + 63) / 64; ++word) {
+        for (int word = 0; word < (m_slotlessEnd + 63) / 64; ++word) {
             const int kept = count - 64 * word;
             m_rowBits[word] &= kept >= 64 ? ~uint64_t{0} : kept <= 0 ? 0 : (uint64_t{1} << kept) - 1;
         }
@@ -794,14 +813,17 @@ void KObject::UseRows(const KPropertyRow* rows, int count, void* cells, uint64_t
     m_rowCount = static_cast<uint16_t>(count);
     m_rowCells = static_cast<char*>(cells);
     m_rowBits = bits;
+    m_rowWords = static_cast<uint16_t>(bits == m_heldRowBits ? kHeldRowWords : (count + 63) / 64);
     m_rowMap = RowMapOf(rows, count);
 }
 
 KProperty* KObject::MakeRow(int slot) const {
-    const KPropertyRow& row = m_rows[slot];
+    const KPropertyRow& row = RowAt(slot);
     KObject& self = const_cast<KObject&>(*this);
     Rare* rare = GetRare();
-    KProperty* property = rare ? NewRowProperty(slot) : nullptr;
+    // A file row's property is the one CreateProperty makes: its name and value its own.
+    const bool file = slot >= m_rowCount;
+    KProperty* property = !rare ? nullptr : file ? NewPropertyOfCode(row.m_code, CellAt(slot), row.m_name) : NewRowProperty(slot);
     const int made = property ? rare->m_madeRows.Add(property->GetHandle()) : -1;
     // It takes its slot now, among the others in order.
     const PropertySlot taken = {property, property ? property->GetHandle() : KPlugHandle()};
@@ -815,8 +837,11 @@ KProperty* KObject::MakeRow(int slot) const {
     self.m_rowBits[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
     // As AddBuiltInProperty leaves a set's own property.
     property->SetDataTypeCode(row.m_code);
-    property->PropertyInitStatic(row.m_name, &self);
+    property->PropertyInitStatic(file ? property->GetName() : row.m_name, &self);
     property->SetFlag(row.m_flagWord, true);
+    if (file) {
+        property->SetDataType(row.m_dataType);
+    }
     if (row.m_enumNames) {
         property->GetDef().SetEnumNameFunction(row.m_enumNames);
     }
@@ -992,7 +1017,7 @@ int KObject::RemoveUserProperty(KProperty* property) {
 const char* KObject::GetPropertyName(int index, int* code) const {
     const char* name = GetPropertyName(index);
     const KProperty* property = name ? MadeProperty(index) : nullptr;
-    *code = !name ? 0 : property ? property->GetDataTypeCode() : m_rows[index].m_code;
+    *code = !name ? 0 : property ? property->GetDataTypeCode() : RowAt(index).m_code;
     return name;
 }
 
@@ -1000,7 +1025,7 @@ uint32_t KObject::GetPropertyDefFlags(int index) const {
     const char* name = GetPropertyName(index);
     const KProperty* property = name ? MadeProperty(index) : nullptr;
     const uint32_t lists = KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8;  // InitFlags, when made
-    return !name ? 0 : property ? property->GetDef().GetFlags() : m_rows[index].m_defFlags | (m_rows[index].m_list ? lists : 0);
+    return !name ? 0 : property ? property->GetDef().GetFlags() : RowAt(index).m_defFlags | (RowAt(index).m_list ? lists : 0);
 }
 
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {
@@ -1012,7 +1037,7 @@ int KObject::GetPropertyValues(int index, double* values, int capacity) const {
         return property ? property->GetValues(values, capacity) : 0;
     }
     int count = 0;
-    VisitCell(m_rows[index].m_code, m_rowCells + m_rows[index].m_offset, [&](auto& cell, int components) {
+    VisitCell(RowAt(index).m_code, CellAt(index), [&](auto& cell, int components) {
         count = std::min(components, capacity);
         for (int i = 0; i < count; ++i) {
             values[i] = ComponentOf(cell, i);
@@ -1030,7 +1055,7 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
         KProperty* property = SlotProperty(index);
         return property && (count == 1 ? property->SetAsDouble(values[0]) : property->SetFromValues(values, count));
     }
-    const bool written = VisitCell(m_rows[index].m_code, static_cast<char*>(RowCell(index)), [&](auto& cell, int components) {
+    const bool written = VisitCell(RowAt(index).m_code, CellAt(index), [&](auto& cell, int components) {
         using Value = std::remove_reference_t<decltype(cell)>;
         if constexpr (std::is_same_v<Value, KFbxVector4>) {
             for (int i = 0; i < components && count > 1; ++i) {
@@ -1046,10 +1071,143 @@ bool KObject::SetPropertyValues(int index, const double* values, int count) {
         }
         return true;
     });
-    if (written) {
+    if (written && index < m_rowCount) {
         OnRowWritten(index);
     }
     return written;
+}
+
+// Out of line, as SetPropertyTime: a reader of entries meets few texts and times, and inlined they
+// would crowd its other steps out of line.
+[[gnu::noinline]] bool KObject::SetPropertyText(int index, const char* text) {
+    if (index < 0 || index >= GetPropertyCount() || !IsSlotless(index)) {
+        KProperty* property = GetPropertyIfMade(index);
+        return property && property->SetString(text);
+    }
+    if (RowAt(index).m_code != KProperty::kTypeString || RowAt(index).m_list) {
+        return false;
+    }
+    KString& cell = *reinterpret_cast<KString*>(CellAt(index));
+    cell = text;
+    if (index < m_rowCount) {
+        OnRowWritten(index);
+    }
+    return true;
+}
+
+[[gnu::noinline]] bool KObject::SetPropertyTime(int index, const KTime& time) {
+    if (index < 0 || index >= GetPropertyCount() || !IsSlotless(index)) {
+        KProperty* property = GetPropertyIfMade(index);
+        return property && property->Set(time);
+    }
+    if (RowAt(index).m_code != KProperty::kTypeTime || RowAt(index).m_list) {
+        return false;
+    }
+    *reinterpret_cast<KTime*>(CellAt(index)) = time;
+    if (index < m_rowCount) {
+        OnRowWritten(index);
+    }
+    return true;
+}
+
+const KPropertyRow& KObject::FileRowAt(int index) const { return m_rare->m_fileRows->GetRow(index - m_rare->m_fileFrom); }
+
+char* KObject::CellAt(int index) const {
+    return index < m_rowCount ? m_rowCells + m_rows[index].m_offset : m_rare->m_fileCells + FileRowAt(index).m_offset;
+}
+
+KObject::Rare::~Rare() {
+    if (m_ownsCells) {
+        m_fileRows->EndCells(m_fileCells);
+        FreeCells(m_fileCells, m_fileRows->GetCellBytes());
+    }
+    if (m_holdsTable) {
+        m_fileRows->Release();
+    }
+}
+
+bool KObject::BeginFileRows(KPropertyRowTable* building, int entries) {
+    const int count = GetPropertyCount();
+    // A peer or an owner plug would hear each property made; the slots of rows not made past the
+    // class's are not counted for a set whose class rows are not all there.
+    const bool heard = m_peer.GetEntry() != KPlugHandle::kNoEntry || KPlug::GetOwner();
+    Rare* rare = heard || count < m_rowCount || count < m_slotlessEnd || entries < 0 || entries >= UINT16_MAX - count ||
+                         (m_rare && m_rare->m_fileRows) || !building || building->GetCount() != 0
+                     ? nullptr
+                     : GetRare();
+    if (rare) {
+        rare->m_fileRows = building;
+        rare->m_fileFrom = count;
+        rare->m_fileCells = building->GetRoom();
+    }
+    return rare != nullptr;
+}
+
+int KObject::AddFileRow(const char* name, size_t length, uint32_t tag, int code, KDataType* dataType, uint32_t defFlags) {
+    Rare* rare = m_rare.get();
+    KPropertyRowTable* table = rare && !rare->m_holdsTable ? rare->m_fileRows : nullptr;
+    if (!table || rare->m_fileFrom + table->GetCount() != GetPropertyCount() || GetPropertyCount() >= UINT16_MAX - 1) {
+        return -1;
+    }
+    // The set hears a row named as it heard the naming of the property made for the entry, before
+    // it joins (nothing else can: no peer, no owner plug); what it does then may make rows.
+    {
+        ScopedLock lock(this);
+        NotifyState(nullptr, KProperty::kEventRenaming, this, name, name, nullptr);
+        NotifyState(nullptr, KProperty::kEventRenamed, this, name, name, nullptr);
+    }
+    const int index = GetPropertyCount();
+    if (rare->m_fileFrom + table->GetCount() != index) {
+        return -1;
+    }
+    if (index >> 6 >= m_rowWords) {  // more bits: the room the set had for them is left
+        const int words = (index >> 6) * 2 + 2;
+        std::unique_ptr<uint64_t[]> bits(new (std::nothrow) uint64_t[static_cast<size_t>(words)]());
+        if (!bits) {
+            return -1;
+        }
+        std::copy_n(m_rowBits, m_rowWords, bits.get());
+        rare->m_moreRowBits = std::move(bits);
+        m_rowBits = rare->m_moreRowBits.get();
+        m_rowWords = static_cast<uint16_t>(words);
+    }
+    if (!table->AddRow(name, length, tag, code, dataType, defFlags)) {
+        return -1;
+    }
+    m_rowBits[index >> 6] |= uint64_t{1} << (index & 63);
+    ++m_unmadeRows;
+    m_slotlessEnd = static_cast<uint16_t>(index + 1);
+    return index;
+}
+
+bool KObject::AddFileGap() {
+    Rare* rare = m_rare.get();
+    KPropertyRowTable* table = rare && !rare->m_holdsTable ? rare->m_fileRows : nullptr;
+    return table && rare->m_fileFrom + table->GetCount() == GetPropertyCount() - 1 && table->AddGap();
+}
+
+bool KObject::SettleFileRows(KPropertyRowTable* shared) {
+    Rare* rare = m_rare.get();
+    KPropertyRowTable* built = rare ? rare->m_fileRows : nullptr;
+    if (!built || rare->m_holdsTable || rare->m_ownsCells) {
+        return true;
+    }
+    const size_t bytes = shared ? shared->GetCellBytes() : 0;
+    char* cells = bytes > 0 ? NewCells(bytes) : nullptr;
+    if (!shared || (bytes > 0 && !cells)) {
+        built->Retain();  // the set keeps the table built, and its cells in its room
+        rare->m_holdsTable = true;
+        return false;
+    }
+    if (cells) {
+        built->CopyCells(rare->m_fileCells, cells);
+    }
+    shared->Retain();
+    rare->m_fileRows = shared;
+    rare->m_fileCells = cells;
+    rare->m_ownsCells = cells != nullptr;
+    rare->m_holdsTable = true;
+    return true;
 }
 
 KProperty* KObject::FindPropertyByName(const char* name) const { return GetProperty(FindPropertyIndex(name)); }

@@ -11,6 +11,7 @@
 #include "foundation/KPlugHandle.h"
 #include "foundation/KPlugHandlePool.h"
 #include "foundation/KProperty.h"
+#include "foundation/KSlabAllocator.h"
 #include "foundation/KString.h"
 
 class KDataType;
@@ -18,6 +19,8 @@ class KEntityList;
 class KObject;
 class KObjectList;
 class KProperty;
+class KPropertyRowTable;
+class KTime;
 
 /// The record a `KObject` dispatches to its callback list for each connection event of its
 /// own (event class kEventClass).
@@ -76,7 +79,8 @@ struct KPropertyListRow {
 /// shares: its literal name, data-type code and first flag word, the byte offset of its value
 /// cell (`KPropertyValue`) among the set's cells (`KObject::UseRows`), for an enumeration the
 /// names of its values, the made property's tag and definition flags (`KPropertyDef`, such as
-/// kAnimatable), and for an object list (which has no cell) how the list is made.
+/// kAnimatable), for an object list (which has no cell) how the list is made, and the data type
+/// its made property takes (none: its code's).
 struct KPropertyRow {
     const char* m_name;
     int m_code;
@@ -86,6 +90,7 @@ struct KPropertyRow {
     uint32_t m_tag = 0;
     uint32_t m_defFlags = 0;
     const KPropertyListRow* m_list = nullptr;
+    KDataType* m_dataType = nullptr;
 };
 
 /// A plug with a name (and name space), an ordered set of named typed properties, selection
@@ -253,7 +258,7 @@ public:
             }
             const PropertySlot* at = row ? nullptr : &m_properties[slot++];
             KProperty* made = at && IsLive(*at) ? at->m_property : nullptr;
-            if (!visit(i, row ? m_rows[i].m_name : made ? made->GetName() : nullptr, made)) {
+            if (!visit(i, row ? RowAt(i).m_name : made ? made->GetName() : nullptr, made)) {
                 return false;
             }
             if (m_properties.GetCount() != slots) {  // the visit made a row or changed the set
@@ -271,6 +276,33 @@ public:
     /// can hear a row: a set's hooks are for its made properties, and a peer makes them all), and
     /// then OnRowWritten. False where the name is null or the write does not apply.
     bool SetPropertyValues(int index, const double* values, int count);
+    /// The same for a text (SetString) and a time (Set); false where the property holds none.
+    bool SetPropertyText(int index, const char* text);
+    bool SetPropertyTime(int index, const KTime& time);
+
+    /// Rows of a file: a reader gives the set the entries of a block that name no property of it as
+    /// rows of `building` (`KPropertyRowTable`), which it fills as it reads, the values in its room.
+    /// Each such row answers as the property CreateProperty would have made of the entry (the
+    /// reader gives the definition flags it would have had) and is made that property, as a class's
+    /// row is, when first asked for as one; a property made meanwhile has a gap of the table in
+    /// its place. True when the set may take them now: none taken before, no peer (which hears
+    /// every property) nor owner plug, its class's rows all added, and room for `entries` more.
+    bool BeginFileRows(KPropertyRowTable* building, int entries);
+    /// Appends a row to the table begun, named `name` (terminated, `length` bytes, of HashName `tag`:
+    /// a name the set does not hold), of `code`, `dataType` and definition flags `defFlags`, and
+    /// makes it a row of the set; its index, -1 when the table's rows do not end at the count or
+    /// memory runs out (nothing added). The set hears its naming first, as it hears a property's
+    /// that CreateProperty makes (state events "renaming" and "renamed", the set as the plug). AddFileGap puts a gap in the table for the property just appended: false when the
+    /// table does not end before it, and the reader then settles the rows.
+    int AddFileRow(const char* name, size_t length, uint32_t tag, int code, KDataType* dataType, uint32_t defFlags);
+    bool AddFileGap();
+    /// Ends the rows begun: the set holds `shared` (the same rows) from now on, its cells moved out of
+    /// the table built into a block of its own; or, when `shared` is null or memory runs out, it
+    /// holds the table built with its room, and false tells the reader to build another.
+    bool SettleFileRows(KPropertyRowTable* shared);
+    /// The table of the file rows that follow the class's (null when none), and the index of the first.
+    const KPropertyRowTable* GetFileRows() const { return m_rare ? m_rare->m_fileRows : nullptr; }
+    int GetFileRowsFrom() const { return m_rare && m_rare->m_fileRows ? m_rare->m_fileFrom : GetPropertyCount(); }
     /// The index of FindPropertyByName's property, found without making a row's; -1 when none.
     int FindPropertyIndex(const char* name) const { return name ? FindPropertyIndex(name, 0) : -1; }
     /// The same for a name of the tag HashName gives (of its `length` bytes, by default measured; 0:
@@ -564,6 +596,11 @@ private:
     static bool IsLive(const PropertySlot& slot) {
         return slot.m_handle.GetEntry() == KPlugHandle::kNoEntry ? slot.m_property != nullptr : KPlugHandlePool::Resolve(slot.m_handle) != nullptr;
     }
+    // The row of property `index`, a class's or a file's (past the class's).
+    const KPropertyRow& RowAt(int index) const { return index < m_rowCount ? m_rows[index] : FileRowAt(index); }
+    const KPropertyRow& FileRowAt(int index) const;
+    // The cell of row `index`.
+    char* CellAt(int index) const;
     // Whether property `index` (0 or more) is a row not made, which holds no slot.
     bool IsSlotless(int index) const { return index < m_slotlessEnd && (m_rowBits[index >> 6] >> (index & 63) & 1) != 0; }
     // The place in m_properties of property `index`'s slot (or of the one it would take): past
@@ -583,7 +620,7 @@ private:
     // The name of a slot's live property or row; null for a property that died.
     __attribute__((always_inline)) const char* SlotName(int index) const {
         const KProperty* made = MadeProperty(index);
-        return made ? made->GetName() : IsSlotless(index) ? m_rows[index].m_name : nullptr;
+        return made ? made->GetName() : IsSlotless(index) ? RowAt(index).m_name : nullptr;
     }
     // UseRows for `count` rows whose bits lie in `bits`.
     void UseRows(const KPropertyRow* rows, int count, void* cells, uint64_t* bits);
@@ -622,12 +659,22 @@ private:
     // What most objects never use, made on first need: a name space, the cache of a full name
     // that is more than the name, the records of connections being moved, the callback list,
     // the properties made of rows.
-    struct Rare {
+    struct Rare : KSlabAllocated<Rare> {  // a slab's block: a read gives many sets theirs
         KString m_nameSpace;
         KString m_fullName;
         KArray<MoveRecord> m_moves;
         std::unique_ptr<KCallbackList> m_callbacks;
         KArray<KPlugHandle> m_madeRows{8};
+        // The file rows: their table (held once settled), the index of the first, their cells (the
+        // set's own block when m_ownsCells, else the table's room), and the row bits when they
+        // outgrow the room the set had for them.
+        KPropertyRowTable* m_fileRows = nullptr;
+        int m_fileFrom = 0;
+        char* m_fileCells = nullptr;
+        bool m_ownsCells = false;
+        bool m_holdsTable = false;
+        std::unique_ptr<uint64_t[]> m_moreRowBits;
+        ~Rare();
     };
     Rare* GetRare() const;  // null when memory runs out
     mutable std::unique_ptr<Rare> m_rare;
@@ -682,6 +729,7 @@ private:
     char* m_rowCells = nullptr;
     uint16_t m_unmadeRows = 0;
     uint16_t m_rowCount = 0;
+    uint16_t m_rowWords = kHeldRowWords;  // the words m_rowBits holds
     // A bit per row not made, at its index: it holds no slot in m_properties (a set's fifty-odd
     // rows would cost 24 bytes each) until it is made, which inserts one. The words are the
     // object's own for 128 rows, room of the set's class for more.

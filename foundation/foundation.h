@@ -37,6 +37,7 @@
 #include "foundation/KProperty.h"
 #include "foundation/KTypedProperty.h"
 #include "foundation/KPropertyObjectList.h"
+#include "foundation/KPropertyRowTable.h"
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KObjectList.h"
 #include "foundation/KFbxVector2.h"

@@ -25,6 +25,7 @@ class FolderHandle;
 }
 
 namespace detail {
+class KFileRows;
 class KPropertyNameIndex;
 }
 
@@ -252,4 +253,10 @@ private:
     static unsigned s_typesGeneration;
     // The name of the entry being read, where it is too long for the stack.
     std::string m_longName;
+    // The rows this read gives its sets beyond their classes' (KFbxSceneFileProperties.cpp), made
+    // at the first.
+    struct FileRowsEnd {
+        void operator()(detail::KFileRows* rows) const;
+    };
+    std::unique_ptr<detail::KFileRows, FileRowsEnd> m_fileRows;
 };

@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "reader/KFbxSceneFile.h"
 #include "foundation/KDataType.h"
@@ -11,6 +13,7 @@
 #include "foundation/KObject.h"
 #include "foundation/KProperty.h"
 #include "foundation/KPropertyDef.h"
+#include "foundation/KPropertyRowTable.h"
 #include "foundation/KStringList.h"
 #include "foundation/KTime.h"
 
@@ -39,12 +42,75 @@ constexpr KFbxFieldName kPropertyField{"Property"};
 
 namespace detail {
 
+// The rows a read gives its sets beyond their classes' (KObject::BeginFileRows): the table being
+// built, and one table of each layout settled, which the sets of the read share.
+class KFileRows {
+public:
+    ~KFileRows() {
+        for (auto& [hash, table] : m_shared) {
+            table->Release();
+        }
+        m_building ? m_building->Release() : void();
+    }
+
+    /// The table to build, empty, with room for the cells of `entries` rows; null when memory runs out.
+    KPropertyRowTable* Building(int entries) {
+        m_building = m_building ? m_building : KPropertyRowTable::New();
+        return m_building && m_building->ReserveRows(entries) ? m_building : nullptr;
+    }
+
+    /// Ends the rows `set` was given: it takes the table of their layout (made now when new).
+    void Settle(KObject* set);
+
+private:
+    KPropertyRowTable* m_building = nullptr;
+    std::unordered_multimap<uint64_t, KPropertyRowTable*> m_shared;
+};
+
+// Out of line, as what follows: the entry reader's own steps stay inlined in it.
+[[gnu::noinline]] void KFileRows::Settle(KObject* set) {
+    KPropertyRowTable* shared = nullptr;
+    const auto [from, to] = m_shared.equal_range(m_building->GetHash());
+    for (auto it = from; it != to && !shared; ++it) {
+        shared = it->second->SameRows(*m_building) ? it->second : nullptr;
+    }
+    if (!shared && (shared = m_building->Copy())) {
+        try {
+            m_shared.emplace(shared->GetHash(), shared);
+        } catch (const std::bad_alloc&) {
+            shared->Release();
+            shared = nullptr;
+        }
+    }
+    if (set->SettleFileRows(shared)) {
+        m_building->Clear();
+    } else {
+        m_building->Release();  // the set holds it, its cells in its room
+        m_building = nullptr;
+    }
+}
+
 // Finds an entry's property as a search of the sets would: the first of the owner's set named so,
 // else the first of the attached set. Each is asked through its own look-up, which compares the
 // hashes its slots keep and makes no row.
 class KPropertyNameIndex {
 public:
     KPropertyNameIndex(KObject* properties, KObject* attached) : m_properties(properties), m_attached(attached) {}
+    ~KPropertyNameIndex() {
+        if (m_begun) {
+            m_rows->Settle(m_properties);
+        }
+    }
+
+    /// Entries new to the owner's set become rows of it (`rows`, for a block of `entries` entries).
+    void TakeRows(KFileRows* rows, int entries) {
+        m_rows = rows;
+        m_entries = entries;
+    }
+    /// The property of an entry new to the sets, of `tag` (KObject::HashName), made in `owner`; or,
+    /// for a plain (`asked`) entry, null and `row` the index of the row `owner` was given for it.
+    KProperty* Create(KObject* owner, const char* name, size_t length, uint32_t tag, int code, KDataType* dataType,
+                      bool animatable, bool user, bool asked, int& row);
 
     /// The owner's set, asked first.
     KObject* GetProperties() const { return m_properties; }
@@ -77,7 +143,46 @@ private:
     KObject* m_properties;
     KObject* m_attached;
     int m_next = 0;  // the owner's slot after the last found
+    KFileRows* m_rows = nullptr;
+    int m_entries = 0;
+    bool m_begun = false;
+    bool m_refused = false;
 };
+
+// Out of line: the entry reader's own steps stay inlined in it.
+[[gnu::noinline]] KProperty* KPropertyNameIndex::Create(KObject* owner, const char* name, size_t length, uint32_t tag,
+                                                        int code, KDataType* dataType, bool animatable, bool user,
+                                                        bool asked, int& row) {
+    // A row of the owner's set, its name its own there (one with quotes would be stored without).
+    const bool rows = asked && owner == m_properties && m_rows && !m_refused && KPropertyRowTable::HoldsCode(code) &&
+                      !std::memchr(name, '"', length);
+    if (rows && !m_begun) {
+        KPropertyRowTable* building = m_rows->Building(m_entries);
+        m_begun = building && owner->BeginFileRows(building, m_entries);
+        m_refused = !m_begun;
+    }
+    // The definition flags CreateProperty and the reader would have given the property.
+    const uint32_t flags = KPropertyDef::kDynamic | KPropertyDef::kNameCopy | KPropertyDef::kTemporary |
+                           (animatable ? KPropertyDef::kAnimatable : 0);
+    row = rows && m_begun ? owner->AddFileRow(name, length, tag, code, dataType, flags) : -1;
+    if (row >= 0) {
+        return nullptr;
+    }
+    KProperty* property = owner->CreateProperty(name, code, dataType, animatable, user, nullptr, tag);
+    if (!property && animatable) {
+        property = owner->CreateProperty(name, code, dataType, false, user, nullptr, tag);
+    }
+    if (property && !user) {
+        property->GetDef().SetFlag(KPropertyDef::kTemporary, true);
+    }
+    // The rows stand beside it, or end before it.
+    if (property && m_begun && owner == m_properties && !owner->AddFileGap()) {
+        m_rows->Settle(m_properties);
+        m_begun = false;
+        m_refused = true;
+    }
+    return property;
+}
 
 }  // namespace detail
 
@@ -208,14 +313,13 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
     }
     KProperty* property = row >= 0 ? rows->GetPropertyIfMade(row) : asked ? nullptr : lookup.Find(name, tag);
     auto made = [&] { return property = property ? property : row >= 0 ? rows->GetProperty(row) : nullptr; };
+    // A plain entry new to the set becomes a row of it, which answers as the property created here
+    // would, and is made that property when asked for.
+    bool fresh = false;  // a row the owner was just given
     if (!property && row < 0 && owner) {
-        property = owner->CreateProperty(name, code, dataType, animatable, user, nullptr, tag);
-        if (!property && animatable) {
-            property = owner->CreateProperty(name, code, dataType, false, user, nullptr, tag);
-        }
-        if (property && !user) {
-            property->GetDef().SetFlag(KPropertyDef::kTemporary, true);
-        }
+        property = lookup.Create(owner, name, length, tag, code, dataType, animatable, user, asked, row);
+        fresh = row >= 0;
+        rows = fresh ? owner : rows;
     }
     if (!property && row < 0) {
         return;
@@ -237,12 +341,16 @@ void KFbxSceneFile::ReadPropertyEntry(detail::KPropertyNameIndex& lookup, KObjec
         break;
     case KProperty::kTypeCharPtr:
     case KProperty::kTypeString:
-        if (made()) {
+        if (fresh) {
+            rows->SetPropertyText(row, FieldReadS());
+        } else if (made()) {
             property->SetString(FieldReadS());
         }
         break;
     case KProperty::kTypeTime:
-        if (made()) {
+        if (fresh) {
+            rows->SetPropertyTime(row, FieldReadT());
+        } else if (made()) {
             property->Set(FieldReadT());
         }
         break;
@@ -309,6 +417,10 @@ bool KFbxSceneFile::ReadProperties(KObject* properties, KObject* owner, KObject*
     if (FieldReadBlockBegin()) {
         detail::KPropertyNameIndex lookup(properties, attached);
         const int entries = FieldGetInstanceCount(kPropertyField);
+        if (!m_fileRows) {
+            m_fileRows.reset(new (std::nothrow) detail::KFileRows);
+        }
+        lookup.TakeRows(m_fileRows.get(), entries > 0 ? entries : FieldGetCount());
         if (properties) {
             // Room at once for the entries that will become new properties.
             properties->ExpectEntries(entries, attached ? attached->GetPropertyCount() : 0);
@@ -400,3 +512,5 @@ bool KFbxSceneFile::FieldReadProperty(KProperty* property) {
     FieldReadEnd();
     return supported;
 }
+
+void KFbxSceneFile::FileRowsEnd::operator()(detail::KFileRows* rows) const { delete rows; }

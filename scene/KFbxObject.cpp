@@ -1,6 +1,7 @@
 // KFbxObject: the base of named scene objects: type, prefixed full name, user properties.
 #include "scene/KFbxObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "foundation/KFbxPropertyHandler.h"
 #include "foundation/KFlatMap.h"
 #include "foundation/KProperty.h"
+#include "foundation/KPropertyRowTable.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxUserProperty.h"
@@ -58,7 +60,11 @@ bool KFbxObject::ListViews(KFbxPropertyHandler* set, int from, bool told) {
     // Adding the user property of an animatable property marks it and sets its channels (others:
     // nothing); done now, in order, read from the property as its user property would answer.
     KFbxTakeNodeContainer* container = AsTakeNodeContainer();
-    set->VisitProperties<false>(from, count, [&](int, const char*, KProperty* property) {  // a row is not animatable
+    // A class's row is not animatable; a file's may be, and is made here for its mark.
+    const KPropertyRowTable* fileRows = set->GetFileRows();
+    const int files = fileRows && fileRows->GetAnimatableCount() > 0 ? std::max(from, std::min(count, set->GetFileRowsFrom())) : count;
+    const auto add = [&](int i, const char* name, KProperty* property) {
+        property = property || !name || !(set->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) ? property : set->GetProperty(i);
         if (property && property->IsAnimatable() && container) {  // the user property's animatable flag
             container->AddUserPropertyChannels(property, KFbxUserPropertyView(property, nullptr));
         } else if (property && property->IsAnimatable()) {
@@ -66,7 +72,9 @@ bool KFbxObject::ListViews(KFbxPropertyHandler* set, int from, bool told) {
             OnUserPropertyAdded(&stand);
         }
         return true;
-    });
+    };
+    set->VisitProperties<false>(from, files, add);
+    set->VisitProperties(files, count, add);  // nothing past the count
     return true;
 }
 
@@ -240,11 +248,11 @@ void KFbxObject::EndViews() {
 }
 
 int KFbxObject::GetUserPropertyCountWithFlag(int flag) const {
-    // A row has no flag: only a made property of the set can count.
+    // A position not made answers as its view: a row by the flags its property will have.
     KFbxPropertyHandler* set = m_viewsFollow ? ViewedSet() : nullptr;
     int count = 0;
     for (int i = 0; set && i < m_viewCount; ++i) {
-        count += !m_madeViews.Find(i) && KFbxUserProperty::PropertyHasFlag(set->GetPropertyIfMade(i), flag) ? 1 : 0;
+        count += !m_madeViews.Find(i) && KFbxUserPropertyView(set, i).GetFlag(flag) ? 1 : 0;
     }
     for (const auto& made : m_madeViews) {
         count += made.m_value && made.m_value->GetFlag(flag) ? 1 : 0;

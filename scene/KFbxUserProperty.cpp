@@ -204,6 +204,7 @@ int KFbxUserPropertyView::GetType() const {
 
 bool KFbxUserPropertyView::GetFlag(int flag) const {
     return m_property ? KFbxUserProperty::PropertyHasFlag(m_property, flag)
+           : m_set    ? (m_set->GetPropertyDefFlags(m_row) & PropertyFlagOf(flag)) != 0
                       : m_definition && (m_definition->m_flags & flag) != 0;
 }
 

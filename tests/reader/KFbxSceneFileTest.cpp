@@ -294,6 +294,74 @@ TEST_F(KFbxSceneFilePropertiesTest, EachEntryReachesTheFirstPropertyOfItsNameOwn
     }
 }
 
+// Entries new to a set become rows of a table the read shares, made when asked for: every answer is the
+// one a set that a peer hears gives, whose entries are created as properties; a user entry stands between
+// rows, a name given twice writes its row again, a quoted one is created.
+TEST_F(KFbxSceneFilePropertiesTest, NewEntriesAreRowsThatAnswerAsCreatedProperties) {
+    const std::string text = "; FBX 6.1.0 project file\n"
+                             "Model: \"Model::Cube\" {\n"
+                             "    Properties60:  {\n"
+                             "        Property: \"Weight\", \"Number\", \"A\",2.5\n"
+                             "        Property: \"Count\", \"int\", \"\",3\n"
+                             "        Property: \"Tint\", \"ColorRGB\", \"A\",0.25,0.5,0.75\n"
+                             "        Property: \"Custom\", \"double\", \"U\",4,-1,8\n"
+                             "        Property: \"Note\", \"KString\", \"\", \"a text longer than a name's inline room\"\n"
+                             "        Property: \"Start\", \"KTime\", \"\",46186158000\n"
+                             "        Property: \"Flag\", \"bool\", \"\",1\n"
+                             "        Property: \"Count\", \"int\", \"\",5\n"
+                             "        Property: \"Say \"\"hi\"\"\", \"double\", \"\",6\n"
+                             "        Property: \"Mode\", \"enum\", \"\",2\n"
+                             "    }\n"
+                             "}\n";
+    OpenModel(text);
+    EXPECT_TRUE(m_file.ReadProperties(m_object.get(), m_object.get()));
+    Object reference = NewObject("Reference");
+    Object peer = NewObject("Peer");
+    reference->SetPeer(peer->GetHandle());
+    KFbxSceneFile file;
+    ASSERT_TRUE(file.Open((m_folder.Path() + "/properties.fbx").c_str()));
+    ASSERT_TRUE(file.SelectMainSection());
+    ASSERT_TRUE(file.FieldReadBegin("Model"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    EXPECT_TRUE(file.ReadProperties(reference.get(), reference.get()));
+
+    ASSERT_NE(nullptr, m_object->GetFileRows());
+    EXPECT_EQ(nullptr, reference->GetFileRows());
+    ASSERT_EQ(reference->GetPropertyCount(), m_object->GetPropertyCount());
+    EXPECT_EQ(nullptr, m_object->GetPropertyIfMade(m_object->FindPropertyIndex("Weight")));
+    for (int i = 0; i < m_object->GetPropertyCount(); ++i) {
+        int code = -1;
+        int referenceCode = -1;
+        ASSERT_STREQ(reference->GetPropertyName(i, &referenceCode), m_object->GetPropertyName(i, &code));
+        SCOPED_TRACE(m_object->GetPropertyName(i));
+        EXPECT_EQ(referenceCode, code);
+        EXPECT_EQ(reference->GetPropertyDefFlags(i), m_object->GetPropertyDefFlags(i));
+        double values[4] = {};
+        double referenceValues[4] = {};
+        const int count = reference->GetPropertyValues(i, referenceValues, 4);
+        ASSERT_EQ(count, m_object->GetPropertyValues(i, values, 4));
+        EXPECT_TRUE(std::equal(values, values + count, referenceValues));
+        KProperty* made = m_object->GetProperty(i);
+        KProperty* created = reference->GetProperty(i);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(made, m_object->GetProperty(i));
+        EXPECT_EQ(created->GetDef().GetFlags(), made->GetDef().GetFlags());
+        EXPECT_EQ(created->GetFlags(), made->GetFlags());
+        EXPECT_EQ(created->GetDataType(), made->GetDataType());
+        EXPECT_EQ(created->GetMinimum(), made->GetMinimum());
+        EXPECT_EQ(created->GetMaximum(), made->GetMaximum());
+        KString madeText;
+        KString createdText;
+        EXPECT_EQ(created->Get(createdText), made->Get(madeText));
+        EXPECT_STREQ(createdText.Buffer(), madeText.Buffer());
+        KTime madeTime;
+        KTime createdTime;
+        EXPECT_EQ(created->Get(createdTime), made->Get(madeTime));
+        EXPECT_EQ(createdTime.Get(), madeTime.Get());
+    }
+    EXPECT_EQ(5.0, Number("Count"));
+}
+
 // A node's entries reach its rows wherever they stand: in the set's order, before it, named twice.
 TEST_F(KFbxSceneFilePropertiesTest, EntriesInAnyOrderReachTheRowsOfTheirNames) {
     KFbxNode* node = m_manager->CreateNode("Cube");
