@@ -605,12 +605,16 @@ KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int index,
     if (!m_owed && name) {
         m_owed.reset(new (std::nothrow) Owed);
     }
-    OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(OwedKey(index, user)) : nullptr;
+    const int key = OwedKey(index, user);
+    const OwedChannel* held = m_owed && name ? m_owed->m_slots.Find(key) : nullptr;
+    const uint32_t heldHash = held ? held->m_nameHash : 0;
+    OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(key) : nullptr;
     if (!owed) {
         return nullptr;  // made now instead
     }
     owed->m_property.Set(property);
     owed->m_nameHash = NameHash(name, std::strlen(name));
+    IndexOwed(held && heldHash == owed->m_nameHash ? -1 : key);
     for (int i = 0; i < kMaxComponents; ++i) {
         owed->m_values[i] = i < count ? static_cast<float>(values[i]) : 0.0f;
     }
@@ -635,22 +639,55 @@ KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owe
     return !handler ? nullptr : make ? handler->GetProperty(index) : handler->GetPropertyIfMade(index);
 }
 
+void KFbxTakeNodeContainer::IndexOwed(int key) {
+    const auto& slots = m_owed->m_slots;
+    try {
+        if (!m_owed->m_byHash && std::distance(slots.begin(), slots.end()) >= kHashedOwed) {
+            m_owed->m_byHash = std::make_unique<std::unordered_multimap<uint32_t, int>>();
+            for (const auto& slot : slots) {
+                m_owed->m_byHash->emplace(slot.m_value.m_nameHash, slot.m_index);
+            }
+        } else if (m_owed->m_byHash && key >= 0) {
+            m_owed->m_byHash->emplace(m_owed->m_slots.Find(key)->m_nameHash, key);
+        }
+    } catch (const std::bad_alloc&) {
+        m_owed->m_byHash.reset();  // the record is read through instead
+    }
+}
+
 const KSparseSlots<KFbxTakeNodeContainer::OwedChannel>::Slot* KFbxTakeNodeContainer::FindOwed(const char* segment,
                                                                                              size_t length) const {
+    using Slot = KSparseSlots<OwedChannel>::Slot;
     const KFbxPropertyHandler* handler = m_owed ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
     const uint32_t hash = handler ? NameHash(segment, length) : 0;
-    for (auto slot = handler ? m_owed->m_slots.begin() : decltype(m_owed->m_slots.begin())(); handler && slot != m_owed->m_slots.end(); ++slot) {
+    const auto lands = [&](const Slot& slot) {
         // A property that ended unheard has no name to give a channel. Names compared as strncasecmp
         // compares in the C locale: ASCII letters in either case.
-        const OwedChannel& owed = slot->m_value;
-        const char* name = owed.m_nameHash != hash || (!owed.m_channel && !OwedProperty(slot->m_index / 2, owed, false))
+        const OwedChannel& owed = slot.m_value;
+        const char* name = owed.m_nameHash != hash || (!owed.m_channel && !OwedProperty(slot.m_index / 2, owed, false))
                                ? nullptr
-                               : OwedName(slot->m_index / 2, owed);
-        if (name && IsFirstSegment(name, segment, length)) {
-            return &*slot;
+                               : OwedName(slot.m_index / 2, owed);
+        return name && IsFirstSegment(name, segment, length);
+    };
+    if (!handler) {
+        return nullptr;
+    }
+    const auto& slots = m_owed->m_slots;
+    if (!m_owed->m_byHash) {
+        const auto found = std::find_if(slots.begin(), slots.end(), lands);
+        return found == slots.end() ? nullptr : &*found;
+    }
+    // The first entry in the record's order of those the hash names.
+    const Slot* first = nullptr;
+    const auto [from, to] = m_owed->m_byHash->equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const auto at = std::lower_bound(slots.begin(), slots.end(), it->second,
+                                         [](const Slot& slot, int key) { return slot.m_index < key; });
+        if (at != slots.end() && at->m_index == it->second && (!first || at->m_index < first->m_index) && lands(*at)) {
+            first = &*at;
         }
     }
-    return nullptr;
+    return first;
 }
 
 bool KFbxTakeNodeContainer::MayFindOwedChannel(const char* path) const {

@@ -295,11 +295,20 @@ private:
     struct Owed : KSlabAllocated<Owed> {
         KSparseSlots<OwedChannel> m_slots;
         bool m_first = false;  // whether first channels (not a user property's) are owed
+        // A long record's keys by their names' hashes: an object given thousands of animatable
+        // user properties asks for each new name whether it is owed, and reading the record
+        // through each time made that quadratic. An entry whose hash has changed since is passed over.
+        std::unique_ptr<std::unordered_multimap<uint32_t, int>> m_byHash;
     };
+    // Records from this many entries on keep m_byHash.
+    static constexpr int kHashedOwed = 32;
     // The owed channel's property: the handle's (null once it has ended), else the set's at `index`.
     KProperty* OwedProperty(int index, const OwedChannel& owed, bool make) const;
     // The first owed channel a search by the `length` bytes of `segment` lands on by name; null for none.
     const KSparseSlots<OwedChannel>::Slot* FindOwed(const char* segment, size_t length) const;
+    // Takes entry `key` into a long record's m_byHash (-1: none new), made when the record grows long;
+    // when memory runs out the record goes without it.
+    void IndexOwed(int key);
     std::unique_ptr<Owed> m_owed;
 };
 
