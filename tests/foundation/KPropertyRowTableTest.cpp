@@ -15,6 +15,7 @@
 #include "foundation/KPropertyDef.h"
 #include "foundation/KString.h"
 #include "foundation/KTime.h"
+#include "tests/support/PropertiesAlike.h"
 
 namespace {
 
@@ -125,42 +126,6 @@ void ExpectAnswersAlike(const KObject& made, const KObject& rows, int index) {
     EXPECT_EQ(made.FindPropertyIndex(made.GetPropertyName(index)), rows.FindPropertyIndex(rows.GetPropertyName(index)));
 }
 
-// What the properties answer, once made.
-void ExpectPropertiesAlike(KProperty* made, KProperty* row) {
-    ASSERT_NE(nullptr, made);
-    ASSERT_NE(nullptr, row);
-    SCOPED_TRACE(made->GetName());
-    EXPECT_STREQ(made->GetName(), row->GetName());
-    EXPECT_EQ(made->GetDataTypeCode(), row->GetDataTypeCode());
-    EXPECT_EQ(made->GetDataType(), row->GetDataType());
-    EXPECT_EQ(made->GetDef().GetFlags(), row->GetDef().GetFlags());
-    EXPECT_EQ(made->GetFlags(), row->GetFlags());
-    EXPECT_EQ(made->GetMinimum(), row->GetMinimum());
-    EXPECT_EQ(made->GetMaximum(), row->GetMaximum());
-    double madeValues[4] = {};
-    double rowValues[4] = {};
-    const int count = made->GetValues(madeValues, 4);
-    ASSERT_EQ(count, row->GetValues(rowValues, 4));
-    for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(madeValues[i], rowValues[i]);
-    }
-    KString madeText;
-    KString rowText;
-    EXPECT_EQ(made->Get(madeText), row->Get(rowText));
-    EXPECT_STREQ(madeText.Buffer(), rowText.Buffer());
-    KTime madeTime;
-    KTime rowTime;
-    EXPECT_EQ(made->Get(madeTime), row->Get(rowTime));
-    EXPECT_EQ(madeTime.Get(), rowTime.Get());
-    KFbxVector4 madeVector;
-    KFbxVector4 rowVector;
-    EXPECT_EQ(made->Get(madeVector), row->Get(rowVector));
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(madeVector[i], rowVector[i]);
-    }
-    EXPECT_EQ(made->GetOwnerObject() != nullptr, row->GetOwnerObject() != nullptr);
-}
-
 class KPropertyRowTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,7 +149,7 @@ TEST_F(KPropertyRowTableTest, RowsAnswerAsTheCreatedPropertiesMadeOrNot) {
     // Made when asked for, in any order, and the same object every time after.
     for (int i = m_rows.GetPropertyCount() - 1; i >= 0; --i) {
         KProperty* row = m_rows.GetProperty(i);
-        ExpectPropertiesAlike(m_made.GetProperty(i), row);
+        testsupport::ExpectPropertiesAlike(m_made.GetProperty(i), row);
         EXPECT_EQ(row, m_rows.GetProperty(i));
         EXPECT_EQ(row, m_rows.FindPropertyByName(row->GetName()));
         EXPECT_EQ(i, m_rows.GetPropertyIndex(row));
@@ -204,7 +169,7 @@ TEST_F(KPropertyRowTableTest, RemovalRenameCopyAndCloneAroundRows) {
     ASSERT_EQ(m_made.GetPropertyCount(), m_rows.GetPropertyCount());
     for (int i = 0; i < m_rows.GetPropertyCount(); ++i) {
         ExpectAnswersAlike(m_made, m_rows, i);
-        ExpectPropertiesAlike(m_made.GetProperty(i), m_rows.GetProperty(i));
+        testsupport::ExpectPropertiesAlike(m_made.GetProperty(i), m_rows.GetProperty(i));
     }
     // A rename frees the row's name and holds the new one.
     KProperty* weight = m_rows.FindPropertyByName("Weight");

@@ -35,6 +35,7 @@
 #include "scene/KFbxTakeNodeContainer.h"
 #include "scene/KFbxUserProperty.h"
 #include "tests/support/GeneratedFbx.h"
+#include "tests/support/PropertiesAlike.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -345,19 +346,7 @@ TEST_F(KFbxSceneFilePropertiesTest, NewEntriesAreRowsThatAnswerAsCreatedProperti
         KProperty* created = reference->GetProperty(i);
         ASSERT_NE(nullptr, made);
         EXPECT_EQ(made, m_object->GetProperty(i));
-        EXPECT_EQ(created->GetDef().GetFlags(), made->GetDef().GetFlags());
-        EXPECT_EQ(created->GetFlags(), made->GetFlags());
-        EXPECT_EQ(created->GetDataType(), made->GetDataType());
-        EXPECT_EQ(created->GetMinimum(), made->GetMinimum());
-        EXPECT_EQ(created->GetMaximum(), made->GetMaximum());
-        KString madeText;
-        KString createdText;
-        EXPECT_EQ(created->Get(createdText), made->Get(madeText));
-        EXPECT_STREQ(createdText.Buffer(), madeText.Buffer());
-        KTime madeTime;
-        KTime createdTime;
-        EXPECT_EQ(created->Get(createdTime), made->Get(madeTime));
-        EXPECT_EQ(createdTime.Get(), madeTime.Get());
+        testsupport::ExpectPropertiesAlike(created, made);
     }
     EXPECT_EQ(5.0, Number("Count"));
 }
