@@ -8,7 +8,9 @@
 
 #include "foundation/KDataType.h"
 #include "scene/KFbxCamera.h"
+#include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
 #include "tests/support/PropertiesAlike.h"
 
 namespace {
@@ -121,6 +123,28 @@ TEST(CameraPropertiesTest, AnimatableRowsAnswerAsCreatedProperties) {
     EXPECT_DOUBLE_EQ(set->m_magnifierZoom.GetCachedValue(), 100.0);
     EXPECT_DOUBLE_EQ(set->m_magnifierY.GetCachedValue(), 50.0);
     manager->DestroyNodeAttribute(camera);
+}
+
+// Counting, naming, finding and reading a producer camera's properties makes none of its rows.
+TEST(CameraPropertiesTest, ReadingTheSetMakesNoRow) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxScene* scene = manager->CreateScene();
+    ASSERT_NE(scene, nullptr);
+    KFbxCameraProperties* set = scene->GetGlobalCameraSettings().GetCameraProducerTop()->GetProperties();
+    ASSERT_EQ(set->GetPropertyCount(), KFbxCameraProperties::kPropertyCount);
+    for (int i = 0; i < set->GetPropertyCount(); ++i) {
+        const char* name = set->GetPropertyName(i);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(set->FindPropertyIndex(name), i);
+        double values[4] = {};
+        EXPECT_GT(set->GetPropertyValues(i, values, 4), 0) << name;
+        set->GetPropertyDefFlags(i);
+    }
+    for (const int index : {KFbxCameraProperties::kMotionBlurIntensityIndex, KFbxCameraProperties::kMagnifierZoomIndex,
+                            KFbxCameraProperties::kMagnifierXIndex, KFbxCameraProperties::kMagnifierYIndex,
+                            KFbxCameraProperties::kFilmAspectRatioIndex}) {
+        EXPECT_EQ(set->GetPropertyIfMade(index), nullptr) << set->GetPropertyName(index);
+    }
 }
 
 // Notes the properties whose writes it hears end (value event 21), as a set's peer or as the
