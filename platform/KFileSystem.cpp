@@ -172,34 +172,21 @@ void RemoveTemporaryFolderWhenEmpty() {
 }
 
 char* MakeTemporaryFolder() {
-    static const char kName[] = "velmora-XXXXXX";
     const char* bases[] = {std::getenv("TMPDIR"), "/tmp"};
     for (const char* base : bases) {
         // A relative $TMPDIR would make the folder's text depend on the current folder.
         if (!base || base[0] != '/') {
             continue;
         }
-        size_t baseLength = std::strlen(base);
-        bool hasSlash = base[baseLength - 1] == '/';
-        // base, '/', name, the trailing '/', the zero.
-        size_t size = baseLength + 1 + sizeof kName + 1;
-        char* folder = static_cast<char*>(std::malloc(size));
-        if (!folder) {
+        try {
+            std::string folder = base;
+            folder += folder.back() == '/' ? "velmora-XXXXXX" : "/velmora-XXXXXX";
+            if (mkdtemp(folder.data())) {
+                return CopyText((folder + '/').c_str());
+            }
+        } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::memcpy(folder, base, baseLength);
-        size_t length = baseLength;
-        if (!hasSlash) {
-            folder[length++] = '/';
-        }
-        std::memcpy(folder + length, kName, sizeof kName);
-        if (mkdtemp(folder)) {
-            length = std::strlen(folder);
-            folder[length] = '/';
-            folder[length + 1] = '\0';
-            return folder;
-        }
-        std::free(folder);
     }
     return nullptr;
 }
@@ -220,16 +207,16 @@ bool FolderHandle::Open(const char* path, bool followLink) {
     if (!path) {
         return false;
     }
-    // A trailing '/' would make the system resolve a link in the last component after all.
-    char* name = CopyText(path);
-    if (!name) {
+    try {
+        // A trailing '/' would make the system resolve a link in the last component after all.
+        std::string name = path;
+        while (name.size() > 1 && name.back() == '/') {
+            name.pop_back();
+        }
+        m_descriptor = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    for (size_t length = std::strlen(name); length > 1 && name[length - 1] == '/'; --length) {
-        name[length - 1] = '\0';
-    }
-    m_descriptor = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    std::free(name);
     return m_descriptor >= 0;
 }
 
