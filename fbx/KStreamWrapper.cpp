@@ -5,7 +5,6 @@
 #include "foundation/KStdioFile.h"
 #include "platform/KCFormat.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
