@@ -51,16 +51,22 @@ void BM_Import(benchmark::State& state, const std::vector<std::string>& paths) {
     }
 }
 
-// The most live heap bytes that one import road of `path` adds over what was live before it (after
-// one road to settle the library's one-time set-up); -1 when the file does not import.
-int64_t PeakAddedBytes(const std::string& path) {
+// The most live heap bytes that one import road of `path` adds over what was live before it, and
+// the blocks it allocates (after one road to settle the library's one-time set-up); peak -1 when
+// the file does not import.
+struct HeapFigures {
+    int64_t peak = -1;
+    int64_t allocations = 0;
+};
+
+HeapFigures ImportHeapFigures(const std::string& path) {
     if (!ImportFile(path)) {
-        return -1;
+        return {};
     }
     StartHeapCount();
     const bool imported = ImportFile(path);
     StopHeapCount();
-    return imported ? g_peakBytes : -1;
+    return imported ? HeapFigures{g_peakBytes, g_allocationCount} : HeapFigures{};
 }
 
 // The bytes one import road of `path` reads from files (the take list and the import: the file,
@@ -76,6 +82,7 @@ int64_t ImportReadBytes(const std::string& path) {
 struct FileSet {
     benchsupport::TestFileSet m_files;
     double m_peakBytes = 0;  // summed over the files
+    double m_allocations = 0;  // summed over the files
     double m_readBytes = 0;  // summed over the files; negative when one could not be counted
 };
 
@@ -170,8 +177,8 @@ public:
                             m_seconds[import] / m_seconds[read]);
             }
         }
-        std::printf("\n%-14s %5s %12s %12s %7s %6s %10s %10s %7s %6s\n", "files", "count", "import",
-                    "record walk", "x walk", "target", "peak added", "file bytes", "x file", "target");
+        std::printf("\n%-14s %5s %12s %12s %7s %6s %10s %10s %7s %6s %11s\n", "files", "count", "import",
+                    "record walk", "x walk", "target", "peak added", "file bytes", "x file", "target", "allocations");
         for (const FileSet& set : m_sets) {
             const benchsupport::TestFileSet& files = set.m_files;
             const std::string import = "Import/" + files.m_label;
@@ -179,10 +186,11 @@ public:
             if (!m_seconds.count(import) || !m_seconds.count(walk)) {
                 continue;
             }
-            std::printf("%-14s %5zu %9.3f ms %9.3f ms %7.2f %6s %7.2f MB %7.2f MB %7.2f %6.0f\n", files.m_label.c_str(),
-                        files.m_paths.size(), m_seconds[import], m_seconds[walk], m_seconds[import] / m_seconds[walk],
-                        benchsupport::WalkTargetText(files).c_str(), set.m_peakBytes / kMegabyte,
-                        files.m_bytes / kMegabyte, set.m_peakBytes / files.m_bytes, kPeakTarget);
+            std::printf("%-14s %5zu %9.3f ms %9.3f ms %7.2f %6s %7.2f MB %7.2f MB %7.2f %6.0f %11.0f\n",
+                        files.m_label.c_str(), files.m_paths.size(), m_seconds[import], m_seconds[walk],
+                        m_seconds[import] / m_seconds[walk], benchsupport::WalkTargetText(files).c_str(),
+                        set.m_peakBytes / kMegabyte, files.m_bytes / kMegabyte, set.m_peakBytes / files.m_bytes,
+                        kPeakTarget, set.m_allocations);
         }
         std::printf("\n%-14s %5s %12s %12s %7s %6s\n", "files", "count", "bytes read", "file bytes", "x file",
                     "target");
@@ -208,18 +216,19 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::map<std::string, double> peaks;  // by path
-    std::map<std::string, double> reads;  // by path
+    std::map<std::string, HeapFigures> heaps;  // by path
+    std::map<std::string, double> reads;        // by path
     std::vector<FileSet> sets;
-    for (const benchsupport::TestFileSet& files : benchsupport::ImportSets([&peaks, &reads](const std::string& path) {
-             const int64_t peak = PeakAddedBytes(path);
-             peaks[path] = static_cast<double>(peak);
-             reads[path] = peak >= 0 ? static_cast<double>(ImportReadBytes(path)) : 0.0;
-             return peak >= 0;
+    for (const benchsupport::TestFileSet& files : benchsupport::ImportSets([&heaps, &reads](const std::string& path) {
+             const HeapFigures heap = ImportHeapFigures(path);
+             heaps[path] = heap;
+             reads[path] = heap.peak >= 0 ? static_cast<double>(ImportReadBytes(path)) : 0.0;
+             return heap.peak >= 0;
          })) {
-        FileSet set{files, 0, 0};
+        FileSet set{files, 0, 0, 0};
         for (const std::string& path : files.m_paths) {
-            set.m_peakBytes += std::max(peaks[path], 0.0);
+            set.m_peakBytes += static_cast<double>(std::max<int64_t>(heaps[path].peak, 0));
+            set.m_allocations += static_cast<double>(heaps[path].allocations);
             set.m_readBytes = set.m_readBytes < 0 || reads[path] < 0 ? -1.0 : set.m_readBytes + reads[path];
         }
         sets.push_back(set);
