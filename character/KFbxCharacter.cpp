@@ -237,7 +237,8 @@ KFbxCharacter::KFbxCharacter(KFbxManager* manager, const char* name)
     m_controlSet->SetOwner(this);
     m_properties.reset(new (std::nothrow) KFbxCharacterProperties(this));
     if (m_properties && m_properties->IsComplete()) {
-        CreateLateAnimatableTakeNode();
+        // Past the typed properties come the link and object lists, which hold no value to animate.
+        CreateLateAnimatableTakeNode(KFbxCharacterProperties::kTypedCount);
     }
 }
 

@@ -1022,10 +1022,17 @@ const char* KObject::GetPropertyName(int index, int* code) const {
 }
 
 uint32_t KObject::GetPropertyDefFlags(int index) const {
-    const char* name = GetPropertyName(index);
-    const KProperty* property = name ? MadeProperty(index) : nullptr;
-    const uint32_t lists = KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8;  // InitFlags, when made
-    return !name ? 0 : property ? property->GetDef().GetFlags() : RowAt(index).m_defFlags | (RowAt(index).m_list ? lists : 0);
+    if (index < 0 || index >= GetPropertyCount()) {
+        return 0;
+    }
+    // Asked of every property by walks over a set: the slot or row read once.
+    if (IsSlotless(index)) {
+        const KPropertyRow& row = RowAt(index);
+        const uint32_t lists = KPropertyDef::kObjectList4 | KPropertyDef::kObjectList8;  // InitFlags, when made
+        return row.m_name ? row.m_defFlags | (row.m_list ? lists : 0) : 0;
+    }
+    const KProperty* property = SlotProperty(index);
+    return property && property->GetName() ? property->GetDef().GetFlags() : 0;
 }
 
 int KObject::GetPropertyValues(int index, double* values, int capacity) const {

@@ -48,6 +48,9 @@ public:
                       m_slots.end());
     }
     void Clear() { m_slots.clear(); }
+    /// Gives back the room beyond the slots held (kept when memory runs out), for a record filled
+    /// at once and then kept long.
+    void ShrinkToFit() { m_slots.shrink_to_fit(); }
 
     typename std::vector<Slot>::const_iterator begin() const { return m_slots.begin(); }
     typename std::vector<Slot>::const_iterator end() const { return m_slots.end(); }

@@ -239,17 +239,20 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateDefaultTakeNode(KFbxLateChannels*
     return DefaultRoom();
 }
 
-KFbxTakeNode* KFbxTakeNodeContainer::CreateLateAnimatableTakeNode() {
+KFbxTakeNode* KFbxTakeNodeContainer::CreateLateAnimatableTakeNode(int end) {
     // Read by their flags and values, making no row a property.
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    const bool owed = !handler || handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
+    const bool owed = !handler || handler->VisitProperties(0, end, [&](int i, const char* name, KProperty* property) {
         double values[kMaxComponents] = {};
         return !name || (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) == 0 ||
-               OweChannel(OwedKey(i, false), property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
+               OweChannel(OwedKey(i, false), name, property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
     });
     if (m_takeNodes.GetCount() > 0 || !owed) {
         m_owed.reset();
         return nullptr;
+    }
+    if (m_owed) {
+        m_owed->m_slots.ShrinkToFit();  // kept as long as the object, most often
     }
     m_namedByProperties = true;
     return CreateLateOwedTakeNode();
@@ -259,7 +262,7 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateOwedTakeNode() { return CreateLat
 
 bool KFbxTakeNodeContainer::OweValueChannel(int index, const char* channel, const double* values, int count, bool bound) {
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    OwedChannel* owed = handler ? OweChannel(OwedKey(index, false), handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
+    OwedChannel* owed = handler ? OweChannel(OwedKey(index, false), channel, handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
     if (owed) {
         owed->m_bound = bound;
     }
@@ -597,26 +600,28 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     const int index = handler->GetPropertyIfMade(last) == property ? last : handler->GetPropertyIndex(property);
     double values[3] = {0.0, 0.0, 0.0};
     const int count = UserDefaults(view, values);
-    return index >= 0 && OweChannel(OwedKey(index, true), property, values, count, true) != nullptr;
+    return index >= 0 && OweChannel(OwedKey(index, true), name, property, values, count, true) != nullptr;
 }
 
-KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int key, const KProperty* property, const double* values,
-                                                                       int count, bool user, const char* channel) {
-    const KFbxPropertyHandler* handler = GetPropertyHandler();
-    const char* name = channel ? channel : handler ? handler->GetPropertyName(OwedIndex(key)) : nullptr;
+KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int key, const char* name, const KProperty* property,
+                                                                       const double* values, int count, bool user,
+                                                                       const char* channel) {
     if (!m_owed && name) {
         m_owed.reset(new (std::nothrow) Owed);
     }
-    // Only a long record's index asks whether the entry's name has changed.
-    const OwedChannel* held = m_owed && m_owed->m_byHash && name ? m_owed->m_slots.Find(key) : nullptr;
+    // Only a hashed record keeps the entry's hash, and an index to keep in step with it.
+    const bool hashed = m_owed && m_owed->m_hashed;
+    const OwedChannel* held = hashed && name ? m_owed->m_slots.Find(key) : nullptr;
     const uint32_t heldHash = held ? held->m_nameHash : 0;
     OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(key) : nullptr;
     if (!owed) {
         return nullptr;  // made now instead
     }
     owed->m_property.Set(property);
-    owed->m_nameHash = NameHash(name, std::strlen(name));
-    IndexOwed(held && heldHash == owed->m_nameHash ? -1 : key);
+    owed->m_nameHash = hashed ? NameHash(name, std::strlen(name)) : 0;
+    if (hashed) {
+        IndexOwed(held && heldHash == owed->m_nameHash ? -1 : key);
+    }
     for (int i = 0; i < kMaxComponents; ++i) {
         owed->m_values[i] = i < count ? static_cast<float>(values[i]) : 0.0f;
     }
@@ -645,7 +650,9 @@ KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owe
 
 bool KFbxTakeNodeContainer::KeepChannelValues(int index, int slot, const char* name, const KProperty* property,
                                              int component, const double* values, int count) {
-    OwedChannel* kept = OweChannel(KeptKey(index, slot), property, values, count, false, name);
+    const KFbxPropertyHandler* handler = GetPropertyHandler();
+    const char* owedName = name ? name : handler ? handler->GetPropertyName(index) : nullptr;
+    OwedChannel* kept = OweChannel(KeptKey(index, slot), owedName, property, values, count, false, name);
     if (kept) {
         kept->m_component = static_cast<unsigned char>(component);
         kept->m_bound = property != nullptr;
@@ -691,10 +698,28 @@ void KFbxTakeNodeContainer::IndexOwed(int key) {
     }
 }
 
+void KFbxTakeNodeContainer::HashOwed() const {
+    if (m_owed->m_hashed) {
+        return;
+    }
+    for (const auto& slot : m_owed->m_slots) {
+        // A property that ended unheard has no name: no search lands on it.
+        const char* name = slot.m_value.m_channel || OwedProperty(OwedIndex(slot.m_index), slot.m_value, false)
+                               ? OwedName(OwedIndex(slot.m_index), slot.m_value)
+                               : nullptr;
+        const_cast<OwedChannel&>(slot.m_value).m_nameHash = name ? NameHash(name, std::strlen(name)) : 0;
+    }
+    m_owed->m_hashed = true;
+    const_cast<KFbxTakeNodeContainer*>(this)->IndexOwed(-1);
+}
+
 const KSparseSlots<KFbxTakeNodeContainer::OwedChannel>::Slot* KFbxTakeNodeContainer::FindOwed(const char* segment,
                                                                                              size_t length) const {
     using Slot = KSparseSlots<OwedChannel>::Slot;
     const KFbxPropertyHandler* handler = m_owed ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
+    if (handler) {
+        HashOwed();
+    }
     const uint32_t hash = handler ? NameHash(segment, length) : 0;
     const auto lands = [&](const Slot& slot) {
         // A property that ended unheard has no name to give a channel. Names compared as strncasecmp

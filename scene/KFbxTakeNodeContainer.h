@@ -248,8 +248,10 @@ protected:
     /// coloured, starting at `values`, bound to the property when `bound`. False when memory runs out.
     bool OweValueChannel(int index, const char* channel, const double* values, int count, bool bound);
     /// The same for the channels CreateAnimatableChannels would make now: owed (OwesChannels) with
-    /// the values the set's animatable properties hold now. Null when memory runs out.
-    KFbxTakeNode* CreateLateAnimatableTakeNode();
+    /// the values the set's animatable properties hold now, of its first `end` properties (a set
+    /// whose later ones can hold no value, such as lists, says where they start). Null when memory
+    /// runs out.
+    KFbxTakeNode* CreateLateAnimatableTakeNode(int end = INT32_MAX);
 
 private:
     // Records a failure: code 0 with `message` in the derived object's error holder.
@@ -266,11 +268,12 @@ private:
     // Owes the channel of an animatable user property just added, when the property is of the set
     // under its plain name; false when not owed.
     bool OweUserChannel(KProperty* property, const char* name, const KFbxUserPropertyView& view);
-    // Owes the "Default" take the channel of property `index` of the set with `count` values (3
-    // and `user`: a vector's user channel); false when memory runs out.
+    // Owes the "Default" take the channel keyed `key` (OwedKey, KeptKey), named `name` (its
+    // property's, or `channel`), with `count` values (3 and `user`: a vector's user channel); null
+    // when memory runs out or without a name.
     struct OwedChannel;
-    OwedChannel* OweChannel(int key, const KProperty* property, const double* values, int count, bool user,
-                            const char* channel = nullptr);
+    OwedChannel* OweChannel(int key, const char* name, const KProperty* property, const double* values, int count,
+                            bool user, const char* channel = nullptr);
     // A value channel `name` of `count` (3 or 1) coloured curves holding `values`, bound to `bound` (null: not).
     void MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count, KProperty* bound);
     // The name a search finds the owed channel by: a value channel's own, else its property's.
@@ -300,7 +303,7 @@ private:
     // the property leaving its slot or ending, makes the take first, so both hold until then).
     struct OwedChannel {
         KPlugHandle m_property;  // empty for a row not made a property when owed
-        uint32_t m_nameHash;     // of its name, case folded: most names are told apart by it
+        uint32_t m_nameHash;     // of its name, case folded (once the record is hashed): most names are told apart by it
         float m_values[4];
         unsigned char m_count;
         unsigned char m_component;  // kept values: the component of the property they bind to
@@ -318,6 +321,9 @@ private:
     struct Owed : KSlabAllocated<Owed> {
         KSparseSlots<OwedChannel> m_slots;
         bool m_first = false;  // whether first channels (not a user property's) are owed
+        // Whether the entries' name hashes are taken: at the first search, as most objects are
+        // never searched before their take is made or they end.
+        bool m_hashed = false;
         // A long record's keys by their names' hashes: an object given thousands of animatable
         // user properties asks for each new name whether it is owed, and reading the record
         // through each time made that quadratic. An entry whose hash has changed since is passed over.
@@ -325,8 +331,10 @@ private:
     };
     // Kept values keyed after property `index`: `slot` 0 its own, 1 to 14 the attached set's.
     static int KeptKey(int index, int slot) { return OwedKey(index, false) + slot; }
-    // Records from this many entries on keep m_byHash.
+    // Hashed records from this many entries on keep m_byHash.
     static constexpr int kHashedOwed = 32;
+    // Takes every entry's name hash, and m_byHash for a long record, when the record has none yet.
+    void HashOwed() const;
     // The owed channel's property: the handle's (null once it has ended), else the set's at `index`.
     KProperty* OwedProperty(int index, const OwedChannel& owed, bool make) const;
     // The first owed channel a search by the `length` bytes of `segment` lands on by name; null for none.

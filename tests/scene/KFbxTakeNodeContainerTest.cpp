@@ -764,6 +764,42 @@ TEST_F(KFbxTakeNodeContainerTest, FirstChannelsMadeLateAreMadeByWhatCouldFindThe
     }
 }
 
+// A long record of first channels, whose names are hashed only when first searched: the searches
+// land as on a short one (any letter case, the first of a name), a push into an owed channel is
+// kept, and the channels made are the eager object's.
+TEST_F(KFbxTakeNodeContainerTest, ALongRecordOfFirstChannelsIsSearchedByItsNames) {
+    TestContainer eager(m_manager.get(), "Eager");
+    TestContainer late(m_manager.get(), "Late");
+    for (TestContainer* object : {&eager, &late}) {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_NE(nullptr, object->AddAnimatable(("P" + std::to_string(i)).c_str(), KProperty::kTypeDouble));
+        }
+        ASSERT_NE(nullptr, object->AddAnimatable("Offset", KProperty::kTypeVector3D));
+        ASSERT_NE(nullptr, object->AddAnimatable("p7", KProperty::kTypeDouble));  // "P7"'s channel answers for it
+        object->GetPropertyHandler()->FindPropertyByName("P39")->Set(1.5);
+    }
+    eager.Finish();
+    late.FinishLate();
+    KFbxTakeNode* defaultTake = late.GetDefaultTakeNode();
+    EXPECT_FALSE(defaultTake->MissesUnmade("p0"));
+    EXPECT_FALSE(defaultTake->MissesUnmade("P39"));
+    EXPECT_FALSE(defaultTake->MissesUnmade("OFFSET/y"));
+    EXPECT_TRUE(defaultTake->MissesUnmade("P40"));
+    EXPECT_TRUE(defaultTake->MissesUnmade("Nothing/X"));
+    ASSERT_FALSE(defaultTake->IsMade()) << "asking made nothing";
+    for (TestContainer* object : {&eager, &late}) {
+        KProperty* p20 = object->GetPropertyHandler()->FindPropertyByName("P20");
+        p20->Set(2.5);
+        object->PushPropertyToDefaultChannel("P20", p20);
+        p20->Set(3.5);  // not pushed
+    }
+    EXPECT_FALSE(defaultTake->IsMade()) << "a push into its own channel";
+    EXPECT_EQ(TreeText(eager.GetDefaultTakeNode()->GetRootCurveNode()), TreeText(defaultTake->GetRootCurveNode()));
+    EXPECT_EQ(BindingsText(eager), BindingsText(late));
+    EXPECT_EQ(2.5f, late.Curve("P20")->GetValue());
+    EXPECT_EQ(1.5f, late.Curve("P39")->GetValue());
+}
+
 // An owed first channel's property that ends in place, is renamed or leaves its slot while the
 // take is unmade: the take is made first, so it ends as channels made with the object end, and
 // nothing read before that made anything.
