@@ -6,8 +6,6 @@
 #include "foundation/KArray.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 KFCurveFilter::KFCurveFilter(const char* name, const char* const* messages, int messageCount)
     : m_name(name != nullptr ? name : ""), m_error(messages, messageCount), m_start(0), m_stop(0)

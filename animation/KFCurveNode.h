@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "foundation/KSlabAllocator.h"
 #include "foundation/KArray.h"

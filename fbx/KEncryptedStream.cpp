@@ -13,18 +13,7 @@ static_assert(kBlockSize == 16, "the enciphered part is cut into 16-byte blocks"
 KEncryptedStream::KEncryptedStream(const unsigned char* key, int64_t startOffset,
                                    KStreamWrapper* inner, int mode, bool ownsInner)
     // Offsets before the file's start cannot hold enciphered bytes.
-    : KStreamWrapper(startOffset < 0 ? 0 : startOffset, inner, mode, ownsInner),
-      m_lastOperation(eNone),
-      m_position(GetBasePosition()),
-      m_cachedBlock(-1),
-      m_cacheChanged(false),
-      m_cache{},
-      m_lastMovedBlock(-1),
-      m_lastPresentBlock(-1),
-      m_endReached(false),
-      m_flushFailed(false),
-      m_cipher{},
-      m_twofish{} {
+    : KStreamWrapper(startOffset < 0 ? 0 : startOffset, inner, mode, ownsInner), m_position(GetBasePosition()) {
     unsigned char keyBytes[TWOFISH128_KEY_SIZE] = {};
     if (key) {
         std::memcpy(keyBytes, key, sizeof keyBytes);
@@ -47,7 +36,10 @@ KEncryptedStream::~KEncryptedStream() {
 
 // ---- Opening and closing ----
 
-void KEncryptedStream::ResetBlocks() {
+void KEncryptedStream::Shut() {
+    if (IsOpen()) {
+        FlushIfChanged();
+    }
     m_lastOperation = eNone;
     m_position = GetBasePosition();
     m_cachedBlock = -1;
@@ -56,14 +48,11 @@ void KEncryptedStream::ResetBlocks() {
     m_lastPresentBlock = -1;
     m_endReached = false;
     m_flushFailed = false;
+    SetMode(eClosed);
 }
 
 bool KEncryptedStream::OpenMemory(void* block, int64_t size) {
-    if (IsOpen()) {
-        FlushIfChanged();
-    }
-    ResetBlocks();
-    SetMode(eClosed);
+    Shut();
     if (!Inner() || !Inner()->OpenMemory(block, size)) {
         return false;
     }
@@ -75,11 +64,7 @@ bool KEncryptedStream::OpenMemory(void* block, int64_t size) {
 
 bool KEncryptedStream::Open(const char* name, const char* mode) {
     if (!name || !mode) {
-        if (IsOpen()) {
-            FlushIfChanged();
-        }
-        ResetBlocks();
-        SetMode(eClosed);
+        Shut();
         return false;
     }
     return OpenFile(name, std::strchr(mode, 'r') == nullptr, std::strchr(mode, 't') != nullptr);
@@ -88,22 +73,14 @@ bool KEncryptedStream::Open(const char* name, const char* mode) {
 bool KEncryptedStream::OpenKind(const char* name, int kind, bool text) {
     // Appending cannot be offered: a partly written block has to be read back and rewritten.
     if (kind < 0 || kind > 2) {
-        if (IsOpen()) {
-            FlushIfChanged();
-        }
-        ResetBlocks();
-        SetMode(eClosed);
+        Shut();
         return false;
     }
     return OpenFile(name, kind != 0, text);
 }
 
 bool KEncryptedStream::OpenFile(const char* name, bool write, bool text) {
-    if (IsOpen()) {
-        FlushIfChanged();
-    }
-    ResetBlocks();
-    SetMode(eClosed);
+    Shut();
     // Writing needs read-write access: a block that is changed in part is read first.
     if (!Inner() || !Inner()->OpenKind(name, write ? 2 : 0, text)) {
         return false;
@@ -115,14 +92,10 @@ bool KEncryptedStream::OpenFile(const char* name, bool write, bool text) {
 }
 
 void KEncryptedStream::Close() {
-    if (IsOpen()) {
-        FlushIfChanged();
-    }
+    Shut();
     if (Inner()) {
         Inner()->Close();
     }
-    ResetBlocks();
-    SetMode(eClosed);
 }
 
 // ---- Blocks ----

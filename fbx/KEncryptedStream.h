@@ -92,21 +92,23 @@ private:
     // Writes the cached block out when it has changed since it was loaded.
     void FlushIfChanged();
     void FindLastBlock();
-    void ResetBlocks();
+    // Writes out a changed cached block, forgets every block and is closed (the inner stream
+    // stays as it is).
+    void Shut();
     void EncryptBlock(const unsigned char* in, unsigned char* out) const;
     void DecryptBlock(const unsigned char* in, unsigned char* out) const;
 
-    int m_lastOperation;
+    int m_lastOperation = eNone;
     int64_t m_position;
-    int64_t m_cachedBlock;
-    bool m_cacheChanged;
-    unsigned char m_cache[16];
-    int64_t m_lastMovedBlock;
-    int64_t m_lastPresentBlock;
-    bool m_endReached;
+    int64_t m_cachedBlock = -1;
+    bool m_cacheChanged = false;
+    unsigned char m_cache[16] = {};
+    int64_t m_lastMovedBlock = -1;
+    int64_t m_lastPresentBlock = -1;
+    bool m_endReached = false;
     // A block that could not be written out; kept apart from the inner stream's indicator,
     // which every seek clears, so that the failure still shows in HasError.
-    bool m_flushFailed;
-    unsigned char m_cipher[16];
-    twofish_ctx m_twofish;
+    bool m_flushFailed = false;
+    unsigned char m_cipher[16] = {};
+    twofish_ctx m_twofish = {};
 };

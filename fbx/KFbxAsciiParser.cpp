@@ -12,16 +12,12 @@
 #include "fbx/KFbxAsciiTokenizer.h"
 #include "fbx/KStreamWrapper.h"
 #include "foundation/KString.h"
+#include "platform/KCFormat.h"
 
 namespace {
 
 // Sub-block positions are 32-bit file offsets; text past this offset is not read.
 constexpr int64_t kMaxOffset = UINT32_MAX;
-
-// White space as the C locale's scanf skips it, whatever the process locale.
-bool IsScanSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // What a byte is to the token walk over memory. The classes that continue a bare word come
 // first, so that one comparison tells a word's end.
@@ -250,7 +246,7 @@ public:
     }
 
     void Space() {
-        while (m_next != m_end && IsScanSpace(*m_next)) {
+        while (m_next != m_end && platform::IsCSpace(*m_next)) {
             ++m_next;
         }
     }
@@ -258,7 +254,7 @@ public:
     bool Word(std::string* out) {
         Space();
         const char* begin = m_next;
-        while (m_next != m_end && !IsScanSpace(*m_next)) {
+        while (m_next != m_end && !platform::IsCSpace(*m_next)) {
             ++m_next;
         }
         out->assign(begin, m_next);

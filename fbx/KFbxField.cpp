@@ -2,7 +2,6 @@
 #include "fbx/KFbxField.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>

@@ -16,48 +16,6 @@
 
 namespace {
 
-// White space as the C locale's strtoll and strtod skip it.
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The decimal integer at the start of a text, as strtoll reads it in base 10 (leading white
-// space, a sign, digits; clamped on overflow; 0 for no number, `*number` then cleared), without
-// needing a terminator.
-int64_t ParseInt64(const char* text, size_t length, bool* number) {
-    size_t i = 0;
-    while (i < length && IsCSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == length || text[i] < '0' || text[i] > '9') {
-        *number = false;
-    }
-    uint64_t magnitude = 0;
-    // Eighteen digits cannot pass the limit: they need no check (times in ticks have about 12).
-    for (const size_t unchecked = std::min(length, i + 18); i < unchecked && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
-    bool clamped = false;
-    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
-        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-        if (clamped || magnitude > (limit - digit) / 10) {
-            clamped = true;
-            continue;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (clamped) {
-        return negative ? INT64_MIN : INT64_MAX;
-    }
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-}
-
 // The spellings of infinity and NaN that old Windows C libraries printed: C-locale blanks, a
 // sign, digits, ".#", then INF (infinity) or IND, NAN, QNAN, SNAN (NaN), in any letter case,
 // the sign kept; what follows (the digits those libraries padded with) is ignored, as strtod
@@ -65,7 +23,7 @@ int64_t ParseInt64(const char* text, size_t length, bool* number) {
 bool ParseWindowsSpecial(const char* text, size_t length, double* value) {
     const char* end = text + length;
     const char* p = text;
-    while (p != end && IsCSpace(*p)) {
+    while (p != end && platform::IsCSpace(*p)) {
         ++p;
     }
     bool negative = p != end && *p == '-';
@@ -158,7 +116,7 @@ double ParseDouble(const char* text, size_t length, bool* number) {
         // strtod converts nothing, and gives 0, unless blanks and a sign are followed by a digit,
         // a point or the first letter of "inf" or "nan": names and words need no copy.
         p = text;
-        while (p != end && IsCSpace(*p)) {
+        while (p != end && platform::IsCSpace(*p)) {
             ++p;
         }
         if (p != end && (*p == '+' || *p == '-')) {
@@ -575,7 +533,7 @@ int KFbxFieldValues::GetAsciiI(int i, bool* number) const {
     if (!TokenBytes(i, &text, &length)) {
         return 0;
     }
-    int64_t value = ParseInt64(text, length, number);
+    int64_t value = platform::ParseInt64C(text, length, number);
     if (value > INT_MAX) {
         return INT_MAX;
     }
@@ -588,7 +546,7 @@ int KFbxFieldValues::GetAsciiI(int i, bool* number) const {
 int64_t KFbxFieldValues::GetAsciiLL(int i, bool* number) const {
     const char* text = nullptr;
     size_t length = 0;
-    return TokenBytes(i, &text, &length) ? ParseInt64(text, length, number) : 0;
+    return TokenBytes(i, &text, &length) ? platform::ParseInt64C(text, length, number) : 0;
 }
 
 double KFbxFieldValues::GetAsciiD(int i, bool* number) const {

@@ -2,7 +2,6 @@
 #include "fbx/KFbxFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <new>
 

@@ -5,7 +5,6 @@
 #include "foundation/KStdioFile.h"
 #include "platform/KCFormat.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,13 +14,7 @@ KStreamWrapper::KStreamWrapper(int64_t basePosition, KStreamWrapper* callerStrea
     : m_basePosition(basePosition),
       m_callerStream(callerStream),
       m_mode(mode),
-      m_ownsCallerStream(ownsCallerStream),
-      m_file(nullptr),
-      m_memory(nullptr),
-      m_memorySize(0),
-      m_memoryPastEnd(-1),
-      m_memoryEof(false),
-      m_memoryError(false) {}
+      m_ownsCallerStream(ownsCallerStream) {}
 
 KStreamWrapper::~KStreamWrapper() {
     DeleteOwnFile();

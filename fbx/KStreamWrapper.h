@@ -108,12 +108,12 @@ private:
     int m_mode;
     bool m_ownsCallerStream;
 
-    KStdioFile* m_file;
+    KStdioFile* m_file = nullptr;
     // Set when m_file is a memory block: it needs the bookkeeping below to answer as a file.
-    KMemoryBlockFile* m_memory;
-    int64_t m_memorySize;
+    KMemoryBlockFile* m_memory = nullptr;
+    int64_t m_memorySize = 0;
     // The position asked for past the block's end (the block itself stops at its end), or -1.
-    int64_t m_memoryPastEnd;
-    bool m_memoryEof;
-    bool m_memoryError;
+    int64_t m_memoryPastEnd = -1;
+    bool m_memoryEof = false;
+    bool m_memoryError = false;
 };

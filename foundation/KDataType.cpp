@@ -406,57 +406,36 @@ const char* KDataTypeTime::GetComponentName(int) const { return "?"; }
 // ---------------------------------------------------------------------------------------------
 // Vector, Vector4, Matrix
 
-KDataTypeVector::KDataTypeVector(const char* name, KDataType* baseType) : KDataType(name) {
-    SetLayout(24, 3, baseType);
+detail::KBraceDataType::KBraceDataType(const char* name, int componentCount, KDataType* baseType)
+    : KDataType(name) {
+    SetLayout(8 * componentCount, componentCount, baseType);
 }
 
-bool KDataTypeVector::Init(void* value) const { return ZeroDoubles(value, 3); }
+bool detail::KBraceDataType::Init(void* value) const { return ZeroDoubles(value, m_componentCount); }
 
-bool KDataTypeVector::FromString(const char* text, void* value) const {
-    return ParseBraces(text, value, 3);
+bool detail::KBraceDataType::FromString(const char* text, void* value) const {
+    return ParseBraces(text, value, m_componentCount);
 }
 
-bool KDataTypeVector::ToString(char* buffer, size_t bufferLength, const void* value) const {
-    return PrintBraces(buffer, bufferLength, value, 3);
+bool detail::KBraceDataType::ToString(char* buffer, size_t bufferLength, const void* value) const {
+    return PrintBraces(buffer, bufferLength, value, m_componentCount);
 }
+
+KDataTypeVector::KDataTypeVector(const char* name, KDataType* baseType) : KBraceDataType(name, 3, baseType) {}
 
 const char* KDataTypeVector::GetComponentName(int index) const {
     static const char* const names[] = {"x", "y", "z"};
     return NameAt(names, 3, index);
 }
 
-KDataTypeVector4::KDataTypeVector4(const char* name, KDataType* baseType) : KDataType(name) {
-    SetLayout(32, 4, baseType);
-}
-
-bool KDataTypeVector4::Init(void* value) const { return ZeroDoubles(value, 4); }
-
-bool KDataTypeVector4::FromString(const char* text, void* value) const {
-    return ParseBraces(text, value, 4);
-}
-
-bool KDataTypeVector4::ToString(char* buffer, size_t bufferLength, const void* value) const {
-    return PrintBraces(buffer, bufferLength, value, 4);
-}
+KDataTypeVector4::KDataTypeVector4(const char* name, KDataType* baseType) : KBraceDataType(name, 4, baseType) {}
 
 const char* KDataTypeVector4::GetComponentName(int index) const {
     static const char* const names[] = {"x", "y", "z", "w"};
     return NameAt(names, 4, index);
 }
 
-KDataTypeMatrix::KDataTypeMatrix(const char* name, KDataType* baseType) : KDataType(name) {
-    SetLayout(128, 16, baseType);
-}
-
-bool KDataTypeMatrix::Init(void* value) const { return ZeroDoubles(value, 16); }
-
-bool KDataTypeMatrix::FromString(const char* text, void* value) const {
-    return ParseBraces(text, value, 16);
-}
-
-bool KDataTypeMatrix::ToString(char* buffer, size_t bufferLength, const void* value) const {
-    return PrintBraces(buffer, bufferLength, value, 16);
-}
+KDataTypeMatrix::KDataTypeMatrix(const char* name, KDataType* baseType) : KBraceDataType(name, 16, baseType) {}
 
 const char* KDataTypeMatrix::GetComponentName(int) const { return nullptr; }
 

@@ -150,36 +150,39 @@ public:
     const char* GetComponentName(int index) const override;
 };
 
-/// Three doubles "x", "y", "z", in the brace form "{1.00,0.50,-3.00}".
-class KDataTypeVector : public KDataType {
+namespace detail {
+/// The kinds of as many doubles as they have components, in the brace form "{1.00,0.50,-3.00}":
+/// reset to all zeros, read and printed one number a component.
+class KBraceDataType : public KDataType {
 public:
-    /// Size 24, three components.
+    bool Init(void* value) const override;
+    bool FromString(const char* text, void* value) const override;
+    bool ToString(char* buffer, size_t bufferLength, const void* value) const override;
+
+protected:
+    /// Size 8 a component.
+    KBraceDataType(const char* name, int componentCount, KDataType* baseType);
+};
+}  // namespace detail
+
+/// Three doubles "x", "y", "z".
+class KDataTypeVector : public detail::KBraceDataType {
+public:
     explicit KDataTypeVector(const char* name, KDataType* baseType = nullptr);
-    bool Init(void* value) const override;
-    bool FromString(const char* text, void* value) const override;
-    bool ToString(char* buffer, size_t bufferLength, const void* value) const override;
     const char* GetComponentName(int index) const override;
 };
 
-/// Four doubles "x", "y", "z", "w", in the brace form.
-class KDataTypeVector4 : public KDataType {
+/// Four doubles "x", "y", "z", "w".
+class KDataTypeVector4 : public detail::KBraceDataType {
 public:
-    /// Size 32, four components.
     explicit KDataTypeVector4(const char* name, KDataType* baseType = nullptr);
-    bool Init(void* value) const override;
-    bool FromString(const char* text, void* value) const override;
-    bool ToString(char* buffer, size_t bufferLength, const void* value) const override;
     const char* GetComponentName(int index) const override;
 };
 
-/// Sixteen doubles, row after row, in the brace form; reset to all zeros, not the identity.
-class KDataTypeMatrix : public KDataType {
+/// Sixteen unnamed doubles, row after row; reset to all zeros, not the identity.
+class KDataTypeMatrix : public detail::KBraceDataType {
 public:
-    /// Size 128, sixteen unnamed components.
     explicit KDataTypeMatrix(const char* name, KDataType* baseType = nullptr);
-    bool Init(void* value) const override;
-    bool FromString(const char* text, void* value) const override;
-    bool ToString(char* buffer, size_t bufferLength, const void* value) const override;
     const char* GetComponentName(int index) const override;
 };
 

@@ -16,9 +16,6 @@ KEventEmitter::Event::Event(int code, void* sender)
     : KCallbackEvent(kEventClass),
       m_code(code),
       m_sender(sender),
-      m_text(),
-      m_value1(1),
-      m_value2(0),
       m_pointers(kPointersPerBlock) {}
 
 KEventEmitter* KEventEmitter::Get() {

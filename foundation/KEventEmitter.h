@@ -58,10 +58,9 @@ public:
         /// Who sent it (the argument of `Emit`).
         void* m_sender;
         /// Empty as sent; a listener may write an answer into it.
-        char m_text[256];
-        /// 1 and 0 as sent.
-        int m_value1;
-        int m_value2;
+        char m_text[256] = {};
+        int m_value1 = 1;
+        int m_value2 = 0;
         /// Empty as sent (pointer items, 16 per block).
         KArray<void*> m_pointers;
     };

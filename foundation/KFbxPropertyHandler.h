@@ -1,8 +1,6 @@
 // KFbxPropertyHandler: the base of the scene objects' property sets.
 #pragma once
 
-#include <cstdint>
-
 #include "foundation/KObject.h"
 #include "foundation/KString.h"
 

@@ -3,8 +3,6 @@
 #include "foundation/KBlockGrowth.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 

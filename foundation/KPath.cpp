@@ -76,10 +76,10 @@ const char* NextComponent(const char*& p, int& count) {
     return true;
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameComponent(const char* a, const Token& ta, const char* b, const Token& tb, bool ignoreCase) {
-    auto same = [ignoreCase](char ca, char cb) { return ignoreCase ? UpperAscii(ca) == UpperAscii(cb) : ca == cb; };
+    auto same = [ignoreCase](char ca, char cb) {
+        return ignoreCase ? detail::FoldAscii(ca) == detail::FoldAscii(cb) : ca == cb;
+    };
     return ta.length == tb.length && std::equal(a + ta.start, a + ta.start + ta.length, b + tb.start, same);
 }
 

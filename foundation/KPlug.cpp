@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <utility>
 
 #include "foundation/KClassIdFilter.h"
 #include "foundation/KClassInfo.h"

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 #include "foundation/KArray.h"
 #include "foundation/KClassId.h"

@@ -5,11 +5,13 @@
 #include "platform/KComputerName.h"
 #include "platform/KFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -20,6 +22,14 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) < '!'; }
 
 // The characters a cached line may start with before its text.
 bool IsLeadingBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// What stands between a key and its value.
+bool IsBlankOrEquals(char c) { return IsBlank(c) || c == '='; }
+
+// The end of [begin, end) without the blanks that close it.
+const char* TrimBlanks(const char* begin, const char* end) {
+    return std::find_if_not(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), IsBlank).base();
+}
 
 // Whether [begin, end) begins with the whole of `prefix`, ignoring ASCII case.
 bool BeginsWithNoCase(const char* begin, const char* end, const char* prefix) {
@@ -158,21 +168,13 @@ const char* KSettingsFile::GetValue(const char* section, const char* key, const 
             if (!inSection) {
                 continue;
             }
-            const char* text = begin;
-            while (text < end && IsBlank(*text)) {
-                ++text;
-            }
+            const char* text = std::find_if_not(begin, end, IsBlank);
             // Keys match by prefix as well: "Decimal" also finds "Decimals = 5" (giving "s = 5").
             if (!BeginsWithNoCase(text, end, key)) {
                 continue;
             }
-            text += std::strlen(key);
-            while (text < end && (IsBlank(*text) || *text == '=')) {
-                ++text;
-            }
-            while (end > text && IsBlank(end[-1])) {
-                --end;
-            }
+            text = std::find_if_not(text + std::strlen(key), end, IsBlankOrEquals);
+            end = TrimBlanks(text, end);
             m_value = KString(text, static_cast<int>(end - text));
             found = true;
         }
@@ -204,9 +206,7 @@ bool KSettingsFile::LoadCache() {
         if (const char* comment = FindChar(begin, end, ';')) {
             end = comment;
         }
-        while (begin < end && IsLeadingBlank(*begin)) {
-            ++begin;
-        }
+        begin = std::find_if_not(begin, end, IsLeadingBlank);
         if (begin == end) {
             continue;
         }
@@ -230,21 +230,10 @@ bool KSettingsFile::LoadCache() {
         if (!equals) {
             continue;  // before any header, or no '=': not a key line
         }
-        const char* keyEnd = equals;
-        while (keyEnd > begin && IsBlank(keyEnd[-1])) {
-            --keyEnd;
-        }
-        const char* keyBegin = begin;
-        while (keyBegin < keyEnd && IsBlank(*keyBegin)) {
-            ++keyBegin;
-        }
-        const char* value = equals;
-        while (value < end && (IsBlank(*value) || *value == '=')) {
-            ++value;
-        }
-        while (end > value && IsBlank(end[-1])) {
-            --end;
-        }
+        const char* keyEnd = TrimBlanks(begin, equals);
+        const char* keyBegin = std::find_if_not(begin, keyEnd, IsBlank);
+        const char* value = std::find_if_not(equals, end, IsBlankOrEquals);
+        end = TrimBlanks(value, end);
         const KString key(keyBegin, static_cast<int>(keyEnd - keyBegin));
         const size_t valueLength = static_cast<size_t>(end - value);
         char* valueCopy = static_cast<char*>(std::malloc(valueLength + 1));

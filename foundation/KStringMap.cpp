@@ -4,9 +4,7 @@
 #include "foundation/KString.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

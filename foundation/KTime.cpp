@@ -190,25 +190,9 @@ int Low32(int64_t value) {
 // Reads an optionally signed decimal after optional blanks, clamped to the int64 range.
 // Returns false when no digit follows.
 bool ParseInt64(const char* text, int64_t& value) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
-    }
-    if (*text < '0' || *text > '9') {
-        return false;
-    }
-    uint64_t magnitude = 0;
-    const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-    }
-    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    return true;
+    bool number = true;
+    value = platform::ParseInt64C(text, std::strlen(text), &number);
+    return number;
 }
 
 int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -53,46 +56,6 @@ bool MatchesPattern(const char* pattern, const char* name) {
 
 bool TakesEveryName(const char* pattern) {
     return !pattern || std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0;
-}
-
-// Appends one path component to `out` (which holds at least "/") during resolution; "." is
-// dropped and ".." climbs, but never above the root.
-void AppendComponent(char* out, size_t& length, const char* component, size_t componentLength) {
-    if (componentLength == 1 && component[0] == '.') {
-        return;
-    }
-    if (componentLength == 2 && component[0] == '.' && component[1] == '.') {
-        while (length > 1 && out[length - 1] != '/') {
-            --length;
-        }
-        if (length > 1) {
-            --length;  // the '/' before the removed component
-        }
-        out[length] = '\0';
-        return;
-    }
-    if (length > 1) {
-        out[length++] = '/';
-    }
-    std::memcpy(out + length, component, componentLength);
-    length += componentLength;
-    out[length] = '\0';
-}
-
-void AppendPath(char* out, size_t& length, const char* path) {
-    const char* p = path;
-    while (*p) {
-        while (*p == '/') {
-            ++p;
-        }
-        const char* start = p;
-        while (*p && *p != '/') {
-            ++p;
-        }
-        if (p > start) {
-            AppendComponent(out, length, start, static_cast<size_t>(p - start));
-        }
-    }
 }
 
 // A descriptor this code opened, closed when it goes out of scope unless released.
@@ -209,34 +172,21 @@ void RemoveTemporaryFolderWhenEmpty() {
 }
 
 char* MakeTemporaryFolder() {
-    static const char kName[] = "velmora-XXXXXX";
     const char* bases[] = {std::getenv("TMPDIR"), "/tmp"};
     for (const char* base : bases) {
         // A relative $TMPDIR would make the folder's text depend on the current folder.
         if (!base || base[0] != '/') {
             continue;
         }
-        size_t baseLength = std::strlen(base);
-        bool hasSlash = base[baseLength - 1] == '/';
-        // base, '/', name, the trailing '/', the zero.
-        size_t size = baseLength + 1 + sizeof kName + 1;
-        char* folder = static_cast<char*>(std::malloc(size));
-        if (!folder) {
+        try {
+            std::string folder = base;
+            folder += folder.back() == '/' ? "velmora-XXXXXX" : "/velmora-XXXXXX";
+            if (mkdtemp(folder.data())) {
+                return CopyText((folder + '/').c_str());
+            }
+        } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::memcpy(folder, base, baseLength);
-        size_t length = baseLength;
-        if (!hasSlash) {
-            folder[length++] = '/';
-        }
-        std::memcpy(folder + length, kName, sizeof kName);
-        if (mkdtemp(folder)) {
-            length = std::strlen(folder);
-            folder[length] = '/';
-            folder[length + 1] = '\0';
-            return folder;
-        }
-        std::free(folder);
     }
     return nullptr;
 }
@@ -257,16 +207,16 @@ bool FolderHandle::Open(const char* path, bool followLink) {
     if (!path) {
         return false;
     }
-    // A trailing '/' would make the system resolve a link in the last component after all.
-    char* name = CopyText(path);
-    if (!name) {
+    try {
+        // A trailing '/' would make the system resolve a link in the last component after all.
+        std::string name = path;
+        while (name.size() > 1 && name.back() == '/') {
+            name.pop_back();
+        }
+        m_descriptor = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    for (size_t length = std::strlen(name); length > 1 && name[length - 1] == '/'; --length) {
-        name[length - 1] = '\0';
-    }
-    m_descriptor = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    std::free(name);
     return m_descriptor >= 0;
 }
 
@@ -429,25 +379,13 @@ bool Exists(const char* name) {
 }
 
 SystemText GetCurrentDirectory() {
-    // Paths have no upper bound here: grow the buffer until the whole path fits.
-    size_t size = 256;
-    for (;;) {
-        char* buffer = static_cast<char*>(std::malloc(size));
-        if (!buffer) {
-            return SystemText();
-        }
-        if (getcwd(buffer, size)) {
-            if (buffer[0] == '/') {
-                return SystemText(buffer);
-            }
-            std::free(buffer);  // an unreachable folder is reported without a leading '/'
-            return SystemText();
-        }
-        std::free(buffer);
-        if (errno != ERANGE || size > (SIZE_MAX / 2)) {
-            return SystemText();
-        }
-        size *= 2;
+    std::error_code error;
+    try {
+        const std::string current = std::filesystem::current_path(error).string();
+        // An unreachable folder is reported without a leading '/'.
+        return SystemText(!error && !current.empty() && current[0] == '/' ? CopyText(current.c_str()) : nullptr);
+    } catch (const std::bad_alloc&) {
+        return SystemText();
     }
 }
 
@@ -455,32 +393,27 @@ SystemText GetFullPath(const char* path) {
     if (!path) {
         return SystemText();
     }
-    SystemText current;
-    if (path[0] != '/') {
-        current = GetCurrentDirectory();
-        if (!current) {
-            return SystemText();
+    try {
+        std::filesystem::path full(path);
+        if (full.is_relative()) {
+            SystemText current = GetCurrentDirectory();
+            if (!current) {
+                return SystemText();
+            }
+            full = std::filesystem::path(current.get()) / full;
         }
-    }
-    size_t pathLength = std::strlen(path);
-    size_t currentLength = current ? std::strlen(current.get()) : 0;
-    // Resolution never lengthens: the root, both texts, one joining '/', a trailing '/', zero.
-    char* out = static_cast<char*>(std::malloc(currentLength + pathLength + 4));
-    if (!out) {
+        // By name alone; a trailing '/' stays only where the path gave one.
+        std::string text = full.lexically_normal().string();
+        if (text.size() > 1 && text.back() == '/') {
+            text.pop_back();
+        }
+        if (text.size() > 1 && path[0] != '\0' && path[std::strlen(path) - 1] == '/') {
+            text += '/';
+        }
+        return SystemText(CopyText(text.c_str()));
+    } catch (const std::bad_alloc&) {
         return SystemText();
     }
-    out[0] = '/';
-    out[1] = '\0';
-    size_t length = 1;
-    if (current) {
-        AppendPath(out, length, current.get());
-    }
-    AppendPath(out, length, path);
-    if (pathLength > 0 && path[pathLength - 1] == '/' && length > 1) {
-        out[length++] = '/';
-        out[length] = '\0';
-    }
-    return SystemText(out);
 }
 
 const char* GetTemporaryFolder() {

@@ -114,7 +114,7 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     p->m_backgroundColor->Set(KFbxVector4(0.0, 0.0, 0.0, 1.0));
     SetTurnTable(0.0);
     p->m_displayTurnTableIcon.SetCachedValue(true);
-    p->m_motionBlurIntensity->Set(1.0);
+    p->SetRowValue(KFbxCameraProperties::kMotionBlurIntensityIndex, 1.0);
     p->m_useMotionBlur.SetCachedValue(false);
     p->m_useRealTimeMotionBlur.SetCachedValue(true);
     p->m_cameraFormat.SetCachedValue(0);
@@ -157,7 +157,7 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     m_audioColor = KFbxColor(0.0, 1.0, 0.0, 1.0);
     p->m_useFrameColor.SetCachedValue(false);
     const double frame[] = {0.3, 0.3, 0.3};
-    p->SetPropertyValues(KFbxCameraProperties::kFrameColorIndex, frame, 3);
+    p->SetRowValues(KFbxCameraProperties::kFrameColorIndex, frame, 3);
     p->m_useRealTimeDOFAndAA.SetCachedValue(false);
     p->m_useAntialiasing.SetCachedValue(false);
     p->m_antialiasingIntensity.SetCachedValue(0.77777);
@@ -170,9 +170,9 @@ void KFbxCamera::SetDefaults(const KFbxVector4& position) {
     p->m_focusDistance.SetCachedValue(200.0);
     p->m_focusAngle.SetCachedValue(3.5);
     p->m_use2DMagnifierZoom.SetCachedValue(false);
-    p->m_magnifierZoom->Set(100.0);
-    p->m_magnifierX->Set(50.0);
-    p->m_magnifierY->Set(50.0);
+    p->SetRowValue(KFbxCameraProperties::kMagnifierZoomIndex, 100.0);
+    p->SetRowValue(KFbxCameraProperties::kMagnifierXIndex, 50.0);
+    p->SetRowValue(KFbxCameraProperties::kMagnifierYIndex, 50.0);
 }
 
 void KFbxCamera::SetFieldOfViewDefaults() {
@@ -193,7 +193,7 @@ void KFbxCamera::Copy(const KFbxCamera* source) {
     SetRoll(source->GetRoll());
     SetTurnTable(source->GetTurnTable());
     // Every value but the turn table icon, motion blur, optical centre, interest view, navigation
-    // lock and magnifier switches, the film and safe area ratios and the frame colour's alpha.
+    // lock and magnifier settings, the film and safe area ratios and the frame colour's alpha.
     KFbxCameraValues& to = *m_properties;
     const KFbxCameraValues kept = to;
     to = *source->m_properties;
@@ -203,8 +203,11 @@ void KFbxCamera::Copy(const KFbxCamera* source) {
                       &KFbxCameraValues::m_use2DMagnifierZoom}) {
         to.*flag = kept.*flag;
     }
-    to.m_filmAspectRatio = kept.m_filmAspectRatio;
-    to.m_safeAreaAspectRatio = kept.m_safeAreaAspectRatio;
+    for (auto number : {&KFbxCameraValues::m_filmAspectRatio, &KFbxCameraValues::m_safeAreaAspectRatio,
+                        &KFbxCameraValues::m_motionBlurIntensity, &KFbxCameraValues::m_magnifierZoom,
+                        &KFbxCameraValues::m_magnifierX, &KFbxCameraValues::m_magnifierY}) {
+        to.*number = kept.*number;
+    }
     KFbxVector4 frame = to.m_frameColor.GetCachedValue();
     frame[3] = kept.m_frameColor.GetCachedValue()[3];
     to.m_frameColor.SetCachedValue(frame);

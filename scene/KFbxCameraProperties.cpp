@@ -42,20 +42,25 @@ const char* const kFocusSources[] = {"Camera Interest", "Specific Distance"};
 #define VELMORA_ROW(name, type, cell) {name, KProperty::kType##type, 0, offsetof(KFbxCameraValues, cell)}
 #define VELMORA_ENUM_ROW(name, cell, names) \
     {name, KProperty::kTypeEnum, 0, offsetof(KFbxCameraValues, cell), &KFbxCameraProperties::names}
-// An animatable property is an object of the set: its row (code 0) names it only.
-#define VELMORA_ANIMATABLE(name) {name, 0, 0, 0}
+// A bound property is an object of the set from the start: its row (code 0) names it only.
+#define VELMORA_BOUND(name) {name, 0, 0, 0}
+// Another animatable one answers as the free property a set creates: marked, dynamic, named by
+// its literal (NewRowProperty gives it its data type).
+#define VELMORA_ANIMATABLE(name, cell)                                                       \
+    {name, KProperty::kTypeDouble, KProperty::kFlagMarked, offsetof(KFbxCameraValues, cell), nullptr, 0, \
+     KPropertyDef::kNameCopy | KPropertyDef::kDynamic | KPropertyDef::kAnimatable}
 // The set's properties in their order.
 const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
-    VELMORA_ANIMATABLE("Roll"),
-    VELMORA_ANIMATABLE("FieldOfView"),
-    VELMORA_ANIMATABLE("FieldOfViewX"),
-    VELMORA_ANIMATABLE("FieldOfViewY"),
-    VELMORA_ANIMATABLE("OpticalCenterX"),
-    VELMORA_ANIMATABLE("OpticalCenterY"),
-    VELMORA_ANIMATABLE("BackgroundColor"),
-    VELMORA_ANIMATABLE("TurnTable"),
+    VELMORA_BOUND("Roll"),
+    VELMORA_BOUND("FieldOfView"),
+    VELMORA_BOUND("FieldOfViewX"),
+    VELMORA_BOUND("FieldOfViewY"),
+    VELMORA_BOUND("OpticalCenterX"),
+    VELMORA_BOUND("OpticalCenterY"),
+    VELMORA_BOUND("BackgroundColor"),
+    VELMORA_BOUND("TurnTable"),
     VELMORA_ROW("DisplayTurnTableIcon", Bool, m_displayTurnTableIcon),
-    VELMORA_ANIMATABLE("Motion Blur Intensity"),
+    VELMORA_ANIMATABLE("Motion Blur Intensity", m_motionBlurIntensity),
     VELMORA_ROW("UseMotionBlur", Bool, m_useMotionBlur),
     VELMORA_ROW("UseRealTimeMotionBlur", Bool, m_useRealTimeMotionBlur),
     VELMORA_ROW("FocalLength", Double, m_focalLength),
@@ -98,9 +103,9 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ENUM_ROW("SafeAreaDisplayStyle", m_safeAreaDisplayStyle, SafeAreaStyleName),
     VELMORA_ROW("SafeAreaAspectRatio", Double, m_safeAreaAspectRatio),
     VELMORA_ROW("Use2DMagnifierZoom", Bool, m_use2DMagnifierZoom),
-    VELMORA_ANIMATABLE("2D Magnifier Zoom"),
-    VELMORA_ANIMATABLE("2D Magnifier X"),
-    VELMORA_ANIMATABLE("2D Magnifier Y"),
+    VELMORA_ANIMATABLE("2D Magnifier Zoom", m_magnifierZoom),
+    VELMORA_ANIMATABLE("2D Magnifier X", m_magnifierX),
+    VELMORA_ANIMATABLE("2D Magnifier Y", m_magnifierY),
     VELMORA_ENUM_ROW("CameraProjectionType", m_cameraProjectionType, ProjectionTypeName),
     VELMORA_ROW("UseRealTimeDOFAndAA", Bool, m_useRealTimeDOFAndAA),
     VELMORA_ROW("UseDepthOfField", Bool, m_useDepthOfField),
@@ -113,6 +118,7 @@ const KPropertyRow kRows[KFbxCameraProperties::kPropertyCount] = {
     VELMORA_ROW("FrameSamplingCount", Int, m_frameSamplingCount),
 };
 #undef VELMORA_ANIMATABLE
+#undef VELMORA_BOUND
 #undef VELMORA_ENUM_ROW
 #undef VELMORA_ROW
 
@@ -138,45 +144,49 @@ KProperty* KFbxCameraProperties::AddAnimatableProperty(const char* name, const c
 KFbxCameraProperties::KFbxCameraProperties() : AttributeSet(KClassIds::KFbxCameraProperties) {
     UseRows(kRows, static_cast<KFbxCameraValues*>(this));
     SetQuietEnd();  // it leaves the removal hooks as they are
-    // The animatable ones in their order, with their data types, in the set's own rooms: the
-    // colour is the only one that is not a number.
-    KProperty** const animatables[kAnimatableCount] = {
-        &m_roll,           &m_fieldOfView,     &m_fieldOfViewX,    &m_fieldOfViewY,
-        &m_opticalCenterX, &m_opticalCenterY,  &m_backgroundColor, &m_turnTable,
-        &m_motionBlurIntensity, &m_magnifierZoom, &m_magnifierX,   &m_magnifierY};
-    KDataType* const dataTypes[kAnimatableCount] = {
-        KDataType::DTRoll(), KDataType::DTFieldOfView(), KDataType::DTFieldOfView(), KDataType::DTFieldOfView(),
-        KDataType::DTReal(), KDataType::DTReal(),        KDataType::DTColor(),       KDataType::DTReal(),
-        KDataType::DTReal(), KDataType::DTReal(),        KDataType::DTReal(),        KDataType::DTReal()};
+    // The bound ones first, with their data types, in the set's own rooms: the colour is the only
+    // one that is not a number.
+    KProperty** const bound[kBoundCount] = {&m_roll,           &m_fieldOfView,    &m_fieldOfViewX,
+                                            &m_fieldOfViewY,   &m_opticalCenterX, &m_opticalCenterY,
+                                            &m_backgroundColor, &m_turnTable};
+    KDataType* const dataTypes[kBoundCount] = {KDataType::DTRoll(), KDataType::DTFieldOfView(),
+                                               KDataType::DTFieldOfView(), KDataType::DTFieldOfView(),
+                                               KDataType::DTReal(), KDataType::DTReal(),
+                                               KDataType::DTColor(), KDataType::DTReal()};
     constexpr int kColor = 6;
     bool complete = true;
-    int next = 0;
-    for (int row = 0, made = 0, scalar = 0; row < kPropertyCount; ++row) {
-        if (kRows[row].m_code == 0) {
-            KDataType* dataType = dataTypes[made];
-            KProperty* property = nullptr;
-            // The rows before it, when there are any (most animatable ones follow one another).
-            if (complete && (next == row || AddRows(next, row))) {
-                // A refused property leaves its room empty.
-                property = made == kColor
-                               ? CreateBuiltInProperty(kRows[row].m_name, KProperty::kTypeColorRGB, dataType, true,
-                                                       m_colorRoom.Make())
-                               : CreateBuiltInProperty(kRows[row].m_name, KProperty::kTypeDouble, dataType, true,
-                                                       m_scalarRooms[scalar++].Make());
-            }
-            if (property) {
-                property->SetFlag(KProperty::kFlagMarked, true);
-            }
-            complete = complete && (*animatables[made] = property) != nullptr;
-            ++made;
-            next = row + 1;
+    for (int i = 0; complete && i < kBoundCount; ++i) {
+        KProperty* property =
+            i == kColor ? CreateBuiltInProperty(kRows[i].m_name, KProperty::kTypeColorRGB, dataTypes[i], true,
+                                                m_colorRoom.Make())
+                        : CreateBuiltInProperty(kRows[i].m_name, KProperty::kTypeDouble, dataTypes[i], true,
+                                                m_scalarRooms[i < kColor ? i : i - 1].Make());
+        if (property) {
+            property->SetFlag(KProperty::kFlagMarked, true);
         }
+        complete = (*bound[i] = property) != nullptr;
     }
     // All or nothing: an incomplete set counts as none.
-    if (!complete || !AddRows(next, kPropertyCount)) {
+    if (!complete || !AddRows(kBoundCount, kPropertyCount)) {
         RemoveAllProperties();
-        for (KProperty** animatable : animatables) {
-            *animatable = nullptr;
+        for (KProperty** property : bound) {
+            *property = nullptr;
         }
     }
+}
+
+KProperty* KFbxCameraProperties::NewRowProperty(int index) const {
+    KProperty* property = KObject::NewRowProperty(index);
+    if (property && (kRows[index].m_defFlags & KPropertyDef::kAnimatable) != 0) {
+        property->SetDataType(KDataType::DTReal());
+    }
+    return property;
+}
+
+bool KFbxCameraProperties::SetRowValues(int index, const double* values, int count) {
+    // A row raises no event: one an owner plug would hear is made first.
+    if (GetOwner()) {
+        GetProperty(index);
+    }
+    return SetPropertyValues(index, values, count);
 }

@@ -6,8 +6,9 @@
 
 using KPropertyColorRGBValue = KPropertyValue<KFbxVector4, KProperty::kTypeColorRGB>;
 
-/// The value cells of a camera set's 53 plain properties: each property is made, sharing its
-/// cell, only when something asks for it as one.
+/// The value cells of a camera set's 57 rows, the 53 plain properties and the four animatable ones
+/// no channel binds: each property is made, sharing its cell, only when something asks for it as
+/// one.
 struct KFbxCameraValues {
     KPropertyBoolValue m_displayTurnTableIcon;
     KPropertyBoolValue m_useMotionBlur;
@@ -63,20 +64,30 @@ struct KFbxCameraValues {
     KPropertyDoubleValue m_antialiasingIntensity;
     KPropertyBoolValue m_useAccumulationBuffer;
     KPropertyIntValue m_frameSamplingCount;
+    KPropertyDoubleValue m_motionBlurIntensity;
+    KPropertyDoubleValue m_magnifierZoom;
+    KPropertyDoubleValue m_magnifierX;
+    KPropertyDoubleValue m_magnifierY;
 };
 
-/// The property set of a camera, in the fixed order files and generic code see: 53 plain ones,
-/// rows of the class whose values live in the set's cells, and twelve animatable ones made at
-/// construction, which the camera's "Default" take binds to its channels. The set enforces no
+/// The property set of a camera, in the fixed order files and generic code see: the first eight,
+/// animatable, made at construction in the set's memory, which the camera's "Default" take binds
+/// to its channels; the other 57 rows of the class whose values live in the set's cells, four of
+/// them animatable ("Motion Blur Intensity" and the 2D magnifier's three). The set enforces no
 /// range and starts with every value zero or false; the camera assigns the defaults and the
 /// bounds. Made and destroyed only by its camera. A set that memory did not let be built whole
 /// has no properties at all.
-class KFbxCameraProperties : public detail::AttributeSet<12>, public KFbxCameraValues {
+class KFbxCameraProperties : public detail::AttributeSet<8>, public KFbxCameraValues {
 public:
     /// Number of properties of a complete set.
     static constexpr int kPropertyCount = 65;
-    /// Of which the animatable ones, whose slots the set holds in its own memory.
-    static constexpr int kAnimatableCount = 12;
+    /// Of which the ones channels bind, made at construction, whose slots the set holds.
+    static constexpr int kBoundCount = 8;
+    /// Places of the animatable rows.
+    static constexpr int kMotionBlurIntensityIndex = 9;
+    static constexpr int kMagnifierZoomIndex = 52;
+    static constexpr int kMagnifierXIndex = 53;
+    static constexpr int kMagnifierYIndex = 54;
     /// Places of the rows the camera writes as a property's value operation would.
     static constexpr int kFrameColorIndex = 20;
     static constexpr int kFilmAspectRatioIndex = 30;
@@ -88,9 +99,10 @@ public:
     /// Creates an animatable free property `name` of the data type named `dataTypeName`,
     /// marked (flag word 8). Null when the data type is unknown or memory runs out.
     KProperty* AddAnimatableProperty(const char* name, const char* dataTypeName);
-    /// Writes a double row's value as its property's value operation does (through the property
-    /// once made).
-    bool SetRowValue(int index, double value) { return SetPropertyValues(index, &value, 1); }
+    /// Writes a row's `count` values as its property's value operation does: through the property
+    /// once made, and made first when an owner plug would hear that write.
+    bool SetRowValues(int index, const double* values, int count);
+    bool SetRowValue(int index, double value) { return SetRowValues(index, &value, 1); }
 
     /// The names of the enumeration values; null for a value without a name.
     static const char* ResolutionModeName(int value);
@@ -104,7 +116,7 @@ public:
     static const char* ProjectionTypeName(int value);
     static const char* FocusSourceName(int value);
 
-    // The animatable ones, owned by the property list; null in an incomplete set.
+    // The bound ones, owned by the property list; null in an incomplete set.
     KProperty* m_roll = nullptr;
     KProperty* m_fieldOfView = nullptr;
     KProperty* m_fieldOfViewX = nullptr;
@@ -113,13 +125,13 @@ public:
     KProperty* m_opticalCenterY = nullptr;
     KProperty* m_backgroundColor = nullptr;
     KProperty* m_turnTable = nullptr;
-    KProperty* m_motionBlurIntensity = nullptr;
-    KProperty* m_magnifierZoom = nullptr;
-    KProperty* m_magnifierX = nullptr;
-    KProperty* m_magnifierY = nullptr;
+
+protected:
+    // An animatable row's property takes its data type, "Real", as it is made.
+    KProperty* NewRowProperty(int index) const override;
 
 private:
-    // Where the animatable ones live: eleven numbers and the background colour.
-    KPropertyRoom<KPropertyDouble> m_scalarRooms[kAnimatableCount - 1];
+    // Where the bound ones live: seven numbers and the background colour.
+    KPropertyRoom<KPropertyDouble> m_scalarRooms[kBoundCount - 1];
     KPropertyRoom<KPropertyColorRGB> m_colorRoom;
 };

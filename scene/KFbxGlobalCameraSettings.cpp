@@ -49,8 +49,9 @@ KFbxGlobalCameraSettings::KFbxGlobalCameraSettings(KFbxManager* manager, KFbxSce
         Producer& producer = m_producers[view];
         producer.m_node = manager->CreateNode(kViews[view].m_name);
         if (producer.m_node && producer.m_camera) {
+            // Placed first, the node's search for the channels of its push meets no attribute yet.
+            producer.m_node->SetLclTranslation(kViews[view].m_position);
             producer.m_node->SetNodeAttribute(producer.m_camera);
-            producer.m_camera->SetPosition(kViews[view].m_position);
             producer.m_camera->SetFieldOfViewDefaults();
         }
     }

@@ -1,5 +1,4 @@
 // The channel walk of one take node: transform, light and camera channels, shapes, user properties.
-#include <cstdint>
 
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"

@@ -1,5 +1,4 @@
 // A node's pivots (pivot set 0) and its translation, rotation and scaling limits.
-#include <string>
 #include <utility>
 
 #include "scene/KFbxNode.h"

@@ -210,9 +210,6 @@ LineId LineSink::AppendLine(LineId parent, const LineText& text) {
 }
 
 LineId LineSink::AppendFormat(LineId parent, const char* format, ...) {
-    if (!parent.IsOk()) {
-        return parent.IsLost() ? Lose() : LineId();
-    }
     LineText text;
     va_list args;
     va_start(args, format);

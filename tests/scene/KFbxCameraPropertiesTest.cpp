@@ -8,7 +8,10 @@
 
 #include "foundation/KDataType.h"
 #include "scene/KFbxCamera.h"
+#include "scene/KFbxGlobalCameraSettings.h"
 #include "scene/KFbxManager.h"
+#include "scene/KFbxScene.h"
+#include "tests/support/PropertiesAlike.h"
 
 namespace {
 
@@ -83,8 +86,65 @@ TEST(CameraPropertiesTest, PlainPropertiesAreRowsMadeWhenAskedFor) {
     set.m_filmAspectRatio.SetCachedValue(3.5);
     EXPECT_TRUE(ratio->Get(value));
     EXPECT_DOUBLE_EQ(value, 3.5);
-    // The animatable ones are objects from the start.
+    // The bound ones are objects from the start; the other animatable ones rows until asked for.
     EXPECT_EQ(set.GetPropertyIfMade(0), set.m_roll);
+    EXPECT_EQ(set.GetPropertyIfMade(KFbxCameraProperties::kMotionBlurIntensityIndex), nullptr);
+}
+
+// Each animatable row answers, made, as the free property a set creates for it (name, data type
+// and its code, flags, values), in its place; asking for it again gives the same one.
+TEST(CameraPropertiesTest, AnimatableRowsAnswerAsCreatedProperties) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxCamera* camera = manager->CreateCamera();
+    ASSERT_NE(camera, nullptr);
+    KFbxCameraProperties* set = camera->GetProperties();
+    struct Probe : KObject {};
+    for (const int index : {KFbxCameraProperties::kMotionBlurIntensityIndex, KFbxCameraProperties::kMagnifierZoomIndex,
+                            KFbxCameraProperties::kMagnifierXIndex, KFbxCameraProperties::kMagnifierYIndex}) {
+        const char* name = set->GetPropertyName(index);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(set->GetPropertyDefFlags(index) & KPropertyDef::kAnimatable, 0u) << name;
+        auto* reference = new Probe;
+        KProperty* created = reference->CreateProperty(name, KProperty::kTypeDouble, KDataType::DTReal(), true, false);
+        ASSERT_NE(created, nullptr);
+        created->SetFlag(KProperty::kFlagMarked, true);
+        double value = 0.0;
+        ASSERT_EQ(set->GetPropertyValues(index, &value, 1), 1);
+        created->Set(value);
+        ASSERT_EQ(set->GetPropertyIfMade(index), nullptr) << name;
+        KProperty* row = set->GetProperty(index);
+        testsupport::ExpectPropertiesAlike(created, row);
+        EXPECT_EQ(set->GetProperty(index), row);
+        EXPECT_EQ(set->FindPropertyByName(name), row);
+        reference->Destroy();
+    }
+    // Their values are the camera's defaults.
+    EXPECT_DOUBLE_EQ(set->m_motionBlurIntensity.GetCachedValue(), 1.0);
+    EXPECT_DOUBLE_EQ(set->m_magnifierZoom.GetCachedValue(), 100.0);
+    EXPECT_DOUBLE_EQ(set->m_magnifierY.GetCachedValue(), 50.0);
+    manager->DestroyNodeAttribute(camera);
+}
+
+// Counting, naming, finding and reading a producer camera's properties makes none of its rows.
+TEST(CameraPropertiesTest, ReadingTheSetMakesNoRow) {
+    std::unique_ptr<KFbxManager> manager(KFbxManager::Create());
+    KFbxScene* scene = manager->CreateScene();
+    ASSERT_NE(scene, nullptr);
+    KFbxCameraProperties* set = scene->GetGlobalCameraSettings().GetCameraProducerTop()->GetProperties();
+    ASSERT_EQ(set->GetPropertyCount(), KFbxCameraProperties::kPropertyCount);
+    for (int i = 0; i < set->GetPropertyCount(); ++i) {
+        const char* name = set->GetPropertyName(i);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(set->FindPropertyIndex(name), i);
+        double values[4] = {};
+        EXPECT_GT(set->GetPropertyValues(i, values, 4), 0) << name;
+        set->GetPropertyDefFlags(i);
+    }
+    for (const int index : {KFbxCameraProperties::kMotionBlurIntensityIndex, KFbxCameraProperties::kMagnifierZoomIndex,
+                            KFbxCameraProperties::kMagnifierXIndex, KFbxCameraProperties::kMagnifierYIndex,
+                            KFbxCameraProperties::kFilmAspectRatioIndex}) {
+        EXPECT_EQ(set->GetPropertyIfMade(index), nullptr) << set->GetPropertyName(index);
+    }
 }
 
 // Notes the properties whose writes it hears end (value event 21), as a set's peer or as the
@@ -131,11 +191,16 @@ TEST(CameraPropertiesTest, WritesAreHeardByAPeerAndByAnOwnerPlug) {
             ASSERT_TRUE(set->SetOwner(journal));
         }
         camera->SetDefaults();
+        // The rows an owner plug hears are made to be heard.
         KProperty* const animatables[] = {set->m_roll,           set->m_fieldOfView,     set->m_fieldOfViewX,
                                           set->m_fieldOfViewY,   set->m_opticalCenterX,  set->m_opticalCenterY,
-                                          set->m_backgroundColor, set->m_turnTable,      set->m_motionBlurIntensity,
-                                          set->m_magnifierZoom,  set->m_magnifierX,      set->m_magnifierY};
+                                          set->m_backgroundColor, set->m_turnTable,
+                                          set->GetPropertyIfMade(KFbxCameraProperties::kMotionBlurIntensityIndex),
+                                          set->GetPropertyIfMade(KFbxCameraProperties::kMagnifierZoomIndex),
+                                          set->GetPropertyIfMade(KFbxCameraProperties::kMagnifierXIndex),
+                                          set->GetPropertyIfMade(KFbxCameraProperties::kMagnifierYIndex)};
         for (const KProperty* property : animatables) {
+            ASSERT_NE(property, nullptr);
             EXPECT_EQ(journal->m_changing.count(property), 1u) << property->GetName() << (peer ? " peer" : " owner");
             EXPECT_EQ(journal->m_changed.count(property), 1u) << property->GetName() << (peer ? " peer" : " owner");
         }
