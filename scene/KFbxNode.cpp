@@ -118,12 +118,13 @@ struct FirstChannel {
     KDataType* (*m_dataType)();
     int m_layerType;
     int m_components;
+    float m_made;  // each curve's default when the node is made: its property's default
 };
 const FirstChannel kFirstChannels[] = {
-    {"T", &KDataType::DTLclTranslation, 1, 3},
-    {"R", &KDataType::DTLclRotation, 2, 3},
-    {"S", &KDataType::DTLclScaling, 3, 3},
-    {"Visibility", &KDataType::DTVisibility, 1, 1},
+    {"T", &KDataType::DTLclTranslation, 1, 3, 0.0f},
+    {"R", &KDataType::DTLclRotation, 2, 3, 0.0f},
+    {"S", &KDataType::DTLclScaling, 3, 3, 1.0f},
+    {"Visibility", &KDataType::DTVisibility, 1, 1, 1.0f},
 };
 const char* const kAxisNames[] = {"X", "Y", "Z"};
 const float kAxisColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
@@ -254,35 +255,52 @@ void KFbxNode::FirstChannelValues(int index, float* values) const {
     // Scaling 1 where the property is missing.
     const double missing = index == 2 ? 1.0 : 0.0;
     double components[4] = {missing, missing, missing, 0.0};
-    if (KProperty* property = FirstChannelProperty(index)) {
+    KProperty* property = FirstChannelProperty(index);
+    const bool follows = (m_follows & (1u << index)) != 0;
+    if (property && follows) {
         property->GetValues(components, 4);
     }
-    for (int i = 0; i < kFirstChannels[index].m_components; ++i) {
-        values[i] = (m_kept & (1u << index)) ? m_keptValues[index * 3 + i] : static_cast<float>(components[i]);
+    if (follows || !ReadKeptValues(kFirstChannelRow + index, 0, values)) {
+        for (int i = 0; i < kFirstChannels[index].m_components; ++i) {
+            values[i] = follows ? static_cast<float>(components[i]) : kFirstChannels[index].m_made;
+        }
     }
 }
 
 void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();
     CreateTransformChannels(takeNode, own);
-    m_kept = own ? 0 : m_kept;  // the curves hold what was kept
-    if (m_attribute) {
-        m_attribute->MakeOwedChannels(takeNode);
+    m_follows = own ? 0xF : m_follows;  // made, the curves hold the values; the kept ones go with the record
+    if (m_attribute && m_attribute->OwesChannels()) {
+        m_attribute->AddChannels(takeNode);
     }
 }
 
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
     const int index = FirstChannelOf(property);
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
-        return m_attribute && m_attribute->FollowOwedChannel(property, channel);
+        return false;
     }
-    m_kept &= static_cast<unsigned char>(~(1u << index));
+    // Values it was made with are held as they are: only a value of its own is followed (and then
+    // kept, should the property be written without a push).
+    if (m_follows & (1u << index)) {
+        return true;
+    }
+    m_follows |= static_cast<unsigned char>(1u << index);
+    float values[3];
+    FirstChannelValues(index, values);
+    // Bit for bit: a curve shows -0 apart from 0.
+    const float made[3] = {kFirstChannels[index].m_made, kFirstChannels[index].m_made, kFirstChannels[index].m_made};
+    if (std::memcmp(values, made, sizeof(float) * kFirstChannels[index].m_components) == 0) {
+        m_follows &= static_cast<unsigned char>(~(1u << index));
+    }
+    DropKeptValues(kFirstChannelRow + index, 0);
     return true;
 }
 
 bool KFbxNode::MayFindFirstChannel(const char* path) const {
-    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path))) {
-        return path != nullptr;
+    if (!path) {
+        return false;
     }
     // Only the first segment decides whether anything is found. The first channels are named by
     // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and
@@ -331,10 +349,18 @@ bool KFbxNode::FirstChannelValue(const char* level1, const char* level2, const c
 void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
     const KFbxTakeNode* defaultTake = GetDefaultTakeNode();
     const int index = defaultTake && !defaultTake->IsMade() ? FirstChannelOf(property) : -1;
-    if (index >= 0 && !(m_kept & (1u << index))) {
-        FirstChannelValues(index, m_keptValues + index * 3);
-        m_kept |= static_cast<unsigned char>(1u << index);
+    if (index < 0 || !(m_follows & (1u << index))) {
+        return;  // it holds what it was made with, or what was kept
     }
+    float values[3];
+    FirstChannelValues(index, values);
+    const double kept[3] = {values[0], values[1], values[2]};
+    if (!KeepChannelValues(kFirstChannelRow + index, 0, nullptr, FirstChannelProperty(index), 0, kept,
+                           kFirstChannels[index].m_components)) {
+        MakeDefaultChannels();  // memory ran out: the curves take the values now
+        return;
+    }
+    m_follows &= static_cast<unsigned char>(~(1u << index));
 }
 
 void KFbxNode::CreateTransformChannels(KFbxTakeNode* takeNode, bool defaultTake) {
@@ -577,7 +603,7 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
         if (KFbxNode* other = attribute->GetNode()) {
             other->SetNodeAttribute(nullptr);
         }
-        if (OwesChannels()) {
+        if (OwesOwnChannels()) {
             MakeDefaultChannels();  // the owed user channels come before the attribute's
         }
         attribute->ConnectNode(this);

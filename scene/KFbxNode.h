@@ -264,7 +264,8 @@ public:
 
     KError& GetError() { return m_error; }
     /// While the "Default" take's first channels are not made: `property` is about to be written
-    /// without a push, so a first channel bound to it keeps the value it holds.
+    /// without a push, so a first channel that follows it keeps the value it holds (in the record of
+    /// what the take owes).
     void KeepFirstChannelValues(const KPlug* property);
     /// The property set; never null for a complete node.
     KFbxNodeProperties* GetProperties() const { return m_properties.get(); }
@@ -332,11 +333,15 @@ private:
     bool FollowFirstChannel(const KProperty* property, const char* channel) override;
     bool MayFindFirstChannel(const char* path) const override;
     bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const override;
+    int PlainRows() const override { return kFirstChannelRow; }
+    // The set's index of the property of first channel 0; the others follow it.
+    static constexpr int kFirstChannelRow = KFbxNodeProperties::kPropertyCount - 4;
     // The property first channel `index` binds to (0 to 3: translation, rotation, scaling,
     // visibility), and the index of the one bound to `property` (-1: none).
     KProperty* FirstChannelProperty(int index) const;
     int FirstChannelOf(const KPlug* property) const;
-    // The curve defaults of first channel `index`: those it keeps, else its property's values.
+    // The curve defaults of first channel `index`: its property's values while it follows them, else
+    // those kept, else those it was made with.
     void FirstChannelValues(int index, float* values) const;
 
     KError m_error;
@@ -352,8 +357,7 @@ private:
     bool m_multiLayer = false;
     bool m_complete = false;
     unsigned char m_limitFlags = 0;  // while the limits are not made: their three on/off flags, bit by kind
-    // The curve defaults of the first channels, not made yet, whose property was written
-    // without a push since (bit k of m_kept for first channel k).
-    unsigned char m_kept = 0;
-    float m_keptValues[10] = {};
+    // Bit k: first channel k, not made yet, holds its property's values (pushed since, and not
+    // written without a push after).
+    unsigned char m_follows = 0;
 };

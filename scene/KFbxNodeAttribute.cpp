@@ -1,8 +1,6 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
-#include <cstring>
-
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
@@ -16,6 +14,8 @@ namespace {
 const char* const kLookNames[] = {"Cube", "Hard Cross", "Light Cross", "Sphere"};
 const char* const kMarkerTypeNames[] = {"Marker", "OpticalMarker", "IKEffector", "FKEffector"};
 const float kChannelColor[] = {0.75f, 0.0f, 0.0f};
+// The node's last first channel's property: its attribute's owed channels are kept after it.
+constexpr int kKeptAfter = KFbxNodeProperties::kPropertyCount - 1;
 
 // Adds a channel of the marker's data type with a new curve to the take node's root.
 void AddMarkerChannel(KFbxTakeNode* takeNode, KDataType* dataType, int layerType) {
@@ -64,33 +64,28 @@ void KFbxNodeAttribute::DetachFromNode() {
     m_node = nullptr;
 }
 
-KFCurve* KFbxNodeAttribute::DefaultCurve(int index) const {
-    Channel channels[kMaxChannels];
-    if (!m_node || index >= GetChannels(channels)) {
-        return nullptr;
-    }
-    const Channel& channel = channels[index];
-    return detail::ChannelCurve(m_node->GetDefaultTakeNode(), channel.m_parent ? channel.m_parent : channel.m_name,
-                                channel.m_parent ? channel.m_name : nullptr);
+bool KFbxNodeAttribute::OwesChannels() const {
+    float value = 0.0f;
+    return m_node && m_node->ReadKeptValues(kKeptAfter, 1, &value);
 }
 
 double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
-    const KFCurve* curve = m_owed ? nullptr : DefaultCurve(index);
-    return m_owed ? m_owed.get()[index] : curve ? curve->GetValue() : missing;
+    Channel channels[kMaxChannels];
+    if (!m_node || index >= GetChannels(channels)) {
+        return missing;
+    }
+    const Channel& channel = channels[index];
+    return m_node->GetValueChannel(kKeptAfter, channel.m_parent ? channel.m_parent : channel.m_name,
+                                   channel.m_parent ? channel.m_name : nullptr, 0, 1 + index, missing);
 }
 
 void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
     Channel channels[kMaxChannels];
-    if (KFCurve* curve = m_owed ? nullptr : DefaultCurve(index)) {
-        curve->SetValue(value);
-    } else if (m_owed && index < GetChannels(channels)) {
-        SetOwedValue(index, channels[index], value);
+    if (m_node && index < GetChannels(channels)) {
+        const Channel& channel = channels[index];
+        m_node->SetValueChannel(kKeptAfter, channel.m_parent ? channel.m_parent : channel.m_name,
+                                channel.m_parent ? channel.m_name : nullptr, 0, value, 1 + index);
     }
-}
-
-void KFbxNodeAttribute::SetOwedValue(int index, const Channel& channel, float value) {
-    m_owed.get()[index] = value;
-    KFbxTakeNodeContainer::WriteBoundComponent(channel.m_property, channel.m_component, value);
 }
 
 void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
@@ -110,16 +105,19 @@ void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
         KFCurve* curve = node ? node->GetCurve() : nullptr;
         // An existing curve keeps its binding.
         const bool fresh = bind && curve && parent->GetCount() > before;
-        if (fresh && !m_owed) {
+        float value = channel.m_value;
+        KPlugHandle kept;
+        const bool owed = m_node && m_node->ReadKeptValues(kKeptAfter, 1 + i, &value, &kept);
+        if (fresh && !owed) {
             m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
         }
-        const float value = m_owed ? m_owed.get()[i] : channel.m_value;
         if (curve) {
             curve->SetValue(value == value ? value : static_cast<float>(GetDefaultValue(i, 0.0)));
             curve->SetColor(channel.m_color);
         }
-        if (fresh && m_owed) {
-            m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
+        if (fresh && owed) {
+            // The property kept when it was owed: one ended since is bound as dead, as it would be.
+            m_node->AddChannelBinding(kept, channel.m_component, curve);
         }
     }
 }
@@ -142,63 +140,32 @@ void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     Channel channels[kMaxChannels];
     const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
     // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
-    m_owed.reset(count > 0 ? new (std::nothrow) float[static_cast<size_t>(count)] : nullptr);
-    for (int i = 0; m_owed && i < count; ++i) {
-        SetOwedValue(i, channels[i], channels[i].m_value == channels[i].m_value ? channels[i].m_value : 0.0f);
+    bool owed = count > 0;
+    for (int i = 0; owed && i < count; ++i) {
+        const Channel& channel = channels[i];
+        const double value = channel.m_value == channel.m_value ? channel.m_value : 0.0;
+        owed = node->KeepChannelValues(kKeptAfter, 1 + i, channel.m_parent ? channel.m_parent : channel.m_name,
+                                       channel.m_property, channel.m_component, &value, 1);
+        KFbxTakeNodeContainer::WriteBoundComponent(channel.m_property, channel.m_component, static_cast<float>(value));
     }
-    for (int i = 0; node && !m_owed && i < node->GetTakeNodeCount(); ++i) {
+    for (int i = count; !owed && i > 0; --i) {
+        node->DropKeptValues(kKeptAfter, i);  // memory ran out: made now instead
+    }
+    for (int i = 0; node && !owed && i < node->GetTakeNodeCount(); ++i) {
         AddChannels(node->GetTakeNode(i));
     }
 }
 
 void KFbxNodeAttribute::DisconnectNode() {
     // Owed to the unmade "Default" take, they are made in the other take nodes.
-    for (int i = m_owed ? 1 : 0; m_node && i < m_node->GetTakeNodeCount(); ++i) {
+    const bool owed = OwesChannels();
+    for (int i = owed ? 1 : 0; m_node && i < m_node->GetTakeNodeCount(); ++i) {
         RemoveChannels(m_node->GetTakeNode(i));
     }
-    m_owed.reset();
+    for (int i = kMaxChannels; owed && i > 0; --i) {
+        m_node->DropKeptValues(kKeptAfter, i);  // the last first: nothing after it moves
+    }
     m_node = nullptr;
-}
-
-void KFbxNodeAttribute::MakeOwedChannels(KFbxTakeNode* takeNode) {
-    if (m_owed) {
-        AddChannels(takeNode);
-        // Paid to the "Default" take: a copy of its tree made meanwhile leaves them owed.
-        m_owed = takeNode == m_node->GetDefaultTakeNode() ? nullptr : std::move(m_owed);
-    }
-}
-
-bool KFbxNodeAttribute::MayFindOwed(const char* path) const {
-    Channel channels[kMaxChannels];
-    const int count = GetChannels(channels);
-    for (int i = 0; i < count; ++i) {
-        for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
-            // Most names differ from the path in their first letter: the segment is compared only then.
-            if (name && (name[0] | 0x20) == (path[0] | 0x20) &&
-                KFbxTakeNodeContainer::IsFirstSegment(name, path, std::strcspn(path, "/"))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char* channel) {
-    Channel channels[kMaxChannels];
-    const int count = m_owed && property ? GetChannels(channels) : 0;
-    bool found = false;
-    for (int i = 0; i < count; ++i) {
-        const Channel& owed = channels[i];
-        if (owed.m_property == property && std::strcmp(owed.m_parent ? owed.m_parent : owed.m_name, channel) == 0) {
-            // As the push writes: a number into the channel's own curve, a colour into its children's.
-            double values[4] = {};
-            if (owed.m_component < owed.m_property->GetValues(values, 4)) {
-                m_owed.get()[i] = static_cast<float>(values[owed.m_component]);
-            }
-            found = true;
-        }
-    }
-    return found;
 }
 
 void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>& properties) {

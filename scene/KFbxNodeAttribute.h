@@ -49,23 +49,21 @@ public:
 
     virtual int GetAttributeType() const = 0;
     /// Stores the node, then adds the channels to each of its take nodes in order; an unmade
-    /// "Default" take is owed them instead, made when the node makes its own.
+    /// "Default" take is owed them instead (their values kept in the node's record of what it owes),
+    /// made when the node makes its own.
     virtual void ConnectNode(KFbxNode* node);
     /// When attached: removes the channels from each take node in order (forgets owed ones).
     virtual void DisconnectNode();
-    /// The channels of GetChannels, found or made, with their values (owed: those they kept,
-    /// unheard) and colours; a new one bound in a take named "Default" in any letter case.
+    /// The channels of GetChannels, found or made, with their values (owed: those the node kept)
+    /// and colours; a new one bound in a take named "Default" in any letter case (owed: to the
+    /// property kept, whose binding answers null once it has ended).
     virtual void AddChannels(KFbxTakeNode* takeNode);
     /// Deletes the channels of GetChannels (a group with its children) that exist.
     virtual void RemoveChannels(KFbxTakeNode* takeNode);
     /// Each property of GetPropertySet, in order; none without a set.
     virtual void AppendProperties(KArray<KProperty*>& properties);
-    /// For the node making its "Default" take's channels (or a copy's): the owed ones, after its own.
-    void MakeOwedChannels(KFbxTakeNode* takeNode);
-    /// While channels are owed: whether a search by `path` may find one of them.
-    bool MayFindOwedChannel(const char* path) const { return m_owed && MayFindOwed(path); }
-    /// While owed: whether owed channels bound to `property` are named `channel`; they keep its push.
-    bool FollowOwedChannel(const KProperty* property, const char* channel);
+    /// Whether its channels are owed to its node's unmade "Default" take.
+    bool OwesChannels() const;
     /// "" here.
     virtual KString GetTypeName() const;
     /// Empty here.
@@ -104,14 +102,8 @@ protected:
     void SetDefaultValue(int index, float value);
 
 private:
-    KFCurve* DefaultCurve(int index) const;  // made channel `index`'s in the "Default" take
-    // An owed channel's value, which its property follows as the binding of its curve would have it.
-    void SetOwedValue(int index, const Channel& channel, float value);
-    bool MayFindOwed(const char* path) const;
-
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
-    std::unique_ptr<float[]> m_owed;  // the values of GetChannels while owed
 };
 
 namespace detail {

@@ -170,6 +170,9 @@ bool KFbxNodeProperties::NotifyState(const KPlugChain* chain, int event, KPlug* 
                                      const void* word2, const void* word3) {
     if (event == kEventDestroying) {
         for (KProperty** animatable : {&m_lclTranslation, &m_lclRotation, &m_lclScaling, &m_visibility}) {
+            if (*animatable == plug && plug && !GetFlag(kFlagDestroying)) {
+                GetNode()->MakeDefaultChannels();  // its first channel is made bound to it, as it was
+            }
             *animatable = *animatable == plug ? nullptr : *animatable;
         }
     }

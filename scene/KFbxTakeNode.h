@@ -29,6 +29,9 @@ public:
     /// level2, level3) will find once they are made; false when that is not told without making
     /// them.
     virtual bool FirstChannelValue(const char* level1, const char* level2, const char* level3, float& value) const = 0;
+    /// How many of the set's first rows have names (while not made properties) that no search for a
+    /// first channel lands on: a push of one finds nothing while only first channels are owed.
+    virtual int PlainRows() const { return 0; }
 
 protected:
     ~KFbxLateChannels() = default;

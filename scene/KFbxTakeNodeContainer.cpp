@@ -245,7 +245,7 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateAnimatableTakeNode() {
     const bool owed = !handler || handler->VisitProperties(0, INT32_MAX, [&](int i, const char* name, KProperty* property) {
         double values[kMaxComponents] = {};
         return !name || (handler->GetPropertyDefFlags(i) & KPropertyDef::kAnimatable) == 0 ||
-               OweChannel(i, property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
+               OweChannel(OwedKey(i, false), property, values, handler->GetPropertyValues(i, values, kMaxComponents), false) != nullptr;
     });
     if (m_takeNodes.GetCount() > 0 || !owed) {
         m_owed.reset();
@@ -259,24 +259,26 @@ KFbxTakeNode* KFbxTakeNodeContainer::CreateLateOwedTakeNode() { return CreateLat
 
 bool KFbxTakeNodeContainer::OweValueChannel(int index, const char* channel, const double* values, int count, bool bound) {
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    OwedChannel* owed = handler ? OweChannel(index, handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
+    OwedChannel* owed = handler ? OweChannel(OwedKey(index, false), handler->GetPropertyIfMade(index), values, count, false, channel) : nullptr;
     if (owed) {
         owed->m_bound = bound;
     }
     return owed != nullptr;
 }
 
-double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i) const {
+double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i, int slot,
+                                              double missing) const {
     const KFbxTakeNode* take = GetDefaultTakeNode();
     if (take && !take->IsMade()) {
-        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(KeptKey(index, slot)) : nullptr;
         return owed && i < owed->m_count ? owed->m_values[i] : 0.0;
     }
     const KFCurve* curve = detail::ChannelCurve(take, channel, component);
-    return curve ? curve->GetValue() : 0.0;
+    return curve ? curve->GetValue() : missing;
 }
 
-void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value) {
+void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value,
+                                            int slot) {
     const KFbxTakeNode* take = GetDefaultTakeNode();
     if (!take || take->IsMade()) {
         if (KFCurve* curve = detail::ChannelCurve(take, channel, component)) {
@@ -284,11 +286,11 @@ void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, cons
         }
         return;
     }
-    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
+    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(KeptKey(index, slot)) : nullptr;
     if (owed && i < owed->m_count) {
         owed->m_values[i] = static_cast<float>(value);
         if (owed->m_bound) {  // as the curve's binding would
-            WriteBoundComponent(OwedProperty(index, *owed, false), i, owed->m_values[i]);
+            WriteBoundComponent(OwedProperty(index, *owed, false), owed->m_component + i, owed->m_values[i]);
         }
     }
 }
@@ -595,18 +597,18 @@ bool KFbxTakeNodeContainer::OweUserChannel(KProperty* property, const char* name
     const int index = handler->GetPropertyIfMade(last) == property ? last : handler->GetPropertyIndex(property);
     double values[3] = {0.0, 0.0, 0.0};
     const int count = UserDefaults(view, values);
-    return index >= 0 && OweChannel(index, property, values, count, true) != nullptr;
+    return index >= 0 && OweChannel(OwedKey(index, true), property, values, count, true) != nullptr;
 }
 
-KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int index, const KProperty* property, const double* values,
+KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int key, const KProperty* property, const double* values,
                                                                        int count, bool user, const char* channel) {
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    const char* name = channel ? channel : handler ? handler->GetPropertyName(index) : nullptr;
+    const char* name = channel ? channel : handler ? handler->GetPropertyName(OwedIndex(key)) : nullptr;
     if (!m_owed && name) {
         m_owed.reset(new (std::nothrow) Owed);
     }
-    const int key = OwedKey(index, user);
-    const OwedChannel* held = m_owed && name ? m_owed->m_slots.Find(key) : nullptr;
+    // Only a long record's index asks whether the entry's name has changed.
+    const OwedChannel* held = m_owed && m_owed->m_byHash && name ? m_owed->m_slots.Find(key) : nullptr;
     const uint32_t heldHash = held ? held->m_nameHash : 0;
     OwedChannel* owed = m_owed && name ? m_owed->m_slots.Hold(key) : nullptr;
     if (!owed) {
@@ -619,8 +621,10 @@ KFbxTakeNodeContainer::OwedChannel* KFbxTakeNodeContainer::OweChannel(int index,
         owed->m_values[i] = i < count ? static_cast<float>(values[i]) : 0.0f;
     }
     owed->m_count = static_cast<unsigned char>(std::min(std::max(count, 0), kMaxComponents));
+    owed->m_component = 0;
     owed->m_user = user;
     owed->m_bound = false;
+    owed->m_kept = false;
     owed->m_channel = channel;
     m_owed->m_first = m_owed->m_first || !user;
     return owed;
@@ -632,11 +636,43 @@ const char* KFbxTakeNodeContainer::OwedName(int index, const OwedChannel& owed) 
 }
 
 KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owed, bool make) const {
-    if (owed.m_property.GetEntry() != KPlugHandle::kNoEntry) {
+    if (owed.m_kept || owed.m_property.GetEntry() != KPlugHandle::kNoEntry) {
         return static_cast<KProperty*>(owed.m_property.GetPlug());
     }
     const KFbxPropertyHandler* handler = const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler();
     return !handler ? nullptr : make ? handler->GetProperty(index) : handler->GetPropertyIfMade(index);
+}
+
+bool KFbxTakeNodeContainer::KeepChannelValues(int index, int slot, const char* name, const KProperty* property,
+                                             int component, const double* values, int count) {
+    OwedChannel* kept = OweChannel(KeptKey(index, slot), property, values, count, false, name);
+    if (kept) {
+        kept->m_component = static_cast<unsigned char>(component);
+        kept->m_bound = property != nullptr;
+        kept->m_kept = true;
+    }
+    return kept != nullptr;
+}
+
+bool KFbxTakeNodeContainer::ReadKeptValues(int index, int slot, float* values, KPlugHandle* property) const {
+    const OwedChannel* kept = m_owed ? m_owed->m_slots.Find(KeptKey(index, slot)) : nullptr;
+    if (!kept || !kept->m_kept) {
+        return false;
+    }
+    std::copy(kept->m_values, kept->m_values + kept->m_count, values);
+    if (property) {
+        *property = kept->m_property;
+    }
+    return true;
+}
+
+void KFbxTakeNodeContainer::DropKeptValues(int index, int slot) {
+    if (m_owed) {
+        m_owed->m_slots.Drop(KeptKey(index, slot));  // a long record's hash entry is passed over
+        if (m_owed->m_slots.begin() == m_owed->m_slots.end()) {
+            m_owed.reset();
+        }
+    }
 }
 
 void KFbxTakeNodeContainer::IndexOwed(int key) {
@@ -664,9 +700,9 @@ const KSparseSlots<KFbxTakeNodeContainer::OwedChannel>::Slot* KFbxTakeNodeContai
         // A property that ended unheard has no name to give a channel. Names compared as strncasecmp
         // compares in the C locale: ASCII letters in either case.
         const OwedChannel& owed = slot.m_value;
-        const char* name = owed.m_nameHash != hash || (!owed.m_channel && !OwedProperty(slot.m_index / 2, owed, false))
+        const char* name = owed.m_nameHash != hash || (!owed.m_channel && (owed.m_kept || !OwedProperty(OwedIndex(slot.m_index), owed, false)))
                                ? nullptr
-                               : OwedName(slot.m_index / 2, owed);
+                               : OwedName(OwedIndex(slot.m_index), owed);
         return name && IsFirstSegment(name, segment, length);
     };
     if (!handler) {
@@ -696,6 +732,10 @@ bool KFbxTakeNodeContainer::MayFindOwedChannel(const char* path) const {
     return m_owed && ((m_owed->m_first && IsComponentName(path, length)) || FindOwed(path, length));
 }
 
+bool KFbxTakeNodeContainer::OwesOwnChannels() const {
+    return m_owed && std::any_of(m_owed->m_slots.begin(), m_owed->m_slots.end(), [](const auto& slot) { return !slot.m_value.m_kept; });
+}
+
 bool KFbxTakeNodeContainer::OwesChannelOf(const KPlug* plug) const {
     // A property being made is not in the set yet: no channel is owed to it.
     const KFbxPropertyHandler* handler = m_owed && plug ? const_cast<KFbxTakeNodeContainer*>(this)->GetPropertyHandler() : nullptr;
@@ -716,16 +756,21 @@ bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const c
     // is made for a push: with none but those owed, nothing follows.
     const size_t length = m_owed && m_owed->m_first && !std::strchr(channel, '/') ? std::strlen(channel) : 0;
     const auto* slot = length > 0 && !IsComponentName(channel, length) ? FindOwed(channel, length) : nullptr;
-    if (!slot || slot->m_value.m_user || OwedProperty(slot->m_index / 2, slot->m_value, false) != property ||
-        std::strcmp(channel, OwedName(slot->m_index / 2, slot->m_value)) != 0) {
+    if (!slot || slot->m_value.m_user || OwedProperty(OwedIndex(slot->m_index), slot->m_value, false) != property ||
+        std::strcmp(channel, OwedName(OwedIndex(slot->m_index), slot->m_value)) != 0) {
         return false;
     }
-    // The channel's values are the property's from now on.
+    // The channel's values are the property's from now on (components kept one a slot, a colour's
+    // "X", "Y", "Z", each its own).
     double values[kMaxComponents] = {};
-    const int count = std::min(static_cast<int>(slot->m_value.m_count), const_cast<KProperty*>(property)->GetValues(values, kMaxComponents));
-    auto& owed = const_cast<OwedChannel&>(slot->m_value);
-    for (int i = 0; i < count; ++i) {
-        owed.m_values[i] = static_cast<float>(values[i]);
+    const int count = const_cast<KProperty*>(property)->GetValues(values, kMaxComponents);
+    for (const auto& other : m_owed->m_slots) {
+        auto& owed = const_cast<OwedChannel&>(other.m_value);
+        if (&other == slot || (owed.m_kept && owed.m_channel == slot->m_value.m_channel && OwedProperty(0, owed, false) == property)) {
+            for (int i = 0; i < owed.m_count && owed.m_component + i < count; ++i) {
+                owed.m_values[i] = static_cast<float>(values[owed.m_component + i]);
+            }
+        }
     }
     return true;
 }
@@ -766,7 +811,10 @@ void KFbxTakeNodeContainer::MakeOwedChannels(KFbxTakeNode* takeNode) {
     for (auto slot = record ? record->m_slots.begin() : decltype(record->m_slots.begin())(); record && slot != record->m_slots.end(); ++slot) {
         const OwedChannel& channel = slot->m_value;
         // A property that ended unheard has no name to give a channel, nor a value to take.
-        KProperty* property = OwedProperty(slot->m_index / 2, channel, true);
+        if (channel.m_kept) {
+            continue;  // made by its maker, or by the attached set's owner
+        }
+        KProperty* property = OwedProperty(OwedIndex(slot->m_index), channel, true);
         if (channel.m_channel) {
             MakeValueChannel(takeNode, channel.m_channel, channel.m_values, channel.m_count, channel.m_bound && own ? property : nullptr);
             continue;
@@ -830,9 +878,11 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
         return;
     }
     // Channels not made yet hold their properties' values already, and a row of a set (without a
-    // property) is made a property only for a channel of its name found.
-    auto push = [&](const KObject* set) {
-        return !set || set->VisitProperties(0, INT32_MAX, [&](int row, const char* name, KProperty* property) {
+    // property) is made a property only for a channel of its name found. While only first channels
+    // are owed, the rows their maker names plain find none.
+    const int plain = !defaultTake->IsMade() && !m_owed ? defaultTake->m_maker->PlainRows() : 0;
+    auto push = [&](const KObject* set, int plainRows) {
+        const auto each = [&](int row, const char* name, KProperty* property) {
             const char* channelName = name ? ChannelOf(name) : nullptr;
             if (!name || PushedBeforeMade(defaultTake, property, channelName)) {
                 return true;
@@ -841,11 +891,13 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
             KFCurveNode* channel = root ? root->Find(channelName) : nullptr;
             SetChannelDefaultsFromProperty(channel, channel && !property ? set->GetProperty(row) : property);
             return root != nullptr;
-        });
+        };
+        // The plain rows only where made properties (which may have been renamed).
+        return !set || (set->VisitProperties<false>(0, plainRows, each) && set->VisitProperties(plainRows, INT32_MAX, each));
     };
     // The attached set is asked for once the handler's are pushed.
-    if (push(GetPropertyHandler())) {
-        push(GetAttachedProperties());
+    if (push(GetPropertyHandler(), plain)) {
+        push(GetAttachedProperties(), 0);
     }
 }
 
@@ -877,12 +929,11 @@ KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
 
 // ---- bindings --------------------------------------------------------------------------------
 
-void KFbxTakeNodeContainer::AddChannelBinding(KProperty* property, int component, KFCurve* curve) {
-    if (!property || !curve || component < 0 || component >= kMaxComponents) {
+void KFbxTakeNodeContainer::AddChannelBinding(const KPlugHandle& property, int component, KFCurve* curve) {
+    if (property.GetEntry() == KPlugHandle::kNoEntry || !curve || component < 0 || component >= kMaxComponents) {
         return;
     }
-    KFbxChannelBinding* binding =
-        new (std::nothrow) KFbxChannelBinding{{}, KPlugHandle(property), component, curve, this};
+    KFbxChannelBinding* binding = new (std::nothrow) KFbxChannelBinding{{}, property, component, curve, this};
     if (!m_bindings.Add(binding)) {
         return;  // out of memory: no binding made, or disposed of by the list
     }

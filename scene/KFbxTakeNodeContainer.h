@@ -106,6 +106,8 @@ public:
     /// added since whose names nothing there could find): each with its value since its property's
     /// last push, made after the maker's first channels in the order of their properties.
     bool OwesChannels() const { return m_owed != nullptr; }
+    /// Whether it owes channels it makes itself (not only values kept for its maker's).
+    bool OwesOwnChannels() const;
     /// Whether the "Default" take is unmade with first channels named after the set's properties
     /// (CreateLateAnimatableTakeNode).
     bool NamesUnmadeChannels() const { return m_namedByProperties && GetDefaultTakeNode() && !GetDefaultTakeNode()->IsMade(); }
@@ -123,6 +125,21 @@ public:
     /// The owed channels into `takeNode` (the "Default" take, bound, which then owes nothing; a copy
     /// of its tree, unbound).
     void MakeOwedChannels(KFbxTakeNode* takeNode);
+    /// What the record keeps for the channels its maker or its attached set's owner makes (keyed after
+    /// property `index` of the set, `slot` 0 to 13): `name`, by which a search finds it (null: the
+    /// maker answers for it), component `component` of `property` (null: none) holding `count`
+    /// `values`. False when memory runs out.
+    bool KeepChannelValues(int index, int slot, const char* name, const KProperty* property, int component,
+                           const double* values, int count);
+    /// The values so kept (false: none), and the property they bind to.
+    bool ReadKeptValues(int index, int slot, float* values, KPlugHandle* property = nullptr) const;
+    void DropKeptValues(int index, int slot);
+    /// Component `i` of the values of an owed value channel (OweValueChannel; kept values' `slot`)
+    /// while the take is unmade, else its curve's default (`component`: the child's name, null for
+    /// one curve); `missing` without it. The setter writes a bound property as the curve's binding would.
+    double GetValueChannel(int index, const char* channel, const char* component, int i, int slot = 0,
+                           double missing = 0.0) const;
+    void SetValueChannel(int index, const char* channel, const char* component, int i, double value, int slot = 0);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -167,7 +184,13 @@ public:
 
     /// Binds `component` (0 to 3) of `property` to `curve`. Null arguments, a component
     /// outside 0 to 3, or no memory: nothing.
-    void AddChannelBinding(KProperty* property, int component, KFCurve* curve);
+    void AddChannelBinding(KProperty* property, int component, KFCurve* curve) {
+        if (property) {
+            AddChannelBinding(KPlugHandle(property), component, curve);
+        }
+    }
+    /// The same for the property `property` holds, which may have ended (an empty one: nothing).
+    void AddChannelBinding(const KPlugHandle& property, int component, KFCurve* curve);
     /// Takes the binding off its curve, deletes it and sets `binding` to null; nothing for
     /// null or a binding that is not this container's.
     void RemoveChannelBinding(KFbxChannelBinding*& binding);
@@ -224,11 +247,6 @@ protected:
     /// of the set, holding the object's own values: 3 curves "X", "Y", "Z" (`count` 3) or one,
     /// coloured, starting at `values`, bound to the property when `bound`. False when memory runs out.
     bool OweValueChannel(int index, const char* channel, const double* values, int count, bool bound);
-    /// Component `i` of such a channel's values (0 for a one-curve channel): the owed one while the
-    /// take is unmade, else its curve's default (`component`: the child's name, null for one curve);
-    /// 0 when missing. The setter writes a bound property as the curve's binding would.
-    double GetValueChannel(int index, const char* channel, const char* component, int i) const;
-    void SetValueChannel(int index, const char* channel, const char* component, int i, double value);
     /// The same for the channels CreateAnimatableChannels would make now: owed (OwesChannels) with
     /// the values the set's animatable properties hold now. Null when memory runs out.
     KFbxTakeNode* CreateLateAnimatableTakeNode();
@@ -251,7 +269,7 @@ private:
     // Owes the "Default" take the channel of property `index` of the set with `count` values (3
     // and `user`: a vector's user channel); false when memory runs out.
     struct OwedChannel;
-    OwedChannel* OweChannel(int index, const KProperty* property, const double* values, int count, bool user,
+    OwedChannel* OweChannel(int key, const KProperty* property, const double* values, int count, bool user,
                             const char* channel = nullptr);
     // A value channel `name` of `count` (3 or 1) coloured curves holding `values`, bound to `bound` (null: not).
     void MakeValueChannel(KFbxTakeNode* takeNode, const char* name, const float* values, int count, KProperty* bound);
@@ -285,13 +303,18 @@ private:
         uint32_t m_nameHash;     // of its name, case folded: most names are told apart by it
         float m_values[4];
         unsigned char m_count;
+        unsigned char m_component;  // kept values: the component of the property they bind to
         bool m_user;             // a user property's channel (its name the property's)
         bool m_bound;            // a value channel's (OweValueChannel) binding
-        const char* m_channel;   // a value channel's own name; null for the others
+        bool m_kept;             // values whose channel another makes (KeepChannelValues)
+        const char* m_channel;   // a value channel's or kept values' own name; null for the others
     };
-    // Where a property's owed channel is kept: by its index, its own channel before its user
-    // property's (a texture's "Alpha" and the user channel of "Texture alpha" both).
-    static int OwedKey(int index, bool user) { return 2 * index + (user ? 1 : 0); }
+    // Where a property's owed channel is kept: by its index, its own channel first, then what is kept
+    // after it (a node's attribute's channels follow its first), then its user property's (a
+    // texture's "Alpha" and the user channel of "Texture alpha" both).
+    static constexpr int kKeysPerIndex = 16;
+    static int OwedKey(int index, bool user) { return kKeysPerIndex * index + (user ? kKeysPerIndex - 1 : 0); }
+    static int OwedIndex(int key) { return key / kKeysPerIndex; }
     struct Owed : KSlabAllocated<Owed> {
         KSparseSlots<OwedChannel> m_slots;
         bool m_first = false;  // whether first channels (not a user property's) are owed
@@ -300,6 +323,8 @@ private:
         // through each time made that quadratic. An entry whose hash has changed since is passed over.
         std::unique_ptr<std::unordered_multimap<uint32_t, int>> m_byHash;
     };
+    // Kept values keyed after property `index`: `slot` 0 its own, 1 to 14 the attached set's.
+    static int KeptKey(int index, int slot) { return OwedKey(index, false) + slot; }
     // Records from this many entries on keep m_byHash.
     static constexpr int kHashedOwed = 32;
     // The owed channel's property: the handle's (null once it has ended), else the set's at `index`.

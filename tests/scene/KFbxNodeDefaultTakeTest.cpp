@@ -73,6 +73,16 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
         node.GetPropertyHandler()->FindPropertyByName("Lcl Scaling")->Set(KFbxVector4(0.5, 0.25, 2.0, 1.0));
         node.PushPropertiesToDefaultChannels();
     };
+    // After a push: the curves keep what was pushed.
+    const Step scalingUnpushed = [](KFbxManager&, KFbxNode& node) {
+        node.GetPropertyHandler()->FindPropertyByName("Lcl Scaling")->Set(KFbxVector4(3.0, 4.0, 5.0, 1.0));
+    };
+    const Step translationRenamed = [](KFbxManager&, KFbxNode& node) {
+        KProperty* property = node.GetPropertyHandler()->FindPropertyByName("Lcl Translation");
+        ASSERT_TRUE(property->Rename("Moved", false));
+        property->Set(KFbxVector4(7.0, 8.0, 9.0, 1.0));
+        node.PushPropertiesToDefaultChannels();
+    };
     auto userProperty = [](const char* name, const char* type) {
         return [name, type](KFbxManager& manager, KFbxNode& node) {
             KFbxUserProperty* user = manager.CreateUserProperty(name, type, "");
@@ -178,6 +188,16 @@ TEST_F(KFbxNodeDefaultTakeTest, MadeLateAsIfMadeWithTheNode) {
          {rotationUnpushed, light, referenced("Weight", KProperty::kTypeDouble), userProperty("Tint", "Vector"), secondTake,
           written("Weight", true), scalingPushed, userProperty("Gloss", "Real")}},
         {"a take named like the Default", {camera, referenced("Tint", KProperty::kTypeVector3D), smallDefault, translation}},
+        {"pushed, then written without a push", {scalingPushed, scalingUnpushed, visibility}},
+        {"kept, then pushed again", {scalingPushed, scalingUnpushed, scalingPushed}},
+        {"kept, then a take", {scalingPushed, scalingUnpushed, secondTake, translation}},
+        {"a pushed first channel's property ended in place", {translation, endedInPlace("Lcl Translation"), visibility}},
+        {"a kept first channel's property ended in place", {scalingPushed, scalingUnpushed, endedInPlace("Lcl Scaling")}},
+        {"a first channel's property renamed, written and pushed", {translation, translationRenamed, visibility}},
+        {"kept with an attribute's owed channels", {scalingPushed, light, scalingUnpushed, visibility}},
+        // Pushed values equal to those the node was made with but for their sign: the curves show them.
+        {"minus zero pushed, then written without a push",
+         {[](KFbxManager&, KFbxNode& node) { node.SetLclRotation(KFbxVector4(-0.0, 0.0, -0.0, 1.0)); }, rotationUnpushed}},
     };
     for (const auto& c : cases) {
         KFbxNode* early = Node("Early");
@@ -279,6 +299,21 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             node.AddUserProperty(user);
         };
         const Step secondTake = [](KFbxManager&, KFbxNode& node, std::string&) { node.AddTakeNode("Walk"); };
+        // The bound property ended where it stands in the attribute's set: nothing reads it after.
+        const Step end = [&kind](KFbxManager&, KFbxNode& node, std::string&) {
+            KObject* set = node.GetAttachedProperties();
+            KProperty* property = kind.m_property && set ? set->FindPropertyByName(kind.m_property) : nullptr;
+            if (property) {
+                property->Destroy();
+            }
+        };
+        const Step rename = [&kind](KFbxManager&, KFbxNode& node, std::string&) {
+            KObject* set = node.GetAttachedProperties();
+            if (KProperty* property = kind.m_property && set ? set->FindPropertyByName(kind.m_property) : nullptr) {
+                ASSERT_TRUE(property->Rename("Renamed", false));
+                property->Set(2.75);
+            }
+        };
         const struct {
             const char* m_what;
             std::vector<Step> m_steps;
@@ -294,6 +329,9 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             {"a take added", {attach, secondTake, defaults}, &kind != &kinds[4]},
             {"a take added, then destroyed", {attach, write, secondTake, destroy}, true},
             {"a take added, then swapped", {attach, secondTake, write, swap, push}, false},
+            {"a bound property ended in place", {attach, write, push, end, push}, true},
+            {"a bound property ended in place, then a take", {attach, write, end, secondTake}, true},
+            {"a bound property renamed, then pushed", {attach, rename, push}, true},
         };
         for (const auto& c : cases) {
             KFbxNode* early = Node("Early");

@@ -17,6 +17,7 @@
 #include "foundation/KFbxColor.h"
 #include "foundation/KFbxVector4.h"
 #include "foundation/KProperty.h"
+#include "scene/KFbxCamera.h"
 #include "scene/KFbxManager.h"
 #include "scene/KFbxMaterial.h"
 #include "scene/KFbxNode.h"
@@ -804,3 +805,47 @@ TEST_F(KFbxTakeNodeContainerTest, OwedFirstChannelsHearTheirPropertyChange) {
         EXPECT_EQ(2.5f, late.Curve("Weight")->GetValue());
     }
 }
+
+namespace {
+
+// A node's attribute's channels owed to the unmade "Default" take are entries of the node's one
+// record: a search finds them there by their names in any case (a component below a group too),
+// and they leave it with the attribute. A node's own pushed values are kept there only while its
+// first channels do not follow their properties.
+TEST_F(KFbxTakeNodeContainerTest, AttributeChannelsAndKeptValuesLiveInTheNodesRecord) {
+    KFbxNode* node = m_manager->CreateNode("Node");
+    ASSERT_NE(nullptr, node);
+    node->SetNodeAttribute(m_manager->CreateCamera());
+    ASSERT_TRUE(node->OwesChannels());
+    for (const char* path : {"FieldOfView", "fieldofview", "BACKGROUNDCOLOR/y", "Roll"}) {
+        EXPECT_TRUE(node->MayFindOwedChannel(path)) << path;
+    }
+    for (const char* path : {"Roll2", "FieldOf", "Background"}) {
+        EXPECT_FALSE(node->MayFindOwedChannel(path)) << path;
+    }
+    node->SetNodeAttribute(nullptr);
+    EXPECT_FALSE(node->OwesChannels());
+
+    // A push at the defaults keeps nothing and makes no row a property.
+    KFbxPropertyHandler* set = node->GetPropertyHandler();
+    node->PushPropertiesToDefaultChannels();
+    EXPECT_FALSE(node->OwesChannels());
+    EXPECT_EQ(nullptr, set->GetPropertyIfMade(set->FindPropertyIndex("RotationOffset")));
+    // Written after a push of the values it was made with: it holds them, nothing to keep. Written
+    // after a push of values of its own: those are kept, and read as the curve's.
+    KProperty* scaling = set->FindPropertyByName("Lcl Scaling");
+    scaling->Set(KFbxVector4(2.0, 3.0, 4.0, 1.0));
+    EXPECT_FALSE(node->OwesChannels());
+    node->PushPropertiesToDefaultChannels();
+    EXPECT_FALSE(node->OwesChannels());
+    scaling->Set(KFbxVector4(5.0, 6.0, 7.0, 1.0));
+    EXPECT_TRUE(node->OwesChannels());
+    float value = 0.0f;
+    ASSERT_TRUE(node->GetDefaultTakeNode()->ReadUnmadeValue("Transform", "S", "Y", value));
+    EXPECT_EQ(3.0f, value);
+    EXPECT_FALSE(node->GetDefaultTakeNode()->IsMade());
+    EXPECT_EQ(3.0f, node->GetDefaultTakeNode()->GetScaleY()->GetValue());
+    EXPECT_FALSE(node->OwesChannels());
+}
+
+}  // namespace
