@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,22 @@ void ReserveOneMore(std::vector<T>& list) {
 KFbxField::KFbxField() = default;
 
 KFbxField::~KFbxField() = default;
+
+KFbxField::KFbxField(KFbxField&& other) noexcept
+    : m_one(other.m_one),
+      m_list(other.m_list == &other.m_one ? &m_one : other.m_list),
+      m_listRoom(std::move(other.m_listRoom)),
+      m_owned(std::move(other.m_owned)),
+      m_count(other.m_count),
+      m_room(other.m_room),
+      m_lastAdded(other.m_lastAdded),
+      m_current(other.m_current) {
+    other.m_list = &other.m_one;
+    other.m_count = 0;
+    other.m_room = 1;
+    other.m_lastAdded = -1;
+    other.m_current = 0;
+}
 
 KFbxFieldValues* KFbxField::AddInstance() {
     // Both lists grow before anything is linked: a failed allocation changes nothing.

@@ -19,6 +19,9 @@ public:
 
     KFbxField(const KFbxField&) = delete;
     KFbxField& operator=(const KFbxField&) = delete;
+    /// A block keeps its fields in one array with their names, which moves them while it grows;
+    /// the moved-from field is left empty.
+    KFbxField(KFbxField&& other) noexcept;
 
     /// Appends a new empty instance and makes it the last-added one; returns it. A failed
     /// allocation throws `std::bad_alloc` and changes nothing.

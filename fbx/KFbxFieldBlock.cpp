@@ -134,6 +134,7 @@ KFbxFieldBlock::KFbxFieldBlock(KStreamWrapper* stream, int64_t startOffset, bool
 KFbxFieldBlock::~KFbxFieldBlock() {
     // Going with the file: nothing under it is checked now. The child may hold lists in the buffer.
     m_child.reset();
+    RecordChunk::FreeFrom(m_firstChunk);
     if (m_ownsBuffer) {
         delete[] m_buffer;
     }
@@ -1096,18 +1097,42 @@ bool KFbxFieldBlock::RecycleAsRoot(int64_t startOffset) {
 
 void KFbxFieldBlock::GiveBackLongLevel(size_t kept) {
     size_t keptRecords = 0;
-    size_t keptChunks = 0;
-    while (keptChunks < m_recordChunks.size() && keptRecords + m_recordChunks[keptChunks].m_size <= kept) {
-        keptRecords += m_recordChunks[keptChunks++].m_size;
+    RecordChunk** link = &m_firstChunk;
+    while (*link != nullptr && keptRecords + (*link)->m_size <= kept) {
+        keptRecords += (*link)->m_size;
+        link = &(*link)->m_next;
     }
-    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(keptChunks), m_recordChunks.end());
+    RecordChunk::FreeFrom(*link);
+    *link = nullptr;
+}
+
+KFbxFieldBlock::RecordChunk* KFbxFieldBlock::RecordChunk::Make(size_t size) {
+    static_assert(sizeof(RecordChunk) % alignof(KFbxFieldValues) == 0, "the records follow the header aligned");
+    // Arrays hold at most a few thousand records: the byte count cannot overflow.
+    auto* chunk = new (::operator new(sizeof(RecordChunk) + size * sizeof(KFbxFieldValues))) RecordChunk{nullptr, size};
+    for (size_t k = 0; k < size; ++k) {
+        new (chunk->Records() + k) KFbxFieldValues();
+    }
+    return chunk;
+}
+
+void KFbxFieldBlock::RecordChunk::FreeFrom(RecordChunk* chunk) {
+    while (chunk != nullptr) {
+        RecordChunk* next = chunk->m_next;
+        for (size_t k = 0; k < chunk->m_size; ++k) {
+            chunk->Records()[k].~KFbxFieldValues();
+        }
+        chunk->~RecordChunk();
+        ::operator delete(chunk);
+        chunk = next;
+    }
 }
 
 void KFbxFieldBlock::EmptyRecords() {
     // The fields stay, emptied, with their names: the next level of a reused block usually has
     // the same names in the same order, which then cost no new field, name or sort.
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        m_slots[k].m_field->Clear();
+        m_slots[k].m_field.Clear();
     }
     if (!m_keptNamesMatch) {
         m_distinctNames = m_fieldCount;  // the names this parse met; those after them may repeat them
@@ -1117,7 +1142,7 @@ void KFbxFieldBlock::EmptyRecords() {
     m_idTable.clear();
     m_lastField = SIZE_MAX;
     m_sortedStale = !m_sorted.empty();
-    m_chunksUsed = 0;
+    m_chunkInUse = nullptr;
     m_chunkSize = 0;
     m_chunkUsed = 0;
     m_recordsCounted = 0;
@@ -1142,7 +1167,9 @@ KFbxField* KFbxFieldBlock::AddFieldInstance(const char* name, size_t length) {
 }
 
 void KFbxFieldBlock::GiveBackUnusedRoom() {
-    m_recordChunks.erase(m_recordChunks.begin() + static_cast<std::ptrdiff_t>(m_chunksUsed), m_recordChunks.end());
+    RecordChunk*& unused = m_chunkInUse != nullptr ? m_chunkInUse->m_next : m_firstChunk;
+    RecordChunk::FreeFrom(unused);
+    unused = nullptr;
     m_room.m_tokens.ShrinkToFit();
 }
 
@@ -1150,9 +1177,8 @@ void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {
     // Records live in a few arrays per block, not one allocation each; a level whose size is
     // known gets one array of that size.
     m_recordsTaken += m_chunkUsed;
-    if (m_chunksUsed < m_recordChunks.size()) {
-        m_chunkSize = m_recordChunks[m_chunksUsed].m_size;
-    } else {
+    RecordChunk*& next = m_chunkInUse != nullptr ? m_chunkInUse->m_next : m_firstChunk;
+    if (next == nullptr) {
         if (name != nullptr) {
             ExpectAsciiRecords(name);
         }
@@ -1170,14 +1196,11 @@ void KFbxFieldBlock::StartRecordChunk(size_t expected, const char* name) {
             // an array for each level's few records past the last one's.
             size = std::max(size, std::min(m_recordsTaken, kKeptRecords - m_recordsTaken));
         }
-        if (m_recordChunks.size() == m_recordChunks.capacity()) {
-            m_recordChunks.reserve(std::max<size_t>(m_recordChunks.size() * 2, 8));
-        }
-        m_recordChunks.push_back(RecordChunk{std::unique_ptr<KFbxFieldValues[]>(new KFbxFieldValues[size]), size});
-        m_chunkSize = size;
+        next = RecordChunk::Make(size);
     }
-    m_chunkRecords = m_recordChunks[m_chunksUsed].m_records.get();
-    ++m_chunksUsed;
+    m_chunkInUse = next;
+    m_chunkSize = next->m_size;
+    m_chunkRecords = next->Records();
     m_chunkUsed = 0;
 }
 
@@ -1189,7 +1212,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
     // zero byte, so bytes equal to it up to `length` need no search for one.
     if (m_lastField < m_fieldCount && m_slots[m_lastField].m_nameLength == length &&
         SameBytes(name, SlotName(m_lastField), length)) {
-        return m_slots[m_lastField].m_field;
+        return &m_slots[m_lastField].m_field;
     }
     // A reused block's next new name is usually the one its last parse met next. While no kept
     // name was changed, that name is none of the fields' so far (the kept names that one parse
@@ -1200,7 +1223,7 @@ KFbxField* KFbxFieldBlock::FindOrAddField(const char* name, size_t length) {
         m_fieldCount = next + 1;
         m_sortedStale = true;
         m_lastField = next;
-        return m_slots[next].m_field;
+        return &m_slots[next].m_field;
     }
     return FindOrAddOtherField(name, length);
 }
@@ -1211,7 +1234,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     int found = FindSlot(key);
     if (found >= 0) {
         m_lastField = static_cast<size_t>(found);
-        return m_slots[m_lastField].m_field;
+        return &m_slots[m_lastField].m_field;
     }
     // A new field. Nothing is linked before everything that may fail to allocate has been made,
     // so a failed allocation leaves the block's fields as they were.
@@ -1246,23 +1269,14 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
         if (m_slots.size() == m_slots.capacity()) {
             m_slots.reserve(std::max<size_t>(m_slots.size() * 2, first));
         }
-        if (m_fieldRoomLeft == 0) {
-            if (m_fieldRoom.size() == m_fieldRoom.capacity()) {
-                m_fieldRoom.reserve(std::max<size_t>(m_fieldRoom.size() * 2, 8));
-            }
-            // As many fields again as the block made so far; capped, so that a room's byte count
-            // cannot overflow (and the optimiser sees it cannot).
-            const size_t size = std::min<size_t>(std::max(m_slots.size(), first), 4096);
-            m_fieldRoom.emplace_back(new KFbxField[size]);
-            m_fieldRoomLeft = size;
-        }
         const size_t at = AppendName(name, length, SIZE_MAX);
-        // Taken from the array's end on: its last field first.
-        KFbxField* created = &m_fieldRoom.back()[--m_fieldRoomLeft];
         // The names may move: a sorted index pointing at them is built again.
         m_sortedReusable = false;
         m_keptNamesMatch = false;
-        m_slots.push_back(FieldSlot{created, at, key.GetId(), static_cast<uint32_t>(length)});
+        FieldSlot& slot = m_slots.emplace_back();  // the room is there: nothing throws
+        slot.m_nameAt = at;
+        slot.m_id = key.GetId();
+        slot.m_nameLength = static_cast<uint32_t>(length);
     }
     if (!m_idTable.empty()) {
         EnterSlot(&m_idTable, TableHash(name, length, m_tableSeed), index);
@@ -1270,7 +1284,7 @@ KFbxField* KFbxFieldBlock::FindOrAddOtherField(const char* name, size_t length) 
     m_fieldCount = index + 1;
     m_sortedStale = true;
     m_lastField = index;
-    return m_slots[index].m_field;
+    return &m_slots[index].m_field;
 }
 
 size_t KFbxFieldBlock::AppendName(const char* name, size_t length, size_t skip) {
@@ -1366,7 +1380,7 @@ int KFbxFieldBlock::Rewind() {
     DestroyChild();
     m_currentField = -1;
     for (size_t k = 0; k < m_fieldCount; ++k) {
-        m_slots[k].m_field->Rewind();
+        m_slots[k].m_field.Rewind();
     }
     return GetFieldCount();
 }
@@ -1422,5 +1436,5 @@ KFbxField* KFbxFieldBlock::FindField(const char* name, int* index) {
             }
         }
     }
-    return m_slots[static_cast<size_t>(slot)].m_field;
+    return &m_slots[static_cast<size_t>(slot)].m_field;
 }

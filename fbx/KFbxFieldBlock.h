@@ -118,7 +118,7 @@ public:
     KFbxField* GetField(int index) {
         SortFields();
         return index >= 0 && static_cast<size_t>(index) < m_sorted.size()
-                   ? m_slots[m_sorted[static_cast<size_t>(index)].m_slot].m_field
+                   ? &m_slots[m_sorted[static_cast<size_t>(index)].m_slot].m_field
                    : nullptr;
     }
     /// True when the sorted name index is up to date: the questions by index then allocate nothing.
@@ -142,7 +142,7 @@ public:
     /// named `name` (ignoring letter case); -1 when absent. Allocates nothing.
     int FindSlot(const KFbxFieldName& name) const;
     /// The field at slot `slot` (0 to the field count - 1).
-    KFbxField* GetSlotField(int slot) const { return m_slots[static_cast<size_t>(slot)].m_field; }
+    KFbxField* GetSlotField(int slot) { return &m_slots[static_cast<size_t>(slot)].m_field; }
     /// The slot of the field at sorted position `index`, -1 out of range; the sorted name index
     /// must be up to date (`SortFields`).
     int GetSortedSlot(int index) const {
@@ -157,11 +157,11 @@ public:
         // Inline: the read interface asks for the open field at every record it closes.
         if (m_currentField >= 0) {
             return static_cast<size_t>(m_currentField) < m_fieldCount
-                       ? m_slots[static_cast<size_t>(m_currentField)].m_field
+                       ? &m_slots[static_cast<size_t>(m_currentField)].m_field
                        : nullptr;
         }
         m_currentField = FirstSortedSlot();  // stays the current field until another is opened
-        return m_currentField >= 0 ? m_slots[static_cast<size_t>(m_currentField)].m_field : nullptr;
+        return m_currentField >= 0 ? &m_slots[static_cast<size_t>(m_currentField)].m_field : nullptr;
     }
     /// The name of the current field as first met; null when there is none.
     const char* GetCurrentFieldName();
@@ -380,17 +380,18 @@ private:
     bool m_swap;
     bool m_parsed = false;
 
-    // Fields in the order first met (their slots), each with the id of its name and where that
-    // name, as first met and terminated, lies in m_names: the first m_fieldCount are the block's,
-    // those after them emptied fields of an earlier parse, kept with their names for the next one.
+    // Fields in the order first met (their slots; a field moves while its level is parsed, never
+    // after), each with the id of its name and where that name, as first met and terminated, lies
+    // in m_names: the first m_fieldCount are the block's, those after them emptied fields of an
+    // earlier parse, kept with their names for the next one.
     // Look-ups compare ids, one by one on a level of few names, through an open-addressing table of
     // slots on a level of many. The sorted index (rebuilt when fields were added since) serves the
     // questions by sorted position.
     struct FieldSlot {
-        KFbxField* m_field;
-        size_t m_nameAt;
-        uint32_t m_id;
-        uint32_t m_nameLength;
+        KFbxField m_field;
+        size_t m_nameAt = 0;
+        uint32_t m_id = 0;
+        uint32_t m_nameLength = 0;
     };
     std::vector<FieldSlot> m_slots;
     // The names of the slots, one after another, each with its terminator, in one array: a block's
@@ -398,10 +399,6 @@ private:
     // leaves its bytes behind (counted in m_nameWaste) until the array is next rebuilt.
     std::vector<char> m_names;
     size_t m_nameWaste = 0;
-    // The fields' room: arrays that double the fields so far, so that a block's fields cost a few
-    // allocations, not one each (a field never moves once made).
-    std::vector<std::unique_ptr<KFbxField[]>> m_fieldRoom;
-    size_t m_fieldRoomLeft = 0;
     size_t m_fieldCount = 0;
     // Set while no name was changed or added since the fields were last emptied.
     bool m_keptNamesMatch = true;
@@ -422,14 +419,20 @@ private:
     // Set while m_sorted orders the first m_sorted.size() fields under their present names, so
     // that a reused block whose fields came back the same needs no new sort.
     bool m_sortedReusable = true;
-    // The level's records in a few arrays (fields point into them); arrays of an earlier parse
-    // are filled again before new ones are made.
+    // The level's records in a few arrays (fields point into them), each in one allocation with
+    // its header and chained in the order made; arrays of an earlier parse are filled again
+    // before new ones are made.
     struct RecordChunk {
-        std::unique_ptr<KFbxFieldValues[]> m_records;
+        RecordChunk* m_next;
         size_t m_size;
+        KFbxFieldValues* Records() { return reinterpret_cast<KFbxFieldValues*>(this + 1); }
+        // A chunk of `size` empty records (throws std::bad_alloc); frees `chunk` and those after it.
+        static RecordChunk* Make(size_t size);
+        static void FreeFrom(RecordChunk* chunk);
     };
-    std::vector<RecordChunk> m_recordChunks;
-    size_t m_chunksUsed = 0;
+    RecordChunk* m_firstChunk = nullptr;
+    // The array in use; null while none was taken since the records were emptied.
+    RecordChunk* m_chunkInUse = nullptr;
     size_t m_chunkSize = 0;
     size_t m_chunkUsed = 0;
     // The records CountRecordsInPlace found in the level being parsed from memory (0 for other

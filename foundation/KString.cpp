@@ -60,6 +60,18 @@ void KString::FreeBuffer() {
     std::free(old);
 }
 
+void KString::TakeBuffer(KString& other) {
+    if (other.m_buffer == other.m_inline) {
+        std::memcpy(m_inline, other.m_inline, static_cast<size_t>(other.m_length) + 1);
+        m_buffer = m_inline;
+    } else {
+        m_buffer = other.m_buffer;  // a heap block, or one of the shared texts
+    }
+    m_length = other.m_length;
+    m_allocatedLength = other.m_allocatedLength;
+    other.Init();
+}
+
 void KString::Invalidate() {
     FreeBuffer();
     m_buffer = gInvalidText;
@@ -178,6 +190,8 @@ KString::KString(const KString& other) {
     *this = other;
 }
 
+KString::KString(KString&& other) noexcept { TakeBuffer(other); }
+
 KString::KString(const char* text) {
     Init();
     *this = text;
@@ -218,6 +232,14 @@ KString& KString::operator=(const KString& other) {
         Invalidate();
     } else {
         (void)AssignCopy(other.m_length, other.m_buffer);
+    }
+    return *this;
+}
+
+KString& KString::operator=(KString&& other) noexcept {
+    if (this != &other) {
+        FreeBuffer();
+        TakeBuffer(other);
     }
     return *this;
 }

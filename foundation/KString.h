@@ -11,6 +11,9 @@ public:
     KString();
     /// Copy; an invalid source gives an invalid copy. Out of memory: invalid.
     KString(const KString& other);
+    /// Takes the other's characters (its heap block, when it has one) and leaves it empty; an
+    /// invalid source gives an invalid string. Nothing is shared and nothing allocated.
+    KString(KString&& other) noexcept;
     /// Copy of a zero-terminated text; null gives an invalid string.
     KString(const char* text);
     /// Copy of exactly `count` bytes at `text` (zero bytes among them included); a null pointer or
@@ -27,6 +30,8 @@ public:
 
     /// Copies the other's characters; an invalid source (or no memory) makes this string invalid.
     KString& operator=(const KString& other);
+    /// Takes the other's characters as the move constructor does, freeing this string's own.
+    KString& operator=(KString&& other) noexcept;
     /// Copies a zero-terminated text, which may lie inside this string; null makes it invalid.
     KString& operator=(const char* text);
     /// One character; the length is 1 even for the zero character.
@@ -113,6 +118,9 @@ private:
     void Invalidate();
     void DetachBuffer(char*& old);
     void FreeBuffer();
+    // Takes `other`'s buffer (its inline characters copied) and leaves it empty; this string holds
+    // no heap block.
+    void TakeBuffer(KString& other);
     [[nodiscard]] int AllocBuffer(int count, char*& old);
     [[nodiscard]] int AllocBuffer(int count);
     [[nodiscard]] int AssignCopy(int count, const char* source);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(KFbxField, InstancesKeepTheirOrder) {
@@ -55,6 +57,33 @@ TEST(KFbxField, RefillsAfterClearKeepOrder) {
         }
         EXPECT_EQ(nullptr, field.GetInstance(count));
         EXPECT_EQ(count > 0 ? &records[count - 1] : nullptr, field.GetLastInstance());
+    }
+}
+
+// A block's fields move while its level is parsed: a moved field answers as it did, whether its
+// instances were one (held apart) or many, and the field it left is empty.
+TEST(KFbxField, MovedFieldKeepsItsInstances) {
+    KFbxFieldValues records[12];
+    for (int count : {0, 1, 2, 12}) {
+        SCOPED_TRACE(count);
+        KFbxField field;
+        for (int k = 0; k < count; ++k) {
+            field.AddInstance(&records[k]);
+        }
+        field.SetCurrentInstance(count > 1 ? 1 : 0);
+        KFbxField moved(std::move(field));
+        ASSERT_EQ(count, moved.GetInstanceCount());
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(&records[k], moved.GetInstance(k));
+        }
+        EXPECT_EQ(count > 1 ? &records[1] : (count == 1 ? &records[0] : nullptr), moved.GetCurrentInstance());
+        EXPECT_EQ(count > 0 ? &records[count - 1] : nullptr, moved.GetLastInstance());
+        moved.AddInstance(&records[0]);  // grows on from where it was
+        EXPECT_EQ(&records[0], moved.GetInstance(count));
+        EXPECT_EQ(0, field.GetInstanceCount());
+        EXPECT_EQ(nullptr, field.GetLastInstance());
+        field.AddInstance(&records[3]);
+        EXPECT_EQ(&records[3], field.GetInstance(0));
     }
 }
 

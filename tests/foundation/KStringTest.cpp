@@ -7,7 +7,9 @@
 #include <cfloat>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -136,6 +138,44 @@ TEST(KString, TwentyThreeCharactersInlineTwentyFourOnHeap) {
         EXPECT_EQ(text, copy.Buffer());
         EXPECT_NE(s.Buffer(), copy.Buffer());
     }
+}
+
+// A move takes the heap block itself (the text does not move), copies inline characters, keeps
+// an invalid source invalid, and leaves the source an empty, valid string.
+TEST(KString, MovesTakeTheTextAndLeaveTheSourceEmpty) {
+    for (int length : {0, 5, 23, 24, 200}) {
+        SCOPED_TRACE(length);
+        const std::string text = Pattern(length) + std::string(length > 2 ? 1 : 0, '\0');
+        KString source(text.data(), static_cast<int>(text.size()));
+        const char* block = source.Buffer();
+        KString moved(std::move(source));
+        EXPECT_EQ(static_cast<int>(text.size()), moved.GetLen());
+        EXPECT_EQ(0, std::memcmp(text.data(), moved.Buffer(), text.size() + 1));
+        if (IsInline(moved)) {
+            EXPECT_NE(block, moved.Buffer());
+        } else if (length > 0) {
+            EXPECT_EQ(block, moved.Buffer());  // the heap block itself
+        }
+        EXPECT_TRUE(source.IsOK());
+        EXPECT_EQ(0, source.GetLen());
+        EXPECT_STREQ("", source.Buffer());
+
+        KString target(Pattern(40).c_str());
+        target = std::move(moved);
+        EXPECT_EQ(static_cast<int>(text.size()), target.GetLen());
+        EXPECT_EQ(0, std::memcmp(text.data(), target.Buffer(), text.size() + 1));
+        EXPECT_EQ(0, moved.GetLen());
+        KString& same = target;
+        target = std::move(same);
+        EXPECT_EQ(static_cast<int>(text.size()), target.GetLen());
+    }
+    KString invalid(nullptr);
+    KString fromInvalid(std::move(invalid));
+    EXPECT_FALSE(fromInvalid.IsOK());
+    EXPECT_TRUE(invalid.IsOK());
+    KString assigned("x");
+    assigned = KString(nullptr);
+    EXPECT_FALSE(assigned.IsOK());
 }
 
 TEST(KString, AppendsCrossTheInlineBoundaryBothWays) {
