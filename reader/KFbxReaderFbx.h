@@ -575,8 +575,8 @@ private:
     std::vector<ReadNode> m_readNodes;
     std::optional<std::pmr::unordered_map<std::string_view, KFbxNode*>> m_readNodeIndex{std::in_place,
                                                                                         &m_readNodeArena};
-    // The subtype of the version-6 Model object under way.
-    std::string m_subtype;
+    // The subtype of the version-6 Model object under way (a view of the object reader's text).
+    std::string_view m_subtype;
     KStringMap m_lookAtMap{20, true};
     KStringMap m_upVectorMap{20, true};
     KStringMap m_backgroundMap{20, true};

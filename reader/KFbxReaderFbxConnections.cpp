@@ -1,6 +1,7 @@
 // KFbxReaderFbx, connections: the version-6 links between objects and to properties, and user properties of references.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -118,10 +119,10 @@ class LinkResolver {
 public:
     explicit LinkResolver(const KFbxSceneFile& file) : m_file(file) {}
 
-    void Link(const std::string& kind, const std::string& source, const std::string& destination,
+    void Link(std::string_view kind, const std::string& source, const std::string& destination,
               const std::string* property) {
-        const KFbxSceneFile::HandleList* sources = m_file.FindEntries(source.c_str());
-        const KFbxSceneFile::HandleList* destinations = m_file.FindEntries(destination.c_str());
+        const KFbxSceneFile::HandleList* sources = m_file.FindEntries(source);
+        const KFbxSceneFile::HandleList* destinations = m_file.FindEntries(destination);
         if (!sources || !destinations || sources->empty() || destinations->empty()) {
             return;
         }
@@ -132,7 +133,7 @@ public:
             Connect(from, to);
             return;
         }
-        std::string key = kind;
+        std::string key(kind);
         for (const std::string* part : {&source, &destination, property}) {
             key += '\0';
             key += part ? *part : std::string();
@@ -188,7 +189,6 @@ bool KFbxReaderFbx::ReadConnections() {
         constexpr KFbxFieldName kConnect{"Connect"};  // hashed once for all the links
         const int count = file.FieldGetInstanceCount(kConnect);
         // One set of texts for every link: names of the usual length then cost no allocation.
-        std::string kind;
         std::string source;
         std::string destination;
         std::string property;
@@ -196,14 +196,15 @@ bool KFbxReaderFbx::ReadConnections() {
             if (!file.FieldReadBeginInstance(kConnect, i)) {
                 continue;
             }
-            kind = file.FieldReadS();
-            source = file.FieldReadS();
-            destination = file.FieldReadS();
-            if (kind == "OO") {
-                resolver.Link(kind, source, destination, nullptr);
-            } else if (kind == "OP") {
-                property = file.FieldReadS();
-                resolver.Link(kind, source, destination, &property);
+            const std::string_view kind = file.FieldReadS();
+            const bool objects = kind == "OO";
+            if (objects || kind == "OP") {
+                source = file.FieldReadS();
+                destination = file.FieldReadS();
+                if (!objects) {
+                    property = file.FieldReadS();
+                }
+                resolver.Link(objects ? "OO" : "OP", source, destination, objects ? nullptr : &property);
             }
             file.FieldReadEnd();
         }

@@ -37,6 +37,8 @@ constexpr KFbxFieldName kShadingField{"Shading"};
 constexpr KFbxFieldName kCullingField{"Culling"};
 constexpr KFbxFieldName kChildrenField{"Children"};
 constexpr KFbxFieldName kTypeField{"Type"};
+constexpr KFbxFieldName kPropertiesField{"Properties"};
+constexpr KFbxFieldName kSizeField{"Size"};
 constexpr KFbxFieldName kMultiLayerField{"MultiLayer"};
 constexpr KFbxFieldName kMultiTakeField{"MultiTake"};
 constexpr KFbxFieldName kChannelField{"Channel"};
@@ -77,8 +79,8 @@ KFbxVector4 ReadNamedVector(KFbxSceneFile& file, const char* x, const char* y, c
 // A "Size" inside the entered block's "Properties" block; false when there is none.
 bool ReadPropertiesSize(KFbxSceneFile& file, double& size) {
     bool found = false;
-    file.FieldReadBlock("Properties", [&] {
-        if (file.FieldReadBegin("Size")) {
+    file.FieldReadBlock(kPropertiesField, [&] {
+        if (file.FieldReadBegin(kSizeField)) {
             size = file.FieldReadD();
             found = true;
             file.FieldReadEnd();
@@ -273,22 +275,22 @@ void KFbxReaderFbx::ReadNodeAttribute(KFbxNode& node) {
     KFbxManager& manager = *m_manager;
     // Version-6 Model blocks carry no "Type": the object's subtype names the kind instead.
     std::string type;
+    std::string_view word;  // the kind, compared inline, not by a call per word
     bool absent = true;
     if (file.FieldReadBegin(kTypeField)) {
-        type = file.FieldReadS();
+        word = type = file.FieldReadS();
         absent = false;
         file.FieldReadEnd();
     } else if (!file.IsLayout5() && !m_subtype.empty() && m_subtype != "Mesh") {
         // "Mesh" is the kind an absent "Type" gives.
-        type = m_subtype;
+        word = m_subtype;
         absent = false;
     } else if (!file.IsLayout5() && m_subtype.empty() && node.GetNameWithoutPrefix() == "Camera Switcher") {
         // Version 6.0 writers gave the camera switcher no subtype: read as an absent "Type", it
         // would become an empty mesh and the scene would lose its switcher.
-        type = "CameraSwitcher";
+        word = "CameraSwitcher";
         absent = false;
     }
-    const std::string_view word = type;  // compared inline, not by a call per word
     KFbxNodeAttribute* attribute = nullptr;
     if (absent) {
         KFbxMesh* mesh = manager.CreateMesh();

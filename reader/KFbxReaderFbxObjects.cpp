@@ -127,9 +127,9 @@ bool KFbxReaderFbx::ReadObject(KFbxScene& scene, const char* type, const char* s
     } else if (kind == "Model") {
         KFbxNode* node = CreateReadNode(name);
         if (node) {
-            m_subtype = subtype;
+            m_subtype = sub;
             ReadModel(*node);
-            m_subtype.clear();
+            m_subtype = {};
             RegisterReadObject(name, *node);
         }
     } else if (kind == "Material" || kind == "Texture" || kind == "Video") {

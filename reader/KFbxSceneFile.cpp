@@ -10,10 +10,14 @@
 
 namespace {
 
-// "Model::Cube&001&": a name with "::", longer than 4 characters, whose last and fifth-from-last
-// characters are '&', carries a five-character tag.
-bool IsTagged(const char* name, size_t length) {
-    return length > 4 && std::strstr(name, "::") != nullptr && name[length - 1] == '&' && name[length - 5] == '&';
+// The key a name is registered under: "Model::Cube&001&", a name with "::", longer than 4
+// characters, whose last and fifth-from-last characters are '&', carries a five-character tag,
+// and its key is the stem without it.
+std::string_view RegistryKey(std::string_view name) {
+    const size_t length = name.size();
+    const bool tagged = length > 4 && name.find("::") != std::string_view::npos && name[length - 1] == '&' &&
+                        name[length - 5] == '&';
+    return tagged ? name.substr(0, length - 5) : name;
 }
 
 // Past this many objects under one name, their serials are kept in a set.
@@ -26,12 +30,6 @@ KFbxSceneFile* KFbxSceneFile::Create() { return new (std::nothrow) KFbxSceneFile
 KFbxSceneFile::KFbxSceneFile() = default;
 
 KFbxSceneFile::~KFbxSceneFile() = default;
-
-const std::pmr::string& KFbxSceneFile::RegistryKey(const char* name) const {
-    const size_t length = std::strlen(name);
-    m_key.assign(name, IsTagged(name, length) ? length - 5 : length);
-    return m_key;
-}
 
 bool KFbxSceneFile::RegisterObject(const char* name, KPlug* plug) { return Register(name, plug, false); }
 
@@ -46,17 +44,31 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
             m_registry = std::make_unique<RegistryStore>();
         }
         auto& registry = m_registry->m_entries;
-        const std::pmr::string& key = RegistryKey(name);
+        // A key new to the registry is a view of its copy in the arena.
+        auto entryOf = [&](std::string_view key) {
+            auto found = registry.find(key);
+            if (found != registry.end()) {
+                return std::make_pair(&found->second, false);
+            }
+            char* kept = static_cast<char*>(m_registry->m_arena.allocate(key.size(), 1));
+            std::memcpy(kept, key.data(), key.size());
+            return std::make_pair(&registry[std::string_view(kept, key.size())], true);
+        };
+        const std::string_view given(name);
+        const std::string_view key = RegistryKey(given);
         const KPlugHandle handle(plug);
-        if (key.find("::") != std::string::npos && plug) {
+        if (key.find("::") != std::string_view::npos && plug) {
             auto* object = static_cast<KObject*>(plug->QueryInterface(KObject::kObjectInterfaceId));
-            const char* own = object ? object->GetFullName() : "";
-            if (*own && std::strlen(own) < std::strlen(name) && registry.count(own) == 0) {
-                NoteSerial(handle);
-                registry[own].m_plugs.push_back(handle);
+            const std::string_view own(object ? object->GetFullName() : "");
+            if (!own.empty() && own.size() < given.size()) {
+                auto [ownEntry, made] = entryOf(own);
+                if (made) {
+                    NoteSerial(handle);
+                    ownEntry->m_plugs.push_back(handle);
+                }
             }
         }
-        RegistryEntry& entry = registry[key];
+        RegistryEntry& entry = *entryOf(key).first;
         if (!keep) {
             entry.m_plugs.clear();
             entry.m_serials.reset();
@@ -87,20 +99,16 @@ bool KFbxSceneFile::Register(const char* name, KPlug* plug, bool keep) {
     return true;
 }
 
-const KFbxSceneFile::HandleList* KFbxSceneFile::FindEntries(const char* name) const {
-    if (!name || !m_registry) {
+const KFbxSceneFile::HandleList* KFbxSceneFile::FindEntries(std::string_view name) const {
+    if (!m_registry) {
         return nullptr;
     }
-    try {
-        auto found = m_registry->m_entries.find(RegistryKey(name));
-        return found == m_registry->m_entries.end() ? nullptr : &found->second.m_plugs;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    auto found = m_registry->m_entries.find(RegistryKey(name));
+    return found == m_registry->m_entries.end() ? nullptr : &found->second.m_plugs;
 }
 
 KPlug* KFbxSceneFile::FindObject(const char* name) const {
-    if (const HandleList* entries = FindEntries(name)) {
+    if (const HandleList* entries = name ? FindEntries(name) : nullptr) {
         for (const KPlugHandle& entry : *entries) {
             if (KPlug* plug = entry.GetPlug()) {
                 return plug;
@@ -174,7 +182,7 @@ void KFbxSceneFile::NoteSerial(const KPlugHandle& handle) {
 
 bool KFbxSceneFile::UnregisterObject(const char* name) {
     try {
-        return name && m_registry && m_registry->m_entries.erase(name) > 0;
+        return name && m_registry && m_registry->m_entries.erase(std::string_view(name)) > 0;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -96,10 +96,10 @@ public:
     };
     /// Registered objects by name, names and entries in an arena of their own (a registered
     /// object costs no allocation of its own); made at the first registration, swapped and
-    /// emptied whole.
+    /// emptied whole. The keys are views of the names kept in the arena: a look-up copies nothing.
     struct RegistryStore {
         std::pmr::monotonic_buffer_resource m_arena;
-        std::pmr::unordered_map<std::pmr::string, RegistryEntry> m_entries{&m_arena};
+        std::pmr::unordered_map<std::string_view, RegistryEntry> m_entries{&m_arena};
     };
     using Registry = std::unique_ptr<RegistryStore>;
 
@@ -118,7 +118,7 @@ public:
     /// The handles registered under `name` (a tagged name by its stem), destroyed objects'
     /// included, in registration order; null when the name is no key. Valid until the next
     /// registration.
-    const HandleList* FindEntries(const char* name) const;
+    const HandleList* FindEntries(std::string_view name) const;
     /// Every name that holds `from` holds `to` in its place (once); a merged duplicate's links
     /// by name go to the object kept.
     void ReplaceObject(const KPlug* from, KPlug* to);
@@ -216,8 +216,6 @@ private:
     // Registers under `name`, after the objects kept there or instead of them.
     bool Register(const char* name, KPlug* plug, bool keep);
 
-    // The key `name` is registered under (its stem when tagged), in `m_key`.
-    const std::pmr::string& RegistryKey(const char* name) const;
 
     Registry m_registry;
     // Every object's serial the registry holds, and maybe more (an entry replaced or emptied
@@ -226,7 +224,6 @@ private:
     // none, and should not pay a set entry per object), kept in step after it.
     std::unique_ptr<std::unordered_set<uint64_t>> m_registeredSerials;
     bool m_serialsKnown = false;
-    mutable std::pmr::string m_key;
     bool m_layout5 = false;
     // What this read extracted, made at its first extraction (most reads extract nothing).
     struct Extraction {

@@ -118,6 +118,20 @@ TEST_F(KFbxSceneFileRegistryTest, AddedObjectsShareANameInOrderUntilARegistratio
     EXPECT_EQ(nullptr, m_file.FindEntries("Model::Nobody"));
 }
 
+TEST_F(KFbxSceneFileRegistryTest, AKeyOutlivesTheTextItWasGivenIn) {
+    // Readers register names out of room they reuse for the next object's: the registry keeps
+    // its own copy of each key, the own full name's included.
+    Object cube = NewObject("Cube");
+    std::string name = "Model::Cube&001&";
+    ASSERT_TRUE(m_file.AddObject(name.c_str(), cube.get()));
+    name.assign(name.size(), 'x');
+    cube->SetName("Sphere");
+    EXPECT_EQ(cube.get(), m_file.FindObject("Model::Cube"));
+    EXPECT_EQ(cube.get(), m_file.FindObject("Cube"));
+    EXPECT_EQ(nullptr, m_file.FindObject("Sphere"));
+    EXPECT_EQ(nullptr, m_file.FindEntries(name));
+}
+
 TEST_F(KFbxSceneFileRegistryTest, AnObjectDestroyedDuringTheReadCannotBeReached) {
     Object node = NewObject("Node");
     ASSERT_TRUE(m_file.RegisterObject("Model::Node", node.get()));
