@@ -271,15 +271,15 @@ void KFbxNode::CreateFirstChannels(KFbxTakeNode* takeNode) {
     const bool own = takeNode == GetDefaultTakeNode();
     CreateTransformChannels(takeNode, own);
     m_follows = own ? 0xF : m_follows;  // made, the curves hold the values; the kept ones go with the record
-    if (m_attribute && m_attribute->OwesChannels()) {
-        m_attribute->AddChannels(takeNode);
+    if (m_attribute && m_attribute->GetNode() == this) {
+        m_attribute->MakeOwedChannels(takeNode);  // attached while unmade: owed
     }
 }
 
 bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel) {
     const int index = FirstChannelOf(property);
     if (index < 0 || std::strcmp(channel, kFirstChannels[index].m_name) != 0) {
-        return false;
+        return m_attribute && m_attribute->FollowOwedChannel(property, channel);
     }
     // Values it was made with are held as they are: only a value of its own is followed (and then
     // kept, should the property be written without a push).
@@ -299,8 +299,8 @@ bool KFbxNode::FollowFirstChannel(const KProperty* property, const char* channel
 }
 
 bool KFbxNode::MayFindFirstChannel(const char* path) const {
-    if (!path) {
-        return false;
+    if (!path || (m_attribute && m_attribute->MayFindOwedChannel(path))) {
+        return path != nullptr;
     }
     // Only the first segment decides whether anything is found. The first channels are named by
     // one letter ("T", "R", "S", which also match by data type, and the axes), "Transform" and

@@ -1,6 +1,8 @@
 // KFbxNodeAttribute: what a node is; the null, marker, skeleton, optical reference and shape.
 #include "scene/KFbxNodeAttribute.h"
 
+#include <cstring>
+
 #include "animation/KFCurve.h"
 #include "animation/KFCurveNode.h"
 #include "foundation/KClassId.h"
@@ -65,8 +67,26 @@ void KFbxNodeAttribute::DetachFromNode() {
 }
 
 bool KFbxNodeAttribute::OwesChannels() const {
-    float value = 0.0f;
-    return m_node && m_node->ReadKeptValues(kKeptAfter, 1, &value);
+    const KFbxTakeNode* take = m_node ? m_node->GetDefaultTakeNode() : nullptr;
+    Channel channels[kMaxChannels];
+    return take && !take->IsMade() && GetChannels(channels) > 0;
+}
+
+KProperty* KFbxNodeAttribute::LiveProperty(const Channel& channel) const {
+    // Asked by address alone: one that ended in place is not read.
+    const KObject* set = GetPropertySet();
+    return set && set->GetPropertyIndex(channel.m_property) >= 0 ? channel.m_property : nullptr;
+}
+
+bool KFbxNodeAttribute::KeepOwedValue(int index, const Channel& channel, float value) {
+    // Bit for bit: a curve shows -0 apart from 0.
+    const float made = MadeValue(channel);
+    if (std::memcmp(&value, &made, sizeof value) == 0) {
+        m_node->DropKeptValues(kKeptAfter, 1 + index);
+        return true;
+    }
+    const double kept = value;
+    return m_node->KeepChannelValues(kKeptAfter, 1 + index, nullptr, LiveProperty(channel), channel.m_component, &kept, 1);
 }
 
 double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
@@ -75,20 +95,34 @@ double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {
         return missing;
     }
     const Channel& channel = channels[index];
-    return m_node->GetValueChannel(kKeptAfter, channel.m_parent ? channel.m_parent : channel.m_name,
-                                   channel.m_parent ? channel.m_name : nullptr, 0, 1 + index, missing);
+    float value = MadeValue(channel);
+    if (OwesChannels()) {
+        m_node->ReadKeptValues(kKeptAfter, 1 + index, &value);
+        return value;
+    }
+    const KFCurve* curve = detail::ChannelCurve(m_node->GetDefaultTakeNode(), channel.m_parent ? channel.m_parent : channel.m_name,
+                                                channel.m_parent ? channel.m_name : nullptr);
+    return curve ? curve->GetValue() : missing;
 }
 
 void KFbxNodeAttribute::SetDefaultValue(int index, float value) {
     Channel channels[kMaxChannels];
-    if (m_node && index < GetChannels(channels)) {
-        const Channel& channel = channels[index];
-        m_node->SetValueChannel(kKeptAfter, channel.m_parent ? channel.m_parent : channel.m_name,
-                                channel.m_parent ? channel.m_name : nullptr, 0, value, 1 + index);
+    if (!m_node || index >= GetChannels(channels)) {
+        return;
+    }
+    const Channel& channel = channels[index];
+    if (OwesChannels() && KeepOwedValue(index, channel, value)) {
+        // As the curve's binding would.
+        KFbxTakeNodeContainer::WriteBoundComponent(LiveProperty(channel), channel.m_component, value);
+    } else if (KFCurve* curve = detail::ChannelCurve(m_node->GetDefaultTakeNode(), channel.m_parent ? channel.m_parent : channel.m_name,
+                                                     channel.m_parent ? channel.m_name : nullptr)) {
+        curve->SetValue(value);  // made, or made now that memory ran out
     }
 }
 
-void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
+void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) { AddOwnChannels(takeNode, false); }
+
+void KFbxNodeAttribute::AddOwnChannels(KFbxTakeNode* takeNode, bool owed) {
     Channel channels[kMaxChannels];
     const int count = GetChannels(channels);
     KFCurveNode* root = count > 0 && takeNode ? takeNode->GetRootCurveNode() : nullptr;
@@ -105,9 +139,11 @@ void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
         KFCurve* curve = node ? node->GetCurve() : nullptr;
         // An existing curve keeps its binding.
         const bool fresh = bind && curve && parent->GetCount() > before;
-        float value = channel.m_value;
+        // Owed: the value kept, else the one it is made with, bound after it is written (its
+        // property took it at the attach).
+        float value = owed ? MadeValue(channel) : channel.m_value;
         KPlugHandle kept;
-        const bool owed = m_node && m_node->ReadKeptValues(kKeptAfter, 1 + i, &value, &kept);
+        const bool held = owed && m_node->ReadKeptValues(kKeptAfter, 1 + i, &value, &kept);
         if (fresh && !owed) {
             m_node->AddChannelBinding(channel.m_property, channel.m_component, curve);
         }
@@ -115,9 +151,9 @@ void KFbxNodeAttribute::AddChannels(KFbxTakeNode* takeNode) {
             curve->SetValue(value == value ? value : static_cast<float>(GetDefaultValue(i, 0.0)));
             curve->SetColor(channel.m_color);
         }
-        if (fresh && owed) {
-            // The property kept when it was owed: one ended since is bound as dead, as it would be.
-            m_node->AddChannelBinding(kept, channel.m_component, curve);
+        if (fresh && owed && channel.m_property) {
+            // One that ended meanwhile is bound as dead, as it would be.
+            m_node->AddChannelBinding(held ? kept : KPlugHandle(LiveProperty(channel)), channel.m_component, curve);
         }
     }
 }
@@ -136,22 +172,15 @@ void KFbxNodeAttribute::RemoveChannels(KFbxTakeNode* takeNode) {
 
 void KFbxNodeAttribute::ConnectNode(KFbxNode* node) {
     m_node = node;
-    KFbxTakeNode* first = node && node->GetTakeNodeCount() == 1 ? node->GetDefaultTakeNode() : nullptr;
+    // Owed to an unmade "Default" take, they hold what they are made with (a new curve's 0), their
+    // properties bound: nothing is kept until a value differs.
+    const KFbxTakeNode* take = node ? node->GetDefaultTakeNode() : nullptr;
     Channel channels[kMaxChannels];
-    const int count = first && !first->IsMade() ? GetChannels(channels) : 0;
-    // Owed, they keep what they would be made with now (a new curve's 0), their properties bound.
-    bool owed = count > 0;
-    for (int i = 0; owed && i < count; ++i) {
-        const Channel& channel = channels[i];
-        const double value = channel.m_value == channel.m_value ? channel.m_value : 0.0;
-        owed = node->KeepChannelValues(kKeptAfter, 1 + i, channel.m_parent ? channel.m_parent : channel.m_name,
-                                       channel.m_property, channel.m_component, &value, 1);
-        KFbxTakeNodeContainer::WriteBoundComponent(channel.m_property, channel.m_component, static_cast<float>(value));
+    const int count = take && !take->IsMade() ? GetChannels(channels) : 0;
+    for (int i = 0; i < count; ++i) {
+        KFbxTakeNodeContainer::WriteBoundComponent(channels[i].m_property, channels[i].m_component, MadeValue(channels[i]));
     }
-    for (int i = count; !owed && i > 0; --i) {
-        node->DropKeptValues(kKeptAfter, i);  // memory ran out: made now instead
-    }
-    for (int i = 0; node && !owed && i < node->GetTakeNodeCount(); ++i) {
+    for (int i = count > 0 ? 1 : 0; node && i < node->GetTakeNodeCount(); ++i) {
         AddChannels(node->GetTakeNode(i));
     }
 }
@@ -166,6 +195,40 @@ void KFbxNodeAttribute::DisconnectNode() {
         m_node->DropKeptValues(kKeptAfter, i);  // the last first: nothing after it moves
     }
     m_node = nullptr;
+}
+
+bool KFbxNodeAttribute::MayFindOwedChannel(const char* path) const {
+    Channel channels[kMaxChannels];
+    const int count = GetChannels(channels);
+    for (int i = 0; i < count; ++i) {
+        for (const char* name : {channels[i].m_parent, channels[i].m_name}) {
+            // Most names differ from the path in their first letter: the segment is compared only then.
+            if (name && (name[0] | 0x20) == (path[0] | 0x20) &&
+                KFbxTakeNodeContainer::IsFirstSegment(name, path, std::strcspn(path, "/"))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool KFbxNodeAttribute::FollowOwedChannel(const KProperty* property, const char* channel) {
+    Channel channels[kMaxChannels];
+    const int count = property && OwesChannels() ? GetChannels(channels) : 0;
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        const Channel& owed = channels[i];
+        if (owed.m_property == property && std::strcmp(owed.m_parent ? owed.m_parent : owed.m_name, channel) == 0) {
+            // As the push writes: a number into the channel's own curve, a colour into its children's.
+            double values[4] = {};
+            if (owed.m_component < const_cast<KProperty*>(property)->GetValues(values, 4) &&
+                !KeepOwedValue(i, owed, static_cast<float>(values[owed.m_component]))) {
+                return false;  // memory ran out: the push makes the take
+            }
+            found = true;
+        }
+    }
+    return found;
 }
 
 void KFbxNodeAttribute::AppendProperties(KArray<KProperty*>& properties) {

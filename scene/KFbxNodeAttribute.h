@@ -64,6 +64,13 @@ public:
     virtual void AppendProperties(KArray<KProperty*>& properties);
     /// Whether its channels are owed to its node's unmade "Default" take.
     bool OwesChannels() const;
+    /// For the node making its "Default" take's channels (or a copy's): the owed ones, after its
+    /// own, with the values kept (those it differs in) or else those they are made with.
+    virtual void MakeOwedChannels(KFbxTakeNode* takeNode) { AddOwnChannels(takeNode, true); }
+    /// While owed: whether a search by `path` may find one of them.
+    bool MayFindOwedChannel(const char* path) const;
+    /// While owed: whether channels bound to `property` are named `channel`; they take its push.
+    bool FollowOwedChannel(const KProperty* property, const char* channel);
     /// "" here.
     virtual KString GetTypeName() const;
     /// Empty here.
@@ -94,14 +101,24 @@ protected:
         const float* m_color;
     };
     static constexpr int kMaxChannels = 10;
+    /// The value a channel's curve is made with in a "Default" take made late (a new curve's 0 for NaN).
+    static float MadeValue(const Channel& channel) { return channel.m_value == channel.m_value ? channel.m_value : 0.0f; }
     /// The channels kept, in order (at most kMaxChannels); none here.
     virtual int GetChannels(Channel*) const { return 0; }
     /// Channel `index`'s default in the node's "Default" take, owed or made; else `missing`.
     double GetDefaultValue(int index, double missing) const;
     /// Writes it as into its curve, whose bound property takes it; nothing without it.
     void SetDefaultValue(int index, float value);
+    /// AddChannels, `owed` to the "Default" take being made (or a copy of its tree).
+    void AddOwnChannels(KFbxTakeNode* takeNode, bool owed);
 
 private:
+    // The property a channel binds when it is still one of the set's (not ended in place).
+    KProperty* LiveProperty(const Channel& channel) const;
+    // While owed: channel `index` holds `value`, kept in the node's record only where it differs
+    // from what it is made with; false when memory runs out.
+    bool KeepOwedValue(int index, const Channel& channel, float value);
+
     KFbxNode* m_node = nullptr;
     KFbxManager* m_creator;
 };
@@ -256,6 +273,7 @@ public:
     ~KFbxMarker() override;
     int GetAttributeType() const override { return kMarker; }
     void AddChannels(KFbxTakeNode* takeNode) override;
+    void MakeOwedChannels(KFbxTakeNode* takeNode) override { AddChannels(takeNode); }
     void RemoveChannels(KFbxTakeNode* takeNode) override;
     /// Its channels, by name only: AddChannels makes them with their data types.
     int GetChannels(Channel* channels) const override;

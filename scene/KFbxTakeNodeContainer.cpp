@@ -675,10 +675,9 @@ bool KFbxTakeNodeContainer::ReadKeptValues(int index, int slot, float* values, K
 
 void KFbxTakeNodeContainer::DropKeptValues(int index, int slot) {
     if (m_owed) {
-        m_owed->m_slots.Drop(KeptKey(index, slot));  // a long record's hash entry is passed over
-        if (m_owed->m_slots.begin() == m_owed->m_slots.end()) {
-            m_owed.reset();
-        }
+        // A long record's hash entry is passed over; an emptied record is kept for the next value
+        // kept (a node placed again and again), and owes nothing.
+        m_owed->m_slots.Drop(KeptKey(index, slot));
     }
 }
 
@@ -905,7 +904,7 @@ void KFbxTakeNodeContainer::PushPropertiesToDefaultChannels() {
     // Channels not made yet hold their properties' values already, and a row of a set (without a
     // property) is made a property only for a channel of its name found. While only first channels
     // are owed, the rows their maker names plain find none.
-    const int plain = !defaultTake->IsMade() && !m_owed ? defaultTake->m_maker->PlainRows() : 0;
+    const int plain = !defaultTake->IsMade() && !OwesChannels() ? defaultTake->m_maker->PlainRows() : 0;
     auto push = [&](const KObject* set, int plainRows) {
         const auto each = [&](int row, const char* name, KProperty* property) {
             const char* channelName = name ? ChannelOf(name) : nullptr;
@@ -955,7 +954,7 @@ KString KFbxTakeNodeContainer::ChannelNameOfProperty(const char* name) {
 // ---- bindings --------------------------------------------------------------------------------
 
 void KFbxTakeNodeContainer::AddChannelBinding(const KPlugHandle& property, int component, KFCurve* curve) {
-    if (property.GetEntry() == KPlugHandle::kNoEntry || !curve || component < 0 || component >= kMaxComponents) {
+    if (!curve || component < 0 || component >= kMaxComponents) {
         return;
     }
     KFbxChannelBinding* binding = new (std::nothrow) KFbxChannelBinding{{}, property, component, curve, this};

@@ -105,7 +105,7 @@ public:
     /// of an object made with CreateLateAnimatableTakeNode, then those of animatable user properties
     /// added since whose names nothing there could find): each with its value since its property's
     /// last push, made after the maker's first channels in the order of their properties.
-    bool OwesChannels() const { return m_owed != nullptr; }
+    bool OwesChannels() const { return m_owed && m_owed->m_slots.begin() != m_owed->m_slots.end(); }
     /// Whether it owes channels it makes itself (not only values kept for its maker's).
     bool OwesOwnChannels() const;
     /// Whether the "Default" take is unmade with first channels named after the set's properties
@@ -189,7 +189,8 @@ public:
             AddChannelBinding(KPlugHandle(property), component, curve);
         }
     }
-    /// The same for the property `property` holds, which may have ended (an empty one: nothing).
+    /// The same for the property `property` holds, which may have ended (an empty one: bound to
+    /// nothing, as a binding whose property ended).
     void AddChannelBinding(const KPlugHandle& property, int component, KFCurve* curve);
     /// Takes the binding off its curve, deletes it and sets `binding` to null; nothing for
     /// null or a binding that is not this container's.

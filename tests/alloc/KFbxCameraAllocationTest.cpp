@@ -78,8 +78,15 @@ TEST(KFbxCameraAllocation, ProducerCamerasAreMadeWithTheSceneAndReadingThemAlloc
         ASSERT_NE(manager->GetNodeAttribute(i), nullptr);
     }
     EXPECT_EQ(settings.GetCameraProducerTop(), top);
-    settings.RestoreDefaultSettings();
     EXPECT_EQ(testsupport::AllocationCount(), at);
+    // A restore writes each producer's placed position without a push: its node's record of what
+    // the unmade take owes is made the first time (the camera at its defaults kept nothing), and
+    // kept, so that restoring again allocates nothing.
+    settings.RestoreDefaultSettings();
+    const std::size_t restored = testsupport::AllocationCount();
+    EXPECT_LE(restored - at, static_cast<std::size_t>(KFbxGlobalCameraSettings::kViewCount));
+    settings.RestoreDefaultSettings();
+    EXPECT_EQ(testsupport::AllocationCount(), restored);
     EXPECT_EQ(manager->GetNodeCount(), 9);
     EXPECT_EQ(manager->GetNodeAttributeCount(), 8);
 }

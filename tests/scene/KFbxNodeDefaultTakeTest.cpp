@@ -328,7 +328,7 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             {"a user property added", {attach, write, userProperty, push}, false},
             {"a take added", {attach, secondTake, defaults}, &kind != &kinds[4]},
             {"a take added, then destroyed", {attach, write, secondTake, destroy}, true},
-            {"a take added, then swapped", {attach, secondTake, write, swap, push}, false},
+            {"a take added, then swapped", {attach, secondTake, write, swap, push}, true},
             {"a bound property ended in place", {attach, write, push, end, push}, true},
             {"a bound property ended in place, then a take", {attach, write, end, secondTake}, true},
             {"a bound property renamed, then pushed", {attach, rename, push}, true},
@@ -347,6 +347,44 @@ TEST_F(KFbxNodeDefaultTakeTest, AttributeChannelsOwedAsIfMadeAtTheAttach) {
             EXPECT_EQ(lateLog, earlyLog) << kind.m_kind << ", " << c.m_what;
             EXPECT_EQ(DumpAttached(*late), DumpAttached(*early)) << kind.m_kind << ", " << c.m_what;
             EXPECT_EQ(DumpTakes(*late), DumpTakes(*early)) << kind.m_kind << ", " << c.m_what;
+        }
+    }
+}
+
+// Attached at their defaults, an attribute's owed channels keep nothing in the node's record; made
+// later, they hold what a twin made at the attach holds, and read the same before and after.
+TEST_F(KFbxNodeDefaultTakeTest, AttributeAttachedAtItsDefaultsKeepsNothing) {
+    const std::function<KFbxNodeAttribute*(KFbxManager&)> makers[] = {
+        [](KFbxManager& manager) { return manager.CreateCamera(); },
+        [](KFbxManager& manager) { return manager.CreateLight(); },
+        [](KFbxManager& manager) { return manager.CreateCameraSwitcher(); },
+    };
+    for (const auto& make : makers) {
+        KFbxNode* early = Node("Early");
+        KFbxNode* late = Node("Late");
+        ASSERT_NE(early->GetDefaultTakeNode()->GetRootCurveNode(), nullptr);
+        early->SetNodeAttribute(make(*m_manager));
+        late->SetNodeAttribute(make(*m_manager));
+        EXPECT_FALSE(late->OwesChannels());
+        EXPECT_TRUE(late->GetNodeAttribute()->OwesChannels());
+        std::string before;
+        if (KFbxCamera* camera = late->GetCamera()) {
+            before = std::to_string(camera->GetDefaultFieldOfView()) + " " + std::to_string(camera->GetDefaultBackgroundColor().m_red);
+        } else if (KFbxLight* light = late->GetLight()) {
+            before = std::to_string(light->GetDefaultIntensity());
+        } else {
+            before = std::to_string(late->GetCameraSwitcher()->GetDefaultCameraIndex());
+        }
+        EXPECT_FALSE(late->GetDefaultTakeNode()->IsMade());
+        EXPECT_EQ(DumpTakes(*late), DumpTakes(*early));
+        EXPECT_FALSE(late->GetNodeAttribute()->OwesChannels());
+        if (KFbxCamera* camera = late->GetCamera()) {
+            EXPECT_EQ(before, std::to_string(camera->GetDefaultFieldOfView()) + " " +
+                                  std::to_string(camera->GetDefaultBackgroundColor().m_red));
+        } else if (KFbxLight* light = late->GetLight()) {
+            EXPECT_EQ(before, std::to_string(light->GetDefaultIntensity()));
+        } else {
+            EXPECT_EQ(before, std::to_string(late->GetCameraSwitcher()->GetDefaultCameraIndex()));
         }
     }
 }

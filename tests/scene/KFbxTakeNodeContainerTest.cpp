@@ -844,23 +844,36 @@ TEST_F(KFbxTakeNodeContainerTest, OwedFirstChannelsHearTheirPropertyChange) {
 
 namespace {
 
-// A node's attribute's channels owed to the unmade "Default" take are entries of the node's one
-// record: a search finds them there by their names in any case (a component below a group too),
-// and they leave it with the attribute. A node's own pushed values are kept there only while its
-// first channels do not follow their properties.
+// A node's attribute's channels owed to the unmade "Default" take hold what they are made with:
+// the node's one record keeps an entry only for a value that differs, and it leaves with the
+// attribute; a search finds them by their names in any case (a component below a group too). A
+// node's own pushed values are kept there only while its first channels do not follow their
+// properties.
 TEST_F(KFbxTakeNodeContainerTest, AttributeChannelsAndKeptValuesLiveInTheNodesRecord) {
     KFbxNode* node = m_manager->CreateNode("Node");
     ASSERT_NE(nullptr, node);
-    node->SetNodeAttribute(m_manager->CreateCamera());
-    ASSERT_TRUE(node->OwesChannels());
+    KFbxCamera* camera = m_manager->CreateCamera();
+    node->SetNodeAttribute(camera);
+    KFbxTakeNode* defaultTake = node->GetDefaultTakeNode();
+    EXPECT_FALSE(node->OwesChannels()) << "at its defaults, nothing kept";
     for (const char* path : {"FieldOfView", "fieldofview", "BACKGROUNDCOLOR/y", "Roll"}) {
-        EXPECT_TRUE(node->MayFindOwedChannel(path)) << path;
+        EXPECT_FALSE(defaultTake->MissesUnmade(path)) << path;
     }
     for (const char* path : {"Roll2", "FieldOf", "Background"}) {
-        EXPECT_FALSE(node->MayFindOwedChannel(path)) << path;
+        EXPECT_TRUE(defaultTake->MissesUnmade(path)) << path;
     }
+    camera->SetDefaultRoll(7.25);
+    camera->SetDefaultBackgroundColor(KFbxColor(0.0, 0.5, 0.0, 1.0));
+    EXPECT_TRUE(node->OwesChannels());
+    EXPECT_EQ(7.25, camera->GetDefaultRoll());
+    camera->SetDefaultRoll(0.0);
+    camera->SetDefaultBackgroundColor(KFbxColor(0.0, 0.0, 0.0, 1.0));
+    EXPECT_FALSE(node->OwesChannels()) << "back at what they are made with";
+    camera->SetDefaultFieldOfView(12.5);
+    EXPECT_TRUE(node->OwesChannels());
     node->SetNodeAttribute(nullptr);
     EXPECT_FALSE(node->OwesChannels());
+    EXPECT_FALSE(defaultTake->IsMade());
 
     // A push at the defaults keeps nothing and makes no row a property.
     KFbxPropertyHandler* set = node->GetPropertyHandler();
