@@ -355,7 +355,7 @@ void KFbxNode::KeepFirstChannelValues(const KPlug* property) {
     float values[3];
     FirstChannelValues(index, values);
     const double kept[3] = {values[0], values[1], values[2]};
-    if (!KeepChannelValues(kFirstChannelRow + index, 0, nullptr, FirstChannelProperty(index), 0, kept,
+    if (!KeepChannelValues(kFirstChannelRow + index, 0, FirstChannelProperty(index), 0, kept,
                            kFirstChannels[index].m_components)) {
         MakeDefaultChannels();  // memory ran out: the curves take the values now
         return;

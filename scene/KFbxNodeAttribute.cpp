@@ -86,7 +86,7 @@ bool KFbxNodeAttribute::KeepOwedValue(int index, const Channel& channel, float v
         return true;
     }
     const double kept = value;
-    return m_node->KeepChannelValues(kKeptAfter, 1 + index, nullptr, LiveProperty(channel), channel.m_component, &kept, 1);
+    return m_node->KeepChannelValues(kKeptAfter, 1 + index, LiveProperty(channel), channel.m_component, &kept, 1);
 }
 
 double KFbxNodeAttribute::GetDefaultValue(int index, double missing) const {

@@ -648,11 +648,11 @@ KProperty* KFbxTakeNodeContainer::OwedProperty(int index, const OwedChannel& owe
     return !handler ? nullptr : make ? handler->GetProperty(index) : handler->GetPropertyIfMade(index);
 }
 
-bool KFbxTakeNodeContainer::KeepChannelValues(int index, int slot, const char* name, const KProperty* property,
+bool KFbxTakeNodeContainer::KeepChannelValues(int index, int slot, const KProperty* property,
                                              int component, const double* values, int count) {
     const KFbxPropertyHandler* handler = GetPropertyHandler();
-    const char* owedName = name ? name : handler ? handler->GetPropertyName(index) : nullptr;
-    OwedChannel* kept = OweChannel(KeptKey(index, slot), owedName, property, values, count, false, name);
+    OwedChannel* kept = OweChannel(KeptKey(index, slot), handler ? handler->GetPropertyName(index) : nullptr, property,
+                                   values, count, false);
     if (kept) {
         kept->m_component = static_cast<unsigned char>(component);
         kept->m_bound = property != nullptr;
@@ -788,13 +788,9 @@ bool KFbxTakeNodeContainer::FollowOwedChannel(const KProperty* property, const c
     // "X", "Y", "Z", each its own).
     double values[kMaxComponents] = {};
     const int count = const_cast<KProperty*>(property)->GetValues(values, kMaxComponents);
-    for (const auto& other : m_owed->m_slots) {
-        auto& owed = const_cast<OwedChannel&>(other.m_value);
-        if (&other == slot || (owed.m_kept && owed.m_channel == slot->m_value.m_channel && OwedProperty(0, owed, false) == property)) {
-            for (int i = 0; i < owed.m_count && owed.m_component + i < count; ++i) {
-                owed.m_values[i] = static_cast<float>(values[owed.m_component + i]);
-            }
-        }
+    auto& owed = const_cast<OwedChannel&>(slot->m_value);
+    for (int i = 0; i < owed.m_count && owed.m_component + i < count; ++i) {
+        owed.m_values[i] = static_cast<float>(values[owed.m_component + i]);
     }
     return true;
 }

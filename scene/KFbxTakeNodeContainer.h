@@ -126,11 +126,11 @@ public:
     /// of its tree, unbound).
     void MakeOwedChannels(KFbxTakeNode* takeNode);
     /// What the record keeps for the channels its maker or its attached set's owner makes (keyed after
-    /// property `index` of the set, `slot` 0 to 13): `name`, by which a search finds it (null: the
-    /// maker answers for it), component `component` of `property` (null: none) holding `count`
-    /// `values`. False when memory runs out.
-    bool KeepChannelValues(int index, int slot, const char* name, const KProperty* property, int component,
-                           const double* values, int count);
+    /// property `index` of the set, `slot` 0 to 13; a search asks the maker, not the record):
+    /// component `component` of `property` (null: none) holding `count` `values`. False when memory
+    /// runs out.
+    bool KeepChannelValues(int index, int slot, const KProperty* property, int component, const double* values,
+                           int count);
     /// The values so kept (false: none), and the property they bind to.
     bool ReadKeptValues(int index, int slot, float* values, KPlugHandle* property = nullptr) const;
     void DropKeptValues(int index, int slot);
@@ -311,7 +311,7 @@ private:
         bool m_user;             // a user property's channel (its name the property's)
         bool m_bound;            // a value channel's (OweValueChannel) binding
         bool m_kept;             // values whose channel another makes (KeepChannelValues)
-        const char* m_channel;   // a value channel's or kept values' own name; null for the others
+        const char* m_channel;   // a value channel's own name; null for the others
     };
     // Where a property's owed channel is kept: by its index, its own channel first, then what is kept
     // after it (a node's attribute's channels follow its first), then its user property's (a
