@@ -269,19 +269,17 @@ bool KFbxTakeNodeContainer::OweValueChannel(int index, const char* channel, cons
     return owed != nullptr;
 }
 
-double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i, int slot,
-                                              double missing) const {
+double KFbxTakeNodeContainer::GetValueChannel(int index, const char* channel, const char* component, int i) const {
     const KFbxTakeNode* take = GetDefaultTakeNode();
     if (take && !take->IsMade()) {
-        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(KeptKey(index, slot)) : nullptr;
+        const OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
         return owed && i < owed->m_count ? owed->m_values[i] : 0.0;
     }
     const KFCurve* curve = detail::ChannelCurve(take, channel, component);
-    return curve ? curve->GetValue() : missing;
+    return curve ? curve->GetValue() : 0.0;
 }
 
-void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value,
-                                            int slot) {
+void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, const char* component, int i, double value) {
     const KFbxTakeNode* take = GetDefaultTakeNode();
     if (!take || take->IsMade()) {
         if (KFCurve* curve = detail::ChannelCurve(take, channel, component)) {
@@ -289,7 +287,7 @@ void KFbxTakeNodeContainer::SetValueChannel(int index, const char* channel, cons
         }
         return;
     }
-    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(KeptKey(index, slot)) : nullptr;
+    OwedChannel* owed = m_owed ? m_owed->m_slots.Find(OwedKey(index, false)) : nullptr;
     if (owed && i < owed->m_count) {
         owed->m_values[i] = static_cast<float>(value);
         if (owed->m_bound) {  // as the curve's binding would

@@ -134,12 +134,6 @@ public:
     /// The values so kept (false: none), and the property they bind to.
     bool ReadKeptValues(int index, int slot, float* values, KPlugHandle* property = nullptr) const;
     void DropKeptValues(int index, int slot);
-    /// Component `i` of the values of an owed value channel (OweValueChannel; kept values' `slot`)
-    /// while the take is unmade, else its curve's default (`component`: the child's name, null for
-    /// one curve); `missing` without it. The setter writes a bound property as the curve's binding would.
-    double GetValueChannel(int index, const char* channel, const char* component, int i, int slot = 0,
-                           double missing = 0.0) const;
-    void SetValueChannel(int index, const char* channel, const char* component, int i, double value, int slot = 0);
     /// A copy of take node 0 (its channels and curves, whatever take is current) under `name`,
     /// or, without take node 0, a new take node filled by CreateTakeNodeChannels; appended, the
     /// current index unchanged. A name already taken: "Take node already exists", null. Null
@@ -248,6 +242,11 @@ protected:
     /// of the set, holding the object's own values: 3 curves "X", "Y", "Z" (`count` 3) or one,
     /// coloured, starting at `values`, bound to the property when `bound`. False when memory runs out.
     bool OweValueChannel(int index, const char* channel, const double* values, int count, bool bound);
+    /// Component `i` of such a channel's values: the owed one while the take is unmade, else its
+    /// curve's default (`component`: the child's name, null for one curve); 0 when missing. The
+    /// setter writes a bound property as the curve's binding would.
+    double GetValueChannel(int index, const char* channel, const char* component, int i) const;
+    void SetValueChannel(int index, const char* channel, const char* component, int i, double value);
     /// The same for the channels CreateAnimatableChannels would make now: owed (OwesChannels) with
     /// the values the set's animatable properties hold now, of its first `end` properties (a set
     /// whose later ones can hold no value, such as lists, says where they start). Null when memory
